@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace vesk::test {
+
+// Pumps the event loop until `done` holds or `timeoutMs` passes; returns
+// whether it held.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000);
+
+// Pumps the event loop for `ms` milliseconds.
+void pumpEvents(int ms);
+
+// A file of this test area's data folder (tests/<Lib>/<Area>/data).
+QString dataPath(const QString &name);
+
+// The installed R executable; the test fails when there is none.
+QString rExecutable();
+
+// A stand-in is a function of the test binary that runs instead of the
+// tests when the binary is started with VESK_TEST_STANDIN=<name>, so a test
+// can start its own executable as a scripted child process.
+using StandIn = std::function<int(const QStringList &arguments)>;
+bool registerStandIn(const char *name, StandIn body);
+// Runs the stand-in named by VESK_TEST_STANDIN, if any; -1 when none is asked.
+int runStandInIfRequested(int argc, char **argv);
+// The program and environment that start stand-in `name`.
+QString standInProgram();
+QStringList standInEnvironment(const QString &name);
+
+} // namespace vesk::test
+
+#define VESK_CONCAT_INNER(a, b) a##b
+#define VESK_CONCAT(a, b) VESK_CONCAT_INNER(a, b)
+// VESK_TEST_STANDIN(name) { ... return status; } with `arguments` in scope.
+#define VESK_TEST_STANDIN(name)                                                                    \
+    static int VESK_CONCAT(vesk_standin_, name)(const QStringList &arguments);                     \
+    static const bool VESK_CONCAT(vesk_standin_registered_, name) =                                \
+        ::vesk::test::registerStandIn(#name, &VESK_CONCAT(vesk_standin_, name));                   \
+    static int VESK_CONCAT(vesk_standin_, name)([[maybe_unused]] const QStringList &arguments)
