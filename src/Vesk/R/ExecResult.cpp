@@ -1,0 +1,24 @@
+#include "R/ExecResult.h"
+
+#include <ostream>
+
+namespace vesk {
+
+ExecResult ExecResult::cancelled()
+{
+    ExecResult result;
+    result.ok = false;
+    result.interrupted = true;
+    return result;
+}
+
+void PrintTo(const ExecResult &result, std::ostream *os)
+{
+    *os << "ExecResult(" << (result.ok ? "ok" : "failed") << (result.interrupted ? ", interrupted" : "")
+        << ", output " << result.output.toStdString();
+    if (result.error)
+        *os << ", error " << result.error->message.toStdString();
+    *os << ", " << result.warnings.size() << " warnings, " << result.plots.size() << " plots)";
+}
+
+} // namespace vesk

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "R/RErrorInfo.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <iosfwd>
+#include <optional>
+
+namespace vesk {
+
+// The outcome of one execution.
+struct ExecResult {
+    // Ran to its end without an R error and was not interrupted.
+    bool ok = false;
+    // Standard output and messages, the middle cut out when long.
+    QString output;
+    std::optional<RErrorInfo> error;
+    // In arrival order.
+    QStringList warnings;
+    // Plot pages drawn, each once, in first-drawn order.
+    QList<qint64> plots;
+    // Interrupted, or did not finish.
+    bool interrupted = false;
+
+    // The result of an execution that never ran: cancelled while queued,
+    // or refused because R is not running.
+    static ExecResult cancelled();
+
+    friend bool operator==(const ExecResult &, const ExecResult &) = default;
+};
+
+void PrintTo(const ExecResult &result, std::ostream *os);
+
+} // namespace vesk
