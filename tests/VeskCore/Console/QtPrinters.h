@@ -4,14 +4,27 @@
 #include <QString>
 
 #include <ostream>
+#include <string>
 
-// Readable failure output for Qt's text types (found by argument lookup).
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
+// Readable failure output for Qt's text types (found by argument lookup),
+// with the control characters of terminal output spelled out.
 inline void PrintTo(const QByteArray &bytes, std::ostream *out)
 {
-    *out << '"' << bytes.toStdString() << '"';
+    std::string shown;
+    for (const char c : bytes) {
+        switch (c) {
+        case '\x1b': shown += "\\e"; break;
+        case '\r': shown += "\\r"; break;
+        case '\n': shown += "\\n"; break;
+        case '\b': shown += "\\b"; break;
+        case '\a': shown += "\\a"; break;
+        default: shown += c; break;
+        }
+    }
+    *out << '"' << shown << '"';
+}
+
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    PrintTo(text.toUtf8(), out);
 }

@@ -1,0 +1,268 @@
+#include "Console/ConsoleText.h"
+
+#include "Console/ANSIStyle.h"
+#include "Console/ANSIText.h"
+
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+namespace vesk::ConsoleText {
+
+namespace {
+
+constexpr char32_t escape = 0x1B;
+// The value of a character made of several scalars.
+constexpr char32_t compound = 0xFFFFFFFF;
+
+struct Character {
+    qsizetype length;
+    // The scalar of a one-scalar character, LF for CR LF, otherwise compound.
+    char32_t value;
+};
+
+bool inRange(char32_t value, char32_t low, char32_t high) noexcept
+{
+    return value >= low && value <= high;
+}
+
+// Cuts a text into extended grapheme clusters on demand. ASCII next to ASCII
+// is always a boundary (apart from CR LF), so the boundary finder is made
+// only for text that needs it.
+class Characters {
+public:
+    explicit Characters(QStringView text) : m_text(text) {}
+
+    qsizetype size() const noexcept { return m_text.size(); }
+
+    Character at(qsizetype position)
+    {
+        const qsizetype n = m_text.size();
+        const char16_t unit = m_text[position].unicode();
+        const bool nextIsASCII = position + 1 == n || m_text[position + 1].unicode() < 0x80;
+        if (unit == u'\r' && position + 1 < n && m_text[position + 1] == u'\n')
+            return {2, U'\n'};
+        if (unit < 0x80 && nextIsASCII)
+            return {1, unit};
+        if (!m_finder)
+            m_finder.emplace(QTextBoundaryFinder::Grapheme, m_text.data(), n);
+        m_finder->setPosition(position);
+        qsizetype end = m_finder->toNextBoundary();
+        if (end <= position)
+            end = position + 1;
+        const qsizetype length = end - position;
+        if (length == 1)
+            return {1, QChar::isSurrogate(unit) ? compound : char32_t(unit)};
+        if (length == 2 && QChar::isHighSurrogate(unit) && QChar::isLowSurrogate(m_text[position + 1].unicode()))
+            return {2, QChar::surrogateToUcs4(unit, m_text[position + 1].unicode())};
+        return {length, compound};
+    }
+
+private:
+    QStringView m_text;
+    std::optional<QTextBoundaryFinder> m_finder;
+};
+
+struct Cell {
+    // Points into a text that outlives the line: the stored live line or the
+    // joined new input.
+    const QChar *data;
+    qsizetype length;
+    ANSIStyle style;
+};
+
+const QChar space = QLatin1Char(' ');
+
+class Line {
+public:
+    // Returns the cut-off escape sequence, or an empty string.
+    QString write(QStringView input, QString &output);
+    void erase(qsizetype mode);
+    void render(QString &output) const;
+
+    std::vector<Cell> cells;
+    qsizetype cursor = 0;
+    ANSIStyle pen;
+    ANSIStyle startStyle;
+
+private:
+    void put(const QChar *data, qsizetype length);
+};
+
+void Line::put(const QChar *data, qsizetype length)
+{
+    const Cell cell{data, length, pen};
+    if (cursor < qsizetype(cells.size()))
+        cells[cursor] = cell;
+    else
+        cells.push_back(cell);
+    ++cursor;
+}
+
+void Line::erase(qsizetype mode)
+{
+    const qsizetype count = cells.size();
+    const qsizetype head = std::min(count, cursor);
+    switch (mode) {
+    case 0:
+        cells.resize(head);
+        break;
+    case 1:
+        for (qsizetype k = 0; k < std::min(cursor + 1, count); ++k)
+            cells[k] = Cell{&space, 1, ANSIStyle()};
+        break;
+    case 2:
+        for (qsizetype k = 0; k < head; ++k)
+            cells[k] = Cell{&space, 1, ANSIStyle()};
+        cells.resize(head);
+        break;
+    default:
+        break;
+    }
+}
+
+void Line::render(QString &output) const
+{
+    ANSIStyle current = startStyle;
+    for (const Cell &cell : cells) {
+        if (cell.style != current) {
+            output += ANSIText::sequence(cell.style);
+            current = cell.style;
+        }
+        output += QStringView(cell.data, cell.length);
+    }
+    if (pen != current)
+        output += ANSIText::sequence(pen);
+}
+
+// The erase mode of ESC [ ... K: the whole parameter string as one integer,
+// 0 when it is empty, not a plain integer or too large.
+qsizetype eraseMode(QStringView parameters)
+{
+    bool ok = false;
+    const qsizetype mode = parameters.toLongLong(&ok);
+    return ok && std::all_of(parameters.begin(), parameters.end(), [](QChar c) { return c.isDigit(); }) ? mode : 0;
+}
+
+QString Line::write(QStringView input, QString &output)
+{
+    Characters characters(input);
+    const qsizetype n = characters.size();
+    qsizetype i = 0;
+    const auto cutOff = [&](qsizetype from) { return input.sliced(from).toString(); };
+    while (i < n) {
+        const Character c = characters.at(i);
+        if (c.value == U'\n') {
+            render(output);
+            output += u'\n';
+            cells.clear();
+            cursor = 0;
+            startStyle = pen;
+            i += c.length;
+        } else if (c.value == U'\r') {
+            cursor = 0;
+            i += c.length;
+        } else if (c.value == U'\b') {
+            cursor = std::max<qsizetype>(cursor - 1, 0);
+            i += c.length;
+        } else if (c.value == escape) {
+            const qsizetype start = i;
+            qsizetype j = i + c.length;
+            if (j == n)
+                return cutOff(start);
+            const Character introducer = characters.at(j);
+            if (introducer.value == U'[') {
+                const qsizetype parametersStart = j + introducer.length;
+                qsizetype k = parametersStart;
+                Character next{0, compound};
+                while (k < n && inRange((next = characters.at(k)).value, 0x20, 0x3F))
+                    k += next.length;
+                if (k == n)
+                    return cutOff(start);
+                if (!inRange(next.value, 0x40, 0x7E)) {
+                    i = k;
+                    continue;
+                }
+                const QStringView parameters = input.sliced(parametersStart, k - parametersStart);
+                if (ANSIText::isNumeric(parameters)) {
+                    if (next.value == U'K')
+                        erase(eraseMode(parameters));
+                    else if (next.value == U'm')
+                        ANSIText::apply(parameters, pen);
+                }
+                i = k + next.length;
+            } else if (introducer.value == U']') {
+                qsizetype k = j + introducer.length;
+                std::optional<qsizetype> resume;
+                while (k < n && !resume) {
+                    const Character inside = characters.at(k);
+                    if (inside.value == 0x07) {
+                        resume = k + inside.length;
+                    } else if (inside.value == escape && k + inside.length < n
+                               && characters.at(k + inside.length).value == U'\\') {
+                        resume = k + inside.length + 1;
+                    } else if (inside.value == U'\n' || inside.value == U'\r') {
+                        resume = k;
+                    } else {
+                        k += inside.length;
+                    }
+                }
+                if (!resume)
+                    return cutOff(start);
+                i = *resume;
+            } else {
+                qsizetype k = j;
+                Character next{0, compound};
+                while (k < n && inRange((next = characters.at(k)).value, 0x20, 0x2F))
+                    k += next.length;
+                if (k == n)
+                    return cutOff(start);
+                i = inRange(next.value, 0x30, 0x7E) ? k + next.length : k;
+            }
+        } else {
+            put(input.data() + i, c.length);
+            i += c.length;
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
+QString appending(QStringView chunk, QString stored, Cursor &cursor)
+{
+    if (cursor.fromEnd == 0 && cursor.pending.isEmpty() && !chunk.contains(u'\r') && !chunk.contains(u'\b')) {
+        stored += chunk;
+        return stored;
+    }
+    const qsizetype cut = stored.lastIndexOf(u'\n') + 1;
+    // The cells point into these two texts, which outlive the line.
+    const QString liveText = stored.sliced(cut);
+    stored.truncate(cut);
+
+    Line line;
+    const QString leftover = line.write(liveText, stored);
+    line.cursor = std::max<qsizetype>(qsizetype(line.cells.size()) - cursor.fromEnd, 0);
+    QString input = leftover + cursor.pending;
+    input += chunk;
+    cursor.pending = line.write(input, stored);
+    cursor.fromEnd = qsizetype(line.cells.size()) - line.cursor;
+    line.render(stored);
+    return stored;
+}
+
+QString appending(QStringView chunk, QString stored)
+{
+    Cursor cursor;
+    return appending(chunk, std::move(stored), cursor);
+}
+
+void PrintTo(const Cursor &cursor, std::ostream *out)
+{
+    *out << "Cursor{fromEnd " << cursor.fromEnd << ", pending \"" << cursor.pending.toStdString() << "\"}";
+}
+
+} // namespace vesk::ConsoleText
