@@ -67,19 +67,27 @@ private:
 };
 
 struct Cell {
-    // Points into a text that outlives the line: the stored live line or the
-    // joined new input.
+    // Points into a text that outlives the line (the stored live line or the
+    // joined new input), or into `joined`.
     const QChar *data;
     qsizetype length;
     ANSIStyle style;
+    // A character completed across two texts, such as a letter and a
+    // combining mark that arrived in the next chunk.
+    QString joined;
+
+    QStringView text() const noexcept { return QStringView(data, length); }
 };
 
 const QChar space = QLatin1Char(' ');
 
 class Line {
 public:
-    // Returns the cut-off escape sequence, or an empty string.
-    QString write(QStringView input, QString &output);
+    // Returns the cut-off escape sequence, or an empty string. With
+    // `continuesLine`, characters at the start of `input` that extend the
+    // last character (combining marks, joiners) are added to it, so a
+    // character cut between two chunks stays one character.
+    QString write(QStringView input, QString &output, bool continuesLine = false);
     void erase(qsizetype mode);
     void render(QString &output) const;
 
@@ -90,15 +98,40 @@ public:
 
 private:
     void put(const QChar *data, qsizetype length);
+    qsizetype joinContinuation(QStringView input, Characters &characters);
 };
+
+qsizetype Line::joinContinuation(QStringView input, Characters &characters)
+{
+    qsizetype i = 0;
+    if (cursor == 0 || cursor != qsizetype(cells.size()))
+        return i;
+    Cell &last = cells.back();
+    while (i < input.size()) {
+        const Character c = characters.at(i);
+        if (c.value < 0x20 || c.value == 0x7F)
+            break;
+        QString candidate = last.text().toString();
+        candidate += input.sliced(i, c.length);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, candidate);
+        finder.setPosition(last.length);
+        if (finder.isAtBoundary())
+            break;
+        last.joined = candidate;
+        last.data = last.joined.constData();
+        last.length = last.joined.size();
+        i += c.length;
+    }
+    return i;
+}
 
 void Line::put(const QChar *data, qsizetype length)
 {
-    const Cell cell{data, length, pen};
+    Cell cell{data, length, pen, QString()};
     if (cursor < qsizetype(cells.size()))
-        cells[cursor] = cell;
+        cells[cursor] = std::move(cell);
     else
-        cells.push_back(cell);
+        cells.push_back(std::move(cell));
     ++cursor;
 }
 
@@ -112,11 +145,11 @@ void Line::erase(qsizetype mode)
         break;
     case 1:
         for (qsizetype k = 0; k < std::min(cursor + 1, count); ++k)
-            cells[k] = Cell{&space, 1, ANSIStyle()};
+            cells[k] = Cell{&space, 1, ANSIStyle(), QString()};
         break;
     case 2:
         for (qsizetype k = 0; k < head; ++k)
-            cells[k] = Cell{&space, 1, ANSIStyle()};
+            cells[k] = Cell{&space, 1, ANSIStyle(), QString()};
         cells.resize(head);
         break;
     default:
@@ -132,7 +165,7 @@ void Line::render(QString &output) const
             output += ANSIText::sequence(cell.style);
             current = cell.style;
         }
-        output += QStringView(cell.data, cell.length);
+        output += cell.text();
     }
     if (pen != current)
         output += ANSIText::sequence(pen);
@@ -147,11 +180,11 @@ qsizetype eraseMode(QStringView parameters)
     return ok && std::all_of(parameters.begin(), parameters.end(), [](QChar c) { return c.isDigit(); }) ? mode : 0;
 }
 
-QString Line::write(QStringView input, QString &output)
+QString Line::write(QStringView input, QString &output, bool continuesLine)
 {
     Characters characters(input);
     const qsizetype n = characters.size();
-    qsizetype i = 0;
+    qsizetype i = continuesLine ? joinContinuation(input, characters) : 0;
     const auto cutOff = [&](qsizetype from) { return input.sliced(from).toString(); };
     while (i < n) {
         const Character c = characters.at(i);
@@ -230,11 +263,34 @@ QString Line::write(QStringView input, QString &output)
     return QString();
 }
 
+// Whether `chunk` can change what is already written: carriage returns,
+// backspaces and erase-in-line sequences can, and so can a control sequence
+// cut off at its end, which may turn out to be an erase. Chunks that cannot
+// are appended as they are.
+bool needsEmulation(QStringView chunk) noexcept
+{
+    if (chunk.contains(u'\r') || chunk.contains(u'\b'))
+        return true;
+    const qsizetype n = chunk.size();
+    for (qsizetype i = chunk.indexOf(QChar(escape)); i >= 0; i = chunk.indexOf(QChar(escape), i + 1)) {
+        if (i + 1 == n)
+            return true;
+        if (chunk[i + 1] != u'[')
+            continue;
+        qsizetype j = i + 2;
+        while (j < n && inRange(chunk[j].unicode(), 0x20, 0x3F))
+            ++j;
+        if (j == n || chunk[j] == u'K')
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString appending(QStringView chunk, QString stored, Cursor &cursor)
 {
-    if (cursor.fromEnd == 0 && cursor.pending.isEmpty() && !chunk.contains(u'\r') && !chunk.contains(u'\b')) {
+    if (cursor.fromEnd == 0 && cursor.pending.isEmpty() && !needsEmulation(chunk)) {
         stored += chunk;
         return stored;
     }
@@ -243,12 +299,17 @@ QString appending(QStringView chunk, QString stored, Cursor &cursor)
     const QString liveText = stored.sliced(cut);
     stored.truncate(cut);
 
+    // The live line starts in the style the finished lines leave in force:
+    // rebuilding it with a plain pen would lose a colour that crosses a line
+    // feed, and the shown colours would depend on where R's output was cut
+    // into chunks.
     Line line;
+    line.pen = line.startStyle = ANSIText::endStyle(QStringView(stored));
     const QString leftover = line.write(liveText, stored);
     line.cursor = std::max<qsizetype>(qsizetype(line.cells.size()) - cursor.fromEnd, 0);
     QString input = leftover + cursor.pending;
     input += chunk;
-    cursor.pending = line.write(input, stored);
+    cursor.pending = line.write(input, stored, true);
     cursor.fromEnd = qsizetype(line.cells.size()) - line.cursor;
     line.render(stored);
     return stored;

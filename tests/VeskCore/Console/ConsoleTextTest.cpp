@@ -61,7 +61,12 @@ TEST(ConsoleText, LineEmulationTable)
         {"escape completed next chunk", {"x\r\x1b[3", "1mY"}, "\x1b[0;31mY", 0, ""},
         {"pen recorded without characters", {"\r\x1b[1m"}, "\x1b[0;1m", 0, ""},
         {"pen read back from the live line", {"\r\x1b[1m", "\ra"}, "\x1b[0;1ma", 0, ""},
-        {"fast path keeps sequences verbatim", {"a\x1b[K\x1b[3"}, "a\x1b[K\x1b[3", 0, ""},
+        {"plain chunk kept verbatim", {"a\x1b[31mb\x1b[?25l\x1b]0;t\x07\n"}, "a\x1b[31mb\x1b[?25l\x1b]0;t\x07\n", 0, ""},
+        // An erase changes what is written even without CR or BS, so chunks
+        // that hold one, or may once their cut-off end arrives, are emulated.
+        {"erase without CR", {"keep\x1b[1K|x\n"}, "    |x\n", 0, ""},
+        {"erase cut between chunks", {"keep\x1b[", "2K|x"}, "    |x", 0, ""},
+        {"ESC cut between chunks", {"keep\x1b", "[2K|x"}, "    |x", 0, ""},
         {"finished lines stay untouched", {"\rz"}, "one\r\x1b[31m\nzwo", 2, "", "one\r\x1b[31m\ntwo"},
         {"osc dropped on the slow path", {"a\x1b]0;title\x07" "b\r"}, "ab", 2, ""},
         {"osc ended by CR", {"a\x1b]0;t\rX"}, "X", 0, ""},
