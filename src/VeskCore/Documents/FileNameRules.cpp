@@ -1,0 +1,48 @@
+#include "Documents/FileNameRules.h"
+
+#include <QSet>
+
+namespace vesk::FileNameRules {
+
+QString cleaned(const QString &name)
+{
+    return name.trimmed();
+}
+
+std::optional<QString> problem(const QString &name, const QStringList &existing,
+                               const std::optional<QString> &current)
+{
+    const QString trimmed = cleaned(name);
+    if (trimmed.isEmpty())
+        return QStringLiteral("Enter a name.");
+    if (trimmed == QLatin1String(".") || trimmed == QLatin1String(".."))
+        return QStringLiteral("\u201C%1\u201D is reserved by the system.").arg(trimmed);
+    if (trimmed.contains(QLatin1Char('/')) || trimmed.contains(QLatin1Char(':')))
+        return QStringLiteral("Names can\u2019t contain \u201C/\u201D or \u201C:\u201D.");
+    if (trimmed.toUtf8().size() > 255)
+        return QStringLiteral("The name is too long.");
+    const QString lower = trimmed.toLower();
+    if (current && current->toLower() == lower)
+        return std::nullopt;
+    for (const QString &other : existing) {
+        if (other.toLower() == lower)
+            return QStringLiteral("\u201C%1\u201D already exists. Choose a different name.").arg(trimmed);
+    }
+    return std::nullopt;
+}
+
+QString uniqueName(const QString &base, const std::optional<QString> &extension, const QStringList &existing)
+{
+    QSet<QString> taken;
+    taken.reserve(existing.size());
+    for (const QString &name : existing)
+        taken.insert(name.toLower());
+    const QString suffix = extension && !extension->isEmpty() ? QLatin1Char('.') + *extension : QString();
+    for (qint64 n = 1;; ++n) {
+        const QString candidate = (n == 1 ? base : base + QLatin1Char(' ') + QString::number(n)) + suffix;
+        if (!taken.contains(candidate.toLower()))
+            return candidate;
+    }
+}
+
+} // namespace vesk::FileNameRules
