@@ -1,0 +1,93 @@
+#include "Documents/AutosaveStore.h"
+
+#include "Documents/SessionFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace vesk::AutosaveStore {
+
+namespace {
+
+bool writeAtomically(const QString &folder, const QString &name, const QByteArray &bytes)
+{
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return false;
+    QSaveFile file(QDir(folder).filePath(name));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+QString below(const QString &name)
+{
+    const QString root = base();
+    return root.isEmpty() ? QString() : QDir(root).filePath(name);
+}
+
+} // namespace
+
+QString base()
+{
+    static const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return folder;
+}
+
+QString autosaves()
+{
+    static const QString folder = below(QStringLiteral("Autosave"));
+    return folder;
+}
+
+QString sessions()
+{
+    static const QString folder = below(QStringLiteral("Sessions"));
+    return folder;
+}
+
+QString conversations()
+{
+    static const QString folder = below(QStringLiteral("Conversations"));
+    return folder;
+}
+
+QString sessionFilePath(const QString &key)
+{
+    const QString folder = sessions();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(key + QStringLiteral(".json"));
+}
+
+bool write(const QString &text, const QString &name)
+{
+    if (!SessionFiles::isAutosaveName(name))
+        return false;
+    return writeAtomically(autosaves(), name, text.toUtf8());
+}
+
+void writeSession(const SessionState &state, const QString &key)
+{
+    // Keys come from SessionFiles::key and never hold a separator; anything
+    // else must not place a file outside the folder.
+    if (key.isEmpty() || key.contains(QLatin1Char('/')) || key == QLatin1String("..") || key == QLatin1String("."))
+        return;
+    const std::optional<QByteArray> bytes = state.encoded();
+    if (!bytes)
+        return;
+    writeAtomically(sessions(), key + QStringLiteral(".json"), *bytes);
+}
+
+void remove(const QString &name)
+{
+    const QString folder = autosaves();
+    if (!SessionFiles::isAutosaveName(name) || folder.isEmpty())
+        return;
+    QFile::remove(QDir(folder).filePath(name));
+}
+
+} // namespace vesk::AutosaveStore

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Documents/SessionState.h"
+
+#include <QString>
+
+namespace vesk {
+
+// The application's data folder and the writers of autosave copies and
+// session files. Folders are computed once, on first use, and created only
+// by the writer that writes into them; every write replaces its file
+// atomically, so a reader never sees half a file.
+namespace AutosaveStore {
+
+// The application's own data folder (the platform's application data
+// location); "History" and "Agents" also live here, kept by their owners.
+QString base();
+QString autosaves();
+QString sessions();
+// One archive folder per session key lives below it.
+QString conversations();
+
+// The session file of a key: sessions()/<key>.json.
+QString sessionFilePath(const QString &key);
+
+// Writes `text` as UTF-8 (no mark, breaks as held) to autosaves()/name;
+// false, touching nothing, for a name that is not an autosave name, and
+// false when the folder or file cannot be written.
+bool write(const QString &text, const QString &name);
+// Writes the encoded state to the key's session file; failures are ignored
+// (the next flush writes it again).
+void writeSession(const SessionState &state, const QString &key);
+// Deletes autosaves()/name when `name` is an autosave name; a name read from
+// a session file can reach no other file. A missing file is no failure.
+void remove(const QString &name);
+
+} // namespace AutosaveStore
+} // namespace vesk

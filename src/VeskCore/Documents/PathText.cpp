@@ -1,0 +1,61 @@
+#include "Documents/PathText.h"
+
+#include <QDir>
+#include <QStringList>
+
+namespace vesk::PathText {
+
+namespace {
+
+QString withoutTrailingSeparators(const QString &path)
+{
+    qsizetype end = path.size();
+    while (end > 1 && path.at(end - 1) == QLatin1Char('/'))
+        --end;
+    return path.left(end);
+}
+
+} // namespace
+
+QString standardized(const QString &path)
+{
+    QString expanded = path;
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+        expanded = QDir::homePath() + path.mid(1);
+    const bool absolute = expanded.startsWith(QLatin1Char('/'));
+    QStringList kept;
+    for (const QString &component : expanded.split(QLatin1Char('/'))) {
+        if (component.isEmpty() || component == QLatin1String("."))
+            continue;
+        if (component == QLatin1String("..") && absolute) {
+            if (!kept.isEmpty())
+                kept.removeLast();
+            continue;
+        }
+        kept.append(component);
+    }
+    if (absolute)
+        return QLatin1Char('/') + kept.join(QLatin1Char('/'));
+    return kept.isEmpty() ? expanded : kept.join(QLatin1Char('/'));
+}
+
+QString lastComponent(const QString &path)
+{
+    const QString trimmed = withoutTrailingSeparators(path);
+    if (trimmed == QLatin1String("/"))
+        return trimmed;
+    return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString deletingLastComponent(const QString &path)
+{
+    const QString trimmed = withoutTrailingSeparators(path);
+    const qsizetype slash = trimmed.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QString();
+    if (slash == 0)
+        return trimmed.size() > 1 ? QStringLiteral("/") : QString();
+    return withoutTrailingSeparators(trimmed.left(slash));
+}
+
+} // namespace vesk::PathText

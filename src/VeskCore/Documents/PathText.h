@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+namespace vesk {
+
+// Path strings taken apart the way the session key, recent-file titles and
+// the document store's "same file" test need, without touching the disk.
+namespace PathText {
+
+// An initial "~" or "~/" expanded to the home folder; repeated and trailing
+// separators and "." components removed; ".." resolved in absolute paths
+// (kept in relative ones). The root stays "/".
+QString standardized(const QString &path);
+
+// The last component, trailing separators ignored; "/" for the root, empty
+// for an empty path.
+QString lastComponent(const QString &path);
+
+// The path without its last component: "/a" for "/a/b", "/" for "/a", empty
+// for "a".
+QString deletingLastComponent(const QString &path);
+
+} // namespace PathText
+} // namespace vesk
