@@ -1,4 +1,5 @@
 #include "Documents/TextFileCodec.h"
+#include "R/RLiteral.h"
 
 #include "TestSupport.h"
 
@@ -14,18 +15,11 @@ using namespace vesk;
 
 namespace {
 
-// An R string literal for the paths and names used here.
-QString rString(const QString &text)
-{
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
-    return QLatin1Char('"') + escaped + QLatin1Char('"');
-}
-
 // The call through which the editor sources a script.
 QString sourceCall(const QString &path, TextFileEncoding encoding)
 {
-    return QStringLiteral("source(") + rString(path) + QStringLiteral(", encoding = ") + rString(encoding.rName())
+    return QStringLiteral("source(") + RLiteral::string(path) + QStringLiteral(", encoding = ")
+           + RLiteral::string(encoding.rName())
            + QLatin1Char(')');
 }
 
@@ -45,7 +39,7 @@ TEST(TextFileCodecSource, RReadsWhatTheCodecWrote)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QDir folder(dir.filePath(QString::fromUtf8("scripts \xC3\xBC")));
+    const QDir folder(dir.filePath(QString::fromUtf8("scripts \xC3\xBC \"q\" \\ x")));
     ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
 
     const QString unicodeText = QString::fromUtf8("caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x94 \xE2\x9C\x93 \xF0\x9F\x98\x80 \xE4\xB8\xAD");
