@@ -1,0 +1,346 @@
+#include "Agents/ClaudeCodeProcess.h"
+
+#include "Agents/AgentStreamParser.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QProcess>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QUuid>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vesk {
+
+struct ClaudeCodeProcess::Shared {
+    QMutex mutex;
+    std::optional<QString> configFile; // guarded by mutex
+    std::atomic<bool> running{false};
+
+    void removeConfigFile()
+    {
+        std::optional<QString> path;
+        {
+            QMutexLocker locker(&mutex);
+            path.swap(configFile);
+        }
+        if (path)
+            QFile::remove(*path);
+    }
+};
+
+namespace detail {
+
+// Owns the child and its pipes on the "vesk.claude" thread.
+class ClaudeCodeWorker : public QObject {
+    Q_OBJECT
+public:
+    explicit ClaudeCodeWorker(std::shared_ptr<ClaudeCodeProcess::Shared> shared) : m_shared(std::move(shared)) {}
+
+    void launch(const QString &program, const QStringList &arguments, const QString &workingDirectory,
+                const QProcessEnvironment &environment)
+    {
+        m_process = new QProcess(this);
+        m_process->setProgram(program);
+        m_process->setArguments(arguments);
+        m_process->setWorkingDirectory(workingDirectory);
+        m_process->setProcessEnvironment(environment);
+        connect(m_process, &QProcess::readyReadStandardOutput, this, &ClaudeCodeWorker::readOutput);
+        connect(m_process, &QProcess::readyReadStandardError, this, &ClaudeCodeWorker::readError);
+        connect(m_process, &QProcess::finished, this, &ClaudeCodeWorker::childEnded);
+        connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                failed(m_process->errorString());
+        });
+        m_process->start(QIODevice::ReadWrite);
+        if (m_stdinClosed)
+            m_process->closeWriteChannel();
+    }
+
+    void write(const QByteArray &line)
+    {
+        if (!m_process || m_stdinClosed || m_process->state() == QProcess::NotRunning)
+            return;
+        m_process->write(line);
+    }
+
+    void closeAndTerminate()
+    {
+        m_stdinClosed = true;
+        if (!m_process)
+            return;
+        m_process->closeWriteChannel();
+        if (m_process->state() != QProcess::NotRunning)
+            m_process->terminate();
+    }
+
+    // The owner is going away: no more signals, and no child left behind.
+    void shutDown()
+    {
+        m_ended = true;
+        if (!m_process)
+            return;
+        m_process->disconnect(this);
+        if (m_process->state() != QProcess::NotRunning) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        }
+        delete m_process;
+        m_process = nullptr;
+    }
+
+signals:
+    void eventReady(const vesk::AgentStreamEvent &event);
+    void runFinished(const vesk::ClaudeCodeRunResult &result);
+
+private:
+    void readOutput()
+    {
+        if (m_ended || !m_process)
+            return;
+        splitLines(m_process->readAllStandardOutput());
+    }
+
+    void readError()
+    {
+        if (m_ended || !m_process)
+            return;
+        const QByteArray chunk = m_process->readAllStandardError();
+        if (chunk.isEmpty())
+            return;
+        // Stateful, so that a character split between two reads survives.
+        const QString text = m_stderrDecoder.decode(chunk);
+        if (!text.isEmpty())
+            emit eventReady({AgentStreamEvent::Stderr{text}});
+    }
+
+    void splitLines(const QByteArray &chunk)
+    {
+        m_lineBuffer.append(chunk);
+        qsizetype start = 0;
+        for (qsizetype lf = m_lineBuffer.indexOf('\n'); lf >= 0; lf = m_lineBuffer.indexOf('\n', start)) {
+            const QByteArrayView line(m_lineBuffer.constData() + start, lf - start);
+            start = lf + 1;
+            if (line.isEmpty())
+                continue;
+            // Invalid UTF-8 becomes U+FFFD; the line is still parsed.
+            for (AgentStreamEvent &event : AgentStreamParser::parse(QString::fromUtf8(line)))
+                emit eventReady(event);
+        }
+        m_lineBuffer.remove(0, start);
+    }
+
+    void childEnded(int exitCode, QProcess::ExitStatus)
+    {
+        if (m_ended)
+            return;
+        m_shared->running = false;
+        m_shared->removeConfigFile();
+        readOutput();
+        readError();
+        // On a crash Qt reports the signal number as the exit code, which is
+        // the termination status callers expect.
+        const qint32 status = exitCode;
+        // A short grace for output still on its way through the pipes.
+        QTimer::singleShot(200, this, [this, status] {
+            if (m_ended)
+                return;
+            m_ended = true;
+            splitLines(QByteArray("\n"));
+            const QString rest = m_stderrDecoder.decode(QByteArray());
+            if (!rest.isEmpty())
+                emit eventReady({AgentStreamEvent::Stderr{rest}});
+            emit eventReady({AgentStreamEvent::Exited{status}});
+            emit runFinished({ClaudeCodeRunResult::Outcome::Exited, status, QString()});
+        });
+    }
+
+    void failed(const QString &message)
+    {
+        if (m_ended)
+            return;
+        m_ended = true;
+        m_shared->running = false;
+        m_shared->removeConfigFile();
+        emit runFinished({ClaudeCodeRunResult::Outcome::FailedToStart, 0, message});
+    }
+
+    std::shared_ptr<ClaudeCodeProcess::Shared> m_shared;
+    QProcess *m_process = nullptr;
+    QByteArray m_lineBuffer;
+    QStringDecoder m_stderrDecoder{QStringDecoder::Utf8};
+    bool m_stdinClosed = false;
+    bool m_ended = false;
+};
+
+} // namespace detail
+
+namespace {
+
+QString upperUuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
+ClaudeCodeProcess::ClaudeCodeProcess(ClaudeCodeConfiguration configuration, QObject *parent)
+    : QObject(parent), m_configuration(std::move(configuration)), m_shared(std::make_shared<Shared>())
+{
+    m_thread.setObjectName(QStringLiteral("vesk.claude"));
+    m_worker = new detail::ClaudeCodeWorker(m_shared);
+    m_worker->moveToThread(&m_thread);
+    connect(m_worker, &detail::ClaudeCodeWorker::eventReady, this, &ClaudeCodeProcess::eventReceived);
+    connect(m_worker, &detail::ClaudeCodeWorker::runFinished, this, &ClaudeCodeProcess::finished);
+    m_thread.start();
+}
+
+ClaudeCodeProcess::~ClaudeCodeProcess()
+{
+    disconnect(m_worker, nullptr, this, nullptr);
+    QMetaObject::invokeMethod(m_worker, &detail::ClaudeCodeWorker::shutDown, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+    delete m_worker;
+    m_shared->removeConfigFile();
+}
+
+bool ClaudeCodeProcess::isRunning() const noexcept
+{
+    return m_shared->running;
+}
+
+void ClaudeCodeProcess::start()
+{
+    if (m_started) {
+        qWarning("ClaudeCodeProcess::start called twice; ignored");
+        return;
+    }
+    m_started = true;
+
+    if (m_configuration.mcpConfig) {
+        const QString name = QStringLiteral("vesk-mcp-%1.json").arg(upperUuid());
+        Result<QString> file = writePrivateFile(m_configuration.mcpConfig->serialized(), name);
+        if (!file) {
+            // Reported after start() returns, like every other ending.
+            QMetaObject::invokeMethod(
+                this,
+                [this, message = file.error().message] {
+                    emit finished({ClaudeCodeRunResult::Outcome::FailedToStart, 0, message});
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+        QMutexLocker locker(&m_shared->mutex);
+        m_shared->configFile = *file;
+    }
+
+    std::optional<QString> configFile;
+    {
+        QMutexLocker locker(&m_shared->mutex);
+        configFile = m_shared->configFile;
+    }
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString inherited = environment.value(QStringLiteral("PATH"));
+    const QStringList path{
+        QFileInfo(m_configuration.executable).path(),
+        inherited.isEmpty() ? QStringLiteral("/usr/bin:/bin") : inherited,
+        QStringLiteral("/usr/local/bin"),
+        QStringLiteral("/opt/homebrew/bin"),
+    };
+    environment.insert(QStringLiteral("PATH"), path.join(u':'));
+    environment.insert(QStringLiteral("CLAUDE_CODE_ENTRYPOINT"), QStringLiteral("sdk-vesk"));
+
+    m_shared->running = true;
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, program = m_configuration.executable,
+                                         arguments = m_configuration.arguments(configFile),
+                                         directory = m_configuration.workingDirectory, environment] {
+        worker->launch(program, arguments, directory, environment);
+    });
+}
+
+void ClaudeCodeProcess::writeLine(const JSONValue &value)
+{
+    if (!isRunning())
+        return;
+    QByteArray line = value.serialized();
+    line.append('\n');
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, line] { worker->write(line); });
+}
+
+void ClaudeCodeProcess::send(const JSONValue::Array &content)
+{
+    writeLine(JSONValue::object({
+        {QStringLiteral("type"), QStringLiteral("user")},
+        {QStringLiteral("message"), JSONValue::object({{QStringLiteral("role"), QStringLiteral("user")},
+                                                       {QStringLiteral("content"), content}})},
+    }));
+}
+
+void ClaudeCodeProcess::send(const QString &text)
+{
+    send(JSONValue::Array{JSONValue::object({{QStringLiteral("type"), QStringLiteral("text")},
+                                             {QStringLiteral("text"), text}})});
+}
+
+void ClaudeCodeProcess::interrupt()
+{
+    writeLine(JSONValue::object({
+        {QStringLiteral("type"), QStringLiteral("control_request")},
+        {QStringLiteral("request_id"), upperUuid()},
+        {QStringLiteral("request"), JSONValue::object({{QStringLiteral("subtype"), QStringLiteral("interrupt")}})},
+    }));
+}
+
+void ClaudeCodeProcess::terminate()
+{
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->closeAndTerminate(); });
+    m_shared->removeConfigFile();
+}
+
+Result<QString> ClaudeCodeProcess::writePrivateFile(const QByteArray &bytes, const QString &name)
+{
+    const QString path = QDir(QDir::tempPath()).filePath(name);
+    const QByteArray nativePath = QFile::encodeName(path);
+    const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return Error{QStringLiteral("You don’t have permission to save the file “%1” (%2).")
+                         .arg(path, errnoText(errno))};
+    }
+    auto fail = [&](int error) -> Result<QString> {
+        ::unlink(nativePath.constData());
+        return Error{QStringLiteral("The file “%1” could not be written (%2).").arg(path, errnoText(error))};
+    };
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            ::close(fd);
+            return fail(error);
+        }
+        written += n;
+    }
+    if (::close(fd) != 0)
+        return fail(errno);
+    return path;
+}
+
+} // namespace vesk
+
+#include "ClaudeCodeProcess.moc"

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "Agents/AgentStreamEvent.h"
+#include "Agents/ClaudeCodeConfiguration.h"
+#include "Result.h"
+
+#include <QObject>
+#include <QThread>
+
+#include <memory>
+
+namespace vesk {
+
+namespace detail {
+class ClaudeCodeWorker;
+}
+
+// How one run of the CLI ended: the terminal signal's record.
+struct ClaudeCodeRunResult {
+    enum class Outcome {
+        Exited,        // the child ran and ended; `status` holds its termination status
+        FailedToStart, // no child ran; `errorMessage` says why
+    };
+    Outcome outcome = Outcome::FailedToStart;
+    // The exit code, or the number of the signal that ended the child.
+    qint32 status = 0;
+    QString errorMessage;
+
+    friend bool operator==(const ClaudeCodeRunResult &, const ClaudeCodeRunResult &) = default;
+};
+
+// One Claude Code CLI child in its stream-JSON mode. The child, its pipes,
+// the line splitting and the event parsing live on a thread of their own
+// ("vesk.claude"); events reach the owner's thread by queued signals, in
+// the order the child produced them.
+//
+// States: created -> start() -> starting -> running -> ended. Each start()
+// ends with exactly one finished(): after the last eventReceived() (whose
+// event is then `Exited`) when the child ran, or alone when it could not be
+// started. The private MCP configuration file exists only while the child
+// runs.
+class ClaudeCodeProcess : public QObject {
+    Q_OBJECT
+public:
+    explicit ClaudeCodeProcess(ClaudeCodeConfiguration configuration, QObject *parent = nullptr);
+    // Kills a child that still runs.
+    ~ClaudeCodeProcess() override;
+
+    const ClaudeCodeConfiguration &configuration() const noexcept { return m_configuration; }
+
+    // Writes the MCP configuration file, then launches the child. Only the
+    // first call does anything; failures arrive through finished().
+    void start();
+    bool isRunning() const noexcept;
+
+    // One user turn of the given content blocks. Dropped while no child runs.
+    void send(const JSONValue::Array &content);
+    void send(const QString &text);
+    // Asks the CLI to stop the current turn; dropped while no child runs.
+    void interrupt();
+    // Closes the child's standard input, sends it SIGTERM when it runs and
+    // removes the configuration file. Safe in any state, more than once.
+    void terminate();
+
+    // Creates `name` in the temporary folder exclusively with mode 0600 and
+    // writes `bytes` to it; returns its path. A name that exists fails.
+    static Result<QString> writePrivateFile(const QByteArray &bytes, const QString &name);
+
+    // State shared with the worker thread.
+    struct Shared;
+
+signals:
+    void eventReceived(const vesk::AgentStreamEvent &event);
+    void finished(const vesk::ClaudeCodeRunResult &result);
+
+private:
+
+    void writeLine(const JSONValue &value);
+
+    ClaudeCodeConfiguration m_configuration;
+    std::shared_ptr<Shared> m_shared;
+    QThread m_thread;
+    detail::ClaudeCodeWorker *m_worker = nullptr; // Lives on m_thread.
+    bool m_started = false;
+};
+
+} // namespace vesk
+
+Q_DECLARE_METATYPE(vesk::ClaudeCodeRunResult)

@@ -1,0 +1,65 @@
+#include "Agents/GraphemeText.h"
+
+#include <QTextBoundaryFinder>
+
+namespace vesk {
+
+namespace {
+// The UTF-16 offset after the first `limit` characters, or -1 when the text
+// has no more than `limit` characters.
+qsizetype offsetAfter(const QString &text, qsizetype limit)
+{
+    // Every character is at least one UTF-16 unit.
+    if (text.size() <= limit)
+        return -1;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype seen = 0;
+    while (seen < limit) {
+        if (finder.toNextBoundary() < 0)
+            return -1;
+        ++seen;
+    }
+    const qsizetype position = finder.position();
+    return position < text.size() ? position : -1;
+}
+} // namespace
+
+qsizetype GraphemeText::count(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype n = 0;
+    while (finder.toNextBoundary() >= 0)
+        ++n;
+    return n;
+}
+
+QString GraphemeText::prefix(const QString &text, qsizetype limit)
+{
+    if (limit <= 0)
+        return QString();
+    const qsizetype offset = offsetAfter(text, limit);
+    return offset < 0 ? text : text.left(offset);
+}
+
+bool GraphemeText::isLongerThan(const QString &text, qsizetype limit)
+{
+    return offsetAfter(text, qMax(limit, qsizetype(0))) >= 0;
+}
+
+bool GraphemeText::isBlank(QChar c)
+{
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+QString GraphemeText::trimmedBlanks(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text.at(begin)))
+        ++begin;
+    while (end > begin && isBlank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+} // namespace vesk

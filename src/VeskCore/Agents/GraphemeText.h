@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace vesk::GraphemeText {
+
+// Lengths and cuts in user-perceived characters (extended grapheme
+// clusters), which is how the agent subsystems' caps count.
+qsizetype count(const QString &text);
+// The first `limit` characters of `text` (all of it when it is shorter).
+QString prefix(const QString &text, qsizetype limit);
+// Whether `text` has more than `limit` characters; cheaper than count()
+// on long texts, since it stops after the limit.
+bool isLongerThan(const QString &text, qsizetype limit);
+
+// Tabs and the Unicode space separators; line breaks and carriage returns
+// are not white space here.
+bool isBlank(QChar c);
+QString trimmedBlanks(const QString &text);
+
+} // namespace vesk::GraphemeText
