@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
+
+// The Claude Code CLI among the project's npm test peers.
+inline QString realClaudeCLI()
+{
+    const QString path = QDir(QStringLiteral(VESK_SOURCE_DIR)).filePath(QStringLiteral("node_modules/.bin/claude"));
+    return QFileInfo(path).isExecutable() ? path : QString();
+}
