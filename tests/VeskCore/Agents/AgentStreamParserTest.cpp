@@ -2,6 +2,8 @@
 
 #include <QTimeZone>
 
+#include "QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace vesk;

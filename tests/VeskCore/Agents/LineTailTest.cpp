@@ -1,5 +1,7 @@
 #include "Agents/LineTail.h"
 
+#include "QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 using vesk::LineTail;
