@@ -45,7 +45,7 @@ bool keepsScalar(char32_t scalar)
 QString key(const std::optional<QString> &projectPath)
 {
     if (!projectPath || projectPath->isEmpty())
-        return noProjectKey;
+        return QString(noProjectKey);
     const QString path = PathText::standardized(*projectPath);
     QString name;
     int scalars = 0;

@@ -12,7 +12,7 @@ namespace vesk {
 // rule that makes them must never change.
 namespace SessionFiles {
 
-inline const QString noProjectKey = QStringLiteral("no-project");
+inline constexpr QLatin1StringView noProjectKey{"no-project"};
 
 // "no-project" without a path; otherwise the standardized path's last
 // component with every scalar that is not a letter, mark, digit, "-" or "_"
