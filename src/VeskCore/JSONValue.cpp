@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <ostream>
@@ -25,6 +26,7 @@ public:
     bool boolean(bool value) override { return put(JSONValue(value)); }
     bool number_integer(number_integer_t value) override { return put(JSONValue(double(value))); }
     bool number_unsigned(number_unsigned_t value) override { return put(JSONValue(double(value))); }
+    // The parser itself refuses numbers beyond the double range.
     bool number_float(number_float_t value, const string_t &) override { return put(JSONValue(value)); }
     bool string(string_t &value) override
     {
@@ -34,6 +36,8 @@ public:
 
     bool start_object(std::size_t) override
     {
+        if (!canNest())
+            return false;
         m_stack.push_back(Frame{true, {}, {}, {}});
         return true;
     }
@@ -50,6 +54,8 @@ public:
     }
     bool start_array(std::size_t) override
     {
+        if (!canNest())
+            return false;
         m_stack.push_back(Frame{false, {}, {}, {}});
         return true;
     }
@@ -72,6 +78,18 @@ public:
     QString m_error;
 
 private:
+    // Copying, comparing and destroying values recurse once per level, so
+    // outside text must not nest deeper than a stack can take.
+    static constexpr std::size_t maxDepth = 512;
+
+    bool canNest()
+    {
+        if (m_stack.size() < maxDepth)
+            return true;
+        m_error = QStringLiteral("The JSON text nests arrays and objects more than %1 levels deep.").arg(maxDepth);
+        return false;
+    }
+
     struct Frame {
         bool isObject;
         QString key;
@@ -292,8 +310,24 @@ bool operator==(const JSONValue &a, const JSONValue &b)
     case JSONValue::Kind::Bool: return std::get<bool>(a.m_value) == std::get<bool>(b.m_value);
     case JSONValue::Kind::Number: return std::get<double>(a.m_value) == std::get<double>(b.m_value);
     case JSONValue::Kind::String: return std::get<QString>(a.m_value) == std::get<QString>(b.m_value);
-    case JSONValue::Kind::Array: return std::get<JSONValue::Array>(a.m_value) == std::get<JSONValue::Array>(b.m_value);
-    case JSONValue::Kind::Object: return std::get<JSONValue::Object>(a.m_value) == std::get<JSONValue::Object>(b.m_value);
+    // Element by element: the containers' own operators treat shared
+    // copies as equal without looking, which would make [NaN] equal itself.
+    case JSONValue::Kind::Array: {
+        const auto &x = std::get<JSONValue::Array>(a.m_value);
+        const auto &y = std::get<JSONValue::Array>(b.m_value);
+        return x.size() == y.size() && std::equal(x.cbegin(), x.cend(), y.cbegin());
+    }
+    case JSONValue::Kind::Object: {
+        const auto &x = std::get<JSONValue::Object>(a.m_value);
+        const auto &y = std::get<JSONValue::Object>(b.m_value);
+        if (x.size() != y.size())
+            return false;
+        for (auto i = x.cbegin(), j = y.cbegin(); i != x.cend(); ++i, ++j) {
+            if (i.key() != j.key() || !(i.value() == j.value()))
+                return false;
+        }
+        return true;
+    }
     case JSONValue::Kind::Null: return true;
     }
     return false;

@@ -116,3 +116,42 @@ TEST(JSONValue, RepeatedKeyKeepsLaterValue)
     EXPECT_EQ(JSONValue::object({{"k", 1}, {"k", 2}})["k"], JSONValue(2));
     EXPECT_EQ((*JSONValue::parse(QByteArray(R"({"k":1,"k":2})")))["k"], JSONValue(2));
 }
+
+TEST(JSONValue, NaNInsideContainersIsUnequalEvenToACopy)
+{
+    const JSONValue array = JSONValue::array({std::numeric_limits<double>::quiet_NaN()});
+    const JSONValue copy = array;
+    EXPECT_NE(array, copy);
+    const JSONValue object = JSONValue::object({{"x", array}});
+    EXPECT_NE(object, JSONValue(object));
+    const JSONValue finite = JSONValue::object({{"x", JSONValue::array({1, "a"})}});
+    EXPECT_EQ(finite, JSONValue(finite));
+    EXPECT_NE(finite, JSONValue::object({{"y", JSONValue::array({1, "a"})}}));
+}
+
+TEST(JSONValue, RefusesNumbersBeyondTheDoubleRange)
+{
+    // An infinity would later turn a whole document into "null".
+    for (const char *text : {"1e400", "[-1e400]", "{\"a\":[1,2e308]}"}) {
+        SCOPED_TRACE(text);
+        auto parsed = JSONValue::parse(QByteArray(text));
+        EXPECT_FALSE(parsed.has_value());
+    }
+    EXPECT_EQ(*JSONValue::parse(QByteArray("1e-400")), JSONValue(0.0));
+    EXPECT_EQ(*JSONValue::parse(QByteArray("1.7976931348623157e308")), JSONValue(1.7976931348623157e308));
+}
+
+TEST(JSONValue, RefusesTextNestedTooDeeply)
+{
+    const auto nested = [](int depth) {
+        return QByteArray(depth, '[') + QByteArray(depth, ']');
+    };
+    auto deepest = JSONValue::parse(nested(512));
+    ASSERT_TRUE(deepest.has_value());
+    EXPECT_EQ(deepest->serialized(), nested(512));
+    EXPECT_FALSE(JSONValue::parse(nested(513)).has_value());
+    // Complete text: without the limit, destroying the value would
+    // overflow the stack.
+    EXPECT_FALSE(JSONValue::parse(nested(1000000)).has_value());
+    EXPECT_FALSE(JSONValue::parse(QByteArray(200000, '{').replace("{", "{\"a\":")).has_value());
+}
