@@ -1,5 +1,8 @@
 #include "Console/OutputChunks.h"
 
+#include "Console/ANSIStyle.h"
+#include "Console/ANSIText.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -23,6 +26,101 @@ qsizetype scalarBoundary(QByteArrayView text, qsizetype position) noexcept
     while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
         ++at;
     return std::min(at, text.size());
+}
+
+qsizetype lineBreaks(QStringView text) noexcept
+{
+    return text.count(u'\n');
+}
+
+qsizetype scalarBoundary(QStringView text, qsizetype position) noexcept
+{
+    qsizetype at = std::max<qsizetype>(position, 0);
+    if (at > 0 && at < text.size() && text[at].isLowSurrogate() && text[at - 1].isHighSurrogate())
+        ++at;
+    return std::min(at, text.size());
+}
+
+namespace {
+
+// UTF-8 bytes of one UTF-16 unit; each half of a surrogate pair counts 2.
+constexpr qsizetype unitBytes(char16_t unit) noexcept
+{
+    return unit < 0x80 ? 1 : unit < 0x800 || (unit >= 0xD800 && unit <= 0xDFFF) ? 2 : 3;
+}
+
+} // namespace
+
+qsizetype utf8Size(QStringView text) noexcept
+{
+    qsizetype bytes = 0;
+    for (const QChar c : text)
+        bytes += unitBytes(c.unicode());
+    return bytes;
+}
+
+Split split(const QString &text, qsizetype maxBytes, qsizetype maxLines)
+{
+    maxBytes = std::max<qsizetype>(maxBytes, 16);
+    maxLines = std::max<qsizetype>(maxLines, 1);
+    const qsizetype n = text.size();
+    // A UTF-16 unit never takes more than 3 bytes, so short texts need no count.
+    if ((n <= maxBytes / 3 || utf8Size(text) <= maxBytes) && lineBreaks(text) <= maxLines)
+        return Split{{}, text};
+
+    Split result;
+    ANSIStyle carried;
+    qsizetype start = 0;
+    const auto prefixed = [&](QStringView piece) {
+        QString out = carried.isPlain() ? QString() : ANSIText::sequence(carried);
+        out += piece;
+        return out;
+    };
+    for (;;) {
+        qsizetype bytes = 0;
+        qsizetype lines = 0;
+        qsizetype lastLineFeed = -1;
+        qsizetype p = start;
+        while (p < n && bytes < maxBytes && lines < maxLines) {
+            const char16_t unit = text[p].unicode();
+            bytes += unitBytes(unit);
+            if (unit == u'\n') {
+                ++lines;
+                lastLineFeed = p;
+            }
+            ++p;
+        }
+        if (p == n)
+            break;
+        qsizetype cut;
+        if (lastLineFeed >= 0) {
+            cut = lastLineFeed + 1;
+        } else {
+            cut = scalarBoundary(text, p);
+            // Start the next piece with an escape sequence the byte limit
+            // would cut through.
+            qsizetype behind = 0;
+            for (qsizetype k = cut - 1; k > start; --k) {
+                behind += unitBytes(text[k].unicode());
+                if (behind > 32)
+                    break;
+                if (text[k] == u'\x1b') {
+                    cut = k;
+                    break;
+                }
+            }
+        }
+        if (cut <= start || cut >= n)
+            break;
+        const QString piece = prefixed(QStringView(text).sliced(start, cut - start));
+        carried = ANSIText::endStyle(piece);
+        result.frozen.append(piece);
+        start = cut;
+    }
+    if (result.frozen.isEmpty())
+        return Split{{}, text};
+    result.live = prefixed(QStringView(text).sliced(start));
+    return result;
 }
 
 } // namespace vesk::OutputChunks

@@ -1,5 +1,6 @@
 #include "Console/ANSIText.h"
 #include "Console/ConsoleText.h"
+#include "Console/OutputRun.h"
 #include "QtPrinters.h"
 #include "TestSupport.h"
 
@@ -81,6 +82,15 @@ TEST(ROutputSamples, ShownTextDoesNotDependOnChunking)
             at += length;
         }
         EXPECT_EQ(ANSIText::parse(stored), expected) << "character by character";
+
+        // The console's own path: decoded pieces written to an output run.
+        vesk::OutputRun run;
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        for (const char byte : bytes) {
+            if (const QString piece = decoder.decode(QByteArrayView(&byte, 1)); !piece.isEmpty())
+                run.write(piece);
+        }
+        EXPECT_EQ(ANSIText::parse(run.text()), expected) << "output run";
     }
 }
 
