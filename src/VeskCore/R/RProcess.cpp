@@ -1,0 +1,323 @@
+#include "R/RProcess.h"
+
+#include "R/RLiteral.h"
+#include "R/RStreamParser.h"
+#include "R/ToolLocator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryFile>
+#include <QThread>
+#include <QTimer>
+
+#include <clocale>
+#include <csignal>
+#include <locale.h>
+#include <sys/types.h>
+
+namespace vesk {
+
+namespace {
+
+constexpr int exitDelayMs = 150;
+constexpr int killDelayMs = 2000;
+
+// Debian has no en_US.UTF-8 unless it was generated; R then warns and runs
+// in the C locale.
+bool localeInstalled(const QString &name)
+{
+    locale_t locale = newlocale(LC_CTYPE_MASK, name.toLocal8Bit().constData(), locale_t(nullptr));
+    if (!locale)
+        return false;
+    freelocale(locale);
+    return true;
+}
+
+QString exitReason(int status, QProcess::ExitStatus exitStatus)
+{
+    if (exitStatus == QProcess::CrashExit)
+        return QStringLiteral("R was terminated by signal %1.").arg(status);
+    if (status == 0)
+        return QStringLiteral("R quit.");
+    return QStringLiteral("R exited with status %1.").arg(status);
+}
+
+} // namespace
+
+// Owns the QProcess and the parser on the thread "vesk.rprocess"; hands
+// finished events to its RProcess by queued calls.
+class RProcessWorker : public QObject {
+public:
+    RProcessWorker(RProcess *owner, const QString &token) : m_owner(owner), m_parser(token) {}
+
+    ~RProcessWorker() override
+    {
+        if (m_process) {
+            m_process->disconnect(this);
+            if (m_process->state() != QProcess::NotRunning) {
+                m_process->kill();
+                m_process->waitForFinished(1000);
+            }
+        }
+    }
+
+    void start(const QString &program, const QStringList &arguments, const QString &directory,
+               const QProcessEnvironment &environment, const QByteArray &firstLine)
+    {
+        m_process = new QProcess(this);
+        m_process->setProgram(program);
+        m_process->setArguments(arguments);
+        m_process->setWorkingDirectory(directory);
+        m_process->setProcessEnvironment(environment);
+        QObject::connect(m_process, &QProcess::readyReadStandardOutput, this, [this] { readStdout(); });
+        QObject::connect(m_process, &QProcess::readyReadStandardError, this, [this] { readStderr(); });
+        QObject::connect(m_process, &QProcess::finished, this,
+                         [this](int status, QProcess::ExitStatus exitStatus) { finished(status, exitStatus); });
+        QObject::connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+            if (error == QProcess::WriteError)
+                m_owner->m_stdinClosed = true;
+        });
+        m_process->start();
+        if (!m_process->waitForStarted(-1)) {
+            m_owner->m_stdinClosed = true;
+            post({RProcessEvent::exited(-1, QStringLiteral("Could not start R: %1").arg(m_process->errorString()))});
+            return;
+        }
+        m_owner->m_pid = m_process->processId();
+        m_owner->m_running = true;
+        write(firstLine);
+    }
+
+    void write(const QByteArray &line)
+    {
+        if (m_owner->m_stdinClosed || !m_process || m_process->state() != QProcess::Running)
+            return;
+        if (m_process->write(line) != line.size())
+            m_owner->m_stdinClosed = true;
+    }
+
+    void interrupt()
+    {
+        if (m_process && m_process->state() == QProcess::Running)
+            ::kill(pid_t(m_process->processId()), SIGINT);
+    }
+
+    void terminate()
+    {
+        if (!m_process || m_process->state() == QProcess::NotRunning)
+            return;
+        m_process->terminate();
+        m_process->closeWriteChannel();
+        // Only our own child, while it still runs: a bare process id could by
+        // now belong to another process.
+        QTimer::singleShot(killDelayMs, this, [this] {
+            if (m_process && m_process->state() != QProcess::NotRunning)
+                m_process->kill();
+        });
+    }
+
+private:
+    void readStdout()
+    {
+        const QByteArray data = m_process->readAllStandardOutput();
+        if (data.isEmpty())
+            return;
+        QList<RProcessEvent> events;
+        for (RStreamEvent &event : m_parser.feed(QByteArrayView(data)))
+            events.append(RProcessEvent::standardOutput(std::move(event)));
+        post(std::move(events));
+    }
+
+    void readStderr()
+    {
+        const QByteArray data = m_process->readAllStandardError();
+        if (!data.isEmpty())
+            post({RProcessEvent::standardError(QString::fromUtf8(data))});
+    }
+
+    void finished(int status, QProcess::ExitStatus exitStatus)
+    {
+        if (m_exitPending)
+            return;
+        m_exitPending = true;
+        m_owner->m_running = false;
+        m_owner->m_stdinClosed = true;
+        readStdout();
+        readStderr();
+        QTimer::singleShot(exitDelayMs, this, [this, status, exitStatus] {
+            readStdout();
+            readStderr();
+            QList<RProcessEvent> events;
+            for (RStreamEvent &event : m_parser.flush())
+                events.append(RProcessEvent::standardOutput(std::move(event)));
+            events.append(RProcessEvent::exited(status, exitReason(status, exitStatus)));
+            post(std::move(events));
+        });
+    }
+
+    void post(QList<RProcessEvent> events)
+    {
+        if (events.isEmpty())
+            return;
+        RProcess *owner = m_owner;
+        QMetaObject::invokeMethod(owner, [owner, events = std::move(events)] { owner->deliver(events); },
+                                  Qt::QueuedConnection);
+    }
+
+    RProcess *m_owner; // outlives this worker: its destructor waits for the thread
+    QProcess *m_process = nullptr;
+    RStreamParser m_parser;
+    bool m_exitPending = false;
+};
+
+RProcess::RProcess(QString executable, QString workingDirectory, QString kernelScript, QObject *parent)
+    : QObject(parent), m_executable(std::move(executable)), m_workingDirectory(std::move(workingDirectory)),
+      m_kernelScript(std::move(kernelScript)), m_token(RStreamParser::makeToken())
+{
+}
+
+RProcess::~RProcess()
+{
+    if (m_thread) {
+        m_worker->deleteLater();
+        m_thread->quit();
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+QProcessEnvironment RProcess::environment(const QMap<QString, QString> &extra)
+{
+    return environment(QProcessEnvironment::systemEnvironment(), extra);
+}
+
+QProcessEnvironment RProcess::environment(const QProcessEnvironment &base, const QMap<QString, QString> &extra)
+{
+    QProcessEnvironment env = base;
+    QString lang = env.value(QStringLiteral("LANG"));
+    if (!lang.toUpper().contains(QLatin1String("UTF-8")))
+        lang = QStringLiteral("en_US.UTF-8");
+    if (!localeInstalled(lang))
+        lang = QStringLiteral("C.UTF-8");
+    env.insert(QStringLiteral("LANG"), lang);
+    env.insert(QStringLiteral("LC_CTYPE"), lang);
+    // An inherited LC_ALL (often C) would override the UTF-8 locale.
+    env.remove(QStringLiteral("LC_ALL"));
+
+    QString path = env.value(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin:/usr/sbin:/sbin"));
+    QStringList parts{path};
+    for (const QString &dir : {QStringLiteral("/usr/local/bin"), QStringLiteral("/opt/homebrew/bin"),
+                               QStringLiteral("/Library/TeX/texbin")}) {
+        if (!path.contains(dir))
+            parts.append(dir);
+    }
+    env.insert(QStringLiteral("PATH"), parts.join(QLatin1Char(':')));
+    env.insert(QStringLiteral("R_CLI_NUM_COLORS"), QStringLiteral("256"));
+    env.remove(QStringLiteral("RSTUDIO"));
+    env.insert(QStringLiteral("TERM"), QStringLiteral("dumb"));
+    // Readline mangles the echo of lines longer than the terminal width.
+    env.insert(QStringLiteral("COLUMNS"), QStringLiteral("100000"));
+    if (!env.contains(QStringLiteral("RSTUDIO_PANDOC"))) {
+        if (const auto pandoc = ToolLocator().bundledPandocDirectory())
+            env.insert(QStringLiteral("RSTUDIO_PANDOC"), *pandoc);
+    }
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        env.insert(it.key(), it.value());
+    return env;
+}
+
+QStringList RProcess::arguments(bool loadInitFile)
+{
+    QStringList args{QStringLiteral("--interactive"), QStringLiteral("--no-save"), QStringLiteral("--no-restore"),
+                     QStringLiteral("--quiet"), QStringLiteral("--no-readline")};
+    if (!loadInitFile)
+        args.append(QStringLiteral("--no-init-file"));
+    return args;
+}
+
+Result<void> RProcess::start(const QMap<QString, QString> &extraEnvironment, bool loadInitFile)
+{
+    if (m_started)
+        return Error{QStringLiteral("R was already started.")};
+    const QFileInfo program(m_executable);
+    if (!program.exists())
+        return Error{QStringLiteral("The file “%1” does not exist.").arg(m_executable)};
+    if (program.isDir() || !program.isExecutable())
+        return Error{QStringLiteral("The file “%1” is not executable.").arg(m_executable)};
+
+    QString kernelPath = m_kernelScript;
+    if (kernelPath.startsWith(QLatin1String(":/"))) {
+        QFile resource(kernelPath);
+        if (!resource.open(QIODevice::ReadOnly))
+            return Error{QStringLiteral("The kernel script “%1” is missing.").arg(kernelPath)};
+        // QTemporaryFile creates its file exclusively, readable by us alone.
+        m_kernelCopy = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("vesk-kernel-XXXXXX.R")));
+        if (!m_kernelCopy->open() || m_kernelCopy->write(resource.readAll()) < 0 || !m_kernelCopy->flush())
+            return Error{QStringLiteral("The kernel script could not be written: %1").arg(m_kernelCopy->errorString())};
+        kernelPath = m_kernelCopy->fileName();
+    }
+    // Readline would complete on TAB (and eat it from raw lines), and the
+    // user's own readline settings would reach R.
+    m_inputrc = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("vesk-inputrc-XXXXXX")));
+    if (!m_inputrc->open() || m_inputrc->write("\"\\t\": self-insert\n") < 0 || !m_inputrc->flush())
+        return Error{QStringLiteral("The readline settings could not be written: %1").arg(m_inputrc->errorString())};
+
+    QProcessEnvironment env = environment(extraEnvironment);
+    env.insert(QStringLiteral("INPUTRC"), m_inputrc->fileName());
+    env.insert(QString::fromLatin1(tokenVariable), m_token);
+
+    m_started = true;
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("vesk.rprocess"));
+    m_worker = new RProcessWorker(this, m_token);
+    m_worker->moveToThread(m_thread);
+    m_thread->start();
+
+    const QByteArray firstLine =
+        (QStringLiteral("source(") + RLiteral::string(kernelPath) + QStringLiteral(", encoding = \"UTF-8\")\n")).toUtf8();
+    QMetaObject::invokeMethod(
+        m_worker,
+        [worker = m_worker, program = m_executable, args = arguments(loadInitFile), dir = m_workingDirectory, env,
+         firstLine] { worker->start(program, args, dir, env, firstLine); },
+        Qt::QueuedConnection);
+    return {};
+}
+
+void RProcess::send(const QString &line)
+{
+    if (!m_worker || m_stdinClosed)
+        return;
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, bytes = (line + QLatin1Char('\n')).toUtf8()] { worker->write(bytes); },
+        Qt::QueuedConnection);
+}
+
+void RProcess::interrupt()
+{
+    if (m_worker)
+        QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->interrupt(); }, Qt::QueuedConnection);
+}
+
+void RProcess::terminate()
+{
+    if (!m_worker)
+        return;
+    m_stdinClosed = true;
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->terminate(); }, Qt::QueuedConnection);
+}
+
+void RProcess::deliver(const QList<RProcessEvent> &events)
+{
+    // A handler may delete this process (a restart); stop when it does.
+    QPointer<RProcess> self(this);
+    for (const RProcessEvent &e : events) {
+        emit event(e);
+        if (!self)
+            return;
+    }
+}
+
+} // namespace vesk

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "R/RProcessEvent.h"
+#include "Result.h"
+
+#include <QMap>
+#include <QObject>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+
+class QTemporaryFile;
+class QThread;
+
+namespace vesk {
+
+class RProcessWorker;
+
+// One run of the R interpreter as a child process with pipes on its three
+// standard streams. It starts R with the kernel script, writes command lines
+// in order, reports R's standard output cut by an RStreamParser, passes
+// standard error through, and reports R's end. Reading and parsing happen on
+// the thread "vesk.rprocess"; events arrive on the thread that owns this
+// object through the `event` signal.
+//
+// Calling order: start() once, then send() and interrupt() any number of
+// times, then terminate() or R's own exit. States: created -> running
+// (start succeeded) -> ended -> finished (exactly one Exited event, 0.15 s
+// after R ended and after the parser's remaining text). A run whose launch
+// fails late (after start() returned) also ends with one Exited event.
+// Destroying a running process kills R at once; call terminate() first and
+// keep the object until its Exited event for the polite end.
+class RProcess : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr const char *tokenVariable = "VESK_KERNEL_TOKEN";
+
+    // `kernelScript` is a file path, or a Qt resource path (":/…") that is
+    // written out to a private temporary file for R to source.
+    RProcess(QString executable, QString workingDirectory, QString kernelScript,
+             QObject *parent = nullptr);
+    ~RProcess() override;
+
+    // R's environment built from `base` (the application's own environment
+    // when not given), with the entries of `extra` copied over it last.
+    static QProcessEnvironment environment(const QMap<QString, QString> &extra = {});
+    static QProcessEnvironment environment(const QProcessEnvironment &base,
+                                           const QMap<QString, QString> &extra);
+    // The fixed arguments; the order matters (R echoes input lines through
+    // readline only when --no-readline comes after --interactive).
+    static QStringList arguments(bool loadInitFile);
+
+    // Fails when R cannot be launched at all; nothing is sent then.
+    Result<void> start(const QMap<QString, QString> &extraEnvironment, bool loadInitFile);
+    // Writes one line (a line feed is added) after every earlier line; dropped
+    // once standard input is closed or R has ended.
+    void send(const QString &line);
+    // SIGINT to R, if it is running.
+    void interrupt();
+    // SIGTERM, then SIGKILL 2 s later if R is still running.
+    void terminate();
+
+    qint64 processIdentifier() const noexcept { return m_pid.load(); }
+    bool isRunning() const noexcept { return m_running.load(); }
+    // The session token, for the parser and R only: never log or show it.
+    const QString &token() const noexcept { return m_token; }
+
+signals:
+    void event(const vesk::RProcessEvent &event);
+
+private:
+    friend class RProcessWorker;
+
+    void deliver(const QList<RProcessEvent> &events);
+
+    QString m_executable;
+    QString m_workingDirectory;
+    QString m_kernelScript;
+    QString m_token;
+    std::unique_ptr<QTemporaryFile> m_kernelCopy;
+    std::unique_ptr<QTemporaryFile> m_inputrc;
+    QThread *m_thread = nullptr;
+    RProcessWorker *m_worker = nullptr; // lives on m_thread
+    bool m_started = false;
+    std::atomic<bool> m_stdinClosed = false;
+    std::atomic<bool> m_running = false;
+    std::atomic<qint64> m_pid = 0;
+};
+
+} // namespace vesk
