@@ -1,0 +1,670 @@
+# Vesk's kernel: sourced into R when a session starts. It frames R's prompts
+# and writes JSON events on standard output, runs the code the application
+# sends, and answers its named requests. Everything lives in the environment
+# `.vesk`, attached outside the global environment so that clearing the
+# workspace leaves it alone. Every function returns invisibly: a visible
+# value would be printed at the prompt.
+local({
+    token <- Sys.getenv("VESK_KERNEL_TOKEN")
+    # Child processes of R have no business with the token.
+    Sys.unsetenv("VESK_KERNEL_TOKEN")
+    if (!nzchar(token))
+        stop("Vesk's kernel needs the session token in VESK_KERNEL_TOKEN.")
+    if (!requireNamespace("jsonlite", quietly = TRUE))
+        stop("Vesk needs the R package jsonlite. Install it with install.packages(\"jsonlite\").")
+
+    # Lookups from kernel code go to base R only, never to the user's objects.
+    vesk <- new.env(parent = baseenv())
+    state <- new.env(parent = emptyenv())
+    state$evalBase <- NA_integer_
+    state$topRef <- NULL
+    state$debugOnError <- FALSE
+    state$views <- 0L
+    state$plot <- list(width = 504, height = 504, scale = 2)
+    state$theme <- list(modern = TRUE, accent = "#007AFF", palette = character())
+    vesk$views <- new.env(parent = emptyenv())
+    vesk$state <- state
+
+    # ---- Framing ---------------------------------------------------------
+
+    # Frames bypass sink() and capture.output(), so captured output never
+    # swallows an event and events never land in a user's file.
+    out <- tryCatch(file("/dev/stdout", open = "w", raw = TRUE), error = function(e) stdout())
+
+    u <- function(x) if (is.null(x) || length(x) == 0L) NULL else jsonlite::unbox(x[[1L]])
+    toJSON <- function(x)
+        jsonlite::toJSON(x, auto_unbox = FALSE, null = "null", na = "null", digits = NA)
+
+    emit <- function(type, ...) {
+        fields <- c(list(type = u(type)), list(...))
+        cat(paste0("\036", token, toJSON(fields), "\037"), file = out, sep = "")
+        flush(out)
+        invisible()
+    }
+    vesk$emit <- emit
+
+    textOf <- function(x) paste(x, collapse = "\n")
+    callText <- function(call) {
+        # Code at the top level has no call of its own.
+        if (is.null(call) || identical(call, quote(eval(expr, globalenv())))) return(NULL)
+        u(paste(deparse(call, nlines = 1L, width.cutoff = 500L), collapse = " "))
+    }
+    capped <- function(text, limit = 20000L)
+        if (nchar(text, type = "chars") > limit) paste0(substr(text, 1L, limit), "\u2026") else text
+
+    # ---- Objects ---------------------------------------------------------
+
+    summaryText <- function(x) {
+        text <- tryCatch({
+            if (is.data.frame(x)) {
+                sprintf("%d obs. of %d variable%s", nrow(x), ncol(x), if (ncol(x) == 1L) "" else "s")
+            } else if (is.function(x)) {
+                sub("\\s+$", "", paste(utils::head(deparse(args(x)), -1L), collapse = " "))
+            } else if (is.environment(x)) {
+                "<environment>"
+            } else if (is.list(x)) {
+                sprintf("List of %d", length(x))
+            } else if (is.atomic(x) || is.factor(x)) {
+                values <- format(utils::head(x, 10L))
+                text <- paste(values, collapse = " ")
+                if (length(x) > 10L) paste(text, "\u2026") else text
+            } else {
+                class(x)[1L]
+            }
+        }, error = function(e) "")
+        if (length(text) != 1L || is.na(text)) text <- ""
+        if (nchar(text) > 200L) paste0(substr(text, 1L, 200L), "\u2026") else text
+    }
+
+    kindOf <- function(x) {
+        if (is.data.frame(x) || is.matrix(x)) "data"
+        else if (is.function(x)) "function"
+        else if (is.environment(x)) "environment"
+        else if (is.list(x)) "list"
+        else if (is.atomic(x) || is.factor(x)) "value"
+        else "other"
+    }
+
+    describe <- function(name, env) {
+        if (bindingIsActive(name, env))
+            return(list(name = u(name), kind = u("other"), class = character()))
+        x <- tryCatch(get(name, envir = env, inherits = FALSE), error = function(e) NULL)
+        if (is.null(x) && !exists(name, envir = env, inherits = FALSE))
+            return(list(name = u(name), kind = u("other"), class = character()))
+        entry <- list(
+            name = u(name),
+            kind = u(kindOf(x)),
+            class = as.character(class(x)),
+            type = u(typeof(x)),
+            size = u(tryCatch(as.numeric(utils::object.size(x)), error = function(e) NULL)),
+            length = u(as.numeric(length(x))),
+            summary = u(summaryText(x))
+        )
+        d <- dim(x)
+        if (!is.null(d)) entry$dim <- as.numeric(d)
+        if (is.data.frame(x)) {
+            entry$columns <- lapply(seq_along(x), function(i)
+                list(name = u(names(x)[i]), type = u(class(x[[i]])[1L])))
+        }
+        entry
+    }
+
+    envObjects <- function(env) {
+        names <- sort(ls(env, all.names = FALSE))
+        lapply(names, function(name) describe(name, env))
+    }
+
+    attachedPackages <- function() {
+        s <- search()
+        sub("^package:", "", s[startsWith(s, "package:")])
+    }
+
+    emitState <- function() {
+        emit("state", state = list(
+            wd = u(getwd()),
+            env = envObjects(globalenv()),
+            attached = attachedPackages(),
+            loaded = loadedNamespaces()
+        ))
+    }
+
+    # ---- Running code ----------------------------------------------------
+
+    printValue <- function(x) if (isS4(x)) methods::show(x) else print(x)
+
+    frameOf <- function(call, ref = attr(call, "srcref")) {
+        file <- NULL
+        line <- NULL
+        if (!is.null(ref)) {
+            srcfile <- attr(ref, "srcfile")
+            if (!is.null(srcfile) && nzchar(srcfile$filename)) file <- u(srcfile$filename)
+            line <- u(as.integer(ref[[1L]]))
+        }
+        list(call = callText(call), file = file, line = line)
+    }
+
+    # The user's own frames: those above the kernel's evaluation of their code
+    # and below the machinery that is handling the condition.
+    userCalls <- function(calls) {
+        base <- state$evalBase
+        # evalTop is frame `base`; eval() adds two more.
+        if (is.na(base) || length(calls) <= base + 2L) return(list())
+        calls <- calls[(base + 3L):length(calls)]
+        drop <- vapply(calls, function(call) {
+            head <- if (is.call(call)) call[[1L]] else NULL
+            identical(head, quote(.handleSimpleError)) || identical(head, quote(h))
+        }, logical(1))
+        if (any(drop)) calls <- calls[seq_len(which(drop)[1L] - 1L)]
+        calls
+    }
+
+    evalTop <- function(expr) {
+        state$evalBase <- sys.nframe()
+        eval(expr, globalenv())
+    }
+
+    onError <- function(e) {
+        calls <- userCalls(sys.calls())
+        frames <- lapply(seq_along(calls), function(i) {
+            ref <- attr(calls[[i]], "srcref")
+            # The outermost call sits in the code itself, whose position the
+            # parsed expression knows.
+            if (is.null(ref) && i == 1L) ref <- state$topRef
+            frameOf(calls[[i]], ref)
+        })
+        emit("error",
+             text = u(conditionMessage(e)),
+             call = callText(conditionCall(e)),
+             traceback = rev(frames),
+             parse = u(FALSE))
+        # Browse the frame that failed, not the one of stop() itself.
+        while (length(calls) > 0L && is.call(calls[[length(calls)]]) &&
+               identical(calls[[length(calls)]][[1L]], quote(stop)))
+            calls <- calls[-length(calls)]
+        if (isTRUE(state$debugOnError) && length(calls) > 0L && interactive())
+            eval(quote(browser()), sys.frame(state$evalBase + 2L + length(calls)))
+    }
+
+    # "ok", "error" or "interrupted".
+    runOne <- function(expr) {
+        tryCatch({
+            withCallingHandlers({
+                result <- withVisible(evalTop(expr))
+                if (result$visible) printValue(result$value)
+            },
+            message = function(m) {
+                emit("message", text = u(conditionMessage(m)))
+                invokeRestart("muffleMessage")
+            },
+            warning = function(w) {
+                emit("warning", text = u(conditionMessage(w)), call = callText(conditionCall(w)))
+                invokeRestart("muffleWarning")
+            },
+            error = onError)
+            "ok"
+        },
+        error = function(e) "error",
+        interrupt = function(i) "interrupted")
+    }
+
+    runCode <- function(code, file, line) {
+        on.exit({
+            state$evalBase <- NA_integer_
+            state$topRef <- NULL
+        })
+        line <- suppressWarnings(as.integer(line))
+        if (length(line) != 1L || is.na(line) || line < 1L) line <- 1L
+        # Blank lines in front make R's source references count from `line`.
+        padded <- paste0(strrep("\n", line - 1L), code)
+        name <- if (is.null(file)) "" else as.character(file)
+        exprs <- tryCatch(
+            parse(text = padded, srcfile = srcfilecopy(name, strsplit(padded, "\n", fixed = TRUE)[[1L]]),
+                  keep.source = TRUE),
+            error = function(e) e,
+            interrupt = function(i) i)
+        if (inherits(exprs, "interrupt")) {
+            emit("interrupted")
+            return(invisible())
+        }
+        if (inherits(exprs, "error")) {
+            emit("error", text = u(conditionMessage(exprs)), call = NULL, traceback = list(), parse = u(TRUE))
+            emitState()
+            emit("done", ok = u(FALSE))
+            return(invisible())
+        }
+        outcome <- "ok"
+        refs <- attr(exprs, "srcref")
+        for (i in seq_along(exprs)) {
+            state$topRef <- if (i <= length(refs)) refs[[i]] else NULL
+            outcome <- runOne(exprs[[i]])
+            if (outcome != "ok") break
+        }
+        tryCatch(emitState(), error = function(e) NULL)
+        if (outcome == "interrupted") emit("interrupted")
+        else emit("done", ok = u(outcome == "ok"))
+        invisible()
+    }
+
+    vesk$exec <- function(id, code, file = NULL, line = 1L) {
+        runCode(code, file, line)
+        invisible()
+    }
+
+    readFileText <- function(path) {
+        text <- readChar(path, file.info(path)$size, useBytes = TRUE)
+        Encoding(text) <- "UTF-8"
+        text
+    }
+
+    # The file was made for this one call: it is read and removed.
+    vesk$execFile <- function(id, path, file = NULL, line = 1L) {
+        code <- tryCatch(readFileText(path), error = function(e) e)
+        unlink(path)
+        if (inherits(code, "error")) {
+            emit("error", text = u(paste("The code could not be read:", conditionMessage(code))),
+                 call = NULL, traceback = list(), parse = u(FALSE))
+            emit("done", ok = u(FALSE))
+            return(invisible())
+        }
+        runCode(code, file, line)
+        invisible()
+    }
+
+    # A call of our own too long for one input line, carried in a file.
+    vesk$evalFile <- function(path) {
+        code <- readFileText(path)
+        unlink(path)
+        eval(parse(text = code, keep.source = FALSE)[[1L]], globalenv())
+        invisible()
+    }
+
+    # ---- Requests --------------------------------------------------------
+
+    # Exactly one "response" per request, before R prompts again. Warnings
+    # and messages are kept out of the console; errors become the reply's
+    # "error" in R's own words.
+    answer <- function(id, expr) {
+        failure <- NULL
+        result <- tryCatch(
+            withCallingHandlers(expr,
+                warning = function(w) invokeRestart("muffleWarning"),
+                message = function(m) invokeRestart("muffleMessage")),
+            error = function(e) {
+                failure <<- conditionMessage(e)
+                NULL
+            })
+        if (is.null(failure)) emit("response", id = u(id), result = result)
+        else emit("response", id = u(id), error = u(failure))
+        invisible()
+    }
+
+    # A request is a function of its arguments after the identifier.
+    request <- function(name, fun) {
+        vesk[[name]] <- function(id, ...) answer(id, fun(...))
+    }
+
+    captureRun <- function(code) {
+        exprs <- parse(text = code, keep.source = FALSE)
+        lines <- utils::capture.output(
+            withCallingHandlers(
+                for (expr in exprs) {
+                    result <- withVisible(eval(expr, globalenv()))
+                    if (result$visible) printValue(result$value)
+                },
+                message = function(m) {
+                    cat(conditionMessage(m))
+                    invokeRestart("muffleMessage")
+                },
+                warning = function(w) {
+                    cat("Warning: ", conditionMessage(w), "\n", sep = "")
+                    invokeRestart("muffleWarning")
+                }))
+        textOf(lines)
+    }
+
+    request("configure", function(mirror, digits, startup = "") {
+        if (is.character(mirror) && length(mirror) == 1L && nzchar(mirror))
+            options(repos = c(CRAN = mirror))
+        digits <- suppressWarnings(as.integer(digits))
+        if (length(digits) == 1L && !is.na(digits)) options(digits = max(1L, min(22L, digits)))
+        output <- if (is.character(startup) && length(startup) == 1L && nzchar(startup)) captureRun(startup) else ""
+        list(output = u(output))
+    })
+
+    request("setWidth", function(columns) {
+        columns <- suppressWarnings(as.integer(columns))
+        if (length(columns) == 1L && !is.na(columns)) options(width = max(10L, min(10000L, columns)))
+        NULL
+    })
+
+    request("setPlotSize", function(width, height, scale) {
+        state$plot <- list(width = as.numeric(width), height = as.numeric(height), scale = as.numeric(scale))
+        NULL
+    })
+
+    request("setTheme", function(modern, accent, palette) {
+        state$theme <- list(modern = isTRUE(modern), accent = as.character(accent),
+                            palette = as.character(palette))
+        NULL
+    })
+
+    request("setDebugOnError", function(value) {
+        state$debugOnError <- isTRUE(value)
+        NULL
+    })
+
+    request("packages", function() {
+        installed <- utils::installed.packages(fields = "Title")
+        installed <- installed[!duplicated(installed[, "Package"]), , drop = FALSE]
+        attached <- attachedPackages()
+        loaded <- loadedNamespaces()
+        lapply(seq_len(nrow(installed)), function(i) {
+            name <- unname(installed[i, "Package"])
+            title <- unname(installed[i, "Title"])
+            list(name = u(name),
+                 version = u(unname(installed[i, "Version"])),
+                 library = u(unname(installed[i, "LibPath"])),
+                 title = if (is.na(title)) NULL else u(gsub("\\s+", " ", title)),
+                 priority = u(unname(installed[i, "Priority"])),
+                 attached = u(name %in% attached),
+                 loaded = u(name %in% loaded))
+        })
+    })
+
+    # The repository's index; a repository that cannot be read is an error,
+    # not an empty index.
+    withRepositoryWarnings <- function(expr) {
+        problem <- NULL
+        value <- withCallingHandlers(expr, warning = function(w) {
+            problem <<- conditionMessage(w)
+            invokeRestart("muffleWarning")
+        })
+        list(value = value, problem = problem)
+    }
+
+    request("available", function() {
+        got <- withRepositoryWarnings(utils::available.packages())
+        if (nrow(got$value) == 0L && !is.null(got$problem)) stop(got$problem, call. = FALSE)
+        list(names = unname(got$value[, "Package"]))
+    })
+
+    request("outdated", function() {
+        got <- withRepositoryWarnings(utils::old.packages())
+        old <- got$value
+        if (is.null(old)) {
+            if (!is.null(got$problem)) stop(got$problem, call. = FALSE)
+            return(list())
+        }
+        lapply(seq_len(nrow(old)), function(i)
+            list(name = u(unname(old[i, "Package"])),
+                 available = u(unname(old[i, "ReposVer"])),
+                 installed = u(unname(old[i, "Installed"])),
+                 library = u(unname(old[i, "LibPath"]))))
+    })
+
+    # Whether a text is a plain reference to an object: a name, optionally
+    # qualified by a package, then $, @ and [[ ]] accesses with constant keys.
+    # Nothing that can call a function passes.
+    reserved <- c("if", "else", "repeat", "while", "function", "for", "next", "break", "in",
+                  "TRUE", "FALSE", "NULL", "Inf", "NaN", "NA", "NA_integer_", "NA_real_",
+                  "NA_character_", "NA_complex_")
+    isPlainReference <- function(text) {
+        text <- gsub("^[[:space:]]+|[[:space:]]+$", "", text)
+        if (!nzchar(text)) return(FALSE)
+        ch <- strsplit(text, "")[[1L]]
+        n <- length(ch)
+        pos <- 1L
+        at <- function(k = 0L) if (pos + k <= n) ch[[pos + k]] else ""
+        isDigit <- function(c) nzchar(c) && grepl("^[0-9]$", c)
+        isLetter <- function(c) nzchar(c) && grepl("^[[:alpha:]]$", c, perl = TRUE)
+        space <- function() while (at() %in% c(" ", "\t")) pos <<- pos + 1L
+        literal <- function(s) {
+            k <- nchar(s)
+            if (pos + k - 1L <= n && paste(ch[pos:(pos + k - 1L)], collapse = "") == s) {
+                pos <<- pos + k
+                TRUE
+            } else FALSE
+        }
+        quoted <- function(q) {
+            if (at() != q) return(FALSE)
+            pos <<- pos + 1L
+            start <- pos
+            while (pos <= n && ch[[pos]] != q) pos <<- pos + if (ch[[pos]] == "\\") 2L else 1L
+            if (pos > n) return(FALSE)
+            pos <<- pos + 1L
+            if (q == "`") pos - start > 1L else TRUE
+        }
+        name <- function() {
+            if (at() == "`") return(quoted("`"))
+            first <- at()
+            if (!(isLetter(first) || first == ".")) return(FALSE)
+            if (first == "." && isDigit(at(1L))) return(FALSE)
+            start <- pos
+            while (pos <= n && (isLetter(ch[[pos]]) || isDigit(ch[[pos]]) || ch[[pos]] %in% c("_", ".")))
+                pos <<- pos + 1L
+            !(paste(ch[start:(pos - 1L)], collapse = "") %in% reserved)
+        }
+        string <- function() quoted("\"") || quoted("'")
+        number <- function() {
+            digits <- 0L
+            while (isDigit(at())) { pos <<- pos + 1L; digits <- digits + 1L }
+            if (at() == ".") {
+                pos <<- pos + 1L
+                while (isDigit(at())) { pos <<- pos + 1L; digits <- digits + 1L }
+            }
+            if (digits == 0L) return(FALSE)
+            if (at() %in% c("e", "E")) {
+                pos <<- pos + 1L
+                if (at() %in% c("+", "-")) pos <<- pos + 1L
+                if (!isDigit(at())) return(FALSE)
+                while (isDigit(at())) pos <<- pos + 1L
+            }
+            if (at() == "L") pos <<- pos + 1L
+            TRUE
+        }
+        qualifier <- function() literal(":::") || literal("::")
+        if (at() %in% c("\"", "'")) {
+            if (!string()) return(FALSE)
+            space()
+            if (!qualifier()) return(FALSE)
+            space()
+            if (!(name() || string())) return(FALSE)
+        } else {
+            if (!name()) return(FALSE)
+            mark <- pos
+            space()
+            if (qualifier()) {
+                space()
+                if (!(name() || string())) return(FALSE)
+            } else {
+                pos <- mark
+            }
+        }
+        repeat {
+            space()
+            if (pos > n || at() == "#") return(TRUE)
+            if (at() %in% c("$", "@")) {
+                pos <- pos + 1L
+                space()
+                if (!(name() || string())) return(FALSE)
+            } else if (literal("[[")) {
+                repeat {
+                    space()
+                    if (!(string() || number())) return(FALSE)
+                    space()
+                    if (at() == ",") { pos <- pos + 1L; next }
+                    break
+                }
+                if (!literal("]]")) return(FALSE)
+            } else {
+                return(FALSE)
+            }
+        }
+    }
+    vesk$isPlainReference <- isPlainReference
+
+    # An object by its exact name in the global environment, else by a plain
+    # reference; never an arbitrary expression.
+    lookUp <- function(expr) {
+        if (!is.character(expr) || length(expr) != 1L || is.na(expr))
+            stop("The object must be named by a text.", call. = FALSE)
+        if (exists(expr, envir = globalenv(), inherits = FALSE))
+            return(get(expr, envir = globalenv(), inherits = FALSE))
+        if (!isPlainReference(expr))
+            stop(sprintf("\u201c%s\u201d is not an object name or a plain reference such as df, df$col, results[[\"model\"]] or stats::lm.", expr), call. = FALSE)
+        eval(parse(text = expr, keep.source = FALSE)[[1L]], globalenv())
+    }
+
+    printed <- function(expr) {
+        text <- tryCatch(textOf(utils::capture.output(expr)), error = function(e) "")
+        capped(text)
+    }
+
+    request("inspect", function(expr) {
+        x <- lookUp(expr)
+        list(class = as.character(class(x)),
+             str = u(printed(utils::str(x, max.level = 2L, list.len = 50L))),
+             summaryText = u(printed(print(summary(x)))),
+             head = u(if (is.data.frame(x) || is.matrix(x) || is.atomic(x) || is.list(x))
+                          printed(print(utils::head(x))) else ""))
+    })
+
+    # ---- Debugger --------------------------------------------------------
+
+    # Answers the raw line sent at a browser prompt with the call stack and
+    # the variables of the frame being browsed.
+    vesk$debugState <- function() {
+        env <- parent.frame()
+        calls <- sys.calls()
+        calls <- calls[-length(calls)]
+        base <- state$evalBase
+        if (!is.na(base) && length(calls) > base + 2L) calls <- calls[(base + 3L):length(calls)]
+        else if (!is.na(base)) calls <- list()
+        emit("debug", calls = lapply(rev(calls), frameOf), vars = envObjects(env))
+        invisible()
+    }
+
+    # ---- Hooks into R ----------------------------------------------------
+
+    replaceBinding <- function(name, value, env) {
+        if (!exists(name, envir = env, inherits = FALSE)) return(invisible())
+        locked <- bindingIsLocked(name, env)
+        if (locked) unlockBinding(name, env)
+        assign(name, value, envir = env)
+        if (locked) lockBinding(name, env)
+        invisible()
+    }
+    hook <- function(package, name, make) {
+        ns <- asNamespace(package)
+        original <- get(name, envir = ns, inherits = FALSE)
+        replacement <- make(original)
+        replaceBinding(name, replacement, ns)
+        attached <- paste0("package:", package)
+        if (attached %in% search()) replaceBinding(name, replacement, as.environment(attached))
+        if (package == "base") replaceBinding(name, replacement, baseenv())
+    }
+
+    # A call of `original` passing every formal of the wrapper on, missing
+    # ones as missing, so nothing is evaluated twice.
+    forward <- function(original) {
+        names <- names(formals(original))
+        args <- lapply(names, as.name)
+        names(args) <- ifelse(names == "...", "", names)
+        as.call(c(list(original), args))
+    }
+
+    inputStarted <- function(kind) emit("input", kind = u(kind))
+    inputEnded <- function() emit("input_done")
+    isConsole <- function(con) {
+        if (is.character(con)) return(length(con) == 1L && (con == "stdin" || con == ""))
+        inherits(con, "connection") && identical(summary(con)$description, "stdin")
+    }
+
+    hook("base", "readline", function(original) function(prompt = "") {
+        inputStarted("line")
+        on.exit(inputEnded())
+        original(prompt)
+    })
+
+    hook("base", "readLines", function(original) {
+        wrapper <- function() NULL
+        formals(wrapper) <- formals(original)
+        body(wrapper) <- bquote({
+            console <- .(isConsole)(con)
+            if (console) {
+                .(inputStarted)(if (identical(as.integer(n), 1L)) "line" else "lines")
+                on.exit(.(inputEnded)())
+            }
+            .(forward(original))
+        })
+        wrapper
+    })
+
+    hook("base", "scan", function(original) {
+        wrapper <- function() NULL
+        formals(wrapper) <- formals(original)
+        body(wrapper) <- bquote({
+            if (.(isConsole)(file)) {
+                single <- identical(as.integer(n), 1L) || identical(as.integer(nlines), 1L) ||
+                    identical(as.integer(nmax), 1L)
+                .(inputStarted)(if (single) "line" else "lines")
+                on.exit(.(inputEnded)())
+            }
+            .(forward(original))
+        })
+        wrapper
+    })
+
+    quitHook <- function(original) function(save = "default", status = 0, runLast = TRUE) {
+        emit("quit")
+        original(save, status, runLast)
+    }
+    hook("base", "q", quitHook)
+    hook("base", "quit", quitHook)
+
+    hook("utils", "View", function(original) function(x, title) {
+        expr <- substitute(x)
+        text <- paste(deparse(expr, width.cutoff = 500L), collapse = " ")
+        if (!is.name(expr)) {
+            # A computed value is kept, so the view shows what was asked for.
+            state$views <- state$views + 1L
+            key <- paste0("view", state$views)
+            assign(key, x, envir = vesk$views)
+            text <- paste0(".vesk$views[[\"", key, "\"]]")
+        }
+        if (missing(title)) title <- paste(deparse(expr, width.cutoff = 500L), collapse = " ")
+        emit("view", expr = u(text), title = u(as.character(title)))
+        invisible()
+    })
+
+    hook("utils", "file.edit", function(original) function(..., title = file, editor = getOption("editor"),
+                                                           fileEncoding = "") {
+        file <- c(...)
+        for (path in file) {
+            path <- path.expand(path)
+            if (!file.exists(path)) file.create(path)
+            emit("open_file", path = u(normalizePath(path, mustWork = FALSE)))
+        }
+        invisible()
+    })
+
+    options(
+        prompt = paste0("\002VESK>", token, "\003"),
+        continue = paste0("\002VESK+", token, "\003"),
+        browser = function(url) {
+            emit("browse", url = u(url))
+            invisible()
+        },
+        viewer = function(url, height = NULL) {
+            emit("viewer", url = u(url))
+            invisible()
+        }
+    )
+
+    lockEnvironment(vesk)
+    home <- attach(NULL, name = "vesk:kernel", warn.conflicts = FALSE)
+    assign(".vesk", vesk, envir = home)
+
+    emit("ready", version = u(R.version.string), pid = u(Sys.getpid()))
+    invisible()
+})
