@@ -1,0 +1,262 @@
+#include "MCP/HTTPConnection.h"
+#include "MCP/ContextRelay.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <atomic>
+#include <cerrno>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace vesk {
+
+namespace {
+
+// Makes a dropped responder answer 500, so a request never hangs on it.
+class ResponderOnce {
+public:
+    explicit ResponderOnce(std::function<void(HTTPResponse)> sink) : m_sink(std::move(sink)) {}
+    ~ResponderOnce()
+    {
+        if (!m_fired.exchange(true))
+            m_sink(HTTPResponse{500, {{QStringLiteral("Content-Type"), QStringLiteral("text/plain; charset=utf-8")}},
+                                "Internal Server Error.\n", true});
+    }
+    void fire(HTTPResponse response)
+    {
+        if (!m_fired.exchange(true))
+            m_sink(std::move(response));
+    }
+
+private:
+    std::atomic<bool> m_fired{false};
+    std::function<void(HTTPResponse)> m_sink;
+};
+
+} // namespace
+
+HTTPConnection::HTTPConnection(int fd, HTTPHandler handler, qint64 maxBodyBytes, std::function<void()> onClose,
+                               QObject *parent)
+    : QObject(parent), m_fd(fd), m_handler(std::move(handler)), m_onClose(std::move(onClose)), m_parser(maxBodyBytes)
+{
+}
+
+HTTPConnection::~HTTPConnection()
+{
+    close();
+}
+
+void HTTPConnection::start()
+{
+    m_relay = ContextRelay::create(this);
+    m_readNotifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
+    connect(m_readNotifier, &QSocketNotifier::activated, this, &HTTPConnection::onReadable);
+    m_writeNotifier = new QSocketNotifier(m_fd, QSocketNotifier::Write, this);
+    m_writeNotifier->setEnabled(false);
+    connect(m_writeNotifier, &QSocketNotifier::activated, this, &HTTPConnection::onWritable);
+    updateReading();
+}
+
+void HTTPConnection::updateReading()
+{
+    if (!m_readNotifier)
+        return;
+    bool want = !m_closed && !m_peerClosed;
+    if (want && m_busy && !m_closing && m_parser.unparsedBytes() >= backPressureBytes)
+        want = false;
+    m_readNotifier->setEnabled(want);
+}
+
+void HTTPConnection::onReadable()
+{
+    if (m_closed)
+        return;
+    QByteArray &buffer = m_parser.buffer();
+    if (m_closing) {
+        // Lingering after the final response: read and discard.
+        char scratch[16384];
+        const ssize_t got = ::recv(m_fd, scratch, sizeof scratch, 0);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            m_peerClosed = true;
+            close();
+        }
+        return;
+    }
+    if (m_parser.cursor() > 0 && m_parser.cursor() * 2 >= buffer.size())
+        m_parser.discardConsumed();
+    const qsizetype oldSize = buffer.size();
+    buffer.resize(oldSize + receiveChunkBytes);
+    const ssize_t got = ::recv(m_fd, buffer.data() + oldSize, size_t(receiveChunkBytes), 0);
+    buffer.resize(oldSize + std::max<qsizetype>(got, 0));
+    if (got < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+            return;
+        m_peerClosed = true;
+    } else if (got == 0) {
+        m_peerClosed = true;
+    }
+    process();
+}
+
+void HTTPConnection::process()
+{
+    if (m_closed || m_closing)
+        return;
+    if (!m_busy) {
+        HTTPRequestParser::Outcome outcome = m_parser.next();
+        if (auto *failure = std::get_if<HTTPParseError>(&outcome)) {
+            const HTTPResponse response{failure->status,
+                                        {{QStringLiteral("Content-Type"), QStringLiteral("text/plain; charset=utf-8")}},
+                                        failure->message.toUtf8() + '\n', false};
+            sendFinal(response.serialized(false, true));
+            return;
+        }
+        if (auto *request = std::get_if<HTTPRequest>(&outcome)) {
+            dispatch(std::move(*request));
+            if (m_closed || m_closing)
+                return;
+        } else if (m_parser.takeContinuePending()) {
+            send(HTTPResponse::continueLine(), Segment::Interim);
+            if (m_closed)
+                return;
+        }
+    }
+    if (m_peerClosed) {
+        if (m_busy) {
+            if (m_inFlight)
+                m_inFlight->cancel();
+        } else {
+            close();
+            return;
+        }
+    }
+    updateReading();
+}
+
+void HTTPConnection::dispatch(HTTPRequest request)
+{
+    m_busy = true;
+    auto cancellation = MCPCancellation::create();
+    m_inFlight = cancellation;
+    const bool keepAlive = request.keepAlive();
+    const bool isHead = request.method == QLatin1String("HEAD");
+    std::weak_ptr<ContextRelay> relay = m_relay;
+    QPointer<HTTPConnection> self(this);
+    auto once = std::make_shared<ResponderOnce>([relay, self, keepAlive, isHead](HTTPResponse response) {
+        if (auto strong = relay.lock()) {
+            strong->post([self, response = std::move(response), keepAlive, isHead]() mutable {
+                if (self)
+                    self->finish(std::move(response), keepAlive, isHead);
+            });
+        }
+    });
+    m_handler(request, cancellation, [once](HTTPResponse response) { once->fire(std::move(response)); });
+}
+
+void HTTPConnection::finish(HTTPResponse response, bool requestKeepAlive, bool isHead)
+{
+    m_busy = false;
+    m_inFlight.reset();
+    if (m_closed || m_closing)
+        return;
+    const bool keepAlive = requestKeepAlive && !response.closeConnection && !m_peerClosed;
+    QByteArray bytes = response.serialized(keepAlive, !isHead);
+    if (keepAlive)
+        send(std::move(bytes), Segment::KeepAlive);
+    else
+        sendFinal(std::move(bytes));
+}
+
+void HTTPConnection::sendFinal(QByteArray bytes)
+{
+    if (m_closed || m_closing)
+        return;
+    m_closing = true;
+    send(std::move(bytes), Segment::Final);
+}
+
+void HTTPConnection::send(QByteArray bytes, Segment kind)
+{
+    if (m_closed)
+        return;
+    m_output.push_back(Pending{std::move(bytes), kind});
+    flush();
+}
+
+void HTTPConnection::onWritable()
+{
+    flush();
+}
+
+void HTTPConnection::flush()
+{
+    while (!m_closed && !m_output.empty()) {
+        Pending &front = m_output.front();
+        const qsizetype remaining = front.bytes.size() - m_outputOffset;
+        ssize_t sent = 0;
+        if (remaining > 0) {
+            sent = ::send(m_fd, front.bytes.constData() + m_outputOffset, size_t(remaining), MSG_NOSIGNAL);
+            if (sent < 0) {
+                if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+                    m_writeNotifier->setEnabled(true);
+                    return;
+                }
+                const Segment kind = front.kind;
+                m_output.pop_front();
+                m_outputOffset = 0;
+                // The interim response ignores send errors; a real one ends
+                // the connection.
+                if (kind != Segment::Interim) {
+                    close();
+                    return;
+                }
+                continue;
+            }
+        }
+        m_outputOffset += sent;
+        if (m_outputOffset < front.bytes.size())
+            continue;
+        const Segment kind = front.kind;
+        m_output.pop_front();
+        m_outputOffset = 0;
+        if (kind == Segment::KeepAlive) {
+            process();
+        } else if (kind == Segment::Final) {
+            ::shutdown(m_fd, SHUT_WR);
+            if (m_peerClosed) {
+                close();
+                return;
+            }
+            m_lingering = true;
+            QTimer::singleShot(lingerMs, this, &HTTPConnection::close);
+            updateReading();
+        }
+    }
+    if (m_writeNotifier && !m_closed)
+        m_writeNotifier->setEnabled(false);
+}
+
+void HTTPConnection::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    m_closing = true;
+    if (m_inFlight) {
+        m_inFlight->cancel();
+        m_inFlight.reset();
+    }
+    delete m_readNotifier;
+    m_readNotifier = nullptr;
+    delete m_writeNotifier;
+    m_writeNotifier = nullptr;
+    m_output.clear();
+    ::close(m_fd);
+    m_fd = -1;
+    if (auto onClose = std::move(m_onClose))
+        onClose();
+    deleteLater();
+}
+
+} // namespace vesk

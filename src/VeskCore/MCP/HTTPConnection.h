@@ -1,0 +1,90 @@
+#pragma once
+
+#include "MCP/HTTPRequestParser.h"
+#include "MCP/HTTPResponse.h"
+#include "MCP/MCPCancellation.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+class QTimer;
+
+namespace vesk {
+
+class ContextRelay;
+
+// Delivers the response to one request; callable from any thread, once.
+using HTTPResponder = std::function<void(HTTPResponse response)>;
+// Answers one request. It must not block: it returns at once and calls
+// `respond` later, from any thread. `cancellation` is set when the
+// connection closes or the client stops sending while the request is open.
+using HTTPHandler = std::function<void(const HTTPRequest &request,
+                                       const std::shared_ptr<MCPCancellation> &cancellation,
+                                       HTTPResponder respond)>;
+
+// Serves one accepted TCP connection on the thread it lives on: requests are
+// parsed, handed to the handler one at a time and answered in order, with
+// keep-alive, back-pressure while the handler works, and a final response
+// after which our side is shut down and the connection lingers briefly
+// (reading and discarding) until the client closes.
+//
+// It works on the raw descriptor because the client may close its sending
+// side while its request is with the handler, and the response must still
+// reach it; QTcpSocket closes both directions at the end of stream.
+class HTTPConnection : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qsizetype receiveChunkBytes = 1048576;
+    static constexpr qsizetype backPressureBytes = 1048576;
+    static constexpr int lingerMs = 2000;
+
+    // Takes ownership of the connected, non-blocking descriptor `fd`.
+    HTTPConnection(int fd, HTTPHandler handler, qint64 maxBodyBytes, std::function<void()> onClose,
+                   QObject *parent = nullptr);
+    ~HTTPConnection() override;
+
+    // Begins serving; on the connection's thread.
+    void start();
+    // Closes the connection; on the connection's thread.
+    void close();
+
+private:
+    enum class Segment { Interim, KeepAlive, Final };
+    struct Pending {
+        QByteArray bytes;
+        Segment kind;
+    };
+
+    void onReadable();
+    void onWritable();
+    void process();
+    void dispatch(HTTPRequest request);
+    void finish(HTTPResponse response, bool requestKeepAlive, bool isHead);
+    void send(QByteArray bytes, Segment kind);
+    void sendFinal(QByteArray bytes);
+    void flush();
+    void updateReading();
+
+    int m_fd;
+    HTTPHandler m_handler;
+    std::function<void()> m_onClose;
+    HTTPRequestParser m_parser;
+    QSocketNotifier *m_readNotifier = nullptr;
+    QSocketNotifier *m_writeNotifier = nullptr;
+    std::shared_ptr<ContextRelay> m_relay;
+    std::deque<Pending> m_output;
+    qsizetype m_outputOffset = 0;
+    bool m_busy = false;
+    bool m_peerClosed = false;
+    bool m_closing = false;
+    bool m_closed = false;
+    bool m_lingering = false;
+    std::shared_ptr<MCPCancellation> m_inFlight;
+};
+
+} // namespace vesk

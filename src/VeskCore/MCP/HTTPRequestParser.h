@@ -1,0 +1,76 @@
+#pragma once
+
+#include "MCP/HTTPParseError.h"
+#include "MCP/HTTPRequest.h"
+
+#include <QByteArray>
+
+#include <optional>
+#include <variant>
+
+namespace vesk {
+
+// An incremental HTTP/1.x request parser owned by one connection. The owner
+// appends received bytes to buffer() and calls next() until it needs more;
+// pipelined requests stay buffered for the following calls. After a failure
+// the parser is not used again.
+class HTTPRequestParser {
+public:
+    static constexpr qsizetype maxHeadBytes = 65536;
+    static constexpr qsizetype maxLineBytes = 4096;
+    static constexpr qsizetype maxTrailerBytes = 65536;
+    static constexpr qsizetype maxRetainedCapacity = 1048576;
+
+    // Nothing yet (more bytes needed), a request, or the refusal to answer.
+    using Outcome = std::variant<std::monostate, HTTPRequest, HTTPParseError>;
+
+    explicit HTTPRequestParser(qint64 maxBodyBytes) : m_maxBodyBytes(maxBodyBytes) {}
+
+    Outcome next();
+
+    // Received bytes; those before cursor() are consumed.
+    QByteArray &buffer() { return m_buffer; }
+    qsizetype cursor() const { return m_cursor; }
+    qsizetype unparsedBytes() const { return m_buffer.size() - m_cursor; }
+    // Drops the consumed bytes at the front of the buffer.
+    void discardConsumed();
+
+    // An interim "100 Continue" is owed; read after a next() that returned
+    // nothing. Reading it clears it.
+    bool takeContinuePending()
+    {
+        const bool pending = m_continuePending;
+        m_continuePending = false;
+        return pending;
+    }
+
+private:
+    enum class State { Head, Fixed, ChunkSize, ChunkData, ChunkDataEnd, Trailers };
+    struct Head {
+        QString method;
+        QString target;
+        QString version;
+        QHash<QString, QString> headers;
+        bool mustClose = false;
+    };
+    // A line, nothing yet, or a refusal.
+    using Line = std::variant<std::monostate, QString, HTTPParseError>;
+
+    std::optional<HTTPParseError> parseHead(bool &completed);
+    std::optional<HTTPParseError> parseHeadText(const QString &text);
+    Line readLine(qsizetype limit);
+    HTTPRequest complete();
+    HTTPParseError bodyTooLarge() const;
+
+    qint64 m_maxBodyBytes;
+    QByteArray m_buffer;
+    qsizetype m_cursor = 0;
+    qsizetype m_headScanned = 0;
+    State m_state = State::Head;
+    qint64 m_stateValue = 0; // bytes still owed (Fixed, ChunkData) or trailer bytes read (Trailers)
+    std::optional<Head> m_head;
+    QByteArray m_body;
+    bool m_continuePending = false;
+};
+
+} // namespace vesk

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "MCP/HTTPConnection.h"
+#include "MCP/MCPServerError.h"
+
+#include <QtGlobal>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <variant>
+
+class QThread;
+
+namespace vesk {
+
+// A small HTTP/1.1 server on 127.0.0.1 only, at a port the system chooses
+// (or the one asked for). The listener and every connection live on one
+// worker thread, "vesk.mcp.listener"; the handler is called there and must
+// not block (it answers through its responder, from any thread).
+//
+// One object serves one start: a second start, or a start after stop(),
+// fails with MCPServerError::stopped().
+class LoopbackHTTPServer {
+public:
+    using StartOutcome = std::variant<quint16, MCPServerError>;
+
+    LoopbackHTTPServer(qint64 maxBodyBytes, HTTPHandler handler);
+    // Stops, and waits for the worker thread to finish closing.
+    ~LoopbackHTTPServer();
+    LoopbackHTTPServer(const LoopbackHTTPServer &) = delete;
+    LoopbackHTTPServer &operator=(const LoopbackHTTPServer &) = delete;
+
+    // Binds and listens; `done` runs once, on the worker thread, with the
+    // bound port or the error.
+    void start(quint16 port, std::function<void(StartOutcome)> done);
+    // Stops listening and closes every connection; from any thread, any
+    // number of times. A start still under way then fails with stopped().
+    void stop();
+
+    // Connections currently open, from any thread.
+    int connectionCount() const { return m_connections->load(); }
+
+private:
+    class Listener;
+
+    qint64 m_maxBodyBytes;
+    HTTPHandler m_handler;
+    QThread *m_thread;
+    Listener *m_listener; // Lives on m_thread.
+    std::shared_ptr<std::atomic<int>> m_connections;
+    std::mutex m_mutex;
+    bool m_started = false;
+    std::shared_ptr<std::atomic<bool>> m_stopped;
+};
+
+} // namespace vesk
