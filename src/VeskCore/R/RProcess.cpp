@@ -314,6 +314,8 @@ void RProcess::deliver(const QList<RProcessEvent> &events)
     // A handler may delete this process (a restart); stop when it does.
     QPointer<RProcess> self(this);
     for (const RProcessEvent &e : events) {
+        if (e.kind() == RProcessEvent::Kind::Exited)
+            m_finished = true;
         emit event(e);
         if (!self)
             return;

@@ -64,6 +64,9 @@ public:
     // SIGTERM, then SIGKILL 2 s later if R is still running.
     void terminate();
 
+    bool hasStarted() const noexcept { return m_started; }
+    // The Exited event has been delivered.
+    bool hasFinished() const noexcept { return m_finished; }
     qint64 processIdentifier() const noexcept { return m_pid.load(); }
     bool isRunning() const noexcept { return m_running.load(); }
     // The session token, for the parser and R only: never log or show it.
@@ -86,6 +89,7 @@ private:
     QThread *m_thread = nullptr;
     RProcessWorker *m_worker = nullptr; // lives on m_thread
     bool m_started = false;
+    bool m_finished = false;
     std::atomic<bool> m_stdinClosed = false;
     std::atomic<bool> m_running = false;
     std::atomic<qint64> m_pid = 0;

@@ -1,0 +1,740 @@
+#include "R/RSession.h"
+
+#include "R/RFrame.h"
+#include "R/RLiteral.h"
+#include "R/RProcess.h"
+#include "R/RSessionState.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+
+#include <ostream>
+
+namespace vesk {
+
+namespace {
+
+constexpr int startupWatchdogMs = 20000;
+
+qsizetype utf8Length(const QString &text)
+{
+    return text.toUtf8().size();
+}
+
+// A new file in the temporary folder, created exclusively and readable by
+// us alone; the kernel removes it after reading. Failures are ignored: R
+// then reports the missing file.
+QString writePrivateFile(const QString &text)
+{
+    const QString path = QDir(QDir::tempPath())
+                             .filePath(QStringLiteral("vesk-%1.R").arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.write(text.toUtf8());
+        file.close();
+    }
+    return path;
+}
+
+QUrl urlOfKernelText(const QString &text)
+{
+    if (text.startsWith(QLatin1Char('/')))
+        return QUrl::fromLocalFile(text);
+    const QUrl url(text, QUrl::StrictMode);
+    return url.isValid() ? url : QUrl::fromLocalFile(text);
+}
+
+// The last `count` characters, without splitting a surrogate pair.
+QString lastCharacters(const QString &text, qsizetype count)
+{
+    qsizetype start = std::max<qsizetype>(0, text.size() - count);
+    if (start > 0 && start < text.size() && text[start].isLowSurrogate())
+        ++start;
+    return text.mid(start);
+}
+
+} // namespace
+
+void PrintTo(const RSession::Status &status, std::ostream *os)
+{
+    using K = RSession::Status::Kind;
+    switch (status.kind()) {
+    case K::Debugging: *os << "debugging(" << status.level() << ")"; break;
+    case K::Stopped: *os << "stopped(" << status.reason().toStdString() << ")"; break;
+    case K::NotStarted: *os << "notStarted"; break;
+    case K::Starting: *os << "starting"; break;
+    case K::Idle: *os << "idle"; break;
+    case K::Busy: *os << "busy"; break;
+    case K::WaitingForInput: *os << "waitingForInput"; break;
+    }
+}
+
+RSession::RSession(QObject *parent) : QObject(parent)
+{
+    m_watchdog.setSingleShot(true);
+    m_watchdog.setInterval(startupWatchdogMs);
+    connect(&m_watchdog, &QTimer::timeout, this, [this] { startupWatchdogFired(); });
+}
+
+RSession::~RSession()
+{
+    m_onEvent = nullptr;
+    ++m_generation;
+    retireProcess();
+}
+
+// ---- Outbound ------------------------------------------------------------
+
+bool RSession::acceptsWork() const
+{
+    const auto kind = m_status.kind();
+    return kind != Status::Kind::NotStarted && kind != Status::Kind::Stopped;
+}
+
+QString RSession::nextIdentifier()
+{
+    return QStringLiteral("r%1").arg(++m_nextID);
+}
+
+void RSession::report(const SessionEvent &event)
+{
+    if (m_onEvent)
+        m_onEvent(event);
+}
+
+void RSession::setStatus(const Status &status)
+{
+    if (m_status == status)
+        return;
+    m_status = status;
+    emit statusChanged();
+}
+
+void RSession::setExecuting(bool executing)
+{
+    if (m_isExecuting == executing)
+        return;
+    m_isExecuting = executing;
+    emit isExecutingChanged();
+}
+
+void RSession::setExecutingOrigin(const std::optional<ExecOrigin> &origin)
+{
+    if (m_executingOrigin == origin)
+        return;
+    m_executingOrigin = origin;
+    emit executingOriginChanged();
+}
+
+void RSession::start(const QString &executable, const QString &workingDirectory, const QString &kernel,
+                     bool loadInitFile)
+{
+    shutDown();
+    const qint64 generation = ++m_generation;
+    m_quitting = false;
+    setStatus(Status::starting());
+    m_startupOutput.clear();
+    m_lineBuffer.clear();
+    m_pendingDebugLocation.reset();
+
+    m_process = new RProcess(executable, workingDirectory, kernel, this);
+    const Result<void> started = m_process->start({}, loadInitFile);
+    if (!started) {
+        retireProcess();
+        setStatus(Status::stopped(QStringLiteral("Could not start R: ") + started.error().message));
+        return;
+    }
+    connect(m_process, &RProcess::event, this, [this, generation](const RProcessEvent &event) {
+        if (generation == m_generation)
+            handle(event);
+    });
+    m_watchdog.start();
+}
+
+void RSession::retireProcess()
+{
+    if (!m_process)
+        return;
+    RProcess *process = m_process;
+    m_process = nullptr;
+    process->disconnect(this);
+    process->terminate();
+    // The process stays until R is gone, so a polite end gets its 2 s; at
+    // the application's end it goes with the application.
+    process->setParent(QCoreApplication::instance());
+    if (!process->hasStarted() || process->hasFinished()) {
+        process->deleteLater();
+        return;
+    }
+    connect(process, &RProcess::event, process, [process](const RProcessEvent &event) {
+        if (event.kind() == RProcessEvent::Kind::Exited)
+            process->deleteLater();
+    });
+}
+
+void RSession::shutDown()
+{
+    ++m_generation;
+    retireProcess();
+    failAll();
+    m_rawPieces.clear();
+    setStatus(Status::notStarted());
+}
+
+void RSession::enqueueExec(const QString &code, const ExecOrigin &origin, const std::optional<QString> &file,
+                           qint64 line, QObject *context, ExecCompletion completion)
+{
+    const bool hasContext = context != nullptr;
+    ExecCompletion guarded;
+    if (completion) {
+        guarded = [guard = QPointer<QObject>(context), hasContext, completion = std::move(completion)](const ExecResult &r) {
+            if (!hasContext || guard)
+                completion(r);
+        };
+    }
+    if (!acceptsWork()) {
+        if (guarded)
+            guarded(ExecResult::cancelled());
+        return;
+    }
+    Pending pending;
+    pending.id = nextIdentifier();
+    pending.kind = Pending::Kind::Exec;
+    pending.origin = origin;
+    pending.code = code;
+    pending.execCompletion = std::move(guarded);
+    const QList<std::pair<QString, RArgument>> named{{QStringLiteral("file"), RArgument::optional(file)},
+                                                     {QStringLiteral("line"), RArgument(line)}};
+    if (utf8Length(code) <= inlineCodeLimit) {
+        pending.line = RLiteral::call(u".vesk$exec", {RArgument(pending.id), RArgument(code)}, named);
+    }
+    // Quoting can make a short code's line too long for R's input buffer.
+    if (pending.line.isEmpty() || utf8Length(pending.line) > lineLimit) {
+        const QString path = writePrivateFile(code);
+        pending.line = RLiteral::call(u".vesk$execFile", {RArgument(pending.id), RArgument(path)}, named);
+    }
+    m_queue.push_back(std::move(pending));
+    updateQueueCount();
+    pump();
+}
+
+void RSession::request(const QString &name, const QList<RArgument> &positional,
+                       const QList<std::pair<QString, RArgument>> &named, QObject *context,
+                       RequestCompletion completion)
+{
+    const bool hasContext = context != nullptr;
+    RequestCompletion guarded = [guard = QPointer<QObject>(context), hasContext,
+                                 completion = std::move(completion)](const Result<JSONValue> &r) {
+        if (completion && (!hasContext || guard))
+            completion(r);
+    };
+    if (!acceptsWork()) {
+        guarded(RSessionError::notRunning().toError());
+        return;
+    }
+    Pending pending;
+    pending.id = nextIdentifier();
+    pending.kind = Pending::Kind::Request;
+    QList<RArgument> arguments{RArgument(pending.id)};
+    arguments += positional;
+    pending.line = RLiteral::call(QStringLiteral(".vesk$") + name, arguments, named);
+    // Too long for one input line: the call travels in a file the kernel
+    // reads, evaluates and removes.
+    if (utf8Length(pending.line) > lineLimit)
+        pending.line = RLiteral::call(u".vesk$evalFile", {RArgument(writePrivateFile(pending.line))});
+    pending.completion = std::move(guarded);
+    m_queue.push_back(std::move(pending));
+    updateQueueCount();
+    pump();
+}
+
+void RSession::sendRaw(const QString &text)
+{
+    QStringList pieces = text.split(QLatin1Char('\n'));
+    const QString first = pieces.takeFirst();
+    if (!pieces.isEmpty())
+        m_rawPieces += pieces;
+    sendRawLine(first);
+}
+
+void RSession::sendRawLine(const QString &line)
+{
+    if (utf8Length(line) >= rawLineLimit) {
+        report(SessionEvent::Stderr{QStringLiteral(
+            "Vesk did not send the line: R reads at most 4,094 bytes per line. Run long code from a script instead.\n")});
+        return;
+    }
+    switch (m_status.kind()) {
+    case Status::Kind::WaitingForInput:
+        if (m_process)
+            m_process->send(line);
+        if (!(m_inputRequest && m_inputRequest->readsSeveralLines()))
+            setStatus(Status::busy());
+        return;
+    case Status::Kind::Debugging: {
+        Pending pending;
+        pending.id = nextIdentifier();
+        pending.kind = Pending::Kind::Raw;
+        pending.line = line;
+        if (m_requestSlot) {
+            m_queue.push_front(std::move(pending));
+            updateQueueCount();
+            return;
+        }
+        m_requestSlot = std::move(pending);
+        setStatus(Status::busy());
+        if (m_process)
+            m_process->send(line);
+        return;
+    }
+    default: {
+        Pending pending;
+        pending.id = nextIdentifier();
+        pending.kind = Pending::Kind::Raw;
+        pending.line = line;
+        m_queue.push_back(std::move(pending));
+        updateQueueCount();
+        pump();
+        return;
+    }
+    }
+}
+
+void RSession::sendNextRawPiece()
+{
+    if (!m_rawPieces.isEmpty())
+        sendRawLine(m_rawPieces.takeFirst());
+}
+
+void RSession::dropRawPieces()
+{
+    if (m_rawPieces.isEmpty())
+        return;
+    const qsizetype count = m_rawPieces.size();
+    m_rawPieces.clear();
+    report(SessionEvent::Stderr{
+        count == 1 ? QStringLiteral("Vesk did not send the last line of the input: R is no longer waiting for input.\n")
+                   : QStringLiteral("Vesk did not send the last %1 lines of the input: R is no longer waiting for input.\n")
+                         .arg(count)});
+}
+
+void RSession::interrupt()
+{
+    std::deque<Pending> cancelled;
+    for (auto it = m_queue.begin(); it != m_queue.end();) {
+        if (it->kind == Pending::Kind::Exec) {
+            cancelled.push_back(std::move(*it));
+            it = m_queue.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    updateQueueCount();
+    for (Pending &pending : cancelled) {
+        if (pending.execCompletion)
+            pending.execCompletion(ExecResult::cancelled());
+    }
+    if (m_process)
+        m_process->interrupt();
+}
+
+void RSession::pump()
+{
+    if (!m_process || m_requestSlot || m_queue.empty())
+        return;
+    if (m_status.kind() == Status::Kind::Debugging) {
+        for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+            if (it->kind != Pending::Kind::Exec) {
+                Pending pending = std::move(*it);
+                m_queue.erase(it);
+                updateQueueCount();
+                send(std::move(pending));
+                return;
+            }
+        }
+        return;
+    }
+    if (m_status.kind() == Status::Kind::Idle && !m_execSlot) {
+        Pending pending = std::move(m_queue.front());
+        m_queue.pop_front();
+        updateQueueCount();
+        send(std::move(pending));
+    }
+}
+
+void RSession::send(Pending pending)
+{
+    const QString line = pending.line;
+    if (pending.kind == Pending::Kind::Exec) {
+        const QString id = pending.id;
+        const QString code = pending.code;
+        const ExecOrigin origin = *pending.origin;
+        m_execSlot = std::move(pending);
+        setExecuting(true);
+        m_exec = ExecAccumulator{};
+        m_exec->id = id;
+        setExecutingOrigin(origin);
+        m_executionStarted = QDateTime::currentDateTime();
+        emit executionStartedChanged();
+        report(SessionEvent::ExecStarted{id, code, origin});
+    } else {
+        m_requestSlot = std::move(pending);
+    }
+    setStatus(Status::busy());
+    if (m_process)
+        m_process->send(line);
+}
+
+void RSession::updateQueueCount()
+{
+    const int count = int(std::count_if(m_queue.begin(), m_queue.end(),
+                                        [](const Pending &p) { return p.kind == Pending::Kind::Exec; }));
+    if (count == m_queuedExecutions)
+        return;
+    m_queuedExecutions = count;
+    emit queuedExecutionsChanged();
+}
+
+void RSession::resolveRequestSlot()
+{
+    if (!m_requestSlot)
+        return;
+    Pending pending = std::move(*m_requestSlot);
+    m_requestSlot.reset();
+    std::optional<Result<JSONValue>> reply;
+    if (auto it = m_responses.find(pending.id); it != m_responses.end())
+        reply = it->second;
+    m_responses.clear();
+    if (pending.kind == Pending::Kind::Request && pending.completion)
+        pending.completion(reply ? *reply : Result<JSONValue>(RSessionError::noResponse().toError()));
+}
+
+void RSession::failAll()
+{
+    if (m_requestSlot) {
+        Pending pending = std::move(*m_requestSlot);
+        m_requestSlot.reset();
+        if (pending.kind == Pending::Kind::Request && pending.completion)
+            pending.completion(RSessionError::notRunning().toError());
+    }
+    if (m_execSlot)
+        finishExec(!m_quitting);
+    std::deque<Pending> queue;
+    queue.swap(m_queue);
+    updateQueueCount();
+    m_responses.clear();
+    m_inputRequest.reset();
+    for (Pending &pending : queue) {
+        if (pending.kind == Pending::Kind::Request && pending.completion)
+            pending.completion(RSessionError::notRunning().toError());
+        else if (pending.kind == Pending::Kind::Exec && pending.execCompletion)
+            pending.execCompletion(ExecResult::cancelled());
+    }
+}
+
+void RSession::finishExec(bool forcedInterrupt)
+{
+    if (!m_execSlot || !m_exec)
+        return;
+    Pending pending = std::move(*m_execSlot);
+    m_execSlot.reset();
+    ExecAccumulator acc = std::move(*m_exec);
+    m_exec.reset();
+    setExecuting(false);
+    setExecutingOrigin(std::nullopt);
+    if (!acc.interrupted && !acc.done)
+        report(SessionEvent::Interrupted{});
+    ExecResult result;
+    result.interrupted = acc.interrupted || forcedInterrupt || !acc.done;
+    result.ok = acc.ok && acc.done && !result.interrupted;
+    result.output = acc.output.text();
+    result.error = acc.error;
+    result.warnings = acc.warnings;
+    result.plots = acc.plots;
+    report(SessionEvent::ExecFinished{pending.id, result});
+    if (pending.execCompletion)
+        pending.execCompletion(result);
+}
+
+// ---- Inbound -------------------------------------------------------------
+
+void RSession::handle(const RProcessEvent &event)
+{
+    if (m_status.kind() == Status::Kind::Starting)
+        recordStartupOutput(event);
+    switch (event.kind()) {
+    case RProcessEvent::Kind::Stdout:
+        handleStdout(event.stream());
+        break;
+    case RProcessEvent::Kind::Stderr:
+        if (!(m_requestSlot && m_requestSlot->kind == Pending::Kind::Request))
+            report(SessionEvent::Stderr{event.text()});
+        break;
+    case RProcessEvent::Kind::Exited: {
+        const qint64 generation = m_generation;
+        failAll();
+        if (generation != m_generation)
+            return;
+        m_rawPieces.clear();
+        m_watchdog.stop();
+        RProcess *process = m_process;
+        m_process = nullptr;
+        if (process) {
+            process->disconnect(this);
+            process->deleteLater();
+        }
+        setStatus(Status::stopped(event.text()));
+        report(SessionEvent::Exited{event.text(), m_quitting || event.status() == 0});
+        break;
+    }
+    }
+}
+
+void RSession::recordStartupOutput(const RProcessEvent &event)
+{
+    if (event.kind() == RProcessEvent::Kind::Stderr) {
+        m_startupOutput += event.text();
+    } else if (event.kind() == RProcessEvent::Kind::Stdout) {
+        const RStreamEvent &stream = event.stream();
+        if (stream.kind() == RStreamEvent::Kind::Text)
+            m_startupOutput += stream.text();
+        else if (stream.kind() == RStreamEvent::Kind::Echo)
+            m_startupOutput += stream.text() + QLatin1Char('\n');
+        else
+            return;
+    } else {
+        return;
+    }
+    if (utf8Length(m_startupOutput) > 6000)
+        m_startupOutput = lastCharacters(m_startupOutput, 4000);
+}
+
+void RSession::handleStdout(const RStreamEvent &event)
+{
+    switch (event.kind()) {
+    case RStreamEvent::Kind::Text:
+        if (m_status.kind() == Status::Kind::Starting)
+            return;
+        if (m_requestSlot && m_requestSlot->kind == Pending::Kind::Request)
+            return;
+        if (m_exec)
+            m_exec->output.append(event.text());
+        report(SessionEvent::Output{event.text()});
+        scanForDebugLocation(event.text());
+        return;
+    case RStreamEvent::Kind::Event:
+        handleKernelEvent(event.value());
+        return;
+    case RStreamEvent::Kind::Prompt: {
+        const qint64 generation = m_generation;
+        m_inputRequest.reset();
+        resolveRequestSlot();
+        if (generation != m_generation)
+            return;
+        const auto location = m_pendingDebugLocation;
+        m_pendingDebugLocation.reset();
+        const RPrompt prompt = event.prompt();
+        switch (prompt.kind()) {
+        case RPrompt::Kind::Browser:
+            setStatus(Status::debugging(prompt.level()));
+            if (location)
+                report(SessionEvent::DebugLocation{location->first, location->second});
+            break;
+        case RPrompt::Kind::Continuation:
+            setStatus(Status::waitingForInput());
+            break;
+        case RPrompt::Kind::Ready:
+            if (m_execSlot)
+                finishExec(false);
+            if (generation != m_generation)
+                return;
+            setStatus(Status::idle());
+            break;
+        }
+        if (generation != m_generation)
+            return;
+        report(SessionEvent::Prompted{});
+        if (generation != m_generation)
+            return;
+        // Raw text that held line feeds goes on only when R asks for more
+        // input; back at its ready prompt it would run as new top-level code.
+        if (prompt.kind() == RPrompt::Kind::Ready)
+            dropRawPieces();
+        else
+            sendNextRawPiece();
+        pump();
+        return;
+    }
+    case RStreamEvent::Kind::Echo:
+        report(SessionEvent::Echo{event.text()});
+        return;
+    case RStreamEvent::Kind::Malformed:
+        return;
+    }
+}
+
+void RSession::handleKernelEvent(const JSONValue &event)
+{
+    const auto type = event["type"].string();
+    if (!type)
+        return;
+    const QString &t = *type;
+    if (t == u"ready") {
+        const RInfo info = RInfo::fromReadyEvent(event);
+        if (m_info != info) {
+            m_info = info;
+            emit infoChanged();
+        }
+        setStatus(Status::busy());
+        report(SessionEvent::Ready{info});
+    } else if (t == u"response") {
+        const auto id = event["id"].string();
+        if (!id || !m_requestSlot || m_requestSlot->id != *id)
+            return;
+        const JSONValue *error = event.find(u"error");
+        if (error && error->string()) {
+            m_responses.insert_or_assign(*id, Result<JSONValue>(RSessionError::rError(*error->string()).toError()));
+        } else if (error && !error->isNull()) {
+            m_responses.insert_or_assign(*id, Result<JSONValue>(RSessionError::rError(QStringLiteral("Error")).toError()));
+        } else {
+            const JSONValue *result = event.find(u"result");
+            m_responses.insert_or_assign(*id, Result<JSONValue>(result ? *result : JSONValue()));
+        }
+    } else if (t == u"message") {
+        const auto text = event["text"].string();
+        if (!text)
+            return;
+        if (m_exec)
+            m_exec->output.append(*text);
+        report(SessionEvent::Message{*text});
+    } else if (t == u"warning") {
+        const QString text = event["text"].string().value_or(QString());
+        if (m_exec)
+            m_exec->warnings.append(text);
+        report(SessionEvent::Warning{text, event["call"].string()});
+    } else if (t == u"error") {
+        const RErrorInfo error = RErrorInfo::fromErrorEvent(event);
+        if (m_exec) {
+            m_exec->error = error;
+            m_exec->ok = false;
+        }
+        report(SessionEvent::Error{error});
+    } else if (t == u"interrupted") {
+        if (m_exec)
+            m_exec->interrupted = true;
+        report(SessionEvent::Interrupted{});
+    } else if (t == u"plot") {
+        const auto page = event["page"].toInt();
+        const auto file = event["file"].string();
+        if (!page || !file)
+            return;
+        if (m_exec && !m_exec->plots.contains(*page))
+            m_exec->plots.append(*page);
+        report(SessionEvent::Plot{*page, QUrl::fromLocalFile(*file), event["new"].boolean().value_or(false),
+                                  PlotGeometry::fromJson(event.find(u"info"))});
+    } else if (t == u"state") {
+        const JSONValue *state = event.find(u"state");
+        if (!state)
+            return;
+        Result<RSessionState> decoded = RSessionState::fromJson(*state);
+        if (decoded)
+            report(SessionEvent::State{std::move(*decoded)});
+    } else if (t == u"done") {
+        if (m_exec) {
+            m_exec->done = true;
+            if (event["ok"].boolean() == false)
+                m_exec->ok = false;
+        }
+    } else if (t == u"view") {
+        report(SessionEvent::View{event["expr"].string().value_or(QString()), event["title"].string().value_or(QString())});
+    } else if (t == u"open_file") {
+        const auto path = event["path"].string();
+        if (path && !path->isEmpty())
+            report(SessionEvent::OpenFile{QUrl::fromLocalFile(*path)});
+    } else if (t == u"quit") {
+        m_quitting = true;
+        if (m_exec)
+            m_exec->done = true;
+    } else if (t == u"input") {
+        const auto request = RInputRequest::fromEvent(event);
+        if (!request)
+            return;
+        m_inputRequest = request;
+        if (m_status.kind() == Status::Kind::Busy)
+            setStatus(Status::waitingForInput());
+        sendNextRawPiece();
+    } else if (t == u"input_done") {
+        m_inputRequest.reset();
+        if (m_status.kind() == Status::Kind::WaitingForInput)
+            setStatus(Status::busy());
+    } else if (t == u"browse" || t == u"viewer") {
+        const auto url = event["url"].string();
+        if (!url)
+            return;
+        if (t == u"browse")
+            report(SessionEvent::Browse{urlOfKernelText(*url)});
+        else
+            report(SessionEvent::Viewer{urlOfKernelText(*url)});
+    } else if (t == u"debug") {
+        const JSONValue *calls = event.find(u"calls");
+        const JSONValue *vars = event.find(u"vars");
+        QList<RFrame> frames;
+        QList<REnvObject> variables;
+        if (calls) {
+            if (auto decoded = RFrame::listFromJson(*calls))
+                frames = *decoded;
+        }
+        if (vars) {
+            if (auto decoded = REnvObject::listFromJson(*vars))
+                variables = *decoded;
+        }
+        report(SessionEvent::Debug{frames, variables});
+    }
+}
+
+void RSession::scanForDebugLocation(const QString &chunk)
+{
+    static const QString marker = QStringLiteral("debug at ");
+    m_lineBuffer += chunk;
+    if (!m_lineBuffer.contains(marker)) {
+        const qsizetype lf = m_lineBuffer.lastIndexOf(QLatin1Char('\n'));
+        if (lf >= 0)
+            m_lineBuffer = m_lineBuffer.mid(lf + 1);
+        if (utf8Length(m_lineBuffer) > 4000)
+            m_lineBuffer.clear();
+        return;
+    }
+    if (!m_lineBuffer.contains(QLatin1Char('\n'))) {
+        if (utf8Length(m_lineBuffer) > 4000)
+            m_lineBuffer.clear();
+        return;
+    }
+    QStringList lines = m_lineBuffer.split(QLatin1Char('\n'));
+    m_lineBuffer = lines.takeLast();
+    for (const QString &line : lines) {
+        if (!line.startsWith(marker))
+            continue;
+        const QString rest = line.mid(marker.size());
+        const qsizetype hash = rest.lastIndexOf(QLatin1Char('#'));
+        if (hash < 0)
+            continue;
+        qsizetype end = hash + 1;
+        while (end < rest.size() && rest[end].isDigit())
+            ++end;
+        bool ok = false;
+        const qint64 number = rest.mid(hash + 1, end - hash - 1).toLongLong(&ok);
+        if (!ok)
+            continue;
+        m_pendingDebugLocation = std::pair(rest.left(hash), number);
+    }
+}
+
+void RSession::startupWatchdogFired()
+{
+    if (m_status.kind() == Status::Kind::Starting)
+        report(SessionEvent::StartupStalled{m_startupOutput});
+}
+
+} // namespace vesk

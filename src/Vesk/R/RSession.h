@@ -1,0 +1,207 @@
+#pragma once
+
+#include "Console/HeadTailText.h"
+#include "JSONValue.h"
+#include "R/ExecOrigin.h"
+#include "R/ExecResult.h"
+#include "R/RArgument.h"
+#include "R/RErrorInfo.h"
+#include "R/RInfo.h"
+#include "R/RInputRequest.h"
+#include "R/RProcessEvent.h"
+#include "R/RSessionError.h"
+#include "R/SessionEvent.h"
+#include "Result.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <optional>
+#include <utility>
+
+namespace vesk {
+
+class RProcess;
+
+// The one gateway between a workspace and its R process, on the main
+// thread. Each piece of work becomes one line of R on R's standard input:
+// executions (user-visible code, answered by an ExecResult), named requests
+// (kernel functions answered by JSON) and raw lines (typed text with no
+// answer). Lines go strictly one at a time: at most one execution and one
+// request or raw line are in flight, and outside R's debugger at most one
+// line at all. Everything R sends back is reported through the one event
+// callback.
+class RSession : public QObject {
+    Q_OBJECT
+
+public:
+    class Status {
+    public:
+        enum class Kind { Debugging, Stopped, NotStarted, Starting, Idle, Busy, WaitingForInput };
+
+        static Status debugging(qint64 level) { return Status(Kind::Debugging, level, QString()); }
+        static Status stopped(QString reason) { return Status(Kind::Stopped, 0, std::move(reason)); }
+        static Status notStarted() { return Status(Kind::NotStarted, 0, QString()); }
+        static Status starting() { return Status(Kind::Starting, 0, QString()); }
+        static Status idle() { return Status(Kind::Idle, 0, QString()); }
+        static Status busy() { return Status(Kind::Busy, 0, QString()); }
+        static Status waitingForInput() { return Status(Kind::WaitingForInput, 0, QString()); }
+
+        Kind kind() const noexcept { return m_kind; }
+        // R's browser level while debugging, 0 otherwise.
+        qint64 level() const noexcept { return m_level; }
+        // Why R stopped; empty otherwise.
+        const QString &reason() const noexcept { return m_reason; }
+
+        friend bool operator==(const Status &, const Status &) = default;
+        friend void PrintTo(const Status &status, std::ostream *os);
+
+    private:
+        Status(Kind kind, qint64 level, QString reason) : m_kind(kind), m_level(level), m_reason(std::move(reason)) {}
+        Kind m_kind;
+        qint64 m_level;
+        QString m_reason;
+    };
+
+    using EventHandler = std::function<void(const SessionEvent &)>;
+    using ExecCompletion = std::function<void(const ExecResult &)>;
+    using RequestCompletion = std::function<void(const Result<JSONValue> &)>;
+
+    explicit RSession(QObject *parent = nullptr);
+    // Ends R politely; the process lingers until R is gone.
+    ~RSession() override;
+
+    // Starts a new R process, replacing any running one. A launch failure
+    // shows as the status stopped("Could not start R: …").
+    void start(const QString &executable, const QString &workingDirectory, const QString &kernel, bool loadInitFile);
+    // Ends R and everything in flight; the status becomes notStarted.
+    void shutDown();
+
+    // Queues code; the completion runs exactly once (unless `context` was
+    // given and is gone): with ExecResult::cancelled() when the code never
+    // runs, otherwise after the execFinished event.
+    void enqueueExec(const QString &code, const ExecOrigin &origin, const std::optional<QString> &file, qint64 line,
+                     QObject *context = nullptr, ExecCompletion completion = {});
+    // Calls the kernel function ".vesk$" + name with the request identifier
+    // first. No time-out: it ends through a reply, a prompt, R's end or a
+    // shut-down. The completion runs exactly once, unless `context` was
+    // given and is gone.
+    void request(const QString &name, const QList<RArgument> &positional,
+                 const QList<std::pair<QString, RArgument>> &named, QObject *context, RequestCompletion completion);
+    // Text exactly as typed. Text holding line feeds goes one line each
+    // time R asks for input again.
+    void sendRaw(const QString &text);
+    // Cancels queued executions and interrupts R.
+    void interrupt();
+
+    Status status() const { return m_status; }
+    // The owner may set the status itself.
+    void setStatus(const Status &status);
+    const std::optional<RInfo> &info() const noexcept { return m_info; }
+    const std::optional<ExecOrigin> &executingOrigin() const noexcept { return m_executingOrigin; }
+    // When the last execution was sent.
+    const std::optional<QDateTime> &executionStarted() const noexcept { return m_executionStarted; }
+    int queuedExecutions() const noexcept { return m_queuedExecutions; }
+    bool isExecuting() const noexcept { return m_isExecuting; }
+    void setOnEvent(EventHandler handler) { m_onEvent = std::move(handler); }
+
+    // How long R may take to report ready before startupStalled.
+    void setStartupWatchdogInterval(int milliseconds) { m_watchdog.setInterval(milliseconds); }
+
+    static constexpr int inlineCodeLimit = 2000;
+    // R cuts input lines of 4095 bytes or more.
+    static constexpr int lineLimit = 4000;
+    static constexpr int rawLineLimit = 4095;
+
+signals:
+    void statusChanged();
+    void infoChanged();
+    void executingOriginChanged();
+    void executionStartedChanged();
+    void queuedExecutionsChanged();
+    void isExecutingChanged();
+
+private:
+    struct Pending {
+        enum class Kind { Exec, Request, Raw };
+        QString id;
+        QString line;
+        Kind kind = Kind::Raw;
+        std::optional<ExecOrigin> origin;
+        QString code;
+        RequestCompletion completion;
+        ExecCompletion execCompletion;
+    };
+
+    struct ExecAccumulator {
+        QString id;
+        HeadTailText output{20000, 60000};
+        std::optional<RErrorInfo> error;
+        QStringList warnings;
+        QList<qint64> plots;
+        bool done = false;
+        bool ok = true;
+        bool interrupted = false;
+    };
+
+    bool acceptsWork() const;
+    QString nextIdentifier();
+    void report(const SessionEvent &event);
+    void pump();
+    void send(Pending pending);
+    void updateQueueCount();
+    void failAll();
+    void resolveRequestSlot();
+    void finishExec(bool forcedInterrupt);
+    void sendRawLine(const QString &line);
+    void sendNextRawPiece();
+    void dropRawPieces();
+    void retireProcess();
+
+    void handle(const RProcessEvent &event);
+    void recordStartupOutput(const RProcessEvent &event);
+    void handleStdout(const RStreamEvent &event);
+    void handleKernelEvent(const JSONValue &event);
+    void scanForDebugLocation(const QString &chunk);
+    void startupWatchdogFired();
+
+    void setExecuting(bool executing);
+    void setExecutingOrigin(const std::optional<ExecOrigin> &origin);
+
+    Status m_status = Status::notStarted();
+    std::optional<RInfo> m_info;
+    std::optional<ExecOrigin> m_executingOrigin;
+    std::optional<QDateTime> m_executionStarted;
+    int m_queuedExecutions = 0;
+    bool m_isExecuting = false;
+    EventHandler m_onEvent;
+
+    RProcess *m_process = nullptr;
+    std::deque<Pending> m_queue;
+    std::optional<Pending> m_execSlot;
+    std::optional<Pending> m_requestSlot;
+    qint64 m_nextID = 0;
+    std::map<QString, Result<JSONValue>> m_responses;
+    std::optional<ExecAccumulator> m_exec;
+    std::optional<RInputRequest> m_inputRequest;
+    qint64 m_generation = 0;
+    QString m_lineBuffer;
+    std::optional<std::pair<QString, qint64>> m_pendingDebugLocation;
+    bool m_quitting = false;
+    QString m_startupOutput;
+    QTimer m_watchdog;
+    // The rest of raw text that held line feeds: each piece waits for R to
+    // ask for input again.
+    QStringList m_rawPieces;
+};
+
+} // namespace vesk
