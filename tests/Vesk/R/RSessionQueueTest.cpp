@@ -1,0 +1,405 @@
+// The session's queue, request and status rules, against a scripted stand-in
+// for R: the "puppet" logs every line it reads and writes whatever the test
+// tells it to, with the session's framing filled in.
+#include "R/RSession.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <poll.h>
+#include <unistd.h>
+
+using namespace vesk;
+
+namespace {
+
+QByteArray framed(QByteArray text, const QByteArray &token)
+{
+    text.replace("{R}", "\x02VESK>" + token + "\x03");
+    text.replace("{C}", "\x02VESK+" + token + "\x03");
+    text.replace("{E}", "\x1e" + token);
+    text.replace("{U}", "\x1f");
+    return text;
+}
+
+} // namespace
+
+// Echoes and logs each input line as R would echo it; copies new text of
+// out.txt to standard output; "{EXIT}" there ends it with status 0.
+VESK_TEST_STANDIN(puppet)
+{
+    std::signal(SIGINT, SIG_IGN);
+    const QString dir = qEnvironmentVariable("VESK_PUPPET_DIR");
+    const QByteArray token = qgetenv("VESK_KERNEL_TOKEN");
+    QFile log(dir + "/in.log");
+    if (!log.open(QIODevice::Append))
+        return 2;
+    qint64 offset = 0;
+    QByteArray pending;
+    for (;;) {
+        pollfd fd{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&fd, 1, 5) > 0) {
+            char buffer[65536];
+            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n <= 0)
+                return 0;
+            pending.append(buffer, n);
+            qsizetype lf;
+            while ((lf = pending.indexOf('\n')) >= 0) {
+                const QByteArray line = pending.left(lf + 1);
+                pending.remove(0, lf + 1);
+                log.write(line);
+                log.flush();
+                ::write(STDOUT_FILENO, line.constData(), size_t(line.size()));
+            }
+        }
+        QFile out(dir + "/out.txt");
+        if (out.open(QIODevice::ReadOnly) && out.size() > offset) {
+            out.seek(offset);
+            const QByteArray text = out.readAll();
+            offset += text.size();
+            if (text.contains("{EXIT}"))
+                return 0;
+            const QByteArray bytes = framed(text, token);
+            ::write(STDOUT_FILENO, bytes.constData(), size_t(bytes.size()));
+        }
+    }
+}
+
+namespace {
+
+class Puppet {
+public:
+    Puppet()
+    {
+        QFile(m_dir.filePath("out.txt")).open(QIODevice::WriteOnly);
+    }
+
+    void start(RSession &session)
+    {
+        qputenv("VESK_TEST_STANDIN", "puppet");
+        qputenv("VESK_PUPPET_DIR", m_dir.path().toUtf8());
+        session.start(test::standInProgram(), m_dir.path(), QStringLiteral(":/vesk/kernel.R"), false);
+        qunsetenv("VESK_TEST_STANDIN");
+        qunsetenv("VESK_PUPPET_DIR");
+    }
+
+    void say(const QByteArray &text)
+    {
+        QFile out(m_dir.filePath("out.txt"));
+        ASSERT_TRUE(out.open(QIODevice::Append));
+        out.write(text);
+    }
+
+    QStringList lines() const
+    {
+        QFile log(m_dir.filePath("in.log"));
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromUtf8(log.readAll()).split('\n');
+        lines.removeLast();
+        return lines;
+    }
+
+    // Waits for the n-th line R read (1 is the kernel's source line).
+    QString line(int n) const
+    {
+        EXPECT_TRUE(test::waitUntil([&] { return lines().size() >= n; }, 20000)) << "line " << n;
+        const QStringList all = lines();
+        return all.size() >= n ? all[n - 1] : QString();
+    }
+
+    // Gives a ready prompt after the kernel's source line.
+    void bringUp(RSession &session)
+    {
+        start(session);
+        line(1);
+        say("{E}{\"type\":\"ready\",\"version\":\"R test\",\"pid\":42}{U}{R}");
+        ASSERT_TRUE(test::waitUntil([&] { return session.status() == RSession::Status::idle(); }, 20000));
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+struct Events {
+    QList<SessionEvent> all;
+    explicit Events(RSession &session)
+    {
+        session.setOnEvent([this](const SessionEvent &event) { all.append(event); });
+    }
+    int count(SessionEvent::Kind kind) const
+    {
+        return int(std::count_if(all.begin(), all.end(), [kind](const SessionEvent &e) { return e.kind() == kind; }));
+    }
+};
+
+TEST(RSessionQueue, IdentifiersLinesAndOrder)
+{
+    RSession session;
+    Events events(session);
+    Puppet puppet;
+    puppet.bringUp(session);
+    EXPECT_EQ(session.info(), (RInfo{QStringLiteral("R test"), 42, QString()}));
+
+    std::optional<ExecResult> first;
+    session.enqueueExec(QStringLiteral("print(\"a\")"), ExecOrigin::console(), std::nullopt, 1, nullptr,
+                        [&](const ExecResult &r) { first = r; });
+    std::optional<Result<JSONValue>> reply;
+    session.request(QStringLiteral("packages"), {}, {}, nullptr, [&](const Result<JSONValue> &r) { reply = r; });
+    EXPECT_EQ(puppet.line(2), QStringLiteral(R"x(.vesk$exec("r1", "print(\"a\")", file = NULL, line = 1L))x"));
+    EXPECT_EQ(session.status(), RSession::Status::busy());
+    EXPECT_EQ(session.queuedExecutions(), 0);
+    EXPECT_TRUE(session.isExecuting());
+
+    puppet.say("[1] \"a\"\n{E}{\"type\":\"done\",\"ok\":true}{U}{R}");
+    ASSERT_TRUE(test::waitUntil([&] { return first.has_value(); }));
+    EXPECT_TRUE(first->ok);
+    EXPECT_EQ(first->output, QStringLiteral("[1] \"a\"\n"));
+    EXPECT_EQ(puppet.line(3), QStringLiteral(R"x(.vesk$packages("r2"))x"));
+    puppet.say("printed while answering\n{E}{\"type\":\"response\",\"id\":\"r2\",\"result\":[1]}{U}{R}");
+    ASSERT_TRUE(test::waitUntil([&] { return reply.has_value(); }));
+    ASSERT_TRUE(reply->has_value());
+    EXPECT_EQ(**reply, JSONValue::array({1}));
+
+    session.sendRaw(QStringLiteral("x"));
+    EXPECT_EQ(puppet.line(4), QStringLiteral("x"));
+    puppet.say("{R}");
+    session.enqueueExec(QStringLiteral("2"), ExecOrigin::system(), QStringLiteral("a.R"), 7);
+    EXPECT_EQ(puppet.line(5), QStringLiteral(R"x(.vesk$exec("r4", "2", file = "a.R", line = 7L))x"));
+
+    const auto outputs = std::count_if(events.all.begin(), events.all.end(), [](const SessionEvent &e) {
+        return e.get<SessionEvent::Output>() && e.get<SessionEvent::Output>()->text.contains("answering");
+    });
+    EXPECT_EQ(outputs, 0) << "output of a request is never shown";
+    ASSERT_GE(events.all.size(), 3);
+    EXPECT_EQ(events.all[0].kind(), SessionEvent::Kind::Ready);
+    EXPECT_EQ(events.all[1].kind(), SessionEvent::Kind::Prompted);
+    EXPECT_EQ(events.all[2].kind(), SessionEvent::Kind::ExecStarted);
+}
+
+TEST(RSessionQueue, RequestsGoAheadOfExecutionsAtABrowserPrompt)
+{
+    RSession session;
+    Puppet puppet;
+    puppet.bringUp(session);
+    QStringList finished;
+    auto track = [&](const QString &name) { return [&finished, name](const ExecResult &) { finished << name; }; };
+    session.enqueueExec(QStringLiteral("f()"), ExecOrigin::console(), std::nullopt, 1, nullptr, track("r1"));
+    puppet.line(2);
+    session.enqueueExec(QStringLiteral("2"), ExecOrigin::console(), std::nullopt, 1, nullptr, track("r2"));
+    session.enqueueExec(QStringLiteral("3"), ExecOrigin::console(), std::nullopt, 1, nullptr, track("r3"));
+    std::optional<Result<JSONValue>> reply;
+    session.request(QStringLiteral("inspect"), {RArgument("x")}, {}, nullptr, [&](const Result<JSONValue> &r) { reply = r; });
+    EXPECT_EQ(session.queuedExecutions(), 2);
+
+    puppet.say("Called from: f()\nBrowse[1]> ");
+    EXPECT_EQ(puppet.line(3), QStringLiteral(R"x(.vesk$inspect("r4", "x"))x"));
+    EXPECT_EQ(session.status(), RSession::Status::busy());
+    // Typed at the browser while the request is in flight: next in line.
+    session.sendRaw(QStringLiteral("n"));
+    puppet.say("{E}{\"type\":\"response\",\"id\":\"r4\",\"result\":null}{U}Browse[1]> ");
+    EXPECT_EQ(puppet.line(4), QStringLiteral("n"));
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(**reply, JSONValue());
+    puppet.say("Browse[2]> ");
+    ASSERT_TRUE(test::waitUntil([&] { return session.status() == RSession::Status::debugging(2); }));
+    test::pumpEvents(100);
+    EXPECT_EQ(puppet.lines().size(), 4) << "executions wait while the debugger shows";
+
+    session.sendRaw(QStringLiteral("c"));
+    EXPECT_EQ(puppet.line(5), QStringLiteral("c"));
+    puppet.say("{E}{\"type\":\"done\",\"ok\":true}{U}{R}");
+    EXPECT_EQ(puppet.line(6), QStringLiteral(R"x(.vesk$exec("r2", "2", file = NULL, line = 1L))x"));
+    EXPECT_EQ(finished, QStringList{"r1"});
+}
+
+TEST(RSessionQueue, InterruptCancelsQueuedExecutionsInOrder)
+{
+    RSession session;
+    Puppet puppet;
+    puppet.bringUp(session);
+    QStringList order;
+    auto track = [&](const QString &name) {
+        return [&order, name](const ExecResult &r) {
+            EXPECT_EQ(r, ExecResult::cancelled());
+            order << name;
+        };
+    };
+    session.enqueueExec(QStringLiteral("Sys.sleep(10)"), ExecOrigin::console(), std::nullopt, 1);
+    puppet.line(2);
+    session.enqueueExec(QStringLiteral("2"), ExecOrigin::console(), std::nullopt, 1, nullptr, track("r2"));
+    session.enqueueExec(QStringLiteral("3"), ExecOrigin::console(), std::nullopt, 1, nullptr, track("r3"));
+    bool requestDone = false;
+    session.request(QStringLiteral("packages"), {}, {}, nullptr, [&](const Result<JSONValue> &) { requestDone = true; });
+    session.enqueueExec(QStringLiteral("5"), ExecOrigin::console(), std::nullopt, 1, nullptr, track("r5"));
+    session.interrupt();
+    EXPECT_EQ(order, QStringList({"r2", "r3", "r5"}));
+    EXPECT_EQ(session.queuedExecutions(), 0);
+    EXPECT_FALSE(requestDone);
+
+    puppet.say("{E}{\"type\":\"interrupted\"}{U}{R}");
+    EXPECT_EQ(puppet.line(3), QStringLiteral(R"x(.vesk$packages("r4"))x"));
+}
+
+TEST(RSessionQueue, AReplyForAnotherRequestIsNoAnswer)
+{
+    RSession session;
+    Puppet puppet;
+    puppet.bringUp(session);
+    std::optional<Result<JSONValue>> reply;
+    session.request(QStringLiteral("packages"), {}, {}, nullptr, [&](const Result<JSONValue> &r) { reply = r; });
+    puppet.line(2);
+    puppet.say("{E}{\"type\":\"response\",\"id\":\"r99\",\"result\":1}{U}{R}");
+    ASSERT_TRUE(test::waitUntil([&] { return reply.has_value(); }));
+    ASSERT_FALSE(reply->has_value());
+    EXPECT_EQ(reply->error().message, QStringLiteral("R did not answer."));
+
+    std::optional<Result<JSONValue>> failed;
+    session.request(QStringLiteral("inspect"), {RArgument("x")}, {}, nullptr, [&](const Result<JSONValue> &r) { failed = r; });
+    puppet.line(3);
+    puppet.say("{E}{\"type\":\"response\",\"id\":\"r2\",\"error\":\"object 'x' not found\"}{U}{R}");
+    ASSERT_TRUE(test::waitUntil([&] { return failed.has_value(); }));
+    EXPECT_EQ(failed->error().message, QStringLiteral("object 'x' not found"));
+}
+
+TEST(RSessionQueue, RsExitFailsEverythingPending)
+{
+    RSession session;
+    Events events(session);
+    Puppet puppet;
+    puppet.bringUp(session);
+    std::optional<Result<JSONValue>> reply;
+    session.request(QStringLiteral("packages"), {}, {}, nullptr, [&](const Result<JSONValue> &r) { reply = r; });
+    int cancelled = 0;
+    for (int i = 0; i < 2; ++i) {
+        session.enqueueExec(QStringLiteral("1"), ExecOrigin::console(), std::nullopt, 1, nullptr,
+                            [&](const ExecResult &r) { cancelled += r == ExecResult::cancelled(); });
+    }
+    puppet.line(2);
+    puppet.say("{EXIT}");
+    ASSERT_TRUE(test::waitUntil([&] { return session.status().kind() == RSession::Status::Kind::Stopped; }));
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->error().message, QStringLiteral("R is not running."));
+    EXPECT_EQ(cancelled, 2);
+    EXPECT_EQ(session.status(), RSession::Status::stopped(QStringLiteral("R quit.")));
+    ASSERT_FALSE(events.all.isEmpty());
+    EXPECT_EQ(events.all.last(), SessionEvent(SessionEvent::Exited{QStringLiteral("R quit."), true}));
+
+    bool refused = false;
+    session.request(QStringLiteral("packages"), {}, {}, nullptr, [&](const Result<JSONValue> &r) {
+        refused = r.error().message == QStringLiteral("R is not running.");
+    });
+    EXPECT_TRUE(refused);
+}
+
+TEST(RSessionQueue, AStalledStartIsReportedOnce)
+{
+    RSession session;
+    Events events(session);
+    Puppet puppet;
+    session.setStartupWatchdogInterval(400);
+    puppet.start(session);
+    puppet.line(1);
+    puppet.say("loading the profile\n");
+    // A restart within the interval: only the new start's watchdog reports.
+    test::pumpEvents(150);
+    puppet.start(session);
+    ASSERT_TRUE(test::waitUntil([&] { return events.count(SessionEvent::Kind::StartupStalled) == 1; }));
+    test::pumpEvents(800);
+    EXPECT_EQ(events.count(SessionEvent::Kind::StartupStalled), 1);
+    EXPECT_EQ(session.status(), RSession::Status::starting());
+}
+
+TEST(RSessionQueue, RawTextWithLineFeedsGoesOneLinePerPrompt)
+{
+    RSession session;
+    Events events(session);
+    Puppet puppet;
+    puppet.bringUp(session);
+    session.enqueueExec(QStringLiteral("f()"), ExecOrigin::console(), std::nullopt, 1);
+    puppet.line(2);
+    puppet.say("Browse[1]> ");
+    ASSERT_TRUE(test::waitUntil([&] { return session.status() == RSession::Status::debugging(1); }));
+    session.sendRaw(QStringLiteral("a\nb"));
+    EXPECT_EQ(puppet.line(3), QStringLiteral("a"));
+    test::pumpEvents(100);
+    EXPECT_EQ(puppet.lines().size(), 3);
+    puppet.say("Browse[1]> ");
+    EXPECT_EQ(puppet.line(4), QStringLiteral("b"));
+
+    puppet.say("Browse[1]> ");
+    ASSERT_TRUE(test::waitUntil([&] { return session.status() == RSession::Status::debugging(1); }));
+    session.sendRaw(QStringLiteral("c\nd\ne"));
+    EXPECT_EQ(puppet.line(5), QStringLiteral("c"));
+    puppet.say("{E}{\"type\":\"done\",\"ok\":true}{U}{R}");
+    ASSERT_TRUE(test::waitUntil([&] { return session.status() == RSession::Status::idle(); }));
+    test::pumpEvents(100);
+    EXPECT_EQ(puppet.lines().size(), 5) << "never run as top-level code";
+    const auto note = std::find_if(events.all.begin(), events.all.end(), [](const SessionEvent &e) {
+        return e.get<SessionEvent::Stderr>() && e.get<SessionEvent::Stderr>()->text.contains("last 2 lines");
+    });
+    EXPECT_NE(note, events.all.end());
+
+    session.sendRaw(QString(5000, QLatin1Char('x')));
+    test::pumpEvents(100);
+    EXPECT_EQ(puppet.lines().size(), 5);
+    EXPECT_TRUE(events.all.last().get<SessionEvent::Stderr>() != nullptr);
+}
+
+TEST(RSessionQueue, LongCodeAndLongRequestsTravelInPrivateFiles)
+{
+    RSession session;
+    Puppet puppet;
+    puppet.bringUp(session);
+    struct Case {
+        const char *name;
+        QString code;
+        bool inFile;
+    };
+    const Case cases[] = {
+        {"2000 bytes inline", QString(2000, QLatin1Char('a')), false},
+        {"2001 bytes in a file", QString(2001, QLatin1Char('a')), true},
+        {"1000 two-byte characters and one byte", QString(1000, QChar(0xE4)) + QLatin1Char('a'), true},
+        {"quoting past the line limit", QString(1000, QChar(1)), true},
+    };
+    int line = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        session.enqueueExec(c.code, ExecOrigin::console(), std::nullopt, 1);
+        const QString sent = puppet.line(++line);
+        puppet.say("{E}{\"type\":\"done\"}{U}{R}");
+        ASSERT_TRUE(test::waitUntil([&] { return session.status() == RSession::Status::idle(); }));
+        EXPECT_EQ(sent.startsWith(QLatin1String(".vesk$execFile(")), c.inFile) << sent.left(60).toStdString();
+        EXPECT_LE(sent.toUtf8().size(), RSession::lineLimit);
+        if (c.inFile) {
+            const QString path = sent.section(QLatin1Char('"'), 3, 3);
+            EXPECT_TRUE(QFileInfo(path).fileName().startsWith("vesk-")) << path.toStdString();
+            EXPECT_EQ(QFileInfo(path).permissions(),
+                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(QString::fromUtf8(file.readAll()), c.code);
+            QFile::remove(path);
+        }
+    }
+
+    session.request(QStringLiteral("configure"), {RArgument(""), RArgument(7), RArgument(QString(6000, 'z'))}, {},
+                    nullptr, [](const Result<JSONValue> &) {});
+    const QString sent = puppet.line(++line);
+    EXPECT_TRUE(sent.startsWith(QLatin1String(".vesk$evalFile(\""))) << sent.left(60).toStdString();
+    const QString path = sent.section(QLatin1Char('"'), 1, 1);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(file.readAll()).startsWith(QLatin1String(".vesk$configure(\"r5\", \"\", 7L, \"zzz")));
+    QFile::remove(path);
+}
+
+} // namespace
