@@ -564,13 +564,20 @@ local({
         if (package == "base") replaceBinding(name, replacement, baseenv())
     }
 
-    # A call of `original` passing every formal of the wrapper on, missing
-    # ones as missing, so nothing is evaluated twice.
-    forward <- function(original) {
-        names <- names(formals(original))
-        args <- lapply(names, as.name)
-        names(args) <- ifelse(names == "...", "", names)
-        as.call(c(list(original), args))
+    # Calls `original` with the arguments the caller of the wrapper in `env`
+    # supplied, as promises of the wrapper (nothing is evaluated twice).
+    # Defaults are left out: passed on, they would no longer count as
+    # missing to the original.
+    forward <- function(original, env) {
+        args <- list()
+        for (name in names(formals(original))) {
+            if (name == "...") {
+                args <- c(args, list(quote(...)))
+            } else if (!eval(call("missing", as.name(name)), env)) {
+                args[[name]] <- as.name(name)
+            }
+        }
+        eval(as.call(c(list(original), args)), env)
     }
 
     inputStarted <- function(kind) emit("input", kind = u(kind))
@@ -590,12 +597,13 @@ local({
         wrapper <- function() NULL
         formals(wrapper) <- formals(original)
         body(wrapper) <- bquote({
-            console <- .(isConsole)(con)
-            if (console) {
-                .(inputStarted)(if (identical(as.integer(n), 1L)) "line" else "lines")
+            # Only supplied arguments are looked at: evaluating a default
+            # here would make it count as given to the original.
+            if (missing(con) || .(isConsole)(con)) {
+                .(inputStarted)(if (!missing(n) && identical(as.integer(n), 1L)) "line" else "lines")
                 on.exit(.(inputEnded)())
             }
-            .(forward(original))
+            .(forward)(.(original), environment())
         })
         wrapper
     })
@@ -604,13 +612,14 @@ local({
         wrapper <- function() NULL
         formals(wrapper) <- formals(original)
         body(wrapper) <- bquote({
-            if (.(isConsole)(file)) {
-                single <- identical(as.integer(n), 1L) || identical(as.integer(nlines), 1L) ||
-                    identical(as.integer(nmax), 1L)
+            if (missing(file) || .(isConsole)(file)) {
+                single <- (!missing(n) && identical(as.integer(n), 1L)) ||
+                    (!missing(nlines) && identical(as.integer(nlines), 1L)) ||
+                    (!missing(nmax) && identical(as.integer(nmax), 1L))
                 .(inputStarted)(if (single) "line" else "lines")
                 on.exit(.(inputEnded)())
             }
-            .(forward(original))
+            .(forward)(.(original), environment())
         })
         wrapper
     })

@@ -1,0 +1,239 @@
+// Executions through RSession on the real R with the real kernel.
+#include "LiveRSession.h"
+
+#include "R/RLiteral.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+
+using namespace vesk;
+using vesk::test::LiveRSession;
+
+namespace {
+
+TEST(RSessionExecution, StartsFramedAndIdle)
+{
+    LiveRSession r;
+    ASSERT_TRUE(r.ready);
+    ASSERT_GE(r.events.size(), 2);
+    EXPECT_EQ(r.events[0].kind(), SessionEvent::Kind::Ready);
+    EXPECT_EQ(r.events[1].kind(), SessionEvent::Kind::Prompted);
+    ASSERT_TRUE(r.session.info());
+    EXPECT_TRUE(r.session.info()->version.startsWith("R version"));
+    EXPECT_GT(r.session.info()->pid, 0);
+    EXPECT_TRUE(r.outputText().isEmpty()) << "start-up output is not shown";
+}
+
+TEST(RSessionExecution, OutputMessagesWarningsAndErrorsReachEventsAndResult)
+{
+    LiveRSession r;
+    const ExecResult result = r.run(QStringLiteral(
+        "print(1:3)\nmessage('note')\nf <- function(x) { warning('careful'); stop('boom: ', x) }\nf('äö')\nprint('never')"),
+        QStringLiteral("script.R"), 3);
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.interrupted);
+    EXPECT_TRUE(result.output.contains("[1] 1 2 3\n"));
+    EXPECT_TRUE(result.output.contains("note\n"));
+    EXPECT_FALSE(result.output.contains("never"));
+    EXPECT_EQ(result.warnings, QStringList{"careful"});
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->message, QStringLiteral("boom: äö"));
+    EXPECT_EQ(result.error->call, QStringLiteral("f(\"äö\")"));
+    EXPECT_FALSE(result.error->isParseError);
+    ASSERT_GE(result.error->traceback.size(), 2);
+    const RFrame outer = result.error->traceback.last();
+    EXPECT_EQ(outer.call, QStringLiteral("f(\"äö\")"));
+    EXPECT_EQ(outer.file, QStringLiteral("script.R"));
+    EXPECT_EQ(outer.line, 6);
+
+    const auto warnings = r.payloads<SessionEvent::Warning>();
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_EQ(warnings[0].call, QStringLiteral("f(\"äö\")"));
+    EXPECT_EQ(r.payloads<SessionEvent::Message>().size(), 1);
+    EXPECT_EQ(r.payloads<SessionEvent::Error>().size(), 1);
+    EXPECT_EQ(r.payloads<SessionEvent::Echo>().size(), 0) << "our own calls are not echoed";
+    EXPECT_EQ(r.session.status(), RSession::Status::idle());
+
+    const QStringList ids = [&] {
+        QStringList out;
+        for (const auto &started : r.payloads<SessionEvent::ExecStarted>())
+            out << started.id;
+        return out;
+    }();
+    EXPECT_EQ(ids, QStringList{"r1"});
+    EXPECT_EQ(r.run(QStringLiteral("invisible(1)")).ok, true);
+    EXPECT_EQ(r.payloads<SessionEvent::ExecStarted>().last().id, QStringLiteral("r2"));
+}
+
+TEST(RSessionExecution, AParseErrorIsFlagged)
+{
+    LiveRSession r;
+    const ExecResult result = r.run(QStringLiteral("x <- (1 +"));
+    EXPECT_FALSE(result.ok);
+    ASSERT_TRUE(result.error);
+    EXPECT_TRUE(result.error->isParseError);
+    EXPECT_TRUE(result.error->message.contains("unexpected end of input")) << result.error->message.toStdString();
+}
+
+TEST(RSessionExecution, AnInterruptedSleepEndsAsInterrupted)
+{
+    LiveRSession r;
+    std::optional<ExecResult> result;
+    r.session.enqueueExec(QStringLiteral("cat('sleeping\\n'); Sys.sleep(10); cat('woke\\n')"), ExecOrigin::console(),
+                          std::nullopt, 1, nullptr, [&](const ExecResult &res) { result = res; });
+    ASSERT_TRUE(test::waitUntil([&] { return r.outputText().contains("sleeping"); }));
+    r.session.interrupt();
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }, 8000)) << "the interrupt ended the sleep";
+    EXPECT_TRUE(result->interrupted);
+    EXPECT_FALSE(result->ok);
+    EXPECT_FALSE(result->output.contains("woke"));
+    EXPECT_GE(r.payloads<SessionEvent::Interrupted>().size(), 1);
+    ASSERT_TRUE(r.waitFor(RSession::Status::idle()));
+    EXPECT_TRUE(r.run(QStringLiteral("1")).ok);
+}
+
+TEST(RSessionExecution, ReadlineWaitsForARawAnswerThatReachesRUnchanged)
+{
+    LiveRSession r;
+    std::optional<ExecResult> result;
+    r.session.enqueueExec(QStringLiteral("x <- readline('Name: ')\ncat(nchar(x), identical(x, 'a\\tb'), '\\n')"),
+                          ExecOrigin::console(), std::nullopt, 1, nullptr, [&](const ExecResult &res) { result = res; });
+    ASSERT_TRUE(r.waitFor(RSession::Status::waitingForInput()));
+    r.session.sendRaw(QStringLiteral("a\tb"));
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(result->ok);
+    EXPECT_TRUE(result->output.contains("3 TRUE")) << result->output.toStdString() << " / " << r.outputText().toStdString();
+
+    result.reset();
+    r.session.enqueueExec(QStringLiteral("v <- scan(what = 'character', quiet = TRUE)\ncat(length(v), '\\n')"),
+                          ExecOrigin::console(), std::nullopt, 1, nullptr, [&](const ExecResult &res) { result = res; });
+    ASSERT_TRUE(r.waitFor(RSession::Status::waitingForInput()));
+    r.session.sendRaw(QStringLiteral("a"));
+    EXPECT_EQ(r.session.status(), RSession::Status::waitingForInput()) << "scan reads several lines";
+    r.session.sendRaw(QStringLiteral("b"));
+    r.session.sendRaw(QString());
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(result->output.contains("2 \n")) << result->output.toStdString();
+}
+
+TEST(RSessionExecution, BrowserAndSteppingReportLevelAndLocation)
+{
+    LiveRSession r;
+    std::optional<ExecResult> bare;
+    r.session.enqueueExec(QStringLiteral("browser()"), ExecOrigin::console(), std::nullopt, 1, nullptr,
+                          [&](const ExecResult &res) { bare = res; });
+    ASSERT_TRUE(r.waitFor(RSession::Status::debugging(1)));
+    r.session.sendRaw(QStringLiteral("c"));
+    ASSERT_TRUE(test::waitUntil([&] { return bare.has_value(); }));
+
+    ASSERT_TRUE(r.run(QStringLiteral("f <- function() {\n  browser()\n  x <- 1\n  x + 1\n}"), QStringLiteral("script.R"), 10).ok);
+    std::optional<ExecResult> stepped;
+    r.session.enqueueExec(QStringLiteral("f()"), ExecOrigin::console(), std::nullopt, 1, nullptr,
+                          [&](const ExecResult &res) { stepped = res; });
+    ASSERT_TRUE(r.waitFor(RSession::Status::debugging(1)));
+    r.events.clear();
+    r.session.sendRaw(QStringLiteral("n"));
+    ASSERT_TRUE(test::waitUntil([&] { return !r.payloads<SessionEvent::DebugLocation>().isEmpty(); }));
+    EXPECT_EQ(r.payloads<SessionEvent::DebugLocation>().first(),
+              (SessionEvent::DebugLocation{QStringLiteral("script.R"), 12}));
+    // R counts a step as a browser level of its own.
+    ASSERT_TRUE(r.waitFor(RSession::Status::debugging(2)));
+
+    r.session.sendRaw(QStringLiteral(".vesk$debugState()"));
+    ASSERT_TRUE(test::waitUntil([&] { return !r.payloads<SessionEvent::Debug>().isEmpty(); }));
+    const auto debug = r.payloads<SessionEvent::Debug>().first();
+    ASSERT_EQ(debug.frames.size(), 1);
+    EXPECT_EQ(debug.frames[0].call, QStringLiteral("f()"));
+    for (const auto &echo : r.payloads<SessionEvent::Echo>())
+        EXPECT_FALSE(echo.text.contains(".vesk$")) << "our own calls are not echoed";
+
+    r.session.sendRaw(QStringLiteral("c"));
+    ASSERT_TRUE(test::waitUntil([&] { return stepped.has_value(); }));
+    EXPECT_TRUE(stepped->ok);
+    EXPECT_TRUE(stepped->output.contains("[1] 2"));
+}
+
+TEST(RSessionExecution, LongCodeAndLongStartupCodeWork)
+{
+    LiveRSession r;
+    // Other tests may add and remove such files meanwhile; only new names count.
+    const auto codeFiles = [] {
+        const QStringList names = QDir::temp().entryList({QStringLiteral("vesk-*.R")}, QDir::Files);
+        return QSet<QString>(names.begin(), names.end());
+    };
+    const QSet<QString> before = codeFiles();
+    const auto added = [&] { return codeFiles() - before; };
+    QString code = QStringLiteral("x <- c(");
+    while (code.size() < 5000)
+        code += QStringLiteral("1, ");
+    code += QStringLiteral("1)\ncat(length(x) > 1000, '\\n')");
+    const ExecResult result = r.run(code);
+    EXPECT_TRUE(result.ok) << result.output.toStdString();
+    EXPECT_TRUE(result.output.contains("TRUE"));
+    EXPECT_TRUE(added().isEmpty()) << "the kernel removes the code file";
+
+    const QString startup = QStringLiteral("y <- '") + QString(6000, QLatin1Char('a')) + QStringLiteral("'; cat(nchar(y))");
+    const Result<JSONValue> reply = r.ask(QStringLiteral("configure"),
+                                          {RArgument(""), RArgument(7), RArgument(startup)});
+    ASSERT_TRUE(reply.has_value()) << reply.error().message.toStdString();
+    EXPECT_EQ((*reply)["output"].string(), QStringLiteral("6000"));
+    EXPECT_TRUE(added().isEmpty());
+    EXPECT_EQ(r.session.status(), RSession::Status::idle());
+}
+
+TEST(RSessionExecution, StateAfterEachExecutionSurvivesClearingTheWorkspace)
+{
+    LiveRSession r;
+    ASSERT_TRUE(r.run(QStringLiteral("x <- 1:3\ndf <- data.frame(a = 1, b = 'z')")).ok);
+    const auto states = r.payloads<SessionEvent::State>();
+    ASSERT_FALSE(states.isEmpty());
+    const RSessionState state = states.last().state;
+    EXPECT_FALSE(state.wd.isEmpty());
+    EXPECT_TRUE(state.attached.contains("stats"));
+    EXPECT_TRUE(state.loaded.contains("base"));
+    ASSERT_EQ(state.env.size(), 2);
+    EXPECT_EQ(state.env[0].name, QStringLiteral("df"));
+    EXPECT_EQ(state.env[0].kind, REnvObject::Kind::Data);
+    EXPECT_EQ(state.env[0].dim, (QList<double>{1, 2}));
+    ASSERT_TRUE(state.env[0].columns);
+    EXPECT_EQ(state.env[0].columns->size(), 2);
+    EXPECT_EQ(state.env[1].classes, QStringList{"integer"});
+
+    ASSERT_TRUE(r.run(QStringLiteral("rm(list = ls(all.names = TRUE))")).ok);
+    EXPECT_TRUE(r.payloads<SessionEvent::State>().last().state.env.isEmpty());
+    EXPECT_TRUE(r.run(QStringLiteral("y <- 2")).ok) << "the kernel lives outside the global environment";
+
+    ASSERT_TRUE(r.ask(QStringLiteral("setWidth"), {RArgument(40)}).has_value());
+    EXPECT_TRUE(r.run(QStringLiteral("cat(getOption('width'))")).output.contains("40"));
+}
+
+TEST(RSessionExecution, ViewFileEditBrowserAndViewerBecomeEvents)
+{
+    QTemporaryDir dir;
+    LiveRSession r;
+    const QString script = dir.filePath(QStringLiteral("new script.R"));
+    const ExecResult result = r.run(QStringLiteral(
+                                        "View(mtcars)\nView(head(mtcars), 'Top')\nfile.edit(%1)\n"
+                                        "browseURL('https://example.org/a')\ngetOption('viewer')('/tmp/page.html')")
+                                        .arg(RLiteral::string(script)));
+    EXPECT_TRUE(result.ok) << result.output.toStdString();
+    const auto views = r.payloads<SessionEvent::View>();
+    ASSERT_EQ(views.size(), 2);
+    EXPECT_EQ(views[0], (SessionEvent::View{"mtcars", "mtcars"}));
+    EXPECT_EQ(views[1].title, QStringLiteral("Top"));
+    EXPECT_TRUE(views[1].expr.startsWith(".vesk$views[[")) << views[1].expr.toStdString();
+    ASSERT_EQ(r.payloads<SessionEvent::OpenFile>().size(), 1);
+    EXPECT_EQ(r.payloads<SessionEvent::OpenFile>()[0].file, QUrl::fromLocalFile(script));
+    EXPECT_TRUE(QFileInfo::exists(script));
+    ASSERT_EQ(r.payloads<SessionEvent::Browse>().size(), 1);
+    EXPECT_EQ(r.payloads<SessionEvent::Browse>()[0].url, QUrl(QStringLiteral("https://example.org/a")));
+    ASSERT_EQ(r.payloads<SessionEvent::Viewer>().size(), 1);
+    EXPECT_EQ(r.payloads<SessionEvent::Viewer>()[0].url, QUrl::fromLocalFile(QStringLiteral("/tmp/page.html")));
+
+    const ExecResult viewed = r.run(QStringLiteral("nrow(%1)").arg(views[1].expr));
+    EXPECT_TRUE(viewed.output.contains("[1] 6"));
+}
+
+} // namespace

@@ -1,0 +1,52 @@
+// R's end as the session reports it, on the real R.
+#include "LiveRSession.h"
+
+#include <csignal>
+
+using namespace vesk;
+using vesk::test::LiveRSession;
+
+namespace {
+
+TEST(RSessionLifecycle, QuitWithAStatus)
+{
+    LiveRSession r;
+    std::optional<ExecResult> result;
+    r.session.enqueueExec(QStringLiteral("q(status = 1)"), ExecOrigin::console(), std::nullopt, 1, nullptr,
+                          [&](const ExecResult &res) { result = res; });
+    ASSERT_TRUE(test::waitUntil([&] { return r.session.status().kind() == RSession::Status::Kind::Stopped; }, 30000));
+    EXPECT_EQ(r.session.status(), RSession::Status::stopped(QStringLiteral("R exited with status 1.")));
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->interrupted);
+    EXPECT_EQ(r.events.last(), SessionEvent(SessionEvent::Exited{QStringLiteral("R exited with status 1."), true}));
+}
+
+TEST(RSessionLifecycle, KilledR)
+{
+    LiveRSession r;
+    std::optional<ExecResult> result;
+    r.session.enqueueExec(QStringLiteral("cat('going\\n'); Sys.sleep(30)"), ExecOrigin::console(), std::nullopt, 1,
+                          nullptr, [&](const ExecResult &res) { result = res; });
+    ASSERT_TRUE(test::waitUntil([&] { return r.outputText().contains("going"); }));
+    ::kill(pid_t(r.session.info()->pid), SIGKILL);
+    ASSERT_TRUE(test::waitUntil([&] { return r.session.status().kind() == RSession::Status::Kind::Stopped; }, 30000));
+    EXPECT_EQ(r.session.status().reason(), QStringLiteral("R was terminated by signal 9."));
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->interrupted);
+    ASSERT_GE(r.events.size(), 3);
+    EXPECT_EQ(r.events.last(), SessionEvent(SessionEvent::Exited{QStringLiteral("R was terminated by signal 9."), false}));
+    EXPECT_EQ(r.events[r.events.size() - 2].kind(), SessionEvent::Kind::ExecFinished);
+}
+
+TEST(RSessionLifecycle, RestartKeepsCountingIdentifiers)
+{
+    LiveRSession r;
+    EXPECT_TRUE(r.run(QStringLiteral("1")).ok);
+    r.session.start(test::rExecutable(), QDir::tempPath(), QStringLiteral(":/vesk/kernel.R"), false);
+    ASSERT_TRUE(r.waitFor(RSession::Status::idle(), 60000));
+    EXPECT_TRUE(r.run(QStringLiteral("2")).ok);
+    EXPECT_EQ(r.payloads<SessionEvent::ExecStarted>().last().id, QStringLiteral("r2"));
+    EXPECT_TRUE(r.payloads<SessionEvent::Exited>().isEmpty()) << "a restart reports no exit of the old R";
+}
+
+} // namespace
