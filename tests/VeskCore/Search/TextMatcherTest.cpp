@@ -1,6 +1,8 @@
 #include "Search/TextMatcher.h"
 #include "Search/TextSearch.h"
 
+#include "QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>

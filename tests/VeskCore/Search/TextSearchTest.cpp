@@ -1,5 +1,7 @@
 #include "Search/TextSearch.h"
 
+#include "QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace vesk;

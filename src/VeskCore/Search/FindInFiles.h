@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Search/SearchBuffer.h"
+#include "Search/SearchFileHit.h"
+#include "Search/TextMatcher.h"
+
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace vesk {
+
+// One find-in-files search over a folder's searchable files and the open
+// documents, run synchronously on the calling thread (a worker: never the
+// main thread; FindInFilesRunner starts it there). Results go out in
+// batches through `delivery`, called on that same thread.
+namespace FindInFiles {
+
+// The match budget of a whole search.
+inline constexpr qint64 resultLimit = 5000;
+inline constexpr qsizetype fileCap = 20000;
+
+// One delivery: the hits found since the previous one. Every run that is not
+// cancelled ends with exactly one delivery with `finished` set; only that
+// one can carry `truncated`.
+struct Progress {
+    QList<SearchFileHit> hits;
+    bool finished = false;
+    bool truncated = false;
+
+    friend bool operator==(const Progress &, const Progress &) = default;
+};
+
+using Clock = std::chrono::steady_clock;
+
+// Knobs for tests: the real limits are the defaults.
+struct Tuning {
+    qsizetype fileCap = FindInFiles::fileCap;
+    qsizetype batchSize = 40;
+    Clock::duration batchInterval = std::chrono::milliseconds(120);
+    // Cancellation is checked between chunks of a file being read.
+    qsizetype readChunk = 256 * 1024;
+    // Clock::now when empty.
+    std::function<Clock::time_point()> now;
+};
+
+// With a root: the searchable files under it, each open document that has
+// one of those paths searched in place of its file. Without a root: the
+// buffers alone. At most `limit` matches in all. `isCancelled` is asked
+// before each folder and each text, between chunks of a file and between
+// matches; a cancelled run stops without a further delivery.
+void run(const std::optional<QString> &root, const QList<SearchBuffer> &buffers,
+         const TextMatcher &matcher, qint64 limit, const std::function<void(Progress)> &delivery,
+         const std::function<bool()> &isCancelled = {}, const Tuning &tuning = {});
+
+} // namespace FindInFiles
+} // namespace vesk
