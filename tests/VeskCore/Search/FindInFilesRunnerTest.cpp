@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -30,7 +31,7 @@ FindInFilesRunner::Receiver recorder(Received &received)
     return [&received](const FindInFiles::Progress &progress, quint64 generation) {
         received.deliveries.append(progress);
         received.generations.append(generation);
-        received.offThread |= QThread::currentThread() != qApp->thread();
+        received.offThread |= QThread::currentThread() != QCoreApplication::instance()->thread();
     };
 }
 

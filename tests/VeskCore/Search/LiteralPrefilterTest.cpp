@@ -45,8 +45,9 @@ TEST(LiteralPrefilterTest, WhenBytesCanDecide)
         SCOPED_TRACE(c.name);
         const auto prefilter = LiteralPrefilter::make(c.options);
         ASSERT_EQ(prefilter.has_value(), c.needle.has_value());
-        if (prefilter)
+        if (prefilter) {
             EXPECT_EQ(prefilter->needle(), *c.needle);
+        }
     }
 
     const auto caseless = *LiteralPrefilter::make({"NEEDLE", false, false, false});
