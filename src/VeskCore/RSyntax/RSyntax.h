@@ -1,0 +1,53 @@
+#pragma once
+
+#include "RSyntax/RMarkdownChunk.h"
+#include "RSyntax/RSection.h"
+#include "RSyntax/RSourceSnapshot.h"
+#include "RSyntax/RTextSpan.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace vesk {
+
+// Statement, completeness, bracket and section queries over snapshots.
+// Lines are 0-based, offsets UTF-16.
+namespace RSyntax {
+
+// The complete statement around the line: grown up over the lines it
+// continues and down until its brackets, literals and continuations close.
+RTextSpan statementRange(const RSourceSnapshot &snapshot, qint64 cursorLine);
+// The same for the text read as R.
+RTextSpan statementRange(const QString &text, qint64 cursorLine);
+
+// Whether the text, read as R, is a complete input: no open literal, no
+// unclosed bracket, and a last token that does not continue the statement.
+bool isLikelyComplete(const QString &text);
+
+// The offset of the partner of the bracket token at `at`.
+std::optional<qint64> matchingBracket(qint64 at, const RSourceSnapshot &snapshot, qint64 lineLimit);
+
+struct SectionMarker {
+    qint64 line = 0;
+    std::optional<QString> title;
+
+    friend bool operator==(const SectionMarker &, const SectionMarker &) = default;
+};
+
+// The section holding the line: from the nearest marker line at or above it
+// (or line 0) to the line before the next marker line below.
+RSection currentSection(const RSourceSnapshot &snapshot, qint64 lineIndex);
+RSection currentSection(const QString &text, qint64 lineIndex);
+// Every marker line in order, with its title.
+QList<SectionMarker> sections(const RSourceSnapshot &snapshot);
+// The title of a marker comment (its whole text, "#" included).
+std::optional<QString> sectionTitle(const QString &marker);
+
+// The first chunk of an R Markdown text whose lines hold the line.
+std::optional<RMarkdownChunk> chunk(qint64 at, QStringView text);
+
+} // namespace RSyntax
+
+} // namespace vesk
