@@ -1,0 +1,132 @@
+// Round trips and output throughput through RSession with the real R, next
+// to plain R answering the same line over the same kind of pipes without
+// the kernel. Run with R installed (/usr/bin/R).
+#include "R/RProcess.h"
+#include "R/RSession.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <algorithm>
+#include <csignal>
+
+using namespace vesk;
+
+namespace {
+
+const QString rPath = QStringLiteral("/usr/bin/R");
+const QString oneMillionLines = QStringLiteral("cat(paste0('line ', seq_len(1e6), '\\n'), sep = '')");
+
+void waitFor(const std::function<bool()> &done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+struct LiveSession {
+    RSession session;
+    LiveSession()
+    {
+        session.start(rPath, QDir::tempPath(), QStringLiteral(":/vesk/kernel.R"), false);
+        waitFor([this] { return session.status() == RSession::Status::idle(); });
+    }
+    // Seconds from submission to the completion.
+    double run(const QString &code)
+    {
+        bool done = false;
+        QElapsedTimer timer;
+        timer.start();
+        session.enqueueExec(code, ExecOrigin::system(), std::nullopt, 1, nullptr, [&](const ExecResult &) { done = true; });
+        waitFor([&] { return done; });
+        return timer.nsecsElapsed() / 1e9;
+    }
+};
+
+// R as it is, with a plain marker prompt and nothing of ours loaded.
+struct PlainR {
+    QProcess process;
+    QByteArray seen;
+    PlainR()
+    {
+        QProcessEnvironment env = RProcess::environment();
+        process.setProcessEnvironment(env);
+        process.start(rPath, RProcess::arguments(false));
+        process.waitForStarted();
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, [this] {
+            seen += process.readAllStandardOutput();
+            // Only the tail matters; the marker is short.
+            if (seen.size() > 4096)
+                seen = seen.right(64);
+        });
+        process.write("options(prompt = '#PROMPT#')\n");
+        waitFor([this] { return seen.contains("#PROMPT#"); });
+    }
+    ~PlainR()
+    {
+        process.write("q()\n");
+        process.waitForFinished(5000);
+    }
+    double run(const QString &code)
+    {
+        seen.clear();
+        QElapsedTimer timer;
+        timer.start();
+        process.write((code + QLatin1Char('\n')).toUtf8());
+        waitFor([this] { return seen.contains("#PROMPT#"); });
+        return timer.nsecsElapsed() / 1e9;
+    }
+};
+
+template <typename Runner>
+void roundTrip(benchmark::State &state)
+{
+    Runner r;
+    std::vector<double> times;
+    for (auto _ : state) {
+        const double seconds = r.run(QStringLiteral("invisible(1)"));
+        state.SetIterationTime(seconds);
+        times.push_back(seconds);
+    }
+    state.counters["median_us"] = median(times) * 1e6;
+}
+
+template <typename Runner>
+void millionLines(benchmark::State &state)
+{
+    Runner r;
+    for (auto _ : state)
+        state.SetIterationTime(r.run(oneMillionLines));
+    state.SetItemsProcessed(state.iterations() * 1000000);
+}
+
+void BM_RoundTrip_RSession(benchmark::State &state) { roundTrip<LiveSession>(state); }
+void BM_RoundTrip_PlainR(benchmark::State &state) { roundTrip<PlainR>(state); }
+void BM_MillionLines_RSession(benchmark::State &state) { millionLines<LiveSession>(state); }
+void BM_MillionLines_PlainR(benchmark::State &state) { millionLines<PlainR>(state); }
+
+} // namespace
+
+BENCHMARK(BM_RoundTrip_RSession)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoundTrip_PlainR)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MillionLines_RSession)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MillionLines_PlainR)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
