@@ -51,7 +51,7 @@ QString exitReason(int status, QProcess::ExitStatus exitStatus)
 // finished events to its RProcess by queued calls.
 class RProcessWorker : public QObject {
 public:
-    RProcessWorker(RProcess *owner, const QString &token) : m_owner(owner), m_parser(token) {}
+    RProcessWorker(RProcess *owner, const QString &token) : m_owner(owner), m_token(token), m_parser(token) {}
 
     ~RProcessWorker() override
     {
@@ -151,8 +151,13 @@ private:
             readStdout();
             readStderr();
             QList<RProcessEvent> events;
-            for (RStreamEvent &event : m_parser.flush())
-                events.append(RProcessEvent::standardOutput(std::move(event)));
+            // What is left may be a frame cut off by R's end; its text goes
+            // to the console, the session token must not.
+            for (const RStreamEvent &event : m_parser.flush()) {
+                QString text = event.text();
+                text.remove(m_token);
+                events.append(RProcessEvent::standardOutput(RStreamEvent::text(std::move(text))));
+            }
             events.append(RProcessEvent::exited(status, exitReason(status, exitStatus)));
             post(std::move(events));
         });
@@ -168,6 +173,7 @@ private:
     }
 
     RProcess *m_owner; // outlives this worker: its destructor waits for the thread
+    QString m_token;
     QProcess *m_process = nullptr;
     RStreamParser m_parser;
     bool m_exitPending = false;

@@ -158,7 +158,7 @@ TEST(RProcess, AnUnfinishedFrameReachesTheConsumerAsTextBeforeTheExit)
     ASSERT_TRUE(
         process.start({{QStringLiteral("VESK_TEST_STANDIN"), QStringLiteral("rprocess_half_frame")}}, false).has_value());
     ASSERT_TRUE(test::waitUntil([&] { return recorder.exited(); }, 30000));
-    EXPECT_EQ(recorder.stdoutText(), QChar(0x1E) + process.token() + QStringLiteral("{\"type\":"));
+    EXPECT_EQ(recorder.stdoutText(), QChar(0x1E) + QStringLiteral("{\"type\":")) << "without the token";
     EXPECT_EQ(recorder.events.last(), RProcessEvent::exited(3, QStringLiteral("R exited with status 3.")));
 }
 
