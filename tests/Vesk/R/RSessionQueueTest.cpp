@@ -403,3 +403,171 @@ TEST(RSessionQueue, LongCodeAndLongRequestsTravelInPrivateFiles)
 }
 
 } // namespace
+
+namespace {
+
+// Runs one execution whose R side the puppet plays with `output`.
+struct Scripted {
+    RSession session;
+    Events events{session};
+    Puppet puppet;
+    int lines = 1;
+    Scripted() { puppet.bringUp(session); }
+
+    ExecResult run(const QByteArray &output)
+    {
+        events.all.clear();
+        std::optional<ExecResult> result;
+        session.enqueueExec(QStringLiteral("code"), ExecOrigin::console(), std::nullopt, 1, nullptr,
+                            [&](const ExecResult &r) { result = r; });
+        puppet.line(++lines);
+        puppet.say(output + "{R}");
+        EXPECT_TRUE(test::waitUntil([&] { return result.has_value(); }));
+        return result.value_or(ExecResult::cancelled());
+    }
+    template <typename T>
+    QList<T> payloads() const
+    {
+        QList<T> out;
+        for (const SessionEvent &e : events.all) {
+            if (const T *p = e.get<T>())
+                out.append(*p);
+        }
+        return out;
+    }
+};
+
+TEST(RSessionKernelEvents, EventsAndResults)
+{
+    Scripted s;
+    ExecResult result = s.run("{E}{\"type\":\"warning\"}{U}{E}{\"type\":\"error\",\"traceback\":3}{U}"
+                              "{E}{\"type\":\"done\",\"ok\":false}{U}");
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.interrupted);
+    EXPECT_EQ(result.warnings, QStringList{QString()});
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->message, QStringLiteral("Error"));
+    EXPECT_TRUE(result.error->traceback.isEmpty());
+    EXPECT_EQ(s.payloads<SessionEvent::Warning>(), (QList<SessionEvent::Warning>{{QString(), std::nullopt}}));
+    EXPECT_TRUE(s.payloads<SessionEvent::Interrupted>().isEmpty());
+
+    result = s.run("partial output\n");
+    EXPECT_TRUE(result.interrupted) << "a prompt without done or interrupted";
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.output, QStringLiteral("partial output\n"));
+    EXPECT_EQ(s.payloads<SessionEvent::Interrupted>().size(), 1);
+
+    result = s.run("{E}{\"type\":\"plot\",\"page\":3,\"file\":\"/tmp/p3.png\",\"new\":true}{U}"
+                   "{E}{\"type\":\"plot\",\"page\":3,\"file\":\"/tmp/p3.png\"}{U}"
+                   "{E}{\"type\":\"plot\",\"page\":\"4\",\"file\":\"/tmp/p4.png\"}{U}"
+                   "{E}{\"type\":\"open_file\",\"path\":\"\"}{U}"
+                   "{E}{\"type\":\"browse\",\"url\":\"https://example.org\"}{U}"
+                   "{E}{\"type\":\"browse\",\"url\":\"/tmp/report.html\"}{U}"
+                   "{E}{\"type\":\"viewer\",\"url\":\"report.html\"}{U}"
+                   "{E}{\"type\":\"state\",\"state\":{\"wd\":\"/\",\"env\":[{\"kind\":\"value\"}],\"attached\":[],\"loaded\":[]}}{U}"
+                   "{E}{\"type\":\"state\",\"state\":{\"wd\":\"/\",\"env\":[{\"name\":\"x\"}],\"attached\":[\"stats\"],\"loaded\":[]}}{U}"
+                   "{E}{\"type\":\"debug\",\"calls\":[{\"call\":\"f()\"}],\"vars\":7}{U}"
+                   "{E}not json{U}"
+                   "{E}{\"type\":\"unknown\"}{U}"
+                   "{E}{\"type\":\"message\",\"text\":\"note\\n\"}{U}"
+                   "{E}{\"type\":\"done\"}{U}");
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.plots, QList<qint64>{3});
+    EXPECT_EQ(result.output, QStringLiteral("note\n"));
+    const auto plots = s.payloads<SessionEvent::Plot>();
+    ASSERT_EQ(plots.size(), 2);
+    EXPECT_TRUE(plots[0].isNew);
+    EXPECT_FALSE(plots[1].isNew);
+    EXPECT_EQ(plots[0].file, QUrl::fromLocalFile("/tmp/p3.png"));
+    EXPECT_FALSE(plots[0].geometry);
+    EXPECT_TRUE(s.payloads<SessionEvent::OpenFile>().isEmpty());
+    const auto browses = s.payloads<SessionEvent::Browse>();
+    ASSERT_EQ(browses.size(), 2);
+    EXPECT_EQ(browses[0].url, QUrl("https://example.org"));
+    EXPECT_EQ(browses[1].url, QUrl::fromLocalFile("/tmp/report.html"));
+    EXPECT_EQ(s.payloads<SessionEvent::Viewer>()[0].url, QUrl("report.html")) << "a relative URL stays relative";
+    const auto states = s.payloads<SessionEvent::State>();
+    ASSERT_EQ(states.size(), 1) << "a state with a nameless object is dropped";
+    EXPECT_EQ(states[0].state.attached, QStringList{"stats"});
+    const auto debug = s.payloads<SessionEvent::Debug>();
+    ASSERT_EQ(debug.size(), 1);
+    EXPECT_EQ(debug[0].frames.size(), 1);
+    EXPECT_TRUE(debug[0].variables.isEmpty());
+}
+
+TEST(RSessionKernelEvents, RepliesAndInput)
+{
+    Scripted s;
+    struct Case {
+        const char *name;
+        QByteArray response;
+        std::optional<JSONValue> result;
+        QString error;
+    };
+    const Case cases[] = {
+        {"null error with a result", R"({"error":null,"result":5})", JSONValue(5), {}},
+        {"numeric error", R"({"error":3})", std::nullopt, "Error"},
+        {"neither", R"({})", JSONValue(), {}},
+        {"text error", R"({"error":"cannot open file"})", std::nullopt, "cannot open file"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<Result<JSONValue>> reply;
+        s.session.request(QStringLiteral("packages"), {}, {}, nullptr, [&](const Result<JSONValue> &r) { reply = r; });
+        const QString id = s.puppet.line(++s.lines).section('"', 1, 1);
+        QByteArray response = c.response;
+        response.insert(1, "\"type\":\"response\",\"id\":\"" + id.toUtf8() + "\"" + (response.size() > 2 ? "," : ""));
+        s.puppet.say("{E}" + response + "{U}{R}");
+        ASSERT_TRUE(test::waitUntil([&] { return reply.has_value(); }));
+        if (c.result) {
+            ASSERT_TRUE(reply->has_value()) << reply->error().message.toStdString();
+            EXPECT_EQ(**reply, *c.result);
+        } else {
+            ASSERT_FALSE(reply->has_value());
+            EXPECT_EQ(reply->error().message, c.error);
+        }
+    }
+
+    std::optional<ExecResult> result;
+    s.session.enqueueExec(QStringLiteral("readline()"), ExecOrigin::console(), std::nullopt, 1, nullptr,
+                          [&](const ExecResult &r) { result = r; });
+    s.puppet.line(++s.lines);
+    s.puppet.say("{E}{\"type\":\"input\",\"kind\":\"line\"}{U}");
+    ASSERT_TRUE(test::waitUntil([&] { return s.session.status() == RSession::Status::waitingForInput(); }));
+    s.session.sendRaw(QStringLiteral("answer"));
+    EXPECT_EQ(s.session.status(), RSession::Status::busy());
+    EXPECT_EQ(s.puppet.line(++s.lines), QStringLiteral("answer"));
+    s.puppet.say("{E}{\"type\":\"input_done\"}{U}{E}{\"type\":\"done\"}{U}{R}");
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(result->ok);
+}
+
+TEST(RSessionKernelEvents, DebugLocationAndStartupOutput)
+{
+    Scripted s;
+    s.session.enqueueExec(QStringLiteral("f()"), ExecOrigin::console(), std::nullopt, 1);
+    s.puppet.line(++s.lines);
+    s.puppet.say("debug at /work/a #1.R#1");
+    test::pumpEvents(50);
+    s.puppet.say("2: x <- \"#3\"");
+    test::pumpEvents(50);
+    s.puppet.say("\ndebug at b.R#: y\nBrowse[1]> ");
+    ASSERT_TRUE(test::waitUntil([&] { return s.session.status() == RSession::Status::debugging(1); }));
+    EXPECT_EQ(s.payloads<SessionEvent::DebugLocation>(),
+              (QList<SessionEvent::DebugLocation>{{QStringLiteral("/work/a #1.R#12: x <- \""), 3}}))
+        << "the last # with digits after it wins";
+
+    RSession starting;
+    Events events(starting);
+    Puppet puppet;
+    starting.setStartupWatchdogInterval(300);
+    puppet.start(starting);
+    puppet.line(1);
+    puppet.say(QByteArray(7000, 'x'));
+    ASSERT_TRUE(test::waitUntil([&] { return events.count(SessionEvent::Kind::StartupStalled) == 1; }));
+    const auto stalled = std::find_if(events.all.begin(), events.all.end(),
+                                      [](const SessionEvent &e) { return e.get<SessionEvent::StartupStalled>(); });
+    EXPECT_EQ(stalled->get<SessionEvent::StartupStalled>()->output, QString(4000, QLatin1Char('x')));
+}
+
+} // namespace
