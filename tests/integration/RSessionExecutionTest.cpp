@@ -5,7 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace vesk;
@@ -157,14 +157,17 @@ TEST(RSessionExecution, BrowserAndSteppingReportLevelAndLocation)
 
 TEST(RSessionExecution, LongCodeAndLongStartupCodeWork)
 {
+    // A temporary folder of its own, for R and for us, so other tests'
+    // files do not count.
+    QTemporaryDir temp;
+    struct TemporaryFolder {
+        QByteArray old = qgetenv("TMPDIR");
+        explicit TemporaryFolder(const QString &path) { qputenv("TMPDIR", path.toUtf8()); }
+        ~TemporaryFolder() { old.isEmpty() ? void(qunsetenv("TMPDIR")) : void(qputenv("TMPDIR", old)); }
+    } folder(temp.path());
     LiveRSession r;
-    // Other tests may add and remove such files meanwhile; only new names count.
-    const auto codeFiles = [] {
-        const QStringList names = QDir::temp().entryList({QStringLiteral("vesk-*.R")}, QDir::Files);
-        return QSet<QString>(names.begin(), names.end());
-    };
-    const QSet<QString> before = codeFiles();
-    const auto added = [&] { return codeFiles() - before; };
+    const QRegularExpression codeFile(QStringLiteral("^vesk-[0-9A-F-]{36}\\.R$"));
+    const auto added = [&] { return QDir(temp.path()).entryList(QDir::Files).filter(codeFile); };
     QString code = QStringLiteral("x <- c(");
     while (code.size() < 5000)
         code += QStringLiteral("1, ");
