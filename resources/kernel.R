@@ -624,6 +624,13 @@ local({
         wrapper
     })
 
+    # menu() reads its selection in C code, not through readline().
+    hook("utils", "menu", function(original) function(choices, graphics = FALSE, title = NULL) {
+        inputStarted("line")
+        on.exit(inputEnded())
+        original(choices, graphics, title)
+    })
+
     quitHook <- function(original) function(save = "default", status = 0, runLast = TRUE) {
         emit("quit")
         original(save, status, runLast)

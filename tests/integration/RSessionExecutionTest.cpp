@@ -116,6 +116,14 @@ TEST(RSessionExecution, ReadlineWaitsForARawAnswerThatReachesRUnchanged)
     r.session.sendRaw(QString());
     ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
     EXPECT_TRUE(result->output.contains("2 \n")) << result->output.toStdString();
+
+    result.reset();
+    r.session.enqueueExec(QStringLiteral("m <- menu(c('a', 'b'))\ncat('picked', m, '\\n')"), ExecOrigin::console(),
+                          std::nullopt, 1, nullptr, [&](const ExecResult &res) { result = res; });
+    ASSERT_TRUE(r.waitFor(RSession::Status::waitingForInput()));
+    r.session.sendRaw(QStringLiteral("2"));
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(result->output.contains("picked 2")) << result->output.toStdString();
 }
 
 TEST(RSessionExecution, BrowserAndSteppingReportLevelAndLocation)
