@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <ostream>
 
 namespace vesk {
 
@@ -33,6 +34,12 @@ struct Progress {
 
     friend bool operator==(const Progress &, const Progress &) = default;
 };
+
+inline void PrintTo(const Progress &progress, std::ostream *os)
+{
+    *os << "Progress(" << progress.hits.size() << " hits" << (progress.finished ? ", finished" : "")
+        << (progress.truncated ? ", truncated" : "") << ")";
+}
 
 using Clock = std::chrono::steady_clock;
 

@@ -12,6 +12,26 @@ char lowerASCII(char c)
     return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
 }
 
+// Eight bytes at a time: a byte gets bit 5 set when it is an ASCII capital.
+void lowerASCII(const char *source, char *target, qsizetype count)
+{
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 highBits = 0x8080808080808080ULL;
+    qsizetype i = 0;
+    for (; i + 8 <= count; i += 8) {
+        quint64 word;
+        std::memcpy(&word, source + i, 8);
+        const quint64 low7 = word & ~highBits;
+        const quint64 atLeastA = low7 + (0x80 - 'A') * ones;
+        const quint64 aboveZ = low7 + (0x7F - 'Z') * ones;
+        const quint64 capital = (atLeastA ^ aboveZ) & ~word & highBits;
+        word |= capital >> 2;
+        std::memcpy(target + i, &word, 8);
+    }
+    for (; i < count; ++i)
+        target[i] = lowerASCII(source[i]);
+}
+
 bool hasUTF16Mark(QByteArrayView data)
 {
     return data.size() >= 2
@@ -78,11 +98,7 @@ bool LiteralPrefilter::mayMatch(QByteArrayView data) const
     char buffer[block];
     for (qsizetype from = 0; from < data.size();) {
         const qsizetype count = std::min(block, data.size() - from);
-        const char *source = data.data() + from;
-        for (qsizetype i = 0; i < count; ++i) {
-            const unsigned char c = static_cast<unsigned char>(source[i]);
-            buffer[i] = char(c + ((unsigned(c) - 'A' < 26u) ? 32 : 0));
-        }
+        lowerASCII(data.data() + from, buffer, count);
         if (contains(QByteArrayView(buffer, count), m_needle))
             return true;
         if (from + count >= data.size())

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 
 namespace vesk {
 
@@ -48,6 +49,12 @@ struct Listing {
 
     friend bool operator==(const Listing &, const Listing &) = default;
 };
+
+inline void PrintTo(const Listing &listing, std::ostream *os)
+{
+    *os << "Listing(" << listing.paths.join(", ").toStdString()
+        << (listing.truncated ? "; truncated" : "") << ")";
+}
 
 // The searchable files under `root`, depth first: each folder's own files
 // in file-browser order (case-insensitive, digit runs by value), then its

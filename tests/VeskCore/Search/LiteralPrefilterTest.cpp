@@ -60,4 +60,19 @@ TEST(LiteralPrefilterTest, WhenBytesCanDecide)
     large += "NEEDLE";
     EXPECT_TRUE(caseless.mayMatch(large));
     EXPECT_FALSE(caseless.mayMatch(QByteArray(200'000, 'x')));
+
+    // Every capital, at every place in an eight-byte word, next to bytes
+    // beyond ASCII whose low seven bits spell letters.
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        if (LiteralPrefilter::hasWideCaseFolding(letter))
+            continue;
+        const auto one = *LiteralPrefilter::make({QString(QChar(letter)).toLower(), false, false, false});
+        for (int offset = 0; offset < 9; ++offset) {
+            QByteArray data(17, '\xC1');
+            data[offset] = letter;
+            EXPECT_TRUE(one.mayMatch(data)) << letter << offset;
+            data[offset] = char(letter | 0x80);
+            EXPECT_FALSE(one.mayMatch(data)) << letter << offset;
+        }
+    }
 }
