@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <iosfwd>
 #include <optional>
+#include <type_traits>
 #include <variant>
 
 namespace vesk {
@@ -20,8 +21,11 @@ public:
 
     RArgument(const QString &text) : m_value(text) {}
     RArgument(const char *utf8) : m_value(QString::fromUtf8(utf8)) {}
-    RArgument(int value) : m_value(qint64(value)) {}
-    RArgument(qint64 value) : m_value(value) {}
+    // Any integer type whose values all fit 64 signed bits (int, qsizetype,
+    // qint64, …); bool has its own case.
+    template <typename T>
+        requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && (std::is_signed_v<T> || sizeof(T) < 8))
+    RArgument(T value) : m_value(qint64(value)) {}
     RArgument(double value) : m_value(value) {}
     RArgument(bool value) : m_value(value) {}
     RArgument(const QList<qint64> &values) : m_value(values) {}

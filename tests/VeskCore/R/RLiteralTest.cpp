@@ -128,6 +128,9 @@ TEST(RArgument, LiteralTable)
     }
     EXPECT_EQ(RArgument("x").kind(), RArgument::Kind::String);
     EXPECT_EQ(RArgument(1).kind(), RArgument::Kind::Int);
+    EXPECT_EQ(RArgument(qsizetype(7)).literal(), QStringLiteral("7L"));
+    EXPECT_EQ(RArgument(4294967295u).literal(), QStringLiteral("4294967295"));
+    EXPECT_EQ(RArgument(short(-3)).kind(), RArgument::Kind::Int);
     EXPECT_EQ(RArgument(1.0).kind(), RArgument::Kind::Double);
     EXPECT_EQ(RArgument(true).kind(), RArgument::Kind::Bool);
 }
