@@ -248,3 +248,23 @@ TEST(RSessionExecution, ViewFileEditBrowserAndViewerBecomeEvents)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RSessionExecution, KernelEventsCarryTextExactly)
+{
+    LiveRSession r;
+    const QString text = QStringLiteral("tab\there, unit sep \x1f, start \x01, del \x7f, \"quoted\" \\ äö€😀\n");
+    const ExecResult result = r.run(QStringLiteral("message(%1, appendLF = FALSE)\n`my var` <- c(0.1, 1/3)")
+                                        .arg(RLiteral::string(text)));
+    EXPECT_TRUE(result.ok);
+    ASSERT_EQ(r.payloads<SessionEvent::Message>().size(), 1);
+    EXPECT_EQ(r.payloads<SessionEvent::Message>()[0].text, text);
+    const RSessionState state = r.payloads<SessionEvent::State>().last().state;
+    ASSERT_EQ(state.env.size(), 1);
+    EXPECT_EQ(state.env[0].name, QStringLiteral("my var"));
+    EXPECT_EQ(state.env[0].classes, QStringList{"numeric"}) << "one class is still a list";
+    EXPECT_EQ(state.env[0].length, 2.0);
+}
+
+} // namespace
