@@ -145,6 +145,15 @@ local({
         else "other"
     }
 
+    # Measuring walks every string and element, which would slow each
+    # prompt on large text data; such objects go without a size.
+    sizeOf <- function(x) {
+        cells <- if (is.data.frame(x)) as.numeric(nrow(x)) * ncol(x) else as.numeric(length(x))
+        if ((is.character(x) || is.recursive(x)) && !is.function(x) && !is.environment(x) && cells > 1e6)
+            return(NULL)
+        tryCatch(as.numeric(utils::object.size(x)), error = function(e) NULL)
+    }
+
     describe <- function(name, env) {
         if (bindingIsActive(name, env))
             return(list(name = u(name), kind = u("other"), class = character()))
@@ -156,7 +165,7 @@ local({
             kind = u(kindOf(x)),
             class = as.character(class(x)),
             type = u(typeof(x)),
-            size = u(tryCatch(as.numeric(utils::object.size(x)), error = function(e) NULL)),
+            size = u(sizeOf(x)),
             length = u(as.numeric(length(x))),
             summary = u(summaryText(x))
         )
