@@ -268,3 +268,29 @@ TEST(RSessionExecution, KernelEventsCarryTextExactly)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RSessionExecution, DebugOnErrorBrowsesTheFailingFrame)
+{
+    LiveRSession r;
+    ASSERT_TRUE(r.ask(QStringLiteral("setDebugOnError"), {RArgument(true)}).has_value());
+    std::optional<ExecResult> result;
+    r.session.enqueueExec(QStringLiteral("g <- function(v) { w <- v * 2; stop('bad ', w) }\ng(4)"), ExecOrigin::console(),
+                          QStringLiteral("e.R"), 1, nullptr, [&](const ExecResult &res) { result = res; });
+    ASSERT_TRUE(r.waitFor(RSession::Status::debugging(1)));
+    EXPECT_EQ(r.payloads<SessionEvent::Error>().size(), 1);
+    r.session.sendRaw(QStringLiteral(".vesk$debugState()"));
+    ASSERT_TRUE(test::waitUntil([&] { return !r.payloads<SessionEvent::Debug>().isEmpty(); }));
+    QStringList names;
+    for (const REnvObject &object : r.payloads<SessionEvent::Debug>()[0].variables)
+        names << object.name;
+    EXPECT_EQ(names, QStringList({"v", "w"}));
+    r.session.sendRaw(QStringLiteral("Q"));
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(result->ok);
+    ASSERT_TRUE(result->error);
+    EXPECT_EQ(result->error->message, QStringLiteral("bad 8"));
+}
+
+} // namespace

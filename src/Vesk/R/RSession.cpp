@@ -252,7 +252,12 @@ void RSession::request(const QString &name, const QList<RArgument> &positional,
 
 void RSession::sendRaw(const QString &text)
 {
-    QStringList pieces = text.split(QLatin1Char('\n'));
+    // A final line feed ends the last line; it is no empty line of its own
+    // (which R's browser would take as a step).
+    QStringView body(text);
+    if (body.size() > 1 && body.endsWith(QLatin1Char('\n')))
+        body.chop(1);
+    QStringList pieces = body.toString().split(QLatin1Char('\n'));
     const QString first = pieces.takeFirst();
     if (!pieces.isEmpty())
         m_rawPieces += pieces;

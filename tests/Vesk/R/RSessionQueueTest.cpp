@@ -328,14 +328,16 @@ TEST(RSessionQueue, RawTextWithLineFeedsGoesOneLinePerPrompt)
     puppet.line(2);
     puppet.say("Browse[1]> ");
     ASSERT_TRUE(test::waitUntil([&] { return session.status() == RSession::Status::debugging(1); }));
-    session.sendRaw(QStringLiteral("a\nb"));
+    session.sendRaw(QStringLiteral("a\nb\n"));
     EXPECT_EQ(puppet.line(3), QStringLiteral("a"));
     test::pumpEvents(100);
     EXPECT_EQ(puppet.lines().size(), 3);
     puppet.say("Browse[1]> ");
     EXPECT_EQ(puppet.line(4), QStringLiteral("b"));
-
     puppet.say("Browse[1]> ");
+    test::pumpEvents(100);
+    EXPECT_EQ(puppet.lines().size(), 4) << "a final line feed sends no empty line";
+
     ASSERT_TRUE(test::waitUntil([&] { return session.status() == RSession::Status::debugging(1); }));
     session.sendRaw(QStringLiteral("c\nd\ne"));
     EXPECT_EQ(puppet.line(5), QStringLiteral("c"));
