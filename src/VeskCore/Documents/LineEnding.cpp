@@ -45,10 +45,27 @@ QString LineEnding::characters() const
 
 QString LineEnding::apply(const QString &text) const
 {
-    QString normalized = normalize(text);
+    const QString normalized = normalize(text);
     if (m_value == lf)
         return normalized;
-    return normalized.replace(QLatin1Char('\n'), characters());
+    if (m_value == cr) {
+        QString result = normalized;
+        return result.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    }
+    // One pass: QString::replace with a longer text moves the tail once per
+    // batch of matches, which is slow for large files.
+    const qsizetype breaks = normalized.count(QLatin1Char('\n'));
+    if (breaks == 0)
+        return normalized;
+    QString result;
+    result.resize(normalized.size() + breaks);
+    char16_t *out = reinterpret_cast<char16_t *>(result.data());
+    for (const QChar c : normalized) {
+        if (c == u'\n')
+            *out++ = u'\r';
+        *out++ = c.unicode();
+    }
+    return result;
 }
 
 LineEnding LineEnding::detect(QStringView text) noexcept
