@@ -1,6 +1,7 @@
 #include "RCorpus.h"
 
 #include "RSyntax/RLineIndex.h"
+#include "RSyntax/RSourceModel.h"
 #include "RSyntax/RTokenizer.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,16 @@
 using namespace vesk;
 
 namespace {
+
+// As the editor's source model lexes it.
+QList<RToken> byModel(const QString &text)
+{
+    RSourceModel model;
+    model.reset(text);
+    QList<RToken> tokens;
+    model.relex(text, [&](qint64, TextRange, const QList<RToken> &line) { tokens += line; });
+    return tokens;
+}
 
 QList<RToken> byLines(const QString &text)
 {
@@ -27,12 +38,14 @@ void expectSameKinds(const QString &name, const QString &text)
 {
     const QList<qint8> whole = test::kindsPerUnit(text.size(), RTokenizer::tokenize(text));
     const QList<qint8> lines = test::kindsPerUnit(text.size(), byLines(text));
+    const QList<qint8> model = test::kindsPerUnit(text.size(), byModel(text));
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (whole[i] != lines[i]) {
+        if (whole[i] != lines[i] || whole[i] != model[i]) {
             const RLineIndex index(text);
             const qint64 line = index.lineContaining(i);
             ADD_FAILURE() << name.toStdString() << " line " << line + 1 << " offset " << i << ": whole "
-                          << int(whole[i]) << ", by lines " << int(lines[i]) << "\n"
+                          << int(whole[i]) << ", by lines " << int(lines[i]) << ", by the model "
+                          << int(model[i]) << "\n"
                           << text.mid(index.startOfLine(line), 200).toStdString();
             return;
         }
