@@ -38,8 +38,19 @@ void RSourceModel::replaceCharacters(TextRange replaced, qint64 newLength, QStri
     m_dirty.insert(change.line, change.line + change.insertedLines + 1);
 }
 
+void RSourceModel::recoverFromForeignText(QStringView text)
+{
+    qWarning("RSourceModel: the text has %lld code units, the model expects %lld; rebuilding",
+             qint64(text.size()), m_lines.length());
+    reset(text);
+}
+
 std::shared_ptr<RSourceSnapshot> RSourceModel::snapshot(const QString &text) const
 {
+    if (m_lines.length() != text.size()) {
+        qWarning("RSourceModel: snapshot of a text the model does not describe; lexing it afresh");
+        return std::make_shared<RSourceSnapshot>(text, m_language);
+    }
     if (isClean())
         return std::shared_ptr<RSourceSnapshot>(new RSourceSnapshot(text, m_language, m_lines, m_states));
     RSourceModel copy = *this;
@@ -56,7 +67,7 @@ QList<RToken> RSourceModel::tokens(qint64 line, QStringView text) const { return
 
 RSourceModel::LexedLine RSourceModel::lexLine(qint64 line, QStringView text) const
 {
-    if (line < 0 || line >= lineCount())
+    if (line < 0 || line >= lineCount() || m_lines.length() != text.size())
         return {};
     RLineLexer::Line lexed = RLineLexer::lex(line, m_lines, text, m_language, m_states[line]);
     return {std::move(lexed.tokens), lexed.isCode};

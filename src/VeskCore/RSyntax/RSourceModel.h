@@ -66,6 +66,10 @@ public:
     friend bool operator==(const RSourceModel &, const RSourceModel &) = default;
 
 private:
+    // An edit went unreported: start over on this text rather than read
+    // past its end.
+    void recoverFromForeignText(QStringView text);
+
     RSourceLanguage m_language;
     RLineIndex m_lines;
     QList<RLineState> m_states;
@@ -75,6 +79,8 @@ private:
 template <typename Visit>
 void RSourceModel::relex(QStringView text, Visit &&visit)
 {
+    if (m_lines.length() != text.size())
+        recoverFromForeignText(text);
     const qint64 count = lineCount();
     while (!m_dirty.isEmpty()) {
         qint64 line = m_dirty.first();

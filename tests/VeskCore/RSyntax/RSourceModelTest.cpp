@@ -222,3 +222,15 @@ TEST(RSourceModel, RandomEditsEqualARebuild)
         }
     }
 }
+
+TEST(RSourceModel, TextItWasNotToldAboutIsLexedAfresh)
+{
+    RSourceModel model;
+    model.reset(QString("a\nb\n"));
+    const QString other = "x";
+    EXPECT_TRUE(model.tokens(0, other).isEmpty());
+    EXPECT_EQ(model.snapshot(other)->tokens(0).size(), 1);
+    model.relex(other, [](qint64, TextRange, const QList<RToken> &) {});
+    EXPECT_EQ(model.lineCount(), 1);
+    EXPECT_TRUE(model.isClean());
+}
