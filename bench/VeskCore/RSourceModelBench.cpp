@@ -3,6 +3,7 @@
 // keystroke's incremental re-lex in it, and R's own parse() of the same file.
 
 #include "RSyntax/RSourceModel.h"
+#include "RSyntax/RSyntax.h"
 #include "RSyntax/RTokenizer.h"
 
 #include <QCoreApplication>
@@ -126,8 +127,9 @@ void buildSourceModel(benchmark::State &state)
 }
 
 // One keystroke inside a name in the middle of the file: the edit report and
-// the re-lex. Iterations alternately type and delete the letter.
-void keystroke(benchmark::State &state)
+// the re-lex. Iterations alternately type and delete the letter; with
+// `modelOnly` the text edit itself (a 3 MB move in QString) is not timed.
+void keystroke(benchmark::State &state, bool modelOnly)
 {
     QString text = corpus().text;
     RSourceModel model;
@@ -137,22 +139,43 @@ void keystroke(benchmark::State &state)
     qint64 visited = 0;
     bool typed = false;
     for (auto _ : state) {
-        if (typed) {
+        if (modelOnly)
+            state.PauseTiming();
+        if (typed)
             text.remove(at, 1);
-            model.replaceCharacters({at, 1}, 0, text);
-        } else {
+        else
             text.insert(at, u'z');
+        if (modelOnly)
+            state.ResumeTiming();
+        if (typed)
+            model.replaceCharacters({at, 1}, 0, text);
+        else
             model.replaceCharacters({at, 0}, 1, text);
-        }
         typed = !typed;
         model.relex(text, [&](qint64, TextRange, const QList<RToken> &) { ++visited; });
     }
     state.counters["linesPerKeystroke"] = double(visited) / double(state.iterations());
 }
 
+// What a command or a caret move costs: a snapshot of the model and the
+// statement around a line in the middle of the file.
+void snapshotAndStatement(benchmark::State &state)
+{
+    const QString &text = corpus().text;
+    RSourceModel model;
+    model.reset(text);
+    model.relex(text, [](qint64, TextRange, const QList<RToken> &) {});
+    for (auto _ : state) {
+        const auto snapshot = model.snapshot(text);
+        benchmark::DoNotOptimize(RSyntax::statementRange(*snapshot, model.lineCount() / 2));
+    }
+}
+
 BENCHMARK(tokenizeWholeFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(buildSourceModel)->Unit(benchmark::kMillisecond);
-BENCHMARK(keystroke)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(keystroke, withTextEdit, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(keystroke, modelOnly, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(snapshotAndStatement)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
