@@ -123,6 +123,13 @@ TEST(EditorMode, WhatEachModeChanges)
     EXPECT_TRUE(wrapsLines(EditorMode::display, false));
 }
 
+TEST(CodeLanguage, ConvertsCaseForCase)
+{
+    EXPECT_EQ(toSourceLanguage(CodeLanguage::r), RSourceLanguage::r);
+    EXPECT_EQ(toSourceLanguage(CodeLanguage::rMarkdown), RSourceLanguage::rMarkdown);
+    EXPECT_EQ(toSourceLanguage(CodeLanguage::plain), RSourceLanguage::plain);
+}
+
 TEST(HoverAction, IdentityIsFixedWhenMade)
 {
     int runs = 0;
