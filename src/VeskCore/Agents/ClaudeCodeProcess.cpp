@@ -313,7 +313,12 @@ void ClaudeCodeProcess::terminate()
 
 Result<QString> ClaudeCodeProcess::writePrivateFile(const QByteArray &bytes, const QString &name)
 {
-    const QString path = QDir(QDir::tempPath()).filePath(name);
+    // Qt gives an empty path when TMPDIR names no folder; a relative name
+    // would then land in the working directory.
+    const QString folder = QDir::tempPath();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return Error{QStringLiteral("The temporary folder “%1” does not exist.").arg(qEnvironmentVariable("TMPDIR"))};
+    const QString path = QDir(folder).filePath(name);
     const QByteArray nativePath = QFile::encodeName(path);
     const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {

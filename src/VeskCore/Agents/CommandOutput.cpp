@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QUuid>
 
@@ -14,7 +15,11 @@ std::optional<QString> CommandOutput::run(const QString &executable, const QStri
                                           const std::optional<QProcessEnvironment> &environment,
                                           double timeoutSeconds)
 {
-    const QString path = QDir(QDir::tempPath())
+    // Qt gives an empty path when TMPDIR names no folder.
+    const QString folder = QDir::tempPath();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return std::nullopt;
+    const QString path = QDir(folder)
                              .filePath(QStringLiteral("vesk-%1.out")
                                            .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()));
     // The temporary folder is shared: create the file exclusively and private.

@@ -203,5 +203,10 @@ TEST(CommandOutput, RunsAndCleansUp)
     EXPECT_NE(::kill(pid, 0), 0);
 
     EXPECT_TRUE(outputFiles(tmp.path()).isEmpty());
+
+    // No temporary folder: nothing runs, and no file lands elsewhere.
+    qputenv("TMPDIR", QFile::encodeName(tmp.filePath("missing")));
+    EXPECT_EQ(CommandOutput::run(sh, {"-c", "echo x"}, std::nullopt, 10), std::nullopt);
+    EXPECT_TRUE(outputFiles(QDir::currentPath()).isEmpty());
     qunsetenv("TMPDIR");
 }

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <csignal>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +61,7 @@ void recordStart(const QStringList &arguments)
         {"cwd", QDir::currentPath()},
         {"path", qEnvironmentVariable("PATH")},
         {"entrypoint", qEnvironmentVariable("CLAUDE_CODE_ENTRYPOINT")},
+        {"pid", qint64(::getpid())},
     };
     const qsizetype at = arguments.indexOf(QStringLiteral("--mcp-config"));
     if (at >= 0 && at + 1 < arguments.size()) {
@@ -357,6 +360,41 @@ TEST_F(ClaudeCodeProcessTest, FailedLaunchReportsOnceAndLeavesNoFile)
     EXPECT_TRUE(configFiles().isEmpty());
     process.send(QStringLiteral("nowhere"));
     process.terminate();
+}
+
+TEST_F(ClaudeCodeProcessTest, UnwritableConfigurationFileReportsOnce)
+{
+    qputenv("TMPDIR", QFile::encodeName(m_tmp.filePath("missing")));
+    ClaudeCodeProcess process(configuration());
+    Log log;
+    watch(process, log);
+    process.start();
+    ASSERT_TRUE(test::waitUntil([&] { return !log.results.isEmpty(); }, 60000));
+    test::pumpEvents(300);
+    ASSERT_EQ(log.results.size(), 1);
+    EXPECT_EQ(log.results.first().outcome, ClaudeCodeRunResult::Outcome::FailedToStart);
+    EXPECT_TRUE(log.results.first().errorMessage.contains(m_tmp.filePath("missing")))
+        << log.results.first().errorMessage.toStdString();
+    EXPECT_TRUE(log.events.isEmpty());
+    EXPECT_FALSE(process.isRunning());
+    EXPECT_FALSE(QFileInfo::exists(m_work.filePath("record.json")));
+}
+
+TEST_F(ClaudeCodeProcessTest, DestroyingTheProcessEndsTheChild)
+{
+    qputenv("FAKE_CLAUDE_SCENARIO", "sleep");
+    qint64 pid = 0;
+    {
+        ClaudeCodeProcess process(configuration());
+        Log log;
+        watch(process, log);
+        process.start();
+        ASSERT_TRUE(test::waitUntil([&] { return hasInit(log.events) || !log.results.isEmpty(); }, 60000));
+        pid = record()["pid"].toInt().value_or(0);
+        ASSERT_GT(pid, 0);
+    }
+    EXPECT_NE(::kill(pid_t(pid), 0), 0);
+    EXPECT_TRUE(configFiles().isEmpty());
 }
 
 TEST_F(ClaudeCodeProcessTest, PrivateFileNeverReplacesAnExistingFile)
