@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "QtPrinters.h"
+#include "TemporaryTree.h"
 
 #include <gtest/gtest.h>
 
@@ -18,18 +19,8 @@ TextMatcher matcherFor(const QString &query, bool matchCase = true, bool regex =
     return std::get<TextMatcher>(TextMatcher::make(SearchOptions{query, matchCase, false, regex}));
 }
 
-class FindInFilesTest : public ::testing::Test {
+class FindInFilesTest : public vesk::test::TemporaryTree {
 protected:
-    QString path(const QString &relative) const { return m_dir.path() + u'/' + relative; }
-
-    void write(const QString &relative, const QByteArray &bytes) const
-    {
-        const QString full = path(relative);
-        QDir().mkpath(QFileInfo(full).path());
-        QFile file(full);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
 
     // Runs a search and keeps every delivery.
     QList<FindInFiles::Progress> search(const TextMatcher &matcher, qint64 limit = FindInFiles::resultLimit,
@@ -59,7 +50,6 @@ protected:
         return ids;
     }
 
-    QTemporaryDir m_dir;
     // A clock that stands still unless a test moves it.
     FindInFiles::Clock::time_point m_time{};
     FindInFiles::Tuning tuning{.now = [this] { return m_time; }};

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "QtPrinters.h"
+#include "TemporaryTree.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +17,8 @@ using namespace vesk;
 
 namespace {
 
-class SearchableFilesTest : public ::testing::Test {
+class SearchableFilesTest : public vesk::test::TemporaryTree {
 protected:
-    QString path(const QString &relative) const { return m_dir.path() + u'/' + relative; }
-
-    void write(const QString &relative, const QByteArray &bytes) const
-    {
-        const QString full = path(relative);
-        QDir().mkpath(QFileInfo(full).path());
-        QFile file(full);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
 
     // The listing with paths relative to the temporary folder.
     QStringList listed(const QString &root = QString(), qsizetype limit = 1000) const
@@ -38,7 +29,6 @@ protected:
         return out;
     }
 
-    QTemporaryDir m_dir;
 };
 
 } // namespace
