@@ -598,6 +598,52 @@ local({
                           printed(print(utils::head(x))) else ""))
     })
 
+    # Parses each region of the code on its own (R stops at a region's first
+    # problem) and reports the problem with its line in the whole code. The
+    # code arrives inline or, when long, in a UTF-8 file.
+    request("parseCheck", function(code, starts, ends, file = NULL) {
+        if (!is.null(file)) {
+            file <- as.character(file)[1L]
+            bytes <- readBin(file, "raw", n = max(0, file.info(file)$size, na.rm = TRUE))
+            code <- rawToChar(bytes[bytes != as.raw(0L)])
+        }
+        code <- enc2utf8(as.character(code)[1L])
+        Encoding(code) <- "UTF-8"
+        # The editor's line breaks: LF, CR LF and a lone CR, which R's
+        # parser would refuse.
+        lines <- strsplit(code, "\r\n|\r|\n", perl = TRUE)[[1L]]
+        starts <- suppressWarnings(as.integer(starts))
+        ends <- suppressWarnings(as.integer(ends))
+        count <- min(length(starts), length(ends))
+        issues <- list()
+        for (i in seq_len(count)) {
+            from <- starts[i]
+            to <- ends[i]
+            if (is.na(from) || is.na(to) || from < 1L || to < from) next
+            region <- lines[from:to]
+            region[is.na(region)] <- ""
+            problem <- tryCatch({
+                suppressWarnings(parse(text = region, keep.source = FALSE, encoding = "UTF-8"))
+                NULL
+            }, error = function(e) strsplit(conditionMessage(e), "\n", fixed = TRUE)[[1L]][1L])
+            if (is.null(problem) || is.na(problem)) next
+            located <- regmatches(problem, regexec("^<text>:([0-9]+):([0-9]+): (.*)$", problem))[[1L]]
+            if (length(located) == 4L) {
+                line <- from + as.integer(located[2L]) - 1L
+                column <- as.integer(located[3L])
+                message <- located[4L]
+            } else {
+                # Problems inside a string literal come without a position.
+                line <- from
+                column <- 0L
+                message <- problem
+            }
+            issues[[length(issues) + 1L]] <- list(line = u(line), column = u(column), message = u(message),
+                                                  from = u(from), to = u(to))
+        }
+        issues
+    })
+
     # ---- Debugger --------------------------------------------------------
 
     # Answers the raw line sent at a browser prompt with the call stack and
