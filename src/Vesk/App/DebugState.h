@@ -1,0 +1,28 @@
+#pragma once
+
+#include "R/REnvObject.h"
+#include "R/RFrame.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace vesk {
+
+// R's debugger (its browser) while it is active. Compared only so that an
+// observed property can tell a change from a repeat.
+struct DebugState {
+    // The number R shows after "Browse[", 1 for the first level.
+    qint64 level = 1;
+    QList<RFrame> frames;
+    // The objects of the frame being inspected.
+    QList<REnvObject> variables;
+    std::optional<QString> file;
+    // 1-based, in `file`.
+    std::optional<qint64> line;
+
+    friend bool operator==(const DebugState &, const DebugState &) = default;
+};
+
+} // namespace vesk

@@ -1,0 +1,29 @@
+#include "App/HistoryEntry.h"
+
+#include <QHashFunctions>
+
+#include <ostream>
+
+namespace vesk {
+
+HistoryEntry HistoryEntry::make(const QString &code, const QDateTime &date, const std::optional<QString> &origin)
+{
+    return HistoryEntry{QUuid::createUuid(), code, date, origin};
+}
+
+size_t qHash(const HistoryEntry &entry, size_t seed) noexcept
+{
+    return qHashMulti(seed, entry.id, entry.code, entry.date.toMSecsSinceEpoch(), entry.origin.value_or(QString()),
+                      entry.origin.has_value());
+}
+
+void PrintTo(const HistoryEntry &entry, std::ostream *os)
+{
+    *os << "HistoryEntry(" << entry.code.toStdString() << " at "
+        << entry.date.toUTC().toString(Qt::ISODateWithMs).toStdString();
+    if (entry.origin)
+        *os << " from " << entry.origin->toStdString();
+    *os << ")";
+}
+
+} // namespace vesk

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "App/HistoryEntry.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace vesk {
+
+// The console history on disk: one JSON file a project, named by the
+// project's session key, in the "History" folder of the application's data
+// folder. A file holds a compact array of {"code", "date", "origin"}
+// records, oldest first; "date" counts seconds since 2001-01-01 00:00:00
+// UTC, fractional. Identities are not stored.
+namespace HistoryStore {
+
+inline constexpr qsizetype fileLimit = 1000;
+
+// <application data>/History, computed once.
+QString folder();
+// The file of a project (none: the file used without a project) in `folder`.
+QString filePath(const std::optional<QString> &projectPath, const QString &folder);
+
+double referenceSeconds(const QDateTime &date);
+QDateTime dateFromReferenceSeconds(double seconds);
+
+// The newest 1000 entries as the file's bytes.
+QByteArray encode(const QList<HistoryEntry> &entries);
+// Every entry with a fresh identity; anything unreadable gives nothing.
+QList<HistoryEntry> decode(const QByteArray &data);
+
+// A missing, unreadable or malformed file gives an empty history.
+QList<HistoryEntry> load(const std::optional<QString> &projectPath, const QString &folder = HistoryStore::folder());
+// Replaces the file atomically, creating the folder; failures are silent.
+void save(const QList<HistoryEntry> &entries, const std::optional<QString> &projectPath,
+          const QString &folder = HistoryStore::folder());
+
+} // namespace HistoryStore
+
+} // namespace vesk

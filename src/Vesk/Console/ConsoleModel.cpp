@@ -1,0 +1,402 @@
+#include "Console/ConsoleModel.h"
+
+#include "Console/ANSIText.h"
+#include "Console/OutputChunks.h"
+
+#include <QLocale>
+#include <QTextBoundaryFinder>
+
+#include <ostream>
+
+namespace vesk {
+
+std::optional<double> ConsoleModel::Cell::duration() const
+{
+    if (!finished)
+        return std::nullopt;
+    return double(started.msecsTo(*finished)) / 1000.0;
+}
+
+ConsoleModel::ConsoleModel(QObject *parent) : QObject(parent)
+{
+    m_flushTimer.setSingleShot(true);
+    m_flushTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_flushTimer, &QTimer::timeout, this, &ConsoleModel::flush);
+}
+
+void ConsoleModel::bumpRevision()
+{
+    ++m_revision;
+    emit cellsChanged();
+    emit revisionChanged();
+}
+
+template <typename Change>
+void ConsoleModel::update(qsizetype index, Change change)
+{
+    Cell &cell = m_cells[index];
+    change(cell);
+    ++cell.revision;
+    bumpRevision();
+}
+
+qsizetype ConsoleModel::runningCellIndex()
+{
+    if (!m_cells.isEmpty() && m_cells.last().state == Cell::State::Running)
+        return m_cells.size() - 1;
+    m_run.reset();
+    Cell cell;
+    cell.id = QUuid::createUuid();
+    cell.started = QDateTime::currentDateTimeUtc();
+    m_cells.append(std::move(cell));
+    return m_cells.size() - 1;
+}
+
+void ConsoleModel::begin(const QString &execID, const QString &code, const ExecOrigin &origin)
+{
+    flush();
+    if (!m_cells.isEmpty()) {
+        const Cell &last = m_cells.last();
+        if (last.state == Cell::State::Running && !last.execID && last.items.isEmpty())
+            m_cells.removeLast();
+    }
+    Cell cell;
+    cell.id = QUuid::createUuid();
+    cell.execID = execID;
+    cell.origin = origin;
+    cell.code = code;
+    cell.started = QDateTime::currentDateTimeUtc();
+    m_cells.append(std::move(cell));
+    if (m_cells.size() > cellLimit)
+        m_cells.remove(0, m_cells.size() - cellLimit);
+    bumpRevision();
+}
+
+void ConsoleModel::append(const Item::Kind &kind)
+{
+    if (const auto *output = std::get_if<Item::Output>(&kind)) {
+        enqueue(Stream::Stdout, output->text);
+        return;
+    }
+    if (const auto *error = std::get_if<Item::Stderr>(&kind)) {
+        enqueue(Stream::Stderr, error->text);
+        return;
+    }
+    flush();
+    const qsizetype index = runningCellIndex();
+    if (const auto *plot = std::get_if<Item::Plot>(&kind)) {
+        for (const Item &item : m_cells[index].items) {
+            const auto *shown = std::get_if<Item::Plot>(&item.kind);
+            if (shown && shown->page == plot->page)
+                return;
+        }
+    }
+    m_run.reset();
+    update(index, [&](Cell &cell) { cell.items.append(Item{QUuid::createUuid(), kind}); });
+}
+
+void ConsoleModel::attach(const QList<WorkspaceChange> &changes)
+{
+    flush();
+    if (changes.isEmpty() || m_cells.isEmpty() || !m_cells.last().execID)
+        return;
+    QList<WorkspaceChange> merged = m_cells.last().changes;
+    for (const WorkspaceChange &change : changes) {
+        const auto listed = std::find_if(merged.begin(), merged.end(),
+                                         [&](const WorkspaceChange &entry) { return entry.name == change.name; });
+        if (listed == merged.end()) {
+            merged.append(change);
+        } else if (listed->kind != WorkspaceChange::Kind::Added) {
+            *listed = change;
+        } else if (change.kind == WorkspaceChange::Kind::Removed) {
+            merged.erase(listed);
+        } else {
+            listed->detail = change.detail;
+        }
+    }
+    update(m_cells.size() - 1, [&](Cell &cell) { cell.changes = std::move(merged); });
+}
+
+void ConsoleModel::finish(const QString &execID, const ExecResult &result)
+{
+    flush();
+    for (qsizetype i = m_cells.size() - 1; i >= 0; --i) {
+        if (m_cells[i].execID != execID)
+            continue;
+        update(i, [&](Cell &cell) {
+            cell.finished = QDateTime::currentDateTimeUtc();
+            cell.state = result.interrupted ? Cell::State::Interrupted
+                         : result.error     ? Cell::State::Failed
+                                            : Cell::State::Done;
+        });
+        return;
+    }
+}
+
+void ConsoleModel::note(const QString &text)
+{
+    settle();
+    m_run.reset();
+    Cell cell;
+    cell.id = QUuid::createUuid();
+    cell.items.append(Item{QUuid::createUuid(), Item::Note{text}});
+    cell.state = Cell::State::Done;
+    cell.started = QDateTime::currentDateTimeUtc();
+    cell.finished = cell.started;
+    m_cells.append(std::move(cell));
+    bumpRevision();
+}
+
+void ConsoleModel::settle()
+{
+    flush();
+    if (m_cells.isEmpty())
+        return;
+    const Cell &last = m_cells.last();
+    if (last.state != Cell::State::Running || last.execID)
+        return;
+    update(m_cells.size() - 1, [](Cell &cell) {
+        cell.state = Cell::State::Done;
+        cell.finished = QDateTime::currentDateTimeUtc();
+    });
+}
+
+void ConsoleModel::clear()
+{
+    dropPending();
+    m_cells.clear();
+    bumpRevision();
+}
+
+void ConsoleModel::dropPending()
+{
+    m_flushTimer.stop();
+    m_pending.clear();
+    m_run.reset();
+}
+
+int ConsoleModel::nextFlushDelay() const
+{
+    return m_lastBatchBytes >= heavyBatchBytes ? heavyFlushMs : quickFlushMs;
+}
+
+void ConsoleModel::enqueue(Stream stream, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    if (!m_pending.isEmpty() && m_pending.last().stream == stream)
+        m_pending.last().text += text;
+    else
+        m_pending.append(Pending{stream, text});
+    if (!m_flushTimer.isActive())
+        m_flushTimer.start(nextFlushDelay());
+}
+
+void ConsoleModel::flush()
+{
+    m_flushTimer.stop();
+    if (m_pending.isEmpty()) {
+        m_lastBatchBytes = 0;
+        return;
+    }
+    const QList<Pending> batch = std::exchange(m_pending, {});
+    qint64 bytes = 0;
+    for (const Pending &entry : batch)
+        bytes += OutputChunks::utf8Size(entry.text);
+    m_lastBatchBytes = bytes;
+    for (const Pending &entry : batch)
+        write(entry.text, entry.stream);
+}
+
+void ConsoleModel::write(const QString &text, Stream stream)
+{
+    const qsizetype index = runningCellIndex();
+    const Cell &cell = m_cells[index];
+    if (!m_run || m_run->cellID != cell.id || m_run->stream != stream || cell.items.size() < m_run->firstItem)
+        m_run = ActiveRun{cell.id, stream, cell.items.size(), OutputRun(runMaxBytes, runMaxLines, runMaxChunks)};
+    m_run->output.write(text);
+
+    const bool isStderr = stream == Stream::Stderr;
+    QList<Item> items;
+    const QList<OutputRun::Chunk> &chunks = m_run->output.chunks();
+    items.reserve(chunks.size() + 1);
+    for (qsizetype i = 0; i < chunks.size(); ++i) {
+        const OutputRun::Chunk &chunk = chunks[i];
+        items.append(isStderr ? Item{chunk.id, Item::Stderr{chunk.text}} : Item{chunk.id, Item::Output{chunk.text}});
+        if (i == 0 && m_run->output.omittedChunks() >= 1)
+            items.append(Item{m_run->output.markerID(), Item::Omitted{m_run->output.omittedLines(), isStderr}});
+    }
+    const qsizetype first = m_run->firstItem;
+    update(index, [&](Cell &target) {
+        target.items.resize(first);
+        target.items.append(items);
+    });
+}
+
+std::optional<RErrorInfo> ConsoleModel::lastError() const
+{
+    for (qsizetype i = m_cells.size() - 1; i >= 0; --i) {
+        for (const Item &item : m_cells[i].items) {
+            if (const auto *error = std::get_if<Item::Error>(&item.kind))
+                return error->error;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ConsoleModel::lastFailedCode() const
+{
+    for (qsizetype i = m_cells.size() - 1; i >= 0; --i) {
+        for (const Item &item : m_cells[i].items) {
+            if (std::holds_alternative<Item::Error>(item.kind))
+                return m_cells[i].code;
+        }
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+bool isNewline(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x85: case 0x2028: case 0x2029: return true;
+    default: return false;
+    }
+}
+
+QString trimNewlines(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isNewline(text[start]))
+        ++start;
+    while (end > start && isNewline(text[end - 1]))
+        --end;
+    return text.mid(start, end - start);
+}
+
+// Grapheme boundaries of `text`, in order, with 0 and the length included.
+QList<qsizetype> graphemeBoundaries(const QString &text)
+{
+    QList<qsizetype> boundaries;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype at = 0; at != -1; at = finder.toNextBoundary())
+        boundaries.append(at);
+    if (boundaries.isEmpty() || boundaries.last() != text.size())
+        boundaries.append(text.size());
+    return boundaries;
+}
+
+} // namespace
+
+QString ConsoleModel::transcript(qsizetype lastCells, qsizetype maxCharacters)
+{
+    flush();
+    lastCells = std::max<qsizetype>(0, lastCells);
+    maxCharacters = std::max<qsizetype>(0, maxCharacters);
+    QStringList pieces;
+    for (qsizetype i = std::max<qsizetype>(0, m_cells.size() - lastCells); i < m_cells.size(); ++i) {
+        const Cell &cell = m_cells[i];
+        if (cell.code) {
+            QString code = *cell.code;
+            code.replace(QLatin1Char('\n'), QStringLiteral("\n+ "));
+            pieces.append(QStringLiteral("> ") + code);
+        }
+        for (const QString &part : plainParts(cell.items, true))
+            pieces.append(trimNewlines(part));
+    }
+    const QString result = pieces.join(QLatin1Char('\n'));
+    // Each boundary after the first ends one character.
+    const QList<qsizetype> boundaries = graphemeBoundaries(result);
+    const qsizetype characters = boundaries.size() - 1;
+    if (characters <= maxCharacters)
+        return result;
+    return QStringLiteral("\u2026") + result.mid(boundaries[characters - maxCharacters]);
+}
+
+QString ConsoleModel::transcript(const Cell &cell) const
+{
+    const auto current = std::find_if(m_cells.begin(), m_cells.end(), [&](const Cell &c) { return c.id == cell.id; });
+    const Cell &source = current != m_cells.end() ? *current : cell;
+    return plainParts(source.items, false).join(QLatin1Char('\n'));
+}
+
+QStringList ConsoleModel::plainParts(const QList<Item> &items, bool annotated)
+{
+    enum class Last { Other, Stdout, Stderr };
+    QStringList parts;
+    Last last = Last::Other;
+    const auto addOutput = [&](const QString &text, Last stream) {
+        const QString stripped = ANSIText::strip(text);
+        if (last == stream && !parts.isEmpty())
+            parts.last() += stripped;
+        else
+            parts.append(stripped);
+        last = stream;
+    };
+    for (const Item &item : items) {
+        if (const auto *output = std::get_if<Item::Output>(&item.kind)) {
+            addOutput(output->text, Last::Stdout);
+            continue;
+        }
+        if (const auto *error = std::get_if<Item::Stderr>(&item.kind)) {
+            addOutput(error->text, Last::Stderr);
+            continue;
+        }
+        last = Last::Other;
+        if (const auto *echo = std::get_if<Item::Echo>(&item.kind)) {
+            parts.append(echo->text);
+        } else if (const auto *message = std::get_if<Item::Message>(&item.kind)) {
+            parts.append(ANSIText::strip(message->text));
+        } else if (const auto *warning = std::get_if<Item::Warning>(&item.kind)) {
+            QString part = QStringLiteral("Warning");
+            if (warning->call)
+                part += QStringLiteral(" in ") + *warning->call;
+            parts.append(part + QStringLiteral(": ") + warning->text);
+        } else if (const auto *error = std::get_if<Item::Error>(&item.kind)) {
+            QString part = QStringLiteral("Error");
+            if (error->error.call)
+                part += QStringLiteral(" in ") + *error->error.call;
+            parts.append(part + QStringLiteral(": ") + error->error.message);
+        } else if (const auto *plot = std::get_if<Item::Plot>(&item.kind)) {
+            if (annotated)
+                parts.append(QStringLiteral("[plot ") + QString::number(plot->page) + QLatin1Char(']'));
+        } else if (const auto *note = std::get_if<Item::Note>(&item.kind)) {
+            if (annotated)
+                parts.append(QStringLiteral("# ") + note->text);
+        } else if (const auto *omitted = std::get_if<Item::Omitted>(&item.kind)) {
+            parts.append(omittedText(omitted->lines));
+        }
+    }
+    return parts;
+}
+
+QString ConsoleModel::omittedText(qint64 lines)
+{
+    return QStringLiteral("\u2026 ") + QLocale().toString(lines) + QStringLiteral(" line") +
+           (lines == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" not shown \u2026");
+}
+
+void PrintTo(const ConsoleModel::Item &item, std::ostream *os)
+{
+    static const char *const names[] = {"output", "stderr", "echo", "message", "warning",
+                                        "error",  "plot",   "note", "omitted"};
+    *os << names[item.kind.index()] << "(";
+    const QStringList parts = ConsoleModel::plainParts({item}, true);
+    if (!parts.isEmpty())
+        *os << parts.first().toStdString();
+    *os << ")";
+}
+
+void PrintTo(ConsoleModel::Cell::State state, std::ostream *os)
+{
+    switch (state) {
+    case ConsoleModel::Cell::State::Running: *os << "running"; break;
+    case ConsoleModel::Cell::State::Done: *os << "done"; break;
+    case ConsoleModel::Cell::State::Failed: *os << "failed"; break;
+    case ConsoleModel::Cell::State::Interrupted: *os << "interrupted"; break;
+    }
+}
+
+} // namespace vesk

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "Console/OutputRun.h"
+#include "Console/WorkspaceChange.h"
+#include "R/ExecOrigin.h"
+#include "R/ExecResult.h"
+#include "R/RErrorInfo.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QUuid>
+
+#include <optional>
+#include <variant>
+
+namespace vesk {
+
+// The console transcript of one workspace: cells of executions (and of the
+// system's own notes and stray output) with what R reported in them. R's
+// standard output and standard error are queued and written in batches by
+// one short timer, each stream's stretch in a cell kept as a bounded
+// OutputRun. Cells hold their items in implicitly shared lists, so copies of
+// a cell (the rows of the views) share its storage. Main thread only.
+class ConsoleModel : public QObject {
+    Q_OBJECT
+public:
+    enum class Stream { Stdout, Stderr };
+
+    struct Item {
+        struct Output { QString text; friend bool operator==(const Output &, const Output &) = default; };
+        struct Stderr { QString text; friend bool operator==(const Stderr &, const Stderr &) = default; };
+        struct Echo { QString text; friend bool operator==(const Echo &, const Echo &) = default; };
+        struct Message { QString text; friend bool operator==(const Message &, const Message &) = default; };
+        struct Warning {
+            QString text;
+            std::optional<QString> call;
+            friend bool operator==(const Warning &, const Warning &) = default;
+        };
+        struct Error { RErrorInfo error; friend bool operator==(const Error &, const Error &) = default; };
+        struct Plot { qint64 page = 0; friend bool operator==(const Plot &, const Plot &) = default; };
+        struct Note { QString text; friend bool operator==(const Note &, const Note &) = default; };
+        // Stands for dropped output chunks and the line feeds they held.
+        struct Omitted {
+            qint64 lines = 0;
+            bool isStderr = false;
+            friend bool operator==(const Omitted &, const Omitted &) = default;
+        };
+        using Kind = std::variant<Output, Stderr, Echo, Message, Warning, Error, Plot, Note, Omitted>;
+
+        QUuid id;
+        Kind kind;
+
+        friend bool operator==(const Item &, const Item &) = default;
+    };
+
+    struct Cell {
+        enum class State { Running, Done, Failed, Interrupted };
+
+        QUuid id;
+        // Absent for the system's own cells.
+        std::optional<QString> execID;
+        ExecOrigin origin = ExecOrigin::system();
+        std::optional<QString> code;
+        QList<Item> items;
+        State state = State::Running;
+        QDateTime started;
+        std::optional<QDateTime> finished;
+        QList<WorkspaceChange> changes;
+        // Raised by every change made through the model.
+        qint64 revision = 0;
+
+        // Seconds; absent while running.
+        std::optional<double> duration() const;
+
+        friend bool operator==(const Cell &, const Cell &) = default;
+    };
+
+    static constexpr qsizetype cellLimit = 500;
+    static constexpr qsizetype runMaxBytes = 6000;
+    static constexpr qsizetype runMaxLines = 200;
+    static constexpr qsizetype runMaxChunks = 20;
+    static constexpr qint64 heavyBatchBytes = 4000;
+    static constexpr int quickFlushMs = 40;
+    static constexpr int heavyFlushMs = 120;
+
+    explicit ConsoleModel(QObject *parent = nullptr);
+
+    const QList<Cell> &cells() const noexcept { return m_cells; }
+    qint64 revision() const noexcept { return m_revision; }
+
+    void begin(const QString &execID, const QString &code, const ExecOrigin &origin);
+    // Output and standard error are batched; every other kind becomes an
+    // item of the running cell at once.
+    void append(const Item::Kind &kind);
+    void attach(const QList<WorkspaceChange> &changes);
+    void finish(const QString &execID, const ExecResult &result);
+    void note(const QString &text);
+    // Closes the last cell when it is a running cell of the system.
+    void settle();
+    // Pending output is discarded, not written.
+    void clear();
+    void flush();
+
+    std::optional<RErrorInfo> lastError() const;
+    std::optional<QString> lastFailedCode() const;
+
+    // The newest `lastCells` cells as plain text with code and annotations,
+    // cut to the newest `maxCharacters` characters.
+    QString transcript(qsizetype lastCells, qsizetype maxCharacters);
+    // The plain output of one cell, its current version when it still exists.
+    QString transcript(const Cell &cell) const;
+    static QStringList plainParts(const QList<Item> &items, bool annotated);
+    // "… 1,204 lines not shown …" in the user's number format.
+    static QString omittedText(qint64 lines);
+
+    // Whether a flush is scheduled, and after how long the next one would be.
+    bool isFlushScheduled() const { return m_flushTimer.isActive(); }
+    int nextFlushDelay() const;
+    qint64 lastBatchBytes() const noexcept { return m_lastBatchBytes; }
+
+signals:
+    void cellsChanged();
+    void revisionChanged();
+
+private:
+    struct Pending {
+        Stream stream;
+        QString text;
+    };
+    struct ActiveRun {
+        QUuid cellID;
+        Stream stream;
+        qsizetype firstItem = 0;
+        OutputRun output;
+    };
+
+    qsizetype runningCellIndex();
+    template <typename Change>
+    void update(qsizetype index, Change change);
+    void bumpRevision();
+    void enqueue(Stream stream, const QString &text);
+    void write(const QString &text, Stream stream);
+    void dropPending();
+
+    QList<Cell> m_cells;
+    qint64 m_revision = 0;
+    QList<Pending> m_pending;
+    QTimer m_flushTimer;
+    qint64 m_lastBatchBytes = 0;
+    std::optional<ActiveRun> m_run;
+};
+
+void PrintTo(const ConsoleModel::Item &item, std::ostream *os);
+void PrintTo(ConsoleModel::Cell::State state, std::ostream *os);
+
+} // namespace vesk
