@@ -1,0 +1,208 @@
+#pragma once
+
+#include "App/DebugState.h"
+#include "App/HistoryEntry.h"
+#include "App/InspectorTab.h"
+#include "App/LastRun.h"
+#include "App/ViewerProblem.h"
+#include "App/WorkspaceAlert.h"
+#include "Console/ConsoleModel.h"
+#include "Editor/HistoryDirection.h"
+#include "Plots/PlotSpan.h"
+#include "R/RArgument.h"
+#include "R/REnvObject.h"
+#include "R/RSession.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace vesk {
+
+class Preferences;
+
+// The root object of one window: it owns the window's R session and
+// console transcript, is the only receiver of the session's events, the one
+// road by which code reaches R, and keeps the console history of the
+// window's project. Main thread only.
+class Workspace : public QObject {
+    Q_OBJECT
+public:
+    using Clock = std::function<QDateTime()>;
+    // Shows an alert and calls the answer once, never after `context` dies.
+    using Presenter = std::function<void(const WorkspaceAlert &, QObject *context, WorkspaceAlert::Answer)>;
+    // The R executable to start, trying `preferred` first; none when no R is found.
+    using RFinder = std::function<std::optional<QString>(const QString &preferred)>;
+
+    // Collaborators; each one left empty takes the application's own.
+    struct Services {
+        Clock clock;
+        Presenter presenter;
+        RFinder findR;
+        // Where the history files live.
+        QString historyFolder;
+    };
+
+    static constexpr qsizetype historyLimit = 2000;
+    static constexpr int historySaveDelayMs = 1000;
+    static constexpr int startupTimeoutSeconds = 20;
+    static constexpr double restartWindowSeconds = 60.0;
+
+    // Does not start R.
+    explicit Workspace(Preferences &preferences, Services services = {}, QObject *parent = nullptr);
+    ~Workspace() override;
+
+    RSession &session() { return m_session; }
+    ConsoleModel &console() { return m_console; }
+
+    const QList<REnvObject> &environment() const { return m_environment; }
+    const QString &workingDirectory() const { return m_workingDirectory; }
+    const QStringList &attachedPackages() const { return m_attachedPackages; }
+    const std::optional<QUrl> &projectURL() const { return m_projectURL; }
+    void setProjectURL(const std::optional<QUrl> &url);
+    const std::optional<QUrl> &viewerURL() const { return m_viewerURL; }
+    void setViewerURL(const std::optional<QUrl> &url);
+    const std::optional<QString> &viewerActivity() const { return m_viewerActivity; }
+    void setViewerActivity(const std::optional<QString> &text);
+    const std::optional<ViewerProblem> &viewerProblem() const { return m_viewerProblem; }
+    void setViewerProblem(const std::optional<ViewerProblem> &problem);
+    const QList<HistoryEntry> &history() const { return m_history; }
+    // Whether a history has been loaded (for a project or for none).
+    bool isHistoryLoaded() const { return m_historyProjectPath.has_value(); }
+    const std::optional<DebugState> &debug() const { return m_debug; }
+    InspectorTab inspectorTab() const { return m_inspectorTab; }
+    void setInspectorTab(InspectorTab tab);
+    const std::optional<QString> &focusedObject() const { return m_focusedObject; }
+    void setFocusedObject(const std::optional<QString> &name);
+    const std::optional<LastRun> &lastRun() const { return m_lastRun; }
+    qint64 stateRevision() const { return m_stateRevision; }
+    bool showInspector() const { return m_showInspector; }
+    void setShowInspector(bool show);
+    const QString &consoleInput() const { return m_consoleInput; }
+    void setConsoleInput(const QString &text);
+    bool consoleAskMode() const { return m_consoleAskMode; }
+    void setConsoleAskMode(bool on);
+    const std::optional<QString> &startupProblem() const { return m_startupProblem; }
+    qint64 consoleColumns() const { return m_consoleColumns; }
+    QSizeF lastPlotSize() const { return m_lastPlotSize; }
+
+    // Runs code in R: trimmed, recorded in the history unless it is the
+    // system's, and queued. `line` is the 1-based line of the code's first
+    // line in `file`; blank lines trimmed from the front are added to it.
+    // The completion gets ExecResult::cancelled() when nothing runs.
+    void run(const QString &code, const ExecOrigin &origin, const std::optional<QString> &file, qint64 line,
+             RSession::ExecCompletion completion = {});
+    // Sends what the console input holds.
+    void submitConsole();
+    // The text the console input shows after an arrow key; none leaves it.
+    std::optional<QString> consoleHistory(HistoryDirection direction);
+    // Makes `history` the current project's, saving the previous one first.
+    void loadHistory();
+    void saveHistory();
+
+    void startR(bool loadInitFile);
+    void restartR();
+    void shutDown();
+    // Executing, queued work, waiting for input or in the debugger.
+    bool isBusy() const;
+    // Sends the CRAN mirror, digits and (at start-up) the start-up code.
+    void refreshROptions(bool startup);
+
+    // Shows an alert; no window yet, so it is application-modal.
+    void present(const WorkspaceAlert &alert, WorkspaceAlert::Answer answer);
+
+    // The kernel script the session sources.
+    static QString kernelURL();
+    // Whether a viewer page lives only as long as the R session.
+    static bool isServedByR(const QUrl &url);
+    // One axis range as an argument of an R request: NULL or c(from, to).
+    static RArgument limits(const std::optional<PlotSpan> &span);
+    // The user's R: `preferred` when it is an executable file, else the
+    // usual install locations.
+    static std::optional<QString> findR(const QString &preferred);
+
+signals:
+    void environmentChanged();
+    void workingDirectoryChanged();
+    void attachedPackagesChanged();
+    void projectURLChanged();
+    void viewerURLChanged();
+    void viewerActivityChanged();
+    void viewerProblemChanged();
+    void historyChanged();
+    void debugChanged();
+    void inspectorTabChanged();
+    void focusedObjectChanged();
+    void lastRunChanged();
+    void stateRevisionChanged();
+    void showInspectorChanged();
+    void consoleInputChanged();
+    void consoleAskModeChanged();
+    void startupProblemChanged();
+
+private:
+    void handle(const SessionEvent &event);
+    void syncDebugState();
+    void sessionEnded(const QString &reason, bool byQuitting);
+    void startupStalled(const QString &output);
+    void resetSessionState();
+    void scheduleHistorySave();
+    void preferencesChanged();
+    void appendHistory(const QString &code, const std::optional<QString> &origin);
+    void setEnvironment(const QList<REnvObject> &environment);
+    void setWorkingDirectory(const QString &path);
+    void setAttachedPackages(const QStringList &packages);
+    void setDebug(const std::optional<DebugState> &debug);
+    void setLastRun(const std::optional<LastRun> &lastRun);
+    void setStartupProblem(const std::optional<QString> &problem);
+    void bumpStateRevision();
+    QDateTime now() const;
+
+    Preferences &m_preferences;
+    Services m_services;
+
+    RSession m_session;
+    ConsoleModel m_console;
+
+    QList<REnvObject> m_environment;
+    bool m_environmentIsCurrent = false;
+    QString m_workingDirectory;
+    QStringList m_attachedPackages;
+    std::optional<QUrl> m_projectURL;
+    std::optional<QUrl> m_viewerURL;
+    std::optional<QString> m_viewerActivity;
+    std::optional<ViewerProblem> m_viewerProblem;
+    QList<HistoryEntry> m_history;
+    // Never loaded; loaded for no project (inner none); or for a path.
+    std::optional<std::optional<QString>> m_historyProjectPath;
+    QTimer m_historySaveTimer;
+    std::optional<DebugState> m_debug;
+    InspectorTab m_inspectorTab = InspectorTab::Plots;
+    std::optional<QString> m_focusedObject;
+    std::optional<LastRun> m_lastRun;
+    qint64 m_stateRevision = 0;
+    bool m_showInspector = true;
+    QString m_consoleInput;
+    bool m_consoleAskMode = false;
+    std::optional<QString> m_startupProblem;
+    QSizeF m_lastPlotSize{720, 540};
+    QStringList m_appliedROptions;
+    std::optional<QDateTime> m_sessionReadyAt;
+    QList<QDateTime> m_automaticRestarts;
+    std::optional<qsizetype> m_historyCursor;
+    QString m_historyDraft;
+    std::optional<qint64> m_lastDebugLevel;
+    qint64 m_consoleColumns = 100;
+    bool m_shutDown = false;
+};
+
+} // namespace vesk

@@ -1,0 +1,194 @@
+// A workspace driving the real R: the console transcript, restarts and a
+// stalled start.
+#include "App/Preferences.h"
+#include "App/Workspace.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace vesk;
+using Item = ConsoleModel::Item;
+
+namespace {
+
+struct LiveWorkspace {
+    QTemporaryDir folder;
+    Preferences preferences{folder.filePath(QStringLiteral("preferences.json"))};
+    QDateTime clock = QDateTime::currentDateTimeUtc();
+    QList<WorkspaceAlert> alerts;
+    int answer = -1;
+    std::unique_ptr<Workspace> workspace;
+
+    LiveWorkspace()
+    {
+        preferences.registerDefaults();
+        QDir(folder.path()).mkpath(QStringLiteral("project"));
+        Workspace::Services services;
+        services.clock = [this] { return clock; };
+        services.historyFolder = folder.filePath(QStringLiteral("History"));
+        services.presenter = [this](const WorkspaceAlert &alert, QObject *, WorkspaceAlert::Answer reply) {
+            alerts.append(alert);
+            reply(answer);
+        };
+        workspace = std::make_unique<Workspace>(preferences, services);
+        workspace->setProjectURL(QUrl::fromLocalFile(projectPath()));
+        workspace->loadHistory();
+    }
+    ~LiveWorkspace() { workspace->shutDown(); }
+
+    QString projectPath() const { return QFileInfo(folder.filePath(QStringLiteral("project"))).canonicalFilePath(); }
+    bool idle(int timeoutMs = 60000)
+    {
+        return test::waitUntil([this] { return workspace->session().status() == RSession::Status::idle(); }, timeoutMs);
+    }
+    int notesEndingWith(const QString &suffix) const
+    {
+        int count = 0;
+        for (const ConsoleModel::Cell &cell : workspace->console().cells()) {
+            for (const Item &item : cell.items) {
+                const auto *note = std::get_if<Item::Note>(&item.kind);
+                count += note && note->text.endsWith(suffix);
+            }
+        }
+        return count;
+    }
+    ExecResult run(const QString &code)
+    {
+        std::optional<ExecResult> result;
+        workspace->run(code, ExecOrigin::console(), std::nullopt, 1, [&](const ExecResult &r) { result = r; });
+        EXPECT_TRUE(test::waitUntil([&] { return result.has_value(); }, 60000)) << code.toStdString();
+        idle();
+        return result.value_or(ExecResult::cancelled());
+    }
+    const ConsoleModel::Cell *cellOf(const QString &code) const
+    {
+        for (const ConsoleModel::Cell &cell : workspace->console().cells()) {
+            if (cell.code == code)
+                return &cell;
+        }
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST(Workspace, RunsConsoleCodeIntoTheTranscript)
+{
+    LiveWorkspace w;
+    w.workspace->startR(false);
+    ASSERT_TRUE(w.idle());
+    EXPECT_EQ(w.notesEndingWith(QStringLiteral(" is ready.")), 1);
+
+    const QString code = QStringLiteral("x <- 1:3\nprint(x)\nmessage(\"hello\")\nwarning(\"careful\")");
+    const ExecResult first = w.run(QStringLiteral("\n\n") + code + QStringLiteral("\n"));
+    EXPECT_TRUE(first.ok);
+    ASSERT_TRUE(test::waitUntil([&] { return w.workspace->stateRevision() > 0 && !w.workspace->environment().isEmpty(); }));
+    EXPECT_EQ(w.workspace->workingDirectory(), w.projectPath());
+
+    const ConsoleModel::Cell *cell = w.cellOf(code);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->state, ConsoleModel::Cell::State::Done);
+    QString output;
+    bool message = false;
+    bool warning = false;
+    for (const Item &item : cell->items) {
+        if (const auto *o = std::get_if<Item::Output>(&item.kind))
+            output += o->text;
+        message |= std::holds_alternative<Item::Message>(item.kind);
+        if (const auto *wn = std::get_if<Item::Warning>(&item.kind))
+            warning |= wn->text.contains(QStringLiteral("careful"));
+    }
+    EXPECT_TRUE(output.contains(QStringLiteral("[1] 1 2 3"))) << output.toStdString();
+    EXPECT_TRUE(message);
+    EXPECT_TRUE(warning);
+    ASSERT_TRUE(test::waitUntil([&] { return !w.cellOf(code)->changes.isEmpty(); }));
+    EXPECT_EQ(w.cellOf(code)->changes.first().name, QStringLiteral("x"));
+    EXPECT_EQ(w.cellOf(code)->changes.first().kind, WorkspaceChange::Kind::Added);
+    ASSERT_TRUE(w.workspace->lastRun());
+    EXPECT_TRUE(w.workspace->lastRun()->ok);
+
+    const ExecResult failed = w.run(QStringLiteral("stop(\"boom\")"));
+    EXPECT_FALSE(failed.ok);
+    const ConsoleModel::Cell *failedCell = w.cellOf(QStringLiteral("stop(\"boom\")"));
+    ASSERT_NE(failedCell, nullptr);
+    EXPECT_EQ(failedCell->state, ConsoleModel::Cell::State::Failed);
+    ASSERT_TRUE(w.workspace->console().lastError());
+    EXPECT_EQ(w.workspace->console().lastError()->message, QStringLiteral("boom"));
+    EXPECT_FALSE(w.workspace->lastRun()->ok);
+    EXPECT_EQ(w.workspace->history().size(), 2);
+}
+
+TEST(Workspace, LeadingBlankLinesMoveTheSourceLine)
+{
+    LiveWorkspace w;
+    w.workspace->startR(false);
+    ASSERT_TRUE(w.idle());
+    const QString file = w.folder.filePath(QStringLiteral("script.R"));
+    std::optional<ExecResult> result;
+    w.workspace->run(QStringLiteral("\n\nf <- function() sys.call()\nprint(utils::getSrcLocation(f, 'line'))"),
+                     ExecOrigin::editor(QStringLiteral("script.R")), file, 1,
+                     [&](const ExecResult &r) { result = r; });
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }, 60000));
+    EXPECT_TRUE(result->output.contains(QStringLiteral("[1] 3"))) << result->output.toStdString();
+}
+
+TEST(Workspace, CrashedRRestartsAtMostThreeTimesAMinute)
+{
+    LiveWorkspace w;
+    w.workspace->run(QStringLiteral("before <- 1"), ExecOrigin::console(), std::nullopt, 1);
+    const QList<HistoryEntry> history = w.workspace->history();
+    w.workspace->startR(false);
+    ASSERT_TRUE(w.idle());
+    const QString restarted = QStringLiteral(" Starting a new session\u2026");
+    for (int crash = 1; crash <= 4; ++crash) {
+        SCOPED_TRACE(crash);
+        w.workspace->run(QStringLiteral("tools::pskill(Sys.getpid(), 9)"), ExecOrigin::system(), std::nullopt, 1);
+        if (crash <= 3) {
+            ASSERT_TRUE(test::waitUntil([&] { return w.notesEndingWith(restarted) == crash; }, 60000));
+            ASSERT_TRUE(w.idle());
+        }
+    }
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return w.notesEndingWith(QStringLiteral(" Use Session \u203A Restart R when you\u2019re ready.")) == 1; },
+        60000));
+    test::pumpEvents(200);
+    EXPECT_EQ(w.workspace->session().status().kind(), RSession::Status::Kind::Stopped);
+    EXPECT_EQ(w.notesEndingWith(restarted), 3);
+    EXPECT_EQ(w.workspace->history(), history);
+
+    // A minute later the user's restart works and a crash restarts again.
+    w.clock = w.clock.addSecs(61);
+    w.workspace->restartR();
+    EXPECT_EQ(w.notesEndingWith(QStringLiteral("Restarting R\u2026")), 1);
+    ASSERT_TRUE(w.idle());
+    w.workspace->run(QStringLiteral("tools::pskill(Sys.getpid(), 9)"), ExecOrigin::system(), std::nullopt, 1);
+    ASSERT_TRUE(test::waitUntil([&] { return w.notesEndingWith(restarted) == 4; }, 60000));
+    ASSERT_TRUE(w.idle());
+    EXPECT_EQ(w.workspace->history(), history);
+}
+
+TEST(Workspace, StalledStartOffersARestartWithoutTheStartupFile)
+{
+    LiveWorkspace w;
+    QFile profile(QDir(w.projectPath()).filePath(QStringLiteral(".Rprofile")));
+    ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+    profile.write("cat('\\033[1mwaiting for something\\033[0m\\n'); Sys.sleep(120)\n");
+    profile.close();
+    w.answer = 0;
+    w.workspace->session().setStartupWatchdogInterval(1500);
+    w.workspace->startR(true);
+    ASSERT_TRUE(test::waitUntil([&] { return !w.alerts.isEmpty(); }, 60000));
+    EXPECT_EQ(w.alerts.first().message, QStringLiteral("R hasn\u2019t started after 20 seconds"));
+    EXPECT_EQ(w.alerts.first().buttons,
+              (QStringList{QStringLiteral("Restart Without .Rprofile"), QStringLiteral("Keep Waiting")}));
+    EXPECT_TRUE(w.alerts.first().informativeText.endsWith(QStringLiteral("\n\nThe last thing R printed:\nwaiting for something")))
+        << w.alerts.first().informativeText.toStdString();
+    EXPECT_EQ(w.notesEndingWith(QStringLiteral("It printed:\nwaiting for something")), 1);
+    ASSERT_TRUE(w.idle());
+    EXPECT_EQ(w.notesEndingWith(QStringLiteral("Restarting R without .Rprofile\u2026")), 1);
+}
