@@ -192,3 +192,66 @@ TEST(Workspace, StalledStartOffersARestartWithoutTheStartupFile)
     ASSERT_TRUE(w.idle());
     EXPECT_EQ(w.notesEndingWith(QStringLiteral("Restarting R without .Rprofile\u2026")), 1);
 }
+
+TEST(Workspace, DebuggerStateFollowsTheBrowser)
+{
+    LiveWorkspace w;
+    w.workspace->startR(false);
+    ASSERT_TRUE(w.idle());
+    std::optional<ExecResult> result;
+    w.workspace->run(QStringLiteral("f <- function(a) { b <- a + 1; browser(); b }\nf(1)"), ExecOrigin::console(),
+                     std::nullopt, 1, [&](const ExecResult &r) { result = r; });
+    ASSERT_TRUE(test::waitUntil([&] { return w.workspace->debug() && !w.workspace->debug()->variables.isEmpty(); }, 60000));
+    EXPECT_EQ(w.workspace->debug()->level, 1);
+    QStringList names;
+    for (const REnvObject &object : w.workspace->debug()->variables)
+        names.append(object.name);
+    EXPECT_TRUE(names.contains(QStringLiteral("b"))) << names.join(' ').toStdString();
+    EXPECT_TRUE(w.workspace->isBusy());
+
+    w.workspace->setConsoleInput(QStringLiteral("c"));
+    w.workspace->submitConsole();
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }, 60000));
+    ASSERT_TRUE(w.idle());
+    EXPECT_EQ(w.workspace->debug(), std::nullopt);
+    ASSERT_FALSE(w.workspace->history().isEmpty());
+    EXPECT_EQ(w.workspace->history().last().code, QStringLiteral("c"));
+    EXPECT_EQ(w.workspace->history().last().origin, QStringLiteral("debugger"));
+}
+
+TEST(Workspace, QuittingRestartsAndStartupCodeRunsOncePerProcess)
+{
+    LiveWorkspace w;
+    w.preferences.set(QStringLiteral("startupCode"), QStringLiteral("cat('from startup\\n')"));
+    w.preferences.set(QStringLiteral("showWorkspaceChanges"), false);
+    w.workspace->startR(false);
+    ASSERT_TRUE(w.idle());
+    ASSERT_TRUE(test::waitUntil([&] { return w.notesEndingWith(QStringLiteral("from startup")) == 1; }, 60000));
+
+    w.run(QStringLiteral("y <- 2"));
+    ASSERT_TRUE(test::waitUntil([&] { return !w.workspace->environment().isEmpty(); }));
+    EXPECT_TRUE(w.cellOf(QStringLiteral("y <- 2"))->changes.isEmpty());
+
+    w.workspace->run(QStringLiteral("q()"), ExecOrigin::console(), std::nullopt, 1);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return w.notesEndingWith(QStringLiteral("R session ended. Starting a new session\u2026")) == 1; }, 60000));
+    EXPECT_TRUE(w.workspace->environment().isEmpty());
+    ASSERT_TRUE(w.idle());
+    ASSERT_TRUE(test::waitUntil([&] { return w.notesEndingWith(QStringLiteral("from startup")) == 2; }, 60000));
+}
+
+TEST(Workspace, REndingBeforeReadyIsExplainedAndNotRestarted)
+{
+    LiveWorkspace w;
+    QFile profile(QDir(w.projectPath()).filePath(QStringLiteral(".Rprofile")));
+    ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+    profile.write("quit(save = 'no', status = 1)\n");
+    profile.close();
+    w.workspace->startR(true);
+    const QString note = QStringLiteral("R exited with status 1 while starting. Check the project\u2019s .Rprofile, then "
+                                        "use Session \u203A Restart R.");
+    ASSERT_TRUE(test::waitUntil([&] { return w.notesEndingWith(note) == 1; }, 60000));
+    test::pumpEvents(300);
+    EXPECT_EQ(w.workspace->session().status().kind(), RSession::Status::Kind::Stopped);
+    EXPECT_EQ(w.notesEndingWith(QStringLiteral(" Starting a new session\u2026")), 0);
+}
