@@ -255,3 +255,20 @@ TEST(Workspace, REndingBeforeReadyIsExplainedAndNotRestarted)
     EXPECT_EQ(w.workspace->session().status().kind(), RSession::Status::Kind::Stopped);
     EXPECT_EQ(w.notesEndingWith(QStringLiteral(" Starting a new session\u2026")), 0);
 }
+
+TEST(Workspace, ChangedOptionsReachRunningROnlyWhenTheyDiffer)
+{
+    LiveWorkspace w;
+    w.preferences.set(QStringLiteral("startupCode"), QStringLiteral("cat('from startup\\n')"));
+    w.preferences.set(QStringLiteral("digits"), qint64(4));
+    w.workspace->startR(false);
+    ASSERT_TRUE(w.idle());
+    ASSERT_TRUE(test::waitUntil([&] { return w.notesEndingWith(QStringLiteral("from startup")) == 1; }, 60000));
+    EXPECT_TRUE(w.run(QStringLiteral("getOption('digits')")).output.contains(QStringLiteral("[1] 4")));
+
+    w.preferences.set(QStringLiteral("consoleFontSize"), 14.0);
+    w.preferences.set(QStringLiteral("digits"), qint64(9));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return w.run(QStringLiteral("getOption('digits')")).output.contains(QStringLiteral("[1] 9")); }, 60000));
+    EXPECT_EQ(w.notesEndingWith(QStringLiteral("from startup")), 1);
+}
