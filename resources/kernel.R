@@ -615,6 +615,10 @@ local({
         starts <- suppressWarnings(as.integer(starts))
         ends <- suppressWarnings(as.integer(ends))
         count <- min(length(starts), length(ends))
+        parseProblem <- function(region) tryCatch({
+            suppressWarnings(parse(text = region, keep.source = FALSE, encoding = "UTF-8"))
+            NULL
+        }, error = function(e) strsplit(conditionMessage(e), "\n", fixed = TRUE)[[1L]][1L])
         issues <- list()
         for (i in seq_len(count)) {
             from <- starts[i]
@@ -622,10 +626,7 @@ local({
             if (is.na(from) || is.na(to) || from < 1L || to < from) next
             region <- lines[from:to]
             region[is.na(region)] <- ""
-            problem <- tryCatch({
-                suppressWarnings(parse(text = region, keep.source = FALSE, encoding = "UTF-8"))
-                NULL
-            }, error = function(e) strsplit(conditionMessage(e), "\n", fixed = TRUE)[[1L]][1L])
+            problem <- parseProblem(region)
             if (is.null(problem) || is.na(problem)) next
             located <- regmatches(problem, regexec("^<text>:([0-9]+):([0-9]+): (.*)$", problem))[[1L]]
             if (length(located) == 4L) {
@@ -633,8 +634,17 @@ local({
                 column <- as.integer(located[3L])
                 message <- located[4L]
             } else {
-                # Problems inside a string literal come without a position.
-                line <- from
+                # Problems inside a string literal come without a position:
+                # the line is the last of the shortest start of the region
+                # that already fails the same way.
+                low <- 1L
+                high <- length(region)
+                while (low < high) {
+                    middle <- (low + high) %/% 2L
+                    if (identical(parseProblem(region[seq_len(middle)]), problem)) high <- middle
+                    else low <- middle + 1L
+                }
+                line <- from + high - 1L
                 column <- 0L
                 message <- problem
             }
