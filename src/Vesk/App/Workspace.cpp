@@ -292,12 +292,12 @@ void Workspace::submitConsole()
     const bool waiting = kind == RSession::Status::Kind::WaitingForInput;
     if (trimSpacesAndTabs(text).isEmpty() && !debugging && !waiting)
         return;
+    // Ask mode hands the text to the agents; until the window has its agent
+    // hub the text stays in the input rather than being lost.
+    if (m_consoleAskMode)
+        return;
     setConsoleInput(QString());
     m_historyCursor.reset();
-    if (m_consoleAskMode) {
-        // The agents' console conversation arrives with the agent hub.
-        return;
-    }
     if (!debugging && !waiting) {
         run(text, ExecOrigin::console(), std::nullopt, 1);
         return;
