@@ -72,9 +72,7 @@ Diagnostic endOfInput(const Issue &issue, const QString &text, const RLineIndex 
     return {line, capitalized(issue.message), underline};
 }
 
-} // namespace
-
-bool skipsEvaluation(const RMarkdownChunk &chunk, QStringView text)
+bool skips(const RMarkdownChunk &chunk, QStringView text, const RLineIndex &lines)
 {
     if (chunk.codeLines.isEmpty())
         return false;
@@ -82,7 +80,6 @@ bool skipsEvaluation(const RMarkdownChunk &chunk, QStringView text)
     static const QRegularExpression optionLine(QStringLiteral("^#\\|\\s*eval:\\s*false\\b"));
     if (headerOption.match(chunk.header).hasMatch())
         return true;
-    const RLineIndex lines(text);
     for (qint64 line = chunk.codeLines.lowerBound; line < chunk.codeLines.upperBound; ++line) {
         const TextRange range = contentRange(lines, line, text);
         QStringView content = text.mid(range.location, range.length);
@@ -94,6 +91,13 @@ bool skipsEvaluation(const RMarkdownChunk &chunk, QStringView text)
             return true;
     }
     return false;
+}
+
+} // namespace
+
+bool skipsEvaluation(const RMarkdownChunk &chunk, QStringView text)
+{
+    return skips(chunk, text, RLineIndex(text));
 }
 
 std::optional<Request> request(const QString &text, RSourceLanguage language)
@@ -112,7 +116,7 @@ std::optional<Request> request(const QString &text, RSourceLanguage language)
     QStringList code(lines.lineCount());
     QList<RLineRange> ranges;
     for (const RMarkdownChunk &chunk : RMarkdownScanner::scan(text).chunks) {
-        if (!chunk.isR || chunk.codeLines.isEmpty() || skipsEvaluation(chunk, text))
+        if (!chunk.isR || chunk.codeLines.isEmpty() || skips(chunk, text, lines))
             continue;
         for (qint64 line = chunk.codeLines.lowerBound; line < chunk.codeLines.upperBound; ++line) {
             const TextRange range = lines.rangeOfLine(line, false);
