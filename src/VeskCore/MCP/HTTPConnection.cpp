@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -85,9 +86,16 @@ void HTTPConnection::onReadable()
     }
     if (m_parser.cursor() > 0 && m_parser.cursor() * 2 >= buffer.size())
         m_parser.discardConsumed();
+    // Grow the buffer only by what is waiting (at most one receive's worth):
+    // reserving the full receive size every time would reallocate a large
+    // block per request.
+    int waiting = 0;
+    if (::ioctl(m_fd, FIONREAD, &waiting) != 0 || waiting <= 0)
+        waiting = 4096;
+    const qsizetype want = std::min<qsizetype>(waiting, receiveChunkBytes);
     const qsizetype oldSize = buffer.size();
-    buffer.resize(oldSize + receiveChunkBytes);
-    const ssize_t got = ::recv(m_fd, buffer.data() + oldSize, size_t(receiveChunkBytes), 0);
+    buffer.resize(oldSize + want);
+    const ssize_t got = ::recv(m_fd, buffer.data() + oldSize, size_t(want), 0);
     buffer.resize(oldSize + std::max<qsizetype>(got, 0));
     if (got < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
