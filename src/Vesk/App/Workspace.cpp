@@ -1,5 +1,7 @@
 #include "App/Workspace.h"
 
+#include "R/RLocator.h"
+
 #include "App/HistoryStore.h"
 #include "App/Preferences.h"
 #include "Console/ANSIText.h"
@@ -365,18 +367,7 @@ QString Workspace::kernelURL()
 
 std::optional<QString> Workspace::findR(const QString &preferred)
 {
-    QStringList candidates;
-    const QString wanted = preferred.trimmed();
-    if (!wanted.isEmpty())
-        candidates.append(wanted.startsWith(QStringLiteral("~/")) ? QDir::homePath() + wanted.mid(1) : wanted);
-    candidates << QStringLiteral("/Library/Frameworks/R.framework/Resources/bin/R") << QStringLiteral("/opt/homebrew/bin/R")
-               << QStringLiteral("/usr/local/bin/R") << QStringLiteral("/usr/bin/R") << QStringLiteral("/opt/R/bin/R");
-    for (const QString &candidate : candidates) {
-        const QFileInfo info(candidate);
-        if (info.isFile() && info.isExecutable())
-            return info.absoluteFilePath();
-    }
-    return std::nullopt;
+    return RLocator::find(preferred);
 }
 
 void Workspace::startR(bool loadInitFile)

@@ -1,0 +1,40 @@
+#include "R/RLocator.h"
+
+#include <QFileInfo>
+
+namespace vesk::RLocator {
+
+namespace {
+
+// A directory named like R is not R; a link to an executable file is.
+bool isExecutableFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
+}
+
+} // namespace
+
+QStringList candidates()
+{
+    return {
+        QStringLiteral("/Library/Frameworks/R.framework/Resources/bin/R"),
+        QStringLiteral("/usr/local/bin/R"),
+        QStringLiteral("/opt/homebrew/bin/R"),
+        QStringLiteral("/usr/bin/R"),
+    };
+}
+
+std::optional<QString> find(const QString &preferred, const QString &root)
+{
+    if (!preferred.isEmpty() && isExecutableFile(preferred))
+        return preferred;
+    for (const QString &candidate : candidates()) {
+        const QString path = root + candidate;
+        if (isExecutableFile(path))
+            return path;
+    }
+    return std::nullopt;
+}
+
+} // namespace vesk::RLocator

@@ -1,0 +1,59 @@
+#include "R/RLocator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+
+namespace {
+
+void makeFile(const QString &path, bool executable)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n");
+    file.close();
+    QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner;
+    if (executable)
+        permissions |= QFile::ExeOwner;
+    file.setPermissions(permissions);
+}
+
+} // namespace
+
+TEST(RLocator, PreferredThenCandidatesInOrder)
+{
+    QTemporaryDir root;
+    const QString r = root.path();
+    EXPECT_EQ(RLocator::find(QString(), r), std::nullopt);
+
+    makeFile(r + "/usr/bin/R", true);
+    EXPECT_EQ(RLocator::find(QString(), r), r + "/usr/bin/R");
+
+    // Earlier in the list wins; a plain file or a directory does not count.
+    makeFile(r + "/opt/homebrew/bin/R", false);
+    QDir().mkpath(r + "/usr/local/bin/R");
+    EXPECT_EQ(RLocator::find(QString(), r), r + "/usr/bin/R");
+    makeFile(r + "/Library/Frameworks/R.framework/Resources/bin/R", true);
+    EXPECT_EQ(RLocator::find(QString(), r), r + "/Library/Frameworks/R.framework/Resources/bin/R");
+
+    // The preferred path is taken as given when executable, passed over otherwise.
+    makeFile(r + "/custom/R", true);
+    EXPECT_EQ(RLocator::find(r + "/custom/R", r), r + "/custom/R");
+    EXPECT_EQ(RLocator::find(r + "/opt/homebrew/bin/R", r), r + "/Library/Frameworks/R.framework/Resources/bin/R");
+    EXPECT_EQ(RLocator::find(QStringLiteral("~/R"), r), r + "/Library/Frameworks/R.framework/Resources/bin/R");
+
+    QFile::link(r + "/custom/R", r + "/link-to-R");
+    EXPECT_EQ(RLocator::find(r + "/link-to-R", r), r + "/link-to-R");
+}
+
+TEST(RLocator, FindsTheInstalledR)
+{
+    const auto found = RLocator::find();
+    ASSERT_TRUE(found.has_value());
+    EXPECT_TRUE(QFileInfo(*found).isExecutable());
+}
