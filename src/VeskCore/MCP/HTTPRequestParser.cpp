@@ -33,17 +33,6 @@ bool isToken(QStringView text)
     return true;
 }
 
-QStringView trimmedHorizontal(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && (text[begin] == u' ' || text[begin] == u'\t'))
-        ++begin;
-    while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 // The comma-separated pieces of a field value, trimmed, empty ones dropped.
 QStringList listPieces(const QString &value)
 {
@@ -62,6 +51,17 @@ HTTPParseError error(int status, const char *message)
 }
 
 } // namespace
+
+QStringView HTTPRequestParser::trimmedHorizontal(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && (text[begin] == u' ' || text[begin] == u'\t'))
+        ++begin;
+    while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
+        --end;
+    return text.mid(begin, end - begin);
+}
 
 void HTTPRequestParser::discardConsumed()
 {
@@ -267,7 +267,7 @@ std::optional<HTTPParseError> HTTPRequestParser::parseHeadText(const QString &te
         if (!isToken(name))
             return error(400, "Malformed header field name.");
         const QString key = name.toString().toLower();
-        const QString value = trimmedHorizontal(QStringView(line).mid(colon + 1)).toString();
+        const QString value = HTTPRequestParser::trimmedHorizontal(QStringView(line).mid(colon + 1)).toString();
         auto it = head.headers.find(key);
         if (it == head.headers.end())
             head.headers.insert(key, value);

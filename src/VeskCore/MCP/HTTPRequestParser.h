@@ -16,6 +16,9 @@ namespace vesk {
 // the parser is not used again.
 class HTTPRequestParser {
 public:
+    // Without leading and trailing spaces and tabs, as header values are read.
+    static QStringView trimmedHorizontal(QStringView text);
+
     static constexpr qsizetype maxHeadBytes = 65536;
     static constexpr qsizetype maxLineBytes = 4096;
     static constexpr qsizetype maxTrailerBytes = 65536;

@@ -1,4 +1,6 @@
 #include "MCP/MCPServer.h"
+
+#include "MCP/HTTPRequestParser.h"
 #include "MCP/ContextRelay.h"
 #include "MCP/LoopbackHTTPServer.h"
 #include "MCP/MCPIncoming.h"
@@ -57,17 +59,6 @@ private:
 HTTPResponse refusal(int status, int code, const QString &message, const QList<QPair<QString, QString>> &headers = {})
 {
     return HTTPResponse::json(MCPServer::failure(nullId, code, message), status, headers);
-}
-
-QStringView trimmedHorizontal(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && (text[begin] == u' ' || text[begin] == u'\t'))
-        ++begin;
-    while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    return text.mid(begin, end - begin);
 }
 
 } // namespace
@@ -702,13 +693,13 @@ bool MCPServer::isAuthorized(const std::optional<QString> &header, const QString
 {
     if (token.isEmpty() || !header)
         return false;
-    const QStringView value = trimmedHorizontal(*header);
+    const QStringView value = HTTPRequestParser::trimmedHorizontal(*header);
     const qsizetype space = value.indexOf(u' ');
     if (space < 0)
         return false;
     if (value.left(space).toString().toLower() != QLatin1String("bearer"))
         return false;
-    const QByteArray credential = trimmedHorizontal(value.mid(space)).toUtf8();
+    const QByteArray credential = HTTPRequestParser::trimmedHorizontal(value.mid(space)).toUtf8();
     const QByteArray expected = token.toUtf8();
     if (credential.size() != expected.size())
         return false;
