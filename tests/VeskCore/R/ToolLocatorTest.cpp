@@ -37,7 +37,7 @@ private:
     QTemporaryDir m_root;
 };
 
-const QString rstudioTools = QStringLiteral("/Applications/RStudio.app/Contents/Resources/app/quarto/bin/tools");
+const QString appBundleTools = QStringLiteral("/Applications/RStudio.app/Contents/Resources/app/quarto/bin/tools");
 
 } // namespace
 
@@ -54,9 +54,9 @@ TEST(ToolLocator, NothingInstalled)
 TEST(ToolLocator, BundledPandocOnly)
 {
     Tree tree;
-    tree.add(rstudioTools + QStringLiteral("/pandoc"));
-    EXPECT_EQ(tree.locator().pandocDirectory(), rstudioTools);
-    EXPECT_EQ(tree.locator().bundledPandocDirectory(), rstudioTools);
+    tree.add(appBundleTools + QStringLiteral("/pandoc"));
+    EXPECT_EQ(tree.locator().pandocDirectory(), appBundleTools);
+    EXPECT_EQ(tree.locator().bundledPandocDirectory(), appBundleTools);
 }
 
 TEST(ToolLocator, PandocOnTheSearchPathWins)
@@ -64,7 +64,7 @@ TEST(ToolLocator, PandocOnTheSearchPathWins)
     Tree tree;
     tree.add(QStringLiteral("/usr/local/bin/pandoc"));
     tree.add(QStringLiteral("/usr/bin/pandoc"));
-    tree.add(rstudioTools + QStringLiteral("/pandoc"));
+    tree.add(appBundleTools + QStringLiteral("/pandoc"));
     EXPECT_EQ(tree.locator().pandocDirectory(), QStringLiteral("/usr/local/bin"));
     EXPECT_EQ(tree.locator().bundledPandocDirectory(), std::nullopt);
 }
