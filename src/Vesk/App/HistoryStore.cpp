@@ -1,5 +1,7 @@
 #include "App/HistoryStore.h"
 
+#include "ReferenceDate.h"
+
 #include "Documents/AutosaveStore.h"
 #include "Documents/SessionFiles.h"
 #include "JSONValue.h"
@@ -8,14 +10,8 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include <cmath>
 
 namespace vesk::HistoryStore {
-
-namespace {
-// 2001-01-01 00:00:00 UTC in milliseconds since the Unix epoch.
-constexpr qint64 referenceEpochMs = 978307200000;
-} // namespace
 
 QString folder()
 {
@@ -28,16 +24,6 @@ QString filePath(const std::optional<QString> &projectPath, const QString &folde
     return folder + QLatin1Char('/') + SessionFiles::key(projectPath) + QStringLiteral(".json");
 }
 
-double referenceSeconds(const QDateTime &date)
-{
-    return double(date.toMSecsSinceEpoch() - referenceEpochMs) / 1000.0;
-}
-
-QDateTime dateFromReferenceSeconds(double seconds)
-{
-    return QDateTime::fromMSecsSinceEpoch(referenceEpochMs + qint64(std::llround(seconds * 1000.0)), Qt::UTC);
-}
-
 QByteArray encode(const QList<HistoryEntry> &entries)
 {
     JSONValue::Array records;
@@ -47,7 +33,7 @@ QByteArray encode(const QList<HistoryEntry> &entries)
         const HistoryEntry &entry = entries[i];
         JSONValue::Object record;
         record.insert(QStringLiteral("code"), entry.code);
-        record.insert(QStringLiteral("date"), referenceSeconds(entry.date));
+        record.insert(QStringLiteral("date"), ReferenceDate::seconds(entry.date));
         if (entry.origin)
             record.insert(QStringLiteral("origin"), *entry.origin);
         records.append(JSONValue(std::move(record)));
@@ -63,8 +49,9 @@ QList<HistoryEntry> decode(const QByteArray &data)
     QList<HistoryEntry> entries;
     for (const JSONValue &record : *parsed->array()) {
         const std::optional<QString> code = record["code"].string();
-        const std::optional<double> date = record["date"].number();
-        if (!code || !date || !std::isfinite(*date))
+        const std::optional<double> seconds = record["date"].number();
+        const std::optional<QDateTime> date = seconds ? ReferenceDate::date(*seconds) : std::nullopt;
+        if (!code || !date)
             return {};
         std::optional<QString> origin;
         if (const JSONValue *value = record.find(u"origin"); value && !value->isNull()) {
@@ -72,7 +59,7 @@ QList<HistoryEntry> decode(const QByteArray &data)
             if (!origin)
                 return {};
         }
-        entries.append(HistoryEntry::make(*code, dateFromReferenceSeconds(*date), origin));
+        entries.append(HistoryEntry::make(*code, *date, origin));
     }
     return entries;
 }

@@ -25,9 +25,6 @@ QString folder();
 // The file of a project (none: the file used without a project) in `folder`.
 QString filePath(const std::optional<QString> &projectPath, const QString &folder);
 
-double referenceSeconds(const QDateTime &date);
-QDateTime dateFromReferenceSeconds(double seconds);
-
 // The newest 1000 entries as the file's bytes.
 QByteArray encode(const QList<HistoryEntry> &entries);
 // Every entry with a fresh identity; anything unreadable gives nothing.

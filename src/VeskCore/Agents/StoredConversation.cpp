@@ -1,5 +1,7 @@
 #include "Agents/StoredConversation.h"
 
+#include "ReferenceDate.h"
+
 #include "Agents/GraphemeText.h"
 
 #include <QRegularExpression>
@@ -11,20 +13,14 @@ namespace vesk {
 
 namespace {
 
-// 2001-01-01T00:00:00Z in milliseconds since 1970.
-constexpr qint64 referenceDateMs = 978307200000LL;
-
 JSONValue dateValue(const QDateTime &date)
 {
-    return double(date.toMSecsSinceEpoch() - referenceDateMs) / 1000.0;
+    return ReferenceDate::seconds(date);
 }
 
 std::optional<QDateTime> dateFrom(double seconds)
 {
-    // Beyond a few hundred thousand years QDateTime cannot follow.
-    if (!std::isfinite(seconds) || std::fabs(seconds) > 1e13)
-        return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)) + referenceDateMs, Qt::UTC);
+    return ReferenceDate::date(seconds);
 }
 
 QString uuidText(const QUuid &id)

@@ -1,5 +1,7 @@
 #include "Documents/FileStamp.h"
 
+#include "ReferenceDate.h"
+
 #include "Documents/SessionJson.h"
 
 #include <QFile>
@@ -12,8 +14,6 @@ namespace vesk {
 
 namespace {
 
-// 2001-01-01 00:00:00 UTC in Unix time.
-constexpr qint64 referenceDateOffset = 978307200;
 
 } // namespace
 
@@ -24,7 +24,7 @@ std::optional<FileStamp> FileStamp::read(const QString &path)
         return std::nullopt;
     if (!S_ISREG(info.st_mode))
         return std::nullopt;
-    const double seconds = double(qint64(info.st_mtim.tv_sec) - referenceDateOffset);
+    const double seconds = double(qint64(info.st_mtim.tv_sec) - ReferenceDate::unixOffsetSeconds);
     return FileStamp{seconds + double(info.st_mtim.tv_nsec) / 1e9, qint64(info.st_size)};
 }
 

@@ -66,6 +66,7 @@ TEST(HistoryStore, MalformedFilesLoadAsEmpty)
         {"not an array", R"({"code":"x","date":1})"},
         {"not JSON", "[{"},
         {"origin of the wrong kind", R"([{"code":"x","date":1,"origin":3}])"},
+        {"date beyond any calendar", R"([{"code":"x","date":1e300}])"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
