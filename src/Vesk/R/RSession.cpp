@@ -1,5 +1,7 @@
 #include "R/RSession.h"
 
+#include "PrivateFile.h"
+
 #include "R/RFrame.h"
 #include "R/RLiteral.h"
 #include "R/RProcess.h"
@@ -23,19 +25,13 @@ qsizetype utf8Length(const QString &text)
     return text.toUtf8().size();
 }
 
-// A new file in the temporary folder, created exclusively and readable by
-// us alone; the kernel removes it after reading. Failures are ignored: R
-// then reports the missing file.
+// A new private file in the temporary folder; the kernel removes it after
+// reading. Failures are ignored: R then reports the missing file.
 QString writePrivateFile(const QString &text)
 {
-    const QString path = QDir(QDir::tempPath())
-                             .filePath(QStringLiteral("vesk-%1.R").arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()));
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        file.write(text.toUtf8());
-        file.close();
-    }
-    return path;
+    const QString name = QStringLiteral("vesk-%1.R").arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    const Result<QString> path = PrivateFile::create(name, text.toUtf8());
+    return path ? *path : QDir(QDir::tempPath()).filePath(name);
 }
 
 QUrl urlOfKernelText(const QString &text)

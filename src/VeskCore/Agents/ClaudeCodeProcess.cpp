@@ -1,6 +1,7 @@
 #include "Agents/ClaudeCodeProcess.h"
 
 #include "Agents/AgentStreamParser.h"
+#include "PrivateFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -189,11 +190,6 @@ QString upperUuid()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
-QString errnoText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 } // namespace
 
 ClaudeCodeProcess::ClaudeCodeProcess(ClaudeCodeConfiguration configuration, QObject *parent)
@@ -232,7 +228,7 @@ void ClaudeCodeProcess::start()
 
     if (m_configuration.mcpConfig) {
         const QString name = QStringLiteral("vesk-mcp-%1.json").arg(upperUuid());
-        Result<QString> file = writePrivateFile(m_configuration.mcpConfig->serialized(), name);
+        Result<QString> file = PrivateFile::create(name, m_configuration.mcpConfig->serialized());
         if (!file) {
             // Reported after start() returns, like every other ending.
             QMetaObject::invokeMethod(
@@ -309,41 +305,6 @@ void ClaudeCodeProcess::terminate()
 {
     QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->closeAndTerminate(); });
     m_shared->removeConfigFile();
-}
-
-Result<QString> ClaudeCodeProcess::writePrivateFile(const QByteArray &bytes, const QString &name)
-{
-    // Qt gives an empty path when TMPDIR names no folder; a relative name
-    // would then land in the working directory.
-    const QString folder = QDir::tempPath();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        return Error{QStringLiteral("The temporary folder “%1” does not exist.").arg(qEnvironmentVariable("TMPDIR"))};
-    const QString path = QDir(folder).filePath(name);
-    const QByteArray nativePath = QFile::encodeName(path);
-    const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return Error{QStringLiteral("You don’t have permission to save the file “%1” (%2).")
-                         .arg(path, errnoText(errno))};
-    }
-    auto fail = [&](int error) -> Result<QString> {
-        ::unlink(nativePath.constData());
-        return Error{QStringLiteral("The file “%1” could not be written (%2).").arg(path, errnoText(error))};
-    };
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            ::close(fd);
-            return fail(error);
-        }
-        written += n;
-    }
-    if (::close(fd) != 0)
-        return fail(errno);
-    return path;
 }
 
 } // namespace vesk

@@ -62,10 +62,6 @@ public:
     // removes the configuration file. Safe in any state, more than once.
     void terminate();
 
-    // Creates `name` in the temporary folder exclusively with mode 0600 and
-    // writes `bytes` to it; returns its path. A name that exists fails.
-    static Result<QString> writePrivateFile(const QByteArray &bytes, const QString &name);
-
     // State shared with the worker thread.
     struct Shared;
 

@@ -1,5 +1,7 @@
 #include "Agents/CommandOutput.h"
 
+#include "PrivateFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,23 +17,15 @@ std::optional<QString> CommandOutput::run(const QString &executable, const QStri
                                           const std::optional<QProcessEnvironment> &environment,
                                           double timeoutSeconds)
 {
-    // Qt gives an empty path when TMPDIR names no folder.
-    const QString folder = QDir::tempPath();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+    const Result<QString> created = PrivateFile::create(
+        QStringLiteral("vesk-%1.out").arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()), {});
+    if (!created)
         return std::nullopt;
-    const QString path = QDir(folder)
-                             .filePath(QStringLiteral("vesk-%1.out")
-                                           .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()));
-    // The temporary folder is shared: create the file exclusively and private.
-    const QByteArray nativePath = QFile::encodeName(path);
-    const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return std::nullopt;
-    ::close(fd);
+    const QString path = *created;
     struct Cleanup {
         QByteArray path;
         ~Cleanup() { ::unlink(path.constData()); }
-    } cleanup{nativePath};
+    } cleanup{QFile::encodeName(path)};
 
     QProcess process;
     process.setProgram(executable);

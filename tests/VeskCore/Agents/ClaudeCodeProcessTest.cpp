@@ -1,4 +1,5 @@
 #include "Agents/ClaudeCodeProcess.h"
+#include "PrivateFile.h"
 
 #include "TestSupport.h"
 
@@ -401,14 +402,14 @@ TEST_F(ClaudeCodeProcessTest, PrivateFileNeverReplacesAnExistingFile)
 {
     const QString name = QStringLiteral("vesk-mcp-clash.json");
     writeFile(m_tmp.filePath(name), "theirs");
-    const Result<QString> clash = ClaudeCodeProcess::writePrivateFile("ours", name);
+    const Result<QString> clash = PrivateFile::create(name, "ours");
     ASSERT_FALSE(clash.has_value());
     EXPECT_TRUE(clash.error().message.contains(m_tmp.filePath(name)));
     QFile existing(m_tmp.filePath(name));
     ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
     EXPECT_EQ(existing.readAll(), QByteArray("theirs"));
 
-    const Result<QString> fresh = ClaudeCodeProcess::writePrivateFile("{}", QStringLiteral("vesk-mcp-new.json"));
+    const Result<QString> fresh = PrivateFile::create(QStringLiteral("vesk-mcp-new.json"), "{}");
     ASSERT_TRUE(fresh.has_value());
     EXPECT_EQ(fileMode(*fresh), 0600);
 }

@@ -1,6 +1,7 @@
 #include "Agents/AgentStreamParser.h"
 #include "Agents/ClaudeCLIVersion.h"
 #include "Agents/ClaudeCodeProcess.h"
+#include "PrivateFile.h"
 #include "MCP/MCPServer.h"
 
 #include "QtPrinters.h"
@@ -97,7 +98,7 @@ TEST_F(RealClaudeCLITest, RawInitLineReportsOurServerAndItsTools)
     ASSERT_FALSE(url.isEmpty());
     const ClaudeCodeConfiguration c = configuration(url, token);
     const Result<QString> file =
-        ClaudeCodeProcess::writePrivateFile(c.mcpConfig->serialized(), QStringLiteral("vesk-mcp-%1.json").arg(upperUuid()));
+        PrivateFile::create(QStringLiteral("vesk-mcp-%1.json").arg(upperUuid()), c.mcpConfig->serialized());
     ASSERT_TRUE(file.has_value());
 
     // The exact command line, with the raw output kept.
