@@ -61,12 +61,6 @@ QStringList ClaudeCLILocator::candidates(const QString &home)
     };
 }
 
-bool ClaudeCLILocator::isExecutableFile(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.isFile() && info.isExecutable();
-}
-
 std::optional<QString> ClaudeCLILocator::locate(const std::optional<QString> &preferred, const QString &home,
                                                 const std::function<bool(const QString &)> &isExecutable)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ExecutableFile.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -15,14 +17,10 @@ inline constexpr char16_t marker[] = u"__vesk_claude__=";
 // The well-known install paths, in the order they are tried.
 QStringList candidates(const QString &home);
 
-// A regular file that this user may execute. Directories are not programs,
-// although the executable-permission test alone passes them.
-bool isExecutableFile(const QString &path);
-
 // The first executable path among `preferred` (trimmed of blanks, "~"
 // expanded) and the candidates; absent when none is.
 std::optional<QString> locate(const std::optional<QString> &preferred, const QString &home,
-                              const std::function<bool(const QString &)> &isExecutable = isExecutableFile);
+                              const std::function<bool(const QString &)> &isExecutable = vesk::isExecutableFile);
 
 // The path at which the user's login shell (the zsh or bash of SHELL, then
 // /bin/zsh) finds `claude`. Each shell run gets `timeoutSeconds`. The shell

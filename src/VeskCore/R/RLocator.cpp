@@ -1,19 +1,8 @@
 #include "R/RLocator.h"
 
-#include <QFileInfo>
+#include "ExecutableFile.h"
 
 namespace vesk::RLocator {
-
-namespace {
-
-// A directory named like R is not R; a link to an executable file is.
-bool isExecutableFile(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.isFile() && info.isExecutable();
-}
-
-} // namespace
 
 QStringList candidates()
 {

@@ -1,5 +1,7 @@
 #include "R/ToolLocator.h"
 
+#include "ExecutableFile.h"
+
 #include <QFileInfo>
 #include <QSysInfo>
 
@@ -77,10 +79,7 @@ std::optional<QString> ToolLocator::homebrew() const
 
 bool ToolLocator::isExecutableFile(const QString &path) const
 {
-    // isFile() follows links, so a link to an executable counts and a
-    // searchable directory does not.
-    const QFileInfo info(m_root + path);
-    return info.isFile() && info.isExecutable();
+    return vesk::isExecutableFile(m_root + path);
 }
 
 std::optional<QString> ToolLocator::firstExecutable(const QStringList &paths) const

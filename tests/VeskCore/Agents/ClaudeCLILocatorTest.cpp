@@ -78,10 +78,10 @@ TEST(ClaudeCLILocator, ExecutableFileTestRejectsDirectories)
     ASSERT_TRUE(QDir(dir.path()).mkpath("bin/claude"));
     writeScript(dir.filePath("tool"), "#!/bin/sh\n");
     writeScript(dir.filePath("plain"), "text", false);
-    EXPECT_FALSE(ClaudeCLILocator::isExecutableFile(dir.filePath("bin/claude")));
-    EXPECT_TRUE(ClaudeCLILocator::isExecutableFile(dir.filePath("tool")));
-    EXPECT_FALSE(ClaudeCLILocator::isExecutableFile(dir.filePath("plain")));
-    EXPECT_FALSE(ClaudeCLILocator::isExecutableFile(dir.filePath("missing")));
+    EXPECT_FALSE(isExecutableFile(dir.filePath("bin/claude")));
+    EXPECT_TRUE(isExecutableFile(dir.filePath("tool")));
+    EXPECT_FALSE(isExecutableFile(dir.filePath("plain")));
+    EXPECT_FALSE(isExecutableFile(dir.filePath("missing")));
 }
 
 TEST(ClaudeCLILocator, ParseShellOutputTable)
