@@ -62,4 +62,29 @@ QString GraphemeText::trimmedBlanks(const QString &text)
     return text.mid(begin, end - begin);
 }
 
+QString GraphemeText::trimmedSpacesAndTabs(const QString &text)
+{
+    const auto drop = [](QChar c) { return c == u' ' || c == u'\t'; };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && drop(text.at(begin)))
+        ++begin;
+    while (end > begin && drop(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QStringList GraphemeText::clusters(const QString &text)
+{
+    QStringList result;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    for (qsizetype end = finder.toNextBoundary(); end >= 0; end = finder.toNextBoundary()) {
+        if (end > start)
+            result.append(text.mid(start, end - start));
+        start = end;
+    }
+    return result;
+}
+
 } // namespace vesk

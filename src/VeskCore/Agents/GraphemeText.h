@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace vesk::GraphemeText {
 
@@ -17,5 +18,10 @@ bool isLongerThan(const QString &text, qsizetype limit);
 // are not white space here.
 bool isBlank(QChar c);
 QString trimmedBlanks(const QString &text);
+// Only U+0020 and tabs trimmed, where a rule trims "spaces and tabs".
+QString trimmedSpacesAndTabs(const QString &text);
+
+// The user-perceived characters of `text`, in order.
+QStringList clusters(const QString &text);
 
 } // namespace vesk::GraphemeText

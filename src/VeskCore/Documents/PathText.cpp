@@ -58,4 +58,16 @@ QString deletingLastComponent(const QString &path)
     return withoutTrailingSeparators(trimmed.left(slash));
 }
 
+QString abbreviatingHome(const QString &path, const QString &home)
+{
+    const QString base = withoutTrailingSeparators(home);
+    if (base.isEmpty() || base == QLatin1String("/"))
+        return path;
+    if (path == base)
+        return QStringLiteral("~");
+    if (path.startsWith(base) && path.at(base.size()) == QLatin1Char('/'))
+        return QLatin1Char('~') + path.mid(base.size());
+    return path;
+}
+
 } // namespace vesk::PathText

@@ -21,5 +21,11 @@ QString lastComponent(const QString &path);
 // for "a".
 QString deletingLastComponent(const QString &path);
 
+// `path` with the home folder written "~", for showing paths to the user:
+// only when `path` is the home folder itself or lies inside it, so with the
+// home "/home/ann" the path "/home/anna/x" stays as it is. An empty home or
+// the root as home abbreviates nothing.
+QString abbreviatingHome(const QString &path, const QString &home);
+
 } // namespace PathText
 } // namespace vesk
