@@ -375,7 +375,8 @@ void Workspace::startR(bool loadInitFile)
     if (m_shutDown)
         return;
     m_environmentIsCurrent = false;
-    const std::optional<QString> executable = m_services.findR(m_preferences.rPath());
+    const std::optional<QString> executable =
+        m_services.findR(RLocator::preferredPath(m_preferences.rPath(), QDir::homePath()));
     if (!executable) {
         setStartupProblem(QStringLiteral("R is not installed. Install it from CRAN, then restart Vesk."));
         return;

@@ -40,7 +40,8 @@ public:
     using Clock = std::function<QDateTime()>;
     // Shows an alert and calls the answer once, never after `context` dies.
     using Presenter = std::function<void(const WorkspaceAlert &, QObject *context, WorkspaceAlert::Answer)>;
-    // The R executable to start, trying `preferred` first; none when no R is found.
+    // The R executable to start, trying `preferred` (the R path setting made
+    // into a path by RLocator::preferredPath) first; none when no R is found.
     using RFinder = std::function<std::optional<QString>(const QString &preferred)>;
 
     // Collaborators; each one left empty takes the application's own.

@@ -1,5 +1,6 @@
 #include "R/RLocator.h"
 
+#include "Agents/GraphemeText.h"
 #include "ExecutableFile.h"
 
 namespace vesk::RLocator {
@@ -24,6 +25,20 @@ std::optional<QString> find(const QString &preferred, const QString &root)
             return path;
     }
     return std::nullopt;
+}
+
+QString preferredPath(const QString &setting, const QString &home)
+{
+    const QString path = GraphemeText::trimmedSpacesAndTabs(setting);
+    if (path == u"~" || path.startsWith(u"~/"))
+        return home + path.mid(1);
+    return path;
+}
+
+bool isMissing(const QString &setting, const QString &home)
+{
+    const QString path = preferredPath(setting, home);
+    return !path.isEmpty() && !isExecutableFile(path);
 }
 
 } // namespace vesk::RLocator

@@ -16,4 +16,15 @@ QStringList candidates();
 // else nothing. `root` prefixes the candidates, for tests.
 std::optional<QString> find(const QString &preferred = QString(), const QString &root = QString());
 
+// The R path setting as typed, made into the path that is used: spaces and
+// tabs trimmed, then a leading "~" or "~/" expanded to `home`. Empty means
+// "find R automatically". The warning under the setting and the start of R
+// both go through this, so the path that shows no warning is the one that
+// starts.
+QString preferredPath(const QString &setting, const QString &home);
+
+// Whether the setting names a path (after preferredPath) where no
+// executable file is.
+bool isMissing(const QString &setting, const QString &home);
+
 } // namespace vesk::RLocator

@@ -57,3 +57,39 @@ TEST(RLocator, FindsTheInstalledR)
     ASSERT_TRUE(found.has_value());
     EXPECT_TRUE(QFileInfo(*found).isExecutable());
 }
+
+TEST(RLocator, TheSettingBecomesOnePathForTheWarningAndTheStart)
+{
+    QTemporaryDir home;
+    const QString h = home.path();
+    makeFile(h + "/R/bin/R", true);
+    makeFile(h + "/plain", false);
+    struct Case {
+        const char *setting;
+        QString path;
+        bool missing;
+    };
+    const Case cases[] = {
+        {"", "", false},
+        {" \t ", "", false},
+        {"~/R/bin/R", h + "/R/bin/R", false},
+        {"  ~/R/bin/R \t", h + "/R/bin/R", false},
+        {"~", h, true},
+        {"~/plain", h + "/plain", true},
+        {"~/nothing", h + "/nothing", true},
+        // Only a leading tilde, and only before a separator, is the home.
+        {"~ann/R", "~ann/R", true},
+        {"/x/~/R", "/x/~/R", true},
+        // Line breaks are part of the path, not trimmed.
+        {"~/R/bin/R\n", h + "/R/bin/R\n", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.setting);
+        const QString setting = QString::fromUtf8(c.setting);
+        EXPECT_EQ(RLocator::preferredPath(setting, h), c.path);
+        EXPECT_EQ(RLocator::isMissing(setting, h), c.missing);
+        // What shows no warning is what starts.
+        if (!c.missing && !c.path.isEmpty())
+            EXPECT_EQ(RLocator::find(RLocator::preferredPath(setting, h), h), c.path);
+    }
+}
