@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace vesk {
+
+// The files the command palette offers for a window's folder: a short,
+// shallow walk made each time the palette opens. Callable from any thread;
+// it never throws and never fails (problems give fewer or no files).
+namespace PaletteFiles {
+
+inline constexpr qsizetype fileCap = 2000;
+// The root's own entries are at level 1; a folder at this level is not
+// entered, so nothing deeper is seen.
+inline constexpr int deepestLevel = 5;
+
+// Names neither listed nor entered, at any depth, besides every name that
+// begins with ".".
+const QSet<QString> &skippedNames();
+
+struct Tuning {
+    qsizetype fileCap = PaletteFiles::fileCap;
+    // Called with each folder just before it is opened; lets tests change
+    // the tree under the walk.
+    std::function<void(const QString &folder)> beforeOpening;
+};
+
+// The absolute paths of the regular files under `root`, in the walk's order
+// (each folder's entries as the file system gives them, a subfolder's
+// contents right after its entry). Links are neither listed nor followed;
+// a folder that cannot be opened is passed over.
+QStringList list(const QString &root, const Tuning &tuning = {});
+
+// What the palette lists for a window whose folder is `root`: nothing when
+// the root is the home folder (the walk would stop after a few unrelated
+// files), else list(root).
+QStringList projectFiles(const QString &root, const QString &home, const Tuning &tuning = {});
+
+// projectFiles on a worker thread. `done` runs on the main thread with the
+// paths, once, unless `context` is gone by then.
+void projectFilesInBackground(const QString &root, const QString &home, QObject *context,
+                              std::function<void(const QStringList &)> done, Tuning tuning = {});
+
+} // namespace PaletteFiles
+} // namespace vesk

@@ -1,0 +1,164 @@
+#include "Search/PaletteFiles.h"
+
+#include "QtPrinters.h"
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace vesk;
+
+namespace {
+
+void touch(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+}
+
+QSet<QString> relative(const QString &root, const QStringList &paths)
+{
+    QSet<QString> result;
+    for (const QString &path : paths)
+        result.insert(QDir(root).relativeFilePath(path));
+    return result;
+}
+
+} // namespace
+
+TEST(PaletteFiles, KeepsToTheDepthAndSkipsHiddenAndNamedEntries)
+{
+    QTemporaryDir dir;
+    const QString r = dir.path();
+    touch(r + "/a.R");
+    touch(r + "/1/2/3/4/five.R");     // level 5: listed
+    touch(r + "/1/2/3/4/5/six.R");    // level 6: never seen
+    touch(r + "/.hidden.R");
+    touch(r + "/.git/config");
+    touch(r + "/.Rproj.user/state");
+    touch(r + "/node_modules/pkg/index.js");
+    touch(r + "/deep/node_modules");  // a file of a skipped name
+    touch(r + "/renv/library/x.R");
+    touch(r + "/src/renv.lock");
+    QFile::link(r + "/a.R", r + "/link-to-file.R");
+    QFile::link(r + "/src", r + "/link-to-folder");
+    QFile::link(r + "/nowhere", r + "/dangling");
+
+    const QSet<QString> expected{"a.R", "1/2/3/4/five.R", "src/renv.lock"};
+    EXPECT_EQ(relative(r, PaletteFiles::list(r)), expected);
+    EXPECT_TRUE(PaletteFiles::list(r + "/missing").isEmpty());
+    EXPECT_TRUE(PaletteFiles::list(r + "/a.R").isEmpty());
+}
+
+TEST(PaletteFiles, ListsNothingForTheHomeFolder)
+{
+    QTemporaryDir dir;
+    touch(dir.path() + "/a.R");
+    int opened = 0;
+    PaletteFiles::Tuning tuning;
+    tuning.beforeOpening = [&](const QString &) { ++opened; };
+    EXPECT_TRUE(PaletteFiles::projectFiles(dir.path(), dir.path() + "/", tuning).isEmpty());
+    EXPECT_TRUE(PaletteFiles::projectFiles(dir.path() + "/./", dir.path(), tuning).isEmpty());
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(PaletteFiles::projectFiles(dir.path(), dir.path() + "/elsewhere").size(), 1);
+}
+
+// 20,000 files, a folder that cannot be read, a folder that turns into a
+// file under the walk, and link loops. The walk is cut at 2000 files, passes
+// over what it cannot open and keeps going, follows no link, and runs on a
+// worker thread.
+TEST(PaletteFiles, BigTreeWithUnreadableFoldersAndLinkLoops)
+{
+    QTemporaryDir dir;
+    const QString r = dir.path();
+    for (int folder = 0; folder < 20; ++folder) {
+        const QString path = r + QStringLiteral("/f%1").arg(folder, 2, 10, QLatin1Char('0'));
+        QDir().mkpath(path);
+        for (int file = 0; file < 1000; ++file)
+            touch(path + QStringLiteral("/x%1.R").arg(file));
+    }
+    touch(r + "/locked/secret.R");
+    touch(r + "/vanishing/gone.R");
+    QFile::link(r, r + "/f00/loop");
+    QFile::link(r + "/f01", r + "/f01/self");
+    QFile::link(r + "/cycle-b", r + "/cycle-a");
+    QFile::link(r + "/cycle-a", r + "/cycle-b");
+
+    // As root a folder without permissions can still be read; where that
+    // holds, the folder that turns into a file covers the same ground.
+    QFile::setPermissions(r + "/locked", QFileDevice::Permissions());
+    const bool lockedIsUnreadable = ::geteuid() != 0;
+
+    QStringList opened;
+    PaletteFiles::Tuning tuning;
+    tuning.fileCap = 1'000'000;
+    tuning.beforeOpening = [&](const QString &folder) {
+        opened.append(folder);
+        if (folder.endsWith(u"/vanishing")) {
+            QDir(folder).removeRecursively();
+            touch(folder);
+        }
+    };
+    const QStringList all = PaletteFiles::list(r, tuning);
+    QFile::setPermissions(r + "/locked", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    EXPECT_TRUE(opened.contains(r + "/vanishing"));
+    EXPECT_FALSE(all.contains(r + "/vanishing/gone.R"));
+    EXPECT_EQ(all.contains(r + "/locked/secret.R"), !lockedIsUnreadable);
+    EXPECT_EQ(all.size(), 20'000 + (lockedIsUnreadable ? 0 : 1));
+    EXPECT_EQ(QSet<QString>(all.cbegin(), all.cend()).size(), all.size());
+    for (const QString &folder : opened)
+        EXPECT_FALSE(folder.contains(u"loop") || folder.contains(u"self") || folder.contains(u"cycle")) << folder.toStdString();
+
+    // Cut at the cap, off the main thread, delivered on the main thread.
+    QThread *walkThread = nullptr;
+    std::optional<QStringList> delivered;
+    QThread *deliveryThread = nullptr;
+    PaletteFiles::Tuning watch;
+    watch.beforeOpening = [&](const QString &) { walkThread = QThread::currentThread(); };
+    QObject context;
+    PaletteFiles::projectFilesInBackground(r, QDir::homePath(), &context, [&](const QStringList &files) {
+        delivered = files;
+        deliveryThread = QThread::currentThread();
+    }, watch);
+    ASSERT_TRUE(test::waitUntil([&] { return delivered.has_value(); }, 60000));
+    EXPECT_EQ(delivered->size(), PaletteFiles::fileCap);
+    EXPECT_EQ(QSet<QString>(delivered->cbegin(), delivered->cend()).size(), PaletteFiles::fileCap);
+    const QSet<QString> listed(all.cbegin(), all.cend());
+    for (const QString &path : std::as_const(*delivered))
+        EXPECT_TRUE(listed.contains(path) || path == r + "/locked/secret.R") << path.toStdString();
+    EXPECT_NE(walkThread, nullptr);
+    EXPECT_NE(walkThread, QCoreApplication::instance()->thread());
+    EXPECT_EQ(deliveryThread, QCoreApplication::instance()->thread());
+}
+
+TEST(PaletteFiles, NoDeliveryAfterTheContextIsGone)
+{
+    QTemporaryDir dir;
+    touch(dir.path() + "/a.R");
+    bool called = false;
+    std::atomic<bool> walked = false;
+    PaletteFiles::Tuning tuning;
+    tuning.beforeOpening = [&](const QString &) { walked = true; };
+    {
+        QObject context;
+        PaletteFiles::projectFilesInBackground(dir.path(), QDir::homePath(), &context,
+                                               [&](const QStringList &) { called = true; }, tuning);
+    }
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+    EXPECT_TRUE(walked.load());
+    test::pumpEvents(100);
+    EXPECT_FALSE(called);
+}
