@@ -1,0 +1,129 @@
+#include "Views/FlowLayout.h"
+
+#include <QWidget>
+
+namespace vesk {
+
+FlowLayout::FlowLayout(int spacing, QWidget *parent) : QLayout(parent), m_spacing(spacing)
+{
+    setContentsMargins(0, 0, 0, 0);
+}
+
+FlowLayout::~FlowLayout()
+{
+    while (QLayoutItem *item = takeAt(0))
+        delete item;
+}
+
+void FlowLayout::addItem(QLayoutItem *item)
+{
+    m_items.append(item);
+    invalidate();
+}
+
+int FlowLayout::count() const
+{
+    return int(m_items.size());
+}
+
+QLayoutItem *FlowLayout::itemAt(int index) const
+{
+    return index >= 0 && index < m_items.size() ? m_items[index] : nullptr;
+}
+
+QLayoutItem *FlowLayout::takeAt(int index)
+{
+    if (index < 0 || index >= m_items.size())
+        return nullptr;
+    QLayoutItem *item = m_items.takeAt(index);
+    invalidate();
+    return item;
+}
+
+void FlowLayout::setSpacing(int spacing)
+{
+    if (spacing == m_spacing)
+        return;
+    m_spacing = spacing;
+    invalidate();
+}
+
+QList<FlowLayout::Row> FlowLayout::arrange(int width) const
+{
+    QList<Row> rows;
+    Row current;
+    for (int i = 0; i < m_items.size(); ++i) {
+        const QLayoutItem *item = m_items[i];
+        if (item->isEmpty())
+            continue;
+        const QSize size = item->sizeHint();
+        const int candidate = current.indices.isEmpty() ? size.width() : current.width + m_spacing + size.width();
+        if (width < 0 || candidate <= width) {
+            current.width = candidate;
+        } else if (!current.indices.isEmpty()) {
+            rows.append(current);
+            current = Row{{}, size.width(), 0};
+        } else {
+            current.width = size.width();
+        }
+        current.height = qMax(current.height, size.height());
+        current.indices.append(i);
+    }
+    if (!current.indices.isEmpty())
+        rows.append(current);
+    return rows;
+}
+
+int FlowLayout::rowsHeight(const QList<Row> &rows, int spacing)
+{
+    int height = 0;
+    for (const Row &row : rows)
+        height += row.height;
+    return rows.isEmpty() ? 0 : height + spacing * int(rows.size() - 1);
+}
+
+int FlowLayout::heightForWidth(int width) const
+{
+    const QMargins margins = contentsMargins();
+    const int inner = qMax(0, width - margins.left() - margins.right());
+    return rowsHeight(arrange(inner), m_spacing) + margins.top() + margins.bottom();
+}
+
+QSize FlowLayout::sizeHint() const
+{
+    const QList<Row> rows = arrange(-1);
+    const QMargins margins = contentsMargins();
+    const int width = rows.isEmpty() ? 0 : rows.first().width;
+    return QSize(width + margins.left() + margins.right(),
+                 rowsHeight(rows, m_spacing) + margins.top() + margins.bottom());
+}
+
+QSize FlowLayout::minimumSize() const
+{
+    int tallest = 0;
+    for (const QLayoutItem *item : m_items) {
+        if (!item->isEmpty())
+            tallest = qMax(tallest, item->sizeHint().height());
+    }
+    const QMargins margins = contentsMargins();
+    return QSize(margins.left() + margins.right(), tallest + margins.top() + margins.bottom());
+}
+
+void FlowLayout::setGeometry(const QRect &rect)
+{
+    QLayout::setGeometry(rect);
+    const QRect area = rect.marginsRemoved(contentsMargins());
+    int y = area.top();
+    for (const Row &row : arrange(area.width())) {
+        int x = area.left();
+        for (const int index : row.indices) {
+            QLayoutItem *item = m_items[index];
+            const QSize size = item->sizeHint();
+            item->setGeometry(QRect(QPoint(x, y + (row.height - size.height()) / 2), size));
+            x += size.width() + m_spacing;
+        }
+        y += row.height + m_spacing;
+    }
+}
+
+} // namespace vesk
