@@ -1,0 +1,237 @@
+#include "Agents/ClaudeCLI.h"
+
+#include "Agents/ClaudeCLILocator.h"
+#include "App/Preferences.h"
+#include "Documents/FileStamp.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QThreadPool>
+#include <QTimer>
+
+namespace vesk {
+
+namespace {
+
+const QString settingKey = QStringLiteral("claudePath");
+
+// The probes wait on child processes for seconds; they get threads of their
+// own so they hold up nothing else. Never destroyed: a probe may still run
+// when the application quits.
+QThreadPool *probePool()
+{
+    static QThreadPool *pool = [] {
+        auto *created = new QThreadPool;
+        created->setMaxThreadCount(8);
+        created->setExpiryTimeout(30000);
+        return created;
+    }();
+    return pool;
+}
+
+// Runs `work` on a probe thread and hands its value to `deliver` on the
+// main thread, unless `owner` is gone by then.
+template <typename T>
+void inBackground(QObject *owner, std::function<T()> work, std::function<void(const T &)> deliver)
+{
+    const QPointer<QObject> guard(owner);
+    probePool()->start([guard, work = std::move(work), deliver = std::move(deliver)] {
+        T value = work();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, deliver, value = std::move(value)] {
+                if (guard)
+                    deliver(value);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+// Calls `call` on the next turn of the event loop, unless `context` is gone.
+void later(QObject *context, std::function<void()> call)
+{
+    QTimer::singleShot(0, context ? context : QCoreApplication::instance(), std::move(call));
+}
+
+} // namespace
+
+ClaudeCLI::ClaudeCLI(Preferences &preferences, Services services, QObject *parent)
+    : QObject(parent), m_preferences(preferences), m_services(std::move(services))
+{
+    if (!m_services.loginShellLookup)
+        m_services.loginShellLookup = [] { return ClaudeCLILocator::loginShellLookup(loginShellTimeoutSeconds); };
+    if (!m_services.readVersion) {
+        m_services.readVersion = [](const QString &executable) {
+            return ClaudeCLIVersion::read(executable, versionTimeoutSeconds);
+        };
+    }
+    refresh();
+    if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(application, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                refresh();
+        });
+    }
+    connect(&m_preferences, &Preferences::changed, this, [this](const QString &key) {
+        if (key == settingKey)
+            settingMayHaveChanged();
+    });
+}
+
+ClaudeCLI::~ClaudeCLI() = default;
+
+std::optional<QString> ClaudeCLI::storedSetting() const
+{
+    return m_preferences.string(settingKey);
+}
+
+QString ClaudeCLI::locationText() const
+{
+    if (m_executable)
+        return *m_executable;
+    return m_isSearching ? QStringLiteral("Searching\u2026") : QStringLiteral("Not found");
+}
+
+void ClaudeCLI::setExecutable(const std::optional<QString> &executable)
+{
+    if (executable == m_executable)
+        return;
+    m_executable = executable;
+    emit executableChanged();
+}
+
+void ClaudeCLI::setSearching(bool searching)
+{
+    if (searching == m_isSearching)
+        return;
+    m_isSearching = searching;
+    emit isSearchingChanged();
+}
+
+void ClaudeCLI::refresh()
+{
+    m_preferredPath = storedSetting();
+    const std::optional<QString> found = ClaudeCLILocator::locate(m_preferredPath, QDir::homePath());
+    if (found) {
+        setExecutable(found);
+    } else if (m_loginShellResult) {
+        // The shell's answer as it was; its file is not tested again.
+        setExecutable(*m_loginShellResult);
+    } else {
+        setExecutable(std::nullopt);
+        startLoginShellLookup();
+    }
+    if (m_executable)
+        versionRead(*m_executable);
+}
+
+void ClaudeCLI::settingMayHaveChanged()
+{
+    if (storedSetting() != m_preferredPath)
+        refresh();
+}
+
+void ClaudeCLI::startLoginShellLookup()
+{
+    if (m_loginShellStarted)
+        return;
+    m_loginShellStarted = true;
+    setSearching(true);
+    inBackground<std::optional<QString>>(this, m_services.loginShellLookup,
+                                         [this](const std::optional<QString> &answer) { loginShellAnswered(answer); });
+}
+
+void ClaudeCLI::loginShellAnswered(const std::optional<QString> &answer)
+{
+    m_loginShellResult = answer;
+    setSearching(false);
+    refresh();
+    const auto waiters = std::exchange(m_resolveWaiters, {});
+    for (const auto &[context, done] : waiters) {
+        if (context)
+            done(answer);
+    }
+}
+
+void ClaudeCLI::resolve(QObject *context, ExecutableCallback done)
+{
+    refresh();
+    const QPointer<QObject> guard(context);
+    if (m_executable || m_loginShellResult || !m_loginShellStarted) {
+        const std::optional<QString> answer = m_executable;
+        later(context, [guard, done = std::move(done), answer] {
+            if (guard)
+                done(answer);
+        });
+        return;
+    }
+    // The lookup runs; every caller gets its one answer.
+    m_resolveWaiters.append({guard, std::move(done)});
+}
+
+ClaudeCLI::VersionRead &ClaudeCLI::versionRead(const QString &executable)
+{
+    const QFileInfo file(executable);
+    const QString resolved = file.canonicalFilePath().isEmpty() ? executable : file.canonicalFilePath();
+    const std::optional<FileStamp> stamp = FileStamp::read(resolved);
+    // A new file behind the link, or the same file changed, reads again.
+    const QString key = resolved + u'|'
+        + (stamp && stamp->modified ? QString::number(*stamp->modified, 'f', 9) : QStringLiteral("0.0")) + u'|'
+        + QString::number(stamp ? stamp->size.value_or(-1) : -1);
+    const auto existing = m_versionReads.find(key);
+    if (existing != m_versionReads.end())
+        return *existing;
+    VersionRead &read = m_versionReads[key];
+    const auto readVersion = m_services.readVersion;
+    inBackground<std::optional<ClaudeCLIVersion::Version>>(
+        this,
+        [readVersion, executable]() -> std::optional<ClaudeCLIVersion::Version> {
+            const std::optional<QString> output = readVersion(executable);
+            return output ? ClaudeCLIVersion::parse(*output) : std::nullopt;
+        },
+        [this, key](const std::optional<ClaudeCLIVersion::Version> &version) { versionReadFinished(key, version); });
+    return read;
+}
+
+void ClaudeCLI::versionReadFinished(const QString &key, const std::optional<ClaudeCLIVersion::Version> &version)
+{
+    VersionRead &read = m_versionReads[key];
+    read.finished = true;
+    read.version = version;
+    const auto waiters = std::exchange(read.waiters, {});
+    for (const auto &[context, done] : waiters) {
+        if (context)
+            done(version);
+    }
+}
+
+void ClaudeCLI::versionProblem(const QString &executable, QObject *context, ProblemCallback done)
+{
+    const auto problem = [](const std::optional<ClaudeCLIVersion::Version> &version) -> std::optional<QString> {
+        if (version && !ClaudeCLIVersion::isSupported(*version))
+            return tooOldMessage(*version);
+        return std::nullopt;
+    };
+    VersionRead &read = versionRead(executable);
+    const QPointer<QObject> guard(context);
+    if (read.finished) {
+        const std::optional<QString> message = problem(read.version);
+        later(context, [guard, done = std::move(done), message] {
+            if (guard)
+                done(message);
+        });
+        return;
+    }
+    read.waiters.append({guard, [done = std::move(done), problem](const auto &version) { done(problem(version)); }});
+}
+
+QString ClaudeCLI::tooOldMessage(const ClaudeCLIVersion::Version &version)
+{
+    return QStringLiteral("Claude Code ") + ClaudeCLIVersion::format(version)
+        + QStringLiteral(" is too old for Vesk, which needs ") + ClaudeCLIVersion::minimumText()
+        + QStringLiteral(" or later. Update it with \u201cclaude update\u201d in a terminal, then try again.");
+}
+
+} // namespace vesk

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "Agents/ClaudeCLIVersion.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace vesk {
+
+class Preferences;
+
+// Where the Claude Code CLI is, for the whole application, and whether an
+// agent may use it. It follows the "claudePath" setting, looks at the disk
+// again whenever the application becomes active, asks the user's login
+// shell at most once per run, and runs `claude --version` once per
+// executable file state. Lookups and version reads block worker threads,
+// never the main thread. Main thread only.
+//
+// The location is found (`executable` set), searching (no executable,
+// `isSearching`) or not found (neither).
+class ClaudeCLI : public QObject {
+    Q_OBJECT
+public:
+    // Blocking probes, run off the main thread; each left empty takes the
+    // real one.
+    struct Services {
+        std::function<std::optional<QString>()> loginShellLookup;
+        std::function<std::optional<QString>(const QString &executable)> readVersion;
+    };
+    using ExecutableCallback = std::function<void(const std::optional<QString> &executable)>;
+    using ProblemCallback = std::function<void(const std::optional<QString> &message)>;
+
+    static constexpr double loginShellTimeoutSeconds = 4;
+    static constexpr double versionTimeoutSeconds = 8;
+
+    explicit ClaudeCLI(Preferences &preferences, Services services = {}, QObject *parent = nullptr);
+    ~ClaudeCLI() override;
+
+    // The CLI in force, as found (no link resolution).
+    const std::optional<QString> &executable() const { return m_executable; }
+    bool isSearching() const { return m_isSearching; }
+    // The location as the settings show it: the executable's path,
+    // "Searching…" or "Not found".
+    QString locationText() const;
+
+    // Reads the setting again and looks for the executable: the setting's
+    // path, then the well-known install paths, then the login shell's
+    // answer (asked once, in the background). Starts the version read of
+    // the executable found.
+    void refresh();
+
+    // The executable to launch; waits for a running login-shell lookup
+    // when nothing else is known. `done` runs once on the main thread,
+    // never after `context` is destroyed.
+    void resolve(QObject *context, ExecutableCallback done);
+
+    // The message that refuses a CLI older than the supported version, or
+    // none: also when its version cannot be read.
+    void versionProblem(const QString &executable, QObject *context, ProblemCallback done);
+
+    static QString tooOldMessage(const ClaudeCLIVersion::Version &version);
+
+signals:
+    void executableChanged();
+    void isSearchingChanged();
+
+private:
+    struct VersionRead {
+        bool finished = false;
+        std::optional<ClaudeCLIVersion::Version> version;
+        QList<std::pair<QPointer<QObject>, std::function<void(const std::optional<ClaudeCLIVersion::Version> &)>>>
+            waiters;
+    };
+
+    void setExecutable(const std::optional<QString> &executable);
+    void setSearching(bool searching);
+    void settingMayHaveChanged();
+    void startLoginShellLookup();
+    void loginShellAnswered(const std::optional<QString> &answer);
+    // The version read of the file behind `executable` in its current state.
+    VersionRead &versionRead(const QString &executable);
+    void versionReadFinished(const QString &key, const std::optional<ClaudeCLIVersion::Version> &version);
+    std::optional<QString> storedSetting() const;
+
+    Preferences &m_preferences;
+    Services m_services;
+    std::optional<QString> m_executable;
+    bool m_isSearching = false;
+    std::optional<QString> m_preferredPath;
+    // Absent: the login shell has not answered; present: its answer.
+    std::optional<std::optional<QString>> m_loginShellResult;
+    bool m_loginShellStarted = false;
+    QList<std::pair<QPointer<QObject>, ExecutableCallback>> m_resolveWaiters;
+    QHash<QString, VersionRead> m_versionReads;
+};
+
+} // namespace vesk
