@@ -1,6 +1,7 @@
 #include "Agents/ClaudeCLI.h"
 
 #include "Agents/ClaudeCLILocator.h"
+#include "Background.h"
 #include "App/Preferences.h"
 #include "Documents/FileStamp.h"
 
@@ -29,24 +30,6 @@ QThreadPool *probePool()
         return created;
     }();
     return pool;
-}
-
-// Runs `work` on a probe thread and hands its value to `deliver` on the
-// main thread, unless `owner` is gone by then.
-template <typename T>
-void inBackground(QObject *owner, std::function<T()> work, std::function<void(const T &)> deliver)
-{
-    const QPointer<QObject> guard(owner);
-    probePool()->start([guard, work = std::move(work), deliver = std::move(deliver)] {
-        T value = work();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, deliver, value = std::move(value)] {
-                if (guard)
-                    deliver(value);
-            },
-            Qt::QueuedConnection);
-    });
 }
 
 // Calls `call` on the next turn of the event loop, unless `context` is gone.
@@ -139,8 +122,9 @@ void ClaudeCLI::startLoginShellLookup()
         return;
     m_loginShellStarted = true;
     setSearching(true);
-    inBackground<std::optional<QString>>(this, m_services.loginShellLookup,
-                                         [this](const std::optional<QString> &answer) { loginShellAnswered(answer); });
+    runInBackground<std::optional<QString>>(
+        probePool(), this, m_services.loginShellLookup,
+        [this](const std::optional<QString> &answer) { loginShellAnswered(answer); });
 }
 
 void ClaudeCLI::loginShellAnswered(const std::optional<QString> &answer)
@@ -185,8 +169,8 @@ ClaudeCLI::VersionRead &ClaudeCLI::versionRead(const QString &executable)
         return *existing;
     VersionRead &read = m_versionReads[key];
     const auto readVersion = m_services.readVersion;
-    inBackground<std::optional<ClaudeCLIVersion::Version>>(
-        this,
+    runInBackground<std::optional<ClaudeCLIVersion::Version>>(
+        probePool(), this,
         [readVersion, executable]() -> std::optional<ClaudeCLIVersion::Version> {
             const std::optional<QString> output = readVersion(executable);
             return output ? ClaudeCLIVersion::parse(*output) : std::nullopt;

@@ -173,7 +173,8 @@ QList<KeyBinding> makeTable()
         {KeyCommand::insertPipe, Scope::document, {K(Ctrl | Shift | Qt::Key_M)}},
         {KeyCommand::findPrevious, Scope::document, {K(Ctrl | Shift | Qt::Key_G)}},
         // With Shift the brackets are Next and Previous Tab.
-        {KeyCommand::shiftRight, Scope::document, {K(Ctrl | Qt::Key_BracketRight), K(Ctrl | Alt | Qt::Key_BracketRight)}},
+        {KeyCommand::shiftRight, Scope::document,
+         {K(Ctrl | Qt::Key_BracketRight), K(Ctrl | Alt | Qt::Key_BracketRight)}},
         {KeyCommand::shiftLeft, Scope::document, {K(Ctrl | Qt::Key_BracketLeft), K(Ctrl | Alt | Qt::Key_BracketLeft)}},
         {KeyCommand::insertAssignment, Scope::document, {K(Alt | Qt::Key_Minus)}},
         // Input methods often take Ctrl+Space, so Alt+/ does the same.
@@ -196,7 +197,8 @@ QList<KeyBinding> makeTable()
          {K(Ctrl | Qt::Key_Slash), K(Ctrl | Shift | Qt::Key_Slash), K(Ctrl | Shift | Qt::Key_C)}},
         {KeyCommand::insertPipe, Scope::console, {K(Ctrl | Shift | Qt::Key_M)}},
         {KeyCommand::findPrevious, Scope::console, {K(Ctrl | Shift | Qt::Key_G)}},
-        {KeyCommand::shiftRight, Scope::console, {K(Ctrl | Qt::Key_BracketRight), K(Ctrl | Alt | Qt::Key_BracketRight)}},
+        {KeyCommand::shiftRight, Scope::console,
+         {K(Ctrl | Qt::Key_BracketRight), K(Ctrl | Alt | Qt::Key_BracketRight)}},
         {KeyCommand::shiftLeft, Scope::console, {K(Ctrl | Qt::Key_BracketLeft), K(Ctrl | Alt | Qt::Key_BracketLeft)}},
         {KeyCommand::insertAssignment, Scope::console, {K(Alt | Qt::Key_Minus)}},
         {KeyCommand::complete, Scope::console, {K(Ctrl | Qt::Key_Space), K(Alt | Qt::Key_Slash)}, 2},

@@ -2,6 +2,7 @@
 
 #include "Agents/CommandOutput.h"
 #include "Agents/GraphemeText.h"
+#include "Documents/PathText.h"
 
 #include <QFileInfo>
 
@@ -33,17 +34,6 @@ QStringList splitLines(const QString &text)
     return lines;
 }
 
-QString trimmed(const QString &text, const std::function<bool(QChar)> &drop)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && drop(text.at(begin)))
-        ++begin;
-    while (end > begin && drop(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 } // namespace
 
 QStringList ClaudeCLILocator::candidates(const QString &home)
@@ -66,14 +56,9 @@ std::optional<QString> ClaudeCLILocator::locate(const std::optional<QString> &pr
 {
     QStringList paths;
     if (preferred) {
-        QString path = GraphemeText::trimmedBlanks(*preferred);
-        if (!path.isEmpty()) {
-            if (path == u"~")
-                path = home;
-            else if (path.startsWith(u"~/"))
-                path = home + path.mid(1);
-            paths << path;
-        }
+        const QString path = GraphemeText::trimmedBlanks(*preferred);
+        if (!path.isEmpty())
+            paths << PathText::expandingTilde(path, home);
     }
     paths << candidates(home);
     for (const QString &path : paths) {
@@ -123,8 +108,8 @@ std::optional<QString> ClaudeCLILocator::parseShellOutput(const QString &output,
             continue;
         QString value = GraphemeText::trimmedBlanks(it->mid(at + markerText.size()));
         if (value.startsWith(u"alias ") && value.contains(u'=')) {
-            value = trimmed(value.mid(value.indexOf(u'=') + 1),
-                            [](QChar c) { return c == u'\'' || c == u'"' || c == u' '; });
+            value = GraphemeText::trimmed(value.mid(value.indexOf(u'=') + 1),
+                                          [](QChar c) { return c == u'\'' || c == u'"' || c == u' '; });
         }
         if (value.startsWith(u"~/"))
             value = home + value.mid(1);

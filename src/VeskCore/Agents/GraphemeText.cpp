@@ -51,20 +51,8 @@ bool GraphemeText::isBlank(QChar c)
     return c == u'\t' || c.category() == QChar::Separator_Space;
 }
 
-QString GraphemeText::trimmedBlanks(const QString &text)
+QString GraphemeText::trimmed(const QString &text, bool (*drop)(QChar))
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text.at(begin)))
-        ++begin;
-    while (end > begin && isBlank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-QString GraphemeText::trimmedSpacesAndTabs(const QString &text)
-{
-    const auto drop = [](QChar c) { return c == u' ' || c == u'\t'; };
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && drop(text.at(begin)))
@@ -72,6 +60,16 @@ QString GraphemeText::trimmedSpacesAndTabs(const QString &text)
     while (end > begin && drop(text.at(end - 1)))
         --end;
     return text.mid(begin, end - begin);
+}
+
+QString GraphemeText::trimmedBlanks(const QString &text)
+{
+    return trimmed(text, &isBlank);
+}
+
+QString GraphemeText::trimmedSpacesAndTabs(const QString &text)
+{
+    return trimmed(text, [](QChar c) { return c == u' ' || c == u'\t'; });
 }
 
 QStringList GraphemeText::clusters(const QString &text)

@@ -17,6 +17,8 @@ bool isLongerThan(const QString &text, qsizetype limit);
 // Tabs and the Unicode space separators; line breaks and carriage returns
 // are not white space here.
 bool isBlank(QChar c);
+// `text` without the characters at either end for which `drop` holds.
+QString trimmed(const QString &text, bool (*drop)(QChar));
 QString trimmedBlanks(const QString &text);
 // Only U+0020 and tabs trimmed, where a rule trims "spaces and tabs".
 QString trimmedSpacesAndTabs(const QString &text);

@@ -17,11 +17,16 @@ QString withoutTrailingSeparators(const QString &path)
 
 } // namespace
 
+QString expandingTilde(const QString &path, const QString &home)
+{
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+        return home + path.mid(1);
+    return path;
+}
+
 QString standardized(const QString &path)
 {
-    QString expanded = path;
-    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
-        expanded = QDir::homePath() + path.mid(1);
+    const QString expanded = expandingTilde(path, QDir::homePath());
     const bool absolute = expanded.startsWith(QLatin1Char('/'));
     QStringList kept;
     for (const QString &component : expanded.split(QLatin1Char('/'))) {

@@ -13,6 +13,9 @@ namespace PathText {
 // (kept in relative ones). The root stays "/".
 QString standardized(const QString &path);
 
+// A leading "~" or "~/" replaced by `home`; any other path unchanged.
+QString expandingTilde(const QString &path, const QString &home);
+
 // The last component, trailing separators ignored; "/" for the root, empty
 // for an empty path.
 QString lastComponent(const QString &path);

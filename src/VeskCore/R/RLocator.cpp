@@ -1,6 +1,7 @@
 #include "R/RLocator.h"
 
 #include "Agents/GraphemeText.h"
+#include "Documents/PathText.h"
 #include "ExecutableFile.h"
 
 namespace vesk::RLocator {
@@ -29,10 +30,7 @@ std::optional<QString> find(const QString &preferred, const QString &root)
 
 QString preferredPath(const QString &setting, const QString &home)
 {
-    const QString path = GraphemeText::trimmedSpacesAndTabs(setting);
-    if (path == u"~" || path.startsWith(u"~/"))
-        return home + path.mid(1);
-    return path;
+    return PathText::expandingTilde(GraphemeText::trimmedSpacesAndTabs(setting), home);
 }
 
 bool isMissing(const QString &setting, const QString &home)

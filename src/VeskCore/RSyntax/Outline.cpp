@@ -1,9 +1,9 @@
 #include "RSyntax/Outline.h"
 
+#include "Agents/GraphemeText.h"
+
 #include <QRegularExpression>
 #include <QStringTokenizer>
-
-#include <functional>
 
 #include <mutex>
 
@@ -39,24 +39,13 @@ const QRegularExpression &chunkPattern()
     return re;
 }
 
-QString trimmedOf(const QString &text, const std::function<bool(QChar)> &drop)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && drop(text.at(begin)))
-        ++begin;
-    while (end > begin && drop(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 void scanRLine(const QString &line, const QString &trimmed, qint64 number, QList<OutlineItem> &items)
 {
     if (trimmed.startsWith(u'#')) {
         const QRegularExpressionMatch match = sectionPattern().match(trimmed);
         if (!match.hasMatch())
             return;
-        const QString title = trimmedOf(match.captured(2), [](QChar c) {
+        const QString title = GraphemeText::trimmed(match.captured(2), [](QChar c) {
             return c == u'-' || c == u'=' || c == u'#' || c == u' ';
         });
         if (!title.isEmpty())
@@ -104,7 +93,7 @@ QList<OutlineItem> scan(const QString &text, RSourceLanguage language)
             }
             const QRegularExpressionMatch match = chunkPattern().match(trimmed);
             if (match.hasMatch()) {
-                QString title = trimmedOf(match.captured(1), [](QChar c) { return c == u' ' || c == u'\t'; });
+                QString title = GraphemeText::trimmedSpacesAndTabs(match.captured(1));
                 if (title.isEmpty())
                     title = QStringLiteral("Chunk at line ") + QString::number(number);
                 items.append({OutlineItem::Kind::chunk, title, number, 0});

@@ -1,11 +1,9 @@
 #include "Search/PaletteFiles.h"
 
+#include "Background.h"
 #include "Documents/PathText.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QPointer>
-#include <QThreadPool>
 
 #include <filesystem>
 #include <system_error>
@@ -107,19 +105,9 @@ QStringList projectFiles(const QString &root, const QString &home, const Tuning 
 void projectFilesInBackground(const QString &root, const QString &home, QObject *context,
                               std::function<void(const QStringList &)> done, Tuning tuning)
 {
-    const QPointer<QObject> receiver(context);
-    QThreadPool::globalInstance()->start([root, home, receiver, done = std::move(done), tuning = std::move(tuning)] {
-        QStringList files = projectFiles(root, home, tuning);
-        // The application object outlives every window; the receiver is
-        // checked on the main thread, where it would be deleted.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [receiver, done, files = std::move(files)] {
-                if (receiver)
-                    done(files);
-            },
-            Qt::QueuedConnection);
-    });
+    runInBackground<QStringList>(
+        QThreadPool::globalInstance(), context,
+        [root, home, tuning = std::move(tuning)] { return projectFiles(root, home, tuning); }, std::move(done));
 }
 
 } // namespace vesk::PaletteFiles

@@ -1,6 +1,7 @@
 #include "Search/SearchableFiles.h"
 
 #include "Documents/FileTypes.h"
+#include "Documents/PathText.h"
 #include "Documents/TextFileCodec.h"
 
 #include <QCollator>
@@ -109,10 +110,7 @@ bool isSkippedFolder(const QString &folderName)
 
 QString standardizedPath(const QString &path, const QString &home)
 {
-    QString expanded = path;
-    if (expanded == u"~" || expanded.startsWith(QStringLiteral("~/")))
-        expanded = home + expanded.mid(1);
-    return QDir::cleanPath(expanded);
+    return QDir::cleanPath(PathText::expandingTilde(path, home));
 }
 
 bool canSearch(const QString &folder, const QString &home)

@@ -129,8 +129,8 @@ QStringList conflicts(const QList<Layer> &layers, const QList<Shadow> &wanted)
         for (qsizetype i = 0; i < layer.keys.size(); ++i) {
             for (qsizetype j = i + 1; j < layer.keys.size(); ++j) {
                 if (layer.keys[i].first == layer.keys[j].first && layer.keys[i].second != layer.keys[j].second)
-                    problems << layer.name + QStringLiteral(": ") + describe(layer.keys[i].first, layer.keys[i].second) + QStringLiteral(" and ")
-                                    + describe(layer.keys[j].first, layer.keys[j].second);
+                    problems << layer.name + QStringLiteral(": ") + describe(layer.keys[i].first, layer.keys[i].second)
+                                    + QStringLiteral(" and ") + describe(layer.keys[j].first, layer.keys[j].second);
             }
         }
     }
@@ -144,8 +144,9 @@ QStringList conflicts(const QList<Layer> &layers, const QList<Shadow> &wanted)
                         return s.keys == keys && s.over == over && s.by == by;
                     });
                     if (!isWanted)
-                        problems << layers[inner].name + QStringLiteral(" takes ") + describe(keys, by) + QStringLiteral(" from ")
-                                        + layers[outer].name + QStringLiteral("'s ") + describe(outerKeys, over);
+                        problems << layers[inner].name + QStringLiteral(" takes ") + describe(keys, by)
+                                        + QStringLiteral(" from ") + layers[outer].name + QStringLiteral("'s ")
+                                        + describe(outerKeys, over);
                 }
             }
         }
@@ -346,8 +347,8 @@ TEST(KeyBindings, MatchesKeyEvents)
          KeyCommand::submitInput},
         {"Ctrl+Alt+Return is no console key", press(Qt::CTRL | Qt::ALT | Qt::Key_Return), Scope::console,
          std::nullopt},
-        {"exact modifiers: Ctrl+Alt+Shift+Return is not a section", press(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_Return),
-         Scope::document, std::nullopt},
+        {"exact modifiers: Ctrl+Alt+Shift+Return is not a section",
+         press(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_Return), Scope::document, std::nullopt},
         {"…but the proposal's Accept", press(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_Return), Scope::editorHost,
          KeyCommand::acceptProposal},
         {"Shift+0 arrives as \")\"", press(Qt::CTRL | Qt::SHIFT | Qt::Key_ParenRight), Scope::window,

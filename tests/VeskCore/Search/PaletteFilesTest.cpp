@@ -120,7 +120,8 @@ TEST(PaletteFiles, BigTreeWithUnreadableFoldersAndLinkLoops)
     EXPECT_EQ(all.size(), 20'000 + (lockedIsUnreadable ? 0 : 1));
     EXPECT_EQ(QSet<QString>(all.cbegin(), all.cend()).size(), all.size());
     for (const QString &folder : opened)
-        EXPECT_FALSE(folder.contains(u"loop") || folder.contains(u"self") || folder.contains(u"cycle")) << folder.toStdString();
+        EXPECT_FALSE(folder.contains(u"loop") || folder.contains(u"self") || folder.contains(u"cycle"))
+            << folder.toStdString();
 
     // Cut at the cap, off the main thread, delivered on the main thread.
     QThread *walkThread = nullptr;
