@@ -10,6 +10,39 @@ namespace vesk::PaletteRanking {
 
 namespace {
 
+// ASCII text without a carriage return: every UTF-16 unit is one
+// character, which spares the grapheme breaking on the common case.
+bool isPlainAscii(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80 || c == u'\r')
+            return false;
+    }
+    return true;
+}
+
+char16_t asciiLower(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
+}
+
+bool asciiMatches(QStringView text, QStringView query)
+{
+    if (text.contains(query, Qt::CaseInsensitive))
+        return true;
+    qsizetype at = 0;
+    for (const QChar wanted : query) {
+        const char16_t w = asciiLower(wanted);
+        while (at < text.size() && asciiLower(text[at]) != w)
+            ++at;
+        if (at == text.size())
+            return false;
+        ++at;
+    }
+    return true;
+}
+
 // Canonically equivalent characters compare equal.
 QStringList comparableClusters(const QString &text)
 {
@@ -43,31 +76,51 @@ bool containsInOrder(const QStringList &text, const QStringList &query)
     return true;
 }
 
+// The query prepared once for many texts.
+class Matcher {
+public:
+    explicit Matcher(const QString &query)
+        : m_query(query), m_plain(isPlainAscii(query)), m_clusters(comparableClusters(query))
+    {
+    }
+    bool operator()(const QString &text) const
+    {
+        if (m_plain && isPlainAscii(text))
+            return asciiMatches(text, m_query);
+        const QStringList clusters = comparableClusters(text);
+        return containsRun(clusters, m_clusters) || containsInOrder(clusters, m_clusters);
+    }
+
+private:
+    QString m_query;
+    bool m_plain;
+    QStringList m_clusters;
+};
+
 // The topic begins with the query, ending on a character boundary.
 bool hasPrefix(const QString &topic, const QString &query)
 {
     if (!topic.startsWith(query))
         return false;
-    if (topic.size() == query.size())
+    if (topic.size() == query.size() || isPlainAscii(topic))
         return true;
     return GraphemeText::prefix(topic, GraphemeText::count(query)).size() == query.size();
 }
 
-// Ordinal order over Unicode scalars of the composed form, so astral
+// Ordinal order over the Unicode scalars of the composed form, so astral
 // characters sort after every BMP one as they do by code point.
-QList<uint> orderKey(const QString &text)
+bool orderedBefore(const QString &a, const QString &b)
 {
-    return text.normalized(QString::NormalizationForm_C).toUcs4();
+    return a.normalized(QString::NormalizationForm_C).toUcs4() < b.normalized(QString::NormalizationForm_C).toUcs4();
 }
 
 QList<qsizetype> firstMatching(const QStringList &texts, const QString &query, qsizetype limit,
                                const std::function<QString(const QString &)> &key = {})
 {
     QList<qsizetype> picked;
-    const QStringList wanted = comparableClusters(query);
+    const Matcher matcher(query);
     for (qsizetype i = 0; i < texts.size() && picked.size() < limit; ++i) {
-        const QStringList text = comparableClusters(key ? key(texts[i]) : texts[i]);
-        if (containsRun(text, wanted) || containsInOrder(text, wanted))
+        if (matcher(key ? key(texts[i]) : texts[i]))
             picked.append(i);
     }
     return picked;
@@ -77,9 +130,7 @@ QList<qsizetype> firstMatching(const QStringList &texts, const QString &query, q
 
 bool matches(const QString &text, const QString &query)
 {
-    const QStringList t = comparableClusters(text);
-    const QStringList q = comparableClusters(query);
-    return containsRun(t, q) || containsInOrder(t, q);
+    return Matcher(query)(text);
 }
 
 Rows rank(const QString &query, const Sources &sources)
@@ -97,25 +148,36 @@ Rows rank(const QString &query, const Sources &sources)
     rows.objects = firstMatching(sources.objectNames, q, objectLimit);
     rows.files = firstMatching(sources.filePaths, q, fileLimit, &PathText::lastComponent);
 
+    // The gathered position breaks ties, so the partial sort keeps the
+    // gathered order of equal topics as a stable sort would.
     struct Candidate {
-        HelpTopic pair;
+        const QString *topic;
+        const QString *package;
         qsizetype length;
-        QList<uint> key;
+        bool plain;
+        qsizetype gathered;
     };
     QList<Candidate> candidates;
     for (auto it = sources.topics.cbegin(); it != sources.topics.cend(); ++it) {
         for (const QString &topic : it.value()) {
-            if (hasPrefix(topic, q))
-                candidates.append({{topic, it.key()}, GraphemeText::count(topic), orderKey(topic)});
+            if (!hasPrefix(topic, q))
+                continue;
+            const bool plain = isPlainAscii(topic);
+            candidates.append({&topic, &it.key(), plain ? topic.size() : GraphemeText::count(topic), plain,
+                               candidates.size()});
         }
     }
-    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
-        if (a.length != b.length)
-            return a.length < b.length;
-        return a.key < b.key;
-    });
-    for (qsizetype i = 0; i < qMin(candidates.size(), helpLimit); ++i)
-        rows.help.append(candidates[i].pair);
+    const qsizetype kept = qMin(candidates.size(), helpLimit);
+    std::partial_sort(candidates.begin(), candidates.begin() + kept, candidates.end(),
+                      [](const Candidate &a, const Candidate &b) {
+                          if (a.length != b.length)
+                              return a.length < b.length;
+                          if (const int order = QStringView(*a.topic).compare(QStringView(*b.topic)); order != 0)
+                              return a.plain && b.plain ? order < 0 : orderedBefore(*a.topic, *b.topic);
+                          return a.gathered < b.gathered;
+                      });
+    for (qsizetype i = 0; i < kept; ++i)
+        rows.help.append({*candidates[i].topic, *candidates[i].package});
 
     rows.ask = true;
     return rows;

@@ -51,6 +51,7 @@ TEST(PaletteRanking, SectionsCapsAndOrder)
         {"graphics", {"plot.default", "plot", "points"}},
         {"base", {"plot", "find", "print", "df"}},
         {"stats", {"dfbeta", "df.residual", "dfbetas", "dffits", "df", "dfbeta2", "Df"}},
+        {"symbols", {QStringLiteral("x\U0001F600"), QStringLiteral("x\uFFFD")}},
     };
 
     struct Case {
@@ -78,6 +79,8 @@ TEST(PaletteRanking, SectionsCapsAndOrder)
         {"equal topics keep the packages' order", "plot",
          {"plot", {}, {}, {}, {{"plot", "base"}, {"plot", "graphics"}, {"plot.default", "graphics"}}, true}},
         {"a line break is not trimmed", "x\n", {"x\n", {}, {}, {}, {}, true}},
+        {"topics order by code point, not by UTF-16 unit", "x",
+         {"x", {}, {}, {}, {{QStringLiteral("x\uFFFD"), "symbols"}, {QStringLiteral("x\U0001F600"), "symbols"}}, true}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
