@@ -65,9 +65,9 @@ bool bindingMatches(const KeyBinding &binding, const QList<QKeyCombination> &pre
 
 // Desktops keep Super, Ctrl+Alt+L (lock), T (terminal), D (desktop),
 // Delete, the arrows and the function keys with Ctrl+Alt for themselves, so
-// no binding here uses them. The Mac's Control-key commands take Ctrl where
-// that is free; where Command already has the key, they move to Alt, which
-// neither the desktops nor text fields use with letters and digits.
+// no binding here uses them. A command whose Ctrl key is taken by another
+// moves to Alt, which neither the desktops nor text fields use with letters
+// and digits.
 QList<KeyBinding> makeTable()
 {
     return {
@@ -83,9 +83,9 @@ QList<KeyBinding> makeTable()
         {KeyCommand::saveAs, Scope::window, {K(Ctrl | Alt | Qt::Key_S)}},
         {KeyCommand::saveAll, Scope::window, {K(Ctrl | Alt | Shift | Qt::Key_S)}},
         {KeyCommand::settings, Scope::window, {K(Ctrl | Qt::Key_Comma)}},
-        // Linux menus have no application menu that would hold Quit.
+        // In the File menu, which holds Quit and Settings on Linux.
         {KeyCommand::quit, Scope::window, {K(Ctrl | Qt::Key_Q)}},
-        // Edit: Linux menus have no Edit items of their own either.
+        // Edit: passed on to the focused widget.
         {KeyCommand::undo, Scope::window, {K(Ctrl | Qt::Key_Z)}},
         {KeyCommand::redo, Scope::window, {K(Ctrl | Shift | Qt::Key_Z)}},
         {KeyCommand::cut, Scope::window, {K(Ctrl | Qt::Key_X)}},
@@ -111,7 +111,7 @@ QList<KeyBinding> makeTable()
         {KeyCommand::toggleComment, Scope::window, {K(Ctrl | Qt::Key_Slash)}},
         {KeyCommand::shiftRight, Scope::window, {K(Ctrl | Qt::Key_BracketRight)}},
         {KeyCommand::shiftLeft, Scope::window, {K(Ctrl | Qt::Key_BracketLeft)}},
-        // Control-I: Ctrl+I is Write or Change Code.
+        // Alt: Ctrl+I is Write or Change Code.
         {KeyCommand::reindentLines, Scope::window, {K(Alt | Qt::Key_I)}},
         {KeyCommand::insertChunk, Scope::window, {K(Ctrl | Alt | Qt::Key_I)}},
         {KeyCommand::goToLine, Scope::window, {K(Ctrl | Qt::Key_L)}},
@@ -119,7 +119,7 @@ QList<KeyBinding> makeTable()
         // Session
         {KeyCommand::interruptR, Scope::window, {K(Ctrl | Qt::Key_Period)}},
         {KeyCommand::restartR, Scope::window, {K(Ctrl | Shift | Qt::Key_0)}},
-        // Control-L: Ctrl+L is Go to Line, Ctrl+Shift+L Ask the Analyst and
+        // Alt: Ctrl+L is Go to Line, Ctrl+Shift+L Ask the Analyst and
         // Ctrl+Alt+L locks the screen.
         {KeyCommand::clearConsole, Scope::window, {K(Alt | Qt::Key_L)}},
         // Debugger: plain and shifted function keys; the desktops take
@@ -144,8 +144,8 @@ QList<KeyBinding> makeTable()
         {KeyCommand::showPlots, Scope::window, {K(Ctrl | Alt | Qt::Key_1)}},
         {KeyCommand::showHelp, Scope::window, {K(Ctrl | Alt | Qt::Key_2)}},
         {KeyCommand::showViewer, Scope::window, {K(Ctrl | Alt | Qt::Key_3)}},
-        // Control-1 and Control-2: Ctrl+1 and Ctrl+2 show the Files and
-        // Workspace tabs, Ctrl+Alt+1 and Ctrl+Alt+2 the Plots and Help tabs.
+        // Alt: Ctrl+1 and Ctrl+2 show the Files and Workspace tabs,
+        // Ctrl+Alt+1 and Ctrl+Alt+2 the Plots and Help tabs.
         {KeyCommand::focusEditor, Scope::window, {K(Alt | Qt::Key_1)}},
         {KeyCommand::focusConsole, Scope::window, {K(Alt | Qt::Key_2)}},
         {KeyCommand::nextTab, Scope::window, {K(Ctrl | Shift | Qt::Key_BracketRight)}},

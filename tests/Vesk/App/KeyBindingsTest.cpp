@@ -190,7 +190,7 @@ TEST(KeyBindings, NoTwoCommandsShareAKeyWhereBothCanFire)
         EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
     }
 
-    // The check itself catches the Mac's Control-L taken as Ctrl+L.
+    // The check itself catches Clear Console on Ctrl+L, where Go to Line is.
     Layer plain = window;
     plain.keys.append({key(Qt::CTRL | Qt::Key_L), KeyCommand::clearConsole});
     EXPECT_EQ(conflicts({plain}, wanted).size(), 1);
