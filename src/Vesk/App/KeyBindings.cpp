@@ -68,9 +68,34 @@ bool bindingMatches(const KeyBinding &binding, const QList<QKeyCombination> &pre
 // no binding here uses them. A command whose Ctrl key is taken by another
 // moves to Alt, which neither the desktops nor text fields use with letters
 // and digits.
-QList<KeyBinding> makeTable()
+// The keys a script editor and the console input both handle themselves.
+QList<KeyBinding> editorKeys(Scope scope)
 {
     return {
+        {KeyCommand::inlineAssist, scope, {K(Ctrl | Qt::Key_I)}},
+        {KeyCommand::find, scope, {K(Ctrl | Qt::Key_F)}},
+        {KeyCommand::findNext, scope, {K(Ctrl | Qt::Key_G)}},
+        {KeyCommand::findPrevious, scope, {K(Ctrl | Shift | Qt::Key_G)}},
+        {KeyCommand::useSelectionForFind, scope, {K(Ctrl | Qt::Key_E)}},
+        {KeyCommand::findAndReplace, scope, {K(Ctrl | Alt | Qt::Key_F)}},
+        // Shift with "/" for keyboards that type "/" with Shift.
+        {KeyCommand::toggleComment, scope,
+         {K(Ctrl | Qt::Key_Slash), K(Ctrl | Shift | Qt::Key_Slash), K(Ctrl | Shift | Qt::Key_C)}},
+        {KeyCommand::insertPipe, scope, {K(Ctrl | Shift | Qt::Key_M)}},
+        // With Shift the brackets are Next and Previous Tab.
+        {KeyCommand::shiftRight, scope, {K(Ctrl | Qt::Key_BracketRight), K(Ctrl | Alt | Qt::Key_BracketRight)}},
+        {KeyCommand::shiftLeft, scope, {K(Ctrl | Qt::Key_BracketLeft), K(Ctrl | Alt | Qt::Key_BracketLeft)}},
+        {KeyCommand::insertAssignment, scope, {K(Alt | Qt::Key_Minus)}},
+        // Input methods often take Ctrl+Space, so Alt+/ does the same.
+        {KeyCommand::complete, scope, {K(Ctrl | Qt::Key_Space), K(Alt | Qt::Key_Slash)}, 2},
+        // Only while there is a popup or hover card to close.
+        {KeyCommand::dismiss, scope, {K(Qt::Key_Escape)}},
+    };
+}
+
+QList<KeyBinding> makeTable()
+{
+    QList<KeyBinding> table = {
         // File
         {KeyCommand::newScript, Scope::window, {K(Ctrl | Qt::Key_N)}},
         {KeyCommand::newWindow, Scope::window, {K(Ctrl | Alt | Qt::Key_N)}},
@@ -156,54 +181,24 @@ QList<KeyBinding> makeTable()
          {K(Ctrl | Alt | Shift | Qt::Key_Return), K(Ctrl | Alt | Shift | Qt::Key_Enter)}},
         {KeyCommand::discardProposal, Scope::editorHost, {K(Qt::Key_Escape)}},
 
-        // A script editor's own keys.
-        {KeyCommand::runSection, Scope::document, {K(Ctrl | Alt | Qt::Key_Return), K(Ctrl | Alt | Qt::Key_Enter)}},
-        {KeyCommand::runAll, Scope::document, {K(Ctrl | Shift | Qt::Key_Return), K(Ctrl | Shift | Qt::Key_Enter)}},
-        {KeyCommand::runLineOrSelection, Scope::document, {K(Ctrl | Qt::Key_Return), K(Ctrl | Qt::Key_Enter)}},
-        {KeyCommand::inlineAssist, Scope::document, {K(Ctrl | Qt::Key_I)}},
-        {KeyCommand::find, Scope::document, {K(Ctrl | Qt::Key_F)}},
-        {KeyCommand::findNext, Scope::document, {K(Ctrl | Qt::Key_G)}},
-        {KeyCommand::useSelectionForFind, Scope::document, {K(Ctrl | Qt::Key_E)}},
-        {KeyCommand::runToCursor, Scope::document, {K(Ctrl | Alt | Qt::Key_B)}},
-        {KeyCommand::findAndReplace, Scope::document, {K(Ctrl | Alt | Qt::Key_F)}},
-        {KeyCommand::sourceOrKnit, Scope::document, {K(Ctrl | Shift | Qt::Key_S)}},
-        // Shift with "/" for keyboards that type "/" with Shift.
-        {KeyCommand::toggleComment, Scope::document,
-         {K(Ctrl | Qt::Key_Slash), K(Ctrl | Shift | Qt::Key_Slash), K(Ctrl | Shift | Qt::Key_C)}},
-        {KeyCommand::insertPipe, Scope::document, {K(Ctrl | Shift | Qt::Key_M)}},
-        {KeyCommand::findPrevious, Scope::document, {K(Ctrl | Shift | Qt::Key_G)}},
-        // With Shift the brackets are Next and Previous Tab.
-        {KeyCommand::shiftRight, Scope::document,
-         {K(Ctrl | Qt::Key_BracketRight), K(Ctrl | Alt | Qt::Key_BracketRight)}},
-        {KeyCommand::shiftLeft, Scope::document, {K(Ctrl | Qt::Key_BracketLeft), K(Ctrl | Alt | Qt::Key_BracketLeft)}},
-        {KeyCommand::insertAssignment, Scope::document, {K(Alt | Qt::Key_Minus)}},
-        // Input methods often take Ctrl+Space, so Alt+/ does the same.
-        {KeyCommand::complete, Scope::document, {K(Ctrl | Qt::Key_Space), K(Alt | Qt::Key_Slash)}, 2},
-        // Only while there is a popup or hover card to close.
-        {KeyCommand::dismiss, Scope::document, {K(Qt::Key_Escape)}},
-
-        // The console input's own keys.
+        // The console input's own keys; the keys both editors share follow.
         {KeyCommand::submitInput, Scope::console,
          {K(Qt::Key_Return), K(Qt::Key_Enter), K(Ctrl | Qt::Key_Return), K(Ctrl | Qt::Key_Enter)}},
         {KeyCommand::newLine, Scope::console, {K(Shift | Qt::Key_Return), K(Shift | Qt::Key_Enter)}},
         {KeyCommand::historyPrevious, Scope::console, {K(Qt::Key_Up)}},
         {KeyCommand::historyNext, Scope::console, {K(Qt::Key_Down)}},
-        {KeyCommand::inlineAssist, Scope::console, {K(Ctrl | Qt::Key_I)}},
-        {KeyCommand::find, Scope::console, {K(Ctrl | Qt::Key_F)}},
-        {KeyCommand::findNext, Scope::console, {K(Ctrl | Qt::Key_G)}},
-        {KeyCommand::useSelectionForFind, Scope::console, {K(Ctrl | Qt::Key_E)}},
-        {KeyCommand::findAndReplace, Scope::console, {K(Ctrl | Alt | Qt::Key_F)}},
-        {KeyCommand::toggleComment, Scope::console,
-         {K(Ctrl | Qt::Key_Slash), K(Ctrl | Shift | Qt::Key_Slash), K(Ctrl | Shift | Qt::Key_C)}},
-        {KeyCommand::insertPipe, Scope::console, {K(Ctrl | Shift | Qt::Key_M)}},
-        {KeyCommand::findPrevious, Scope::console, {K(Ctrl | Shift | Qt::Key_G)}},
-        {KeyCommand::shiftRight, Scope::console,
-         {K(Ctrl | Qt::Key_BracketRight), K(Ctrl | Alt | Qt::Key_BracketRight)}},
-        {KeyCommand::shiftLeft, Scope::console, {K(Ctrl | Qt::Key_BracketLeft), K(Ctrl | Alt | Qt::Key_BracketLeft)}},
-        {KeyCommand::insertAssignment, Scope::console, {K(Alt | Qt::Key_Minus)}},
-        {KeyCommand::complete, Scope::console, {K(Ctrl | Qt::Key_Space), K(Alt | Qt::Key_Slash)}, 2},
-        {KeyCommand::dismiss, Scope::console, {K(Qt::Key_Escape)}},
+
+        // A script editor's own keys: the run commands, which the console
+        // input leaves to the menus.
+        {KeyCommand::runSection, Scope::document, {K(Ctrl | Alt | Qt::Key_Return), K(Ctrl | Alt | Qt::Key_Enter)}},
+        {KeyCommand::runAll, Scope::document, {K(Ctrl | Shift | Qt::Key_Return), K(Ctrl | Shift | Qt::Key_Enter)}},
+        {KeyCommand::runLineOrSelection, Scope::document, {K(Ctrl | Qt::Key_Return), K(Ctrl | Qt::Key_Enter)}},
+        {KeyCommand::runToCursor, Scope::document, {K(Ctrl | Alt | Qt::Key_B)}},
+        {KeyCommand::sourceOrKnit, Scope::document, {K(Ctrl | Shift | Qt::Key_S)}},
     };
+    table += editorKeys(Scope::document);
+    table += editorKeys(Scope::console);
+    return table;
 }
 
 } // namespace
