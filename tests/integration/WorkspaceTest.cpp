@@ -180,7 +180,8 @@ TEST(Workspace, StalledStartOffersARestartWithoutTheStartupFile)
     profile.write("cat('\\033[1mwaiting for something\\033[0m\\n'); Sys.sleep(120)\n");
     profile.close();
     w.answer = 0;
-    w.workspace->session().setStartupWatchdogInterval(1500);
+    // Long enough for R to reach the profile on a loaded machine.
+    w.workspace->session().setStartupWatchdogInterval(4000);
     w.workspace->startR(true);
     ASSERT_TRUE(test::waitUntil([&] { return !w.alerts.isEmpty(); }, 60000));
     EXPECT_EQ(w.alerts.first().message, QStringLiteral("R hasn\u2019t started after 20 seconds"));
