@@ -37,9 +37,10 @@ private:
 
 } // namespace
 
-HTTPConnection::HTTPConnection(int fd, HTTPHandler handler, qint64 maxBodyBytes, std::function<void()> onClose,
-                               QObject *parent)
-    : QObject(parent), m_fd(fd), m_handler(std::move(handler)), m_onClose(std::move(onClose)), m_parser(maxBodyBytes)
+HTTPConnection::HTTPConnection(int fd, HTTPHandler handler, qint64 maxBodyBytes, const HTTPServerLimits &limits,
+                               std::function<void()> onClose, QObject *parent)
+    : QObject(parent), m_fd(fd), m_handler(std::move(handler)), m_onClose(std::move(onClose)), m_parser(maxBodyBytes),
+      m_idleTimeout(limits.idleTimeout), m_headTimeout(limits.headTimeout)
 {
 }
 
@@ -56,7 +57,53 @@ void HTTPConnection::start()
     m_writeNotifier = new QSocketNotifier(m_fd, QSocketNotifier::Write, this);
     m_writeNotifier->setEnabled(false);
     connect(m_writeNotifier, &QSocketNotifier::activated, this, &HTTPConnection::onWritable);
+    m_idleTimer = new QTimer(this);
+    m_idleTimer->setSingleShot(true);
+    connect(m_idleTimer, &QTimer::timeout, this, &HTTPConnection::onIdleTimer);
+    m_lastTraffic = Clock::now();
     updateReading();
+    watchIdle();
+}
+
+HTTPConnection::Clock::time_point HTTPConnection::idleDue() const
+{
+    const Clock::time_point due = m_lastTraffic + m_idleTimeout;
+    return m_headSince ? std::min(due, *m_headSince + m_headTimeout) : due;
+}
+
+// The timer is moved only when a deadline comes nearer; traffic merely moves
+// the deadline, and a timer that fires early is set again for the rest, so a
+// connection in steady use costs one clock reading per read or write.
+void HTTPConnection::watchIdle()
+{
+    if (m_closed || m_closing || m_busy)
+        return;
+    const Clock::time_point now = Clock::now();
+    if (m_parser.readingHead() && m_parser.unparsedBytes() > 0) {
+        if (!m_headSince)
+            m_headSince = now;
+    } else {
+        m_headSince.reset();
+    }
+    const Clock::time_point due = idleDue();
+    if (m_timerDue && *m_timerDue <= due)
+        return;
+    m_timerDue = due;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - now);
+    m_idleTimer->start(std::max<std::chrono::milliseconds>(wait, std::chrono::milliseconds(0)));
+}
+
+void HTTPConnection::onIdleTimer()
+{
+    m_timerDue.reset();
+    // A request with the handler is never timed out; finish() watches again.
+    if (m_closed || m_closing || m_busy)
+        return;
+    if (Clock::now() >= idleDue()) {
+        close();
+        return;
+    }
+    watchIdle();
 }
 
 void HTTPConnection::updateReading()
@@ -97,6 +144,8 @@ void HTTPConnection::onReadable()
     buffer.resize(oldSize + want);
     const ssize_t got = ::recv(m_fd, buffer.data() + oldSize, size_t(want), 0);
     buffer.resize(oldSize + std::max<qsizetype>(got, 0));
+    if (got >= 0)
+        m_lastTraffic = Clock::now();
     if (got < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
             return;
@@ -140,11 +189,13 @@ void HTTPConnection::process()
         }
     }
     updateReading();
+    watchIdle();
 }
 
 void HTTPConnection::dispatch(HTTPRequest request)
 {
     m_busy = true;
+    m_headSince.reset();
     auto cancellation = MCPCancellation::create();
     m_inFlight = cancellation;
     const bool keepAlive = request.keepAlive();
@@ -170,10 +221,13 @@ void HTTPConnection::finish(HTTPResponse response, bool requestKeepAlive, bool i
         return;
     const bool keepAlive = requestKeepAlive && !response.closeConnection && !m_peerClosed;
     QByteArray bytes = response.serialized(keepAlive, !isHead);
+    m_lastTraffic = Clock::now();
     if (keepAlive)
         send(std::move(bytes), Segment::KeepAlive);
     else
         sendFinal(std::move(bytes));
+    // A response the client does not read counts as idle from here.
+    watchIdle();
 }
 
 void HTTPConnection::sendFinal(QByteArray bytes)
@@ -222,6 +276,8 @@ void HTTPConnection::flush()
                 continue;
             }
         }
+        if (sent > 0)
+            m_lastTraffic = Clock::now();
         m_outputOffset += sent;
         if (m_outputOffset < front.bytes.size())
             continue;
@@ -259,6 +315,8 @@ void HTTPConnection::close()
     m_readNotifier = nullptr;
     delete m_writeNotifier;
     m_writeNotifier = nullptr;
+    if (m_idleTimer)
+        m_idleTimer->stop();
     m_output.clear();
     ::close(m_fd);
     m_fd = -1;

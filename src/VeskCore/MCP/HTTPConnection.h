@@ -2,14 +2,17 @@
 
 #include "MCP/HTTPRequestParser.h"
 #include "MCP/HTTPResponse.h"
+#include "MCP/HTTPServerLimits.h"
 #include "MCP/MCPCancellation.h"
 
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QSocketNotifier;
 class QTimer;
@@ -31,7 +34,9 @@ using HTTPHandler = std::function<void(const HTTPRequest &request,
 // parsed, handed to the handler one at a time and answered in order, with
 // keep-alive, back-pressure while the handler works, and a final response
 // after which our side is shut down and the connection lingers briefly
-// (reading and discarding) until the client closes.
+// (reading and discarding) until the client closes. While no request is with
+// the handler, a connection silent for the idle limit, or whose request head
+// is not complete within the head limit, is closed without an answer.
 //
 // It works on the raw descriptor because the client may close its sending
 // side while its request is with the handler, and the response must still
@@ -44,8 +49,9 @@ public:
     static constexpr int lingerMs = 2000;
 
     // Takes ownership of the connected, non-blocking descriptor `fd`.
-    HTTPConnection(int fd, HTTPHandler handler, qint64 maxBodyBytes, std::function<void()> onClose,
-                   QObject *parent = nullptr);
+    // Only the idle and head limits of `limits` apply to one connection.
+    HTTPConnection(int fd, HTTPHandler handler, qint64 maxBodyBytes, const HTTPServerLimits &limits,
+                   std::function<void()> onClose, QObject *parent = nullptr);
     ~HTTPConnection() override;
 
     // Begins serving; on the connection's thread.
@@ -54,6 +60,7 @@ public:
     void close();
 
 private:
+    using Clock = std::chrono::steady_clock;
     enum class Segment { Interim, KeepAlive, Final };
     struct Pending {
         QByteArray bytes;
@@ -69,6 +76,9 @@ private:
     void sendFinal(QByteArray bytes);
     void flush();
     void updateReading();
+    void watchIdle();
+    void onIdleTimer();
+    Clock::time_point idleDue() const;
 
     int m_fd;
     HTTPHandler m_handler;
@@ -76,6 +86,12 @@ private:
     HTTPRequestParser m_parser;
     QSocketNotifier *m_readNotifier = nullptr;
     QSocketNotifier *m_writeNotifier = nullptr;
+    QTimer *m_idleTimer = nullptr;
+    std::chrono::milliseconds m_idleTimeout;
+    std::chrono::milliseconds m_headTimeout;
+    Clock::time_point m_lastTraffic;
+    std::optional<Clock::time_point> m_headSince; // the unfinished head's first byte
+    std::optional<Clock::time_point> m_timerDue;  // when m_idleTimer fires, if it runs
     std::shared_ptr<ContextRelay> m_relay;
     std::deque<Pending> m_output;
     qsizetype m_outputOffset = 0;

@@ -37,6 +37,8 @@ public:
     qsizetype unparsedBytes() const { return m_buffer.size() - m_cursor; }
     // Drops the consumed bytes at the front of the buffer.
     void discardConsumed();
+    // The bytes after cursor(), if any, are the start of a request head.
+    bool readingHead() const { return m_state == State::Head; }
 
     // An interim "100 Continue" is owed; read after a next() that returned
     // nothing. Reading it clears it.

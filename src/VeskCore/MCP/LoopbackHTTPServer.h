@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MCP/HTTPConnection.h"
+#include "MCP/HTTPServerLimits.h"
 #include "MCP/MCPServerError.h"
 
 #include <QtGlobal>
@@ -19,13 +20,17 @@ namespace vesk {
 // worker thread, "vesk.mcp.listener"; the handler is called there and must
 // not block (it answers through its responder, from any thread).
 //
+// Connections are bounded by `HTTPServerLimits`: past the cap a new one is
+// closed at once, and when the process runs out of descriptors accepting
+// pauses for a growing while instead of failing over and over.
+//
 // One object serves one start: a second start, or a start after stop(),
 // fails with MCPServerError::stopped().
 class LoopbackHTTPServer {
 public:
     using StartOutcome = std::variant<quint16, MCPServerError>;
 
-    LoopbackHTTPServer(qint64 maxBodyBytes, HTTPHandler handler);
+    LoopbackHTTPServer(qint64 maxBodyBytes, HTTPHandler handler, HTTPServerLimits limits = {});
     // Stops, and waits for the worker thread to finish closing.
     ~LoopbackHTTPServer();
     LoopbackHTTPServer(const LoopbackHTTPServer &) = delete;
@@ -44,8 +49,6 @@ public:
 private:
     class Listener;
 
-    qint64 m_maxBodyBytes;
-    HTTPHandler m_handler;
     QThread *m_thread;
     Listener *m_listener; // Lives on m_thread.
     std::shared_ptr<std::atomic<int>> m_connections;

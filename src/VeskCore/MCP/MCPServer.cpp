@@ -76,9 +76,11 @@ public:
         std::shared_ptr<MCPCancellation> task;
     };
 
-    Impl(QString name, QString version, std::optional<QString> instructions, QString token, Clock clock)
+    Impl(QString name, QString version, std::optional<QString> instructions, QString token, Clock clock,
+         HTTPServerLimits limits)
         : name(std::move(name)), version(std::move(version)), instructions(std::move(instructions)),
-          token(std::move(token)), clock(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); }))
+          token(std::move(token)), clock(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })),
+          limits(limits)
     {
     }
 
@@ -87,6 +89,7 @@ public:
     const std::optional<QString> instructions;
     const QString token;
     const Clock clock;
+    const HTTPServerLimits limits;
 
     mutable std::mutex mutex;
     QHash<QString, MCPTool> tools;
@@ -491,9 +494,10 @@ const QStringList &MCPServer::supportedProtocolVersions()
     return versions;
 }
 
-MCPServer::MCPServer(QString name, QString version, std::optional<QString> instructions, QString token, Clock clock)
+MCPServer::MCPServer(QString name, QString version, std::optional<QString> instructions, QString token, Clock clock,
+                     HTTPServerLimits limits)
     : m_impl(std::make_shared<Impl>(std::move(name), std::move(version), std::move(instructions), std::move(token),
-                                    std::move(clock)))
+                                    std::move(clock), limits))
 {
 }
 
@@ -548,7 +552,8 @@ void MCPServer::start(quint16 port, QObject *context, std::function<void(Result<
                                      {{QStringLiteral("Content-Type"), QStringLiteral("text/plain; charset=utf-8")}},
                                      "Server stopped.\n",
                                      true});
-            });
+            },
+            m_impl->limits);
         m_impl->http = listener;
     }
     std::weak_ptr<Impl> weak = m_impl;

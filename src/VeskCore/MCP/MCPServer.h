@@ -3,6 +3,7 @@
 #include "JSONValue.h"
 #include "MCP/HTTPConnection.h"
 #include "MCP/HTTPRequest.h"
+#include "MCP/HTTPServerLimits.h"
 #include "MCP/MCPCancellation.h"
 #include "MCP/MCPTool.h"
 #include "Result.h"
@@ -53,8 +54,10 @@ public:
         friend bool operator==(const CallKey &, const CallKey &) = default;
     };
 
-    // `clock` defaults to the steady clock; tests pass their own.
-    MCPServer(QString name, QString version, std::optional<QString> instructions, QString token, Clock clock = {});
+    // `clock` defaults to the steady clock; tests pass their own, and their
+    // own small connection limits.
+    MCPServer(QString name, QString version, std::optional<QString> instructions, QString token, Clock clock = {},
+              HTTPServerLimits limits = {});
     // Stops the server; calls still running are cancelled.
     ~MCPServer();
     MCPServer(const MCPServer &) = delete;

@@ -1,0 +1,300 @@
+#include "MCPTestServer.h"
+#include "MCP/LoopbackHTTPServer.h"
+#include "RawHTTPClient.h"
+
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <thread>
+
+using namespace vesk;
+using namespace vesk::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString token = "limits-token";
+const QByteArray ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+
+// The MCP server with the default limits, in a process whose descriptor
+// limit is the first argument; prints the port, then serves until killed.
+VESK_TEST_STANDIN(mcp_exhaustion)
+{
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = rlim_t(arguments.value(0).toInt());
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 2;
+    int argc = 1;
+    char name[] = "mcp_exhaustion";
+    char *argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    MCPServer server("vesk", "1", std::nullopt, token);
+    std::optional<QString> url;
+    server.start(0, &app, [&](Result<QString> started) {
+        if (!started)
+            QCoreApplication::exit(3);
+        url = started.value();
+        std::printf("%d\n", QUrl(*url).port());
+        std::fflush(stdout);
+    });
+    return app.exec();
+}
+
+// CPU time, user and system, of thread `task` of process `pid`.
+std::chrono::milliseconds threadCPUTime(qint64 pid, const QString &task)
+{
+    QFile stat(QStringLiteral("/proc/%1/task/%2/stat").arg(pid).arg(task));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = stat.readAll();
+    // The fields after the parenthesized name: state is the first, utime the 12th.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    const qint64 ticks = fields.value(11).toLongLong() + fields.value(12).toLongLong();
+    return std::chrono::milliseconds(ticks * 1000 / ::sysconf(_SC_CLK_TCK));
+}
+
+// The thread of `pid` named after the listener (the name is cut to 15 bytes).
+QString listenerTask(qint64 pid)
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks + '/' + task + "/comm");
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "vesk.mcp.listen")
+            return task;
+    }
+    return {};
+}
+
+qsizetype openDescriptors(qint64 pid)
+{
+    return QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::System).size();
+}
+
+class HTTPServerLimitsTest : public ::testing::Test {
+protected:
+    void start(HTTPServerLimits limits)
+    {
+        server = std::make_unique<MCPServer>("vesk", "1", std::nullopt, token, MCPServer::Clock(), limits);
+        registerTestTools(*server, probe);
+        port = quint16(QUrl(startServer(*server, &context)).port());
+        ASSERT_NE(port, 0);
+    }
+
+    RawHTTPClient &connect()
+    {
+        clients.push_back(std::make_unique<RawHTTPClient>());
+        EXPECT_TRUE(clients.back()->connectTo(port));
+        return *clients.back();
+    }
+
+    static bool pings(RawHTTPClient &client)
+    {
+        if (!client.send(mcpPost(ping, token)))
+            return false;
+        const auto response = client.readResponse(10000);
+        return response && response->status == 200;
+    }
+
+    QObject context;
+    std::shared_ptr<ToolProbe> probe = std::make_shared<ToolProbe>();
+    std::unique_ptr<MCPServer> server;
+    quint16 port = 0;
+    std::vector<std::unique_ptr<RawHTTPClient>> clients;
+};
+
+} // namespace
+
+TEST(HTTPServerDescriptors, AcceptingPausesWhileDescriptorsAreExhaustedAndResumesByItself)
+{
+    constexpr int descriptorLimit = 64;
+    QProcess child;
+    child.setProgram(standInProgram());
+    child.setArguments({QString::number(descriptorLimit)});
+    child.setEnvironment(standInEnvironment("mcp_exhaustion"));
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start();
+    ASSERT_TRUE(child.waitForStarted(30000));
+    while (!child.canReadLine() && child.waitForReadyRead(30000)) {
+    }
+    const quint16 port = quint16(child.readLine().trimmed().toUInt());
+    ASSERT_NE(port, 0);
+    const qint64 pid = child.processId();
+    const QString task = listenerTask(pid);
+    ASSERT_FALSE(task.isEmpty());
+
+    // More idle connections than the child has descriptors for.
+    std::vector<std::unique_ptr<RawHTTPClient>> idle;
+    for (int i = 0; i < descriptorLimit + 16; ++i) {
+        idle.push_back(std::make_unique<RawHTTPClient>());
+        ASSERT_TRUE(idle.back()->connectTo(port)) << i;
+    }
+    ASSERT_TRUE(waitUntil([&] { return openDescriptors(pid) >= descriptorLimit; }, 20000)) << openDescriptors(pid);
+
+    const std::chrono::milliseconds before = threadCPUTime(pid, task);
+    QElapsedTimer window;
+    window.start();
+    std::this_thread::sleep_for(1500ms);
+    const std::chrono::milliseconds spent = threadCPUTime(pid, task) - before;
+    EXPECT_LT(spent.count() * 10, window.elapsed()) << spent.count() << " ms of CPU in " << window.elapsed() << " ms";
+
+    // The connections already accepted are still served meanwhile.
+    ASSERT_TRUE(idle.front()->send(mcpPost(ping, token)));
+    const auto served = idle.front()->readResponse(10000);
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->status, 200);
+
+    idle.clear();
+    RawHTTPClient fresh;
+    ASSERT_TRUE(fresh.connectTo(port));
+    ASSERT_TRUE(fresh.send(mcpPost(ping, token)));
+    const auto answered = fresh.readResponse(5000);
+    ASSERT_TRUE(answered) << "accepting did not resume once descriptors were free";
+    EXPECT_EQ(answered->status, 200);
+
+    child.kill();
+    child.waitForFinished(30000);
+}
+
+TEST(HTTPServerCap, ClosesConnectionsPastTheCapAtOnce)
+{
+    HTTPServerLimits limits;
+    limits.maxConnections = 3;
+    LoopbackHTTPServer http(
+        1000,
+        [](const HTTPRequest &, const std::shared_ptr<MCPCancellation> &, HTTPResponder respond) {
+            respond(HTTPResponse{204, {}, {}, false});
+        },
+        limits);
+    std::atomic<int> port{-1};
+    http.start(0, [&](LoopbackHTTPServer::StartOutcome outcome) {
+        port = std::holds_alternative<quint16>(outcome) ? std::get<quint16>(outcome) : 0;
+    });
+    ASSERT_TRUE(waitUntil([&] { return port >= 0; }));
+    ASSERT_GT(port, 0);
+    const QByteArray request = "GET / HTTP/1.1\r\n\r\n";
+    std::vector<std::unique_ptr<RawHTTPClient>> clients;
+    const auto served = [&] {
+        clients.push_back(std::make_unique<RawHTTPClient>());
+        RawHTTPClient &client = *clients.back();
+        if (!client.connectTo(quint16(port.load())) || !client.send(request))
+            return false;
+        const auto response = client.readResponse(10000);
+        return response && response->status == 204;
+    };
+    for (int i = 0; i < limits.maxConnections; ++i)
+        ASSERT_TRUE(served()) << i;
+    EXPECT_EQ(http.connectionCount(), 3);
+
+    RawHTTPClient refused;
+    ASSERT_TRUE(refused.connectTo(quint16(port.load())));
+    refused.send(request);
+    const auto rest = refused.readUntilClosed(10000);
+    ASSERT_TRUE(rest) << "the connection past the cap stays open";
+    EXPECT_TRUE(rest->isEmpty());
+    EXPECT_EQ(http.connectionCount(), 3);
+
+    // A slot that comes free is taken by the next client.
+    clients.front().reset();
+    ASSERT_TRUE(waitUntil([&] { return http.connectionCount() == 2; }));
+    EXPECT_TRUE(served());
+    ASSERT_TRUE(clients[1]->send(request));
+    EXPECT_TRUE(clients[1]->readResponse(10000)) << "the connections within the cap are untouched";
+}
+
+TEST_F(HTTPServerLimitsTest, ClosesSilentConnectionsAfterTheIdleLimit)
+{
+    HTTPServerLimits limits;
+    limits.idleTimeout = 600ms;
+    limits.headTimeout = 300ms;
+    start(limits);
+
+    QElapsedTimer timer;
+    RawHTTPClient &silent = connect();
+    timer.start();
+    const auto nothing = silent.readUntilClosed(10000);
+    ASSERT_TRUE(nothing);
+    EXPECT_TRUE(nothing->isEmpty());
+    EXPECT_GE(timer.elapsed(), 550);
+
+    // Requests more often than the limit keep a connection open well past it.
+    RawHTTPClient &used = connect();
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(pings(used)) << i;
+        std::this_thread::sleep_for(300ms);
+    }
+    ASSERT_TRUE(pings(used));
+    timer.start();
+    EXPECT_TRUE(used.readUntilClosed(10000));
+    EXPECT_GE(timer.elapsed(), 550);
+}
+
+TEST_F(HTTPServerLimitsTest, AHeadMustArriveWithinTheHeadLimitButABodyMayTakeLonger)
+{
+    HTTPServerLimits limits;
+    limits.idleTimeout = 600ms;
+    limits.headTimeout = 300ms;
+    start(limits);
+
+    // Every byte comes well within the idle limit; the head still never ends.
+    RawHTTPClient &trickle = connect();
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(trickle.send("POST /mcp HTTP/1.1\r\n"));
+    bool closed = false;
+    while (!closed && timer.elapsed() < 3000) {
+        std::this_thread::sleep_for(50ms);
+        closed = !trickle.send("X") || trickle.readUntilClosed(1).has_value();
+    }
+    EXPECT_TRUE(closed) << "a head sent byte by byte held the connection for 3 s";
+    EXPECT_GE(timer.elapsed(), 300);
+
+    // A head finished within the limit, then a body slower than it.
+    RawHTTPClient &slowBody = connect();
+    const QByteArray request = mcpPost(ping, token);
+    const qsizetype headEnd = request.indexOf("\r\n\r\n") + 4;
+    ASSERT_TRUE(slowBody.send(request.left(headEnd / 2)));
+    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(slowBody.send(request.mid(headEnd / 2, headEnd - headEnd / 2)));
+    for (qsizetype at = headEnd; at < request.size(); at += 10) {
+        std::this_thread::sleep_for(60ms);
+        ASSERT_TRUE(slowBody.send(request.mid(at, 10)));
+    }
+    const auto answer = slowBody.readResponse(10000);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+}
+
+TEST_F(HTTPServerLimitsTest, NeverClosesAConnectionWhoseRequestIsWithAToolHandler)
+{
+    HTTPServerLimits limits;
+    limits.idleTimeout = 400ms;
+    limits.headTimeout = 200ms;
+    start(limits);
+    RawHTTPClient &waiting = connect();
+    ASSERT_TRUE(waiting.send(mcpPost(R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"slow"}})", token)));
+    ASSERT_TRUE(waitUntil([&] { return probe->slowStarted == 1; }));
+    EXPECT_FALSE(waiting.readUntilClosed(1500)) << "closed while its tool was running";
+
+    RawHTTPClient &canceller = connect();
+    ASSERT_TRUE(canceller.send(mcpPost(R"({"method":"notifications/cancelled","params":{"requestId":2}})", token)));
+    const auto reply = waiting.readResponse(10000);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(JSONValue::parse(reply->body).value()["result"]["content"][0]["text"].string(), "stopped");
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(waiting.readUntilClosed(10000)) << "idle again once answered";
+    EXPECT_GE(timer.elapsed(), 300);
+}
