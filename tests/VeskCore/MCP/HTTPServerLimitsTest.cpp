@@ -135,6 +135,16 @@ TEST(HTTPServerDescriptors, AcceptingPausesWhileDescriptorsAreExhaustedAndResume
     const QString task = listenerTask(pid);
     ASSERT_FALSE(task.isEmpty());
 
+    // One whole exchange first. Besides showing the server up, it lets the
+    // sanitizers check the types on this path while they can: their check
+    // opens a pipe, which fails once the descriptors are gone.
+    {
+        RawHTTPClient first;
+        ASSERT_TRUE(first.connectTo(port));
+        ASSERT_TRUE(first.send(mcpPost(ping, token)));
+        ASSERT_TRUE(first.readResponse(10000));
+    }
+
     // More idle connections than the child has descriptors for.
     std::vector<std::unique_ptr<RawHTTPClient>> idle;
     for (int i = 0; i < descriptorLimit + 16; ++i) {
