@@ -135,15 +135,18 @@ TEST(HTTPServerDescriptors, AcceptingPausesWhileDescriptorsAreExhaustedAndResume
     const QString task = listenerTask(pid);
     ASSERT_FALSE(task.isEmpty());
 
-    // One whole exchange first. Besides showing the server up, it lets the
-    // sanitizers check the types on this path while they can: their check
-    // opens a pipe, which fails once the descriptors are gone.
+    // One whole exchange first, to the connection's end. Besides showing the
+    // server up, it lets the sanitizers check the types on this path while
+    // they can: their check opens a pipe, which fails once the descriptors
+    // are gone.
+    const qsizetype baseline = openDescriptors(pid);
     {
         RawHTTPClient first;
         ASSERT_TRUE(first.connectTo(port));
         ASSERT_TRUE(first.send(mcpPost(ping, token)));
         ASSERT_TRUE(first.readResponse(10000));
     }
+    ASSERT_TRUE(waitUntil([&] { return openDescriptors(pid) <= baseline; }, 20000));
 
     // More idle connections than the child has descriptors for.
     std::vector<std::unique_ptr<RawHTTPClient>> idle;
