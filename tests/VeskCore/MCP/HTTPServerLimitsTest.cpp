@@ -42,12 +42,12 @@ VESK_TEST_STANDIN(mcp_exhaustion)
     char *argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
     MCPServer server("vesk", "1", std::nullopt, token);
-    std::optional<QString> url;
-    server.start(0, &app, [&](Result<QString> started) {
-        if (!started)
+    server.start(0, &app, [](Result<QString> started) {
+        if (!started) {
             QCoreApplication::exit(3);
-        url = started.value();
-        std::printf("%d\n", QUrl(*url).port());
+            return;
+        }
+        std::printf("%d\n", QUrl(started.value()).port());
         std::fflush(stdout);
     });
     return app.exec();
@@ -85,8 +85,11 @@ qsizetype openDescriptors(qint64 pid)
 
 class HTTPServerLimitsTest : public ::testing::Test {
 protected:
-    void start(HTTPServerLimits limits)
+    void start(std::chrono::milliseconds idleTimeout, std::chrono::milliseconds headTimeout)
     {
+        HTTPServerLimits limits;
+        limits.idleTimeout = idleTimeout;
+        limits.headTimeout = headTimeout;
         server = std::make_unique<MCPServer>("vesk", "1", std::nullopt, token, MCPServer::Clock(), limits);
         registerTestTools(*server, probe);
         port = quint16(QUrl(startServer(*server, &context)).port());
@@ -229,10 +232,7 @@ TEST(HTTPServerCap, ClosesConnectionsPastTheCapAtOnce)
 
 TEST_F(HTTPServerLimitsTest, ClosesSilentConnectionsAfterTheIdleLimit)
 {
-    HTTPServerLimits limits;
-    limits.idleTimeout = 600ms;
-    limits.headTimeout = 300ms;
-    start(limits);
+    start(600ms, 300ms);
 
     QElapsedTimer timer;
     RawHTTPClient &silent = connect();
@@ -256,10 +256,7 @@ TEST_F(HTTPServerLimitsTest, ClosesSilentConnectionsAfterTheIdleLimit)
 
 TEST_F(HTTPServerLimitsTest, AHeadMustArriveWithinTheHeadLimitButABodyMayTakeLonger)
 {
-    HTTPServerLimits limits;
-    limits.idleTimeout = 600ms;
-    limits.headTimeout = 300ms;
-    start(limits);
+    start(600ms, 300ms);
 
     // Every byte comes well within the idle limit; the head still never ends.
     RawHTTPClient &trickle = connect();
@@ -292,10 +289,7 @@ TEST_F(HTTPServerLimitsTest, AHeadMustArriveWithinTheHeadLimitButABodyMayTakeLon
 
 TEST_F(HTTPServerLimitsTest, NeverClosesAConnectionWhoseRequestIsWithAToolHandler)
 {
-    HTTPServerLimits limits;
-    limits.idleTimeout = 400ms;
-    limits.headTimeout = 200ms;
-    start(limits);
+    start(400ms, 200ms);
     RawHTTPClient &waiting = connect();
     ASSERT_TRUE(waiting.send(mcpPost(R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"slow"}})", token)));
     ASSERT_TRUE(waitUntil([&] { return probe->slowStarted == 1; }));
