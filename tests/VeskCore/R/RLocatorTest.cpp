@@ -89,7 +89,8 @@ TEST(RLocator, TheSettingBecomesOnePathForTheWarningAndTheStart)
         EXPECT_EQ(RLocator::preferredPath(setting, h), c.path);
         EXPECT_EQ(RLocator::isMissing(setting, h), c.missing);
         // What shows no warning is what starts.
-        if (!c.missing && !c.path.isEmpty())
+        if (!c.missing && !c.path.isEmpty()) {
             EXPECT_EQ(RLocator::find(RLocator::preferredPath(setting, h), h), c.path);
+        }
     }
 }
