@@ -669,6 +669,425 @@ local({
         invisible()
     }
 
+    # ---- Data views ------------------------------------------------------
+
+    # What a data view keeps between requests, per expression text: the
+    # value, the row orders, filter results and arrangements made from it,
+    # and its column profiles. All of it is reused while the expression's
+    # value stays identical(), which is immediate for an unchanged object:
+    # every state event reloads each open view, and sorting or profiling
+    # ten million rows again each time would stall the console.
+    dataViews <- new.env(parent = emptyenv())
+    state$dataViews <- dataViews
+
+    dataValue <- function(expr) {
+        if (!is.character(expr) || length(expr) != 1L || is.na(expr))
+            stop("The data expression must be a text.", call. = FALSE)
+        if (exists(expr, envir = globalenv(), inherits = FALSE))
+            return(get(expr, envir = globalenv(), inherits = FALSE))
+        exprs <- parse(text = expr, keep.source = FALSE)
+        if (length(exprs) != 1L) stop("The data expression must be one R expression.", call. = FALSE)
+        eval(exprs[[1L]], globalenv())
+    }
+
+    # A most-recently-used list of at most `limit` entries.
+    remember <- function(entries, key, value, limit) {
+        entries[[key]] <- NULL
+        entries <- c(stats::setNames(list(value), key), entries)
+        entries[seq_len(min(limit, length(entries)))]
+    }
+    recall <- function(entries, key) if (key %in% names(entries)) entries[[key]] else NULL
+
+    typeName <- function(x) {
+        if (is.object(x)) return(class(x)[1L])
+        switch(typeof(x), double = "numeric", closure = , builtin = , special = "function", typeof(x))
+    }
+
+    # The columns of a value as a table: their names and R types, the row
+    # count, real row names, and access to a whole column or a slice of it.
+    asTable <- function(x) {
+        whole <- function(j) .subset2(x, j)
+        slice <- function(j, rows) {
+            col <- .subset2(x, j)
+            if (length(dim(col)) == 2L) col[rows, , drop = FALSE] else col[rows]
+        }
+        if (is.data.frame(x)) {
+            n <- .row_names_info(x, 2L)
+            names <- names(x)
+            # Negative: R's automatic 1, 2, …; those are no names of their own.
+            rowNames <- if (.row_names_info(x, 1L) > 0L) function(rows) as.character(attr(x, "row.names")[rows])
+            types <- vapply(seq_along(x), function(j) typeName(.subset2(x, j)), "")
+        } else if (is.matrix(x)) {
+            n <- nrow(x)
+            names <- colnames(x)
+            if (is.null(names)) names <- paste0("V", seq_len(ncol(x)))
+            whole <- function(j) x[, j]
+            slice <- function(j, rows) x[rows, j]
+            rowNames <- if (!is.null(rownames(x))) function(rows) rownames(x)[rows]
+            type <- typeName(unclass(x)[0L, 0L])
+            types <- rep(if (is.factor(x)) "factor" else type, ncol(x))
+        } else if (is.atomic(x) || is.factor(x) || (is.list(x) && !is.object(x))) {
+            # A one-dimensional table or an array: its values in order.
+            if (is.atomic(x) && !is.null(dim(x))) {
+                labels <- names(x)
+                x <- as.vector(x)
+                names(x) <- labels
+            }
+            if (is.list(x) && length(x) > 0L && all(vapply(x, function(e) is.atomic(e) && is.null(dim(e)), NA)) &&
+                length(unique(lengths(x))) == 1L) {
+                n <- length(x[[1L]])
+                names <- names(x)
+                if (is.null(names)) names <- paste0("V", seq_along(x))
+                rowNames <- NULL
+                types <- vapply(x, typeName, "", USE.NAMES = FALSE)
+            } else {
+                n <- length(x)
+                names <- "value"
+                whole <- function(j) x
+                slice <- function(j, rows) x[rows]
+                rowNames <- if (!is.null(names(x))) function(rows) names(x)[rows]
+                types <- if (is.list(x)) "list" else typeName(x)
+            }
+        } else {
+            stop(sprintf("An object of class \u201c%s\u201d can\u2019t be shown as a table.", class(x)[1L]),
+                 call. = FALSE)
+        }
+        names[is.na(names)] <- "NA"
+        list(n = as.numeric(n), names = as.character(names), types = types, rowNames = rowNames,
+             whole = whole, slice = slice)
+    }
+
+    # Doubles with the fewest digits that read back as the same number.
+    doubleTexts <- function(v) {
+        out <- sprintf("%.15g", v)
+        redo <- which(suppressWarnings(as.numeric(out)) != v)
+        if (length(redo)) {
+            longer <- sprintf("%.16g", v[redo])
+            exact <- as.numeric(longer) == v[redo]
+            out[redo] <- ifelse(exact, longer, sprintf("%.17g", v[redo]))
+        }
+        out[is.na(v) & !is.nan(v)] <- NA_character_
+        out
+    }
+
+    # Date-times with their time always, to the second or finer where the
+    # value has a fraction; format() of a whole vector would drop the time
+    # when every value is at midnight.
+    dateTimeTexts <- function(v) {
+        v <- as.POSIXct(v)
+        out <- format(v, "%Y-%m-%d %H:%M:%S")
+        secs <- unclass(v)
+        fraction <- which(is.finite(secs) & secs != floor(secs))
+        if (length(fraction)) out[fraction] <- sub("0+$", "", format(v[fraction], "%Y-%m-%d %H:%M:%OS6"))
+        out[is.na(v)] <- NA_character_
+        out
+    }
+
+    listCellText <- function(e) {
+        if (is.null(e)) return("NULL")
+        if ((is.atomic(e) || is.factor(e)) && is.null(dim(e))) {
+            shown <- cellTexts(utils::head(e, 50L))
+            shown[is.na(shown)] <- "NA"
+            text <- paste(shown, collapse = ", ")
+            return(if (length(e) > 50L) paste0(text, ", \u2026") else text)
+        }
+        d <- dim(e)
+        paste0("<", class(e)[1L], if (!is.null(d)) paste0(" [", paste(d, collapse = " \u00d7 "), "]")
+               else paste0(" [", length(e), "]"), ">")
+    }
+
+    # The text of each cell, NA where R has NA. Every element is written on
+    # its own, so a cell reads the same whichever page fetched it.
+    cellTexts <- function(v) {
+        if (length(dim(v)) == 2L) {
+            parts <- lapply(seq_len(ncol(v)), function(j) {
+                t <- cellTexts(if (is.data.frame(v)) v[[j]] else v[, j])
+                t[is.na(t)] <- "NA"
+                t
+            })
+            if (!length(parts)) return(rep("", NROW(v)))
+            return(do.call(paste, c(parts, sep = ", ")))
+        }
+        if (is.factor(v)) return(as.character(v))
+        if (inherits(v, "Date")) {
+            out <- format(v, "%Y-%m-%d")
+            out[is.na(v)] <- NA_character_
+            return(out)
+        }
+        if (inherits(v, c("POSIXct", "POSIXlt"))) return(dateTimeTexts(v))
+        if (is.list(v)) {
+            if (!length(v)) return(character())
+            out <- vapply(v, listCellText, "", USE.NAMES = FALSE)
+            missing <- vapply(v, function(e) length(e) == 1L && is.atomic(e) && is.na(e), NA)
+            out[missing] <- NA_character_
+            return(out)
+        }
+        if (is.object(v)) {
+            missing <- tryCatch(as.logical(is.na(v)), error = function(e) rep(FALSE, length(v)))
+            out <- vapply(seq_along(v), function(i)
+                tryCatch(paste(format(v[i]), collapse = " "), error = function(e) "?"), "")
+            out[!is.na(missing) & missing] <- NA_character_
+            return(out)
+        }
+        if (is.double(v)) return(doubleTexts(v))
+        if (is.logical(v)) return(c("FALSE", "TRUE")[v + 1L])
+        if (is.character(v)) return(v)
+        out <- as.character(v)
+        out[is.na(v)] <- NA_character_
+        out
+    }
+
+    lowerText <- function(texts) {
+        texts <- enc2utf8(as.character(texts))
+        tryCatch(tolower(texts), error = function(e) tolower(iconv(texts, "UTF-8", "UTF-8", sub = "?")))
+    }
+
+    # Whether lower-cased `filter` can occur in a cell text of the column;
+    # numbers and logicals are turned into text only when it can.
+    filterHits <- function(col, filter) {
+        n <- NROW(col)
+        inText <- function(texts) {
+            hit <- grepl(filter, lowerText(texts), fixed = TRUE, useBytes = TRUE)
+            hit & !is.na(texts)
+        }
+        # The distinct values are matched once and the rows look them up.
+        viaUnique <- function(values, texts) {
+            distinct <- unique(values)
+            inText(texts(distinct))[match(values, distinct)]
+        }
+        if (is.factor(col)) {
+            hit <- inText(levels(col))[as.integer(col)]
+        } else if (inherits(col, c("Date", "POSIXct"))) {
+            hit <- viaUnique(unclass(col), function(u) cellTexts(structure(u, class = class(col),
+                                                                           tzone = attr(col, "tzone"))))
+        } else if (is.character(col)) {
+            hit <- viaUnique(col, identity)
+        } else if (is.logical(col) && !is.object(col)) {
+            yes <- grepl(filter, "true", fixed = TRUE)
+            no <- grepl(filter, "false", fixed = TRUE)
+            if (!yes && !no) return(NULL)
+            hit <- (col & yes) | (!col & no)
+        } else if (is.integer(col) && !is.object(col)) {
+            if (!grepl("^-?[0-9]*$", filter)) return(NULL)
+            hit <- viaUnique(col, cellTexts)
+        } else if (is.double(col) && !is.object(col)) {
+            if (!grepl("^[-+.0-9e]*$", filter) && !grepl(filter, "-inf", fixed = TRUE) &&
+                !grepl(filter, "nan", fixed = TRUE)) return(NULL)
+            hit <- inText(cellTexts(col))
+        } else if (inherits(col, "POSIXlt")) {
+            hit <- inText(cellTexts(col))
+        } else if (is.object(col) && is.null(dim(col)) && !is.list(col)) {
+            hit <- viaUnique(col, cellTexts)
+        } else {
+            hit <- inText(cellTexts(col))
+        }
+        hit[is.na(hit)] <- FALSE
+        if (length(hit) != n) return(NULL)
+        hit
+    }
+
+    filteredRows <- function(entry, filter) {
+        got <- recall(entry$filters, filter)
+        if (!is.null(got)) return(got)
+        tbl <- entry$table
+        lowered <- lowerText(filter)
+        keep <- logical(tbl$n)
+        for (j in seq_along(tbl$names)) {
+            hit <- filterHits(tbl$whole(j), lowered)
+            if (!is.null(hit)) keep <- keep | hit
+        }
+        rows <- which(keep)
+        entry$filters <- remember(entry$filters, filter, rows, 2L)
+        rows
+    }
+
+    # Ascending or descending, ties in data order, NA last; text in byte
+    # order (radix: the collating order took minutes on ten million strings).
+    orderOf <- function(col, desc) {
+        sortable <- function(v) order(v, decreasing = desc, na.last = TRUE, method = "radix")
+        if (length(dim(col)) == 2L || (is.list(col) && !inherits(col, "POSIXlt")))
+            return(sortable(cellTexts(col)))
+        tryCatch(sortable(col), error = function(e) sortable(cellTexts(col)))
+    }
+
+    fullOrder <- function(entry, sort, desc) {
+        key <- paste(sort, desc)
+        got <- recall(entry$orders, key)
+        if (is.null(got)) {
+            got <- orderOf(entry$table$whole(sort), desc)
+            entry$orders <- remember(entry$orders, key, got, 2L)
+        }
+        got
+    }
+
+    # The rows of one arrangement in view order, or NULL for all rows in
+    # data order.
+    arrangedRows <- function(entry, sort, desc, filter) {
+        key <- paste(sort, desc, filter, sep = "\r")
+        if (key %in% names(entry$arrangements)) return(entry$arrangements[[key]])
+        rows <- if (nzchar(filter)) filteredRows(entry, filter)
+        if (!is.null(sort)) {
+            known <- recall(entry$orders, paste(sort, desc))
+            if (is.null(rows)) {
+                rows <- fullOrder(entry, sort, desc)
+            } else if (!is.null(known)) {
+                keep <- logical(entry$table$n)
+                keep[rows] <- TRUE
+                rows <- known[keep[known]]
+            } else {
+                rows <- rows[orderOf(entry$table$slice(sort, rows), desc)]
+            }
+        }
+        entry$arrangements <- remember(entry$arrangements, key, rows, 3L)
+        rows
+    }
+
+    viewEntry <- function(expr) {
+        value <- tryCatch(dataValue(expr), error = function(e) {
+            # A view whose data is gone lets go of what it kept.
+            if (is.character(expr) && length(expr) == 1L && !is.na(expr) &&
+                exists(expr, envir = dataViews, inherits = FALSE))
+                rm(list = expr, envir = dataViews)
+            stop(e)
+        })
+        entry <- if (exists(expr, envir = dataViews, inherits = FALSE)) get(expr, envir = dataViews)
+        if (is.null(entry) || !identical(entry$value, value)) {
+            entry <- new.env(parent = emptyenv())
+            entry$value <- value
+            entry$table <- asTable(value)
+            entry$orders <- list()
+            entry$filters <- list()
+            entry$arrangements <- list()
+            entry$profile <- NULL
+            assign(expr, entry, envir = dataViews)
+        }
+        entry
+    }
+
+    request("data", function(expr, offset = 0L, limit = 200L, sort = NULL, desc = FALSE, filter = "") {
+        entry <- viewEntry(expr)
+        tbl <- entry$table
+        offset <- suppressWarnings(as.numeric(offset)[1L])
+        limit <- suppressWarnings(as.numeric(limit)[1L])
+        if (is.na(offset) || offset < 0) stop("The offset must be a number of rows, 0 or more.", call. = FALSE)
+        if (is.na(limit) || limit < 0) limit <- 0
+        sort <- suppressWarnings(as.integer(sort)[1L])
+        # A column that is no longer there sorts nothing: the columns of the
+        # reply tell the grid what there is now.
+        if (length(sort) != 1L || is.na(sort) || sort < 1L || sort > length(tbl$names)) sort <- NULL
+        desc <- !is.null(sort) && isTRUE(as.logical(desc))
+        filter <- if (is.character(filter) && length(filter) == 1L && !is.na(filter)) filter else ""
+        rows <- arrangedRows(entry, sort, desc, filter)
+        filtered <- if (is.null(rows)) tbl$n else length(rows)
+        count <- max(0, min(limit, filtered - offset))
+        positions <- offset + seq_len(count)
+        index <- if (is.null(rows)) positions else rows[positions]
+        reply <- list(
+            total = u(tbl$n),
+            filtered = u(filtered),
+            offset = u(offset),
+            rows = if (tbl$n < .Machine$integer.max) as.integer(index) else index,
+            columns = lapply(seq_along(tbl$names), function(j) list(name = u(tbl$names[j]), type = u(tbl$types[j]))),
+            cells = lapply(seq_along(tbl$names), function(j) cellTexts(tbl$slice(j, index))))
+        if (!is.null(tbl$rowNames) && count > 0) reply$rowNames <- tbl$rowNames(index)
+        reply
+    })
+
+    # Distinct values and their counts, most frequent first, ties in the
+    # order the values first occur.
+    frequencies <- function(col) {
+        if (is.factor(col)) {
+            counts <- tabulate(col, nlevels(col))
+            values <- levels(col)
+        } else {
+            dated <- inherits(col, c("Date", "POSIXct"))
+            key <- if (dated) unclass(col) else col
+            present <- key[!is.na(key)]
+            distinct <- unique(present)
+            counts <- tabulate(match(present, distinct), length(distinct))
+            values <- cellTexts(if (dated) structure(distinct, class = class(col), tzone = attr(col, "tzone"))
+                                else distinct)
+        }
+        seen <- counts > 0L
+        list(values = values[seen], counts = counts[seen])
+    }
+
+    profileOf <- function(name, type, col) {
+        n <- NROW(col)
+        profile <- list(name = u(name), type = u(type), n = u(n))
+        if (length(dim(col)) == 2L) {
+            profile$missing <- u(0L)
+            return(profile)
+        }
+        if (is.list(col) && !inherits(col, "POSIXlt")) {
+            profile$missing <- u(sum(vapply(col, function(e) length(e) == 1L && is.atomic(e) && is.na(e), NA)))
+            return(profile)
+        }
+        missing <- is.na(col)
+        profile$missing <- u(sum(missing))
+        if (is.numeric(col) && !is.object(col)) {
+            present <- col[!missing]
+            profile$unique <- u(length(unique(present)))
+            if (length(present)) {
+                profile$min <- u(min(present))
+                profile$max <- u(max(present))
+                profile$mean <- u(mean(present))
+                profile$median <- u(stats::median(present))
+                profile$sd <- u(if (length(present) > 1L) stats::sd(present))
+            }
+            finite <- present[is.finite(present)]
+            if (length(finite)) {
+                low <- min(finite)
+                high <- max(finite)
+                bins <- max(1L, min(30L, grDevices::nclass.Sturges(finite)))
+                profile$histogram <- if (low == high) length(finite) else
+                    tabulate(findInterval(finite, seq(low, high, length.out = bins + 1L),
+                                          rightmost.closed = TRUE, all.inside = TRUE), bins)
+            } else {
+                profile$histogram <- integer()
+            }
+            return(profile)
+        }
+        counted <- frequencies(col)
+        profile$unique <- u(length(counted$values))
+        if (inherits(col, c("Date", "POSIXct")) && any(!missing)) {
+            range <- range(col, na.rm = TRUE)
+            texts <- cellTexts(range)
+            profile$min <- u(texts[1L])
+            profile$max <- u(texts[2L])
+        }
+        top <- utils::head(order(-counted$counts, method = "radix"), 10L)
+        profile$histogram <- integer()
+        profile$top <- lapply(top, function(i) list(value = u(counted$values[i]), count = u(counted$counts[i])))
+        profile
+    }
+
+    request("profile", function(expr) {
+        entry <- viewEntry(expr)
+        if (is.null(entry$profile)) {
+            tbl <- entry$table
+            entry$profile <- lapply(seq_along(tbl$names), function(j)
+                profileOf(tbl$names[j], tbl$types[j], tbl$whole(j)))
+        }
+        entry$profile
+    })
+
+    # Lets go of a view: the snapshot that View() kept, named by its key or
+    # by the exact text .vesk$views[["key"]], and what the data requests
+    # kept for that text. Nothing here is evaluated.
+    request("dropView", function(view) {
+        if (!is.character(view) || length(view) != 1L || is.na(view)) return(NULL)
+        key <- regmatches(view, regexec("^\\.vesk\\$views\\[\\[\"(view[0-9]+)\"\\]\\]$", view))[[1L]]
+        key <- if (length(key) == 2L) key[2L] else view
+        if (grepl("^view[0-9]+$", key) && exists(key, envir = vesk$views, inherits = FALSE)) {
+            rm(list = key, envir = vesk$views)
+            view <- c(view, paste0(".vesk$views[[\"", key, "\"]]"))
+        }
+        for (text in unique(view))
+            if (exists(text, envir = dataViews, inherits = FALSE)) rm(list = text, envir = dataViews)
+        NULL
+    })
+
     # ---- Hooks into R ----------------------------------------------------
 
     replaceBinding <- function(name, value, env) {

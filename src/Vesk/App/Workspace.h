@@ -7,6 +7,7 @@
 #include "App/ViewerProblem.h"
 #include "App/WorkspaceAlert.h"
 #include "Console/ConsoleModel.h"
+#include "Data/RDataSource.h"
 #include "Editor/HistoryDirection.h"
 #include "Plots/PlotSpan.h"
 #include "R/RArgument.h"
@@ -64,6 +65,8 @@ public:
 
     RSession &session() { return m_session; }
     ConsoleModel &console() { return m_console; }
+    // Pages and profiles of the window's data views, from its R session.
+    RDataSource &dataSource() { return m_dataSource; }
 
     const QList<REnvObject> &environment() const { return m_environment; }
     const QString &workingDirectory() const { return m_workingDirectory; }
@@ -173,6 +176,7 @@ private:
 
     RSession m_session;
     ConsoleModel m_console;
+    RDataSource m_dataSource{m_session};
 
     QList<REnvObject> m_environment;
     bool m_environmentIsCurrent = false;
