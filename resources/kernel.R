@@ -944,23 +944,26 @@ local({
 
     viewEntry <- function(expr) {
         value <- tryCatch(dataValue(expr), error = function(e) {
-            # A view whose data is gone lets go of what it kept.
+            # Data that is gone lets go of what was kept for it.
             if (is.character(expr) && length(expr) == 1L && !is.na(expr) &&
                 exists(expr, envir = dataViews, inherits = FALSE))
                 rm(list = expr, envir = dataViews)
             stop(e)
         })
         entry <- if (exists(expr, envir = dataViews, inherits = FALSE)) get(expr, envir = dataViews)
-        if (is.null(entry) || !identical(entry$value, value)) {
-            entry <- new.env(parent = emptyenv())
-            entry$value <- value
-            entry$table <- asTable(value)
-            entry$orders <- list()
-            entry$filters <- list()
-            entry$arrangements <- list()
-            entry$profile <- NULL
-            assign(expr, entry, envir = dataViews)
-        }
+        if (!is.null(entry) && identical(entry$value, value)) return(entry)
+        # What was kept for older data goes first, also when the new data
+        # cannot be shown.
+        if (!is.null(entry)) rm(list = expr, envir = dataViews)
+        if (is.null(value)) stop(sprintf("\u201c%s\u201d is NULL: there is no data to show.", expr), call. = FALSE)
+        entry <- new.env(parent = emptyenv())
+        entry$value <- value
+        entry$table <- asTable(value)
+        entry$orders <- list()
+        entry$filters <- list()
+        entry$arrangements <- list()
+        entry$profile <- NULL
+        assign(expr, entry, envir = dataViews)
         entry
     }
 

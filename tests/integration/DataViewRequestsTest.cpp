@@ -1,0 +1,399 @@
+// The kernel's data, profile and dropView requests through RSession on the
+// real R, and the grid model's copies on top of them.
+#include "LiveRSession.h"
+
+#include "Data/ColumnProfile.h"
+#include "Data/DataGridModel.h"
+#include "Data/DataPage.h"
+#include "Data/DataQuery.h"
+#include "Data/RDataSource.h"
+#include "R/RLiteral.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace vesk;
+using vesk::test::LiveRSession;
+
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+using Column = QList<std::optional<QString>>;
+const std::nullopt_t NA = std::nullopt;
+
+DataPage fetch(LiveRSession &r, const QString &expr, const DataQuery &query)
+{
+    const Result<JSONValue> reply = r.ask(QStringLiteral("data"), {RArgument(expr)}, query.namedArguments());
+    EXPECT_TRUE(reply.has_value()) << expr.toStdString() << ": " << reply.error().message.toStdString();
+    if (!reply)
+        return DataPage();
+    const Result<DataPage> page = DataPage::fromJson(*reply);
+    EXPECT_TRUE(page.has_value()) << reply->serializedText().toStdString();
+    return page.value_or(DataPage());
+}
+
+DataPage fetch(LiveRSession &r, const char *expr, qint64 offset = 0, qint64 limit = 200,
+               std::optional<qint64> sort = std::nullopt, bool desc = false, const char *filter = "")
+{
+    return fetch(r, QString::fromUtf8(expr), DataQuery(offset, limit, sort, desc, QString::fromUtf8(filter)));
+}
+
+// What R prints for `code`, trimmed.
+QString printed(LiveRSession &r, const QString &code)
+{
+    const ExecResult result = r.run(code);
+    EXPECT_TRUE(result.ok) << code.toStdString() << (result.error ? result.error->message.toStdString() : "");
+    return result.output.trimmed();
+}
+
+// The cells of one column of a page, in row order.
+Column columnOf(const DataPage &page, qsizetype column)
+{
+    return column < page.cells().size() ? page.cells().at(column) : Column();
+}
+
+const char *frames =
+    "dated <- data.frame(d = as.Date(c('2024-01-31', NA, '1999-12-31')),\n"
+    "  t = as.POSIXct(c('2024-01-31 10:20:30', NA, '1999-12-31 23:59:59'), tz = 'UTC'),\n"
+    "  mid = as.POSIXct(c('2024-01-01', '2024-01-02', NA), tz = 'UTC'),\n"
+    "  l = c(TRUE, NA, FALSE))\n"
+    "nas <- data.frame(n = c(NA, 1.5, NaN), i = c(NA, 2L, -3L), s = c(NA, 'a', ''), f = factor(c(NA, 'x', 'y')))\n"
+    "nas$li <- list(NULL, 1:3, NA)\n"
+    "m <- matrix(c(1.5, 2, 3, 4), 2, dimnames = list(c('r1', 'r2'), c('A', 'B')))\n"
+    "tb <- structure(list(x = 1:3, y = c('a', 'b', 'c')), class = c('tbl_df', 'tbl', 'data.frame'),\n"
+    "  row.names = c(NA, -3L))\n"
+    "digits <- data.frame(x = c(0.1 + 0.2, 1/3, 1e-300, 1e5, 1e15, 123456789.123, -0.5, Inf, 2^60, -0))\n";
+
+} // namespace
+
+TEST(DataViewRequests, PagesOfEveryKindDecode)
+{
+    LiveRSession r;
+    ASSERT_TRUE(r.run(QString::fromUtf8(frames)).ok);
+
+    const DataPage cars = fetch(r, "mtcars", 0, 3);
+    EXPECT_EQ(cars.total(), 32);
+    EXPECT_EQ(cars.rows(), (QList<qint64>{1, 2, 3}));
+    EXPECT_EQ(cars.rowNames(), (QStringList{"Mazda RX4", "Mazda RX4 Wag", "Datsun 710"}));
+    ASSERT_EQ(cars.columns().size(), 11);
+    EXPECT_EQ(cars.columns().front(), (DataColumnInfo{"mpg", "numeric"}));
+    EXPECT_EQ(columnOf(cars, 0), (Column{"21", "21", "22.8"}));
+    EXPECT_EQ(columnOf(cars, 5), (Column{"2.62", "2.875", "2.32"}));
+
+    const DataPage flowers = fetch(r, "iris", 148, 10);
+    EXPECT_EQ(flowers.rows(), (QList<qint64>{149, 150}));
+    EXPECT_EQ(flowers.rowNames(), std::nullopt) << "automatic row names are no names";
+    EXPECT_EQ(flowers.columns().back(), (DataColumnInfo{"Species", "factor"}));
+    EXPECT_EQ(columnOf(flowers, 4), (Column{"virginica", "virginica"}));
+
+    const DataPage dates = fetch(r, "dated");
+    EXPECT_EQ(dates.columns(), (QList<DataColumnInfo>{{"d", "Date"}, {"t", "POSIXct"}, {"mid", "POSIXct"}, {"l", "logical"}}));
+    EXPECT_EQ(columnOf(dates, 0), (Column{"2024-01-31", NA, "1999-12-31"}));
+    EXPECT_EQ(columnOf(dates, 1), (Column{"2024-01-31 10:20:30", NA, "1999-12-31 23:59:59"}));
+    EXPECT_EQ(columnOf(dates, 2), (Column{"2024-01-01 00:00:00", "2024-01-02 00:00:00", NA})) << "midnight keeps its time";
+    EXPECT_EQ(columnOf(dates, 3), (Column{"TRUE", NA, "FALSE"}));
+
+    const DataPage missing = fetch(r, "nas");
+    EXPECT_EQ(missing.columns().at(4), (DataColumnInfo{"li", "list"}));
+    EXPECT_EQ(columnOf(missing, 0), (Column{NA, "1.5", "NaN"}));
+    EXPECT_EQ(columnOf(missing, 1), (Column{NA, "2", "-3"}));
+    EXPECT_EQ(columnOf(missing, 2), (Column{NA, "a", ""}));
+    EXPECT_EQ(columnOf(missing, 3), (Column{NA, "x", "y"}));
+    EXPECT_EQ(columnOf(missing, 4), (Column{"NULL", "1, 2, 3", NA}));
+
+    const DataPage matrix = fetch(r, "m");
+    EXPECT_EQ(matrix.columns(), (QList<DataColumnInfo>{{"A", "numeric"}, {"B", "numeric"}}));
+    EXPECT_EQ(matrix.rowNames(), (QStringList{"r1", "r2"}));
+    EXPECT_EQ(columnOf(matrix, 1), (Column{"3", "4"}));
+
+    const DataPage tibble = fetch(r, "tb");
+    EXPECT_EQ(tibble.columns(), (QList<DataColumnInfo>{{"x", "integer"}, {"y", "character"}}));
+    EXPECT_EQ(tibble.rowNames(), std::nullopt);
+    EXPECT_EQ(columnOf(tibble, 1), (Column{"a", "b", "c"}));
+
+    const DataPage numbers = fetch(r, "digits");
+    const Column texts = columnOf(numbers, 0);
+    EXPECT_EQ(texts.mid(0, 8), (Column{"0.30000000000000004", "0.3333333333333333", "1e-300", "100000", "1e+15",
+                                       "123456789.123", "-0.5", "Inf"}));
+    // Every text reads back in R as the very same double.
+    QStringList literals;
+    for (const auto &text : texts)
+        literals.append(RLiteral::string(text.value_or(QStringLiteral("NA"))));
+    EXPECT_EQ(printed(r, QStringLiteral("cat(identical(as.numeric(c(%1)), digits$x))").arg(literals.join(u','))),
+              "TRUE");
+
+    // A cell reads the same whichever page brought it, sorted or not.
+    for (const char *expr : {"mtcars", "dated", "nas", "digits", "m"}) {
+        SCOPED_TRACE(expr);
+        for (const std::optional<qint64> sort : {std::optional<qint64>(), std::optional<qint64>(0)}) {
+            const DataPage whole = fetch(r, expr, 0, 1000, sort);
+            for (qint64 row = 0; row < whole.rowCount(); ++row) {
+                const DataPage one = fetch(r, expr, row, 1, sort);
+                ASSERT_EQ(one.rowCount(), 1);
+                EXPECT_EQ(one.rows().front(), whole.rows().at(row));
+                for (qsizetype c = 0; c < whole.columns().size(); ++c)
+                    EXPECT_EQ(one.cells().at(c).front(), whole.cells().at(c).at(row)) << "row " << row << " column " << c;
+            }
+        }
+    }
+
+    const Result<JSONValue> broken = r.ask(QStringLiteral("data"), {RArgument("nosuchobject")},
+                                           DataQuery(0, 200, std::nullopt, false, "").namedArguments());
+    ASSERT_FALSE(broken.has_value());
+    EXPECT_TRUE(broken.error().message.contains("nosuchobject")) << broken.error().message.toStdString();
+    const Result<JSONValue> function = r.ask(QStringLiteral("data"), {RArgument("sum")},
+                                             DataQuery(0, 200, std::nullopt, false, "").namedArguments());
+    ASSERT_FALSE(function.has_value());
+    EXPECT_TRUE(function.error().message.contains("can\u2019t be shown as a table")) << function.error().message.toStdString();
+}
+
+TEST(DataViewRequests, SortsAndFiltersInR)
+{
+    LiveRSession r;
+    ASSERT_TRUE(r.run(QStringLiteral(
+        "sf <- data.frame(name = c('b', 'A', 'c', NA, 'a'), n = c(2, 10, 1, 5, NA),\n"
+        "  f = factor(c('x', 'y', 'x', 'z', 'y')), d = as.Date('2024-03-01') + 0:4,\n"
+        "  l = c(TRUE, FALSE, NA, TRUE, FALSE))")).ok);
+    struct Case {
+        const char *name;
+        std::optional<qint64> sort;
+        bool desc;
+        const char *filter;
+        QList<qint64> rows;
+    };
+    const Case cases[] = {
+        {"data order", std::nullopt, false, "", {1, 2, 3, 4, 5}},
+        {"numbers ascending, NA last", 1, false, "", {3, 1, 4, 2, 5}},
+        {"numbers descending, NA last", 1, true, "", {2, 4, 1, 3, 5}},
+        {"text in byte order", 0, false, "", {2, 5, 1, 3, 4}},
+        {"factor by its levels, ties in data order", 2, true, "", {4, 2, 5, 1, 3}},
+        {"case-insensitive text, and FALSE", std::nullopt, false, "A", {2, 5}},
+        {"filtered and sorted", 0, true, "a", {5, 2}},
+        {"a date", std::nullopt, false, "2024-03-03", {3}},
+        {"a level", std::nullopt, false, "Y", {2, 5}},
+        {"logicals", std::nullopt, false, "tru", {1, 4}},
+        {"a number", std::nullopt, false, "10", {2}},
+        {"a point is no pattern", std::nullopt, false, ".", {}},
+        {"nor is a parenthesis", std::nullopt, false, "(", {}},
+        {"nor R code", std::nullopt, false, "'); file.create('pwned'); ('", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const DataPage page = fetch(r, "sf", 0, 200, c.sort, c.desc, c.filter);
+        EXPECT_EQ(page.rows(), c.rows);
+        EXPECT_EQ(page.total(), 5);
+        EXPECT_EQ(page.filtered(), c.rows.size());
+        EXPECT_EQ(page.columns().size(), 5);
+    }
+    EXPECT_FALSE(QFile::exists(QDir::temp().filePath("pwned")));
+
+    // Exactly min(limit, filtered - offset) rows; the offset as asked.
+    const DataPage tail = fetch(r, "sf", 3, 10, 1);
+    EXPECT_EQ(tail.rows(), (QList<qint64>{2, 5}));
+    EXPECT_EQ(tail.offset(), 3);
+    const DataPage beyond = fetch(r, "sf", 10, 10);
+    EXPECT_EQ(beyond.rowCount(), 0);
+    EXPECT_EQ(beyond.offset(), 10);
+    EXPECT_EQ(beyond.filtered(), 5);
+    // A sort column that is gone sorts nothing.
+    EXPECT_EQ(fetch(r, "sf", 0, 200, 9).rows(), (QList<qint64>{1, 2, 3, 4, 5}));
+}
+
+TEST(DataViewRequests, ReusesAViewWhileItsDataStaysIdentical)
+{
+    LiveRSession r;
+    ASSERT_TRUE(r.run(QStringLiteral("big <- data.frame(x = c(3, 1, 2))")).ok);
+    const QString kept = QStringLiteral("cat(isTRUE(.vesk$state$dataViews[['big']]$marker), "
+                                        "length(.vesk$state$dataViews[['big']]$orders))");
+    EXPECT_EQ(fetch(r, "big", 0, 200, 0).rows(), (QList<qint64>{2, 3, 1}));
+    ASSERT_TRUE(r.run(QStringLiteral(".vesk$state$dataViews[['big']]$marker <- TRUE")).ok);
+    EXPECT_EQ(fetch(r, "big", 0, 200, 0).rows(), (QList<qint64>{2, 3, 1}));
+    EXPECT_EQ(printed(r, kept), "TRUE 1") << "the same value, the same order";
+
+    ASSERT_TRUE(r.run(QStringLiteral("big <- data.frame(x = c(3, 1, 2))")).ok);
+    fetch(r, "big", 0, 200, 0, true);
+    EXPECT_EQ(printed(r, kept), "TRUE 2") << "an identical copy reuses what was kept";
+
+    ASSERT_TRUE(r.run(QStringLiteral("big$x[1] <- 0")).ok);
+    const DataPage changed = fetch(r, "big", 0, 200, 0);
+    EXPECT_EQ(changed.rows(), (QList<qint64>{1, 2, 3}));
+    EXPECT_EQ(columnOf(changed, 0), (Column{"0", "1", "2"}));
+    EXPECT_EQ(printed(r, kept), "FALSE 1") << "changed data starts afresh";
+
+    ASSERT_TRUE(r.run(QStringLiteral("rm(big)")).ok);
+    EXPECT_FALSE(r.ask(QStringLiteral("data"), {RArgument("big")}, DataQuery().namedArguments()).has_value());
+    EXPECT_EQ(printed(r, QStringLiteral("cat(exists('big', envir = .vesk$state$dataViews))")), "FALSE");
+}
+
+TEST(DataViewRequests, DropViewForgetsSnapshotsAndEvaluatesNothing)
+{
+    LiveRSession r;
+    ASSERT_TRUE(r.run(QStringLiteral("View(head(mtcars, 3))\nView(tail(mtcars, 2))")).ok);
+    const auto views = r.payloads<SessionEvent::View>();
+    ASSERT_EQ(views.size(), 2);
+    const QString first = views.at(0).expr;
+    EXPECT_EQ(first, ".vesk$views[[\"view1\"]]");
+    EXPECT_EQ(fetch(r, first, DataQuery(0, 200, std::nullopt, false, "")).rowCount(), 3);
+
+    const QString exists = QStringLiteral("cat(exists('view1', envir = .vesk$views), exists('view2', envir = .vesk$views), "
+                                          "exists(%1, envir = .vesk$state$dataViews))")
+                               .arg(RLiteral::string(first));
+    EXPECT_EQ(printed(r, exists), "TRUE TRUE TRUE");
+    const Result<JSONValue> dropped = r.ask(QStringLiteral("dropView"), {RArgument(first)});
+    ASSERT_TRUE(dropped.has_value()) << dropped.error().message.toStdString();
+    EXPECT_TRUE(dropped->isNull());
+    EXPECT_EQ(printed(r, exists), "FALSE TRUE FALSE");
+    EXPECT_FALSE(r.ask(QStringLiteral("data"), {RArgument(first)}, DataQuery().namedArguments()).has_value());
+
+    EXPECT_TRUE(r.ask(QStringLiteral("dropView"), {RArgument("view2")}).has_value());
+    EXPECT_EQ(printed(r, exists), "FALSE FALSE FALSE");
+
+    // What is neither a key nor a snapshot's text is not evaluated.
+    fetch(r, "mtcars", 0, 1);
+    for (const RArgument &odd : {RArgument("file.create('pwned')"), RArgument(".vesk$views[[\"view1\"]]; file.create('pwned')"),
+                                 RArgument(3), RArgument::null(), RArgument(QStringList{"a", "b"})})
+        EXPECT_TRUE(r.ask(QStringLiteral("dropView"), {odd}).has_value()) << odd.literal().toStdString();
+    EXPECT_FALSE(QFile::exists(QDir::temp().filePath("pwned")));
+    EXPECT_EQ(printed(r, QStringLiteral("cat(exists('mtcars', envir = .vesk$state$dataViews))")), "TRUE");
+    EXPECT_TRUE(r.ask(QStringLiteral("dropView"), {RArgument("mtcars")}).has_value());
+    EXPECT_EQ(printed(r, QStringLiteral("cat(exists('mtcars', envir = .vesk$state$dataViews))")), "FALSE");
+}
+
+TEST(DataViewRequests, ProfilesAgreeWithRsOwnFunctions)
+{
+    LiveRSession r;
+    ASSERT_TRUE(r.run(QStringLiteral(
+        "set.seed(3)\n"
+        "pf <- data.frame(x = c(rnorm(500), NA, NA), i = c(sample.int(50, 501, TRUE), NA),\n"
+        "  d = as.Date('2020-01-01') + c(sample.int(300, 501, TRUE), NA),\n"
+        "  f = factor(sample(c('lo', 'mid', 'hi'), 502, TRUE)), s = sample(c('a', 'b', 'c', 'd', NA), 502, TRUE),\n"
+        "  l = c(TRUE, FALSE, NA)[sample.int(3, 502, TRUE)], same = 7)")).ok);
+    const Result<JSONValue> reply = r.ask(QStringLiteral("profile"), {RArgument("pf")});
+    ASSERT_TRUE(reply.has_value()) << reply.error().message.toStdString();
+    const Result<QList<ColumnProfile>> profiles = ColumnProfile::list(*reply);
+    ASSERT_TRUE(profiles.has_value());
+    ASSERT_EQ(profiles->size(), 7);
+
+    // The same figures from R's own functions, as JSON.
+    const QString expected = printed(r, QStringLiteral(
+        "cat(.vesk$toJSON(lapply(pf, function(v) {\n"
+        "  p <- v[!is.na(v)]\n"
+        "  e <- list(n = length(v), missing = sum(is.na(v)), unique = length(unique(p)))\n"
+        "  if (is.numeric(v)) {\n"
+        "    k <- min(30, nclass.Sturges(p))\n"
+        "    e <- c(e, list(min = min(p), max = max(p), mean = mean(p), median = median(p), sd = sd(p),\n"
+        "      histogram = if (min(p) == max(p)) length(p) else hist(p, breaks = seq(min(p), max(p), length.out = k + 1),\n"
+        "        right = FALSE, include.lowest = TRUE, plot = FALSE)$counts))\n"
+        "  } else {\n"
+        "    counts <- table(as.character(p))\n"
+        "    e$top <- list(values = names(counts), counts = as.vector(counts))\n"
+        "    if (inherits(v, 'Date')) e <- c(e, list(min = format(min(p)), max = format(max(p))))\n"
+        "  }\n"
+        "  e\n"
+        "})))"));
+    const Result<JSONValue> truth = JSONValue::parse(expected);
+    ASSERT_TRUE(truth.has_value()) << expected.toStdString();
+
+    for (const ColumnProfile &profile : *profiles) {
+        SCOPED_TRACE(profile.name.toStdString());
+        const JSONValue &e = (*truth)[profile.name];
+        EXPECT_EQ(profile.n, e["n"][0].toInt());
+        EXPECT_EQ(profile.missing, e["missing"][0].toInt());
+        EXPECT_EQ(profile.unique, e["unique"][0].toInt());
+        if (profile.kind().isNumeric()) {
+            EXPECT_EQ(profile.min, ProfileValue::number(*e["min"][0].number()));
+            EXPECT_EQ(profile.max, ProfileValue::number(*e["max"][0].number()));
+            EXPECT_EQ(profile.mean, e["mean"][0].number());
+            EXPECT_EQ(profile.median, e["median"][0].number());
+            EXPECT_EQ(profile.sd, e["sd"][0].number());
+            QList<qint64> bins;
+            for (const JSONValue &bin : *e["histogram"].array())
+                bins.append(*bin.toInt());
+            EXPECT_EQ(profile.histogram, bins);
+            EXPECT_TRUE(profile.top.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(profile.histogram.isEmpty());
+        QMap<QString, qint64> counts;
+        for (qsizetype i = 0; i < e["top"]["values"].array()->size(); ++i)
+            counts.insert(*e["top"]["values"][i].string(), *e["top"]["counts"][i].toInt());
+        QMap<QString, qint64> got;
+        for (qsizetype i = 0; i < profile.top.size(); ++i) {
+            got.insert(profile.top.at(i).value, profile.top.at(i).count);
+            if (i > 0) {
+                EXPECT_GE(profile.top.at(i - 1).count, profile.top.at(i).count) << "most frequent first";
+            }
+        }
+        if (profile.kind().kind() == DataColumnKind::Kind::Date) {
+            EXPECT_EQ(profile.min, ProfileValue::text(*e["min"][0].string()));
+            EXPECT_EQ(profile.max, ProfileValue::text(*e["max"][0].string()));
+            EXPECT_EQ(profile.top.size(), 10);
+            for (auto it = got.cbegin(); it != got.cend(); ++it)
+                EXPECT_EQ(it.value(), counts.value(it.key())) << it.key().toStdString();
+        } else {
+            EXPECT_EQ(got, counts);
+        }
+    }
+    EXPECT_EQ(profiles->back().histogram, QList<qint64>{502}) << "one value makes one bin";
+}
+
+TEST(DataViewRequests, CopiesAcrossPagesReadBackInR)
+{
+    LiveRSession r;
+    ASSERT_TRUE(r.run(QStringLiteral(
+        "cp <- data.frame(num = (1:700) / 7, int = c(NA, 2:700), chr = paste0('s', 1:700),\n"
+        "  lgl = rep(c(TRUE, FALSE, NA, TRUE), 175), fct = factor(rep(c('a', 'b', 'c', 'd', 'e'), 140)),\n"
+        "  date = as.Date('2024-01-01') + 0:699, dt = as.POSIXct(format(as.POSIXct('2024-01-01 10:00:00') + 3600 * (0:699))))\n"
+        "cp$chr[200] <- 'a \"quoted\" \\\\ back\\nslash'\n"
+        "cp$chr[300] <- '\u00fcn\u00ef\\tcode'\n"
+        "cp$int[400] <- NA\n"
+        "rownames(cp) <- paste0('row', 1:700)")).ok);
+    RDataSource source(r.session);
+    DataGridModel model(QStringLiteral("cp"), QStringLiteral("cp"), source);
+    model.setVisibleRows({0, 40});
+    model.loadIfNeeded();
+    ASSERT_TRUE(test::waitUntil([&] { return model.hasLoaded() && !model.isLoading(); }, 60000));
+    ASSERT_EQ(model.cache().cachedPages(), (QList<qint64>{0, 1}));
+
+    QList<qint64> rows;
+    for (qint64 row = 150; row < 650; ++row)
+        rows.append(row);
+    const auto copy = [&](auto start) {
+        std::optional<DataCopyOutcome> outcome;
+        start([&outcome](const DataCopyOutcome &o) { outcome = o; });
+        EXPECT_TRUE(test::waitUntil([&] { return outcome.has_value(); }, 60000));
+        EXPECT_EQ(outcome ? outcome->kind() : DataCopyOutcome::Kind::Failed, DataCopyOutcome::Kind::Copied);
+        return outcome ? outcome->text() : QString();
+    };
+
+    const QString tsv = copy([&](auto done) { model.tsv(rows, nullptr, done); });
+    EXPECT_EQ(model.cache().cachedPages(), (QList<qint64>{0, 1})) << "the copy fetched into its own cache";
+    QTemporaryDir dir;
+    QFile file(dir.filePath("rows.tsv"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(tsv.toUtf8());
+    file.close();
+    EXPECT_EQ(printed(r, QStringLiteral(
+                  "local({\n"
+                  "  got <- read.delim(%1, quote = '', row.names = 1, encoding = 'UTF-8')\n"
+                  "  want <- cp[151:650, ]\n"
+                  "  want$chr <- gsub('[\\t\\n]', ' ', want$chr)\n"
+                  "  want$fct <- as.character(want$fct)\n"
+                  "  want$date <- format(want$date)\n"
+                  "  want$dt <- format(want$dt, '%Y-%m-%d %H:%M:%S')\n"
+                  "  cat(identical(got, want))\n"
+                  "  if (!identical(got, want)) print(all.equal(got, want))\n"
+                  "})").arg(RLiteral::string(file.fileName()))),
+              "TRUE");
+
+    for (qint64 column = 0; column < model.columns().size(); ++column) {
+        const QString name = model.columns().at(column).name;
+        SCOPED_TRACE(name.toStdString());
+        const QString vector = copy([&](auto done) { model.rVector(rows, column, nullptr, done); });
+        EXPECT_EQ(printed(r, QStringLiteral("cat(identical(%1, cp[[%2]][151:650]))").arg(vector, RLiteral::string(name))),
+                  "TRUE")
+            << vector.left(300).toStdString();
+    }
+}
