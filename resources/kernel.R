@@ -83,6 +83,8 @@ local({
     }
     toJSON <- function(x) {
         if (is.null(x)) return("null")
+        # Text already written as JSON, for replies too large to build as lists.
+        if (inherits(x, "veskJSON")) return(as.character(x))
         if (is.list(x)) {
             if (inherits(x, "veskScalar")) return(jsonElements(x[[1L]]))
             items <- vapply(x, toJSON, "", USE.NAMES = FALSE)
@@ -753,7 +755,8 @@ local({
                  call. = FALSE)
         }
         names[is.na(names)] <- "NA"
-        list(n = as.numeric(n), names = as.character(names), types = types, rowNames = rowNames,
+        plain <- types %in% c("numeric", "integer", "logical", "Date", "POSIXct", "complex")
+        list(n = as.numeric(n), names = as.character(names), types = types, plain = plain, rowNames = rowNames,
              whole = whole, slice = slice)
     }
 
@@ -959,12 +962,25 @@ local({
         entry <- new.env(parent = emptyenv())
         entry$value <- value
         entry$table <- asTable(value)
+        entry$columnsJSON <- toJSON(lapply(seq_along(entry$table$names), function(j)
+            list(name = u(entry$table$names[j]), type = u(entry$table$types[j]))))
         entry$orders <- list()
         entry$filters <- list()
         entry$arrangements <- list()
         entry$profile <- NULL
         assign(expr, entry, envir = dataViews)
         entry
+    }
+
+    # A JSON array of texts, null for NA; `plain` texts (numbers, dates,
+    # logicals) hold nothing to escape.
+    jsonTexts <- function(texts, plain = FALSE) {
+        if (!length(texts)) return("[]")
+        if (!plain) texts <- escapeStrings(texts)
+        if (!anyNA(texts)) return(paste0("[\"", paste(texts, collapse = "\",\""), "\"]"))
+        out <- paste0("\"", texts, "\"")
+        out[is.na(texts)] <- "null"
+        paste0("[", paste(out, collapse = ","), "]")
     }
 
     request("data", function(expr, offset = 0L, limit = 200L, sort = NULL, desc = FALSE, filter = "") {
@@ -985,15 +1001,18 @@ local({
         count <- max(0, min(limit, filtered - offset))
         positions <- offset + seq_len(count)
         index <- if (is.null(rows)) positions else rows[positions]
-        reply <- list(
-            total = u(tbl$n),
-            filtered = u(filtered),
-            offset = u(offset),
-            rows = if (tbl$n < .Machine$integer.max) as.integer(index) else index,
-            columns = lapply(seq_along(tbl$names), function(j) list(name = u(tbl$names[j]), type = u(tbl$types[j]))),
-            cells = lapply(seq_along(tbl$names), function(j) cellTexts(tbl$slice(j, index))))
-        if (!is.null(tbl$rowNames) && count > 0) reply$rowNames <- tbl$rowNames(index)
-        reply
+        # Written as JSON here: the generic encoder took longer than the page.
+        number <- function(x) sprintf("%.15g", x)
+        fields <- c(
+            total = number(tbl$n),
+            filtered = number(filtered),
+            offset = number(offset),
+            rows = paste0("[", paste(sprintf("%.15g", index), collapse = ","), "]"),
+            columns = entry$columnsJSON,
+            cells = paste0("[", paste(vapply(seq_along(tbl$names), function(j)
+                jsonTexts(cellTexts(tbl$slice(j, index)), plain = tbl$plain[j]), ""), collapse = ","), "]"))
+        if (!is.null(tbl$rowNames) && count > 0) fields <- c(fields, rowNames = jsonTexts(tbl$rowNames(index)))
+        structure(paste0("{", paste0("\"", names(fields), "\":", fields, collapse = ","), "}"), class = "veskJSON")
     })
 
     # Distinct values and their counts, most frequent first, ties in the

@@ -1,0 +1,221 @@
+// Data view requests on a data frame of 10,000,000 rows and 6 columns
+// through RSession and the real R, next to the same work done by plain R
+// in the same session (timed inside R): the first page, the first page
+// sorted by a number column, the next sorted page, a filter, and the
+// first page again after a state event. Run with R installed (/usr/bin/R).
+#include "Data/RDataSource.h"
+#include "R/RSession.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <csignal>
+#include <optional>
+
+using namespace vesk;
+
+namespace {
+
+void waitFor(const std::function<bool()> &done)
+{
+    // Blocks until something arrives; the overload with a time limit
+    // returns at once and would spin, taking a core from R.
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+struct Live {
+    RSession session;
+    RDataSource source{session};
+    int aliases = 0;
+
+    Live()
+    {
+        session.start(QStringLiteral("/usr/bin/R"), QDir::tempPath(), QStringLiteral(":/vesk/kernel.R"), false);
+        waitFor([this] { return session.status() == RSession::Status::idle(); });
+        run(QStringLiteral(
+            "set.seed(1); n <- as.numeric(Sys.getenv('VESK_BENCH_ROWS', '1e7'))\n"
+            "big <- data.frame(num = rnorm(n), int = sample.int(1e6, n, TRUE),\n"
+            "  fct = factor(sample(c('alpha', 'beta', 'gamma', 'delta'), n, TRUE)),\n"
+            "  txt = paste0('item', sample.int(1e5, n, TRUE)), date = as.Date('2000-01-01') + sample.int(9000, n, TRUE),\n"
+            "  lgl = sample(c(TRUE, FALSE, NA), n, TRUE))\n"
+            "invisible(gc())"));
+    }
+    QString run(const QString &code)
+    {
+        std::optional<ExecResult> result;
+        session.enqueueExec(code, ExecOrigin::system(), std::nullopt, 1, nullptr,
+                            [&result](const ExecResult &r) { result = r; });
+        waitFor([&] { return result.has_value(); });
+        return result->output;
+    }
+    // Seconds R itself takes for `code`.
+    double timedInR(const QString &code)
+    {
+        return run(QStringLiteral("local({ t0 <- Sys.time(); invisible(%1); "
+                                  "cat(sprintf('%.9f', as.numeric(Sys.time()) - as.numeric(t0))) })")
+                       .arg(code))
+            .trimmed()
+            .toDouble();
+    }
+    // Seconds from asking to the decoded page.
+    double page(const QString &expression, const DataQuery &query)
+    {
+        bool done = false;
+        QElapsedTimer timer;
+        timer.start();
+        source.fetchPage(expression, query, nullptr, [&done](const Result<DataPage> &page) {
+            if (!page || page->rowCount() == 0)
+                qFatal("no page: %s", page ? "empty" : qPrintable(page.error().message));
+            done = true;
+        });
+        waitFor([&] { return done; });
+        return timer.nsecsElapsed() / 1e9;
+    }
+    // A new name for the same frame: R keeps nothing for it yet.
+    QString freshAlias()
+    {
+        const QString name = QStringLiteral("big%1").arg(++aliases);
+        run(name + QStringLiteral(" <- big"));
+        return name;
+    }
+};
+
+// Records each iteration's seconds and reports their median, which a
+// stall of the loaded machine does not move.
+template <typename Seconds>
+void timed(benchmark::State &state, Seconds seconds)
+{
+    std::vector<double> times;
+    for (auto _ : state) {
+        times.push_back(seconds());
+        state.SetIterationTime(times.back());
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2] * 1e3;
+}
+
+Live &live()
+{
+    static Live instance;
+    return instance;
+}
+
+const DataQuery firstPage(0, 200, std::nullopt, false, QString());
+const DataQuery firstSorted(0, 200, 0, false, QString());
+const DataQuery nextSorted(200, 200, 0, false, QString());
+
+void BM_RoundTrip_Request(benchmark::State &state)
+{
+    timed(state, [] {
+        bool done = false;
+        QElapsedTimer timer;
+        timer.start();
+        live().session.request(QStringLiteral("setDebugOnError"), {RArgument(false)}, {}, nullptr,
+                               [&done](const Result<JSONValue> &) { done = true; });
+        waitFor([&] { return done; });
+        return timer.nsecsElapsed() / 1e9;
+    });
+}
+
+void BM_FirstPage_Session(benchmark::State &state)
+{
+    timed(state, [] { return live().page(live().freshAlias(), firstPage); });
+}
+
+void BM_FirstPage_PlainR_head(benchmark::State &state)
+{
+    timed(state, [] { return live().timedInR(QStringLiteral("head(big, 200)")); });
+}
+
+void BM_FirstSortedPage_Session(benchmark::State &state)
+{
+    timed(state, [] { return live().page(live().freshAlias(), firstSorted); });
+}
+
+void BM_FirstSortedPage_PlainR_order(benchmark::State &state)
+{
+    timed(state, [] { return 
+            live().timedInR(QStringLiteral("{ o <- order(big$num, method = 'radix'); big[o[1:200], ] }")); });
+}
+
+void BM_NextSortedPage_Session(benchmark::State &state)
+{
+    live().page(QStringLiteral("big"), firstSorted);
+    timed(state, [] { return live().page(QStringLiteral("big"), nextSorted); });
+}
+
+void BM_NextSortedPage_PlainR_index(benchmark::State &state)
+{
+    live().run(QStringLiteral("o <- order(big$num, method = 'radix')"));
+    timed(state, [] { return live().timedInR(QStringLiteral("big[o[201:400], ]")); });
+}
+
+// A new filter text each time, so nothing is kept from before: it can be
+// in the text, factor and date columns and in none of the others.
+void BM_Filter_Session(benchmark::State &state)
+{
+    int n = 0;
+    timed(state, [&n] {
+        const QString filter = QStringLiteral("item%1").arg(11 + 7 * n++);
+        return live().page(QStringLiteral("big"), DataQuery(0, 200, std::nullopt, false, filter));
+    });
+}
+
+void BM_Filter_PlainR_match(benchmark::State &state)
+{
+    int n = 0;
+    timed(state, [&n] {
+        const QString filter = QStringLiteral("item%1").arg(11 + 7 * n++);
+        return live().timedInR(
+            QStringLiteral("{ f <- '%1'; keep <- grepl(f, tolower(big$txt), fixed = TRUE) |\n"
+                           "  grepl(f, tolower(as.character(big$fct)), fixed = TRUE) |\n"
+                           "  grepl(f, format(big$date), fixed = TRUE); big[which(keep)[1:200], ] }")
+                .arg(filter));
+    });
+}
+
+// Every command ends with a state event, after which each open view asks
+// for its visible page again.
+void BM_ReloadAfterState_Session(benchmark::State &state)
+{
+    live().page(QStringLiteral("big"), firstSorted);
+    timed(state, [] {
+        live().run(QStringLiteral("x <- 1"));
+        return live().page(QStringLiteral("big"), firstSorted);
+    });
+}
+
+void BM_ReloadAfterState_PlainR_index(benchmark::State &state)
+{
+    live().run(QStringLiteral("o <- order(big$num, method = 'radix')"));
+    timed(state, [] { return live().timedInR(QStringLiteral("big[o[1:200], ]")); });
+}
+
+} // namespace
+
+BENCHMARK(BM_RoundTrip_Request)->UseManualTime()->Iterations(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstPage_Session)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPage_PlainR_head)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstSortedPage_Session)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstSortedPage_PlainR_order)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NextSortedPage_Session)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NextSortedPage_PlainR_index)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Filter_Session)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Filter_PlainR_match)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReloadAfterState_Session)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReloadAfterState_PlainR_index)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
