@@ -762,12 +762,15 @@ local({
 
     # Doubles with the fewest digits that read back as the same number.
     doubleTexts <- function(v) {
+        # sprintf writes only numbers, NA, NaN and Inf, which read back
+        # without a warning.
         out <- sprintf("%.15g", v)
-        redo <- which(suppressWarnings(as.numeric(out)) != v)
+        redo <- which(as.numeric(out) != v)
         if (length(redo)) {
             longer <- sprintf("%.16g", v[redo])
-            exact <- as.numeric(longer) == v[redo]
-            out[redo] <- ifelse(exact, longer, sprintf("%.17g", v[redo]))
+            inexact <- which(as.numeric(longer) != v[redo])
+            longer[inexact] <- sprintf("%.17g", v[redo][inexact])
+            out[redo] <- longer
         }
         out[is.na(v) & !is.nan(v)] <- NA_character_
         out
@@ -962,8 +965,9 @@ local({
         entry <- new.env(parent = emptyenv())
         entry$value <- value
         entry$table <- asTable(value)
-        entry$columnsJSON <- toJSON(lapply(seq_along(entry$table$names), function(j)
-            list(name = u(entry$table$names[j]), type = u(entry$table$types[j]))))
+        entry$columnsJSON <- if (!length(entry$table$names)) "[]" else
+            paste0("[", paste0("{\"name\":\"", escapeStrings(entry$table$names), "\",\"type\":\"",
+                               escapeStrings(entry$table$types), "\"}", collapse = ","), "]")
         entry$orders <- list()
         entry$filters <- list()
         entry$arrangements <- list()
