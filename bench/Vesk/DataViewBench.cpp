@@ -2,7 +2,8 @@
 // through RSession and the real R, next to the same work done by plain R
 // in the same session (timed inside R): the first page, the first page
 // sorted by a number column, the next sorted page, a filter, and the
-// first page again after a state event. Run with R installed (/usr/bin/R).
+// first page again after a state event. Run with R installed (/usr/bin/R);
+// VESK_BENCH_ROWS sets another row count for a quick run.
 #include "Data/RDataSource.h"
 #include "R/RSession.h"
 

@@ -1,19 +1,12 @@
 #include "Data/ColumnProfile.h"
 
-#include "QtPrinters.h"
+#include "DataTestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace vesk;
 
 namespace {
-
-JSONValue json(const char *text)
-{
-    Result<JSONValue> value = JSONValue::parse(QByteArray(text));
-    EXPECT_TRUE(value.has_value()) << text;
-    return value.value_or(JSONValue());
-}
 
 ColumnProfile decode(const char *text)
 {

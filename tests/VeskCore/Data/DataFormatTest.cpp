@@ -1,6 +1,6 @@
 #include "Data/DataFormat.h"
 
-#include "QtPrinters.h"
+#include "DataTestSupport.h"
 
 #include <gtest/gtest.h>
 

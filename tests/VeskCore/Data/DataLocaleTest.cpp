@@ -6,7 +6,7 @@
 #include "Data/DataQuery.h"
 #include "Data/Lenient.h"
 
-#include "QtPrinters.h"
+#include "DataTestSupport.h"
 
 #include <gtest/gtest.h>
 

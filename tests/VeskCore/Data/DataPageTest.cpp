@@ -1,7 +1,7 @@
 #include "Data/DataPage.h"
 #include "Data/Lenient.h"
 
-#include "QtPrinters.h"
+#include "DataTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,6 @@
 using namespace vesk;
 
 namespace {
-
-JSONValue json(const char *text)
-{
-    Result<JSONValue> value = JSONValue::parse(QByteArray(text));
-    EXPECT_TRUE(value.has_value()) << text;
-    return value.value_or(JSONValue());
-}
 
 using Cells = QList<QList<std::optional<QString>>>;
 const std::nullopt_t NA = std::nullopt;

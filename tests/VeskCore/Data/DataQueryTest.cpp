@@ -1,7 +1,7 @@
 #include "Data/DataQuery.h"
 #include "Data/DataColumnInfo.h"
 
-#include "QtPrinters.h"
+#include "DataTestSupport.h"
 
 #include <gtest/gtest.h>
 

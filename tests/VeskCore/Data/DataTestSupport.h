@@ -1,0 +1,20 @@
+#pragma once
+
+#include "JSONValue.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+// Readable failure output for Qt strings.
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+
+// A JSON fixture; a text that does not parse fails the test.
+inline vesk::JSONValue json(const char *text)
+{
+    vesk::Result<vesk::JSONValue> value = vesk::JSONValue::parse(QByteArray(text));
+    EXPECT_TRUE(value.has_value()) << text;
+    return value.value_or(vesk::JSONValue());
+}
