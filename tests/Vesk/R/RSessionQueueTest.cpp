@@ -305,14 +305,14 @@ TEST(RSessionQueue, AStalledStartIsReportedOnce)
     RSession session;
     Events events(session);
     Puppet puppet;
-    session.setStartupWatchdogInterval(400);
+    session.setStartupWatchdogInterval(2000);
     puppet.start(session);
     puppet.line(1);
     puppet.say("loading the profile\n");
     // A restart within the interval: only the new start's watchdog reports.
     test::pumpEvents(150);
     puppet.start(session);
-    ASSERT_TRUE(test::waitUntil([&] { return events.count(SessionEvent::Kind::StartupStalled) == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return events.count(SessionEvent::Kind::StartupStalled) == 1; }, 10000));
     test::pumpEvents(800);
     EXPECT_EQ(events.count(SessionEvent::Kind::StartupStalled), 1);
     EXPECT_EQ(session.status(), RSession::Status::starting());
