@@ -92,10 +92,13 @@ local({
             if (is.null(keys)) return(paste0("[", paste(items, collapse = ","), "]"))
             return(paste0("{", paste0("\"", escapeStrings(keys), "\":", items, collapse = ","), "}"))
         }
+        # Text that is JSON already, such as kept descriptions.
+        if (is.object(x) && inherits(x, "veskJSON")) return(unclass(x))
         if (!is.atomic(x)) x <- as.character(x)
         paste0("[", paste(jsonElements(x), collapse = ","), "]")
     }
     vesk$toJSON <- toJSON
+    rawJSON <- function(text) structure(text, class = "veskJSON")
 
     emit <- function(type, ...) {
         fields <- c(list(type = u(type)), list(...))
@@ -116,9 +119,20 @@ local({
 
     # ---- Objects ---------------------------------------------------------
 
+    # Code that holds a user's value must give back R's reference count of
+    # it, or R copies the value at its next change in place. A function's
+    # frame gives back what it holds when the function returns, unless
+    # something still refers to the frame: a closure made in it, or a
+    # tryCatch() called from it (tryCatch keeps its caller's frame). So
+    # functions that take a user's value as an argument never call
+    # tryCatch(); the few frames that do call it hold user values only in
+    # variables, which they set to NULL before they return, and tryCatch()
+    # expressions pass results out by assignment, never as their value.
+    returnNull <- function(e) NULL
+
+    # May fail; describe() catches that.
     summaryText <- function(x) {
-        text <- tryCatch({
-            if (is.data.frame(x)) {
+        text <- if (is.data.frame(x)) {
                 sprintf("%d obs. of %d variable%s", nrow(x), ncol(x), if (ncol(x) == 1L) "" else "s")
             } else if (is.function(x)) {
                 sub("\\s+$", "", paste(utils::head(deparse(args(x)), -1L), collapse = " "))
@@ -127,13 +141,16 @@ local({
             } else if (is.list(x)) {
                 sprintf("List of %d", length(x))
             } else if (is.atomic(x) || is.factor(x)) {
-                values <- format(utils::head(x, 10L))
+                # Of a matrix or array, the first ten along every dimension:
+                # formatting whole rows of a wide matrix would take long.
+                d <- dim(x)
+                shown <- if (length(d) >= 2L) utils::head(x, rep(10L, length(d))) else utils::head(x, 10L)
+                values <- format(shown)
                 text <- paste(values, collapse = " ")
                 if (length(x) > 10L) paste(text, "\u2026") else text
             } else {
                 class(x)[1L]
             }
-        }, error = function(e) "")
         if (length(text) != 1L || is.na(text)) text <- ""
         if (nchar(text) > 200L) paste0(substr(text, 1L, 200L), "\u2026") else text
     }
@@ -153,50 +170,516 @@ local({
         cells <- if (is.data.frame(x)) as.numeric(nrow(x)) * ncol(x) else as.numeric(length(x))
         if ((is.character(x) || is.recursive(x)) && !is.function(x) && !is.environment(x) && cells > 1e6)
             return(NULL)
-        tryCatch(as.numeric(utils::object.size(x)), error = function(e) NULL)
+        as.numeric(utils::object.size(x))
     }
 
     describe <- function(name, env) {
         if (bindingIsActive(name, env))
             return(list(name = u(name), kind = u("other"), class = character()))
-        x <- tryCatch(get(name, envir = env, inherits = FALSE), error = function(e) NULL)
-        if (is.null(x) && !exists(name, envir = env, inherits = FALSE))
+        if (!exists(name, envir = env, inherits = FALSE))
             return(list(name = u(name), kind = u("other"), class = character()))
+        x <- NULL
+        tryCatch({
+            x <- get(name, envir = env, inherits = FALSE)
+            NULL
+        }, error = returnNull)
+        size <- NULL
+        tryCatch({
+            size <- sizeOf(x)
+            NULL
+        }, error = returnNull)
+        summary <- ""
+        tryCatch({
+            summary <- summaryText(x)
+            NULL
+        }, error = returnNull)
         entry <- list(
             name = u(name),
             kind = u(kindOf(x)),
             class = as.character(class(x)),
             type = u(typeof(x)),
-            size = u(sizeOf(x)),
+            size = u(size),
             length = u(as.numeric(length(x))),
-            summary = u(summaryText(x))
+            summary = u(summary)
         )
         d <- dim(x)
         if (!is.null(d)) entry$dim <- as.numeric(d)
         if (is.data.frame(x)) {
-            entry$columns <- lapply(seq_along(x), function(i)
-                list(name = u(names(x)[i]), type = u(class(x[[i]])[1L])))
+            # Column by column: lapply() would copy the data frame's list.
+            columns <- vector("list", length(x))
+            labels <- names(x)
+            for (i in seq_along(columns))
+                columns[[i]] <- list(name = u(labels[i]), type = u(class(.subset2(x, i))[1L]))
+            entry$columns <- columns
         }
+        x <- NULL
         entry
     }
 
+    # A debugger frame's variables, described afresh each time.
     envObjects <- function(env) {
         names <- sort(ls(env, all.names = FALSE))
         lapply(names, function(name) describe(name, env))
     }
+
+    describeSafely <- function(name, env) tryCatch(toJSON(describe(name, env)), error = function(e)
+        toJSON(list(name = u(name), kind = u("other"), class = character())))
 
     attachedPackages <- function() {
         s <- search()
         sub("^package:", "", s[startsWith(s, "package:")])
     }
 
-    emitState <- function() {
-        emit("state", state = list(
-            wd = u(getwd()),
-            env = envObjects(globalenv()),
-            attached = attachedPackages(),
-            loaded = loadedNamespaces()
-        ))
+    # ---- Listing the global environment ----------------------------------
+
+    # After every command the application gets the listing of the global
+    # environment. Describing an object takes up to a millisecond, so the
+    # listing keeps each object's encoded description and describes again
+    # only the objects whose fingerprint changed. The "state" event carries
+    # only what changed against the listing the application holds (its
+    # "base" revision): the "changed" descriptions at their positions "at"
+    # in the new listing, and the names "removed". The first listing and
+    # one that changes more than it keeps go whole, as "env".
+    #
+    # A fingerprint covers what describe() reads, without holding any of the
+    # object's values: anything else that refers to a vector makes R copy it
+    # at its next change in place. So it keeps addresses (the external
+    # pointer of .Internal(address()) does not keep its target alive),
+    # lengths and copies of the few elements a summary shows. Values come
+    # from one mget() and are let go element by element afterwards, which
+    # gives R back their reference counts; a list that is merely dropped
+    # would not.
+    listing <- new.env(parent = emptyenv())
+    resetListing <- function() {
+        # Whether the application holds the listing of `revision`.
+        listing$shared <- FALSE
+        listing$revision <- 0L
+        # Names in the order of ls(sorted = FALSE), and their fingerprints.
+        listing$names <- character()
+        listing$keys <- NULL
+        # The names in listing order, as the application holds them.
+        listing$sorted <- character()
+        listing$json <- new.env(hash = TRUE, parent = emptyenv())
+        listing$context <- NULL
+        listing$packages <- NULL
+        # Names of active bindings, which are never read.
+        listing$active <- character()
+        listing$activeChanged <- FALSE
+        listing$failures <- 0L
+    }
+    resetListing()
+
+    addressOf <- function(x) .Internal(address(x))
+    headIndex <- seq_len(10L)
+    textLimit <- 1000
+    # The elements of an array that its summary shows.
+    blockIndex <- function(d) {
+        d <- as.numeric(d)
+        index <- seq_len(min(10, d[1L]))
+        stride <- d[1L]
+        for (k in seq_along(d)[-1L]) {
+            index <- as.vector(outer(index, (seq_len(min(10, d[k])) - 1) * stride, "+"))
+            stride <- stride * d[k]
+        }
+        index
+    }
+    # A stand-in value for a binding that cannot be read.
+    unreadable <- new.env(parent = emptyenv())
+    # The values of `names`, each read on its own. The list is built in
+    # `listing`, so that no frame that calls tryCatch() holds it.
+    readEach <- function(names, env) {
+        listing$scratch <- rep(list(unreadable), length(names))
+        on.exit(listing$scratch <- NULL)
+        for (i in seq_along(names))
+            tryCatch({
+                listing$scratch[[i]] <- get(names[i], envir = env, inherits = FALSE)
+                NULL
+            }, error = returnNull)
+        listing$scratch
+    }
+
+    # The fingerprint of an object that is not a bare atomic vector: its
+    # length, the addresses of its attributes (changing an attribute gives
+    # it a new value), and of its content the summary's elements or, for
+    # lists and data frames, the addresses of elements.
+    # Data frames are read without attributes(), which would expand compact
+    # row names.
+    fingerprintOf <- function(x) {
+        size <- length(x)
+        if (is.data.frame(x)) {
+            k <- min(size, 1000L)
+            columns <- vector("list", 2L * k)
+            for (i in seq_len(k)) {
+                column <- .subset2(x, i)
+                columns[[2L * i - 1L]] <- addressOf(column)
+                columns[[2L * i]] <- addressOf(oldClass(column))
+            }
+            return(list(size, addressOf(attr(x, "names", exact = TRUE)), addressOf(oldClass(x)),
+                        addressOf(.row_names_info(x, 0L)), columns))
+        }
+        a <- attributes(x)
+        keys <- NULL
+        if (!is.null(a)) {
+            keys <- list(names(a), lapply(a, addressOf))
+            a[] <- list(NULL)
+        }
+        content <- NULL
+        if (is.atomic(x)) {
+            d <- attr(x, "dim", exact = TRUE)
+            content <- .subset(x, if (length(d) >= 2L) blockIndex(d) else headIndex)
+        } else if (is.list(x)) {
+            listing$budget <- 1000L
+            content <- elementKeys(x)
+        }
+        list(size, keys, content)
+    }
+
+    # The addresses of a list's elements, and of the elements of plain lists
+    # in it, up to a thousand in all.
+    elementKeys <- function(x) {
+        k <- min(length(x), listing$budget)
+        listing$budget <- listing$budget - k
+        keys <- vector("list", k)
+        for (i in seq_len(k)) {
+            element <- .subset2(x, i)
+            keys[[i]] <- if (listing$budget > 0L && is.list(element) && !is.object(element))
+                list(addressOf(element), elementKeys(element)) else addressOf(element)
+        }
+        element <- NULL
+        keys
+    }
+
+    # The fingerprints of the objects in `listing$scratch`, each taken on
+    # its own; one that cannot be taken is new every time.
+    fingerprintEach <- function() {
+        keys <- vector("list", length(listing$scratch))
+        for (i in seq_along(keys))
+            tryCatch({
+                keys[[i]] <- fingerprintOf(listing$scratch[[i]])
+                NULL
+            }, error = function(e) {
+                listing$failures <- listing$failures + 1L
+                keys[[i]] <<- list("failed", listing$failures)
+            })
+        keys
+    }
+
+    # Storage types of bare vectors, told apart by predicates that allocate
+    # nothing (typeof() makes a string for each object). Each object is
+    # first tried for the type it had.
+    typeCodes <- c("double", "integer", "character", "logical", "complex", "raw", "NULL")
+    typeTests <- list(is.double, is.integer, is.character, is.logical)
+
+    # The objects of `env` now: their names, where each was among the kept
+    # names (`m`, NA for a new one), and their fingerprints, one vector or
+    # list per part. Bare atomic vectors, the common case, are taken a whole
+    # vector of objects at a time: their type, length and first elements,
+    # joined into one vector per type. The summary shows ten; a text
+    # vector's size depends on all of its strings, so of text the first
+    # thousand are kept, and the address of a longer one. (A string changed
+    # in place further on shows in the size only at the vector's next
+    # detected change, as does an element changed in place beyond the
+    # thousand a list's fingerprint covers.) Every list built here that
+    # refers to a user's value is emptied before it goes.
+    fingerprints <- function(env) {
+        old <- listing$keys
+        values <- NULL
+        # as.list() reads the environment fastest but would call active
+        # bindings, so it is used while none is known.
+        if (length(listing$active) == 0L && !isTRUE(listing$activeChanged))
+            tryCatch({
+                values <- as.list.environment(env, all.names = FALSE, sorted = FALSE)
+                NULL
+            }, error = returnNull)
+        if (!is.null(values)) {
+            names <- names(values)
+            names(values) <- NULL
+            on.exit(values[] <- list(NULL))
+            m <- if (identical(names, listing$names)) seq_along(names) else match(names, listing$names)
+            # A new active binding made by C code, not makeActiveBinding(),
+            # has been read once; from now on it is not.
+            active <- logical(length(names))
+            new <- which(is.na(m))
+            if (length(new)) active[new] <- vapply(names[new], bindingIsActive, NA, env = env, USE.NAMES = FALSE)
+            regular <- which(!active)
+            if (length(regular) < length(names)) {
+                kept <- values[regular]
+                values[] <- list(NULL)
+                values <- kept
+                kept[] <- list(NULL)
+            }
+        } else {
+            names <- ls(env, all.names = FALSE, sorted = FALSE)
+            m <- match(names, listing$names)
+            check <- if (isTRUE(listing$activeChanged)) rep(TRUE, length(names)) else is.na(m) | names %in% listing$active
+            active <- logical(length(names))
+            if (any(check)) active[check] <- vapply(names[check], bindingIsActive, NA, env = env, USE.NAMES = FALSE)
+            regular <- which(!active)
+            tryCatch({
+                values <- mget(names[regular], envir = env)
+                NULL
+            }, error = returnNull)
+            # A promise that fails when forced fails mget() as a whole.
+            if (is.null(values)) values <- readEach(names[regular], env)
+            names(values) <- NULL
+            on.exit(values[] <- list(NULL))
+        }
+        n <- length(names)
+        keys <- list(type = integer(n), len = rep(NA_real_, n), active = active,
+                     ptr = vector("list", n), fp = vector("list", n), classed = logical(n), fun = logical(n),
+                     heads = list())
+        keys$fp[active] <- list("active")
+        result <- list(names = names, m = m, keys = keys)
+        if (length(values) == 0L) return(result)
+
+        bare <- lengths(lapply(values, attributes), FALSE) == 0L
+        code <- integer(length(values))
+        tried <- if (is.null(old)) integer(length(values)) else old$type[m[regular]]
+        tried[is.na(tried)] <- 0L
+        for (type in seq_along(typeTests)) {
+            of <- which(bare & tried == type)
+            if (length(of) == 0L) next
+            part <- values[of]
+            code[of[vapply(part, typeTests[[type]], NA, USE.NAMES = FALSE)]] <- type
+            part[] <- list(NULL)
+        }
+        left <- which(bare & code == 0L)
+        if (length(left)) {
+            part <- values[left]
+            code[left] <- match(vapply(part, typeof, "", USE.NAMES = FALSE), typeCodes, 0L)
+            part[] <- list(NULL)
+        }
+        plain <- code > 0L
+
+        vectors <- values[plain]
+        on.exit(vectors[] <- list(NULL), add = TRUE)
+        at <- regular[plain]
+        kinds <- code[plain]
+        keys$type[at] <- kinds
+        size <- lengths(vectors, FALSE)
+        keys$len[at] <- size
+        limit <- ifelse(kinds == 3L, textLimit, 10)
+        for (i in which(size > limit)) {
+            if (kinds[i] == 3L) keys$ptr[[at[i]]] <- addressOf(vectors[[i]])
+            vectors[[i]] <- .subset(vectors[[i]], seq_len(limit[i]))
+        }
+        for (kind in setdiff(unique(kinds), 7L)) {
+            of <- which(kinds == kind)
+            part <- if (length(of) == length(vectors)) vectors else vectors[of]
+            keys$heads[[typeCodes[kind]]] <- list(objects = at[of], take = pmin(size[of], limit[of]),
+                                                  values = unlist(part, use.names = FALSE))
+            part[] <- list(NULL)
+        }
+        vectors[] <- list(NULL)
+
+        others <- which(!plain)
+        if (length(others)) {
+            rest <- values[others]
+            on.exit(rest[] <- list(NULL), add = TRUE)
+            at <- regular[others]
+            keys$ptr[at] <- lapply(rest, addressOf)
+            keys$classed[at] <- vapply(rest, is.object, NA, USE.NAMES = FALSE)
+            keys$fun[at] <- vapply(rest, is.function, NA, USE.NAMES = FALSE)
+            fp <- NULL
+            tryCatch({
+                fp <- lapply(rest, fingerprintOf)
+                NULL
+            }, error = returnNull)
+            if (is.null(fp)) {
+                listing$scratch <- rest
+                fp <- fingerprintEach()
+                listing$scratch <- NULL
+            }
+            keys$fp[at] <- fp
+        }
+        result$keys <- keys
+        result
+    }
+
+    # Which elements of two lists of one length differ. Whole halves are
+    # compared first, so unchanged stretches cost one pass in C.
+    differing <- function(a, b) {
+        n <- length(a)
+        if (n == 0L || identical(a, b)) return(logical(n))
+        if (n <= 8L) return(vapply(seq_len(n), function(i) !identical(a[[i]], b[[i]]), NA))
+        h <- n %/% 2L
+        c(differing(a[seq_len(h)], b[seq_len(h)]), differing(a[(h + 1L):n], b[(h + 1L):n]))
+    }
+
+    # Which elements of two vectors of one type and length are not the same
+    # value (NA and NaN count as different, as a summary shows them).
+    differentElements <- function(a, b, kind) {
+        same <- a == b
+        same[is.na(same)] <- FALSE
+        missing <- is.na(a) & is.na(b)
+        if (kind == "double" || kind == "complex") missing <- missing & is.nan(a) == is.nan(b)
+        !(same | missing)
+    }
+
+    # Whether each object's fingerprint differs from the one kept for it;
+    # `m` places each object among the kept names (NA for a new one).
+    changedKeys <- function(keys, old, m) {
+        n <- length(m)
+        out <- is.na(m)
+        kept <- which(!out)
+        if (is.null(old) || length(kept) == 0L) return(rep(TRUE, n))
+        aligned <- length(kept) == n && identical(m, seq_len(n)) && n == length(old$plain)
+        mine <- if (length(kept) == n) function(v) v else function(v) v[kept]
+        theirs <- if (aligned) function(v) v else function(v) v[m[kept]]
+        a <- mine(keys$len)
+        b <- theirs(old$len)
+        out[kept] <- mine(keys$type) != theirs(old$type) | mine(keys$active) != theirs(old$active) |
+            is.na(a) != is.na(b) | (!is.na(a) & !is.na(b) & a != b) |
+            differing(mine(keys$ptr), theirs(old$ptr)) | differing(mine(keys$fp), theirs(old$fp))
+        # The first elements of bare vectors that kept their type and length.
+        for (kind in names(keys$heads)) {
+            now <- keys$heads[[kind]]
+            before <- old$heads[[kind]]
+            if (is.null(before)) next
+            slot <- match(m[now$objects], before$objects)
+            comparable <- which(!is.na(slot) & !out[now$objects])
+            if (length(comparable) == 0L) next
+            starts <- cumsum(now$take) - now$take + 1
+            oldStarts <- cumsum(before$take) - before$take + 1
+            take <- now$take[comparable]
+            from <- starts[comparable]
+            oldFrom <- oldStarts[slot[comparable]]
+            if (length(comparable) == length(now$take) && identical(from, oldFrom) &&
+                length(now$values) == length(before$values)) {
+                if (identical(now$values, before$values)) next
+                x <- now$values
+                y <- before$values
+            } else {
+                x <- now$values[sequence(take, from = from)]
+                y <- before$values[sequence(take, from = oldFrom)]
+            }
+            differs <- differentElements(x, y, kind)
+            if (any(differs)) {
+                owner <- rep(seq_along(take), take)
+                out[now$objects[comparable[unique(owner[differs])]]] <- TRUE
+            }
+        }
+        out
+    }
+
+    # Settings that change how objects are described.
+    describeContext <- function()
+        list(getOption("digits"), getOption("scipen"), getOption("OutDec"), getOption("digits.secs"),
+             Sys.getlocale(), Sys.getenv("TZ"))
+
+    # The listing order of `sorted` without `removed` and with `added`;
+    # a few added names go into place without sorting everything again.
+    arrange <- function(sorted, removed, added) {
+        if (length(removed)) sorted <- sorted[is.na(match(sorted, removed))]
+        if (length(added) == 0L) return(sorted)
+        if (length(added) > 32L) return(sort(c(sorted, added)))
+        added <- sort(added)
+        at <- vapply(added, function(name) sum(sorted < name), 0, USE.NAMES = FALSE) + seq_along(added)
+        out <- character(length(sorted) + length(added))
+        out[at] <- added
+        out[-at] <- sorted
+        out
+    }
+
+    # The next listing of `env` and what the kernel keeps once it is sent.
+    nextListing <- function(env) {
+        old <- listing$keys
+        scan <- fingerprints(env)
+        names <- scan$names
+        m <- scan$m
+        keys <- scan$keys
+        sameNames <- identical(names, listing$names)
+        changed <- changedKeys(keys, old, m)
+        context <- describeContext()
+        packages <- list(search(), loadedNamespaces())
+        fresh <- is.null(old) || !identical(context, listing$context)
+        removed <- if (fresh || sameNames) character() else listing$sorted[is.na(match(listing$sorted, names))]
+        if (fresh) {
+            changed[] <- TRUE
+        } else {
+            # A new definition of what may be an S3 method, or another set
+            # of packages, can change how any classed object looks.
+            touched <- c(names[changed], removed)
+            touched <- touched[grepl(".", touched, fixed = TRUE)]
+            functions <- c(names[keys$fun], listing$names[old$fun])
+            if (!identical(packages, listing$packages) || any(touched %in% functions))
+                changed <- changed | keys$classed
+        }
+        described <- names[changed]
+        texts <- vapply(described, describeSafely, "", env = env, USE.NAMES = FALSE)
+        previous <- if (fresh || length(described) == 0L) rep(NA_character_, length(described))
+            else unlist(mget(described, envir = listing$json, ifnotfound = list(NA_character_)), use.names = FALSE)
+        different <- is.na(previous) | texts != previous
+        sorted <- if (fresh) sort(names) else if (sameNames) listing$sorted
+            else arrange(listing$sorted, removed, names[is.na(m)])
+        revision <- listing$revision + 1L
+        state <- list(wd = u(getwd()), attached = attachedPackages(), loaded = packages[[2L]],
+                      revision = u(revision))
+        delta <- described[different]
+        if (!listing$shared || fresh || length(delta) + length(removed) >= length(sorted)) {
+            all <- if (fresh) rep(NA_character_, length(sorted))
+                else unlist(mget(sorted, envir = listing$json, ifnotfound = list(NA_character_)), use.names = FALSE)
+            all[match(described, sorted)] <- texts
+            state$env <- rawJSON(paste0("[", paste(all, collapse = ","), "]"))
+        } else {
+            at <- match(delta, sorted) - 1L
+            byPosition <- order(at)
+            state$base <- u(listing$revision)
+            state$count <- u(length(sorted))
+            state$changed <- rawJSON(paste0("[", paste(texts[different][byPosition], collapse = ","), "]"))
+            state$at <- as.integer(at[byPosition])
+            state$removed <- removed
+        }
+        list(state = state, revision = revision, names = names, keys = keys, sorted = sorted,
+             context = context, packages = packages, fresh = fresh, described = described, texts = texts,
+             removed = removed)
+    }
+
+    keepListing <- function(update) {
+        json <- if (update$fresh) new.env(hash = TRUE, parent = emptyenv()) else listing$json
+        if (length(update$removed)) suppressWarnings(rm(list = update$removed, envir = json))
+        if (length(update$described)) {
+            texts <- as.list(update$texts)
+            names(texts) <- update$described
+            list2env(texts, json)
+        }
+        listing$json <- json
+        listing$shared <- TRUE
+        listing$revision <- update$revision
+        listing$names <- update$names
+        listing$keys <- update$keys
+        listing$sorted <- update$sorted
+        listing$context <- update$context
+        listing$packages <- update$packages
+        listing$active <- update$names[update$keys$active]
+        listing$activeChanged <- FALSE
+    }
+
+    emitState <- function(env = globalenv()) {
+        # Forcing a promise may warn; none of that belongs in the console.
+        update <- tryCatch(withCallingHandlers(nextListing(env),
+                                               warning = function(w) invokeRestart("muffleWarning"),
+                                               message = function(m) invokeRestart("muffleMessage")),
+                           error = function(e) NULL)
+        if (is.null(update)) {
+            # Whatever failed, the listing described afresh and a new start.
+            resetListing()
+            emit("state", state = list(wd = u(getwd()), env = envObjects(env), attached = attachedPackages(),
+                                       loaded = loadedNamespaces()))
+            return(invisible())
+        }
+        emit("state", state = update$state)
+        keepListing(update)
+        invisible()
+    }
+
+    # The whole listing again, for an application that lost track of it.
+    vesk$listing <- function(id) {
+        listing$shared <- FALSE
+        answer(id, {
+            emitState()
+            NULL
+        })
     }
 
     # ---- Running code ----------------------------------------------------
@@ -256,26 +739,30 @@ local({
             eval(quote(browser()), sys.frame(state$evalBase + 2L + length(calls)))
     }
 
-    # "ok", "error" or "interrupted".
+    onMessage <- function(m) {
+        emit("message", text = u(conditionMessage(m)))
+        invokeRestart("muffleMessage")
+    }
+    onWarning <- function(w) {
+        emit("warning", text = u(conditionMessage(w)), call = callText(conditionCall(w)))
+        invokeRestart("muffleWarning")
+    }
+    errorOutcome <- function(e) "error"
+    interruptOutcome <- function(i) "interrupted"
+
+    # "ok", "error" or "interrupted". The value of the code is let go before
+    # the frame is left, so that a value just assigned can still be changed
+    # in place (see the objects section).
     runOne <- function(expr) {
         tryCatch({
             withCallingHandlers({
                 result <- withVisible(evalTop(expr))
                 if (result$visible) printValue(result$value)
-            },
-            message = function(m) {
-                emit("message", text = u(conditionMessage(m)))
-                invokeRestart("muffleMessage")
-            },
-            warning = function(w) {
-                emit("warning", text = u(conditionMessage(w)), call = callText(conditionCall(w)))
-                invokeRestart("muffleWarning")
-            },
-            error = onError)
+                result[1L] <- list(NULL)
+                NULL
+            }, message = onMessage, warning = onWarning, error = onError)
             "ok"
-        },
-        error = function(e) "error",
-        interrupt = function(i) "interrupted")
+        }, error = errorOutcome, interrupt = interruptOutcome)
     }
 
     runCode <- function(code, file, line) {
@@ -1207,6 +1694,12 @@ local({
     }
     hook("base", "q", quitHook)
     hook("base", "quit", quitHook)
+
+    # The listing never reads an active binding, so it must hear of new ones.
+    hook("base", "makeActiveBinding", function(original) function(sym, fun, env) {
+        listing$activeChanged <- TRUE
+        original(sym, fun, env)
+    })
 
     hook("utils", "View", function(original) function(x, title) {
         expr <- substitute(x)

@@ -1,6 +1,8 @@
 // Round trips and output throughput through RSession with the real R, next
 // to plain R answering the same line over the same kind of pipes without
-// the kernel. Run with R installed (/usr/bin/R).
+// the kernel. The round trip is measured with 0 to 10,000 objects in the
+// global environment, since the kernel lists it after every command. Run
+// with R installed (/usr/bin/R).
 #include "R/RProcess.h"
 #include "R/RSession.h"
 
@@ -20,6 +22,12 @@ namespace {
 
 const QString rPath = QStringLiteral("/usr/bin/R");
 const QString oneMillionLines = QStringLiteral("cat(paste0('line ', seq_len(1e6), '\\n'), sep = '')");
+
+// Short numeric vectors, the common case of a long session's workspace.
+QString makeObjects(qint64 count)
+{
+    return QStringLiteral("for (i in seq_len(%1)) assign(sprintf('v%05d', i), rnorm(5), envir = globalenv())").arg(count);
+}
 
 void waitFor(const std::function<bool()> &done)
 {
@@ -91,6 +99,8 @@ template <typename Runner>
 void roundTrip(benchmark::State &state)
 {
     Runner r;
+    if (state.range(0) > 0)
+        r.run(makeObjects(state.range(0)));
     std::vector<double> times;
     for (auto _ : state) {
         const double seconds = r.run(QStringLiteral("invisible(1)"));
@@ -116,8 +126,8 @@ void BM_MillionLines_PlainR(benchmark::State &state) { millionLines<PlainR>(stat
 
 } // namespace
 
-BENCHMARK(BM_RoundTrip_RSession)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RoundTrip_PlainR)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoundTrip_RSession)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(100)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_RoundTrip_PlainR)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(10000);
 BENCHMARK(BM_MillionLines_RSession)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MillionLines_PlainR)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -137,6 +137,13 @@ void Workspace::setEnvironment(const QList<REnvObject> &environment)
 {
     assign(this, m_environment, environment, &Workspace::environmentChanged);
 }
+// For a listing known to differ: comparing two long listings is the
+// costly part of an assignment.
+void Workspace::replaceEnvironment(const QList<REnvObject> &environment)
+{
+    m_environment = environment;
+    emit environmentChanged();
+}
 void Workspace::setWorkingDirectory(const QString &path)
 {
     assign(this, m_workingDirectory, path, &Workspace::workingDirectoryChanged);
@@ -192,9 +199,17 @@ void Workspace::handle(const SessionEvent &event)
                 m_console.append(Item::Error{payload.error});
             } else if constexpr (std::is_same_v<T, E::State>) {
                 bumpStateRevision();
+                // The session's changes lead from its previous listing, which
+                // is the one held here unless a reset emptied it.
+                const bool follows = payload.changes && m_environmentFollowsSession;
                 if (m_environmentIsCurrent && m_preferences.showWorkspaceChanges())
-                    m_console.attach(WorkspaceChange::diff(m_environment, payload.state.env));
-                setEnvironment(payload.state.env);
+                    m_console.attach(follows ? WorkspaceChange::diff(*payload.changes)
+                                             : WorkspaceChange::diff(m_environment, payload.state.env));
+                if (!follows)
+                    setEnvironment(payload.state.env);
+                else if (!payload.changes->isEmpty())
+                    replaceEnvironment(payload.state.env);
+                m_environmentFollowsSession = true;
                 m_environmentIsCurrent = true;
                 setWorkingDirectory(payload.state.wd);
                 if (payload.state.attached != m_attachedPackages)
@@ -451,6 +466,7 @@ void Workspace::sessionEnded(const QString &reason, bool byQuitting)
 void Workspace::resetSessionState()
 {
     setEnvironment({});
+    m_environmentFollowsSession = false;
     setAttachedPackages({});
     setFocusedObject(std::nullopt);
     bumpStateRevision();

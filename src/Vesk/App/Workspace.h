@@ -163,6 +163,7 @@ private:
     void preferencesChanged();
     void appendHistory(const QString &code, const std::optional<QString> &origin);
     void setEnvironment(const QList<REnvObject> &environment);
+    void replaceEnvironment(const QList<REnvObject> &environment);
     void setWorkingDirectory(const QString &path);
     void setAttachedPackages(const QStringList &packages);
     void setDebug(const std::optional<DebugState> &debug);
@@ -180,6 +181,8 @@ private:
 
     QList<REnvObject> m_environment;
     bool m_environmentIsCurrent = false;
+    // Whether m_environment is the listing of the session's last state.
+    bool m_environmentFollowsSession = false;
     QString m_workingDirectory;
     QStringList m_attachedPackages;
     std::optional<QUrl> m_projectURL;

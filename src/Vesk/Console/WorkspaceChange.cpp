@@ -183,6 +183,25 @@ QList<WorkspaceChange> WorkspaceChange::diff(const QList<REnvObject> &oldListing
     return changes;
 }
 
+QList<WorkspaceChange> WorkspaceChange::diff(const QList<REnvChange> &changes, const QLocale &locale)
+{
+    QList<WorkspaceChange> result;
+    for (const REnvChange &change : changes) {
+        if (!change.after) {
+            result.append(WorkspaceChange{Kind::Removed, change.before->name, std::nullopt, false});
+            continue;
+        }
+        const REnvObject &object = *change.after;
+        const bool isData = isDataKind(object.kind);
+        if (!change.before) {
+            result.append(WorkspaceChange{Kind::Added, object.name, addedDetail(object, locale), isData});
+        } else if (std::optional<QString> detail = changeDetail(*change.before, object, locale)) {
+            result.append(WorkspaceChange{Kind::Changed, object.name, std::move(detail), isData});
+        }
+    }
+    return result;
+}
+
 size_t qHash(const WorkspaceChange &change, size_t seed) noexcept
 {
     return qHashMulti(seed, static_cast<int>(change.kind), change.name, change.detail.has_value(),

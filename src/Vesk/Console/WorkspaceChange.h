@@ -1,5 +1,6 @@
 #pragma once
 
+#include "R/REnvChange.h"
 #include "R/REnvObject.h"
 
 #include <QHashFunctions>
@@ -32,6 +33,9 @@ struct WorkspaceChange {
     // `locale` groups thousands.
     static QList<WorkspaceChange> diff(const QList<REnvObject> &oldListing, const QList<REnvObject> &newListing,
                                        const QLocale &locale = QLocale());
+    // The same from the objects that differ between the two listings, in
+    // the order of REnvDelta::applyTo(): work follows the changes alone.
+    static QList<WorkspaceChange> diff(const QList<REnvChange> &changes, const QLocale &locale = QLocale());
 
     friend bool operator==(const WorkspaceChange &, const WorkspaceChange &) = default;
 };

@@ -2,10 +2,11 @@
 
 #include "PrivateFile.h"
 
+#include "R/REnvDelta.h"
 #include "R/RFrame.h"
 #include "R/RLiteral.h"
 #include "R/RProcess.h"
-#include "R/RSessionState.h"
+#include "R/RecordFields.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -134,6 +135,10 @@ void RSession::start(const QString &executable, const QString &workingDirectory,
     m_startupOutput.clear();
     m_lineBuffer.clear();
     m_pendingDebugLocation.reset();
+    // A new kernel starts with a whole listing.
+    m_listing = RSessionState{};
+    m_listingRevision.reset();
+    m_listingRequested = false;
 
     m_process = new RProcess(executable, workingDirectory, kernel, this);
     const Result<void> started = m_process->start({}, loadInitFile);
@@ -636,12 +641,8 @@ void RSession::handleKernelEvent(const JSONValue &event)
         report(SessionEvent::Plot{*page, QUrl::fromLocalFile(*file), event["new"].boolean().value_or(false),
                                   PlotGeometry::fromJson(event.find(u"info"))});
     } else if (t == u"state") {
-        const JSONValue *state = event.find(u"state");
-        if (!state)
-            return;
-        Result<RSessionState> decoded = RSessionState::fromJson(*state);
-        if (decoded)
-            report(SessionEvent::State{std::move(*decoded)});
+        if (const JSONValue *state = event.find(u"state"))
+            handleState(*state);
     } else if (t == u"done") {
         if (m_exec) {
             m_exec->done = true;
@@ -693,6 +694,53 @@ void RSession::handleKernelEvent(const JSONValue &event)
         }
         report(SessionEvent::Debug{frames, variables});
     }
+}
+
+// A whole listing replaces the one held; changes apply to the listing of
+// their base revision only. Changes that cannot be applied leave the
+// listing unusable until the whole listing, asked for, arrives.
+void RSession::handleState(const JSONValue &state)
+{
+    const std::optional<qint64> revision = state["revision"].toInt();
+    if (!state.find(u"base")) {
+        Result<RSessionState> decoded = RSessionState::fromJson(state);
+        if (!decoded)
+            return;
+        m_listing = std::move(*decoded);
+        m_listingRevision = revision;
+        m_listingRequested = false;
+        report(SessionEvent::State{m_listing, std::nullopt});
+        return;
+    }
+    Result<REnvDelta> delta = REnvDelta::fromJson(state);
+    auto wd = RecordFields::requiredText(state, "session state", "wd");
+    auto attached = RecordFields::requiredTextList(state, "session state", "attached");
+    auto loaded = RecordFields::requiredTextList(state, "session state", "loaded");
+    if (!delta || !wd || !attached || !loaded || !revision || m_listingRevision != delta->base) {
+        m_listingRevision.reset();
+        requestListing();
+        return;
+    }
+    Result<QList<REnvChange>> changes = delta->applyTo(m_listing.env);
+    if (!changes) {
+        m_listingRevision.reset();
+        requestListing();
+        return;
+    }
+    m_listing.wd = std::move(*wd);
+    m_listing.attached = std::move(*attached);
+    m_listing.loaded = std::move(*loaded);
+    m_listingRevision = revision;
+    report(SessionEvent::State{m_listing, std::move(*changes)});
+}
+
+// The kernel answers with a whole listing in a "state" event of its own.
+void RSession::requestListing()
+{
+    if (m_listingRequested)
+        return;
+    m_listingRequested = true;
+    request(QStringLiteral("listing"), {}, {}, this, [this](const Result<JSONValue> &) { m_listingRequested = false; });
 }
 
 void RSession::scanForDebugLocation(const QString &chunk)

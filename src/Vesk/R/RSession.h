@@ -10,6 +10,7 @@
 #include "R/RInputRequest.h"
 #include "R/RProcessEvent.h"
 #include "R/RSessionError.h"
+#include "R/RSessionState.h"
 #include "R/SessionEvent.h"
 #include "Result.h"
 
@@ -171,6 +172,8 @@ private:
     void recordStartupOutput(const RProcessEvent &event);
     void handleStdout(const RStreamEvent &event);
     void handleKernelEvent(const JSONValue &event);
+    void handleState(const JSONValue &state);
+    void requestListing();
     void scanForDebugLocation(const QString &chunk);
     void startupWatchdogFired();
 
@@ -202,6 +205,11 @@ private:
     // The rest of raw text that held line feeds: each piece waits for R to
     // ask for input again.
     QStringList m_rawPieces;
+    // The environment listing that the kernel's "state" events built, and
+    // the kernel's revision of it while its changes can be applied to it.
+    RSessionState m_listing;
+    std::optional<qint64> m_listingRevision;
+    bool m_listingRequested = false;
 };
 
 } // namespace vesk

@@ -22,7 +22,10 @@ bool operator==(const SessionEvent::Plot &a, const SessionEvent::Plot &b)
 {
     return a.page == b.page && a.file == b.file && a.isNew == b.isNew && a.geometry == b.geometry;
 }
-bool operator==(const SessionEvent::State &a, const SessionEvent::State &b) { return a.state == b.state; }
+bool operator==(const SessionEvent::State &a, const SessionEvent::State &b)
+{
+    return a.state == b.state && a.changes == b.changes;
+}
 bool operator==(const SessionEvent::View &a, const SessionEvent::View &b)
 {
     return a.expr == b.expr && a.title == b.title;

@@ -3,6 +3,7 @@
 #include "Plots/PlotGeometry.h"
 #include "R/ExecOrigin.h"
 #include "R/ExecResult.h"
+#include "R/REnvChange.h"
 #include "R/REnvObject.h"
 #include "R/RErrorInfo.h"
 #include "R/RFrame.h"
@@ -33,7 +34,10 @@ public:
     struct Warning { QString text; std::optional<QString> call; };
     struct Error { RErrorInfo error; };
     struct Plot { qint64 page; QUrl file; bool isNew; std::optional<PlotGeometry> geometry; };
-    struct State { RSessionState state; };
+    // `changes` leads from the listing of the session's previous state to
+    // this one; absent when the session does not know them (a whole new
+    // listing), and then the listings are to be compared.
+    struct State { RSessionState state; std::optional<QList<REnvChange>> changes; };
     struct View { QString expr; QString title; };
     struct OpenFile { QUrl file; };
     struct Browse { QUrl url; };
