@@ -364,11 +364,8 @@ local({
         keys
     }
 
-    # Storage types of bare vectors, told apart by predicates that allocate
-    # nothing (typeof() makes a string for each object). Each object is
-    # first tried for the type it had.
+    # Storage types of bare vectors.
     typeCodes <- c("double", "integer", "character", "logical", "complex", "raw", "NULL")
-    typeTests <- list(is.double, is.integer, is.character, is.logical)
 
     # The objects of `env` now: their names, where each was among the kept
     # names (`m`, NA for a new one), and their fingerprints, one vector or
@@ -382,7 +379,6 @@ local({
     # thousand a list's fingerprint covers.) Every list built here that
     # refers to a user's value is emptied before it goes.
     fingerprints <- function(env) {
-        old <- listing$keys
         values <- NULL
         # as.list() reads the environment fastest but would call active
         # bindings, so it is used while none is known.
@@ -392,7 +388,7 @@ local({
                 NULL
             }, error = returnNull)
         if (!is.null(values)) {
-            names <- names(values)
+            names <- if (length(values)) names(values) else character()
             names(values) <- NULL
             on.exit(values[] <- list(NULL))
             m <- if (identical(names, listing$names)) seq_along(names) else match(names, listing$names)
@@ -432,61 +428,75 @@ local({
         result <- list(names = names, m = m, keys = keys)
         if (length(values) == 0L) return(result)
 
+        # Each pass over the objects costs about a memory access per object,
+        # so there are few: bare doubles, the common case, are read where
+        # they are, once everything else has moved out to `rest`.
         bare <- lengths(lapply(values, attributes), FALSE) == 0L
-        code <- integer(length(values))
-        tried <- if (is.null(old)) integer(length(values)) else old$type[m[regular]]
-        tried[is.na(tried)] <- 0L
-        for (type in seq_along(typeTests)) {
-            of <- which(bare & tried == type)
-            if (length(of) == 0L) next
-            part <- values[of]
-            code[of[vapply(part, typeTests[[type]], NA, USE.NAMES = FALSE)]] <- type
-            part[] <- list(NULL)
+        numbers <- which(bare & vapply(values, is.double, NA, USE.NAMES = FALSE))
+        out <- if (length(numbers)) seq_along(values)[-numbers] else seq_along(values)
+        rest <- values[out]
+        on.exit(rest[] <- list(NULL), add = TRUE)
+        if (length(out)) values[out] <- list(NULL)
+        if (length(numbers)) {
+            size <- lengths(values, FALSE)
+            for (i in which(size > 10)) values[[i]] <- .subset(values[[i]], headIndex)
+            at <- regular[numbers]
+            keys$type[at] <- 1L
+            keys$len[at] <- size[numbers]
+            keys$heads$double <- list(objects = at, take = pmin(size[numbers], 10),
+                                      values = unlist(values, use.names = FALSE))
         }
-        left <- which(bare & code == 0L)
-        if (length(left)) {
-            part <- values[left]
-            code[left] <- match(vapply(part, typeof, "", USE.NAMES = FALSE), typeCodes, 0L)
-            part[] <- list(NULL)
+        values[] <- list(NULL)
+        if (length(rest) == 0L) {
+            result$keys <- keys
+            return(result)
         }
-        plain <- code > 0L
 
-        vectors <- values[plain]
-        on.exit(vectors[] <- list(NULL), add = TRUE)
-        at <- regular[plain]
-        kinds <- code[plain]
-        keys$type[at] <- kinds
-        size <- lengths(vectors, FALSE)
-        keys$len[at] <- size
-        limit <- ifelse(kinds == 3L, textLimit, 10)
-        for (i in which(size > limit)) {
-            if (kinds[i] == 3L) keys$ptr[[at[i]]] <- addressOf(vectors[[i]])
-            vectors[[i]] <- .subset(vectors[[i]], seq_len(limit[i]))
+        regular <- regular[out]
+        code <- integer(length(rest))
+        of <- which(bare[out])
+        if (length(of)) {
+            part <- rest[of]
+            code[of] <- match(vapply(part, typeof, "", USE.NAMES = FALSE), typeCodes, 0L)
+            part[] <- list(NULL)
         }
-        for (kind in setdiff(unique(kinds), 7L)) {
-            of <- which(kinds == kind)
-            part <- if (length(of) == length(vectors)) vectors else vectors[of]
-            keys$heads[[typeCodes[kind]]] <- list(objects = at[of], take = pmin(size[of], limit[of]),
+        for (kind in unique(code[code > 0L])) {
+            of <- which(code == kind)
+            at <- regular[of]
+            keys$type[at] <- kind
+            if (kind == 7L) {
+                keys$len[at] <- 0
+                next
+            }
+            part <- rest[of]
+            size <- lengths(part, FALSE)
+            limit <- if (kind == 3L) textLimit else 10
+            for (i in which(size > limit)) {
+                if (kind == 3L) keys$ptr[[at[i]]] <- addressOf(part[[i]])
+                part[[i]] <- .subset(part[[i]], seq_len(limit))
+            }
+            keys$len[at] <- size
+            keys$heads[[typeCodes[kind]]] <- list(objects = at, take = pmin(size, limit),
                                                   values = unlist(part, use.names = FALSE))
             part[] <- list(NULL)
         }
-        vectors[] <- list(NULL)
 
-        others <- which(!plain)
-        if (length(others)) {
-            rest <- values[others]
-            on.exit(rest[] <- list(NULL), add = TRUE)
-            at <- regular[others]
-            keys$ptr[at] <- lapply(rest, addressOf)
-            keys$classed[at] <- vapply(rest, is.object, NA, USE.NAMES = FALSE)
-            keys$fun[at] <- vapply(rest, is.function, NA, USE.NAMES = FALSE)
+        of <- which(code == 0L)
+        if (length(of)) {
+            part <- rest[of]
+            on.exit(part[] <- list(NULL), add = TRUE)
+            rest[] <- list(NULL)
+            at <- regular[of]
+            keys$ptr[at] <- lapply(part, addressOf)
+            keys$classed[at] <- vapply(part, is.object, NA, USE.NAMES = FALSE)
+            keys$fun[at] <- vapply(part, is.function, NA, USE.NAMES = FALSE)
             fp <- NULL
             tryCatch({
-                fp <- lapply(rest, fingerprintOf)
+                fp <- lapply(part, fingerprintOf)
                 NULL
             }, error = returnNull)
             if (is.null(fp)) {
-                listing$scratch <- rest
+                listing$scratch <- part
                 fp <- fingerprintEach()
                 listing$scratch <- NULL
             }
@@ -526,16 +536,23 @@ local({
         aligned <- length(kept) == n && identical(m, seq_len(n)) && n == length(old$plain)
         mine <- if (length(kept) == n) function(v) v else function(v) v[kept]
         theirs <- if (aligned) function(v) v else function(v) v[m[kept]]
-        a <- mine(keys$len)
-        b <- theirs(old$len)
-        out[kept] <- mine(keys$type) != theirs(old$type) | mine(keys$active) != theirs(old$active) |
-            is.na(a) != is.na(b) | (!is.na(a) & !is.na(b) & a != b) |
-            differing(mine(keys$ptr), theirs(old$ptr)) | differing(mine(keys$fp), theirs(old$fp))
+        # Whole vectors first: when nothing changed, one comparison each.
+        same <- function(part) aligned && identical(keys[[part]], old[[part]])
+        if (!same("type")) out[kept] <- out[kept] | mine(keys$type) != theirs(old$type)
+        if (!same("active")) out[kept] <- out[kept] | mine(keys$active) != theirs(old$active)
+        if (!same("len")) {
+            a <- mine(keys$len)
+            b <- theirs(old$len)
+            out[kept] <- out[kept] | is.na(a) != is.na(b) | (!is.na(a) & !is.na(b) & a != b)
+        }
+        out[kept] <- out[kept] | differing(mine(keys$ptr), theirs(old$ptr)) | differing(mine(keys$fp), theirs(old$fp))
         # The first elements of bare vectors that kept their type and length.
         for (kind in names(keys$heads)) {
             now <- keys$heads[[kind]]
             before <- old$heads[[kind]]
             if (is.null(before)) next
+            if (aligned && identical(now$objects, before$objects) && identical(now$take, before$take) &&
+                identical(now$values, before$values)) next
             slot <- match(m[now$objects], before$objects)
             comparable <- which(!is.na(slot) & !out[now$objects])
             if (length(comparable) == 0L) next

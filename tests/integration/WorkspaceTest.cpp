@@ -2,6 +2,8 @@
 // stalled start.
 #include "App/Preferences.h"
 #include "App/Workspace.h"
+#include "Console/WorkspaceChange.h"
+#include "R/RLiteral.h"
 
 #include "TestSupport.h"
 
@@ -272,4 +274,70 @@ TEST(Workspace, ChangedOptionsReachRunningROnlyWhenTheyDiffer)
     ASSERT_TRUE(test::waitUntil(
         [&] { return w.run(QStringLiteral("getOption('digits')")).output.contains(QStringLiteral("[1] 9")); }, 60000));
     EXPECT_EQ(w.notesEndingWith(QStringLiteral("from startup")), 1);
+}
+
+namespace {
+
+// The global environment described afresh, object by object, as the kernel
+// does for a debugger frame.
+QList<REnvObject> freshListing(LiveWorkspace &w)
+{
+    std::optional<QList<REnvObject>> variables;
+    const QMetaObject::Connection connection =
+        QObject::connect(w.workspace.get(), &Workspace::debugChanged, [&] {
+            if (w.workspace->debug() && !variables)
+                variables = w.workspace->debug()->variables;
+        });
+    w.workspace->session().sendRaw(QStringLiteral(".vesk$debugState()"));
+    EXPECT_TRUE(test::waitUntil([&] { return variables.has_value(); }));
+    QObject::disconnect(connection);
+    w.idle();
+    return variables.value_or(QList<REnvObject>());
+}
+
+} // namespace
+
+TEST(Workspace, EnvironmentAndChangeChipsMatchAFreshListing)
+{
+    LiveWorkspace w;
+    w.workspace->startR(false);
+    ASSERT_TRUE(w.idle());
+    const QString data = QDir(w.folder.path()).filePath(QStringLiteral("saved.RData"));
+    struct Step {
+        const char *name;
+        QString code;
+    };
+    const Step steps[] = {
+        {"create", QStringLiteral("x <- 1:5; v <- c(a = 1, b = 2); df <- data.frame(a = 1:3, b = c('u', 'v', 'w'))\n"
+                                  "l <- list(1, 'a'); e <- new.env(); f <- function(a) a; s <- paste0('s', 1:30)")},
+        {"change in place", QStringLiteral("x[1] <- 10L")},
+        {"names in place", QStringLiteral("names(v) <- c('p', 'q')")},
+        {"a data frame's cell", QStringLiteral("df$a[2] <- 0L")},
+        {"an environment's contents", QStringLiteral("e$k <- 1; e$j <- 2")},
+        {"a list element in place", QStringLiteral("l[[2]] <- 1:100")},
+        {"a string beyond the summary, in place", QStringLiteral("s[25] <- strrep('long ', 20)")},
+        {"a function redefined", QStringLiteral("f <- function(a, b) a + b")},
+        {"reassignment", QStringLiteral("x <- x * 2; df <- rbind(df, df)")},
+        {"remove", QStringLiteral("rm(v)")},
+        {"re-create", QStringLiteral("v <- 'back'")},
+        {"save and remove", QStringLiteral("a1 <- 1; a2 <- 'two'; save(a1, a2, file = %1); rm(a1, a2)")
+                                .arg(RLiteral::string(data))},
+        {"load", QStringLiteral("load(%1)").arg(RLiteral::string(data))},
+        {"attach", QStringLiteral("attach(list(z = 1), name = 'extra'); library(tools)")},
+        {"clear", QStringLiteral("rm(list = ls())")},
+    };
+    QList<REnvObject> previous = freshListing(w);
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        const int before = w.workspace->stateRevision();
+        ASSERT_TRUE(w.run(step.code).ok);
+        ASSERT_GT(w.workspace->stateRevision(), before);
+        const QList<REnvObject> fresh = freshListing(w);
+        EXPECT_EQ(w.workspace->environment(), fresh);
+        const ConsoleModel::Cell *cell = w.cellOf(step.code);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->changes, WorkspaceChange::diff(previous, fresh));
+        previous = fresh;
+    }
+    EXPECT_TRUE(w.workspace->attachedPackages().contains(QStringLiteral("tools")));
 }

@@ -137,13 +137,7 @@ void Workspace::setEnvironment(const QList<REnvObject> &environment)
 {
     assign(this, m_environment, environment, &Workspace::environmentChanged);
 }
-// For a listing known to differ: comparing two long listings is the
-// costly part of an assignment.
-void Workspace::replaceEnvironment(const QList<REnvObject> &environment)
-{
-    m_environment = environment;
-    emit environmentChanged();
-}
+
 void Workspace::setWorkingDirectory(const QString &path)
 {
     assign(this, m_workingDirectory, path, &Workspace::workingDirectoryChanged);
@@ -205,10 +199,15 @@ void Workspace::handle(const SessionEvent &event)
                 if (m_environmentIsCurrent && m_preferences.showWorkspaceChanges())
                     m_console.attach(follows ? WorkspaceChange::diff(*payload.changes)
                                              : WorkspaceChange::diff(m_environment, payload.state.env));
+                // Applied to the listing held here rather than taking the
+                // session's: while both share one list, the session's next
+                // change would copy all of it.
                 if (!follows)
                     setEnvironment(payload.state.env);
+                else if (!payload.changes->isEmpty() && REnvChange::apply(m_environment, *payload.changes))
+                    emit environmentChanged();
                 else if (!payload.changes->isEmpty())
-                    replaceEnvironment(payload.state.env);
+                    setEnvironment(payload.state.env);
                 m_environmentFollowsSession = true;
                 m_environmentIsCurrent = true;
                 setWorkingDirectory(payload.state.wd);

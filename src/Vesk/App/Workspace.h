@@ -163,7 +163,6 @@ private:
     void preferencesChanged();
     void appendHistory(const QString &code, const std::optional<QString> &origin);
     void setEnvironment(const QList<REnvObject> &environment);
-    void replaceEnvironment(const QList<REnvObject> &environment);
     void setWorkingDirectory(const QString &path);
     void setAttachedPackages(const QStringList &packages);
     void setDebug(const std::optional<DebugState> &debug);

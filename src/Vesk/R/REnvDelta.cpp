@@ -63,7 +63,7 @@ Result<QList<REnvChange>> REnvDelta::applyTo(QList<REnvObject> &listing) const
         qsizetype kept = 0;
         for (qsizetype i = 0; i < listing.size(); ++i) {
             if (names.contains(listing[i].name))
-                removals.append(REnvChange{std::move(listing[i]), std::nullopt});
+                removals.append(REnvChange{std::move(listing[i]), std::nullopt, i});
             else if (kept++ != i)
                 listing[kept - 1] = std::move(listing[i]);
         }
@@ -86,7 +86,7 @@ Result<QList<REnvChange>> REnvDelta::applyTo(QList<REnvObject> &listing) const
             if (position <= previous || position >= listing.size() || listing[position].name != changed[i].name)
                 return doesNotFit();
             previous = position;
-            changes.append(REnvChange{std::exchange(listing[position], changed[i]), changed[i]});
+            changes.append(REnvChange{std::exchange(listing[position], changed[i]), changed[i], qsizetype(position)});
         }
     } else {
         QList<REnvObject> merged;
@@ -100,7 +100,7 @@ Result<QList<REnvChange>> REnvDelta::applyTo(QList<REnvObject> &listing) const
                 if (old < listing.size() && listing[old].name == object.name)
                     before = std::move(listing[old++]);
                 merged.append(object);
-                changes.append(REnvChange{std::move(before), object});
+                changes.append(REnvChange{std::move(before), object, qsizetype(position)});
             } else if (old < listing.size()) {
                 merged.append(std::move(listing[old++]));
             } else {

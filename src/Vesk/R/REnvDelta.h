@@ -29,11 +29,10 @@ struct REnvDelta {
     static Result<REnvDelta> fromJson(const JSONValue &state);
 
     // Turns `listing`, the listing of revision `base`, into the new one and
-    // returns the changes: changed and new objects in the new listing's
-    // order, then removed ones in the old listing's. Work follows the size
-    // of the delta, except that removing or putting in objects moves the
-    // others once. Fails when the delta does not fit the listing, which is
-    // then unusable.
+    // returns the changes in the order REnvChange::apply() takes them. Work
+    // follows the size of the delta, except that removing or putting in
+    // objects moves the others once. Fails when the delta does not fit the
+    // listing, which is then unusable.
     Result<QList<REnvChange>> applyTo(QList<REnvObject> &listing) const;
 
     friend bool operator==(const REnvDelta &, const REnvDelta &) = default;

@@ -35,8 +35,9 @@ public:
     struct Error { RErrorInfo error; };
     struct Plot { qint64 page; QUrl file; bool isNew; std::optional<PlotGeometry> geometry; };
     // `changes` leads from the listing of the session's previous state to
-    // this one; absent when the session does not know them (a whole new
-    // listing), and then the listings are to be compared.
+    // this one (REnvChange::apply() turns a copy of that into this); absent
+    // when the session does not know them (a whole new listing), and then
+    // the listings are to be compared.
     struct State { RSessionState state; std::optional<QList<REnvChange>> changes; };
     struct View { QString expr; QString title; };
     struct OpenFile { QUrl file; };

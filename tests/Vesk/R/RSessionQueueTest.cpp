@@ -497,6 +497,56 @@ TEST(RSessionKernelEvents, EventsAndResults)
     EXPECT_TRUE(debug[0].variables.isEmpty());
 }
 
+TEST(RSessionKernelEvents, StateChangesApplyToTheListingHeld)
+{
+    Scripted s;
+    const auto names = [](const SessionEvent::State &state) {
+        QStringList out;
+        for (const REnvObject &object : state.state.env)
+            out << object.name;
+        return out;
+    };
+    s.run(R"({E}{"type":"state","state":{"wd":"/w","env":[{"name":"a"},{"name":"c"}],"attached":[],"loaded":[],"revision":1}}{U})");
+    ASSERT_EQ(s.payloads<SessionEvent::State>().size(), 1);
+    EXPECT_FALSE(s.payloads<SessionEvent::State>()[0].changes) << "a whole listing";
+
+    s.run(R"({E}{"type":"state","state":{"wd":"/v","attached":["stats"],"loaded":[],"revision":2,"base":1,"count":3,)"
+          R"("changed":[{"name":"b","kind":"value"}],"at":[1],"removed":[]}}{U})");
+    auto states = s.payloads<SessionEvent::State>();
+    ASSERT_EQ(states.size(), 1);
+    EXPECT_EQ(names(states[0]), QStringList({"a", "b", "c"}));
+    EXPECT_EQ(states[0].state.wd, QStringLiteral("/v"));
+    EXPECT_EQ(states[0].state.attached, QStringList{"stats"});
+    ASSERT_TRUE(states[0].changes);
+    ASSERT_EQ(states[0].changes->size(), 1);
+    EXPECT_EQ((*states[0].changes)[0].name(), QStringLiteral("b"));
+    EXPECT_FALSE((*states[0].changes)[0].before);
+
+    // Changes against another listing, or that do not fit this one, are
+    // not applied: the session asks for the whole listing again.
+    const QByteArray strays[] = {
+        R"({E}{"type":"state","state":{"wd":"/v","attached":[],"loaded":[],"revision":8,"base":7,"count":3,)"
+        R"("changed":[],"at":[],"removed":[]}}{U})",
+        R"({E}{"type":"state","state":{"wd":"/v","attached":[],"loaded":[],"revision":10,"base":9,"count":2,)"
+        R"("changed":[],"at":[],"removed":["zz"]}}{U})",
+    };
+    qint64 revision = 9;
+    for (const QByteArray &stray : strays) {
+        SCOPED_TRACE(stray.toStdString());
+        s.run(stray);
+        EXPECT_TRUE(s.payloads<SessionEvent::State>().isEmpty());
+        const QString line = s.puppet.line(++s.lines);
+        EXPECT_TRUE(line.startsWith(QLatin1String(".vesk$listing(\"r"))) << line.toStdString();
+        const QByteArray id = line.section(QLatin1Char('"'), 1, 1).toUtf8();
+        s.puppet.say(R"({E}{"type":"state","state":{"wd":"/v","env":[{"name":"x"}],"attached":[],"loaded":[],"revision":)" +
+                     QByteArray::number(revision) + R"(}}{U}{E}{"type":"response","id":")" + id + R"(","result":null}{U}{R})");
+        ASSERT_TRUE(test::waitUntil([&] { return !s.payloads<SessionEvent::State>().isEmpty(); }));
+        EXPECT_EQ(names(s.payloads<SessionEvent::State>()[0]), QStringList{"x"});
+        EXPECT_FALSE(s.payloads<SessionEvent::State>()[0].changes);
+        revision = 11;
+    }
+}
+
 TEST(RSessionKernelEvents, RepliesAndInput)
 {
     Scripted s;
