@@ -238,8 +238,8 @@ local({
     # only the objects whose fingerprint changed. The "state" event carries
     # only what changed against the listing the application holds (its
     # "base" revision): the "changed" descriptions at their positions "at"
-    # in the new listing, and the names "removed". The first listing and
-    # one that changes more than it keeps go whole, as "env".
+    # in the new listing, and the names "removed". The first listing, and
+    # one in which every object changed, go whole, as "env".
     #
     # A fingerprint covers what describe() reads, without holding any of the
     # object's values: anything else that refers to a vector makes R copy it
@@ -633,7 +633,9 @@ local({
         state <- list(wd = u(getwd()), attached = attachedPackages(), loaded = packages[[2L]],
                       revision = u(revision))
         delta <- described[different]
-        if (!listing$shared || fresh || length(delta) + length(removed) >= length(sorted)) {
+        # Whole when every object is described anyway (removed names cost
+        # little to send, so clearing most of a listing still goes as changes).
+        if (!listing$shared || fresh || length(delta) >= length(sorted)) {
             all <- if (fresh) rep(NA_character_, length(sorted))
                 else unlist(mget(sorted, envir = listing$json, ifnotfound = list(NA_character_)), use.names = FALSE)
             all[match(described, sorted)] <- texts

@@ -220,6 +220,64 @@ TEST(RSessionExecution, StateAfterEachExecutionSurvivesClearingTheWorkspace)
     EXPECT_TRUE(r.run(QStringLiteral("cat(getOption('width'))")).output.contains("40"));
 }
 
+// After the first listing a state carries only what the command changed,
+// and the session applies it; a listing asked for comes whole.
+TEST(RSessionExecution, StatesCarryOnlyWhatTheCommandChanged)
+{
+    LiveRSession r;
+    const auto lastState = [&r] { return r.payloads<SessionEvent::State>().last(); };
+    ASSERT_TRUE(r.run(QStringLiteral("x <- 1:3; y <- 'a'")).ok);
+    const QList<REnvObject> listing = lastState().state.env;
+    ASSERT_EQ(listing.size(), 2);
+    EXPECT_FALSE(lastState().changes) << "the first listing comes whole";
+
+    ASSERT_TRUE(r.run(QStringLiteral("invisible(1)")).ok);
+    ASSERT_TRUE(lastState().changes);
+    EXPECT_TRUE(lastState().changes->isEmpty());
+    EXPECT_EQ(lastState().state.env, listing);
+
+    ASSERT_TRUE(r.run(QStringLiteral("x[1] <- 5L")).ok);
+    ASSERT_TRUE(lastState().changes);
+    ASSERT_EQ(lastState().changes->size(), 1);
+    const REnvChange change = lastState().changes->first();
+    ASSERT_TRUE(change.before && change.after);
+    EXPECT_EQ(change.before->summary, QStringLiteral("1 2 3"));
+    EXPECT_EQ(change.after->summary, QStringLiteral("5 2 3"));
+    EXPECT_EQ(lastState().state.env[0], *change.after);
+
+    ASSERT_TRUE(r.run(QStringLiteral("rm(y)")).ok);
+    ASSERT_TRUE(lastState().changes);
+    ASSERT_EQ(lastState().changes->size(), 1);
+    EXPECT_FALSE(lastState().changes->first().after);
+    EXPECT_EQ(lastState().state.env.size(), 1);
+
+    const int states = int(r.payloads<SessionEvent::State>().size());
+    ASSERT_TRUE(r.ask(QStringLiteral("listing")).has_value());
+    ASSERT_EQ(r.payloads<SessionEvent::State>().size(), states + 1);
+    EXPECT_FALSE(lastState().changes);
+    EXPECT_EQ(lastState().state.env.size(), 1);
+    ASSERT_TRUE(r.run(QStringLiteral("z <- 2")).ok);
+    ASSERT_TRUE(lastState().changes) << "changes follow the listing asked for";
+    EXPECT_EQ(lastState().state.env.size(), 2);
+}
+
+// Holding on to a value after describing it would make R copy it at its
+// next change in place: 200 MB more.
+TEST(RSessionExecution, ChangingALargeVectorInPlaceAfterAListingCopiesNothing)
+{
+    LiveRSession r;
+    ASSERT_TRUE(r.run(QStringLiteral("x <- numeric(25e6); l <- list(v = numeric(1e6)); x")).ok);
+    ASSERT_TRUE(r.run(QStringLiteral("x[2] <- 1")).ok) << "describes x again";
+    ASSERT_TRUE(r.run(QStringLiteral("invisible(1)")).ok);
+    const ExecResult result = r.run(QStringLiteral(
+        "before <- gc(reset = TRUE)[2, 6]; x[1] <- 5; l$v[1] <- 5; cat(gc()[2, 6] - before)"));
+    ASSERT_TRUE(result.ok) << result.output.toStdString();
+    bool parsed = false;
+    const double grownMB = result.output.trimmed().toDouble(&parsed);
+    ASSERT_TRUE(parsed) << result.output.toStdString();
+    EXPECT_LT(grownMB, 20) << "R's memory use grew while the vector changed";
+}
+
 TEST(RSessionExecution, ViewFileEditBrowserAndViewerBecomeEvents)
 {
     QTemporaryDir dir;
