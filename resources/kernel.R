@@ -533,7 +533,7 @@ local({
         out <- is.na(m)
         kept <- which(!out)
         if (is.null(old) || length(kept) == 0L) return(rep(TRUE, n))
-        aligned <- length(kept) == n && identical(m, seq_len(n)) && n == length(old$plain)
+        aligned <- length(kept) == n && identical(m, seq_len(n)) && n == length(old$type)
         mine <- if (length(kept) == n) function(v) v else function(v) v[kept]
         theirs <- if (aligned) function(v) v else function(v) v[m[kept]]
         # Whole vectors first: when nothing changed, one comparison each.
