@@ -245,10 +245,10 @@ local({
     # object's values: anything else that refers to a vector makes R copy it
     # at its next change in place. So it keeps addresses (the external
     # pointer of .Internal(address()) does not keep its target alive),
-    # lengths and copies of the few elements a summary shows. Values come
-    # from one mget() and are let go element by element afterwards, which
-    # gives R back their reference counts; a list that is merely dropped
-    # would not.
+    # lengths and copies of the few elements a summary shows. Values are
+    # read from the environment in one go and let go element by element
+    # afterwards, which gives R back their reference counts; a list that is
+    # merely dropped would not.
     listing <- new.env(parent = emptyenv())
     resetListing <- function() {
         # Whether the application holds the listing of `revision`.
