@@ -92,8 +92,6 @@ local({
             if (is.null(keys)) return(paste0("[", paste(items, collapse = ","), "]"))
             return(paste0("{", paste0("\"", escapeStrings(keys), "\":", items, collapse = ","), "}"))
         }
-        # Text that is JSON already, such as kept descriptions.
-        if (is.object(x) && inherits(x, "veskJSON")) return(unclass(x))
         if (!is.atomic(x)) x <- as.character(x)
         paste0("[", paste(jsonElements(x), collapse = ","), "]")
     }
