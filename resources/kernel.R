@@ -260,8 +260,10 @@ local({
         listing$json <- new.env(hash = TRUE, parent = emptyenv())
         listing$context <- NULL
         listing$packages <- NULL
-        # Names of active bindings, which are never read.
+        # Names of active bindings, which are never read, and of bindings
+        # that cannot be read.
         listing$active <- character()
+        listing$unreadable <- character()
         listing$activeChanged <- FALSE
         listing$failures <- 0L
     }
@@ -379,8 +381,9 @@ local({
     fingerprints <- function(env) {
         values <- NULL
         # as.list() reads the environment fastest but would call active
-        # bindings, so it is used while none is known.
-        if (length(listing$active) == 0L && !isTRUE(listing$activeChanged))
+        # bindings, and fails as a whole on a promise that fails when
+        # forced, so it is used while neither is known.
+        if (length(listing$active) == 0L && length(listing$unreadable) == 0L && !isTRUE(listing$activeChanged))
             tryCatch({
                 values <- as.list.environment(env, all.names = FALSE, sorted = FALSE)
                 NULL
@@ -409,13 +412,28 @@ local({
             active <- logical(length(names))
             if (any(check)) active[check] <- vapply(names[check], bindingIsActive, NA, env = env, USE.NAMES = FALSE)
             regular <- which(!active)
+            # Bindings that could not be read last time are read one by one.
+            failing <- names[regular] %in% listing$unreadable
+            got <- NULL
             tryCatch({
-                values <- mget(names[regular], envir = env)
+                got <- mget(names[regular][!failing], envir = env)
                 NULL
             }, error = returnNull)
-            # A promise that fails when forced fails mget() as a whole.
-            if (is.null(values)) values <- readEach(names[regular], env)
-            names(values) <- NULL
+            if (is.null(got)) {
+                values <- readEach(names[regular], env)
+                listing$unreadable <- names[regular][vapply(values, identical, NA, unreadable, USE.NAMES = FALSE)]
+            } else {
+                values <- vector("list", length(regular))
+                values[!failing] <- got
+                got[] <- list(NULL)
+                if (any(failing)) {
+                    more <- readEach(names[regular][failing], env)
+                    values[failing] <- more
+                    listing$unreadable <- names[regular][failing][vapply(more, identical, NA, unreadable,
+                                                                         USE.NAMES = FALSE)]
+                    more[] <- list(NULL)
+                }
+            }
             on.exit(values[] <- list(NULL))
         }
         n <- length(names)
