@@ -84,6 +84,11 @@ std::optional<AppAppearance> fromRawValue(const QString &raw)
     return std::nullopt;
 }
 
+bool isDark(const QPalette &palette)
+{
+    return palette.color(QPalette::Base).lightnessF() < 0.5;
+}
+
 AppAppearance current(const Preferences &preferences)
 {
     return preferences.appearance();

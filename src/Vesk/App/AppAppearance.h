@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+class QPalette;
+
 #include <optional>
 
 namespace vesk {
@@ -23,6 +25,10 @@ QString title(AppAppearance appearance);
 std::optional<AppAppearance> fromRawValue(const QString &raw);
 // What "appearance" holds; anything else, or nothing, is System.
 AppAppearance current(const Preferences &preferences);
+// Whether a palette is a dark one. Qt 6.4 has no colour-scheme query, so
+// the windows, the editor and the text stylers all decide from the palette
+// they paint with: dark when its text background is darker than mid grey.
+bool isDark(const QPalette &palette);
 // Switches every window of the application at once; needs the
 // application object.
 void apply(AppAppearance appearance);

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "RSyntax/TextRange.h"
+
+#include <QPointF>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vesk {
+
+class EditorSession;
+
+// The floating helpers that follow an editor's text.
+enum class EditorPopupKind : quint8 { completion, signature, hover };
+
+// One such helper as its editor session sees it. The session makes each on
+// first use through the factory registered for its kind, tells it of every
+// edit and selection change and hides it when the editor scrolls, loses
+// its window or runs a command.
+class EditorPopup {
+public:
+    virtual ~EditorPopup() = default;
+
+    virtual bool isVisible() const = 0;
+    // Cancels pending requests and hides the panel.
+    virtual void hide() = 0;
+
+    // A character edit of (replaced, newLength), before the source model
+    // hears of it: positions remembered in the old text move across it.
+    virtual void editDidReplace(TextRange replaced, qint64 newLength) {}
+    // After a finished change; `typed` is the one code unit typed, if any.
+    virtual void textDidChange(std::optional<char16_t> typed) {}
+    virtual void selectionDidChange() {}
+    // The text view lost keyboard focus; a hover card stays.
+    virtual void focusDidLeave() { hide(); }
+    // The pointer moved over the text view (viewport coordinates).
+    virtual void pointerDidMove(QPointF position) {}
+    // The pointer left the text view.
+    virtual void pointerDidLeave() {}
+};
+
+using EditorPopupFactory = std::function<std::unique_ptr<EditorPopup>(EditorSession &session)>;
+
+} // namespace vesk

@@ -1,0 +1,683 @@
+#include "Editor/EditorSession.h"
+
+#include "Editor/CodeEditorController.h"
+#include "Editor/CodeEditorView.h"
+#include "Editor/LineNumberGutter.h"
+#include "Editor/VeskTextView.h"
+#include "RSyntax/RSourceSnapshot.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPlainTextDocumentLayout>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+
+namespace vesk {
+
+namespace {
+
+std::array<EditorPopupFactory, 3> &popupFactories()
+{
+    static std::array<EditorPopupFactory, 3> factories;
+    return factories;
+}
+
+// The document's text for a range, with its block separators as line feeds.
+QString documentText(QTextDocument *document, int position, int length)
+{
+    if (length <= 0)
+        return {};
+    QTextCursor cursor(document);
+    cursor.setPosition(position);
+    cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+    QString text = cursor.selectedText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+QString wholeDocumentText(QTextDocument *document)
+{
+    QString text = document->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+// The extra space left of the text, beyond the document margin, so the text
+// sits at its horizontal inset plus line padding while the margin gives the
+// vertical inset.
+int extraLeftMargin(EditorMode mode)
+{
+    const QSizeF inset = EditorModes::textInset(mode);
+    const qreal horizontal = inset.width() + EditorModes::linePadding(mode);
+    return int(std::max<qreal>(0, horizontal - inset.height()));
+}
+
+} // namespace
+
+EditorSession::EditorSession(CodeEditorView &view)
+    : m_view(&view), m_mode(view.mode()), m_language(view.language()), m_configuration(view.configuration()),
+      m_theme(m_configuration.fontSize, m_configuration.tabWidth), m_model(toSourceLanguage(m_language)),
+      m_lastSyncedText(view.text())
+{
+    m_document = new QTextDocument(this);
+    m_document->setDocumentLayout(new QPlainTextDocumentLayout(m_document));
+    m_document->setUndoRedoEnabled(true);
+    m_textView = new VeskTextView(this, m_document, &view);
+
+    connect(m_document, &QTextDocument::contentsChange, this, &EditorSession::documentContentsChange);
+    connect(m_document, &QTextDocument::contentsChanged, this, &EditorSession::textViewDidChangeText);
+    connect(m_document, &QTextDocument::undoCommandAdded, this, &EditorSession::documentUndoCommandAdded);
+    connect(m_textView, &QPlainTextEdit::cursorPositionChanged, this, &EditorSession::scheduleDeferredUpdate);
+    connect(m_textView, &QPlainTextEdit::selectionChanged, this, &EditorSession::scheduleDeferredUpdate);
+    connect(m_textView, &QPlainTextEdit::updateRequest, this, [this](const QRect &, int) {
+        if (m_gutter && m_gutter->isVisible())
+            m_gutter->update();
+    });
+
+    configureTextView();
+    buildHierarchy();
+    loadText(view.text());
+    apply(view);
+    m_textView->show();
+    containerDidMoveToWindow(view.window());
+}
+
+EditorSession::~EditorSession()
+{
+    teardown();
+    delete m_textView;
+}
+
+void EditorSession::teardown()
+{
+    if (m_tornDown)
+        return;
+    m_tornDown = true;
+    if (m_observedWindow)
+        m_observedWindow->removeEventFilter(this);
+    m_observedWindow = nullptr;
+    hideTransientUI();
+    if (m_controller && m_controller->session() == this)
+        m_controller->setSession(nullptr);
+    m_textView->detachSession();
+    if (m_gutter)
+        m_gutter->detachSession();
+}
+
+// ---- construction and configuration ----
+
+void EditorSession::configureTextView()
+{
+    VeskTextView *view = m_textView;
+    const bool editable = EditorModes::isEditable(m_mode);
+    view->setReadOnly(!editable);
+    view->setUndoRedoEnabled(true);
+    view->setTextInteractionFlags(editable ? Qt::TextEditorInteraction
+                                           : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setFont(m_theme.font());
+    m_document->setDefaultFont(m_theme.font());
+    view->setTabStopDistance(m_theme.tabStopDistance());
+    // A display editor is transparent: the view it sits in shows through.
+    const bool drawsBackground = EditorModes::drawsBackground(m_mode);
+    view->setAutoFillBackground(drawsBackground);
+    view->setBackgroundRole(QPalette::Base);
+    view->viewport()->setAutoFillBackground(drawsBackground);
+    view->setAccessibleName(EditorModes::accessibilityLabel(m_mode));
+    view->setCenterOnScroll(false);
+}
+
+void EditorSession::buildHierarchy()
+{
+    VeskTextView *view = m_textView;
+    m_document->setDocumentMargin(EditorModes::textInset(m_mode).height());
+    if (!hasScrollView()) {
+        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        if (m_gutter)
+            m_gutter->hide();
+        layoutGutter();
+        return;
+    }
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    applyWrapping();
+    applyGutter();
+}
+
+void EditorSession::applyWrapping()
+{
+    if (!hasScrollView())
+        return;
+    const bool wraps = EditorModes::wrapsLines(m_mode, m_configuration.wrapLines);
+    m_textView->setLineWrapMode(wraps ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    m_textView->setHorizontalScrollBarPolicy(wraps ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    updateGutter();
+}
+
+void EditorSession::applyGutter()
+{
+    if (hasScrollView() && EditorModes::showsLineNumbers(m_mode, m_configuration.showLineNumbers)) {
+        if (!m_gutter) {
+            m_gutter = new LineNumberGutter(m_textView, this);
+            connect(m_gutter, &LineNumberGutter::thicknessChanged, this, &EditorSession::layoutGutter);
+        }
+        m_gutter->updateThickness();
+        m_gutter->show();
+    } else if (m_gutter) {
+        m_gutter->hide();
+    }
+    layoutGutter();
+}
+
+void EditorSession::layoutGutter()
+{
+    const bool shown = m_gutter && !m_gutter->isHidden();
+    const int gutterWidth = shown ? m_gutter->thickness() : 0;
+    m_textView->setViewportMargins(gutterWidth + (hasScrollView() ? extraLeftMargin(m_mode) : 0), 0, 0, 0);
+    if (shown) {
+        const QRect contents = m_textView->contentsRect();
+        m_gutter->setGeometry(contents.left(), contents.top(), gutterWidth, m_textView->viewport()->height());
+    }
+}
+
+void EditorSession::applyConfiguration(const EditorConfiguration &old)
+{
+    m_theme = EditorTheme(m_configuration.fontSize, m_configuration.tabWidth);
+    m_textView->setFont(m_theme.font());
+    m_document->setDefaultFont(m_theme.font());
+    m_textView->setTabStopDistance(m_theme.tabStopDistance());
+    m_measured.reset();
+    if (old.wrapLines != m_configuration.wrapLines)
+        applyWrapping();
+    applyGutter();
+    m_textView->viewport()->update();
+    scheduleDeferredUpdate();
+}
+
+void EditorSession::update(const CodeEditorView &view)
+{
+    apply(view);
+    const bool modeChanged = view.mode() != m_mode;
+    if (modeChanged) {
+        m_mode = view.mode();
+        configureTextView();
+        buildHierarchy();
+        m_measured.reset();
+    }
+    const bool languageChanged = view.language() != m_language;
+    if (languageChanged)
+        m_language = view.language();
+    const EditorConfiguration old = m_configuration;
+    const bool configurationChanged = view.configuration() != m_configuration;
+    if (configurationChanged) {
+        m_configuration = view.configuration();
+        applyConfiguration(old);
+    }
+    if (view.text() != m_lastSyncedText) {
+        loadText(view.text());
+        return;
+    }
+    if (modeChanged || languageChanged || old.fontSize != m_configuration.fontSize ||
+        old.tabWidth != m_configuration.tabWidth)
+        restyleAll();
+    if (modeChanged)
+        updateFittedHeight();
+}
+
+void EditorSession::apply(const CodeEditorView &view)
+{
+    m_hooks = view.hooks();
+
+    if (view.controller() != m_controller) {
+        if (m_controller && m_controller->session() == this)
+            m_controller->setSession(nullptr);
+        m_controller = view.controller();
+        if (m_controller) {
+            m_controller->setSession(this);
+            if (const auto pending = m_controller->takePendingReveal())
+                m_controller->revealWhenVisible(pending->range, pending->focus, 20);
+        }
+    }
+
+    if (view.breakpoints() != m_breakpoints) {
+        m_breakpoints = view.breakpoints();
+        updateGutter();
+    }
+
+    const EditorDiagnostics &diagnostics = view.diagnostics();
+    if (diagnostics != m_appliedDiagnostics) {
+        m_appliedDiagnostics = diagnostics;
+        m_diagnostics.clear();
+        for (auto it = diagnostics.lines.cbegin(); it != diagnostics.lines.cend(); ++it)
+            m_diagnostics.insert(it.key(), it.value());
+        setDecoration(diagnostics.underlines, DecorationStyle::error);
+        updateGutter();
+    }
+
+    if (view.debugLine() != m_debugLine) {
+        m_debugLine = view.debugLine();
+        m_textView->setDebugLineIndex(m_debugLine ? std::optional<qint64>(*m_debugLine - 1) : std::nullopt);
+        updateGutter();
+        if (m_debugLine)
+            reveal(*m_debugLine - 1, false);
+    }
+
+    m_textView->setPlaceholder(view.placeholder());
+
+    if (!m_hooks.hoverProvider) {
+        if (EditorPopup *hover = popup(EditorPopupKind::hover))
+            hover->hide();
+    }
+}
+
+// ---- text ----
+
+void EditorSession::loadText(const QString &text)
+{
+    const TextRange selection = this->selection();
+    const std::optional<qint64> firstVisible = firstVisibleLine();
+
+    m_applyingExternalText = true;
+    m_document->setPlainText(text);
+    m_applyingExternalText = false;
+    // The document keeps its own breaks: a CR LF or a lone CR is one block
+    // separator there, so the mirror is read back rather than copied.
+    m_text = wholeDocumentText(m_document);
+    m_lastSyncedText = text;
+    m_textNeedsSync = false;
+    m_handledGeneration = m_editGeneration;
+
+    m_document->clearUndoRedoStacks();
+    m_undoNames.clear();
+    m_pendingUndoName.reset();
+    m_textView->m_separateNextUserEdit = false;
+
+    m_textView->removeAllDecorations();
+    m_diagnostics.clear();
+
+    restyleAll();
+    setSelection(selection);
+
+    m_measured.reset();
+    updateGutter();
+    updateFittedHeight();
+    scheduleDeferredUpdate();
+    if (firstVisible && *firstVisible > 0)
+        scrollToTop(std::min(*firstVisible, m_model.lineCount() - 1));
+}
+
+void EditorSession::reloadText(const QString &text)
+{
+    if (text != m_lastSyncedText || m_textNeedsSync)
+        loadText(text);
+}
+
+void EditorSession::documentContentsChange(int position, int removed, int added)
+{
+    // A change of the whole document counts its final block separator,
+    // which the text does not hold.
+    const qint64 newLength = m_document->characterCount() - 1;
+    const qint64 oldLength = m_text.size();
+    if (position < 0 || position > oldLength || position > newLength) {
+        m_text = wholeDocumentText(m_document);
+        m_model.reset(m_text);
+        ++m_editGeneration;
+        m_textNeedsSync = true;
+        scheduleDeferredUpdate();
+        return;
+    }
+    removed = int(std::clamp<qint64>(removed, 0, oldLength - position));
+    added = int(std::clamp<qint64>(added, 0, newLength - position));
+    if (m_applyingExternalText) {
+        ++m_editGeneration;
+        return;
+    }
+    const QString piece = documentText(m_document, position, added);
+    // Formatting alone reports the range unchanged: not an edit.
+    if (removed == added && QStringView(m_text).mid(position, removed) == piece)
+        return;
+
+    const TextRange replaced{position, removed};
+    m_text.replace(position, removed, piece);
+    ++m_editGeneration;
+    if (!m_carryingMarkers)
+        carryThroughEdit(replaced, added, piece.count(QLatin1Char('\n')));
+    m_model.replaceCharacters(replaced, added, m_text);
+    m_textNeedsSync = true;
+    scheduleDeferredUpdate();
+}
+
+void EditorSession::carryThroughEdit(TextRange replaced, qint64 newLength, qint64 insertedLineFeeds)
+{
+    m_textView->adjustDecorations(replaced, newLength);
+    for (const auto &popup : m_popups) {
+        if (popup)
+            popup->editDidReplace(replaced, newLength);
+    }
+    if (!m_diagnostics.isEmpty() || !m_textView->decorations().value(DecorationStyle::error).isEmpty())
+        adjustDiagnostics(replaced, newLength, insertedLineFeeds);
+}
+
+void EditorSession::textViewDidChangeText()
+{
+    if (m_applyingExternalText || m_handledGeneration == m_editGeneration)
+        return;
+    m_handledGeneration = m_editGeneration;
+    const std::optional<char16_t> typed = m_textView->takeLastTypedCharacter();
+    if (!m_textView->hasMarkedText())
+        restyleDirtyLines();
+    syncTextToBinding();
+    m_measured.reset();
+    updateGutter();
+    updateFittedHeight();
+    scheduleDeferredUpdate();
+    if (EditorPopup *hover = popup(EditorPopupKind::hover))
+        hover->hide();
+    if (m_mode == EditorMode::display)
+        return;
+    if (!popup(EditorPopupKind::completion) && m_hooks.completionProvider)
+        ensurePopup(EditorPopupKind::completion);
+    if (EditorPopup *completion = popup(EditorPopupKind::completion))
+        completion->textDidChange(typed);
+    if (popup(EditorPopupKind::signature) || m_hooks.signatureProvider) {
+        if (EditorPopup *signature = ensurePopup(EditorPopupKind::signature))
+            signature->textDidChange(typed);
+    }
+}
+
+void EditorSession::syncTextToBinding()
+{
+    if (!m_textNeedsSync)
+        return;
+    m_textNeedsSync = false;
+    m_lastSyncedText = m_text;
+    if (m_view)
+        m_view->writeText(m_text);
+}
+
+void EditorSession::flushPendingChanges()
+{
+    if (!m_textView->hasMarkedText())
+        restyleDirtyLines();
+    syncTextToBinding();
+}
+
+void EditorSession::scheduleDeferredUpdate()
+{
+    if (m_deferredUpdateScheduled || m_tornDown)
+        return;
+    m_deferredUpdateScheduled = true;
+    QMetaObject::invokeMethod(this, &EditorSession::deferredUpdate, Qt::QueuedConnection);
+}
+
+void EditorSession::deferredUpdate()
+{
+    m_deferredUpdateScheduled = false;
+    if (m_tornDown)
+        return;
+    if (m_textNeedsSync) {
+        flushPendingChanges();
+        m_measured.reset();
+        updateGutter();
+        updateFittedHeight();
+    }
+    updateSelectionState();
+}
+
+TextRange EditorSession::selection() const
+{
+    const QTextCursor cursor = m_textView->textCursor();
+    return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+}
+
+void EditorSession::setSelection(TextRange range)
+{
+    const qint64 length = m_text.size();
+    const qint64 location = std::clamp<qint64>(range.location, 0, length);
+    const qint64 end = location + std::clamp<qint64>(range.length, 0, length - location);
+    QTextCursor cursor(m_document);
+    cursor.setPosition(int(location));
+    cursor.setPosition(int(end), QTextCursor::KeepAnchor);
+    m_textView->setTextCursor(cursor);
+}
+
+void EditorSession::updateSelectionState()
+{
+    const TextRange range = selection();
+    const RLineIndex &lines = m_model.lines();
+    const qint64 first = lines.lineContaining(range.location);
+    qint64 last = lines.lineContaining(range.end());
+    if (range.length > 0 && last > first && lines.startOfLine(last) == range.end())
+        --last;
+    const RLineRange selected{first, last};
+    if (selected != m_selectedLines) {
+        m_selectedLines = selected;
+        if (m_gutter)
+            m_gutter->update();
+    }
+    if (m_controller)
+        m_controller->updateCursor(int(first + 1), int(range.location - lines.startOfLine(first) + 1));
+    m_textView->refreshSelectionDecorations(first);
+    for (EditorPopupKind kind : {EditorPopupKind::completion, EditorPopupKind::signature}) {
+        if (EditorPopup *p = popup(kind))
+            p->selectionDidChange();
+    }
+}
+
+void EditorSession::updateGutter()
+{
+    if (!m_gutter)
+        return;
+    m_gutter->updateThickness();
+    m_gutter->update();
+}
+
+std::optional<qint64> EditorSession::firstVisibleLine() const
+{
+    if (!hasScrollView() || m_text.isEmpty())
+        return std::nullopt;
+    return m_textView->firstVisibleBlock().blockNumber();
+}
+
+void EditorSession::scrollToTop(qint64 line)
+{
+    const QTextBlock block = m_document->findBlockByNumber(int(line));
+    if (block.isValid())
+        m_textView->verticalScrollBar()->setValue(block.firstLineNumber());
+}
+
+// ---- fitted height ----
+
+qreal EditorSession::fittedHeight(qreal width)
+{
+    const qreal w = std::max<qreal>(std::round(width), 40);
+    if (m_measured && m_measured->width == w && m_measured->generation == m_editGeneration)
+        return m_measured->height;
+
+    const qreal verticalInset = EditorModes::textInset(m_mode).height();
+    const int leftMargin = hasScrollView() ? extraLeftMargin(m_mode) : 0;
+    // What the plain-text layout gives each line: the viewport's width less
+    // the document margins and the caret's width.
+    const qreal lineWidth = std::max<qreal>(1, w - leftMargin - 2 * m_document->documentMargin() -
+                                                   m_textView->cursorWidth());
+    const qint64 limit = m_mode == EditorMode::console ? 9 : LLONG_MAX;
+    QTextOption option = m_document->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTabStopDistance(m_theme.tabStopDistance());
+    qint64 rows = 0;
+    for (QTextBlock block = m_document->begin(); block.isValid() && rows < limit; block = block.next()) {
+        QTextLayout layout(block.text(), m_theme.font());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        while (rows < limit) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(lineWidth);
+            ++rows;
+        }
+        layout.endLayout();
+    }
+    rows = std::max<qint64>(rows, 1);
+    const qreal lineHeight = m_theme.lineHeight();
+    const qreal content = m_mode == EditorMode::console ? qreal(std::clamp<qint64>(rows, 1, 8)) * lineHeight
+                                                        : std::ceil(qreal(rows) * lineHeight);
+    const qreal height = content + 2 * verticalInset;
+    m_measured = Measure{w, m_editGeneration, height};
+    return height;
+}
+
+void EditorSession::updateFittedHeight()
+{
+    if (!m_view)
+        return;
+    if (m_mode == EditorMode::document) {
+        m_view->setFittedHeight(std::nullopt);
+        return;
+    }
+    const qreal width = m_view->width() > 0 ? m_view->width() : 320;
+    m_view->setFittedHeight(fittedHeight(width));
+}
+
+// ---- styling ----
+
+QList<QTextLayout::FormatRange> EditorSession::formatsFor(const QList<RToken> &tokens, qint64 base,
+                                                          qint64 limit) const
+{
+    QList<QTextLayout::FormatRange> formats;
+    m_theme.apply(tokens, formats, base, limit, m_textView->palette());
+    return formats;
+}
+
+void EditorSession::restyleAll()
+{
+    m_model.reset(m_text, toSourceLanguage(m_language));
+    m_model.relex(m_text, [](qint64, TextRange, const QList<RToken> &) {});
+    invalidateStyles();
+}
+
+void EditorSession::invalidateStyles()
+{
+    m_styleGeneration = m_styleGeneration == INT_MAX ? 1 : m_styleGeneration + 1;
+    m_textView->viewport()->update();
+}
+
+void EditorSession::restyleDirtyLines()
+{
+    if (m_model.isClean())
+        return;
+    int from = INT_MAX;
+    int to = -1;
+    QTextBlock block;
+    qint64 blockLine = -1;
+    m_model.relex(m_text, [&](qint64 line, TextRange, const QList<RToken> &tokens) {
+        block = blockLine + 1 == line && block.isValid() ? block.next() : m_document->findBlockByNumber(int(line));
+        blockLine = line;
+        // A block not yet shown gets its formats when it comes into view.
+        if (!block.isValid() || block.userState() != m_styleGeneration)
+            return;
+        const int start = block.position();
+        const int end = start + block.length() - 1;
+        QList<QTextLayout::FormatRange> formats = formatsFor(tokens, start, end);
+        if (formats == block.layout()->formats())
+            return;
+        block.layout()->setFormats(formats);
+        from = std::min(from, start);
+        to = std::max(to, end);
+    });
+    if (to >= from)
+        m_document->markContentsDirty(from, to - from + 1);
+}
+
+void EditorSession::ensureStyled(qint64 firstLine, qint64 lastLine)
+{
+    int from = INT_MAX;
+    int to = -1;
+    const RLineSet &dirty = m_model.dirty();
+    QTextBlock block = m_document->findBlockByNumber(int(std::max<qint64>(firstLine, 0)));
+    for (qint64 line = std::max<qint64>(firstLine, 0); block.isValid() && line <= lastLine;
+         ++line, block = block.next()) {
+        // A dirty line's start state may be stale; it is styled when the
+        // model catches up.
+        if (block.userState() == m_styleGeneration || dirty.contains(line))
+            continue;
+        const int start = block.position();
+        const int end = start + block.length() - 1;
+        block.layout()->setFormats(formatsFor(m_model.tokens(line, m_text), start, end));
+        block.setUserState(m_styleGeneration);
+        from = std::min(from, start);
+        to = std::max(to, end);
+    }
+    if (to >= from)
+        m_document->markContentsDirty(from, to - from + 1);
+}
+
+QList<QTextLayout::FormatRange> EditorSession::lineFormats(qint64 line) const
+{
+    const QTextBlock block = m_document->findBlockByNumber(int(line));
+    return block.isValid() ? block.layout()->formats() : QList<QTextLayout::FormatRange>();
+}
+
+bool EditorSession::isStyled(qint64 line) const
+{
+    const QTextBlock block = m_document->findBlockByNumber(int(line));
+    return block.isValid() && block.userState() == m_styleGeneration;
+}
+
+// ---- undo names ----
+
+void EditorSession::documentUndoCommandAdded()
+{
+    const int steps = m_document->availableUndoSteps();
+    // Steps past the new one were undone and are gone now.
+    if (m_undoNames.size() > steps - 1)
+        m_undoNames.resize(std::max(steps - 1, 0));
+    while (m_undoNames.size() < steps - 1)
+        m_undoNames.append(QString());
+    m_undoNames.append(m_pendingUndoName.value_or(QStringLiteral("Typing")));
+}
+
+QString EditorSession::undoActionName() const
+{
+    const int index = m_document->availableUndoSteps() - 1;
+    return index >= 0 && index < m_undoNames.size() ? m_undoNames[index] : QString();
+}
+
+QString EditorSession::redoActionName() const
+{
+    if (m_document->availableRedoSteps() <= 0)
+        return {};
+    const int index = m_document->availableUndoSteps();
+    return index >= 0 && index < m_undoNames.size() ? m_undoNames[index] : QString();
+}
+
+// ---- popups ----
+
+EditorPopup *EditorSession::popup(EditorPopupKind kind) const
+{
+    return m_popups[int(kind)].get();
+}
+
+EditorPopup *EditorSession::ensurePopup(EditorPopupKind kind)
+{
+    std::unique_ptr<EditorPopup> &slot = m_popups[int(kind)];
+    if (!slot && !m_tornDown) {
+        if (const EditorPopupFactory &factory = popupFactories()[int(kind)])
+            slot = factory(*this);
+    }
+    return slot.get();
+}
+
+void EditorSession::registerPopupFactory(EditorPopupKind kind, EditorPopupFactory factory)
+{
+    popupFactories()[int(kind)] = std::move(factory);
+}
+
+} // namespace vesk

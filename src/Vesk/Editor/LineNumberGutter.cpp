@@ -1,0 +1,187 @@
+#include "Editor/LineNumberGutter.h"
+
+#include "Editor/EditorSession.h"
+#include "Editor/EditorTheme.h"
+#include "Editor/VeskTextView.h"
+#include "Support/SystemColors.h"
+
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextBlock>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vesk {
+
+namespace {
+
+int digits(qint64 value)
+{
+    int count = 1;
+    while (value >= 10) {
+        value /= 10;
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+LineNumberGutter::LineNumberGutter(VeskTextView *textView, EditorSession *session)
+    : QWidget(textView), m_textView(textView), m_session(session)
+{
+    setCursor(Qt::ArrowCursor);
+    setAccessibleName(QStringLiteral("Line numbers"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    updateThickness();
+}
+
+qreal LineNumberGutter::leftInset() const
+{
+    return m_session ? std::round(m_session->theme().fontSize() * 1.2) : 0;
+}
+
+qreal LineNumberGutter::rightInset() const
+{
+    return m_session ? std::round(m_session->theme().fontSize() * 0.8) : 0;
+}
+
+void LineNumberGutter::updateThickness()
+{
+    if (!m_session)
+        return;
+    const EditorTheme &theme = m_session->theme();
+    const int count = std::max(2, digits(m_session->model().lineCount()));
+    const qreal digitWidth = QFontMetricsF(theme.gutterFont()).horizontalAdvance(QLatin1Char('8'));
+    const int thickness = int(std::ceil(digitWidth * count + leftInset() + rightInset()));
+    if (std::abs(thickness - m_thickness) > 0.5) {
+        m_thickness = thickness;
+        emit thicknessChanged(thickness);
+    }
+}
+
+void LineNumberGutter::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    const QRectF dirty = QRectF(event->rect()).intersected(rect());
+    painter.fillRect(dirty, EditorTheme::background(palette()));
+    if (!m_session)
+        return;
+    const EditorTheme &theme = m_session->theme();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setFont(theme.gutterFont());
+
+    QList<QPair<QRectF, QString>> toolTips;
+    const auto [first, last] = m_textView->visibleBlocks();
+    // The gutter's top is level with the text view's viewport.
+    const qreal shift = m_textView->viewport()->geometry().top() - geometry().top();
+    const RLineRange selected = m_session->selectedLines();
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        const qint64 line = block.blockNumber();
+        const qreal top = m_textView->blockRect(block).top() + shift;
+        const QRectF row(0, top, width(), theme.lineHeight());
+        if (const auto message = m_session->diagnostics().find(line + 1); message != m_session->diagnostics().end())
+            toolTips.append({row, *message});
+        if (row.intersects(dirty))
+            drawRow(painter, line + 1, row, selected.contains(line), theme);
+        if (block == last)
+            break;
+    }
+    m_toolTipRows = toolTips;
+}
+
+void LineNumberGutter::drawRow(QPainter &painter, qint64 line, const QRectF &row, bool current,
+                               const EditorTheme &theme)
+{
+    const QPalette &colors = palette();
+    const qreal left = leftInset();
+    const qreal right = rightInset();
+    const qreal w = width();
+    QColor numberColor;
+    if (m_session->breakpoints().contains(int(line))) {
+        QPainterPath tab;
+        tab.addRoundedRect(QRectF(left - 4, row.top() + 1, w - left + 1, row.height() - 2), 4, 4);
+        painter.fillPath(tab, SystemColors::red(colors));
+        numberColor = Qt::white;
+    } else {
+        numberColor = current ? EditorTheme::gutterCurrentNumber(colors) : EditorTheme::gutterNumber(colors);
+    }
+    const QString number = QString::number(line);
+    const QFontMetricsF metrics(theme.gutterFont());
+    painter.setPen(numberColor);
+    // Right-aligned, on the text's baseline.
+    painter.drawText(QPointF(w - right - metrics.horizontalAdvance(number), row.top() + theme.baselineOffset()),
+                     number);
+    if (m_session->debugLine() == line)
+        drawDebugArrow(painter, row);
+    else if (m_session->diagnostics().contains(line))
+        drawWarning(painter, row, theme.fontSize());
+}
+
+void LineNumberGutter::drawDebugArrow(QPainter &painter, const QRectF &row)
+{
+    const qreal a = std::min<qreal>(12, row.height() - 4);
+    const qreal l = std::min(a * 1.05, leftInset() - 4);
+    const qreal m = row.center().y();
+    QPainterPath arrow(QPointF(3, m - a / 2));
+    arrow.lineTo(3 + 0.55 * l, m - a / 2);
+    arrow.lineTo(3 + l, m);
+    arrow.lineTo(3 + 0.55 * l, m + a / 2);
+    arrow.lineTo(3, m + a / 2);
+    arrow.closeSubpath();
+    painter.fillPath(arrow, SystemColors::green(palette()));
+}
+
+void LineNumberGutter::drawWarning(QPainter &painter, const QRectF &row, qreal fontSize)
+{
+    // A filled warning triangle with the mark cut out, centred in the left
+    // inset and on the row.
+    const qreal size = std::round(fontSize * 0.75);
+    const qreal x = std::round((leftInset() - size) * 0.5);
+    const qreal y = std::round(row.center().y() - size * 0.5);
+    const QRectF box(x, y, size, size);
+    QPainterPath triangle(QPointF(box.center().x(), box.top()));
+    triangle.lineTo(box.right(), box.bottom());
+    triangle.lineTo(box.left(), box.bottom());
+    triangle.closeSubpath();
+    const qreal stroke = std::max<qreal>(1, size / 7);
+    QPainterPath mark;
+    mark.addRoundedRect(QRectF(box.center().x() - stroke / 2, box.top() + size * 0.35, stroke, size * 0.33),
+                        stroke / 2, stroke / 2);
+    mark.addEllipse(QPointF(box.center().x(), box.bottom() - size * 0.16), stroke * 0.6, stroke * 0.6);
+    painter.fillPath(triangle.subtracted(mark), SystemColors::orange(palette()));
+}
+
+void LineNumberGutter::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (!m_session)
+        return;
+    const std::optional<qint64> line = m_session->line(event->position(), this);
+    if (line && m_session->hooks().onToggleBreakpoint)
+        m_session->hooks().onToggleBreakpoint(int(*line + 1));
+}
+
+bool LineNumberGutter::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        for (const auto &[row, message] : std::as_const(m_toolTipRows)) {
+            if (row.contains(help->pos())) {
+                QToolTip::showText(help->globalPos(), message, this, row.toAlignedRect());
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+} // namespace vesk

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+
+namespace vesk {
+
+class EditorSession;
+class EditorTheme;
+class VeskTextView;
+
+// The ruler at the left edge of a script editor: the number of every
+// visible line (a wrapped line once, on its first row), the caret's lines
+// highlighted, a red tab on breakpoint lines that a click toggles, a green
+// arrow on the debugger's line and an orange warning sign with a tooltip on
+// lines with a syntax diagnostic. It keeps no editor state: everything is
+// read from its session when it paints. It sits in the text view's left
+// viewport margin.
+class LineNumberGutter : public QWidget {
+    Q_OBJECT
+
+public:
+    LineNumberGutter(VeskTextView *textView, EditorSession *session);
+
+    void detachSession() { m_session = nullptr; }
+    // The width the numbers need: as many digit widths as the line count
+    // has digits (at least 2), plus the insets.
+    int thickness() const { return m_thickness; }
+    // Recomputes the width; it changes only when it moves by more than half
+    // a point, so typing does not re-tile the editor.
+    void updateThickness();
+    // The insets left and right of the numbers.
+    qreal leftInset() const;
+    qreal rightInset() const;
+
+    // The row rectangles of the last paint with their diagnostic messages.
+    const QList<QPair<QRectF, QString>> &toolTipRows() const { return m_toolTipRows; }
+
+signals:
+    void thicknessChanged(int thickness);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void drawRow(QPainter &painter, qint64 line, const QRectF &row, bool current, const EditorTheme &theme);
+    void drawDebugArrow(QPainter &painter, const QRectF &row);
+    void drawWarning(QPainter &painter, const QRectF &row, qreal fontSize);
+
+    VeskTextView *m_textView;
+    EditorSession *m_session;
+    int m_thickness = 0;
+    QList<QPair<QRectF, QString>> m_toolTipRows;
+};
+
+} // namespace vesk

@@ -1,0 +1,690 @@
+#include "Editor/VeskTextView.h"
+
+#include "Editor/EditorSession.h"
+#include "Editor/EditorTheme.h"
+#include "Editor/LineNumberGutter.h"
+#include "RSyntax/RTokenizer.h"
+#include "Support/SystemColors.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vesk {
+
+namespace {
+
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+} // namespace
+
+VeskTextView::VeskTextView(EditorSession *session, QTextDocument *document, QWidget *parent)
+    : QPlainTextEdit(parent), m_session(session)
+{
+    setDocument(document);
+    viewport()->setMouseTracking(true);
+}
+
+VeskTextView::~VeskTextView()
+{
+    if (m_flashAnimation)
+        m_flashAnimation->stop();
+}
+
+void VeskTextView::detachSession()
+{
+    m_session = nullptr;
+}
+
+std::optional<char16_t> VeskTextView::takeLastTypedCharacter()
+{
+    return std::exchange(m_lastTypedCharacter, std::nullopt);
+}
+
+// ---- edits ----
+
+void VeskTextView::applyEdit(TextRange range, const QString &replacement, std::optional<TextRange> selection,
+                             const std::optional<QString> &actionName)
+{
+    if (!m_session || isReadOnly())
+        return;
+    const qint64 length = document()->characterCount() - 1;
+    const qint64 location = std::clamp<qint64>(range.location, 0, length);
+    const qint64 replaced = std::clamp<qint64>(range.length, 0, length - location);
+
+    m_lastTypedCharacter.reset();
+    m_session->m_pendingUndoName = actionName.value_or(QString());
+    // An edit block of its own keeps the edit apart from typing before it;
+    // the block opens at the edit, so an undo puts the caret there.
+    QTextCursor cursor(document());
+    cursor.setPosition(int(location));
+    cursor.beginEditBlock();
+    cursor.setPosition(int(location + replaced), QTextCursor::KeepAnchor);
+    cursor.insertText(replacement);
+    cursor.endEditBlock();
+    m_session->m_pendingUndoName.reset();
+    // Qt would merge typing right after the block into it.
+    m_separateNextUserEdit = true;
+
+    if (selection) {
+        const qint64 newLength = document()->characterCount() - 1;
+        const qint64 at = std::clamp<qint64>(selection->location, 0, newLength);
+        m_session->setSelection({at, std::clamp<qint64>(selection->length, 0, newLength - at)});
+    }
+}
+
+void VeskTextView::applyEdit(const RTextEdit &edit, const std::optional<QString> &actionName)
+{
+    applyEdit(edit.range(), edit.replacement, edit.selection(), actionName);
+}
+
+template <typename Edit>
+void VeskTextView::runUserEdit(const QString &actionName, Edit &&edit)
+{
+    if (!m_session) {
+        edit();
+        return;
+    }
+    m_session->m_pendingUndoName = actionName;
+    if (m_separateNextUserEdit && !isReadOnly()) {
+        const int revision = document()->revision();
+        // Opened at the caret, so undoing the step leaves the caret at it.
+        QTextCursor cursor = textCursor();
+        cursor.beginEditBlock();
+        edit();
+        cursor.endEditBlock();
+        if (document()->revision() != revision)
+            m_separateNextUserEdit = false;
+    } else {
+        edit();
+    }
+    if (m_session)
+        m_session->m_pendingUndoName.reset();
+}
+
+void VeskTextView::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_session) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    const QString text = event->text();
+    const bool typed = text.size() == 1 && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7F &&
+                       !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+    m_lastTypedCharacter = typed ? std::optional<char16_t>(text.at(0).unicode()) : std::nullopt;
+    const QString name = event->matches(QKeySequence::Cut) ? QStringLiteral("Cut") : QStringLiteral("Typing");
+    runUserEdit(name, [&] { QPlainTextEdit::keyPressEvent(event); });
+    m_lastTypedCharacter.reset();
+}
+
+void VeskTextView::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (!m_session) {
+        QPlainTextEdit::inputMethodEvent(event);
+        return;
+    }
+    const QString commit = event->commitString();
+    m_lastTypedCharacter = commit.size() == 1 ? std::optional<char16_t>(commit.at(0).unicode()) : std::nullopt;
+    const bool wasComposing = m_hasMarkedText;
+    runUserEdit(QStringLiteral("Typing"), [&] { QPlainTextEdit::inputMethodEvent(event); });
+    m_lastTypedCharacter.reset();
+    m_hasMarkedText = !event->preeditString().isEmpty();
+    // Styling waited for the composition to end.
+    if (wasComposing && !m_hasMarkedText && m_session) {
+        m_session->restyleDirtyLines();
+        viewport()->update();
+    }
+}
+
+void VeskTextView::insertFromMimeData(const QMimeData *source)
+{
+    m_lastTypedCharacter.reset();
+    runUserEdit(QStringLiteral("Paste"), [&] { QPlainTextEdit::insertFromMimeData(source); });
+}
+
+// ---- decorations ----
+
+void VeskTextView::setDecorationRanges(DecorationStyle style, const QList<TextRange> &ranges)
+{
+    m_decorations.insert(style, ranges);
+    viewport()->update();
+}
+
+bool VeskTextView::removeDecorations(DecorationStyle style)
+{
+    const bool had = m_decorations.remove(style) > 0;
+    viewport()->update();
+    return had;
+}
+
+void VeskTextView::removeAllDecorations()
+{
+    m_decorations.clear();
+    viewport()->update();
+}
+
+void VeskTextView::adjustDecorations(TextRange replaced, qint64 newLength)
+{
+    for (auto it = m_decorations.begin(); it != m_decorations.end(); ++it) {
+        QList<TextRange> moved;
+        moved.reserve(it->size());
+        for (const TextRange &range : std::as_const(*it)) {
+            if (const std::optional<TextRange> adjusted = range.adjusted(replaced, newLength))
+                moved.append(*adjusted);
+        }
+        *it = moved;
+    }
+}
+
+void VeskTextView::setDebugLineIndex(std::optional<qint64> line)
+{
+    if (line == m_debugLineIndex)
+        return;
+    for (const std::optional<qint64> &l : {m_debugLineIndex, line}) {
+        if (l) {
+            if (const std::optional<QRectF> band = lineRect(*l))
+                redrawGrown(*band, 0);
+        }
+    }
+    m_debugLineIndex = line;
+}
+
+void VeskTextView::setHoverRange(std::optional<TextRange> range)
+{
+    if (range == m_hoverRange)
+        return;
+    for (const std::optional<TextRange> &r : {m_hoverRange, range}) {
+        if (r) {
+            for (const QRectF &rect : enclosingRects(*r))
+                redrawGrown(rect, 3);
+        }
+    }
+    m_hoverRange = range;
+}
+
+void VeskTextView::refreshSelectionDecorations(qint64 caretLine)
+{
+    if (!m_session)
+        return;
+    const QRectF oldLine = m_currentLineRect;
+    const QList<QRectF> oldBrackets = m_bracketRects;
+    const QTextCursor cursor = textCursor();
+    const bool empty = !cursor.hasSelection();
+    m_currentLineRect = QRectF();
+    if (m_session->mode() == EditorMode::document && m_session->configuration().highlightCurrentLine && empty)
+        m_currentLineRect = lineRect(caretLine).value_or(QRectF());
+    m_bracketPair = empty && m_session->mode() != EditorMode::display
+                        ? m_session->matchingBracketPair(cursor.position())
+                        : QList<qint64>();
+    m_bracketRects.clear();
+    for (qint64 offset : std::as_const(m_bracketPair))
+        m_bracketRects += enclosingRects({offset, 1});
+    for (const QRectF &rect : {oldLine, m_currentLineRect})
+        redrawGrown(rect, 2);
+    for (const QRectF &rect : oldBrackets + m_bracketRects)
+        redrawGrown(rect, 2);
+}
+
+void VeskTextView::redrawGrown(const QRectF &rect, qreal by)
+{
+    if (rect.isEmpty())
+        return;
+    viewport()->update(rect.adjusted(-by, -by, by, by).toAlignedRect());
+}
+
+std::optional<QString> VeskTextView::placeholder() const
+{
+    const QString text = placeholderText();
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+void VeskTextView::setPlaceholder(const std::optional<QString> &placeholder)
+{
+    const QString text = placeholder.value_or(QString());
+    if (text != placeholderText())
+        setPlaceholderText(text);
+}
+
+// ---- geometry ----
+
+QTextBlock VeskTextView::blockOfLine(qint64 line) const
+{
+    if (line < 0 || line >= document()->blockCount())
+        return {};
+    return document()->findBlockByNumber(int(line));
+}
+
+QRectF VeskTextView::blockRect(const QTextBlock &block) const
+{
+    const QRectF geometry = blockBoundingGeometry(block).translated(contentOffset());
+    const QTextLayout *layout = block.layout();
+    // The block's rows without the document margin that the last block's
+    // geometry carries.
+    const qreal height = layout && layout->lineCount() > 0 ? layout->boundingRect().height() : geometry.height();
+    return {0, geometry.top(), qreal(viewport()->width()), height};
+}
+
+std::pair<QTextBlock, QTextBlock> VeskTextView::visibleBlocks() const
+{
+    const QTextBlock first = firstVisibleBlock();
+    QTextBlock last = first;
+    const QPointF offset = contentOffset();
+    const qreal bottom = viewport()->height();
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        if (blockBoundingGeometry(block).translated(offset).top() > bottom)
+            break;
+        last = block;
+    }
+    return {first, last};
+}
+
+std::optional<QRectF> VeskTextView::lineRect(qint64 line) const
+{
+    const QTextBlock block = blockOfLine(line);
+    if (!block.isValid())
+        return std::nullopt;
+    return blockRect(block);
+}
+
+QList<QRectF> VeskTextView::enclosingRects(TextRange range) const
+{
+    const qint64 length = document()->characterCount() - 1;
+    const qint64 start = std::clamp<qint64>(range.location, 0, length);
+    const qint64 end = std::clamp<qint64>(range.end(), start, length);
+    QList<QRectF> rects;
+    if (end <= start)
+        return rects;
+    const QPointF offset = contentOffset();
+    for (QTextBlock block = document()->findBlock(int(start)); block.isValid() && block.position() < end;
+         block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        if (!layout)
+            continue;
+        const qreal top = blockBoundingGeometry(block).translated(offset).top();
+        const int blockStart = block.position();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const qint64 lineStart = blockStart + line.textStart();
+            const qint64 lineEnd = lineStart + line.textLength();
+            const qint64 from = std::max(start, lineStart);
+            const qint64 to = std::min(end, lineEnd);
+            // A range that runs on past the row covers it to its end.
+            if (from > to || (from == to && !(end > lineEnd && from == lineEnd)))
+                continue;
+            const qreal x1 = line.cursorToX(int(from - blockStart));
+            const qreal x2 = end > lineEnd ? line.x() + line.naturalTextWidth() : line.cursorToX(int(to - blockStart));
+            rects.append(QRectF(x1 + offset.x(), top + line.y(), std::max<qreal>(x2 - x1, 0), line.height()));
+        }
+    }
+    return rects;
+}
+
+std::optional<qint64> VeskTextView::characterIndex(QPointF point) const
+{
+    const qint64 length = document()->characterCount() - 1;
+    if (length <= 0)
+        return std::nullopt;
+    const int near = cursorForPosition(point.toPoint()).position();
+    for (const qint64 candidate : {qint64(near), qint64(near) - 1}) {
+        if (candidate < 0 || candidate >= length)
+            continue;
+        for (const QRectF &rect : enclosingRects({candidate, 1})) {
+            if (rect.contains(point))
+                return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<qreal> VeskTextView::fragmentMinY(qint64 caret) const
+{
+    const QTextBlock block = document()->findBlock(int(std::clamp<qint64>(caret, 0, document()->characterCount() - 1)));
+    if (!block.isValid() || !block.layout())
+        return std::nullopt;
+    const QTextLine line = block.layout()->lineForTextPosition(int(caret - block.position()));
+    const qreal top = blockBoundingGeometry(block).top();
+    return line.isValid() ? top + line.y() : top;
+}
+
+// ---- flash ----
+
+void VeskTextView::flash(qint64 line)
+{
+    if (!lineRect(line))
+        return;
+    m_flashRange.reset();
+    m_flashLine = line;
+    startFlash();
+}
+
+void VeskTextView::showFindIndicator(TextRange range)
+{
+    if (enclosingRects(range).isEmpty())
+        return;
+    m_flashLine.reset();
+    m_flashRange = range;
+    startFlash();
+}
+
+QList<QRectF> VeskTextView::flashRects() const
+{
+    if (m_flashLine) {
+        if (const std::optional<QRectF> band = lineRect(*m_flashLine))
+            return {*band};
+        return {};
+    }
+    return m_flashRange ? enclosingRects(*m_flashRange) : QList<QRectF>();
+}
+
+void VeskTextView::startFlash()
+{
+    if (m_flashAnimation)
+        m_flashAnimation->stop();
+    auto *animation = new QVariantAnimation(this);
+    animation->setDuration(900);
+    animation->setStartValue(1.0);
+    animation->setEndValue(0.0);
+    animation->setEasingCurve(QEasingCurve::InQuad);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_flashAlpha = value.toReal();
+        viewport()->update();
+    });
+    connect(animation, &QVariantAnimation::finished, this, [this] {
+        m_flashLine.reset();
+        m_flashRange.reset();
+        m_flashAlpha = 0;
+        viewport()->update();
+    });
+    m_flashAnimation = animation;
+    m_flashAlpha = 1;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    viewport()->update();
+}
+
+void VeskTextView::performTextFinderAction(TextFinderAction action)
+{
+    emit findActionRequested(action);
+}
+
+// ---- painting ----
+
+void VeskTextView::paintEvent(QPaintEvent *event)
+{
+    if (!m_session) {
+        QPlainTextEdit::paintEvent(event);
+        return;
+    }
+    // Blocks get their formats as they come into view.
+    const auto [first, last] = visibleBlocks();
+    if (first.isValid())
+        m_session->ensureStyled(first.blockNumber(), last.blockNumber());
+    {
+        QPainter painter(viewport());
+        drawLayers(painter, event->rect());
+    }
+    QPlainTextEdit::paintEvent(event);
+    if (m_flashAlpha > 0) {
+        QPainter painter(viewport());
+        const QColor color = withAlpha(SystemColors::findHighlight(palette()), 0.45 * m_flashAlpha);
+        for (const QRectF &rect : flashRects())
+            painter.fillRect(rect, color);
+    }
+}
+
+void VeskTextView::drawLayers(QPainter &painter, const QRect &dirty)
+{
+    const EditorSession *session = m_session;
+    const EditorTheme &theme = session->theme();
+    const QPalette &colors = palette();
+    const auto [firstBlock, lastBlock] = visibleBlocks();
+    if (!firstBlock.isValid())
+        return;
+    const qint64 firstLine = firstBlock.blockNumber();
+    const qint64 lastLine = lastBlock.blockNumber();
+    const qint64 visibleStart = firstBlock.position();
+    const qint64 visibleEnd = lastBlock.position() + lastBlock.length() - 1;
+    const QRectF dirtyRect(dirty);
+    auto intersectsVisible = [&](const TextRange &range) {
+        return range.location <= visibleEnd && range.end() >= visibleStart;
+    };
+
+    // R Markdown chunk bands.
+    if (session->language() == CodeLanguage::rMarkdown) {
+        const QColor fill = EditorTheme::chunkBackground.resolved(colors);
+        QTextBlock block = firstBlock;
+        for (qint64 line = firstLine; block.isValid() && line <= lastLine; ++line, block = block.next()) {
+            if (session->model().isChunkLine(line))
+                painter.fillRect(blockRect(block).intersected(dirtyRect), fill);
+        }
+    }
+
+    // The debugger's line.
+    if (m_debugLineIndex && *m_debugLineIndex >= firstLine && *m_debugLineIndex <= lastLine) {
+        if (const std::optional<QRectF> band = lineRect(*m_debugLineIndex))
+            painter.fillRect(*band, EditorTheme::debugLine.resolved(colors));
+    }
+
+    // The caret's line.
+    const QTextCursor cursor = textCursor();
+    if (session->mode() == EditorMode::document && session->configuration().highlightCurrentLine &&
+        !cursor.hasSelection()) {
+        const qint64 caretLine = cursor.block().blockNumber();
+        m_currentLineRect = lineRect(caretLine).value_or(QRectF());
+        if (m_currentLineRect.intersects(dirtyRect))
+            painter.fillRect(m_currentLineRect, EditorTheme::currentLine.resolved(colors));
+    }
+
+    // Proposals: a tinted band and a bar at the left edge on every line.
+    const QColor accent = SystemColors::accent(colors);
+    for (const TextRange &range : m_decorations.value(DecorationStyle::proposal)) {
+        qint64 start;
+        qint64 end;
+        if (range.isEmpty()) {
+            start = end = range.location;
+        } else if (intersectsVisible(range)) {
+            start = std::max(range.location, visibleStart);
+            end = std::min(range.end() - 1, visibleEnd);
+        } else {
+            continue;
+        }
+        const QTextBlock startBlock = document()->findBlock(int(start));
+        const QTextBlock endBlock = document()->findBlock(int(end));
+        if (!startBlock.isValid())
+            continue;
+        const int lastProposalLine = endBlock.isValid() ? endBlock.blockNumber() : startBlock.blockNumber();
+        for (QTextBlock block = startBlock; block.isValid() && block.blockNumber() <= lastProposalLine;
+             block = block.next()) {
+            if (block.blockNumber() < firstLine || block.blockNumber() > lastLine)
+                continue;
+            const QRectF band = blockRect(block);
+            if (!band.intersects(dirtyRect))
+                continue;
+            painter.fillRect(band, withAlpha(accent, 0.12));
+            painter.fillRect(QRectF(0, band.top(), 3, band.height()), withAlpha(accent, 0.8));
+        }
+    }
+
+    painter.setRenderHint(QPainter::Antialiasing, true);
+
+    // Search matches.
+    const QColor match = withAlpha(SystemColors::findHighlight(colors), 0.55);
+    for (const TextRange &range : m_decorations.value(DecorationStyle::searchMatch)) {
+        if (range.isEmpty() || !intersectsVisible(range))
+            continue;
+        for (const QRectF &rect : enclosingRects(range)) {
+            QPainterPath path;
+            path.addRoundedRect(rect.adjusted(-1, 1, 1, -1), 3, 3);
+            painter.fillPath(path, match);
+        }
+    }
+
+    // The token under a hover card, with a dashed underline.
+    if (m_hoverRange) {
+        QPen dash(accent, 1);
+        dash.setDashPattern({3, 2});
+        for (const QRectF &rect : enclosingRects(*m_hoverRange)) {
+            QPainterPath path;
+            path.addRoundedRect(rect.adjusted(-1.5, 1, 1.5, -1), 3, 3);
+            painter.fillPath(path, EditorTheme::hoverFill.resolved(colors));
+            const qreal y = std::round(rect.top() + theme.baselineOffset() + 2) + 0.5;
+            painter.setPen(dash);
+            painter.drawLine(QPointF(rect.left(), y), QPointF(rect.right(), y));
+        }
+    }
+
+    // The bracket pair at the caret.
+    const qint64 length = document()->characterCount() - 1;
+    for (qint64 offset : std::as_const(m_bracketPair)) {
+        if (offset >= length)
+            continue;
+        for (const QRectF &rect : enclosingRects({offset, 1})) {
+            QPainterPath path;
+            path.addRoundedRect(rect.adjusted(-0.5, 1.5, 0.5, -1.5), 2.5, 2.5);
+            painter.fillPath(path, EditorTheme::bracketFill.resolved(colors));
+            painter.setPen(QPen(EditorTheme::bracketStroke.resolved(colors), 1));
+            painter.drawPath(path);
+        }
+    }
+
+    // Syntax errors: a wavy underline.
+    QPen wave(SystemColors::red(colors), 1);
+    wave.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(wave);
+    for (const TextRange &range : m_decorations.value(DecorationStyle::error)) {
+        if (range.isEmpty() || !intersectsVisible(range))
+            continue;
+        for (const QRectF &rect : enclosingRects(range)) {
+            const qreal base = rect.top() + theme.baselineOffset() + 2.5;
+            QPainterPath path(QPointF(rect.left(), base));
+            qreal sign = -1;
+            for (qreal x = rect.left() + 2; x <= rect.right(); x += 2, sign = -sign)
+                path.lineTo(x, base + sign * 1.25);
+            painter.drawPath(path);
+        }
+    }
+}
+
+// ---- mouse, focus, appearance ----
+
+void VeskTextView::mousePressEvent(QMouseEvent *event)
+{
+    if (m_session) {
+        if (EditorPopup *hover = m_session->popup(EditorPopupKind::hover))
+            hover->hide();
+        const EditorHooks &hooks = m_session->hooks();
+        if (hooks.onJumpToDefinition && event->button() == Qt::LeftButton &&
+            (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) ==
+                Qt::ControlModifier &&
+            m_session->language() != CodeLanguage::plain) {
+            if (const std::optional<qint64> at = characterIndex(event->position())) {
+                const std::optional<RToken> token = m_session->token(*at);
+                if (token && (token->kind == RTokenKind::functionCall || token->kind == RTokenKind::argumentName ||
+                              token->kind == RTokenKind::identifier)) {
+                    m_session->flushPendingChanges();
+                    hooks.onJumpToDefinition(m_session->hoverRequest(*token));
+                    event->accept();
+                    return;
+                }
+            }
+        }
+    }
+    QPlainTextEdit::mousePressEvent(event);
+}
+
+void VeskTextView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    if (!m_session || event->button() != Qt::LeftButton)
+        return;
+    // A double click takes a whole R name, dots, underscores and digits
+    // included.
+    const std::optional<qint64> at = characterIndex(event->position());
+    const QString &text = m_session->text();
+    if (!at || !RTokenizer::isIdentifierPart(text.at(*at).unicode()))
+        return;
+    qint64 start = *at;
+    qint64 end = *at + 1;
+    while (start > 0 && RTokenizer::isIdentifierPart(text.at(start - 1).unicode()))
+        --start;
+    while (end < text.size() && RTokenizer::isIdentifierPart(text.at(end).unicode()))
+        ++end;
+    m_session->setSelection({start, end - start});
+}
+
+void VeskTextView::mouseMoveEvent(QMouseEvent *event)
+{
+    QPlainTextEdit::mouseMoveEvent(event);
+    if (m_session && m_session->hooks().hoverProvider) {
+        if (EditorPopup *hover = m_session->ensurePopup(EditorPopupKind::hover))
+            hover->pointerDidMove(event->position());
+    }
+}
+
+void VeskTextView::leaveEvent(QEvent *event)
+{
+    QPlainTextEdit::leaveEvent(event);
+    if (m_session)
+        m_session->mouseExited();
+}
+
+void VeskTextView::wheelEvent(QWheelEvent *event)
+{
+    if (m_session) {
+        if (EditorPopup *hover = m_session->popup(EditorPopupKind::hover))
+            hover->hide();
+    }
+    QPlainTextEdit::wheelEvent(event);
+}
+
+void VeskTextView::focusOutEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    if (m_session)
+        m_session->textViewDidResignFocus();
+}
+
+void VeskTextView::changeEvent(QEvent *event)
+{
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_session) {
+        // The token colours were resolved for the old palette.
+        m_session->invalidateStyles();
+        if (LineNumberGutter *gutter = m_session->gutter())
+            gutter->update();
+    }
+}
+
+void VeskTextView::resizeEvent(QResizeEvent *event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    if (m_session) {
+        m_session->layoutGutter();
+        if (LineNumberGutter *gutter = m_session->gutter())
+            gutter->update();
+    }
+}
+
+void VeskTextView::scrollContentsBy(int dx, int dy)
+{
+    QPlainTextEdit::scrollContentsBy(dx, dy);
+    if (m_session) {
+        m_session->hideTransientUI();
+        if (LineNumberGutter *gutter = m_session->gutter())
+            gutter->update();
+    }
+}
+
+} // namespace vesk

@@ -1,0 +1,22 @@
+#include "Support/StyledText.h"
+
+namespace vesk {
+
+QTextCharFormat StyledText::formatAt(qsizetype offset) const
+{
+    for (const QTextLayout::FormatRange &range : formats) {
+        if (offset >= range.start && offset < range.start + range.length)
+            return range.format;
+    }
+    return {};
+}
+
+void StyledText::append(const QString &piece, const QTextCharFormat &format)
+{
+    if (piece.isEmpty())
+        return;
+    formats.append({int(text.size()), int(piece.size()), format});
+    text += piece;
+}
+
+} // namespace vesk

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QColor>
+
+class QPalette;
+
+namespace vesk {
+
+// The desktop's named colours, resolved for the palette a view paints
+// with. Those the palette has a role for come from it; the rest have fixed
+// light and dark values.
+namespace SystemColors {
+
+// Primary text.
+QColor label(const QPalette &palette);
+// Text of lesser weight: comments, operators, line numbers.
+QColor secondaryLabel(const QPalette &palette);
+// Behind editable text.
+QColor textBackground(const QPalette &palette);
+QColor placeholderText(const QPalette &palette);
+// The selection colour.
+QColor accent(const QPalette &palette);
+// Behind found text.
+QColor findHighlight(const QPalette &palette);
+QColor red(const QPalette &palette);
+QColor green(const QPalette &palette);
+QColor orange(const QPalette &palette);
+QColor blue(const QPalette &palette);
+QColor purple(const QPalette &palette);
+QColor teal(const QPalette &palette);
+
+} // namespace SystemColors
+
+} // namespace vesk
