@@ -73,6 +73,8 @@ EditorSession::EditorSession(CodeEditorView &view)
     connect(m_document, &QTextDocument::contentsChange, this, &EditorSession::documentContentsChange);
     connect(m_document, &QTextDocument::contentsChanged, this, &EditorSession::textViewDidChangeText);
     connect(m_document, &QTextDocument::undoCommandAdded, this, &EditorSession::documentUndoCommandAdded);
+    connect(m_document, &QTextDocument::contentsChanged, this,
+            [this] { m_settledUndoState = m_document->availableUndoSteps(); });
     connect(m_textView, &QPlainTextEdit::cursorPositionChanged, this, &EditorSession::scheduleDeferredUpdate);
     connect(m_textView, &QPlainTextEdit::selectionChanged, this, &EditorSession::scheduleDeferredUpdate);
     connect(m_textView, &QPlainTextEdit::updateRequest, this, [this](const QRect &, int) {
@@ -295,7 +297,8 @@ void EditorSession::loadText(const QString &text)
     m_handledGeneration = m_editGeneration;
 
     m_document->clearUndoRedoStacks();
-    m_undoNames.clear();
+    m_undoSteps.clear();
+    m_settledUndoState = 0;
     m_pendingUndoName.reset();
     m_textView->m_separateNextUserEdit = false;
 
@@ -635,27 +638,34 @@ bool EditorSession::isStyled(qint64 line) const
 
 void EditorSession::documentUndoCommandAdded()
 {
-    const int steps = m_document->availableUndoSteps();
-    // Steps past the new one were undone and are gone now.
-    if (m_undoNames.size() > steps - 1)
-        m_undoNames.resize(std::max(steps - 1, 0));
-    while (m_undoNames.size() < steps - 1)
-        m_undoNames.append(QString());
-    m_undoNames.append(m_pendingUndoName.value_or(QStringLiteral("Typing")));
+    // The new step began where the last change left the stack; steps past
+    // that were undone and are gone now.
+    while (!m_undoSteps.isEmpty() && m_undoSteps.last().end > m_settledUndoState)
+        m_undoSteps.removeLast();
+    m_undoSteps.append({m_document->availableUndoSteps(), m_pendingUndoName.value_or(QStringLiteral("Typing"))});
 }
 
 QString EditorSession::undoActionName() const
 {
-    const int index = m_document->availableUndoSteps() - 1;
-    return index >= 0 && index < m_undoNames.size() ? m_undoNames[index] : QString();
+    const int state = m_document->availableUndoSteps();
+    for (qsizetype i = m_undoSteps.size() - 1; i >= 0; --i) {
+        if (m_undoSteps[i].end <= state)
+            return m_undoSteps[i].end == state ? m_undoSteps[i].name : QString();
+    }
+    return {};
 }
 
 QString EditorSession::redoActionName() const
 {
-    if (m_document->availableRedoSteps() <= 0)
+    // availableRedoSteps() undercounts (it reads 0 right after an undo).
+    if (!m_document->isRedoAvailable())
         return {};
-    const int index = m_document->availableUndoSteps();
-    return index >= 0 && index < m_undoNames.size() ? m_undoNames[index] : QString();
+    const int state = m_document->availableUndoSteps();
+    for (const UndoStep &step : m_undoSteps) {
+        if (step.end > state)
+            return step.name;
+    }
+    return {};
 }
 
 // ---- popups ----

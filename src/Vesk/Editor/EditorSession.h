@@ -263,8 +263,15 @@ private:
     // Blocks whose user state equals this hold formats of the current
     // styling.
     int m_styleGeneration = 1;
-    // One name per undo step of the document, oldest first.
-    QList<QString> m_undoNames;
+    // The document counts undo commands, several to a step: each step is
+    // kept with the command count at its end, oldest first.
+    struct UndoStep {
+        int end;
+        QString name;
+    };
+    QList<UndoStep> m_undoSteps;
+    // The command count after the last finished change.
+    int m_settledUndoState = 0;
     // The name the next undo step takes; typing when none is set.
     std::optional<QString> m_pendingUndoName;
     // The edit generation when the last finished change was handled.

@@ -100,13 +100,13 @@ void VeskTextView::runUserEdit(const QString &actionName, Edit &&edit)
     }
     m_session->m_pendingUndoName = actionName;
     if (m_separateNextUserEdit && !isReadOnly()) {
-        const int revision = document()->revision();
+        const quint64 generation = m_session->editGeneration();
         // Opened at the caret, so undoing the step leaves the caret at it.
         QTextCursor cursor = textCursor();
         cursor.beginEditBlock();
         edit();
         cursor.endEditBlock();
-        if (document()->revision() != revision)
+        if (m_session && m_session->editGeneration() != generation)
             m_separateNextUserEdit = false;
     } else {
         edit();

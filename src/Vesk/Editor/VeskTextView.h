@@ -99,9 +99,10 @@ public:
     // Find-bar actions go to the find bar that serves this view.
     void performTextFinderAction(TextFinderAction action);
 
-    // The rectangle of the viewport in which the document is drawn, and the
-    // offset of the document's origin in it.
-    QPointF documentOffset() const { return contentOffset(); }
+    // The layout queries the gutter and the session read.
+    using QPlainTextEdit::blockBoundingGeometry;
+    using QPlainTextEdit::contentOffset;
+    using QPlainTextEdit::firstVisibleBlock;
     // Blocks from the first visible one to the last one that shows.
     std::pair<QTextBlock, QTextBlock> visibleBlocks() const;
     QRectF blockRect(const QTextBlock &block) const;
