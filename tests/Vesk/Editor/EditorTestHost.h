@@ -76,7 +76,14 @@ struct EditorHost {
     void type(const QString &keys) const
     {
         textView().setFocus();
-        QTest::keyClicks(&textView(), keys);
+        // Line breaks go in as Return, as a user types them.
+        const QStringList lines = keys.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                QTest::keyClick(&textView(), Qt::Key_Return);
+            if (!lines[i].isEmpty())
+                QTest::keyClicks(&textView(), lines[i]);
+        }
     }
 };
 
