@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QPointer>
 #include <QRectF>
 
