@@ -120,8 +120,8 @@ void EditorSession::configureTextView()
     const bool editable = EditorModes::isEditable(m_mode);
     view->setReadOnly(!editable);
     view->setUndoRedoEnabled(true);
-    view->setTextInteractionFlags(editable ? Qt::TextEditorInteraction
-                                           : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Read-only code is selected with the mouse and shows no caret.
+    view->setTextInteractionFlags(editable ? Qt::TextEditorInteraction : Qt::TextSelectableByMouse);
     view->setFrameShape(QFrame::NoFrame);
     view->setFont(m_theme.font());
     m_document->setDefaultFont(m_theme.font());
@@ -532,7 +532,9 @@ qreal EditorSession::fittedHeight(qreal width)
     const qreal lineHeight = m_theme.lineHeight();
     const qreal content = m_mode == EditorMode::console ? qreal(std::clamp<qint64>(rows, 1, 8)) * lineHeight
                                                         : std::ceil(qreal(rows) * lineHeight);
-    const qreal height = content + 2 * verticalInset;
+    // The plain-text edit scrolls unless one more pixel stands below the
+    // last line's bottom margin.
+    const qreal height = content + 2 * verticalInset + 1;
     m_measured = Measure{w, m_editGeneration, height};
     return height;
 }

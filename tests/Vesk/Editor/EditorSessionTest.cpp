@@ -226,33 +226,39 @@ TEST(EditorModes, ConsoleAndDisplayFitTheirHeight)
 {
     EditorHost console(QStringLiteral("1 + 1"), CodeLanguage::r, EditorMode::console);
     const qreal line = console.session().theme().lineHeight();
-    EXPECT_EQ(console.session().fittedHeight(400), line + 10);
-    EXPECT_EQ(console.view->fittedHeight(), line + 10);
+    // One line plus the insets, and the pixel the plain-text edit needs
+    // below them before it stops scrolling.
+    EXPECT_EQ(console.session().fittedHeight(400), line + 11);
+    EXPECT_EQ(console.view->fittedHeight(), line + 11);
+    console.view->resize(400, console.view->heightForWidth(400));
+    EditorHost::settle();
+    EXPECT_EQ(console.textView().verticalScrollBar()->maximum(), 0);
 
     QString twenty;
     for (int i = 0; i < 20; ++i)
         twenty += QStringLiteral("x <- %1\n").arg(i);
     console.view->setText(twenty.trimmed());
-    EXPECT_EQ(console.session().fittedHeight(400), 8 * line + 10);
-    console.view->resize(400, int(8 * line + 10));
+    EXPECT_EQ(console.session().fittedHeight(400), 8 * line + 11);
+    console.view->resize(400, int(8 * line + 11));
     EditorHost::settle();
     EXPECT_GT(console.textView().verticalScrollBar()->maximum(), 0);
     // A width of 0 reports 0 with the height at the current width.
-    EXPECT_EQ(console.view->sizeThatFits(0), QSizeF(0, 8 * line + 10));
+    EXPECT_EQ(console.view->sizeThatFits(0), QSizeF(0, 8 * line + 11));
 
     EditorHost display(QStringLiteral("a <- 1\nb <- 2\nc <- 3"), CodeLanguage::r, EditorMode::display);
-    EXPECT_EQ(display.session().fittedHeight(400), std::ceil(3 * line) + 4);
+    EXPECT_EQ(display.session().fittedHeight(400), std::ceil(3 * line) + 5);
     // Narrow widths measure as 40 wide: the lines wrap there.
     EXPECT_EQ(display.session().fittedHeight(10), display.session().fittedHeight(40));
     EXPECT_GT(display.session().fittedHeight(40), display.session().fittedHeight(400));
     EXPECT_TRUE(display.view->hasHeightForWidth());
-    EXPECT_EQ(display.view->heightForWidth(400), int(std::ceil(3 * line) + 4));
+    EXPECT_EQ(display.view->heightForWidth(400), int(std::ceil(3 * line) + 5));
 
     // The fitted height matches what the view draws: every line shows.
     display.view->resize(400, display.view->heightForWidth(400));
     EditorHost::settle();
     const QTextBlock last = display.session().document()->lastBlock();
     EXPECT_LE(display.textView().blockRect(last).bottom(), display.textView().viewport()->height());
+    EXPECT_EQ(display.textView().verticalScrollBar()->maximum(), 0);
 }
 
 TEST(EditorLifecycle, TheSessionLivesWhileTheViewIsInAWindow)
