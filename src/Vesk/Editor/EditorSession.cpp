@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <array>
@@ -77,9 +78,13 @@ EditorSession::EditorSession(CodeEditorView &view)
             [this] { m_settledUndoState = m_document->availableUndoSteps(); });
     connect(m_textView, &QPlainTextEdit::cursorPositionChanged, this, &EditorSession::scheduleDeferredUpdate);
     connect(m_textView, &QPlainTextEdit::selectionChanged, this, &EditorSession::scheduleDeferredUpdate);
-    connect(m_textView, &QPlainTextEdit::updateRequest, this, [this](const QRect &, int) {
-        if (m_gutter && m_gutter->isVisible())
+    connect(m_textView, &QPlainTextEdit::updateRequest, this, [this](const QRect &rect, int dy) {
+        if (!m_gutter || !m_gutter->isVisible())
+            return;
+        if (dy != 0)
             m_gutter->update();
+        else
+            m_gutter->update(0, rect.y(), m_gutter->width(), rect.height());
     });
 
     configureTextView();
@@ -292,6 +297,7 @@ void EditorSession::loadText(const QString &text)
     // The document keeps its own breaks: a CR LF or a lone CR is one block
     // separator there, so the mirror is read back rather than copied.
     m_text = wholeDocumentText(m_document);
+    m_bindingBuffers.reset();
     m_lastSyncedText = text;
     m_textNeedsSync = false;
     m_handledGeneration = m_editGeneration;
@@ -330,6 +336,7 @@ void EditorSession::documentContentsChange(int position, int removed, int added)
     const qint64 oldLength = m_text.size();
     if (position < 0 || position > oldLength || position > newLength) {
         m_text = wholeDocumentText(m_document);
+        m_bindingBuffers.reset();
         m_model.reset(m_text);
         ++m_editGeneration;
         m_textNeedsSync = true;
@@ -349,6 +356,7 @@ void EditorSession::documentContentsChange(int position, int removed, int added)
 
     const TextRange replaced{position, removed};
     m_text.replace(position, removed, piece);
+    m_bindingBuffers.recordEdit(replaced, piece);
     ++m_editGeneration;
     if (!m_carryingMarkers)
         carryThroughEdit(replaced, added, piece.count(QLatin1Char('\n')));
@@ -378,7 +386,10 @@ void EditorSession::textViewDidChangeText()
         restyleDirtyLines();
     syncTextToBinding();
     m_measured.reset();
-    updateGutter();
+    // The rows repaint with the text's own updates (updateRequest); a change
+    // of line count repaints the whole view.
+    if (m_gutter)
+        m_gutter->updateThickness();
     updateFittedHeight();
     scheduleDeferredUpdate();
     if (EditorPopup *hover = popup(EditorPopupKind::hover))
@@ -400,9 +411,10 @@ void EditorSession::syncTextToBinding()
     if (!m_textNeedsSync)
         return;
     m_textNeedsSync = false;
-    m_lastSyncedText = m_text;
+    const QString &buffer = m_bindingBuffers.handOut(m_text);
+    m_lastSyncedText = buffer;
     if (m_view)
-        m_view->writeText(m_text);
+        m_view->writeText(buffer);
 }
 
 void EditorSession::flushPendingChanges()
@@ -574,12 +586,24 @@ void EditorSession::invalidateStyles()
     m_textView->viewport()->update();
 }
 
+void EditorSession::relayoutBlock(const QTextBlock &block, bool repaint)
+{
+    // New formats record a change of the whole block, which the plain-text
+    // layout can only take as a change reaching into the next block: it
+    // would repaint the whole view. It hears of the change with its signals
+    // held, and the block alone is repainted.
+    {
+        const QSignalBlocker quiet(m_document->documentLayout());
+        m_document->markContentsDirty(block.position(), block.length());
+    }
+    if (repaint)
+        emit m_document->documentLayout()->updateBlock(block);
+}
+
 void EditorSession::restyleDirtyLines()
 {
     if (m_model.isClean())
         return;
-    int from = INT_MAX;
-    int to = -1;
     QTextBlock block;
     qint64 blockLine = -1;
     m_model.relex(m_text, [&](qint64 line, TextRange, const QList<RToken> &tokens) {
@@ -594,17 +618,13 @@ void EditorSession::restyleDirtyLines()
         if (formats == block.layout()->formats())
             return;
         block.layout()->setFormats(formats);
-        from = std::min(from, start);
-        to = std::max(to, end);
+        relayoutBlock(block, true);
     });
-    if (to >= from)
-        m_document->markContentsDirty(from, to - from + 1);
 }
 
-void EditorSession::ensureStyled(qint64 firstLine, qint64 lastLine)
+QList<QTextBlock> EditorSession::ensureStyled(qint64 firstLine, qint64 lastLine)
 {
-    int from = INT_MAX;
-    int to = -1;
+    QList<QTextBlock> styled;
     const RLineSet &dirty = m_model.dirty();
     QTextBlock block = m_document->findBlockByNumber(int(std::max<qint64>(firstLine, 0)));
     for (qint64 line = std::max<qint64>(firstLine, 0); block.isValid() && line <= lastLine;
@@ -617,11 +637,10 @@ void EditorSession::ensureStyled(qint64 firstLine, qint64 lastLine)
         const int end = start + block.length() - 1;
         block.layout()->setFormats(formatsFor(m_model.tokens(line, m_text), start, end));
         block.setUserState(m_styleGeneration);
-        from = std::min(from, start);
-        to = std::max(to, end);
+        relayoutBlock(block, false);
+        styled.append(block);
     }
-    if (to >= from)
-        m_document->markContentsDirty(from, to - from + 1);
+    return styled;
 }
 
 QList<QTextLayout::FormatRange> EditorSession::lineFormats(qint64 line) const

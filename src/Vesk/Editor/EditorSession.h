@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Editor/BindingBuffers.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/CodeEditorView.h"
 #include "Editor/CodeLanguage.h"
@@ -23,6 +24,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QTextBlock>
 #include <QTextLayout>
 
 #include <memory>
@@ -188,8 +190,9 @@ public:
 
     // ---- styling ----
     // Gives the lines' blocks their formats if they have none for the
-    // current styling (the text view does it for the visible blocks).
-    void ensureStyled(qint64 firstLine, qint64 lastLine);
+    // current styling (the text view does it for the blocks it paints);
+    // returns the blocks it styled, which the caller repaints.
+    QList<QTextBlock> ensureStyled(qint64 firstLine, qint64 lastLine);
     // The formats on the line's block.
     QList<QTextLayout::FormatRange> lineFormats(qint64 line) const;
     // Whether the line's block holds formats of the current styling.
@@ -223,6 +226,7 @@ private:
     void scrollToTop(qint64 line);
     void adjustDiagnostics(TextRange replaced, qint64 newLength, qint64 insertedLineFeeds);
     void carryThroughEdit(TextRange replaced, qint64 newLength, qint64 insertedLineFeeds);
+    void relayoutBlock(const QTextBlock &block, bool repaint);
     QList<QTextLayout::FormatRange> formatsFor(const QList<RToken> &tokens, qint64 base, qint64 limit) const;
 
     void documentContentsChange(int position, int removed, int added);
@@ -240,6 +244,8 @@ private:
     quint64 m_editGeneration = 0;
     QString m_text;
     QString m_lastSyncedText;
+    // The copies of the text the binding hands out.
+    BindingBuffers m_bindingBuffers;
     bool m_textNeedsSync = false;
     bool m_applyingExternalText = false;
     // replace() carries decorations and markers through each edit itself.

@@ -57,12 +57,31 @@ void LineNumberGutter::updateThickness()
         return;
     const EditorTheme &theme = m_session->theme();
     const int count = std::max(2, digits(m_session->model().lineCount()));
-    const qreal digitWidth = QFontMetricsF(theme.gutterFont()).horizontalAdvance(QLatin1Char('8'));
-    const int thickness = int(std::ceil(digitWidth * count + leftInset() + rightInset()));
+    if (m_digitFontSize != theme.gutterFontSize()) {
+        m_digitFontSize = theme.gutterFontSize();
+        m_digitWidth = QFontMetricsF(theme.gutterFont()).horizontalAdvance(QLatin1Char('8'));
+    }
+    const int thickness = int(std::ceil(m_digitWidth * count + leftInset() + rightInset()));
     if (std::abs(thickness - m_thickness) > 0.5) {
         m_thickness = thickness;
         emit thicknessChanged(thickness);
     }
+}
+
+QList<LineNumberGutter::Row> LineNumberGutter::rows(qreal top, qreal bottom) const
+{
+    QList<Row> out;
+    if (!m_session)
+        return out;
+    const qreal lineHeight = m_session->theme().lineHeight();
+    // The gutter's top is level with the text view's viewport.
+    const qreal shift = m_textView->viewport()->geometry().top() - geometry().top();
+    for (const VeskTextView::BlockRect &shown : m_textView->blockRectsIn(top - shift, bottom - shift)) {
+        const QRectF row(0, shown.rect.top() + shift, width(), lineHeight);
+        if (row.bottom() >= top && row.top() <= bottom)
+            out.append({shown.block.blockNumber(), row});
+    }
+    return out;
 }
 
 void LineNumberGutter::paintEvent(QPaintEvent *event)
@@ -75,28 +94,15 @@ void LineNumberGutter::paintEvent(QPaintEvent *event)
     const EditorTheme &theme = m_session->theme();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setFont(theme.gutterFont());
-
-    QList<QPair<QRectF, QString>> toolTips;
-    const auto [first, last] = m_textView->visibleBlocks();
-    // The gutter's top is level with the text view's viewport.
-    const qreal shift = m_textView->viewport()->geometry().top() - geometry().top();
+    const QFontMetricsF metrics(theme.gutterFont());
     const RLineRange selected = m_session->selectedLines();
-    for (QTextBlock block = first; block.isValid(); block = block.next()) {
-        const qint64 line = block.blockNumber();
-        const qreal top = m_textView->blockRect(block).top() + shift;
-        const QRectF row(0, top, width(), theme.lineHeight());
-        if (const auto message = m_session->diagnostics().find(line + 1); message != m_session->diagnostics().end())
-            toolTips.append({row, *message});
-        if (row.intersects(dirty))
-            drawRow(painter, line + 1, row, selected.contains(line), theme);
-        if (block == last)
-            break;
-    }
-    m_toolTipRows = toolTips;
+    // Only the rows in the dirty band: typing repaints one.
+    for (const Row &row : rows(dirty.top(), dirty.bottom()))
+        drawRow(painter, row.line + 1, row.rect, selected.contains(row.line), theme, metrics);
 }
 
 void LineNumberGutter::drawRow(QPainter &painter, qint64 line, const QRectF &row, bool current,
-                               const EditorTheme &theme)
+                               const EditorTheme &theme, const QFontMetricsF &metrics)
 {
     const QPalette &colors = palette();
     const qreal left = leftInset();
@@ -112,7 +118,6 @@ void LineNumberGutter::drawRow(QPainter &painter, qint64 line, const QRectF &row
         numberColor = current ? EditorTheme::gutterCurrentNumber(colors) : EditorTheme::gutterNumber(colors);
     }
     const QString number = QString::number(line);
-    const QFontMetricsF metrics(theme.gutterFont());
     painter.setPen(numberColor);
     // Right-aligned, on the text's baseline.
     painter.drawText(QPointF(w - right - metrics.horizontalAdvance(number), row.top() + theme.baselineOffset()),
@@ -171,9 +176,10 @@ bool LineNumberGutter::event(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
-        for (const auto &[row, message] : std::as_const(m_toolTipRows)) {
-            if (row.contains(help->pos())) {
-                QToolTip::showText(help->globalPos(), message, this, row.toAlignedRect());
+        for (const Row &row : rows(help->pos().y(), help->pos().y())) {
+            const auto message = m_session->diagnostics().find(row.line + 1);
+            if (row.rect.contains(help->pos()) && message != m_session->diagnostics().end()) {
+                QToolTip::showText(help->globalPos(), *message, this, row.rect.toAlignedRect());
                 return true;
             }
         }

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QList>
-#include <QPair>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
+
+class QFontMetricsF;
 
 namespace vesk {
 
@@ -36,8 +37,13 @@ public:
     qreal leftInset() const;
     qreal rightInset() const;
 
-    // The row rectangles of the last paint with their diagnostic messages.
-    const QList<QPair<QRectF, QString>> &toolTipRows() const { return m_toolTipRows; }
+    // A line's row: its number's band, level with the line's first row.
+    struct Row {
+        qint64 line;
+        QRectF rect;
+    };
+    // The rows that meet the band, top to bottom.
+    QList<Row> rows(qreal top, qreal bottom) const;
 
 signals:
     void thicknessChanged(int thickness);
@@ -48,14 +54,17 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    void drawRow(QPainter &painter, qint64 line, const QRectF &row, bool current, const EditorTheme &theme);
+    void drawRow(QPainter &painter, qint64 line, const QRectF &row, bool current, const EditorTheme &theme,
+                 const QFontMetricsF &metrics);
     void drawDebugArrow(QPainter &painter, const QRectF &row);
     void drawWarning(QPainter &painter, const QRectF &row, qreal fontSize);
 
     VeskTextView *m_textView;
     EditorSession *m_session;
     int m_thickness = 0;
-    QList<QPair<QRectF, QString>> m_toolTipRows;
+    // The width of a digit in the gutter font of this size.
+    qreal m_digitWidth = 0;
+    qreal m_digitFontSize = 0;
 };
 
 } // namespace vesk

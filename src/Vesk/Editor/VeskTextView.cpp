@@ -242,7 +242,9 @@ void VeskTextView::redrawGrown(const QRectF &rect, qreal by)
 {
     if (rect.isEmpty())
         return;
-    viewport()->update(rect.adjusted(-by, -by, by, by).toAlignedRect());
+    // Every mark stays within its row, so only the sides grow: a taller
+    // area would repaint the rows above and below as well.
+    viewport()->update(rect.adjusted(-by, 0, by, 0).toAlignedRect());
 }
 
 std::optional<QString> VeskTextView::placeholder() const
@@ -279,16 +281,38 @@ QRectF VeskTextView::blockRect(const QTextBlock &block) const
 
 std::pair<QTextBlock, QTextBlock> VeskTextView::visibleBlocks() const
 {
-    const QTextBlock first = firstVisibleBlock();
-    QTextBlock last = first;
-    const QPointF offset = contentOffset();
-    const qreal bottom = viewport()->height();
-    for (QTextBlock block = first; block.isValid(); block = block.next()) {
-        if (blockBoundingGeometry(block).translated(offset).top() > bottom)
-            break;
-        last = block;
+    return blocksIn(0, viewport()->height());
+}
+
+std::pair<QTextBlock, QTextBlock> VeskTextView::blocksIn(qreal top, qreal bottom) const
+{
+    const QList<BlockRect> blocks = blockRectsIn(top, bottom);
+    if (blocks.isEmpty())
+        return {firstVisibleBlock(), firstVisibleBlock()};
+    return {blocks.first().block, blocks.last().block};
+}
+
+QList<VeskTextView::BlockRect> VeskTextView::blockRectsIn(qreal top, qreal bottom) const
+{
+    // Each block's geometry would be found by walking down from the top
+    // block again; one walk that adds up the heights serves them all.
+    QList<BlockRect> out;
+    QTextBlock block = firstVisibleBlock();
+    if (!block.isValid())
+        return out;
+    qreal y = blockBoundingGeometry(block).translated(contentOffset()).top();
+    const qreal width = viewport()->width();
+    for (; block.isValid() && y <= bottom; block = block.next()) {
+        if (!block.isVisible())
+            continue;
+        const qreal height = blockBoundingRect(block).height();
+        const QTextLayout *layout = block.layout();
+        const qreal rows = layout && layout->lineCount() > 0 ? layout->boundingRect().height() : height;
+        if (y + rows >= top)
+            out.append({block, QRectF(0, y, width, rows)});
+        y += height;
     }
-    return {first, last};
+    return out;
 }
 
 std::optional<QRectF> VeskTextView::lineRect(qint64 line) const
@@ -428,12 +452,17 @@ void VeskTextView::paintEvent(QPaintEvent *event)
         return;
     }
     // Blocks get their formats as they come into view.
-    const auto [first, last] = visibleBlocks();
-    if (first.isValid())
-        m_session->ensureStyled(first.blockNumber(), last.blockNumber());
-    {
+    const QList<BlockRect> blocks = blockRectsIn(event->rect().top(), event->rect().bottom() + 1);
+    if (!blocks.isEmpty()) {
+        // This paint shows a styled block only where it meets the dirty area.
+        const QList<QTextBlock> styled =
+            m_session->ensureStyled(blocks.first().block.blockNumber(), blocks.last().block.blockNumber());
+        for (const BlockRect &shown : blocks) {
+            if (styled.contains(shown.block) && !event->rect().contains(shown.rect.toAlignedRect()))
+                viewport()->update(shown.rect.toAlignedRect());
+        }
         QPainter painter(viewport());
-        drawLayers(painter, event->rect());
+        drawLayers(painter, event->rect(), blocks);
     }
     QPlainTextEdit::paintEvent(event);
     if (m_flashAlpha > 0) {
@@ -444,14 +473,13 @@ void VeskTextView::paintEvent(QPaintEvent *event)
     }
 }
 
-void VeskTextView::drawLayers(QPainter &painter, const QRect &dirty)
+void VeskTextView::drawLayers(QPainter &painter, const QRect &dirty, const QList<BlockRect> &blocks)
 {
+    const QTextBlock &firstBlock = blocks.first().block;
+    const QTextBlock &lastBlock = blocks.last().block;
     const EditorSession *session = m_session;
     const EditorTheme &theme = session->theme();
     const QPalette &colors = palette();
-    const auto [firstBlock, lastBlock] = visibleBlocks();
-    if (!firstBlock.isValid())
-        return;
     const qint64 firstLine = firstBlock.blockNumber();
     const qint64 lastLine = lastBlock.blockNumber();
     const qint64 visibleStart = firstBlock.position();
@@ -464,10 +492,9 @@ void VeskTextView::drawLayers(QPainter &painter, const QRect &dirty)
     // R Markdown chunk bands.
     if (session->language() == CodeLanguage::rMarkdown) {
         const QColor fill = EditorTheme::chunkBackground.resolved(colors);
-        QTextBlock block = firstBlock;
-        for (qint64 line = firstLine; block.isValid() && line <= lastLine; ++line, block = block.next()) {
-            if (session->model().isChunkLine(line))
-                painter.fillRect(blockRect(block).intersected(dirtyRect), fill);
+        for (const BlockRect &shown : blocks) {
+            if (session->model().isChunkLine(shown.block.blockNumber()))
+                painter.fillRect(shown.rect.intersected(dirtyRect), fill);
         }
     }
 
@@ -481,8 +508,10 @@ void VeskTextView::drawLayers(QPainter &painter, const QRect &dirty)
     const QTextCursor cursor = textCursor();
     if (session->mode() == EditorMode::document && session->configuration().highlightCurrentLine &&
         !cursor.hasSelection()) {
-        const qint64 caretLine = cursor.block().blockNumber();
-        m_currentLineRect = lineRect(caretLine).value_or(QRectF());
+        const QTextBlock caretBlock = cursor.block();
+        const auto shown = std::find_if(blocks.cbegin(), blocks.cend(),
+                                        [&](const BlockRect &b) { return b.block == caretBlock; });
+        m_currentLineRect = shown != blocks.cend() ? shown->rect : lineRect(caretBlock.blockNumber()).value_or(QRectF());
         if (m_currentLineRect.intersects(dirtyRect))
             painter.fillRect(m_currentLineRect, EditorTheme::currentLine.resolved(colors));
     }
@@ -504,16 +533,14 @@ void VeskTextView::drawLayers(QPainter &painter, const QRect &dirty)
         const QTextBlock endBlock = document()->findBlock(int(end));
         if (!startBlock.isValid())
             continue;
-        const int lastProposalLine = endBlock.isValid() ? endBlock.blockNumber() : startBlock.blockNumber();
-        for (QTextBlock block = startBlock; block.isValid() && block.blockNumber() <= lastProposalLine;
-             block = block.next()) {
-            if (block.blockNumber() < firstLine || block.blockNumber() > lastLine)
+        const int firstProposalLine = startBlock.blockNumber();
+        const int lastProposalLine = endBlock.isValid() ? endBlock.blockNumber() : firstProposalLine;
+        for (const BlockRect &shown : blocks) {
+            const int line = shown.block.blockNumber();
+            if (line < firstProposalLine || line > lastProposalLine || !shown.rect.intersects(dirtyRect))
                 continue;
-            const QRectF band = blockRect(block);
-            if (!band.intersects(dirtyRect))
-                continue;
-            painter.fillRect(band, withAlpha(accent, 0.12));
-            painter.fillRect(QRectF(0, band.top(), 3, band.height()), withAlpha(accent, 0.8));
+            painter.fillRect(shown.rect, withAlpha(accent, 0.12));
+            painter.fillRect(QRectF(0, shown.rect.top(), 3, shown.rect.height()), withAlpha(accent, 0.8));
         }
     }
 

@@ -106,6 +106,15 @@ public:
     using QPlainTextEdit::firstVisibleBlock;
     // Blocks from the first visible one to the last one that shows.
     std::pair<QTextBlock, QTextBlock> visibleBlocks() const;
+    // The first and last block whose rows meet the band (viewport y).
+    std::pair<QTextBlock, QTextBlock> blocksIn(qreal top, qreal bottom) const;
+    // The blocks whose rows meet the band, each with its rows' rectangle,
+    // found in one pass down from the first visible block.
+    struct BlockRect {
+        QTextBlock block;
+        QRectF rect;
+    };
+    QList<BlockRect> blockRectsIn(qreal top, qreal bottom) const;
     QRectF blockRect(const QTextBlock &block) const;
 
 signals:
@@ -133,7 +142,7 @@ private:
     // programmatic edit came last (Qt would merge the typing into it).
     template <typename Edit>
     void runUserEdit(const QString &actionName, Edit &&edit);
-    void drawLayers(QPainter &painter, const QRect &dirty);
+    void drawLayers(QPainter &painter, const QRect &dirty, const QList<BlockRect> &blocks);
     void startFlash();
     void redrawGrown(const QRectF &rect, qreal by);
     QTextBlock blockOfLine(qint64 line) const;

@@ -1,0 +1,198 @@
+// The code editor next to a plain QPlainTextEdit without styling on the same
+// 50,000-line R file in the same run: opening until the first screen is
+// painted, and one typed character at line 25,000 until its repaint is done.
+// Widgets run on the offscreen platform.
+#include "Editor/CodeEditorController.h"
+#include "Editor/CodeEditorView.h"
+#include "Editor/EditorSession.h"
+#include "Editor/EditorTheme.h"
+#include "Editor/VeskTextView.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+using namespace vesk;
+
+namespace {
+
+constexpr int lineCount = 50000;
+const EditorConfiguration configuration(13, 2, true, true, true, true);
+
+QString script()
+{
+    static const QString text = [] {
+        const char *const block[] = {
+            "# Section %1 ----",
+            "#' Summarise column %1",
+            "#' @param x a numeric vector",
+            "summarise_%1 <- function(x, na.rm = TRUE) {",
+            "  m <- mean(x, na.rm = na.rm) # the mean",
+            "  label <- paste0(\"column \", %1, \": \", format(m, digits = 3))",
+            "  if (is.na(m)) stop(\"no values in \", sQuote(\"x\")) else m",
+            "}",
+            "values_%1 <- c(1L, 2.5e3, NA_real_, Inf, %1)",
+            "result <- lapply(split(mtcars, mtcars$cyl), function(d) lm(mpg ~ wt, data = d))",
+        };
+        QString out;
+        for (int line = 0; line < lineCount; ++line)
+            out += QString::fromLatin1(block[line % 10]).replace(QLatin1String("%1"), QString::number(line / 10)) +
+                   QLatin1Char('\n');
+        return out;
+    }();
+    return text;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
+}
+
+// Counts the paints of a viewport, to wait for the one an edit causes.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+// The editor under test.
+struct CodeEditor {
+    CodeEditorController controller;
+    CodeEditorView view{&controller, configuration};
+    // What a document does with every edit: keeps the text.
+    QString hostText;
+
+    CodeEditor()
+    {
+        QObject::connect(&view, &CodeEditorView::textEdited, &view,
+                         [this](const QString &text) { hostText = text; });
+        view.resize(900, 700);
+        view.show();
+    }
+    QPlainTextEdit *edit() const { return view.session()->textView(); }
+    void load(const QString &text) { view.setText(text); }
+};
+
+// The reference: a plain text edit with the editor's font, unstyled.
+struct PlainEditor {
+    QPlainTextEdit edit_;
+
+    PlainEditor()
+    {
+        edit_.setFont(EditorTheme(configuration.fontSize, configuration.tabWidth).font());
+        edit_.resize(900, 700);
+        edit_.show();
+    }
+    QPlainTextEdit *edit() { return &edit_; }
+    void load(const QString &text) { edit_.setPlainText(text); }
+};
+
+template <typename Editor>
+void open(benchmark::State &state)
+{
+    const QString text = script();
+    for (auto _ : state) {
+        auto editor = std::make_unique<Editor>();
+        settle();
+        PaintCounter counter;
+        editor->edit()->viewport()->installEventFilter(&counter);
+        QElapsedTimer timer;
+        timer.start();
+        editor->load(text);
+        editor->edit()->viewport()->repaint();
+        settle();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        editor->edit()->viewport()->removeEventFilter(&counter);
+    }
+}
+
+// With `paint` off the view does not repaint: what is left is the key's
+// handling, the session's work (model, restyle, mirror and binding, gutter
+// width, selection state) and the deferred update.
+template <typename Editor>
+void keystroke(benchmark::State &state, bool paint)
+{
+    Editor editor;
+    editor.load(script());
+    QPlainTextEdit *edit = editor.edit();
+    QTextCursor cursor(edit->document()->findBlockByNumber(25000));
+    cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 10);
+    edit->setTextCursor(cursor);
+    edit->centerCursor();
+    edit->setFocus();
+    settle();
+    edit->viewport()->repaint();
+    settle();
+
+    PaintCounter counter;
+    edit->viewport()->installEventFilter(&counter);
+    if (!paint)
+        edit->setUpdatesEnabled(false);
+    std::vector<double> times;
+    for (auto _ : state) {
+        const int paints = counter.paints;
+        QElapsedTimer timer;
+        timer.start();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QCoreApplication::sendEvent(edit, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QCoreApplication::sendEvent(edit, &release);
+        while (paint && counter.paints == paints && timer.elapsed() < 1000)
+            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        times.push_back(seconds);
+        state.SetIterationTime(seconds);
+    }
+    edit->viewport()->removeEventFilter(&counter);
+    state.counters["median_us"] = percentile(times, 0.5) * 1e6;
+    state.counters["p99_us"] = percentile(times, 0.99) * 1e6;
+}
+
+void BM_Open_CodeEditor(benchmark::State &state) { open<CodeEditor>(state); }
+void BM_Open_PlainTextEdit(benchmark::State &state) { open<PlainEditor>(state); }
+void BM_Keystroke_CodeEditor(benchmark::State &state) { keystroke<CodeEditor>(state, true); }
+void BM_Keystroke_PlainTextEdit(benchmark::State &state) { keystroke<PlainEditor>(state, true); }
+void BM_KeystrokeWithoutPaint_CodeEditor(benchmark::State &state) { keystroke<CodeEditor>(state, false); }
+void BM_KeystrokeWithoutPaint_PlainTextEdit(benchmark::State &state) { keystroke<PlainEditor>(state, false); }
+
+} // namespace
+
+BENCHMARK(BM_Open_PlainTextEdit)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open_CodeEditor)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Keystroke_PlainTextEdit)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Keystroke_CodeEditor)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokeWithoutPaint_PlainTextEdit)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokeWithoutPaint_CodeEditor)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
