@@ -1,44 +1,38 @@
 #include "Support/CodeColors.h"
 
+#include "Support/DynamicColor.h"
 #include "Support/SystemColors.h"
 
 namespace vesk::CodeColors {
 
-const DynamicColor &stringColor()
+QColor string(const QPalette &palette)
 {
-    static const DynamicColor color = DynamicColor::fromComponents(0.77, 0.1, 0.09, 0.99, 0.53, 0.44);
-    return color;
+    return DynamicColor::fromComponents(0.77, 0.1, 0.09, 0.99, 0.53, 0.44).resolved(palette);
 }
 
-const DynamicColor &numberColor()
+QColor number(const QPalette &palette)
 {
-    static const DynamicColor color = DynamicColor::fromComponents(0.11, 0, 0.81, 0.82, 0.75, 0.5);
-    return color;
+    return DynamicColor::fromComponents(0.11, 0, 0.81, 0.82, 0.75, 0.5).resolved(palette);
 }
 
-const DynamicColor &keywordColor()
+QColor keyword(const QPalette &palette)
 {
-    static const DynamicColor color = DynamicColor::fromComponents(0.61, 0.14, 0.58, 0.99, 0.37, 0.64);
-    return color;
+    return DynamicColor::fromComponents(0.61, 0.14, 0.58, 0.99, 0.37, 0.64).resolved(palette);
 }
 
-const DynamicColor &constantColor()
+QColor constant(const QPalette &palette)
 {
-    static const DynamicColor color = DynamicColor::fromComponents(0.43, 0.22, 0.76, 0.72, 0.6, 0.98);
-    return color;
+    return DynamicColor::fromComponents(0.43, 0.22, 0.76, 0.72, 0.6, 0.98).resolved(palette);
 }
 
-const DynamicColor &functionColor()
+QColor function(const QPalette &palette)
 {
-    static const DynamicColor color = DynamicColor::fromComponents(0.11, 0.43, 0.51, 0.4, 0.8, 0.85);
-    return color;
+    return DynamicColor::fromComponents(0.11, 0.43, 0.51, 0.4, 0.8, 0.85).resolved(palette);
 }
 
-QColor string(const QPalette &palette) { return stringColor().resolved(palette); }
-QColor number(const QPalette &palette) { return numberColor().resolved(palette); }
-QColor keyword(const QPalette &palette) { return keywordColor().resolved(palette); }
-QColor constant(const QPalette &palette) { return constantColor().resolved(palette); }
-QColor function(const QPalette &palette) { return functionColor().resolved(palette); }
-QColor operatorColor(const QPalette &palette) { return SystemColors::secondaryLabel(palette); }
+QColor operatorColor(const QPalette &palette)
+{
+    return SystemColors::secondaryLabel(palette);
+}
 
 } // namespace vesk::CodeColors

@@ -1,5 +1,6 @@
 #include "Support/RHighlight.h"
 
+#include "CharacterClasses.h"
 #include "Support/CodeColors.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
@@ -33,34 +34,6 @@ std::vector<Scalar> scalars(const QString &text)
         }
     }
     return out;
-}
-
-bool isLetter(char32_t c) noexcept
-{
-    // Letters in the Unicode sense take their combining marks with them.
-    switch (QChar::category(c)) {
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier:
-    case QChar::Letter_Other:
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing: return true;
-    default: return false;
-    }
-}
-
-bool isDecimalDigit(char32_t c) noexcept { return QChar::category(c) == QChar::Number_DecimalDigit; }
-
-bool isAlphanumeric(char32_t c) noexcept
-{
-    switch (QChar::category(c)) {
-    case QChar::Number_DecimalDigit:
-    case QChar::Number_Letter:
-    case QChar::Number_Other: return true;
-    default: return isLetter(c);
-    }
 }
 
 } // namespace
@@ -98,6 +71,9 @@ bool isOperatorCharacter(char32_t c) noexcept
 
 StyledText attributed(const QString &code, qreal fontSize, const QPalette &palette)
 {
+    using CharacterClasses::isAlphanumeric;
+    using CharacterClasses::isDecimalDigit;
+    using CharacterClasses::isLetter;
     const QFont regular = SystemFonts::monospaced(fontSize, QFont::Normal);
     const QFont semibold = SystemFonts::monospaced(fontSize, QFont::DemiBold);
     const QColor label = SystemColors::label(palette);

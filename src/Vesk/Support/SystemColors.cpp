@@ -15,6 +15,12 @@ QColor withAlpha(QColor color, qreal alpha)
     return color;
 }
 
+// A named colour with its light and dark values.
+QColor fixed(const QPalette &palette, quint32 light, quint32 dark)
+{
+    return DynamicColor::fromRgb(light, dark).resolved(palette);
+}
+
 } // namespace
 
 QColor label(const QPalette &palette)
@@ -42,46 +48,12 @@ QColor accent(const QPalette &palette)
     return palette.color(QPalette::Highlight);
 }
 
-QColor findHighlight(const QPalette &palette)
-{
-    static const DynamicColor color = DynamicColor::fromRgb(0xFFFF00, 0xFFD60A);
-    return color.resolved(palette);
-}
-
-QColor red(const QPalette &palette)
-{
-    static const DynamicColor color = DynamicColor::fromRgb(0xFF3B30, 0xFF453A);
-    return color.resolved(palette);
-}
-
-QColor green(const QPalette &palette)
-{
-    static const DynamicColor color = DynamicColor::fromRgb(0x34C759, 0x30D158);
-    return color.resolved(palette);
-}
-
-QColor orange(const QPalette &palette)
-{
-    static const DynamicColor color = DynamicColor::fromRgb(0xFF9500, 0xFF9F0A);
-    return color.resolved(palette);
-}
-
-QColor blue(const QPalette &palette)
-{
-    static const DynamicColor color = DynamicColor::fromRgb(0x007AFF, 0x0A84FF);
-    return color.resolved(palette);
-}
-
-QColor purple(const QPalette &palette)
-{
-    static const DynamicColor color = DynamicColor::fromRgb(0xAF52DE, 0xBF5AF2);
-    return color.resolved(palette);
-}
-
-QColor teal(const QPalette &palette)
-{
-    static const DynamicColor color = DynamicColor::fromRgb(0x30B0C7, 0x40C8E0);
-    return color.resolved(palette);
-}
+QColor findHighlight(const QPalette &palette) { return fixed(palette, 0xFFFF00, 0xFFD60A); }
+QColor red(const QPalette &palette) { return fixed(palette, 0xFF3B30, 0xFF453A); }
+QColor green(const QPalette &palette) { return fixed(palette, 0x34C759, 0x30D158); }
+QColor orange(const QPalette &palette) { return fixed(palette, 0xFF9500, 0xFF9F0A); }
+QColor blue(const QPalette &palette) { return fixed(palette, 0x007AFF, 0x0A84FF); }
+QColor purple(const QPalette &palette) { return fixed(palette, 0xAF52DE, 0xBF5AF2); }
+QColor teal(const QPalette &palette) { return fixed(palette, 0x30B0C7, 0x40C8E0); }
 
 } // namespace vesk::SystemColors

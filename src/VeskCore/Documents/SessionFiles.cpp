@@ -1,5 +1,6 @@
 #include "Documents/SessionFiles.h"
 
+#include "CharacterClasses.h"
 #include "Documents/PathText.h"
 
 #include <QList>
@@ -20,24 +21,7 @@ quint64 fnv1a(const QByteArray &bytes)
 
 bool keepsScalar(char32_t scalar)
 {
-    if (scalar == U'-' || scalar == U'_')
-        return true;
-    switch (QChar::category(scalar)) {
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier:
-    case QChar::Letter_Other:
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-    case QChar::Number_DecimalDigit:
-    case QChar::Number_Letter:
-    case QChar::Number_Other:
-        return true;
-    default:
-        return false;
-    }
+    return scalar == U'-' || scalar == U'_' || CharacterClasses::isAlphanumeric(scalar);
 }
 
 } // namespace

@@ -12,14 +12,6 @@ using vesk::test::EditorHost;
 
 namespace {
 
-QString lines(int count)
-{
-    QString text;
-    for (int i = 1; i <= count; ++i)
-        text += QStringLiteral("v%1 <- %1\n").arg(i);
-    return text;
-}
-
 // A popup that records what its session tells it.
 struct RecordingPopup : EditorPopup {
     static inline QList<QString> events;
@@ -120,7 +112,7 @@ TEST(EditorServices, ErrorMarksFollowEdits)
 
 TEST(EditorServices, RevealingLinesAndMatches)
 {
-    EditorHost host(lines(300), CodeLanguage::r, EditorMode::document, test::editorConfiguration(), {400, 300});
+    EditorHost host(test::numberedLines(300), CodeLanguage::r, EditorMode::document, test::editorConfiguration(), {400, 300});
     EditorSession &session = host.session();
     QScrollBar *bar = host.textView().verticalScrollBar();
 
@@ -157,7 +149,7 @@ TEST(EditorServices, PopupsHearOfEditsAndHideWithTheEditor)
         });
     RecordingPopup::events.clear();
     {
-        EditorHost host(lines(100), CodeLanguage::r, EditorMode::document, test::editorConfiguration(), {400, 200});
+        EditorHost host(test::numberedLines(100), CodeLanguage::r, EditorMode::document, test::editorConfiguration(), {400, 200});
         // Made only once their providers are set.
         host.type(QStringLiteral("a"));
         EXPECT_TRUE(RecordingPopup::events.isEmpty());

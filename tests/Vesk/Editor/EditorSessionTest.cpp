@@ -11,18 +11,6 @@
 using namespace vesk;
 using vesk::test::EditorHost;
 
-namespace {
-
-QString numberedLines(int count)
-{
-    QString text;
-    for (int i = 1; i <= count; ++i)
-        text += QStringLiteral("x%1 <- %1\n").arg(i);
-    return text;
-}
-
-} // namespace
-
 TEST(EditorBinding, TypingWritesTheHostTextWithoutReloading)
 {
     EditorHost host(QStringLiteral("x <- 1\ny <- 2\n"));
@@ -45,7 +33,7 @@ TEST(EditorBinding, TypingWritesTheHostTextWithoutReloading)
 
 TEST(EditorBinding, ADifferentHostTextReloads)
 {
-    EditorHost host(numberedLines(200), CodeLanguage::r, EditorMode::document, test::editorConfiguration(),
+    EditorHost host(test::numberedLines(200), CodeLanguage::r, EditorMode::document, test::editorConfiguration(),
                     {500, 300});
     host.type(QStringLiteral("a"));
     host.session().setDecoration({{10, 3}}, DecorationStyle::proposal);
@@ -60,7 +48,7 @@ TEST(EditorBinding, ADifferentHostTextReloads)
     const int top = host.textView().firstVisibleBlock().blockNumber();
     ASSERT_GT(top, 0);
 
-    const QString reloaded = numberedLines(150);
+    const QString reloaded = test::numberedLines(150);
     host.view->setText(reloaded);
     EditorHost::settle();
 

@@ -18,6 +18,15 @@ inline EditorConfiguration editorConfiguration(bool wrapLines = true, bool showL
     return EditorConfiguration(13, 2, wrapLines, showLineNumbers, true, true);
 }
 
+// `count` lines of assignments, each ended by a line feed.
+inline QString numberedLines(int count)
+{
+    QString text;
+    for (int i = 1; i <= count; ++i)
+        text += QStringLiteral("v%1 <- %1\n").arg(i);
+    return text;
+}
+
 // A text with "@" marking the caret, and "@" twice marking a selection.
 struct Marked {
     QString text;

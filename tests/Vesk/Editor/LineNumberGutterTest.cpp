@@ -14,14 +14,6 @@ using vesk::test::EditorHost;
 
 namespace {
 
-QString lines(int count)
-{
-    QString text;
-    for (int i = 1; i <= count; ++i)
-        text += QStringLiteral("v%1 <- %1\n").arg(i);
-    return text;
-}
-
 // What the gutter painted in a band of rows: the pixels unlike its
 // background, and the darkest of them.
 struct Ink {
@@ -71,7 +63,7 @@ QRectF rowOf(EditorHost &host, qint64 line)
 
 TEST(LineNumberGutter, NumbersEveryVisibleLineOnce)
 {
-    QString text = lines(120);
+    QString text = test::numberedLines(120);
     // Line 3 (0-based 2) wraps onto several rows.
     text.replace(QStringLiteral("v3 <- 3"), QStringLiteral("v3 <- c(") + QString(QStringLiteral("30, ")).repeated(40) +
                                                 QStringLiteral("3)"));
@@ -106,9 +98,9 @@ TEST(LineNumberGutter, NumbersEveryVisibleLineOnce)
 
 TEST(LineNumberGutter, GrowsByADigitAtAHundredLines)
 {
-    EditorHost nine(lines(8));
-    EditorHost ninetyNine(lines(98));
-    EditorHost hundred(lines(99));
+    EditorHost nine(test::numberedLines(8));
+    EditorHost ninetyNine(test::numberedLines(98));
+    EditorHost hundred(test::numberedLines(99));
     EditorHost empty{QString()};
     const int two = nine.session().gutter()->thickness();
     EXPECT_EQ(ninetyNine.session().gutter()->thickness(), two);
@@ -153,7 +145,7 @@ TEST(LineNumberGutter, ClicksToggleBreakpoints)
 
 TEST(LineNumberGutter, MarksBreakpointsTheDebuggerAndDiagnostics)
 {
-    EditorHost host(lines(12));
+    EditorHost host(test::numberedLines(12));
     host.view->setBreakpoints({2, 3});
     host.view->setDebugLine(3);
     EditorDiagnostics diagnostics;
