@@ -6,6 +6,7 @@
 #include "App/Preferences.h"
 #include "Console/ANSIText.h"
 #include "Console/WorkspaceChange.h"
+#include "Panes/DocumentStore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -91,6 +92,8 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
         m_services.findR = &Workspace::findR;
     if (m_services.historyFolder.isEmpty())
         m_services.historyFolder = HistoryStore::folder();
+    m_documents = std::make_unique<DocumentStore>(m_preferences, m_services.documentPlatform);
+    m_documents->setWorkspace(this);
 
     m_historySaveTimer.setSingleShot(true);
     m_historySaveTimer.setInterval(historySaveDelayMs);
@@ -213,6 +216,7 @@ void Workspace::handle(const SessionEvent &event)
                 setWorkingDirectory(payload.state.wd);
                 if (payload.state.attached != m_attachedPackages)
                     setAttachedPackages(payload.state.attached);
+                stateReported();
             } else if constexpr (std::is_same_v<T, E::Debug>) {
                 DebugState debug = m_debug.value_or(DebugState{});
                 debug.frames = payload.frames;
@@ -547,7 +551,11 @@ void Workspace::refreshROptions(bool startup)
 
 void Workspace::present(const WorkspaceAlert &alert, WorkspaceAlert::Answer answer)
 {
-    m_services.presenter(alert, this, std::move(answer));
+    ++m_openAlerts;
+    m_services.presenter(alert, this, [this, answer = std::move(answer)](int index) {
+        --m_openAlerts;
+        answer(index);
+    });
 }
 
 // MARK: Pure helpers

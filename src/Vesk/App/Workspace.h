@@ -8,7 +8,9 @@
 #include "App/WorkspaceAlert.h"
 #include "Console/ConsoleModel.h"
 #include "Data/RDataSource.h"
+#include "Documents/ScriptProposal.h"
 #include "Editor/HistoryDirection.h"
+#include "Panes/DocumentPlatform.h"
 #include "Plots/PlotSpan.h"
 #include "R/RArgument.h"
 #include "R/REnvObject.h"
@@ -25,10 +27,13 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vesk {
 
+class DocumentStore;
+class EditorDocument;
 class Preferences;
 
 // The root object of one window: it owns the window's R session and
@@ -52,6 +57,8 @@ public:
         RFinder findR;
         // Where the history files live.
         QString historyFolder;
+        // The desktop as the document store meets it.
+        DocumentPlatform documentPlatform;
     };
 
     static constexpr qsizetype historyLimit = 2000;
@@ -67,6 +74,7 @@ public:
     ConsoleModel &console() { return m_console; }
     // Pages and profiles of the window's data views, from its R session.
     RDataSource &dataSource() { return m_dataSource; }
+    DocumentStore &documents() { return *m_documents; }
 
     const QList<REnvObject> &environment() const { return m_environment; }
     const QString &workingDirectory() const { return m_workingDirectory; }
@@ -123,6 +131,37 @@ public:
 
     // Shows an alert; no window yet, so it is application-modal.
     void present(const WorkspaceAlert &alert, WorkspaceAlert::Answer answer);
+    // Whether an alert shown through present() still waits for its answer.
+    bool showsAlert() const { return m_openAlerts > 0; }
+
+    // ---- documents (WorkspaceDocuments.cpp) ----
+    // An alert with one button, shown from a task of its own; returns at once.
+    void showProblem(const QString &message, const QString &informativeText);
+    // Shows the page in the viewer pane and brings the pane forward.
+    void showInViewer(const QUrl &url);
+    // Runs the R code that reads a data file and shows it, as typed code.
+    void importData(const QUrl &file);
+
+    // ---- agent proposals under review (WorkspaceProposals.cpp) ----
+    const std::optional<ScriptProposal> &proposal() const { return m_proposal; }
+    const std::optional<QString> &reviewReminder() const { return m_reviewReminder; }
+    bool showInlineAssist() const { return m_showInlineAssist; }
+    void setShowInlineAssist(bool show);
+    // Applies the proposal to the selected script at once, marked, and keeps
+    // it pending (a new document opens a tab instead); false when refused.
+    bool propose(ScriptProposal proposal);
+    // True, with a beep, the script selected and a reminder, when the script
+    // has a proposal pending: the caller then skips `action`.
+    bool waitsForReview(const EditorDocument &document, const QString &action);
+    // Keeps the proposed code.
+    void acceptProposal();
+    // Puts the replaced text back, unless the user edited the proposed code.
+    void rejectProposal();
+    // A script tab went: its pending proposal goes with it.
+    void documentClosed(const EditorDocument &document);
+    // The script's text without a pending proposal's change: what saving
+    // and autosaving may write.
+    QString reviewedText(const EditorDocument &document) const;
 
     // The kernel script the session sources.
     static QString kernelURL();
@@ -152,6 +191,9 @@ signals:
     void consoleInputChanged();
     void consoleAskModeChanged();
     void startupProblemChanged();
+    void proposalChanged();
+    void reviewReminderChanged();
+    void showInlineAssistChanged();
 
 private:
     void handle(const SessionEvent &event);
@@ -170,6 +212,11 @@ private:
     void setStartupProblem(const std::optional<QString> &problem);
     void bumpStateRevision();
     QDateTime now() const;
+    // After R reported its state: data views reload, open files are checked.
+    void stateReported();
+    void setProposal(const std::optional<ScriptProposal> &proposal);
+    void setReviewReminder(const std::optional<QString> &reminder);
+    void endInlineAssist();
 
     Preferences &m_preferences;
     Services m_services;
@@ -210,6 +257,12 @@ private:
     std::optional<qint64> m_lastDebugLevel;
     qint64 m_consoleColumns = 100;
     bool m_shutDown = false;
+    int m_openAlerts = 0;
+    std::optional<ScriptProposal> m_proposal;
+    std::optional<QString> m_reviewReminder;
+    bool m_showInlineAssist = false;
+    // Destroyed before the session and the console, which it never outlives.
+    std::unique_ptr<DocumentStore> m_documents;
 };
 
 } // namespace vesk

@@ -1,0 +1,40 @@
+#include "App/Workspace.h"
+
+#include "Documents/DataImport.h"
+#include "Panes/DocumentStore.h"
+
+namespace vesk {
+
+void Workspace::showProblem(const QString &message, const QString &informativeText)
+{
+    const WorkspaceAlert alert{message, informativeText, {QStringLiteral("OK")}};
+    QPointer<Workspace> self(this);
+    QTimer::singleShot(0, this, [self, alert] {
+        if (self)
+            self->present(alert, [](int) {});
+    });
+}
+
+void Workspace::showInViewer(const QUrl &url)
+{
+    setViewerURL(url);
+    setViewerProblem(std::nullopt);
+    setViewerActivity(std::nullopt);
+    setInspectorTab(InspectorTab::Viewer);
+    setShowInspector(true);
+}
+
+void Workspace::importData(const QUrl &file)
+{
+    if (const std::optional<QString> code = DataImport::code(file.toLocalFile()))
+        run(*code, ExecOrigin::console(), std::nullopt, 1);
+}
+
+void Workspace::stateReported()
+{
+    // The open data views reload first (data tabs); then files that R code
+    // wrote are noticed at once.
+    m_documents->checkDisk();
+}
+
+} // namespace vesk

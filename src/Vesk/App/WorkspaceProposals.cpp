@@ -1,0 +1,171 @@
+#include "App/Workspace.h"
+
+#include "Panes/DocumentStore.h"
+
+#include <algorithm>
+
+namespace vesk {
+
+namespace {
+
+QSet<QUuid> openScriptIDs(DocumentStore &documents)
+{
+    QSet<QUuid> ids;
+    for (const std::shared_ptr<EditorDocument> &document : documents.scripts())
+        ids.insert(document->id());
+    return ids;
+}
+
+std::shared_ptr<EditorDocument> openScript(DocumentStore &documents, const std::optional<QUuid> &id)
+{
+    if (!id)
+        return nullptr;
+    for (const std::shared_ptr<EditorDocument> &document : documents.scripts()) {
+        if (document->id() == *id)
+            return document;
+    }
+    return nullptr;
+}
+
+// The range a proposal replaces in `text`, given the editor's selection,
+// and the code as it goes in.
+std::pair<TextRange, QString> placement(const ScriptProposal &proposal, const QString &text, TextRange selection)
+{
+    const qint64 length = text.size();
+    switch (proposal.mode) {
+    case ScriptProposal::Mode::replaceSelection: return {selection, proposal.code};
+    case ScriptProposal::Mode::replaceDocument: return {TextRange{0, length}, proposal.code};
+    case ScriptProposal::Mode::insertAtCursor: {
+        const qint64 caret = std::clamp<qint64>(selection.location, 0, length);
+        const qsizetype lineFeed = text.indexOf(QLatin1Char('\n'), caret);
+        const qint64 lineEnd = lineFeed < 0 ? length : qint64(lineFeed) + 1;
+        QString code = proposal.code;
+        if (lineEnd == length && !text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
+            code.prepend(QLatin1Char('\n'));
+        if (!code.endsWith(QLatin1Char('\n')))
+            code.append(QLatin1Char('\n'));
+        return {TextRange{lineEnd, 0}, code};
+    }
+    case ScriptProposal::Mode::newDocument: break;
+    }
+    return {TextRange{}, proposal.code};
+}
+
+} // namespace
+
+void Workspace::setProposal(const std::optional<ScriptProposal> &proposal)
+{
+    if (!m_proposal && !proposal)
+        return;
+    m_proposal = proposal;
+    emit proposalChanged();
+}
+
+void Workspace::setReviewReminder(const std::optional<QString> &reminder)
+{
+    if (m_reviewReminder == reminder)
+        return;
+    m_reviewReminder = reminder;
+    emit reviewReminderChanged();
+}
+
+void Workspace::setShowInlineAssist(bool show)
+{
+    if (m_showInlineAssist == show)
+        return;
+    m_showInlineAssist = show;
+    emit showInlineAssistChanged();
+}
+
+void Workspace::endInlineAssist()
+{
+    // The inline assist's agent conversation ends here, once the window
+    // holds one.
+}
+
+bool Workspace::propose(ScriptProposal proposal)
+{
+    if (!ScriptProposal::mayShow(proposal.mode, m_proposal, openScriptIDs(*m_documents)))
+        return false;
+    if (proposal.mode == ScriptProposal::Mode::newDocument) {
+        const std::shared_ptr<EditorDocument> document =
+            m_documents->newScript(proposal.code, CodeLanguage::r, std::nullopt);
+        document->setSuggestedName(proposal.title);
+        return true;
+    }
+    const std::optional<OpenItem> selected = m_documents->selected();
+    if (!selected || !selected->isScript())
+        return false;
+    EditorDocument &document = *selected->script();
+    const QString text = document.text();
+    void *session = nullptr;
+    const TextRange selection{};
+    auto [range, code] = placement(proposal, text, selection);
+    range.location = std::clamp<qint64>(range.location, 0, text.size());
+    range.length = std::clamp<qint64>(range.length, 0, text.size() - range.location);
+    proposal.code = code;
+    proposal.original = text.mid(range.location, range.length);
+
+    proposal.range = TextRange{range.location, qint64(code.size())};
+    proposal.documentID = document.id();
+    (void)session;
+    setProposal(proposal);
+    setReviewReminder(std::nullopt);
+    return true;
+}
+
+bool Workspace::waitsForReview(const EditorDocument &document, const QString &action)
+{
+    if (!m_proposal || m_proposal->documentID != document.id())
+        return false;
+    m_documents->platform().beep();
+    m_documents->setSelectedID(document.id());
+    setReviewReminder(QStringLiteral("Accept or discard it before ") + action + QLatin1Char('.'));
+    return true;
+}
+
+void Workspace::acceptProposal()
+{
+    if (!m_proposal)
+        return;
+    if (const std::shared_ptr<EditorDocument> document = openScript(*m_documents, m_proposal->documentID)) {
+        document->setAutosavedEdits(-1);
+        m_documents->scheduleAutosave();
+    }
+    setProposal(std::nullopt);
+    setReviewReminder(std::nullopt);
+    endInlineAssist();
+}
+
+void Workspace::rejectProposal()
+{
+    if (!m_proposal)
+        return;
+    const std::shared_ptr<EditorDocument> document = openScript(*m_documents, m_proposal->documentID);
+    if (document && m_proposal->range) {
+
+    }
+    setProposal(std::nullopt);
+    setReviewReminder(std::nullopt);
+    endInlineAssist();
+}
+
+void Workspace::documentClosed(const EditorDocument &document)
+{
+    if (!m_proposal || m_proposal->documentID != document.id())
+        return;
+    setProposal(std::nullopt);
+    setReviewReminder(std::nullopt);
+    endInlineAssist();
+}
+
+QString Workspace::reviewedText(const EditorDocument &document) const
+{
+    if (m_proposal && m_proposal->documentID == document.id()) {
+        if (const std::optional<QString> reviewed = m_proposal->textWithoutChange(document.text()))
+            return *reviewed;
+    }
+    return document.text();
+}
+
+} // namespace vesk

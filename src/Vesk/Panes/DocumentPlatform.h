@@ -1,0 +1,56 @@
+#pragma once
+
+#include "App/WorkspaceAlert.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace vesk {
+
+// What the document store asks of the desktop: application-modal alerts
+// and file panels, the beep, the application that opens a file, and the
+// desktop's list of recent documents. Tests put their own answers in; every
+// member left empty takes the desktop's own (completed()).
+struct DocumentPlatform {
+    struct SavePanel {
+        // The name field's text.
+        QString name;
+        // The folder shown first; none for the panel's own choice.
+        std::optional<QString> folder;
+    };
+
+    // Runs an application-modal alert; the index of the chosen button, -1
+    // when it was dismissed otherwise.
+    std::function<int(const WorkspaceAlert &alert)> alert;
+    // The chosen path; none when cancelled. The panel asks itself before it
+    // replaces a file.
+    std::function<std::optional<QString>(const SavePanel &panel)> savePanel;
+    // Files, no folders; empty when cancelled.
+    std::function<QStringList(const std::optional<QString> &folder)> openPanel;
+    std::function<void()> beep;
+    // The desktop entry ("org.gnome.TextEditor.desktop") that opens the file
+    // by default; none when there is none.
+    std::function<std::optional<QString>(const QString &path)> defaultApplication;
+    std::function<bool(const QUrl &url)> openURL;
+    // The desktop's recent documents.
+    std::function<void(const QString &path)> noteRecentDocument;
+    std::function<void()> clearRecentDocuments;
+    // This application's desktop entry, to tell it apart from the others.
+    QString applicationID;
+
+    DocumentPlatform completed() const;
+
+    // The desktop's own ways, one by one.
+    static int runAlert(const WorkspaceAlert &alert);
+    static std::optional<QString> runSavePanel(const SavePanel &panel);
+    static QStringList runOpenPanel(const std::optional<QString> &folder);
+    // `xdg-mime query default` of the file's type.
+    static std::optional<QString> desktopDefaultApplication(const QString &path);
+    static QString ownApplicationID();
+};
+
+} // namespace vesk

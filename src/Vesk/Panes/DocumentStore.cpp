@@ -1,0 +1,261 @@
+#include "Panes/DocumentStore.h"
+
+#include "App/Workspace.h"
+#include "Documents/PathText.h"
+#include "Panes/RecentFiles.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+namespace vesk {
+
+DocumentStore::DocumentStore(Preferences &preferences, const DocumentPlatform &platform, QObject *parent)
+    : QObject(parent), m_preferences(preferences), m_platform(platform.completed())
+{
+}
+
+DocumentStore::~DocumentStore() = default;
+
+Workspace *DocumentStore::workspace() const
+{
+    return m_workspace;
+}
+
+void DocumentStore::setWorkspace(Workspace *workspace)
+{
+    m_workspace = workspace;
+}
+
+void DocumentStore::setSelectedID(const std::optional<QUuid> &id)
+{
+    if (m_selectedID == id)
+        return;
+    m_selectedID = id;
+    emit selectedIDChanged();
+}
+
+void DocumentStore::setShowsGoToLine(bool shows)
+{
+    if (m_showsGoToLine == shows)
+        return;
+    m_showsGoToLine = shows;
+    emit showsGoToLineChanged();
+}
+
+std::optional<OpenItem> DocumentStore::selected() const
+{
+    if (!m_selectedID)
+        return std::nullopt;
+    for (const OpenItem &item : m_items) {
+        if (item.id() == *m_selectedID)
+            return item;
+    }
+    return std::nullopt;
+}
+
+QList<std::shared_ptr<EditorDocument>> DocumentStore::scripts() const
+{
+    QList<std::shared_ptr<EditorDocument>> scripts;
+    for (const OpenItem &item : m_items) {
+        if (item.isScript())
+            scripts.append(item.script());
+    }
+    return scripts;
+}
+
+std::shared_ptr<EditorDocument> DocumentStore::script(const QUrl &url) const
+{
+    const QString path = PathText::standardized(url.toLocalFile());
+    for (const OpenItem &item : m_items) {
+        const std::shared_ptr<EditorDocument> &document = item.script();
+        if (document && document->url() && PathText::standardized(document->path()) == path)
+            return document;
+    }
+    return nullptr;
+}
+
+void DocumentStore::appendItem(const OpenItem &item)
+{
+    m_items.append(item);
+    emit itemsChanged();
+}
+
+std::shared_ptr<EditorDocument> DocumentStore::newScript(const QString &text, CodeLanguage,
+                                                         const std::optional<QString> &suggestedName)
+{
+    ++m_untitledCounter;
+    auto document = std::make_shared<EditorDocument>(std::nullopt, text, std::nullopt, m_untitledCounter);
+    document->setSuggestedName(suggestedName);
+    appendItem(OpenItem(document));
+    setSelectedID(document->id());
+    scheduleAutosave();
+    return document;
+}
+
+void DocumentStore::addRestored(std::shared_ptr<EditorDocument> document)
+{
+    m_untitledCounter = std::max(m_untitledCounter, document->untitledIndex());
+    appendItem(OpenItem(std::move(document)));
+}
+
+void DocumentStore::select(int offset)
+{
+    const std::optional<OpenItem> current = selected();
+    if (!current)
+        return;
+    const qsizetype count = m_items.size();
+    const qsizetype position = m_items.indexOf(*current);
+    const qsizetype next = ((position + offset) % count + count) % count;
+    setSelectedID(m_items[next].id());
+}
+
+void DocumentStore::close(const OpenItem &item)
+{
+    const std::shared_ptr<EditorDocument> &document = item.script();
+    if (!document || !document->needsSave()) {
+        remove(item);
+        return;
+    }
+    if (m_workspace && m_workspace->showsAlert()) {
+        beep();
+        return;
+    }
+    setSelectedID(item.id());
+    QPointer<DocumentStore> self(this);
+    QTimer::singleShot(0, this, [self, item, document] {
+        if (!self)
+            return;
+        self->reviewUnsaved({document}, [self, item](bool proceed) {
+            if (self && proceed)
+                self->remove(item);
+        });
+    });
+}
+
+void DocumentStore::remove(OpenItem item)
+{
+    const qsizetype position = m_items.indexOf(item);
+    if (position < 0)
+        return;
+    m_items.removeAt(position);
+    emit itemsChanged();
+    if (const std::shared_ptr<DataDocument> &data = item.data())
+        releaseDataView(*data);
+    if (const std::shared_ptr<EditorDocument> &document = item.script()) {
+        document->dropAutosave();
+        if (m_workspace)
+            m_workspace->documentClosed(*document);
+    }
+    if (m_selectedID == item.id()) {
+        if (m_items.isEmpty())
+            setSelectedID(std::nullopt);
+        else
+            setSelectedID(m_items[std::min(position, m_items.size() - 1)].id());
+    }
+    scheduleAutosave();
+}
+
+void DocumentStore::putAway(bool scripts)
+{
+    QList<OpenItem> closing;
+    for (const OpenItem &item : m_items) {
+        if (!item.isScript() || scripts)
+            closing.append(item);
+    }
+    if (closing.isEmpty())
+        return;
+    for (const OpenItem &item : closing) {
+        if (const std::shared_ptr<DataDocument> &data = item.data())
+            releaseDataView(*data);
+        else if (m_workspace)
+            m_workspace->documentClosed(*item.script());
+    }
+    m_items.removeIf([&](const OpenItem &item) { return closing.contains(item); });
+    emit itemsChanged();
+    if (m_selectedID && !selected())
+        setSelectedID(m_items.isEmpty() ? std::nullopt : std::optional<QUuid>(m_items.last().id()));
+}
+
+void DocumentStore::reveal(const QString &file, qint64 line)
+{
+    const QString path = QUrl::fromLocalFile(file).toLocalFile();
+    for (const std::shared_ptr<EditorDocument> &document : scripts()) {
+        if ((document->url() && document->path() == path) || document->title() == file) {
+            setSelectedID(document->id());
+            revealLine(*document, line);
+            return;
+        }
+    }
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        return;
+    const QString standardized = PathText::standardized(path);
+    if (const std::shared_ptr<EditorDocument> open = script(QUrl::fromLocalFile(standardized)))
+        setSelectedID(open->id());
+    else
+        openInEditor(standardized, true);
+    const std::optional<OpenItem> current = selected();
+    if (!current || !current->isScript() || current->script()->path() != standardized)
+        return;
+    const std::weak_ptr<EditorDocument> target = current->script();
+    QTimer::singleShot(200, this, [this, target, line] {
+        if (const std::shared_ptr<EditorDocument> document = target.lock())
+            revealLine(*document, line);
+    });
+}
+
+QString DocumentStore::quoted(const QString &name)
+{
+    return QStringLiteral("\u201C") + name + QStringLiteral("\u201D");
+}
+
+void DocumentStore::scheduleAutosave()
+{
+    emit autosaveScheduled();
+}
+
+std::optional<QString> DocumentStore::projectFolder() const
+{
+    if (m_workspace && m_workspace->projectURL())
+        return m_workspace->projectURL()->toLocalFile();
+    return std::nullopt;
+}
+
+void DocumentStore::showProblem(const QString &message, const QString &informativeText)
+{
+    if (m_workspace) {
+        m_workspace->showProblem(message, informativeText);
+        return;
+    }
+    m_platform.alert(WorkspaceAlert{message, informativeText, {QStringLiteral("OK")}});
+}
+
+void DocumentStore::ask(const WorkspaceAlert &alert, std::function<void(int)> answer)
+{
+    if (m_workspace) {
+        m_workspace->present(alert, std::move(answer));
+        return;
+    }
+    answer(m_platform.alert(alert));
+}
+
+void DocumentStore::beep()
+{
+    m_platform.beep();
+}
+
+void DocumentStore::addRecentFile(const QString &path)
+{
+    RecentFiles::add(m_preferences, m_platform, QUrl::fromLocalFile(path));
+}
+
+void DocumentStore::revealLine(EditorDocument &, qint64)
+{
+}
+
+void DocumentStore::releaseDataView(const DataDocument &)
+{
+    // The data tabs drop the R side's view of a closed tab here.
+}
+
+} // namespace vesk

@@ -1,0 +1,172 @@
+#pragma once
+
+#include "Editor/CodeLanguage.h"
+#include "Panes/DocumentPlatform.h"
+#include "Panes/OpenItem.h"
+#include "Result.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vesk {
+
+class Preferences;
+class Workspace;
+
+// The tabs of one window, in tab order, with the selected one: scripts and
+// data views. It opens files by kind, makes new scripts, closes tabs (asking
+// about unsaved scripts), saves, and keeps open scripts in step with their
+// files. Alerts about one window go through the workspace; without it they
+// are application-modal. Main thread only.
+//
+// The operation groups live apart: tabs and closing (DocumentStore.cpp),
+// opening (DocumentStoreOpening.cpp), saving and the review of unsaved
+// scripts (DocumentStoreSaving.cpp), changes on disk (DocumentStoreDisk.cpp).
+class DocumentStore : public QObject {
+    Q_OBJECT
+public:
+    // The largest file read into a script, in bytes.
+    static constexpr qint64 openLimit = 50'000'000;
+
+    DocumentStore(Preferences &preferences, const DocumentPlatform &platform = {}, QObject *parent = nullptr);
+    ~DocumentStore() override;
+
+    // Not owned; set by the workspace right after it made the store.
+    Workspace *workspace() const;
+    void setWorkspace(Workspace *workspace);
+    const DocumentPlatform &platform() const { return m_platform; }
+
+    const QList<OpenItem> &items() const { return m_items; }
+    const std::optional<QUuid> &selectedID() const { return m_selectedID; }
+    // Only selects: no focus, no scrolling.
+    void setSelectedID(const std::optional<QUuid> &id);
+    std::optional<OpenItem> selected() const;
+    // The scripts among the items, in tab order.
+    QList<std::shared_ptr<EditorDocument>> scripts() const;
+    bool showsGoToLine() const { return m_showsGoToLine; }
+    void setShowsGoToLine(bool shows);
+    // The highest untitled index handed out or restored; it never falls.
+    int untitledCounter() const { return m_untitledCounter; }
+    const std::optional<QString> &sessionKey() const { return m_sessionKey; }
+    void setSessionKey(const std::optional<QString> &key) { m_sessionKey = key; }
+    bool restoringSession() const { return m_restoringSession; }
+    void setRestoringSession(bool restoring) { m_restoringSession = restoring; }
+
+    // ---- opening and tabs ----
+    // An open file only gets its tab selected. Otherwise by route: a text
+    // file into a tab, a page or image to the viewer, a data file into R,
+    // anything else to its application; `asText` reads any file as text.
+    void open(const QUrl &url, bool asText = false);
+    // The open panel, several files, starting in the project folder.
+    void openPanel();
+    // Hands the file to the desktop's application for it, never this one.
+    void openExternally(const QUrl &url);
+    // The open script of the file, compared by standardized path.
+    std::shared_ptr<EditorDocument> script(const QUrl &url) const;
+    // A selected untitled script. The language follows from the suggested
+    // name; the argument is taken for the callers' sake only.
+    std::shared_ptr<EditorDocument> newScript(const QString &text, CodeLanguage language,
+                                              const std::optional<QString> &suggestedName);
+    // A script the session restore made, appended without selecting it.
+    void addRestored(std::shared_ptr<EditorDocument> document);
+    // Moves the selection by `offset` tabs, wrapping around.
+    void select(int offset);
+    // Asks first when the script needs saving; then removes the tab.
+    void close(const OpenItem &item);
+    // Closes the data tabs, and the scripts too when `scripts` is true,
+    // without asking and leaving autosave copies alone.
+    void putAway(bool scripts);
+    // Shows 1-based `line` of a file (by path) or untitled script (by
+    // title), opening the file when needed.
+    void reveal(const QString &file, qint64 line);
+
+    // ---- saving ----
+    // Save, or Save As with `as`: asks for a file when there is none.
+    // Application-modal; true only when the file was written.
+    bool save(EditorDocument &document, bool as);
+    void saveAll();
+    // Asks about those of `documents` that need saving and acts on the
+    // answer; `done` gets true when the caller may go on and drop them.
+    void reviewUnsaved(const QList<std::shared_ptr<EditorDocument>> &documents, std::function<void(bool)> done);
+    // The one writer of files the user edits: atomic, through symbolic
+    // links, keeping the file's permissions. Never writes in place, so a
+    // failure leaves the old file whole.
+    static Result<void> write(const QByteArray &data, const QString &path);
+
+    // ---- changes on disk ----
+    // Compares every open file with its script's stamp: a clean script
+    // follows its file, an edited one is marked changed, a vanished file
+    // marks it deleted and keeps the text.
+    void checkDisk();
+    // Drops the edits and reads the file again; false, telling the user,
+    // when it cannot.
+    bool reload(EditorDocument &document);
+    // Revert to Saved, after asking.
+    void revert(const std::shared_ptr<EditorDocument> &document);
+    // Keeps the edits and takes the file as it is now as the baseline.
+    void keepMine(EditorDocument &document);
+    // After a file or folder was renamed or moved within the application.
+    void fileMoved(const QUrl &from, const QUrl &to);
+
+    // The session file and autosave copies follow (session restore).
+    void scheduleAutosave();
+
+    // The name in typographic double quotes, as alerts name documents.
+    static QString quoted(const QString &name);
+
+signals:
+    void itemsChanged();
+    void selectedIDChanged();
+    void showsGoToLineChanged();
+    // Each time an autosave is asked for.
+    void autosaveScheduled();
+
+private:
+    struct FileRead {
+        enum class Outcome : quint8 { read, failed, tooLarge };
+        Outcome outcome = Outcome::failed;
+        QByteArray bytes;
+        QString error;
+    };
+    // The file's bytes, at most openLimit of them.
+    static FileRead readFile(const QString &path);
+    // "Vesk opens text files up to 50 MB."
+    static QString tooLargeText();
+
+    void openInEditor(const QString &path, bool isKnownText);
+    // By value: callers may pass an element of the list it changes.
+    void remove(OpenItem item);
+    // Flashes the 1-based line when the script's editor is on screen.
+    void revealLine(EditorDocument &document, qint64 line);
+    void appendItem(const OpenItem &item);
+    bool confirmOverwrite(const EditorDocument &document, const QString &target);
+    std::optional<QString> projectFolder() const;
+    // Problems reach the user without waiting for them.
+    void showProblem(const QString &message, const QString &informativeText);
+    void ask(const WorkspaceAlert &alert, std::function<void(int)> answer);
+    void beep();
+    void addRecentFile(const QString &path);
+    // Data tabs release their view in R here.
+    void releaseDataView(const DataDocument &document);
+
+    Preferences &m_preferences;
+    DocumentPlatform m_platform;
+    QPointer<Workspace> m_workspace;
+    QList<OpenItem> m_items;
+    std::optional<QUuid> m_selectedID;
+    bool m_showsGoToLine = false;
+    int m_untitledCounter = 0;
+    std::optional<QString> m_sessionKey;
+    bool m_restoringSession = false;
+};
+
+} // namespace vesk

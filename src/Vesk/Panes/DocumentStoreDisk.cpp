@@ -1,0 +1,121 @@
+#include "Panes/DocumentStore.h"
+
+#include "Documents/PathText.h"
+#include "Documents/TextFileCodec.h"
+
+#include <QTimer>
+
+namespace vesk {
+
+void DocumentStore::checkDisk()
+{
+    for (const std::shared_ptr<EditorDocument> &document : scripts()) {
+        if (!document->url())
+            continue;
+        const QString path = document->path();
+        const std::optional<FileStamp> now = FileStamp::read(path);
+        switch (FileStamp::change(document->diskStamp(), now)) {
+        case FileStamp::Change::unchanged:
+            if (!document->diskStamp())
+                document->setDiskStamp(now);
+            if (document->diskState() == DiskState::deleted)
+                document->setDiskState(DiskState::current);
+            break;
+        case FileStamp::Change::modified:
+            if (document->text() != document->savedText()) {
+                // The stamp stays, so the script stays changed until the
+                // user decides.
+                document->setDiskState(DiskState::changed);
+            } else if (now->size && *now->size > openLimit) {
+                // Too large to follow silently; Reload says why.
+                document->setDiskState(DiskState::changed);
+            } else {
+                const FileRead read = readFile(path);
+                const std::optional<DecodedText> decoded =
+                    read.outcome == FileRead::Outcome::read ? TextFileCodec::decode(read.bytes) : std::nullopt;
+                if (decoded)
+                    document->load(*decoded, now);
+                else if (read.outcome == FileRead::Outcome::tooLarge)
+                    document->setDiskState(DiskState::changed);
+                else
+                    document->setDiskStamp(now);
+            }
+            break;
+        case FileStamp::Change::deleted: document->setDiskState(DiskState::deleted); break;
+        }
+    }
+}
+
+bool DocumentStore::reload(EditorDocument &document)
+{
+    if (!document.url())
+        return false;
+    const QString path = document.path();
+    const FileRead read = readFile(path);
+    if (read.outcome == FileRead::Outcome::failed) {
+        showProblem(quoted(document.title()) + QStringLiteral(" can\u2019t be read."), read.error);
+        return false;
+    }
+    if (read.outcome == FileRead::Outcome::tooLarge) {
+        showProblem(quoted(document.title()) + QStringLiteral(" is too large to edit."), tooLargeText());
+        return false;
+    }
+    const std::optional<DecodedText> decoded = TextFileCodec::decode(read.bytes);
+    if (!decoded) {
+        showProblem(quoted(document.title()) + QStringLiteral(" can\u2019t be opened as text."),
+                    QStringLiteral("The file now contains binary data."));
+        return false;
+    }
+    document.load(*decoded, FileStamp::read(path));
+    document.dropAutosave();
+    return true;
+}
+
+void DocumentStore::revert(const std::shared_ptr<EditorDocument> &document)
+{
+    if (!document->url()
+        || (document->text() == document->savedText() && document->diskState() == DiskState::current)) {
+        beep();
+        return;
+    }
+    QPointer<DocumentStore> self(this);
+    QTimer::singleShot(0, this, [self, document] {
+        if (!self)
+            return;
+        const WorkspaceAlert alert{QStringLiteral("Do you want to revert ") + quoted(document->title())
+                                       + QStringLiteral(" to the saved version?"),
+                                   QStringLiteral("Your current changes will be lost."),
+                                   {QStringLiteral("Revert"), QStringLiteral("Cancel")}};
+        self->ask(alert, [self, document](int answer) {
+            if (self && answer == 0)
+                self->reload(*document);
+        });
+    });
+}
+
+void DocumentStore::keepMine(EditorDocument &document)
+{
+    if (!document.url())
+        return;
+    document.setDiskStamp(FileStamp::read(document.path()));
+    document.setDiskState(DiskState::current);
+}
+
+void DocumentStore::fileMoved(const QUrl &from, const QUrl &to)
+{
+    const QString oldPath = PathText::standardized(from.toLocalFile());
+    const QString newPath = PathText::standardized(to.toLocalFile());
+    const QString folder = oldPath + QLatin1Char('/');
+    for (const std::shared_ptr<EditorDocument> &document : scripts()) {
+        if (!document->url())
+            continue;
+        const QString path = PathText::standardized(document->path());
+        if (path == oldPath)
+            document->setUrl(QUrl::fromLocalFile(newPath));
+        else if (path.startsWith(folder))
+            document->setUrl(QUrl::fromLocalFile(newPath + path.mid(oldPath.size())));
+    }
+    scheduleAutosave();
+}
+
+} // namespace vesk

@@ -1,0 +1,189 @@
+#include "Panes/DocumentStore.h"
+
+#include "App/Workspace.h"
+#include "Documents/PathText.h"
+#include "Documents/TextFileCodec.h"
+
+#include <QSaveFile>
+
+namespace vesk {
+
+namespace {
+
+const QString cancelTitle = QStringLiteral("Cancel");
+const QString losesChanges = QStringLiteral("Your changes will be lost if you don\u2019t save them.");
+
+} // namespace
+
+bool DocumentStore::save(EditorDocument &document, bool as)
+{
+    if (m_workspace && m_workspace->waitsForReview(document, QStringLiteral("saving the script")))
+        return false;
+
+    QString target;
+    if (!document.url() || as) {
+        DocumentPlatform::SavePanel panel;
+        if (document.url())
+            panel.name = PathText::lastComponent(document.path());
+        else if (document.suggestedName())
+            panel.name = *document.suggestedName();
+        else
+            panel.name = document.title() + QStringLiteral(".R");
+        panel.folder = projectFolder();
+        if (!panel.folder && document.url())
+            panel.folder = PathText::deletingLastComponent(document.path());
+        const std::optional<QString> chosen = m_platform.savePanel(panel);
+        if (!chosen || chosen->isEmpty())
+            return false;
+        // The panel asked itself before replacing a file.
+        target = PathText::standardized(*chosen);
+    } else {
+        target = document.path();
+        if (!confirmOverwrite(document, target))
+            return false;
+    }
+
+    TextFileEncoding encoding = document.encoding();
+    std::optional<QByteArray> data = TextFileCodec::encode(document.text(), encoding, document.lineEnding());
+    if (!data) {
+        const int answer = m_platform.alert(WorkspaceAlert{
+            quoted(document.title()) + QStringLiteral(" can\u2019t be saved as ") + encoding.displayName()
+                + QLatin1Char('.'),
+            QStringLiteral("Some characters can\u2019t be stored in this encoding. Save the file as UTF-8 instead?"),
+            {QStringLiteral("Save as UTF-8"), cancelTitle}});
+        if (answer != 0)
+            return false;
+        encoding = TextFileEncoding::utf8;
+        data = TextFileCodec::encode(document.text(), encoding, document.lineEnding());
+        if (!data)
+            return false;
+    }
+
+    if (const Result<void> written = write(*data, target); !written) {
+        m_platform.alert(WorkspaceAlert{quoted(PathText::lastComponent(target)) + QStringLiteral(" couldn\u2019t be saved."),
+                                        written.error().message, {QStringLiteral("OK")}});
+        return false;
+    }
+
+    document.setUrl(QUrl::fromLocalFile(target));
+    if (encoding != document.encoding())
+        document.setEncoding(encoding);
+    document.setSavedText(document.text());
+    document.setDiskStamp(FileStamp::read(target));
+    document.setDiskState(DiskState::current);
+    document.dropAutosave();
+    addRecentFile(target);
+    scheduleAutosave();
+    return true;
+}
+
+bool DocumentStore::confirmOverwrite(const EditorDocument &document, const QString &target)
+{
+    if (FileStamp::change(document.diskStamp(), FileStamp::read(target)) != FileStamp::Change::modified)
+        return true;
+    const int answer = m_platform.alert(WorkspaceAlert{
+        quoted(document.title()) + QStringLiteral(" changed on disk."),
+        QStringLiteral("Another app changed the file since you opened it. Saving replaces those changes with yours."),
+        {QStringLiteral("Save Anyway"), cancelTitle}});
+    return answer == 0;
+}
+
+Result<void> DocumentStore::write(const QByteArray &data, const QString &path)
+{
+    // QSaveFile writes a temporary file beside the target and renames it
+    // over the target: through a symbolic link to the file it names, with
+    // that file's permissions.
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        return Error{file.errorString()};
+    if (file.write(data) != data.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return Error{reason};
+    }
+    if (!file.commit())
+        return Error{file.errorString()};
+    return {};
+}
+
+void DocumentStore::saveAll()
+{
+    QList<std::shared_ptr<EditorDocument>> unsaved;
+    for (const std::shared_ptr<EditorDocument> &document : scripts()) {
+        if (document->needsSave())
+            unsaved.append(document);
+    }
+    if (unsaved.isEmpty()) {
+        beep();
+        return;
+    }
+    for (const std::shared_ptr<EditorDocument> &document : unsaved) {
+        if (!document->url())
+            setSelectedID(document->id());
+        if (!save(*document, false))
+            return;
+    }
+}
+
+void DocumentStore::reviewUnsaved(const QList<std::shared_ptr<EditorDocument>> &documents,
+                                  std::function<void(bool)> done)
+{
+    QList<std::shared_ptr<EditorDocument>> unsaved;
+    for (const std::shared_ptr<EditorDocument> &document : documents) {
+        if (document->needsSave())
+            unsaved.append(document);
+    }
+    if (unsaved.isEmpty()) {
+        done(true);
+        return;
+    }
+    WorkspaceAlert alert;
+    if (unsaved.size() > 1) {
+        alert.message = QStringLiteral("Do you want to save the changes you made to ") + QString::number(unsaved.size())
+                        + QStringLiteral(" documents?");
+        alert.informativeText = losesChanges;
+        alert.buttons = {QStringLiteral("Save All")};
+    } else if (unsaved.first()->text() != unsaved.first()->savedText()) {
+        alert.message = QStringLiteral("Do you want to save the changes you made to ") + quoted(unsaved.first()->title())
+                        + QLatin1Char('?');
+        alert.informativeText = losesChanges;
+        alert.buttons = {QStringLiteral("Save")};
+    } else {
+        alert.message = quoted(unsaved.first()->title()) + QStringLiteral(" was deleted. Do you want to save it again?");
+        alert.informativeText = QStringLiteral("Its text will be lost if you don\u2019t save it.");
+        alert.buttons = {QStringLiteral("Save")};
+    }
+    alert.buttons << cancelTitle << QStringLiteral("Don\u2019t Save");
+
+    QPointer<DocumentStore> self(this);
+    ask(alert, [self, unsaved, done = std::move(done)](int answer) {
+        if (!self) {
+            done(false);
+            return;
+        }
+        if (answer == 0) {
+            for (const std::shared_ptr<EditorDocument> &document : unsaved) {
+                if (!document->url())
+                    self->setSelectedID(document->id());
+                if (!self->save(*document, false)) {
+                    done(false);
+                    return;
+                }
+            }
+            done(true);
+        } else if (answer == 2) {
+            // Dropping the edits and their autosave copy keeps the next
+            // session restore from bringing them back.
+            for (const std::shared_ptr<EditorDocument> &document : unsaved) {
+                document->setText(document->savedText());
+                document->dropAutosave();
+            }
+            done(true);
+        } else {
+            done(false);
+        }
+    });
+}
+
+} // namespace vesk

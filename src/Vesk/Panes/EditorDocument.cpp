@@ -1,0 +1,172 @@
+#include "Panes/EditorDocument.h"
+
+#include "Documents/AutosaveStore.h"
+#include "Documents/PathText.h"
+
+namespace vesk {
+
+namespace {
+
+template <typename T, typename Signal>
+void assign(EditorDocument *document, T &member, const T &value, Signal signal)
+{
+    if (member == value)
+        return;
+    member = value;
+    emit(document->*signal)();
+}
+
+// The extension the way file names are read on the desktop: what follows
+// the last dot of the last component, none for a name that only starts
+// with a dot (".Rprofile").
+QString pathExtension(const QString &path)
+{
+    const QString name = PathText::lastComponent(path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.mid(dot + 1) : QString();
+}
+
+} // namespace
+
+EditorDocument::EditorDocument(std::optional<QUrl> url, QString text, std::optional<QString> savedText,
+                               int untitledIndex, QObject *parent)
+    : QObject(parent), m_id(QUuid::createUuid()), m_url(std::move(url)), m_text(std::move(text)),
+      m_untitledIndex(untitledIndex)
+{
+    if (savedText)
+        m_savedText = *savedText;
+    else if (m_url)
+        m_savedText = m_text;
+}
+
+EditorDocument::~EditorDocument() = default;
+
+void EditorDocument::setUrl(const std::optional<QUrl> &url) { assign(this, m_url, url, &EditorDocument::urlChanged); }
+void EditorDocument::setText(const QString &text) { assign(this, m_text, text, &EditorDocument::textChanged); }
+void EditorDocument::setSavedText(const QString &text)
+{
+    assign(this, m_savedText, text, &EditorDocument::savedTextChanged);
+}
+void EditorDocument::setBreakpoints(const QSet<int> &lines)
+{
+    assign(this, m_breakpoints, lines, &EditorDocument::breakpointsChanged);
+}
+void EditorDocument::setUntitledIndex(int index)
+{
+    assign(this, m_untitledIndex, index, &EditorDocument::untitledIndexChanged);
+}
+void EditorDocument::setSuggestedName(const std::optional<QString> &name)
+{
+    assign(this, m_suggestedName, name, &EditorDocument::suggestedNameChanged);
+}
+void EditorDocument::setEncoding(TextFileEncoding encoding)
+{
+    assign(this, m_encoding, encoding, &EditorDocument::encodingChanged);
+}
+void EditorDocument::setLineEnding(LineEnding ending)
+{
+    assign(this, m_lineEnding, ending, &EditorDocument::lineEndingChanged);
+}
+void EditorDocument::setDiskState(DiskState state)
+{
+    assign(this, m_diskState, state, &EditorDocument::diskStateChanged);
+}
+void EditorDocument::setDiagnosticsValue(const EditorDiagnostics &diagnostics)
+{
+    assign(this, m_diagnostics, diagnostics, &EditorDocument::diagnosticsChanged);
+}
+
+QString EditorDocument::path() const
+{
+    return m_url ? m_url->toLocalFile() : QString();
+}
+
+QString EditorDocument::title() const
+{
+    if (m_url)
+        return PathText::lastComponent(path());
+    if (m_suggestedName)
+        return *m_suggestedName;
+    if (m_untitledIndex < 2)
+        return QStringLiteral("Untitled");
+    return QStringLiteral("Untitled ") + QString::number(m_untitledIndex);
+}
+
+CodeLanguage EditorDocument::language() const
+{
+    QString extension;
+    if (m_url)
+        extension = pathExtension(path());
+    else if (m_suggestedName)
+        extension = pathExtension(*m_suggestedName);
+    else
+        return CodeLanguage::r;
+    extension = extension.toLower();
+    if (extension == QLatin1String("rmd") || extension == QLatin1String("qmd") || extension == QLatin1String("md")
+        || extension == QLatin1String("rmarkdown"))
+        return CodeLanguage::rMarkdown;
+    if (extension.isEmpty() || extension == QLatin1String("r"))
+        return CodeLanguage::r;
+    return CodeLanguage::plain;
+}
+
+bool EditorDocument::needsSave() const
+{
+    if (m_text != m_savedText)
+        return true;
+    return m_url.has_value() && m_diskState == DiskState::deleted;
+}
+
+void EditorDocument::setDiagnostics(const QList<ParseCheck::Diagnostic> &issues, const QString &text)
+{
+    m_diagnosedText = text;
+    EditorDiagnostics next;
+    for (const ParseCheck::Diagnostic &issue : issues) {
+        if (!next.lines.contains(int(issue.line)))
+            next.lines.insert(int(issue.line), issue.message);
+        if (issue.underline)
+            next.underlines.append(*issue.underline);
+    }
+    next.revision = m_diagnostics.revision + 1;
+    setDiagnosticsValue(next);
+}
+
+void EditorDocument::clearDiagnostics()
+{
+    m_diagnosedText.reset();
+    if (m_diagnostics.lines.isEmpty() && m_diagnostics.underlines.isEmpty())
+        return;
+    EditorDiagnostics next;
+    next.revision = m_diagnostics.revision + 1;
+    setDiagnosticsValue(next);
+}
+
+void EditorDocument::storeEditedText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    ++m_edits;
+    setText(text);
+}
+
+void EditorDocument::load(const DecodedText &decoded, const std::optional<FileStamp> &stamp)
+{
+    setText(decoded.text);
+    setSavedText(decoded.text);
+    setEncoding(decoded.encoding);
+    setLineEnding(decoded.lineEnding);
+    m_diskStamp = stamp;
+    setDiskState(DiskState::current);
+    clearDiagnostics();
+}
+
+void EditorDocument::dropAutosave()
+{
+    if (!m_autosaveName)
+        return;
+    AutosaveStore::remove(*m_autosaveName);
+    m_autosaveName.reset();
+    m_autosavedEdits = -1;
+}
+
+} // namespace vesk

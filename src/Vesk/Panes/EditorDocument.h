@@ -1,0 +1,133 @@
+#pragma once
+
+#include "Documents/DecodedText.h"
+#include "Documents/FileStamp.h"
+#include "Documents/LineEnding.h"
+#include "Documents/TextFileEncoding.h"
+#include "Editor/CodeLanguage.h"
+#include "Editor/EditorDiagnostics.h"
+#include "Panes/DiskState.h"
+#include "RSyntax/ParseCheck.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <optional>
+
+namespace vesk {
+
+// One script tab: a text file or an untitled script. The text holds LF
+// breaks only; the file's encoding and line ending are applied when it is
+// written. Observed fields emit their signal only when the value changes;
+// the stamp, the autosave fields and the edit counters are plain. Main
+// thread only.
+class EditorDocument : public QObject {
+    Q_OBJECT
+public:
+    // Without `savedText` the saved text is `text` for a file and empty for
+    // an untitled script, so a file starts clean and an untitled script
+    // made with text starts unsaved.
+    EditorDocument(std::optional<QUrl> url, QString text, std::optional<QString> savedText, int untitledIndex,
+                   QObject *parent = nullptr);
+    ~EditorDocument() override;
+
+    const QUuid &id() const { return m_id; }
+
+    // A file URL; none for an untitled script.
+    const std::optional<QUrl> &url() const { return m_url; }
+    void setUrl(const std::optional<QUrl> &url);
+    // The file's local path; empty without a file.
+    QString path() const;
+    const QString &text() const { return m_text; }
+    void setText(const QString &text);
+    const QString &savedText() const { return m_savedText; }
+    void setSavedText(const QString &text);
+    // 1-based lines.
+    const QSet<int> &breakpoints() const { return m_breakpoints; }
+    void setBreakpoints(const QSet<int> &lines);
+    // 0 for a file; 1, 2, 3 … for untitled scripts.
+    int untitledIndex() const { return m_untitledIndex; }
+    void setUntitledIndex(int index);
+    const std::optional<QString> &suggestedName() const { return m_suggestedName; }
+    void setSuggestedName(const std::optional<QString> &name);
+    TextFileEncoding encoding() const { return m_encoding; }
+    void setEncoding(TextFileEncoding encoding);
+    LineEnding lineEnding() const { return m_lineEnding; }
+    void setLineEnding(LineEnding ending);
+    DiskState diskState() const { return m_diskState; }
+    void setDiskState(DiskState state);
+    const EditorDiagnostics &diagnostics() const { return m_diagnostics; }
+
+    // The file's stamp when the script last read or wrote it: the baseline
+    // for changes on disk.
+    const std::optional<FileStamp> &diskStamp() const { return m_diskStamp; }
+    void setDiskStamp(const std::optional<FileStamp> &stamp) { m_diskStamp = stamp; }
+    const std::optional<QString> &autosaveName() const { return m_autosaveName; }
+    void setAutosaveName(const std::optional<QString> &name) { m_autosaveName = name; }
+    // Text changes stored from the editor.
+    qint64 edits() const { return m_edits; }
+    // `edits` when the autosave copy was last written; -1: write it next time.
+    qint64 autosavedEdits() const { return m_autosavedEdits; }
+    void setAutosavedEdits(qint64 edits) { m_autosavedEdits = edits; }
+    const std::optional<QString> &diagnosedText() const { return m_diagnosedText; }
+
+    // The file name; else the suggested name; else "Untitled", numbered
+    // from the second untitled script on.
+    QString title() const;
+    // By the extension of the file or the suggested name; R without either.
+    CodeLanguage language() const;
+    // Unsaved text, or a file that vanished from disk.
+    bool needsSave() const;
+
+    // The issues of one syntax check of `text`; the first issue of a line
+    // gives its message.
+    void setDiagnostics(const QList<ParseCheck::Diagnostic> &issues, const QString &text);
+    void clearDiagnostics();
+
+    // What the script's editor stores after an edit; a changed text counts
+    // as one edit.
+    void storeEditedText(const QString &text);
+    // Takes what was just read from the file as text, saved text, encoding,
+    // line ending and baseline; the script is in step with its file again.
+    void load(const DecodedText &decoded, const std::optional<FileStamp> &stamp);
+    // Deletes the autosave copy, if any; the next autosave writes a new one.
+    void dropAutosave();
+
+signals:
+    void urlChanged();
+    void textChanged();
+    void savedTextChanged();
+    void breakpointsChanged();
+    void untitledIndexChanged();
+    void suggestedNameChanged();
+    void encodingChanged();
+    void lineEndingChanged();
+    void diskStateChanged();
+    void diagnosticsChanged();
+
+private:
+    void setDiagnosticsValue(const EditorDiagnostics &diagnostics);
+
+    const QUuid m_id;
+    std::optional<QUrl> m_url;
+    QString m_text;
+    QString m_savedText;
+    QSet<int> m_breakpoints;
+    int m_untitledIndex = 0;
+    std::optional<QString> m_suggestedName;
+    TextFileEncoding m_encoding = TextFileEncoding::utf8;
+    LineEnding m_lineEnding = LineEnding::lf;
+    DiskState m_diskState = DiskState::current;
+    std::optional<FileStamp> m_diskStamp;
+    std::optional<QString> m_autosaveName;
+    qint64 m_edits = 0;
+    qint64 m_autosavedEdits = -1;
+    EditorDiagnostics m_diagnostics;
+    std::optional<QString> m_diagnosedText;
+};
+
+} // namespace vesk
