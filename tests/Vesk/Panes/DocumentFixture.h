@@ -19,6 +19,13 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace vesk::test {
 
 // Autosave copies and every other application folder go to the test
