@@ -2,7 +2,7 @@
 
 // A workspace whose desktop is the test: alerts, panels, the beep, default
 // applications and the desktop's recent documents are recorded and
-// answered here. Files live in a temporary folder; R is never started.
+// answered here. Files live in a temporary folder; R starts only when asked.
 #include "App/Preferences.h"
 #include "App/Workspace.h"
 #include "Panes/DocumentStore.h"
@@ -58,11 +58,13 @@ struct DocumentFixture {
 
     std::unique_ptr<Workspace> workspace;
 
-    DocumentFixture()
+    // With `withR`, startR() finds the installed R.
+    explicit DocumentFixture(bool withR = false)
     {
         Workspace::Services services;
         services.historyFolder = folder.filePath(QStringLiteral("History"));
-        services.findR = [](const QString &) { return std::nullopt; };
+        if (!withR)
+            services.findR = [](const QString &) { return std::nullopt; };
         services.presenter = [this](const WorkspaceAlert &alert, QObject *, WorkspaceAlert::Answer answer) {
             sheets.append(alert);
             if (alert.buttons == QStringList{QStringLiteral("OK")})

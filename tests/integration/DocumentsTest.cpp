@@ -1,0 +1,75 @@
+// Documents meeting the real R: files that R code writes reach open
+// scripts, and the import code reads data files.
+#include "../Vesk/Panes/DocumentFixture.h"
+
+using namespace vesk;
+using test::DocumentFixture;
+
+namespace {
+
+bool idle(Workspace &workspace)
+{
+    return test::waitUntil([&] { return workspace.session().status() == RSession::Status::idle(); }, 60000);
+}
+
+ExecResult run(Workspace &workspace, const QString &code)
+{
+    std::optional<ExecResult> result;
+    workspace.run(code, ExecOrigin::console(), std::nullopt, 1, [&](const ExecResult &r) { result = r; });
+    EXPECT_TRUE(test::waitUntil([&] { return result.has_value(); }, 60000)) << code.toStdString();
+    return result.value_or(ExecResult::cancelled());
+}
+
+QString literal(const QString &path)
+{
+    return QLatin1Char('"') + path + QLatin1Char('"');
+}
+
+} // namespace
+
+TEST(Documents, FilesThatRWritesReachOpenScripts)
+{
+    DocumentFixture f(true);
+    f.workspace->startR(false);
+    ASSERT_TRUE(idle(*f.workspace));
+    const QString clean = f.write(QStringLiteral("clean.R"), "a <- 1\n");
+    const QString edited = f.write(QStringLiteral("edited.R"), "b <- 1\n");
+    const std::shared_ptr<EditorDocument> cleanDocument = f.open(clean);
+    const std::shared_ptr<EditorDocument> editedDocument = f.open(edited);
+    editedDocument->setText(QStringLiteral("b <- 2 # mine\n"));
+
+    ASSERT_TRUE(run(*f.workspace, QStringLiteral("writeLines(c('a <- 10', 'a'), ") + literal(clean)
+                                      + QStringLiteral(", sep = '\\r\\n'); writeLines('theirs', ") + literal(edited)
+                                      + QLatin1Char(')'))
+                    .ok);
+    ASSERT_TRUE(test::waitUntil([&] { return cleanDocument->text() == QStringLiteral("a <- 10\na\n"); }));
+    EXPECT_EQ(cleanDocument->lineEnding(), LineEnding::crlf);
+    EXPECT_FALSE(cleanDocument->needsSave());
+    EXPECT_EQ(editedDocument->diskState(), DiskState::changed);
+    EXPECT_EQ(editedDocument->text(), QStringLiteral("b <- 2 # mine\n"));
+
+    ASSERT_TRUE(run(*f.workspace, QStringLiteral("invisible(file.remove(") + literal(clean) + QStringLiteral("))")).ok);
+    ASSERT_TRUE(test::waitUntil([&] { return cleanDocument->diskState() == DiskState::deleted; }));
+    EXPECT_EQ(editedDocument->diskState(), DiskState::changed) << "still waiting for the user";
+}
+
+TEST(Documents, ImportCodeReadsDataFiles)
+{
+    DocumentFixture f(true);
+    f.workspace->startR(false);
+    ASSERT_TRUE(idle(*f.workspace));
+    const QString csv = f.write(QStringLiteral("if.csv"), "a,b\n1,2\n3,4\n");
+    const QString tsv = f.write(QStringLiteral("2024 sales.tsv"), "x\ty\n5\t6\n");
+    const QString rds = f.path(QStringLiteral("model.rds"));
+    const QString rda = f.path(QStringLiteral("saved.rda"));
+    ASSERT_TRUE(run(*f.workspace, QStringLiteral("saveRDS(letters, ") + literal(rds) + QStringLiteral("); kept <- 42; save(kept, file = ")
+                                      + literal(rda) + QStringLiteral("); rm(kept)"))
+                    .ok);
+    for (const QString &file : {csv, tsv, rds, rda})
+        f.store().open(QUrl::fromLocalFile(file));
+    const ExecResult check = run(*f.workspace, QStringLiteral("stopifnot(identical(dif$b, c(2L, 4L)), "
+                                                              "identical(d2024_sales$y, 6L), "
+                                                              "identical(model, letters), identical(kept, 42))"));
+    EXPECT_TRUE(check.ok) << check.output.toStdString();
+    EXPECT_TRUE(f.store().items().isEmpty()) << "imports open no script";
+}
