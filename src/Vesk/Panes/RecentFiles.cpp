@@ -1,9 +1,9 @@
 #include "Panes/RecentFiles.h"
 
 #include "App/Preferences.h"
+#include "App/RecentItems.h"
 #include "Documents/RecentList.h"
 #include "Panes/DocumentPlatform.h"
-#include "Panes/RecentItems.h"
 
 #include <QFileInfo>
 
@@ -18,15 +18,20 @@ QStringList stored(const Preferences &preferences)
     return preferences.stringArray(key).value_or(QStringList());
 }
 
+RecentItems &counterOr(RecentItems *counter)
+{
+    return counter ? *counter : RecentItems::shared();
+}
+
 } // namespace
 
-void add(Preferences &preferences, const DocumentPlatform &platform, const QUrl &file)
+void add(Preferences &preferences, const DocumentPlatform &platform, const QUrl &file, RecentItems *counter)
 {
     const QString path = file.toLocalFile();
     preferences.set(key, RecentList::adding(path, stored(preferences), limit));
     if (platform.noteRecentDocument)
         platform.noteRecentDocument(path);
-    RecentItems::shared().bump();
+    counterOr(counter).raise();
 }
 
 QList<QUrl> all(const Preferences &preferences)
@@ -39,12 +44,12 @@ QList<QUrl> all(const Preferences &preferences)
     return files;
 }
 
-void clear(Preferences &preferences, const DocumentPlatform &platform)
+void clear(Preferences &preferences, const DocumentPlatform &platform, RecentItems *counter)
 {
     preferences.remove(key);
     if (platform.clearRecentDocuments)
         platform.clearRecentDocuments();
-    RecentItems::shared().bump();
+    counterOr(counter).raise();
 }
 
 } // namespace vesk::RecentFiles

@@ -6,6 +6,7 @@
 namespace vesk {
 
 class Preferences;
+class RecentItems;
 struct DocumentPlatform;
 
 // The files last opened in the editor or the viewer, or saved, most recent
@@ -17,10 +18,14 @@ namespace RecentFiles {
 
 inline constexpr qsizetype limit = 12;
 
-void add(Preferences &preferences, const DocumentPlatform &platform, const QUrl &file);
+// Moves the file's path to the front and tells the desktop. Raises the
+// change counter (the application's when none is given).
+void add(Preferences &preferences, const DocumentPlatform &platform, const QUrl &file,
+         RecentItems *counter = nullptr);
 // The stored files that exist now.
 QList<QUrl> all(const Preferences &preferences);
-void clear(Preferences &preferences, const DocumentPlatform &platform);
+// Forgets every recent file, here and on the desktop's list.
+void clear(Preferences &preferences, const DocumentPlatform &platform, RecentItems *counter = nullptr);
 
 } // namespace RecentFiles
 } // namespace vesk

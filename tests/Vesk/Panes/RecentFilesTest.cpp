@@ -1,7 +1,7 @@
 #include "DocumentFixture.h"
 
 #include "Panes/RecentFiles.h"
-#include "Panes/RecentItems.h"
+#include "App/RecentItems.h"
 
 using namespace vesk;
 using test::DocumentFixture;
@@ -25,10 +25,10 @@ TEST(RecentFiles, NewestFirstWithoutRepeatsAndAtMostTwelve)
     QStringList files;
     for (int i = 0; i < 13; ++i)
         files.append(f.write(QStringLiteral("f%1.R").arg(i), "x"));
-    const qint64 revision = RecentItems::shared().revision();
+    RecentItems counter;
     for (const QString &file : files)
-        RecentFiles::add(f.preferences, platform, QUrl::fromLocalFile(file));
-    EXPECT_EQ(RecentItems::shared().revision(), revision + 13);
+        RecentFiles::add(f.preferences, platform, QUrl::fromLocalFile(file), &counter);
+    EXPECT_EQ(counter.revision(), 13);
     EXPECT_EQ(f.notedRecent, files);
     QStringList expected = files.mid(1);
     std::reverse(expected.begin(), expected.end());
@@ -70,9 +70,9 @@ TEST(RecentFiles, ClearingAndAValueOfTheWrongKind)
     RecentFiles::add(f.preferences, platform, QUrl::fromLocalFile(file));
     EXPECT_EQ(f.preferences.recentFiles(), QStringList{file});
 
-    const qint64 revision = RecentItems::shared().revision();
-    RecentFiles::clear(f.preferences, platform);
+    RecentItems counter;
+    RecentFiles::clear(f.preferences, platform, &counter);
     EXPECT_FALSE(f.preferences.contains(QStringLiteral("recentFiles")));
     EXPECT_EQ(f.recentCleared, 1);
-    EXPECT_EQ(RecentItems::shared().revision(), revision + 1);
+    EXPECT_EQ(counter.revision(), 1);
 }
