@@ -1,5 +1,8 @@
 #include "App/Workspace.h"
 
+#include "Editor/CodeEditorController.h"
+#include "Editor/EditorSession.h"
+#include "Editor/VeskTextView.h"
 #include "Panes/DocumentStore.h"
 
 #include <algorithm>
@@ -98,17 +101,26 @@ bool Workspace::propose(ScriptProposal proposal)
         return false;
     EditorDocument &document = *selected->script();
     const QString text = document.text();
-    void *session = nullptr;
-    const TextRange selection{};
+    EditorSession *session = document.controller().session();
+    const TextRange selection = session ? session->selection() : TextRange{};
     auto [range, code] = placement(proposal, text, selection);
     range.location = std::clamp<qint64>(range.location, 0, text.size());
     range.length = std::clamp<qint64>(range.length, 0, text.size() - range.location);
     proposal.code = code;
     proposal.original = text.mid(range.location, range.length);
-
+    if (session && range.location <= session->text().size()) {
+        const qint64 length = std::min(range.length, qint64(session->text().size()) - range.location);
+        session->textView()->applyEdit(TextRange{range.location, length}, code, std::nullopt, QStringLiteral("Replace"));
+        session->flushPendingChanges();
+    }
     proposal.range = TextRange{range.location, qint64(code.size())};
     proposal.documentID = document.id();
-    (void)session;
+    if (session) {
+        session->setDecoration({*proposal.range}, DecorationStyle::proposal);
+        const qint64 caret = std::min<qint64>(range.location, session->text().size());
+        session->setSelection(TextRange{caret, 0});
+        session->reveal(session->text().left(caret).count(QLatin1Char('\n')), false);
+    }
     setProposal(proposal);
     setReviewReminder(std::nullopt);
     return true;
@@ -129,6 +141,8 @@ void Workspace::acceptProposal()
     if (!m_proposal)
         return;
     if (const std::shared_ptr<EditorDocument> document = openScript(*m_documents, m_proposal->documentID)) {
+        if (EditorSession *session = document->controller().session())
+            session->clearDecorations(DecorationStyle::proposal);
         document->setAutosavedEdits(-1);
         m_documents->scheduleAutosave();
     }
@@ -143,7 +157,16 @@ void Workspace::rejectProposal()
         return;
     const std::shared_ptr<EditorDocument> document = openScript(*m_documents, m_proposal->documentID);
     if (document && m_proposal->range) {
-
+        EditorSession *session = document->controller().session();
+        const TextRange range = *m_proposal->range;
+        if (session && m_proposal->textWithoutChange(document->text()) && range.location <= session->text().size()) {
+            const qint64 length = std::min(range.length, qint64(session->text().size()) - range.location);
+            session->textView()->applyEdit(TextRange{range.location, length}, m_proposal->original.value_or(QString()),
+                                           std::nullopt, QStringLiteral("Replace"));
+            session->flushPendingChanges();
+        }
+        if (session)
+            session->clearDecorations(DecorationStyle::proposal);
     }
     setProposal(std::nullopt);
     setReviewReminder(std::nullopt);

@@ -2,6 +2,8 @@
 
 #include "App/Workspace.h"
 #include "Documents/PathText.h"
+#include "Editor/CodeEditorController.h"
+#include "Editor/EditorSession.h"
 #include "Panes/RecentFiles.h"
 
 #include <QFileInfo>
@@ -249,8 +251,10 @@ void DocumentStore::addRecentFile(const QString &path)
     RecentFiles::add(m_preferences, m_platform, QUrl::fromLocalFile(path));
 }
 
-void DocumentStore::revealLine(EditorDocument &, qint64)
+void DocumentStore::revealLine(EditorDocument &document, qint64 line)
 {
+    if (EditorSession *session = document.controller().session())
+        session->reveal(line - 1, true);
 }
 
 void DocumentStore::releaseDataView(const DataDocument &)

@@ -2,6 +2,8 @@
 
 #include "Documents/AutosaveStore.h"
 #include "Documents/PathText.h"
+#include "Editor/CodeEditorController.h"
+#include "Editor/EditorSession.h"
 
 namespace vesk {
 
@@ -30,7 +32,8 @@ QString pathExtension(const QString &path)
 
 EditorDocument::EditorDocument(std::optional<QUrl> url, QString text, std::optional<QString> savedText,
                                int untitledIndex, QObject *parent)
-    : QObject(parent), m_id(QUuid::createUuid()), m_url(std::move(url)), m_text(std::move(text)),
+    : QObject(parent), m_id(QUuid::createUuid()), m_controller(std::make_unique<CodeEditorController>()),
+      m_url(std::move(url)), m_text(std::move(text)),
       m_untitledIndex(untitledIndex)
 {
     if (savedText)
@@ -158,6 +161,7 @@ void EditorDocument::load(const DecodedText &decoded, const std::optional<FileSt
     m_diskStamp = stamp;
     setDiskState(DiskState::current);
     clearDiagnostics();
+    m_controller->reloadText(m_text);
 }
 
 void EditorDocument::dropAutosave()

@@ -16,9 +16,12 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
 
 namespace vesk {
+
+class CodeEditorController;
 
 // One script tab: a text file or an untitled script. The text holds LF
 // breaks only; the file's encoding and line ending are applied when it is
@@ -36,6 +39,8 @@ public:
     ~EditorDocument() override;
 
     const QUuid &id() const { return m_id; }
+    // The handle to the script's editor, for the document's whole life.
+    CodeEditorController &controller() const { return *m_controller; }
 
     // A file URL; none for an untitled script.
     const std::optional<QUrl> &url() const { return m_url; }
@@ -92,7 +97,8 @@ public:
     // as one edit.
     void storeEditedText(const QString &text);
     // Takes what was just read from the file as text, saved text, encoding,
-    // line ending and baseline; the script is in step with its file again.
+    // line ending and baseline; the script is in step with its file again,
+    // and its editor shows the new text.
     void load(const DecodedText &decoded, const std::optional<FileStamp> &stamp);
     // Deletes the autosave copy, if any; the next autosave writes a new one.
     void dropAutosave();
@@ -113,6 +119,7 @@ private:
     void setDiagnosticsValue(const EditorDiagnostics &diagnostics);
 
     const QUuid m_id;
+    const std::unique_ptr<CodeEditorController> m_controller;
     std::optional<QUrl> m_url;
     QString m_text;
     QString m_savedText;
