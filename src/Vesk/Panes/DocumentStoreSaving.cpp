@@ -13,6 +13,12 @@ namespace {
 const QString cancelTitle = QStringLiteral("Cancel");
 const QString losesChanges = QStringLiteral("Your changes will be lost if you don\u2019t save them.");
 
+// The system's reason ("No such file or directory") as a sentence.
+Error writeError(const QString &reason)
+{
+    return Error{reason.endsWith(QLatin1Char('.')) ? reason : reason + QLatin1Char('.')};
+}
+
 } // namespace
 
 bool DocumentStore::save(EditorDocument &document, bool as)
@@ -96,14 +102,14 @@ Result<void> DocumentStore::write(const QByteArray &data, const QString &path)
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
-        return Error{file.errorString()};
+        return writeError(file.errorString());
     if (file.write(data) != data.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        return Error{reason};
+        return writeError(reason);
     }
     if (!file.commit())
-        return Error{file.errorString()};
+        return writeError(file.errorString());
     return {};
 }
 

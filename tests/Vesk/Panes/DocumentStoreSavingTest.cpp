@@ -141,10 +141,11 @@ TEST(DocumentStoreSaving, AFailedSaveChangesNothing)
     struct Case {
         const char *name;
         QString target;
+        QString reason;
     };
     const Case cases[] = {
-        {"missing folder", f.path(QStringLiteral("missing/a.R"))},
-        {"parent is a file", blocked + QStringLiteral("/a.R")},
+        {"missing folder", f.path(QStringLiteral("missing/a.R")), "No such file or directory."},
+        {"parent is a file", blocked + QStringLiteral("/a.R"), "Not a directory."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,7 +154,7 @@ TEST(DocumentStoreSaving, AFailedSaveChangesNothing)
         EXPECT_FALSE(f.store().save(*document, true));
         ASSERT_EQ(f.alerts.size(), 1);
         EXPECT_EQ(f.alerts[0].message, QStringLiteral("\u201Ca.R\u201D couldn\u2019t be saved."));
-        EXPECT_FALSE(f.alerts[0].informativeText.isEmpty());
+        EXPECT_EQ(f.alerts[0].informativeText, c.reason);
         EXPECT_FALSE(QFileInfo::exists(c.target));
         EXPECT_EQ(document->path(), file);
         EXPECT_TRUE(document->needsSave());
