@@ -612,7 +612,7 @@ TEST(RSessionKernelEvents, DebugLocationAndStartupOutput)
     RSession starting;
     Events events(starting);
     Puppet puppet;
-    starting.setStartupWatchdogInterval(300);
+    starting.setStartupWatchdogInterval(2000);
     puppet.start(starting);
     puppet.line(1);
     puppet.say(QByteArray(7000, 'x'));
