@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -45,6 +46,23 @@ void pumpEvents(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);
     }
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    // Latest first, so a name set twice gets its first saved value back.
+    for (auto it = m_saved.crbegin(); it != m_saved.crend(); ++it) {
+        if (it->second)
+            qputenv(it->first.constData(), *it->second);
+        else
+            qunsetenv(it->first.constData());
+    }
+}
+
+void ScopedEnvironment::set(const char *name, const QString &value)
+{
+    m_saved.append({name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
+    qputenv(name, QFile::encodeName(value));
 }
 
 QString dataPath(const QString &name)

@@ -3,7 +3,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <QByteArray>
+#include <QList>
+
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace vesk::test {
 
@@ -16,6 +21,20 @@ void pumpEvents(int ms);
 
 // A file of this test area's data folder (tests/<Lib>/<Area>/data).
 QString dataPath(const QString &name);
+
+// Environment variables set for a test and put back as they were when it
+// ends.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment() = default;
+    ScopedEnvironment(const ScopedEnvironment &) = delete;
+    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+    ~ScopedEnvironment();
+    void set(const char *name, const QString &value);
+
+private:
+    QList<std::pair<QByteArray, std::optional<QByteArray>>> m_saved;
+};
 
 // The installed R executable; the test fails when there is none.
 QString rExecutable();

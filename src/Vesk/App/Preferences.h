@@ -100,6 +100,8 @@ public:
     static constexpr int recentFilesLimit = 12;
     static constexpr int recentProjectsLimit = 10;
     static constexpr double defaultConsoleHeightFraction = 0.36;
+    // The CRAN project's cloud mirror: the registered "cranMirror".
+    static QString defaultCRANMirror();
 
 Q_SIGNALS:
     // Emitted after every write, with the key written.

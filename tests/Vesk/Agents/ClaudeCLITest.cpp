@@ -15,27 +15,6 @@ using namespace vesk;
 
 namespace {
 
-class Environment {
-public:
-    ~Environment()
-    {
-        for (const auto &[name, value] : std::as_const(m_saved)) {
-            if (value)
-                qputenv(name.constData(), *value);
-            else
-                qunsetenv(name.constData());
-        }
-    }
-    void set(const char *name, const QString &value)
-    {
-        m_saved.append({name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
-        qputenv(name, QFile::encodeName(value));
-    }
-
-private:
-    QList<std::pair<QByteArray, std::optional<QByteArray>>> m_saved;
-};
-
 void writeScript(const QString &path, const QString &body)
 {
     QDir().mkpath(QFileInfo(path).path());
@@ -65,7 +44,7 @@ int lines(const QString &path)
 
 struct Fixture {
     QTemporaryDir dir;
-    Environment environment;
+    test::ScopedEnvironment environment;
     Preferences preferences{dir.filePath("preferences.json")};
     QString home = dir.filePath("home");
 
