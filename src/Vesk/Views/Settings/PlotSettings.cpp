@@ -3,6 +3,7 @@
 #include "Views/Settings/SettingsSection.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -22,7 +23,6 @@ PlotSettings::PlotSettings(Preferences &preferences, QWidget *parent) : Settings
     auto *group = new QButtonGroup(segments);
     const QList<std::pair<QString, bool>> choices{{QStringLiteral("Modern"), true},
                                                   {QStringLiteral("Classic R"), false}};
-    QList<QPushButton *> buttons;
     for (const auto &[label, modern] : choices) {
         auto *button = new QPushButton(label, segments);
         button->setCheckable(true);
@@ -30,23 +30,43 @@ PlotSettings::PlotSettings(Preferences &preferences, QWidget *parent) : Settings
         button->setMinimumWidth(button->sizeHint().width() + 12);
         group->addButton(button);
         layout->addWidget(button);
-        buttons.append(button);
+        m_segments.append(button);
         connect(button, &QPushButton::clicked, this, [this, modern = modern] {
             this->preferences().set(QStringLiteral("modernPlots"), modern);
         });
     }
     style->addRow(QStringLiteral("Plot style"), segments);
-    follow({QStringLiteral("modernPlots")}, group, [this, buttons] {
+    follow({QStringLiteral("modernPlots")}, group, [this] {
         const bool modern = this->preferences().modernPlots();
-        for (QPushButton *button : buttons) {
+        for (QPushButton *button : std::as_const(m_segments)) {
             const QSignalBlocker blocker(button);
-            button->setChecked((button == buttons.first()) == modern);
+            button->setChecked((button == m_segments.first()) == modern);
         }
+        tintSegments();
     });
     style->addNote(QStringLiteral(
         "Modern plots use the system font, your accent colour and the desktop\u2019s colours, with quiet axes and "
         "filled points. Your own colours and par() settings always win. Classic R draws exactly as R does on its "
         "own."));
+}
+
+void PlotSettings::tintSegments()
+{
+    for (QPushButton *button : std::as_const(m_segments)) {
+        QPalette colours = palette();
+        if (button->isChecked()) {
+            colours.setColor(QPalette::Button, colours.color(QPalette::Highlight));
+            colours.setColor(QPalette::ButtonText, colours.color(QPalette::HighlightedText));
+        }
+        button->setPalette(colours);
+    }
+}
+
+void PlotSettings::changeEvent(QEvent *event)
+{
+    SettingsForm::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        tintSegments();
 }
 
 } // namespace vesk

@@ -2,6 +2,8 @@
 
 #include "Views/Settings/SettingsForm.h"
 
+class QPushButton;
+
 namespace vesk {
 
 // The Plots tab: the modern or classic plot style.
@@ -9,6 +11,16 @@ class PlotSettings : public SettingsForm {
     Q_OBJECT
 public:
     explicit PlotSettings(Preferences &preferences, QWidget *parent = nullptr);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    // The chosen segment in the accent colour: Fusion's pressed look alone
+    // is hard to tell from the other segment in the dark palette.
+    void tintSegments();
+
+    QList<QPushButton *> m_segments;
 };
 
 } // namespace vesk

@@ -1,5 +1,6 @@
 #include "Views/Settings/RSettings.h"
 
+#include "App/AppAppearance.h"
 #include "R/RLocator.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
@@ -173,7 +174,9 @@ void RSettings::chooseR()
 void RSettings::tintWarning()
 {
     QPalette tinted = m_warningText->palette();
-    tinted.setColor(QPalette::WindowText, SystemColors::orange(palette()));
+    // Orange as it is is too faint on a light background to read.
+    const QColor orange = SystemColors::orange(palette());
+    tinted.setColor(QPalette::WindowText, AppAppearances::isDark(palette()) ? orange : orange.darker(135));
     m_warningText->setPalette(tinted);
 }
 

@@ -139,7 +139,8 @@ QPlainTextEdit *SettingsForm::addTextEditor(SettingsSection *section, const QStr
     auto *editor = new QPlainTextEdit;
     editor->setObjectName(key);
     editor->setFont(font);
-    editor->setMinimumHeight(minimumHeight);
+    // A few lines more than the least height; longer text scrolls inside.
+    editor->setFixedHeight(minimumHeight + editor->fontMetrics().lineSpacing());
     section->addRow(editor);
     follow({key}, editor, [this, editor, key] {
         const QString stored = m_preferences.string(key).value_or(QString());
