@@ -499,7 +499,9 @@ TEST(SettingsWindow, EditorsFollowTheEditorSettings)
 TEST(SettingsWindow, OneSharedWindow)
 {
     Fixture f;
-    ClaudeCLI cli(*f.preferences);
+    f.open();
+    f.window.reset();
+    ClaudeCLI &cli = *f.cli;
     SettingsWindow *first = SettingsWindow::showShared(*f.preferences, cli);
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->size(), QSize(SettingsWindow::windowWidth, SettingsWindow::windowHeight));
@@ -510,8 +512,9 @@ TEST(SettingsWindow, OneSharedWindow)
     EXPECT_EQ(SettingsWindow::showShared(*f.preferences, cli), first);
     EXPECT_EQ(SettingsWindow::shared(), first);
     first->close();
+    // It goes with what it shows.
     QPointer<SettingsWindow> guard(first);
-    f.preferences.reset();
+    f.cli.reset();
     EXPECT_TRUE(test::waitUntil([&] { return guard.isNull(); }));
 }
 
