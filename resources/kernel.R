@@ -1193,6 +1193,123 @@ local({
         invisible()
     }
 
+    # ---- Editor services -------------------------------------------------
+
+    # Completion comes from R's own engine in utils, the one R's console
+    # uses. Like the console, it evaluates the object before "$" or "@" to
+    # list its names and loads the namespace before "::".
+    completionKind <- function(text, prefix, firstOfLibrary, insideQuotes) {
+        if (insideQuotes) return("file")
+        if (endsWith(text, "::")) return("namespace")
+        if (firstOfLibrary) return("namespace")
+        if (text %in% reserved) return("keyword")
+        if (grepl("(\\$|@)$", prefix)) {
+            owner <- if (isPlainReference(substr(prefix, 1L, nchar(prefix) - 1L)))
+                lookUp(substr(prefix, 1L, nchar(prefix) - 1L)) else NULL
+            kind <- if (is.data.frame(owner)) "column" else "variable"
+            owner <- NULL
+            return(kind)
+        }
+        name <- gsub("^`|`$", "", text)
+        where <- if (grepl(":::?$", prefix)) asNamespace(sub(":::?$", "", prefix)) else globalenv()
+        value <- get0(name, envir = where, inherits = TRUE)
+        kind <- if (is.function(value)) "function"
+                else if (is.data.frame(value)) "data"
+                else if (!is.null(value)) "variable"
+                else if (!is.null(prefix) && nzchar(prefix)) "other"
+                else if (nzchar(system.file(package = name))) "namespace"
+                else "other"
+        value <- NULL
+        kind
+    }
+
+    request("complete", function(line) {
+        line <- enc2utf8(as.character(line)[1L])
+        # Without package names `library(st` finds nothing.
+        utils::rc.settings(ipck = TRUE)
+        utils:::.assignLinebuffer(line)
+        utils:::.assignEnd(nchar(line))
+        token <- utils:::.guessTokenFromLine()
+        utils:::.completeToken()
+        found <- utils:::.retrieveCompletions()
+        insideQuotes <- isTRUE(utils:::isInsideQuotes())
+        fguess <- utils:::.CompletionEnv[["fguess"]]
+        # The first argument of library() and its kin: package names.
+        firstOfLibrary <- length(fguess) == 1L && fguess %in% c("library", "require", "requireNamespace") &&
+            isTRUE(utils:::getIsFirstArg())
+        # The editor replaces only the name after "$", "@", "::" or ":::";
+        # with the whole token the list would close at the next letter.
+        prefix <- if (insideQuotes) "" else sub("^(.*(\\$|@|::))[^$@:]*$", "\\1", token)
+        if (identical(prefix, token) && !grepl("(\\$|@|::)$", token)) prefix <- ""
+        items <- list()
+        for (text in unique(found)) {
+            if (is.na(text) || !nzchar(text)) next
+            if (nzchar(prefix) && startsWith(text, prefix)) text <- substring(text, nchar(prefix) + 1L)
+            if (endsWith(text, "=")) {
+                name <- sub("\\s*=$", "", text)
+                if (name == "...") next
+                items[[length(items) + 1L]] <- list(text = u(paste0(name, " = ")), kind = u("argument"))
+                next
+            }
+            items[[length(items) + 1L]] <-
+                list(text = u(text), kind = u(completionKind(text, prefix, firstOfLibrary, insideQuotes)))
+        }
+        list(token = u(substring(token, nchar(prefix) + 1L)), items = items)
+    })
+
+    # A function named by a plain or backquoted name, or by pkg::f or
+    # pkg:::f; the text is never evaluated.
+    functionNamed <- function(name) {
+        parts <- regmatches(name, regexec("^(?:([A-Za-z.][A-Za-z0-9._]*)(:::?))?(`[^`]+`|[A-Za-z.][A-Za-z0-9._]*)$",
+                                          name, perl = TRUE))[[1L]]
+        if (length(parts) != 4L) return(NULL)
+        fun <- gsub("^`|`$", "", parts[4L])
+        if (!nzchar(parts[2L])) return(get0(fun, envir = globalenv(), mode = "function"))
+        ns <- asNamespace(parts[2L])
+        if (parts[3L] == "::") {
+            if (!(fun %in% getNamespaceExports(ns))) return(NULL)
+            return(getExportedValue(ns, fun))
+        }
+        get0(fun, envir = ns, mode = "function", inherits = FALSE)
+    }
+
+    request("signature", function(name) {
+        name <- gsub("^[[:space:]]+|[[:space:]]+$", "", enc2utf8(as.character(name)[1L]))
+        # args() gives primitives such as sum their formals too.
+        f <- args(functionNamed(name))
+        if (!is.function(f)) return(NULL)
+        arguments <- formals(f)
+        f <- NULL
+        labels <- names(arguments)
+        pieces <- character(length(arguments))
+        for (i in seq_along(arguments)) {
+            shown <- if (grepl("^[A-Za-z.][A-Za-z0-9._]*$", labels[i]) || labels[i] == "...") labels[i]
+                     else paste0("`", labels[i], "`")
+            # A formal without a default holds the empty symbol, which must
+            # not be stored in a variable.
+            pieces[i] <- if (is.symbol(arguments[[i]]) && !nzchar(as.character(arguments[[i]]))) shown
+                         else paste0(shown, " = ", paste(deparse(arguments[[i]], width.cutoff = 500L), collapse = " "))
+        }
+        list(signature = u(paste0(name, "(", paste(pieces, collapse = ", "), ")")))
+    })
+
+    # Each installed package's own index of help topics: far quicker than
+    # R's search database, which reads every package's help.
+    request("helpTopics", function() {
+        topics <- list()
+        for (library in .libPaths()) {
+            for (package in list.files(library)) {
+                if (!is.null(topics[[package]])) next
+                index <- file.path(library, package, "help", "AnIndex")
+                if (!file.exists(index)) next
+                read <- scan(index, what = list("", ""), sep = "\t", quote = "", quiet = TRUE,
+                             fill = TRUE, comment.char = "", encoding = "UTF-8")
+                topics[[package]] <- unique(read[[1L]][nzchar(read[[1L]])])
+            }
+        }
+        topics
+    })
+
     # ---- Data views ------------------------------------------------------
 
     # What a data view keeps between requests, per expression text: the
