@@ -239,11 +239,17 @@ bool RSourceSnapshot::isComma(const RToken &token) const noexcept
     return token.kind == RTokenKind::punctuation && character(token.location) == u',';
 }
 
+bool RSourceSnapshot::isBackslash(const RToken &token) const
+{
+    return (token.kind == RTokenKind::keyword || token.kind == RTokenKind::punctuation)
+        && character(token.location) == u'\\';
+}
+
 bool RSourceSnapshot::continuesStatement(const RToken &token, qint64 line) const
 {
     if (token.kind == RTokenKind::operator_ || isComma(token))
         return true;
-    if (token.kind == RTokenKind::keyword && character(token.location) == u'\\')
+    if (isBackslash(token))
         return true;
     return isKeyword(token, continuationKeywords) || isControlHeaderEnd(token, line);
 }
@@ -259,7 +265,7 @@ bool RSourceSnapshot::isControlHeaderEnd(const RToken &token, qint64 line) const
     if (!before)
         return false;
     return isKeyword(before->token, controlHeaderKeywords)
-        || (before->token.kind == RTokenKind::keyword && character(before->token.location) == u'\\');
+        || isBackslash(before->token);
 }
 
 std::optional<RLineToken> RSourceSnapshot::significantToken(const RToken &before, qint64 line) const
@@ -336,7 +342,7 @@ std::optional<qint64> RSourceSnapshot::extendUp(qint64 start, const RBracketBala
             return opener->line;
         return previous;
     }
-    if (last.kind == RTokenKind::operator_ || (last.kind == RTokenKind::keyword && c == u'\\'))
+    if (last.kind == RTokenKind::operator_ || isBackslash(last))
         return previous;
     if (isKeyword(last, trailingKeywords) || isControlHeaderEnd(last, *previous))
         return previous;

@@ -85,6 +85,10 @@ public:
     // Statement growth.
     RTextSpan span(RLineRange lines) const noexcept;
     bool continuesStatement(const RToken &token, qint64 line) const;
+    // The function shorthand's backslash. R waits for its parameter list
+    // even on a later line, but the lexer sees "(" only on the same line:
+    // a backslash ending a line lexes as punctuation.
+    bool isBackslash(const RToken &token) const;
     bool isControlHeaderEnd(const RToken &token, qint64 line) const;
     bool isKeyword(const RToken &token, std::span<const QStringView> words) const;
     bool isComma(const RToken &token) const noexcept;

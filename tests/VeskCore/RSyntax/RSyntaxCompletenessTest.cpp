@@ -65,6 +65,7 @@ TEST(RSyntaxCompleteness, AgreesWithRExceptTheKnownDeviations)
         {"1 +"}, {"1 +\n\n"}, {"x |>"}, {"a %in%"}, {"f("}, {"f(a,"}, {"f(a,\n  # x\n"},
         {"x[[1"}, {"{"}, {"{\n  if (x) {\n"}, {"x <- \"abc"}, {"'a\\"}, {"\"\\\""}, {"`a"},
         {"r\"(x"}, {"r\"-(x)\""}, {"if (x)"}, {"while (TRUE)"}, {"function(x, y)"}, {"\\(x)"},
+        {"f <- \\"}, {"f <- \\ # c"}, {"f <- \\\n\n(x) x + 1"}, {"f <- \\\n(x) x + 1"}, {"\\ x"},
         {"repeat"}, {"x <-"}, {"y ~"}, {"a$"}, {"x)"}, {"}"}, {"x) + ("}, {"1 1"},
         {"1,", true}, {"else", true}, {"x in", true}, {"if (x) 1\nelse", true}, {"a %in", true},
     };

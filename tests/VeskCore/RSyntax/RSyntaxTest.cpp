@@ -31,6 +31,7 @@ TEST(RSyntax, StatementRanges)
         {"blank after an operator", {"a +", "", "b", "c"}, {1}, {0, 2}},
         {"function header", {"f <- function(x,", "              y)", "{", "  x", "}"}, {0, 1, 4}, {0, 4}},
         {"short function header", {"g <- \\(x)", "  x + 1"}, {1}, {0, 1}},
+        {"backslash ending a line", {"g <- \\", "  (x) x + 1", "z"}, {0, 1}, {0, 1}},
         {"brace block", {"{", "  a", "}"}, {0, 2}, {0, 2}},
         {"comment lines inside", {"f(a,", "  # note", "  b)"}, {0, 1, 2}, {0, 2}},
         {"index argument list", {"x[1,", "  2]"}, {1}, {0, 1}},
