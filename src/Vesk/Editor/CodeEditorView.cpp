@@ -146,6 +146,12 @@ void CodeEditorView::setOnCommand(EditorHooks::Command hook)
     updateSession();
 }
 
+void CodeEditorView::setReturnSubmitsAtOnce(std::function<bool()> predicate)
+{
+    m_hooks.returnSubmitsAtOnce = std::move(predicate);
+    updateSession();
+}
+
 void CodeEditorView::setOnHistory(EditorHooks::History hook)
 {
     m_hooks.onHistory = std::move(hook);

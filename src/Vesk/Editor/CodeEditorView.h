@@ -73,6 +73,7 @@ public:
     void setSignatureProvider(EditorHooks::SignatureProvider provider);
     void setHoverProvider(EditorHooks::HoverProvider provider);
     void setOnJumpToDefinition(EditorHooks::JumpToDefinition hook);
+    void setReturnSubmitsAtOnce(std::function<bool()> predicate);
 
     // Nothing while the view is out of a window.
     EditorSession *session() const { return m_session.get(); }

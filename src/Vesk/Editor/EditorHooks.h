@@ -44,6 +44,9 @@ struct EditorHooks {
     HoverProvider hoverProvider;
     // Ctrl-click on a name.
     JumpToDefinition onJumpToDefinition;
+    // When set and true, Return in a console editor submits at once,
+    // without asking whether the input is complete: R is waiting for input.
+    std::function<bool()> returnSubmitsAtOnce;
 };
 
 } // namespace vesk

@@ -40,8 +40,18 @@ public:
     virtual void pointerDidMove(QPointF position) {}
     // The pointer left the text view.
     virtual void pointerDidLeave() {}
+
+    // A list's keys while it shows: Up and Down move its selection, Return,
+    // Tab and Shift-Tab accept the selected item.
+    virtual void move(int step) {}
+    virtual void accept() {}
+    // Asks for a list at once; with `tabFallback`, a soft tab goes in when
+    // there is nothing to offer.
+    virtual void request(bool explicitRequest, bool tabFallback) {}
 };
 
+// An empty factory stands for the editor's own completion list and
+// signature hint; there is no hover card of its own.
 using EditorPopupFactory = std::function<std::unique_ptr<EditorPopup>(EditorSession &session)>;
 
 } // namespace vesk

@@ -1,6 +1,8 @@
 #include "Editor/EditorSession.h"
 
 #include "Editor/CodeEditorController.h"
+#include "Editor/CompletionController.h"
+#include "Editor/SignatureController.h"
 #include "Editor/CodeEditorView.h"
 #include "Editor/LineNumberGutter.h"
 #include "Editor/VeskTextView.h"
@@ -702,6 +704,10 @@ EditorPopup *EditorSession::ensurePopup(EditorPopupKind kind)
     if (!slot && !m_tornDown) {
         if (const EditorPopupFactory &factory = popupFactories()[int(kind)])
             slot = factory(*this);
+        else if (kind == EditorPopupKind::completion)
+            slot = std::make_unique<CompletionController>(*this);
+        else if (kind == EditorPopupKind::signature)
+            slot = std::make_unique<SignatureController>(*this);
     }
     return slot.get();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/KeyCommand.h"
 #include "Editor/BindingBuffers.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/CodeEditorView.h"
@@ -15,6 +16,7 @@
 #include "Editor/TextContext.h"
 #include "RSyntax/RLineRange.h"
 #include "RSyntax/RSourceModel.h"
+#include "RSyntax/RTextEdit.h"
 #include "RSyntax/RToken.h"
 #include "RSyntax/TextRange.h"
 
@@ -30,6 +32,7 @@
 #include <memory>
 #include <optional>
 
+class QKeyEvent;
 class QTextDocument;
 class QWidget;
 
@@ -156,6 +159,36 @@ public:
     // unless an input method is composing.
     std::shared_ptr<RSourceSnapshot> snapshot();
 
+    // ---- key handling ----
+    // What the text view hands over; each answers whether it took the
+    // input, and the text view does its own work with what it did not.
+    // The character that closes a typed quote or opening bracket.
+    static std::optional<char16_t> closer(char16_t c);
+    // One typed code unit, before it goes in: pairing, stepping over a
+    // closer, wrapping the selection, re-indenting a closing bracket.
+    bool handleTypedCharacter(char16_t c);
+    // What Backspace deletes instead of one character: an empty pair, a
+    // soft tab.
+    std::optional<TextRange> backwardDeletionRange() const;
+    void insertNewlineWithIndent();
+    bool handleReturn(bool shift);
+    bool handleVerticalArrow(bool up);
+    bool handleEscape();
+    // Whether Escape has a popup to close.
+    bool takesEscape() const;
+    // The Ctrl keys of the editor's scope in the table of key bindings.
+    bool handleKeyEquivalent(const QKeyEvent &event);
+    // Whether handleKeyEquivalent would take the key, so the text view
+    // claims it before the window's shortcuts.
+    bool takesKeyEquivalent(const QKeyEvent &event) const;
+    void handleTab(bool backwards);
+    void insertSoftTab();
+    void requestCompletion(bool explicitRequest, bool tabFallback);
+    bool insertOperator(const QString &op);
+    // Replaces the edit's range the way typing does (one undo step with
+    // the typing around it) and selects the edit's selection.
+    void applyAsTyping(const RTextEdit &edit);
+
     // ---- editing commands ----
     void toggleComment();
     void shiftLines(bool indent);
@@ -228,6 +261,9 @@ private:
     void carryThroughEdit(TextRange replaced, qint64 newLength, qint64 insertedLineFeeds);
     void relayoutBlock(const QTextBlock &block, bool repaint);
     QList<QTextLayout::FormatRange> formatsFor(const QList<RToken> &tokens, qint64 base, qint64 limit) const;
+
+    std::optional<KeyCommand> keyEquivalent(const QKeyEvent &event) const;
+    void emitCommand(EditorCommand command);
 
     void documentContentsChange(int position, int removed, int added);
     void documentUndoCommandAdded();

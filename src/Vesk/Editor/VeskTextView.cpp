@@ -1,5 +1,6 @@
 #include "Editor/VeskTextView.h"
 
+#include "App/KeyBindings.h"
 #include "Editor/EditorSession.h"
 #include "Editor/EditorTheme.h"
 #include "Editor/LineNumberGutter.h"
@@ -115,16 +116,110 @@ void VeskTextView::runUserEdit(const QString &actionName, Edit &&edit)
         m_session->m_pendingUndoName.reset();
 }
 
+void VeskTextView::runTypingEdit(const std::function<void()> &edit)
+{
+    runUserEdit(QStringLiteral("Typing"), edit);
+}
+
+bool VeskTextView::event(QEvent *event)
+{
+    if (event->type() != QEvent::ShortcutOverride || !m_session || m_hasMarkedText)
+        return QPlainTextEdit::event(event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    const KeyBinding::Scope scope = keyScope();
+    // The editor's own keys win over the window's shortcuts.
+    if (m_session->takesKeyEquivalent(*key) || (key->key() == Qt::Key_Escape && m_session->takesEscape()) ||
+        (!isReadOnly() && (KeyBindings::matches(*key, KeyCommand::complete, scope) ||
+                           KeyBindings::matches(*key, KeyCommand::insertAssignment, scope)))) {
+        event->accept();
+        return true;
+    }
+    const bool result = QPlainTextEdit::event(event);
+    // The window's shortcuts win over the text edit's built-in keys.
+    if (event->isAccepted() && KeyBindings::isGivenBackByTextFields(*key))
+        event->ignore();
+    return result;
+}
+
+KeyBinding::Scope VeskTextView::keyScope() const
+{
+    return m_session && m_session->mode() == EditorMode::console ? KeyBinding::Scope::console
+                                                                  : KeyBinding::Scope::document;
+}
+
+bool VeskTextView::routeKey(QKeyEvent *event)
+{
+    EditorSession *session = m_session;
+    const Qt::KeyboardModifiers modifiers =
+        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const int key = event->key();
+    const bool editable = !isReadOnly();
+    const KeyBinding::Scope scope = keyScope();
+    auto taken = [event] {
+        event->accept();
+        return true;
+    };
+
+    if ((modifiers & Qt::ControlModifier) && session->handleKeyEquivalent(*event))
+        return taken();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        // Return with Ctrl, Alt or Meta that the editor does not take is
+        // left to the window.
+        if (modifiers & ~Qt::ShiftModifier) {
+            event->ignore();
+            return true;
+        }
+        return session->handleReturn(modifiers == Qt::ShiftModifier) && taken();
+    }
+    if (editable && KeyBindings::matches(*event, KeyCommand::complete, scope)) {
+        session->requestCompletion(true, false);
+        return taken();
+    }
+    // Escape closes a popup or does nothing.
+    if (key == Qt::Key_Escape) {
+        session->handleEscape();
+        return taken();
+    }
+    if ((key == Qt::Key_Up || key == Qt::Key_Down) && modifiers == Qt::NoModifier)
+        return session->handleVerticalArrow(key == Qt::Key_Up) && taken();
+    if (KeyBindings::matches(*event, KeyCommand::insertAssignment, scope) && session->insertOperator(QStringLiteral("<-")))
+        return taken();
+    if (!editable)
+        return false;
+    if (key == Qt::Key_Tab && modifiers == Qt::NoModifier) {
+        session->handleTab(false);
+        return taken();
+    }
+    if (key == Qt::Key_Backtab) {
+        session->handleTab(true);
+        return taken();
+    }
+    if (key == Qt::Key_Backspace && !(modifiers & ~Qt::ShiftModifier)) {
+        // Selected, the empty pair or soft tab goes with the ordinary
+        // backward deletion.
+        if (const std::optional<TextRange> range = session->backwardDeletionRange())
+            session->setSelection(*range);
+    }
+    return false;
+}
+
 void VeskTextView::keyPressEvent(QKeyEvent *event)
 {
     if (!m_session) {
         QPlainTextEdit::keyPressEvent(event);
         return;
     }
+    if (!m_hasMarkedText && routeKey(event))
+        return;
     const QString text = event->text();
     const bool typed = text.size() == 1 && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7F &&
                        !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
     m_lastTypedCharacter = typed ? std::optional<char16_t>(text.at(0).unicode()) : std::nullopt;
+    if (typed && !isReadOnly() && !m_hasMarkedText && m_session->handleTypedCharacter(text.at(0).unicode())) {
+        m_lastTypedCharacter.reset();
+        event->accept();
+        return;
+    }
     const QString name = event->matches(QKeySequence::Cut) ? QStringLiteral("Cut") : QStringLiteral("Typing");
     runUserEdit(name, [&] { QPlainTextEdit::keyPressEvent(event); });
     m_lastTypedCharacter.reset();
@@ -139,6 +234,13 @@ void VeskTextView::inputMethodEvent(QInputMethodEvent *event)
     const QString commit = event->commitString();
     m_lastTypedCharacter = commit.size() == 1 ? std::optional<char16_t>(commit.at(0).unicode()) : std::nullopt;
     const bool wasComposing = m_hasMarkedText;
+    // A character committed on its own, outside a composition, is typing.
+    if (m_lastTypedCharacter && !wasComposing && event->preeditString().isEmpty() &&
+        event->replacementLength() == 0 && !isReadOnly() && m_session->handleTypedCharacter(*m_lastTypedCharacter)) {
+        m_lastTypedCharacter.reset();
+        event->accept();
+        return;
+    }
     runUserEdit(QStringLiteral("Typing"), [&] { QPlainTextEdit::inputMethodEvent(event); });
     m_lastTypedCharacter.reset();
     m_hasMarkedText = !event->preeditString().isEmpty();

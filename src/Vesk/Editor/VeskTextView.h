@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/KeyBinding.h"
 #include "Editor/DecorationStyle.h"
 #include "Editor/TextFinderAction.h"
 #include "RSyntax/RTextEdit.h"
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QRectF>
 
+#include <functional>
 #include <optional>
 
 class QVariantAnimation;
@@ -121,6 +123,7 @@ signals:
     void findActionRequested(TextFinderAction action);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
@@ -142,6 +145,12 @@ private:
     // programmatic edit came last (Qt would merge the typing into it).
     template <typename Edit>
     void runUserEdit(const QString &actionName, Edit &&edit);
+    // A change made the way typing makes it, for the session's key handling.
+    void runTypingEdit(const std::function<void()> &edit);
+    // Hands a key to the session; true when it is dealt with (taken, or
+    // left to the window).
+    bool routeKey(QKeyEvent *event);
+    KeyBinding::Scope keyScope() const;
     void drawLayers(QPainter &painter, const QRect &dirty, const QList<BlockRect> &blocks);
     void startFlash();
     void redrawGrown(const QRectF &rect, qreal by);
