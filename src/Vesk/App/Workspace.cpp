@@ -468,6 +468,7 @@ void Workspace::sessionEnded(const QString &reason, bool byQuitting)
 
 void Workspace::resetSessionState()
 {
+    m_helpTopicsCache.reset();
     setEnvironment({});
     m_environmentFollowsSession = false;
     setAttachedPackages({});

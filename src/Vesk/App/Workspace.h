@@ -9,6 +9,7 @@
 #include "Console/ConsoleModel.h"
 #include "Data/RDataSource.h"
 #include "Documents/ScriptProposal.h"
+#include "Editor/CompletionResult.h"
 #include "Editor/HistoryDirection.h"
 #include "Panes/DocumentPlatform.h"
 #include "Plots/PlotSpan.h"
@@ -18,6 +19,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QSizeF>
@@ -128,6 +130,20 @@ public:
     bool isBusy() const;
     // Sends the CRAN mirror, digits and (at start-up) the start-up code.
     void refreshROptions(bool startup);
+
+    // ---- R's answers for editors and panes (WorkspaceServices.cpp) ----
+    // Each calls `reply` once, never after `context` is gone; an R failure
+    // or a reply of the wrong shape is the empty answer.
+    using HelpTopics = QMap<QString, QStringList>;
+    // What completes `line`, the caret's line up to the caret. Nothing,
+    // and nothing sent, unless R is idle.
+    void complete(const QString &line, QObject *context, std::function<void(std::optional<CompletionResult>)> reply);
+    // The signature of the function `name` (a name, pkg::f or pkg:::f).
+    // Nothing, and nothing sent, unless R is idle.
+    void signature(const QString &name, QObject *context, std::function<void(std::optional<QString>)> reply);
+    // Each installed package's help topics, asked once per R session.
+    void helpTopics(QObject *context, std::function<void(const HelpTopics &)> reply);
+    const std::optional<HelpTopics> &helpTopicsCache() const { return m_helpTopicsCache; }
 
     // Shows an alert; no window yet, so it is application-modal.
     void present(const WorkspaceAlert &alert, WorkspaceAlert::Answer answer);
@@ -256,6 +272,8 @@ private:
     QString m_historyDraft;
     std::optional<qint64> m_lastDebugLevel;
     qint64 m_consoleColumns = 100;
+    // The last help topics R gave; none until asked, and after R ends.
+    std::optional<HelpTopics> m_helpTopicsCache;
     bool m_shutDown = false;
     int m_openAlerts = 0;
     std::optional<ScriptProposal> m_proposal;

@@ -1,0 +1,90 @@
+// The small questions editors and panes ask the live R session: what
+// completes the text being typed, a function's signature, and which help
+// topics exist.
+#include "App/Workspace.h"
+
+namespace vesk {
+
+namespace {
+
+bool isIdle(const RSession &session)
+{
+    return session.status().kind() == RSession::Status::Kind::Idle;
+}
+
+std::optional<CompletionResult> completionFrom(const JSONValue &reply)
+{
+    const JSONValue::Array *elements = reply["items"].array();
+    if (!elements)
+        return std::nullopt;
+    CompletionResult result;
+    result.token = reply["token"].string().value_or(QString());
+    for (const JSONValue &element : *elements) {
+        const std::optional<QString> text = element["text"].string();
+        if (!text)
+            continue;
+        result.items.append({*text, CompletionItem::kindOrOther(element["kind"].string()), std::nullopt});
+    }
+    return result;
+}
+
+} // namespace
+
+void Workspace::complete(const QString &line, QObject *context,
+                         std::function<void(std::optional<CompletionResult>)> reply)
+{
+    // No completion while R runs code, waits for input, debugs or is down.
+    if (!isIdle(m_session)) {
+        reply(std::nullopt);
+        return;
+    }
+    m_session.request(QStringLiteral("complete"), {RArgument(line)}, {}, context,
+                      [reply = std::move(reply)](const Result<JSONValue> &answer) {
+                          reply(answer.has_value() ? completionFrom(*answer) : std::nullopt);
+                      });
+}
+
+void Workspace::signature(const QString &name, QObject *context, std::function<void(std::optional<QString>)> reply)
+{
+    if (!isIdle(m_session)) {
+        reply(std::nullopt);
+        return;
+    }
+    m_session.request(QStringLiteral("signature"), {RArgument(name)}, {}, context,
+                      [reply = std::move(reply)](const Result<JSONValue> &answer) {
+                          reply(answer.has_value() ? (*answer)["signature"].string() : std::nullopt);
+                      });
+}
+
+void Workspace::helpTopics(QObject *context, std::function<void(const HelpTopics &)> reply)
+{
+    if (m_helpTopicsCache) {
+        reply(*m_helpTopicsCache);
+        return;
+    }
+    QPointer<Workspace> self(this);
+    m_session.request(QStringLiteral("helpTopics"), {}, {}, context,
+                      [self, reply = std::move(reply)](const Result<JSONValue> &answer) {
+                          const JSONValue::Object *packages = answer.has_value() ? answer->object() : nullptr;
+                          if (!packages) {
+                              reply({});
+                              return;
+                          }
+                          HelpTopics topics;
+                          for (auto it = packages->cbegin(); it != packages->cend(); ++it) {
+                              QStringList names;
+                              if (const JSONValue::Array *list = it.value().array()) {
+                                  for (const JSONValue &topic : *list) {
+                                      if (const std::optional<QString> name = topic.string())
+                                          names.append(*name);
+                                  }
+                              }
+                              topics.insert(it.key(), names);
+                          }
+                          if (self)
+                              self->m_helpTopicsCache = topics;
+                          reply(topics);
+                      });
+}
+
+} // namespace vesk
