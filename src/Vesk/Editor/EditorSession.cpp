@@ -396,6 +396,15 @@ void EditorSession::textViewDidChangeText()
     scheduleDeferredUpdate();
     if (EditorPopup *hover = popup(EditorPopupKind::hover))
         hover->hide();
+    // A change made as typing tells the popups once its caret is placed.
+    if (m_holdingPopupNotice)
+        m_heldPopupNotice = typed;
+    else
+        tellPopupsOfChange(typed);
+}
+
+void EditorSession::tellPopupsOfChange(std::optional<char16_t> typed)
+{
     if (m_mode == EditorMode::display)
         return;
     if (!popup(EditorPopupKind::completion) && m_hooks.completionProvider)

@@ -252,6 +252,8 @@ private:
     void restyleAll();
     void restyleDirtyLines();
     void syncTextToBinding();
+    // Hands a finished change to the completion list and signature hint.
+    void tellPopupsOfChange(std::optional<char16_t> typed);
     void deferredUpdate();
     void updateSelectionState();
     void updateGutter();
@@ -319,6 +321,10 @@ private:
     // The edit generation when the last finished change was handled.
     quint64 m_handledGeneration = 0;
     bool m_tornDown = false;
+    // While a change is made as typing, the popups hear of it once its
+    // selection is set.
+    bool m_holdingPopupNotice = false;
+    std::optional<std::optional<char16_t>> m_heldPopupNotice;
 };
 
 } // namespace vesk

@@ -93,6 +93,10 @@ std::optional<char16_t> EditorSession::closer(char16_t c)
 
 void EditorSession::applyAsTyping(const RTextEdit &edit)
 {
+    // A pair typed after a name must be seen with the caret between its
+    // brackets.
+    m_holdingPopupNotice = true;
+    m_heldPopupNotice.reset();
     m_textView->runTypingEdit([&] {
         const qint64 length = m_text.size();
         const qint64 location = std::clamp<qint64>(edit.location, 0, length);
@@ -105,6 +109,9 @@ void EditorSession::applyAsTyping(const RTextEdit &edit)
     });
     if (selection() != edit.selection())
         setSelection(edit.selection());
+    m_holdingPopupNotice = false;
+    if (const std::optional<std::optional<char16_t>> notice = std::exchange(m_heldPopupNotice, std::nullopt))
+        tellPopupsOfChange(*notice);
 }
 
 bool EditorSession::handleTypedCharacter(char16_t c)

@@ -37,11 +37,15 @@ TextContext EditorSession::context(qint64 at) const
     if (!lexed.isCode)
         return TextContext::prose;
     const qint64 lineStart = m_model.lines().startOfLine(line);
+    const qint64 lineEnd = m_model.lines().rangeOfLine(line, false).end();
     for (const RToken &token : lexed.tokens) {
         if (token.kind == RTokenKind::string) {
             const bool continuesLiteral = token.location == lineStart && at == lineStart &&
                                           m_model.startState(line).r.isInsideLiteral();
-            if (continuesLiteral || (at > token.location && at < token.end()))
+            // A string still open at the line's end has no closing quote to
+            // stand after: its end is inside it.
+            const bool open = token.end() == lineEnd && lexed.end.r.isInsideLiteral();
+            if (continuesLiteral || (at > token.location && (at < token.end() || (open && at == token.end()))))
                 return TextContext::string;
         } else if (isComment(token.kind)) {
             if (at > token.location && at <= token.end())

@@ -70,7 +70,7 @@ RSourceModel::LexedLine RSourceModel::lexLine(qint64 line, QStringView text) con
     if (line < 0 || line >= lineCount() || m_lines.length() != text.size())
         return {};
     RLineLexer::Line lexed = RLineLexer::lex(line, m_lines, text, m_language, m_states[line]);
-    return {std::move(lexed.tokens), lexed.isCode};
+    return {std::move(lexed.tokens), lexed.isCode, lexed.end};
 }
 
 bool RSourceModel::isChunkLine(qint64 line) const noexcept

@@ -26,6 +26,8 @@ public:
     struct LexedLine {
         QList<RToken> tokens;
         bool isCode = false;
+        // The state the line ends in: the next line's start state.
+        RLineState end;
     };
 
     // The empty text: one dirty line.

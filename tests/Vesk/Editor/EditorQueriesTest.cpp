@@ -18,6 +18,7 @@ TEST(EditorQueries, ContextOfAPosition)
         {"inside a string", CodeLanguage::r, u"x <- \"a@b\"", TextContext::string},
         {"before the opening quote", CodeLanguage::r, u"x <- @\"ab\"", TextContext::code},
         {"after the closing quote", CodeLanguage::r, u"x <- \"ab\"@", TextContext::code},
+        {"at the end of a string left open", CodeLanguage::r, u"x <- \"ab@\ny", TextContext::string},
         {"a string continued from the line above", CodeLanguage::r, u"x <- \"ab\n@cd\"", TextContext::string},
         {"inside a comment", CodeLanguage::r, u"x # com@ment", TextContext::comment},
         {"at the end of a comment", CodeLanguage::r, u"x # comment@\ny", TextContext::comment},
