@@ -136,10 +136,11 @@ public:
     // or a reply of the wrong shape is the empty answer.
     using HelpTopics = QMap<QString, QStringList>;
     // What completes `line`, the caret's line up to the caret. Nothing,
-    // and nothing sent, unless R is idle.
+    // and nothing sent, while R runs the user's code, waits for input,
+    // debugs or is not running.
     void complete(const QString &line, QObject *context, std::function<void(std::optional<CompletionResult>)> reply);
-    // The signature of the function `name` (a name, pkg::f or pkg:::f).
-    // Nothing, and nothing sent, unless R is idle.
+    // The signature of the function `name` (a name, pkg::f or pkg:::f);
+    // nothing, and nothing sent, when complete() would send nothing.
     void signature(const QString &name, QObject *context, std::function<void(std::optional<QString>)> reply);
     // Each installed package's help topics, asked once per R session.
     void helpTopics(QObject *context, std::function<void(const HelpTopics &)> reply);

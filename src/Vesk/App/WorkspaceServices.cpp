@@ -7,9 +7,17 @@ namespace vesk {
 
 namespace {
 
+// R is idle for the editors when it runs no code of the user's: its status
+// is idle, or busy with nothing executing or queued, which is a kernel
+// request of ours in flight (a parse check, another hint) that R answers
+// at once; the new request waits behind it.
 bool isIdle(const RSession &session)
 {
-    return session.status().kind() == RSession::Status::Kind::Idle;
+    switch (session.status().kind()) {
+    case RSession::Status::Kind::Idle: return true;
+    case RSession::Status::Kind::Busy: return !session.isExecuting() && session.queuedExecutions() == 0;
+    default: return false;
+    }
 }
 
 std::optional<CompletionResult> completionFrom(const JSONValue &reply)

@@ -1,6 +1,8 @@
 #include "Editor/PopupWindows.h"
 
 
+#include "App/AppAppearance.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QWidget>
@@ -34,7 +36,9 @@ void paintBackground(QPainter &painter, const QRect &rect, qreal radius, const Q
     painter.setRenderHint(QPainter::Antialiasing, true);
     QPainterPath face;
     face.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-    painter.fillPath(face, palette.color(QPalette::Active, QPalette::Base));
+    // Lifted off a dark editor, as a menu is.
+    const QColor base = palette.color(QPalette::Active, QPalette::Base);
+    painter.fillPath(face, AppAppearances::isDark(palette) ? base.lighter(135) : base);
     QColor edge = palette.color(QPalette::Active, QPalette::Text);
     edge.setAlphaF(0.22f);
     painter.setPen(QPen(edge, 1));
