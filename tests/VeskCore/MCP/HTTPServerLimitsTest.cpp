@@ -127,7 +127,15 @@ TEST(HTTPServerDescriptors, AcceptingPausesWhileDescriptorsAreExhaustedAndResume
     child.setProgram(standInProgram());
     child.setArguments({QString::number(descriptorLimit)});
     child.setEnvironment(standInEnvironment("mcp_exhaustion"));
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The child's own report of exhaustion is the sign to wait for: its
+    // descriptor count can sit one below the limit once a transient
+    // descriptor (a sanitizer's pipe, an event fd) has been closed again.
+    QByteArray childErrors;
+    QObject::connect(&child, &QProcess::readyReadStandardError, [&] {
+        const QByteArray chunk = child.readAllStandardError();
+        childErrors += chunk;
+        std::fwrite(chunk.constData(), 1, size_t(chunk.size()), stderr);
+    });
     child.start();
     ASSERT_TRUE(child.waitForStarted(30000));
     while (!child.canReadLine() && child.waitForReadyRead(30000)) {
@@ -157,7 +165,8 @@ TEST(HTTPServerDescriptors, AcceptingPausesWhileDescriptorsAreExhaustedAndResume
         idle.push_back(std::make_unique<RawHTTPClient>());
         ASSERT_TRUE(idle.back()->connectTo(port)) << i;
     }
-    ASSERT_TRUE(waitUntil([&] { return openDescriptors(pid) >= descriptorLimit; }, 20000)) << openDescriptors(pid);
+    ASSERT_TRUE(waitUntil([&] { return childErrors.contains("accepting paused"); }, 20000))
+        << openDescriptors(pid) << " descriptors open";
 
     const std::chrono::milliseconds before = threadCPUTime(pid, task);
     QElapsedTimer window;
