@@ -7,6 +7,8 @@
 #include "Console/ANSIText.h"
 #include "Console/WorkspaceChange.h"
 #include "Panes/DocumentStore.h"
+#include "Editor/CodeEditorController.h"
+#include "Editor/EditorSession.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -82,7 +84,8 @@ std::optional<QString> originText(const ExecOrigin &origin)
 
 Workspace::Workspace(Preferences &preferences, Services services, QObject *parent)
     : QObject(parent), m_preferences(preferences), m_services(std::move(services)), m_session(this),
-      m_console(this), m_workingDirectory(QDir::homePath())
+      m_console(this), m_workingDirectory(QDir::homePath()),
+      m_consoleController(std::make_unique<CodeEditorController>())
 {
     if (!m_services.clock)
         m_services.clock = [] { return QDateTime::currentDateTimeUtc(); };
@@ -98,6 +101,9 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
     m_historySaveTimer.setSingleShot(true);
     m_historySaveTimer.setInterval(historySaveDelayMs);
     connect(&m_historySaveTimer, &QTimer::timeout, this, &Workspace::saveHistory);
+    m_consoleWidthTimer.setSingleShot(true);
+    m_consoleWidthTimer.setInterval(consoleWidthDelayMs);
+    connect(&m_consoleWidthTimer, &QTimer::timeout, this, &Workspace::refreshConsoleWidth);
 
     QPointer<Workspace> self(this);
     m_session.setOnEvent([self](const SessionEvent &event) {
@@ -175,6 +181,7 @@ void Workspace::handle(const SessionEvent &event)
                 m_console.note(payload.info.version + QStringLiteral(" is ready."));
                 m_environmentIsCurrent = true;
                 m_appliedROptions.clear();
+                refreshConsoleWidth();
                 QPointer<Workspace> self(this);
                 QTimer::singleShot(0, this, [self] {
                     if (self)

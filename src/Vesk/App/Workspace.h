@@ -36,6 +36,7 @@ namespace vesk {
 
 class DocumentStore;
 class EditorDocument;
+class CodeEditorController;
 class Preferences;
 
 // The root object of one window: it owns the window's R session and
@@ -65,6 +66,7 @@ public:
 
     static constexpr qsizetype historyLimit = 2000;
     static constexpr int historySaveDelayMs = 1000;
+    static constexpr int consoleWidthDelayMs = 250;
     static constexpr int startupTimeoutSeconds = 20;
     static constexpr double restartWindowSeconds = 60.0;
 
@@ -74,6 +76,11 @@ public:
 
     RSession &session() { return m_session; }
     ConsoleModel &console() { return m_console; }
+    // The console input's editor; its session exists while the input is on
+    // screen.
+    CodeEditorController &consoleController() { return *m_consoleController; }
+    // The window's views read their settings here.
+    Preferences &preferences() const { return m_preferences; }
     // Pages and profiles of the window's data views, from its R session.
     RDataSource &dataSource() { return m_dataSource; }
     DocumentStore &documents() { return *m_documents; }
@@ -107,6 +114,7 @@ public:
     void setConsoleAskMode(bool on);
     const std::optional<QString> &startupProblem() const { return m_startupProblem; }
     qint64 consoleColumns() const { return m_consoleColumns; }
+    bool debugOnError() const { return m_debugOnError; }
     QSizeF lastPlotSize() const { return m_lastPlotSize; }
 
     // Runs code in R: trimmed, recorded in the history unless it is the
@@ -119,6 +127,23 @@ public:
     void submitConsole();
     // The text the console input shows after an arrow key; none leaves it.
     std::optional<QString> consoleHistory(HistoryDirection direction);
+    // Makes the console input's text view the focus of its window; nothing
+    // while the input is not on screen.
+    void focusConsole();
+    // Whether R enters its debugger at an error; sent to R at once, so it
+    // reaches R before any code queued after this call.
+    void setDebugOnError(bool on);
+    // Runs `code` again with debug-on-error on, so R pauses where it fails;
+    // the previous setting comes back once the run has ended.
+    void rerunWithDebugger(const QString &code);
+    // A browser command ("n", "s", "f", "c", "Q") as typed, only while R is
+    // in its browser.
+    void sendDebuggerCommand(const QString &command);
+    // The transcript's width in points and the console font size: the
+    // columns R formats for, sent after a quarter second of quiet.
+    void consoleResized(qreal width, qreal fontSize);
+    // Sends the console width R formats for.
+    void refreshConsoleWidth();
     // Makes `history` the current project's, saving the previous one first.
     void loadHistory();
     void saveHistory();
@@ -211,6 +236,7 @@ signals:
     void proposalChanged();
     void reviewReminderChanged();
     void showInlineAssistChanged();
+    void debugOnErrorChanged();
 
 private:
     void handle(const SessionEvent &event);
@@ -275,6 +301,9 @@ private:
     qint64 m_consoleColumns = 100;
     // The last help topics R gave; none until asked, and after R ends.
     std::optional<HelpTopics> m_helpTopicsCache;
+    QTimer m_consoleWidthTimer;
+    bool m_debugOnError = false;
+    std::unique_ptr<CodeEditorController> m_consoleController;
     bool m_shutDown = false;
     int m_openAlerts = 0;
     std::optional<ScriptProposal> m_proposal;

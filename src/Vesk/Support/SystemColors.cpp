@@ -33,6 +33,16 @@ QColor secondaryLabel(const QPalette &palette)
     return withAlpha(palette.color(QPalette::Text), AppAppearances::isDark(palette) ? 0.55 : 0.5);
 }
 
+QColor tertiaryLabel(const QPalette &palette)
+{
+    return withAlpha(palette.color(QPalette::Text), AppAppearances::isDark(palette) ? 0.35 : 0.3);
+}
+
+QColor separator(const QPalette &palette)
+{
+    return withAlpha(palette.color(QPalette::Text), AppAppearances::isDark(palette) ? 0.18 : 0.12);
+}
+
 QColor textBackground(const QPalette &palette)
 {
     return palette.color(QPalette::Base);

@@ -15,6 +15,10 @@ namespace SystemColors {
 QColor label(const QPalette &palette);
 // Text of lesser weight: comments, operators, line numbers.
 QColor secondaryLabel(const QPalette &palette);
+// Faint text: timings and numbering.
+QColor tertiaryLabel(const QPalette &palette);
+// Hairlines between areas.
+QColor separator(const QPalette &palette);
 // Behind editable text.
 QColor textBackground(const QPalette &palette);
 QColor placeholderText(const QPalette &palette);

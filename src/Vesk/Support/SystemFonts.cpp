@@ -22,4 +22,12 @@ QFont monospaced(qreal points, QFont::Weight weight)
     return font;
 }
 
+QFont system(qreal points, QFont::Weight weight)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSizeF(qtPointSize(points));
+    font.setWeight(weight);
+    return font;
+}
+
 } // namespace vesk::SystemFonts

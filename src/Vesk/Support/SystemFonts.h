@@ -11,6 +11,8 @@ namespace SystemFonts {
 
 // The desktop's fixed-pitch font at `points`, in the given weight.
 QFont monospaced(qreal points, QFont::Weight weight = QFont::Normal);
+// The desktop's user-interface font at `points`, in the given weight.
+QFont system(qreal points, QFont::Weight weight = QFont::Normal);
 // The point size to give a QFont for `points` of the design grid.
 qreal qtPointSize(qreal points);
 

@@ -1,0 +1,75 @@
+// The console's operations of the workspace: its input's focus, the width R
+// formats for, debug-on-error and the debugger's commands.
+#include "App/Workspace.h"
+
+#include "Editor/CodeEditorController.h"
+#include "Editor/EditorSession.h"
+#include "Editor/VeskTextView.h"
+#include "Support/SystemFonts.h"
+
+#include <QFontMetricsF>
+
+#include <cmath>
+
+namespace vesk {
+
+void Workspace::focusConsole()
+{
+    EditorSession *session = m_consoleController->session();
+    if (!session)
+        return;
+    VeskTextView *view = session->textView();
+    // A text view without a window of its own to sit in is not on screen.
+    if (view->window() == view)
+        return;
+    view->setFocus(Qt::OtherFocusReason);
+}
+
+void Workspace::setDebugOnError(bool on)
+{
+    if (m_debugOnError != on) {
+        m_debugOnError = on;
+        emit debugOnErrorChanged();
+    }
+    // Queued now rather than later: the session sends in order, so code run
+    // after this call meets the new setting.
+    m_session.request(QStringLiteral("setDebugOnError"), {RArgument(on)}, {}, this, [](const Result<JSONValue> &) {});
+}
+
+void Workspace::rerunWithDebugger(const QString &code)
+{
+    const bool previous = m_debugOnError;
+    setDebugOnError(true);
+    QPointer<Workspace> self(this);
+    run(code, ExecOrigin::console(), std::nullopt, 1, [self, previous](const ExecResult &) {
+        if (self)
+            self->setDebugOnError(previous);
+    });
+}
+
+void Workspace::sendDebuggerCommand(const QString &command)
+{
+    if (m_session.status().kind() == RSession::Status::Kind::Debugging)
+        m_session.sendRaw(command);
+}
+
+void Workspace::consoleResized(qreal width, qreal fontSize)
+{
+    const qreal character = QFontMetricsF(SystemFonts::monospaced(fontSize)).horizontalAdvance(QLatin1Char('0'));
+    if (!(character > 0) || !std::isfinite(width))
+        return;
+    const qint64 columns = std::max<qint64>(30, qint64((width - 36) / character));
+    if (columns == m_consoleColumns)
+        return;
+    m_consoleColumns = columns;
+    m_consoleWidthTimer.start();
+}
+
+void Workspace::refreshConsoleWidth()
+{
+    m_consoleWidthTimer.stop();
+    m_session.request(QStringLiteral("setWidth"), {RArgument(m_consoleColumns)}, {}, this,
+                      [](const Result<JSONValue> &) {});
+}
+
+} // namespace vesk

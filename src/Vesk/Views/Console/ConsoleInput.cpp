@@ -1,0 +1,179 @@
+#include "Views/Console/ConsoleInput.h"
+
+#include "App/Workspace.h"
+#include "Editor/CodeEditorController.h"
+#include "Editor/CodeEditorView.h"
+#include "Editor/EditorSession.h"
+#include "Support/Symbols.h"
+#include "Support/SystemColors.h"
+#include "Support/SystemFonts.h"
+#include "Support/WidgetInk.h"
+
+#include <QButtonGroup>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+
+namespace vesk {
+
+namespace {
+
+EditorConfiguration inputConfiguration(qreal fontSize)
+{
+    // The editor settings of the preferences are the scripts'; the console
+    // input keeps its own.
+    return EditorConfiguration(fontSize, 2, false, false, false, true);
+}
+
+} // namespace
+
+ConsoleInput::ConsoleInput(Workspace &workspace, qreal fontSize, QWidget *parent)
+    : QWidget(parent), m_workspace(workspace), m_fontSize(fontSize)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(8);
+    row->setAlignment(Qt::AlignTop);
+
+    m_prompt = new QLabel(this);
+    m_prompt->setContentsMargins(0, 5, 0, 0);
+    m_prompt->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    row->addWidget(m_prompt, 0, Qt::AlignTop);
+
+    m_editor = new CodeEditorView(&workspace.consoleController(), inputConfiguration(fontSize), EditorMode::console,
+                                  CodeLanguage::r, this);
+    m_editor->setMinimumHeight(24);
+    m_editor->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_editor->setText(workspace.consoleInput());
+    row->addWidget(m_editor, 1, Qt::AlignTop);
+
+    auto *modes = new QWidget(this);
+    auto *modeRow = new QHBoxLayout(modes);
+    modeRow->setContentsMargins(0, 2, 0, 0);
+    modeRow->setSpacing(0);
+    auto *group = new QButtonGroup(modes);
+    group->setExclusive(true);
+    m_r = new QToolButton(modes);
+    m_r->setText(QStringLiteral("R"));
+    m_ask = new QToolButton(modes);
+    m_ask->setText(QStringLiteral("Ask"));
+    for (QToolButton *button : {m_r, m_ask}) {
+        button->setCheckable(true);
+        button->setFixedSize(44, 22);
+        button->setFont(SystemFonts::system(11));
+        group->addButton(button);
+        modeRow->addWidget(button);
+    }
+    modes->setAccessibleName(QStringLiteral("Input mode"));
+    modes->setToolTip(
+        QStringLiteral("R runs code. Ask sends your message to the Analyst, who can look at your data and run code."));
+    row->addWidget(modes, 0, Qt::AlignTop);
+
+    connect(m_editor, &CodeEditorView::textEdited, this, [this](const QString &text) { m_workspace.setConsoleInput(text); });
+    connect(&workspace, &Workspace::consoleInputChanged, this, [this] { m_editor->setText(m_workspace.consoleInput()); });
+    connect(m_r, &QToolButton::toggled, this, [this](bool on) {
+        if (on)
+            m_workspace.setConsoleAskMode(false);
+    });
+    connect(m_ask, &QToolButton::toggled, this, [this](bool on) {
+        if (on)
+            m_workspace.setConsoleAskMode(true);
+    });
+    connect(&workspace, &Workspace::consoleAskModeChanged, this, [this] {
+        configureEditor();
+        refresh();
+    });
+    connect(&workspace.session(), &RSession::statusChanged, this, &ConsoleInput::refresh);
+    configureEditor();
+    refresh();
+}
+
+ConsoleInput::Prompt ConsoleInput::prompt(const RSession::Status &status, bool askMode)
+{
+    if (askMode)
+        return {QString(), QStringLiteral("bubble.left"), false, false};
+    switch (status.kind()) {
+    case RSession::Status::Kind::Debugging:
+        return {QStringLiteral("Browse[") + QString::number(status.level()) + QLatin1Char(']'), QString(), false, true};
+    case RSession::Status::Kind::WaitingForInput: return {QString(), QStringLiteral("keyboard"), false, true};
+    default: return {QStringLiteral("\u203A"), QString(), true, false};
+    }
+}
+
+QString ConsoleInput::placeholder(const RSession::Status &status, bool askMode)
+{
+    if (askMode)
+        return QStringLiteral("Ask the Analyst about your data\u2026");
+    switch (status.kind()) {
+    case RSession::Status::Kind::Debugging: return QStringLiteral("Inspect variables, or type n, s, f, c or Q");
+    case RSession::Status::Kind::Busy: return QStringLiteral("R is busy. Code you enter now will run next.");
+    case RSession::Status::Kind::WaitingForInput: return QStringLiteral("R is waiting for your input");
+    default: return QStringLiteral("Run R code");
+    }
+}
+
+void ConsoleInput::setFontSize(qreal fontSize)
+{
+    if (fontSize == m_fontSize)
+        return;
+    m_fontSize = fontSize;
+    m_editor->setConfiguration(inputConfiguration(fontSize));
+    refresh();
+}
+
+void ConsoleInput::configureEditor()
+{
+    const bool ask = m_workspace.consoleAskMode();
+    m_editor->setLanguage(ask ? CodeLanguage::plain : CodeLanguage::r);
+    EditorHooks hooks;
+    Workspace *workspace = &m_workspace;
+    hooks.onCommand = [workspace](EditorCommand command) {
+        if (command == EditorCommand::submit)
+            workspace->submitConsole();
+    };
+    hooks.onHistory = [workspace](HistoryDirection direction) { return workspace->consoleHistory(direction); };
+    m_editor->setHooks(hooks);
+}
+
+void ConsoleInput::refresh()
+{
+    const bool ask = m_workspace.consoleAskMode();
+    const RSession::Status status = m_workspace.session().status();
+    m_r->setChecked(!ask);
+    m_ask->setChecked(ask);
+    m_editor->setPlaceholder(placeholder(status, ask));
+
+    const Prompt next = prompt(status, ask);
+    m_shownPrompt = next;
+    const QPalette &pal = palette();
+    const QColor ink = next.orange ? SystemColors::orange(pal) : SystemColors::accent(pal);
+    if (!next.symbol.isEmpty()) {
+        m_prompt->setText(QString());
+        m_prompt->setPixmap(Symbols::pixmap(next.symbol, m_fontSize + 1, ink, devicePixelRatioF()));
+    } else {
+        m_prompt->setPixmap(QPixmap());
+        m_prompt->setFont(SystemFonts::monospaced(m_fontSize, next.bold ? QFont::Bold : QFont::Normal));
+        WidgetInk::setTextColor(m_prompt, ink);
+        m_prompt->setText(next.text);
+    }
+    m_prompt->setAccessibleName(next.text.isEmpty() ? next.symbol : next.text);
+}
+
+void ConsoleInput::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(QPen(SystemColors::separator(palette()), 1));
+    painter.drawLine(QPointF(0, 0.5), QPointF(width(), 0.5));
+}
+
+void ConsoleInput::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        refresh();
+}
+
+} // namespace vesk

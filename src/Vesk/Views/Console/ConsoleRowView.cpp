@@ -1,0 +1,114 @@
+#include "Views/Console/ConsoleRowView.h"
+
+#include "App/Workspace.h"
+#include "Views/Console/ConsoleCellHeader.h"
+#include "Views/Console/ConsoleItemView.h"
+#include "Views/Console/WorkspaceChangeChips.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace vesk {
+
+ConsoleRowView::ConsoleRowView(Workspace &workspace, const ConsoleRow &row, qreal fontSize, QWidget *parent)
+    : QWidget(parent), m_workspace(workspace), m_row(row), m_fontSize(fontSize)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setSpacing(0);
+    build();
+}
+
+bool ConsoleRowView::drawsAlike(const ConsoleRow &a, const ConsoleRow &b)
+{
+    if (!(a.id == b.id) || a.gap != b.gap || a.part.index() != b.part.index())
+        return false;
+    if (const auto *item = std::get_if<ConsoleModel::Item>(&a.part))
+        return *item == std::get<ConsoleModel::Item>(b.part) && a.cell.code == b.cell.code;
+    if (std::holds_alternative<ConsoleRow::CodePart>(a.part))
+        return a.cell.code == b.cell.code && a.cell.state == b.cell.state && a.cell.origin == b.cell.origin &&
+               a.cell.finished == b.cell.finished;
+    return a.cell.changes == b.cell.changes;
+}
+
+void ConsoleRowView::setRow(const ConsoleRow &row)
+{
+    const bool samePart = row.id == m_row.id && row.part.index() == m_row.part.index();
+    const bool alike = drawsAlike(row, m_row);
+    m_row = row;
+    if (alike)
+        return;
+    if (!samePart || std::holds_alternative<ConsoleRow::ChangesPart>(row.part)) {
+        delete m_header;
+        delete m_item;
+        delete m_chips;
+        m_header = nullptr;
+        m_item = nullptr;
+        m_chips = nullptr;
+    }
+    build();
+}
+
+void ConsoleRowView::build()
+{
+    m_layout->setContentsMargins(0, int(std::lround(m_row.gap)), 0, 0);
+    if (std::holds_alternative<ConsoleRow::CodePart>(m_row.part)) {
+        if (!m_header) {
+            m_header = new ConsoleCellHeader(m_workspace, this);
+            m_layout->addWidget(m_header);
+        }
+        m_header->setCell(m_row.cell, m_fontSize);
+    } else if (const auto *item = std::get_if<ConsoleModel::Item>(&m_row.part)) {
+        if (!m_item) {
+            m_item = new ConsoleItemView(m_workspace, this);
+            m_layout->addWidget(m_item);
+        }
+        m_item->setItem(*item, m_row.cell.code, m_fontSize);
+    } else if (!m_chips) {
+        m_chips = new WorkspaceChangeChips(m_workspace, m_row.cell.changes, chipLimit, this);
+        m_layout->addWidget(m_chips);
+    }
+    updateGeometry();
+}
+
+int ConsoleRowView::heightForWidth(int width) const
+{
+    return m_layout->totalHeightForWidth(width);
+}
+
+QSize ConsoleRowView::sizeHint() const
+{
+    const int w = width() > 0 ? width() : 600;
+    return {w, heightForWidth(w)};
+}
+
+QMenu *ConsoleRowView::makeMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    const ConsoleModel::Cell cell = m_row.cell;
+    Workspace *workspace = &m_workspace;
+    if (cell.code) {
+        const QString code = *cell.code;
+        menu->addAction(QStringLiteral("Run Again"), menu,
+                        [workspace, code] { workspace->run(code, ExecOrigin::console(), std::nullopt, 1); });
+        menu->addAction(QStringLiteral("Copy Code"), menu, [code] { QGuiApplication::clipboard()->setText(code); });
+    }
+    menu->addAction(QStringLiteral("Copy Output"), menu, [workspace, cell] {
+        QGuiApplication::clipboard()->setText(workspace->console().transcript(cell));
+    });
+    return menu;
+}
+
+void ConsoleRowView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = makeMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+} // namespace vesk

@@ -1,0 +1,104 @@
+#include "Views/Console/ConsoleTextView.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace vesk {
+
+ConsoleTextView::ConsoleTextView(QWidget *parent) : QTextEdit(parent)
+{
+    setReadOnly(true);
+    setUndoRedoEnabled(false);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    viewport()->setContextMenuPolicy(Qt::NoContextMenu);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    document()->setDocumentMargin(0);
+    document()->setUndoRedoEnabled(false);
+    setSelectable(true);
+}
+
+void ConsoleTextView::setSelectable(bool selectable)
+{
+    setTextInteractionFlags(selectable ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                       : Qt::NoTextInteraction);
+    setFocusPolicy(selectable ? Qt::ClickFocus : Qt::NoFocus);
+    viewport()->setCursor(selectable ? Qt::IBeamCursor : Qt::ArrowCursor);
+}
+
+void ConsoleTextView::setStyledText(const StyledText &text, const QFont &font)
+{
+    QTextDocument *doc = document();
+    doc->setDefaultFont(font);
+    doc->clear();
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    QTextCharFormat plain;
+    plain.setFont(font);
+    cursor.setCharFormat(plain);
+    if (text.formats.isEmpty()) {
+        cursor.insertText(text.text, plain);
+    } else {
+        qsizetype covered = 0;
+        for (const QTextLayout::FormatRange &range : text.formats) {
+            if (range.start > covered)
+                cursor.insertText(text.text.mid(covered, range.start - covered), plain);
+            cursor.insertText(text.text.mid(range.start, range.length), range.format);
+            covered = range.start + range.length;
+        }
+        if (covered < text.text.size())
+            cursor.insertText(text.text.mid(covered), plain);
+    }
+    cursor.endEditBlock();
+    updateGeometry();
+}
+
+QString ConsoleTextView::plainText() const
+{
+    return document()->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+}
+
+int ConsoleTextView::heightForWidth(int width) const
+{
+    QTextDocument *doc = document();
+    if (std::abs(doc->textWidth() - width) > 0.5)
+        doc->setTextWidth(width);
+    return int(std::ceil(doc->size().height()));
+}
+
+QSize ConsoleTextView::sizeHint() const
+{
+    const int w = width() > 0 ? width() : 400;
+    return {w, heightForWidth(w)};
+}
+
+QSize ConsoleTextView::minimumSizeHint() const
+{
+    return {20, sizeHint().height()};
+}
+
+void ConsoleTextView::resizeEvent(QResizeEvent *event)
+{
+    QTextEdit::resizeEvent(event);
+    // The document follows the width; the text never scrolls inside.
+    verticalScrollBar()->setValue(0);
+}
+
+void ConsoleTextView::wheelEvent(QWheelEvent *event)
+{
+    event->ignore();
+}
+
+} // namespace vesk

@@ -1,0 +1,431 @@
+#include "Views/Console/ConsoleTranscript.h"
+
+#include "App/Preferences.h"
+#include "App/Workspace.h"
+#include "Console/ANSIText.h"
+#include "Support/SystemColors.h"
+#include "Support/SystemFonts.h"
+#include "Views/Console/ConsoleItemView.h"
+#include "Views/Console/ConsoleRowView.h"
+#include "Views/Console/ConsoleWelcome.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vesk {
+
+namespace {
+
+// Rows this far above and below the visible area get views too, so a
+// scroll by a little finds them made and measured.
+constexpr qreal windowMargin = 0.5;
+
+// The screen lines a text takes at `columns` characters per line.
+qreal wrappedLines(QStringView text, qreal columns)
+{
+    qreal lines = 0;
+    qsizetype start = 0;
+    for (;;) {
+        qsizetype end = text.indexOf(u'\n', start);
+        const qsizetype length = (end < 0 ? text.size() : end) - start;
+        lines += std::max<qreal>(1, std::ceil(qreal(length) / std::max<qreal>(columns, 1)));
+        if (end < 0)
+            break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+} // namespace
+
+ConsoleTranscript::ConsoleTranscript(Workspace &workspace, QWidget *parent)
+    : QAbstractScrollArea(parent), m_workspace(workspace),
+      m_fontSize(workspace.preferences().consoleFontSize()),
+      m_showChanges(workspace.preferences().showWorkspaceChanges())
+{
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    setFocusPolicy(Qt::NoFocus);
+    verticalScrollBar()->setSingleStep(24);
+
+    m_welcome = new ConsoleWelcome(workspace, viewport());
+
+    const QList<ConsoleModel::Cell> &cells = workspace.console().cells();
+    if (!cells.isEmpty())
+        m_lastCellID = cells.last().id;
+    connect(&workspace.console(), &ConsoleModel::revisionChanged, this, &ConsoleTranscript::scheduleRefresh);
+    connect(&workspace.preferences(), &Preferences::changed, this, &ConsoleTranscript::preferencesChanged);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ConsoleTranscript::userScrolled);
+    refreshRows();
+}
+
+ConsoleTranscript::~ConsoleTranscript() = default;
+
+qreal ConsoleTranscript::distanceToEnd() const
+{
+    const QScrollBar *bar = verticalScrollBar();
+    return qreal(bar->maximum() - bar->value());
+}
+
+std::optional<qreal> ConsoleTranscript::rowTop(const ConsoleRow::ID &id) const
+{
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i].id == id)
+            return m_tops[i];
+    }
+    return std::nullopt;
+}
+
+void ConsoleTranscript::refreshNow()
+{
+    if (m_refreshScheduled)
+        refreshRows();
+}
+
+void ConsoleTranscript::scheduleRefresh()
+{
+    // Several changes in one turn of the event loop (an execution's start,
+    // an item and its end) make one pass over the rows.
+    if (m_refreshScheduled)
+        return;
+    m_refreshScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_refreshScheduled)
+            refreshRows();
+    });
+}
+
+void ConsoleTranscript::preferencesChanged(const QString &key)
+{
+    const Preferences &preferences = m_workspace.preferences();
+    if (key == QLatin1String("consoleFontSize")) {
+        const qreal size = preferences.consoleFontSize();
+        if (size == m_fontSize)
+            return;
+        m_fontSize = size;
+        // Every row draws anew at the new size.
+        dropViews();
+        m_measures.clear();
+        m_reportedWidth = -1;
+        reportWidth();
+        refreshRows();
+    } else if (key == QLatin1String("showWorkspaceChanges")) {
+        const bool show = preferences.showWorkspaceChanges();
+        if (show == m_showChanges)
+            return;
+        m_showChanges = show;
+        m_cellRows.clear();
+        refreshRows();
+    }
+}
+
+qreal ConsoleTranscript::contentWidth() const
+{
+    return std::max(1, viewport()->width() - 2 * sidePadding);
+}
+
+qreal ConsoleTranscript::welcomeHeight() const
+{
+    if (!m_workspace.console().cells().isEmpty())
+        return 0;
+    return m_welcome->heightForWidth(int(contentWidth()));
+}
+
+void ConsoleTranscript::refreshRows()
+{
+    m_refreshScheduled = false;
+    const QList<ConsoleModel::Cell> &cells = m_workspace.console().cells();
+
+    // Rows per cell, made again only for cells that changed.
+    QHash<QUuid, CellRows> kept;
+    kept.reserve(cells.size());
+    m_rows.clear();
+    for (const ConsoleModel::Cell &cell : cells) {
+        auto found = m_cellRows.constFind(cell.id);
+        CellRows entry;
+        if (found != m_cellRows.constEnd() && found->revision == cell.revision) {
+            entry = *found;
+        } else {
+            entry.revision = cell.revision;
+            entry.rows = ConsoleRow::rows(std::span<const ConsoleModel::Cell>(&cell, 1), m_showChanges, false);
+        }
+        kept.insert(cell.id, entry);
+        m_rows += entry.rows;
+    }
+    m_cellRows = std::move(kept);
+    if (!m_rows.isEmpty())
+        m_rows.first().gap = 0;
+
+    // A new newest cell, or none after clearing, brings the view back to the
+    // end.
+    const std::optional<QUuid> last = cells.isEmpty() ? std::nullopt : std::optional<QUuid>(cells.last().id);
+    if (last != m_lastCellID) {
+        m_lastCellID = last;
+        m_follows = true;
+    }
+
+    // Rows that are gone take their views and measures with them.
+    QSet<ConsoleRow::ID> present;
+    present.reserve(m_rows.size());
+    for (const ConsoleRow &row : std::as_const(m_rows))
+        present.insert(row.id);
+    for (auto it = m_views.begin(); it != m_views.end();) {
+        if (!present.contains(it.key())) {
+            delete it.value();
+            it = m_views.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = m_measures.begin(); it != m_measures.end();) {
+        if (!present.contains(it.key()))
+            it = m_measures.erase(it);
+        else
+            ++it;
+    }
+
+    m_heights.resize(m_rows.size());
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        m_heights[i] = heightOf(m_rows[i]);
+    m_welcome->setVisible(cells.isEmpty());
+    computeTops();
+    applyRange();
+    layoutWindow();
+}
+
+qreal ConsoleTranscript::heightOf(const ConsoleRow &row)
+{
+    const qreal width = contentWidth();
+    auto found = m_measures.find(row.id);
+    if (found != m_measures.end()) {
+        if (ConsoleRowView::drawsAlike(found->row, row)) {
+            if (found->width != width) {
+                // Measured at another width: close enough until it is shown.
+                found->exact = false;
+            }
+            return found->height;
+        }
+        found->row = row;
+        found->width = width;
+        found->exact = false;
+        found->height = estimate(row, width);
+        return found->height;
+    }
+    Measure measure{row, width, estimate(row, width), false};
+    m_measures.insert(row.id, measure);
+    return measure.height;
+}
+
+qreal ConsoleTranscript::estimate(const ConsoleRow &row, qreal width) const
+{
+    using Item = ConsoleModel::Item;
+    const QFontMetricsF mono(SystemFonts::monospaced(m_fontSize));
+    const qreal lineHeight = mono.height();
+    const qreal columns = width / std::max<qreal>(mono.horizontalAdvance(QLatin1Char('0')), 1);
+    const auto textLines = [&](const QString &text) {
+        const QString visible = text.contains(QChar(0x1b)) ? ANSIText::strip(text) : text;
+        return wrappedLines(visible, columns);
+    };
+    qreal height = 0;
+    if (std::holds_alternative<ConsoleRow::CodePart>(row.part)) {
+        height = textLines(row.cell.code.value_or(QString())) * lineHeight + 4;
+    } else if (std::holds_alternative<ConsoleRow::ChangesPart>(row.part)) {
+        height = 21;
+    } else {
+        const Item &item = std::get<Item>(row.part);
+        const qreal small = QFontMetricsF(SystemFonts::system(ConsoleItemView::smallTextSize)).height();
+        std::visit(
+            [&](const auto &kind) {
+                using T = std::decay_t<decltype(kind)>;
+                if constexpr (std::is_same_v<T, Item::Output> || std::is_same_v<T, Item::Stderr>)
+                    height = textLines(ConsoleItemView::shownOutput(kind.text)) * lineHeight;
+                else if constexpr (std::is_same_v<T, Item::Message>)
+                    height = textLines(ConsoleItemView::shownMessage(kind.text)) * lineHeight;
+                else if constexpr (std::is_same_v<T, Item::Echo>)
+                    height = textLines(kind.text) * lineHeight;
+                else if constexpr (std::is_same_v<T, Item::Warning>)
+                    height = textLines(ConsoleItemView::warningPrefix(kind.call) + kind.text) * lineHeight;
+                else if constexpr (std::is_same_v<T, Item::Error>)
+                    height = 24 + 8 * 3 + lineHeight * (1 + textLines(kind.error.message)) + 2 * small + 24;
+                else if constexpr (std::is_same_v<T, Item::Note>)
+                    height = wrappedLines(kind.text, columns * 1.3) * small;
+                else if constexpr (std::is_same_v<T, Item::Omitted>)
+                    height = small + 6;
+            },
+            item.kind);
+    }
+    return std::ceil(height + row.gap);
+}
+
+void ConsoleTranscript::computeTops()
+{
+    m_tops.resize(m_rows.size() + 1);
+    qreal y = topPadding + welcomeHeight();
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        m_tops[i] = y;
+        y += m_heights[i];
+    }
+    m_tops[m_rows.size()] = y;
+    m_contentHeight = y + bottomPadding + bottomMargin;
+}
+
+void ConsoleTranscript::applyRange()
+{
+    QScrollBar *bar = verticalScrollBar();
+    const int page = viewport()->height();
+    ++m_adjusting;
+    bar->setPageStep(page);
+    bar->setRange(0, std::max(0, int(std::ceil(m_contentHeight)) - page));
+    if (m_follows)
+        bar->setValue(bar->maximum());
+    --m_adjusting;
+}
+
+qsizetype ConsoleTranscript::rowAt(qreal y) const
+{
+    if (m_rows.isEmpty())
+        return 0;
+    // The last row whose top is at or above y.
+    const auto end = m_tops.begin() + m_rows.size();
+    const auto it = std::upper_bound(m_tops.begin(), end, y);
+    return std::max<qsizetype>(0, (it - m_tops.begin()) - 1);
+}
+
+void ConsoleTranscript::layoutWindow()
+{
+    const qreal width = contentWidth();
+    const qreal page = viewport()->height();
+    // Measuring rows near the visible area can change their heights; a few
+    // rounds settle it, each keeping the first visible row where it was.
+    for (int round = 0; round < 4; ++round) {
+        const qreal value = verticalScrollBar()->value();
+        const qreal from = value - page * windowMargin;
+        const qreal to = value + page * (1 + windowMargin);
+        const qsizetype anchor = rowAt(value);
+        const qreal anchorOffset = m_rows.isEmpty() ? 0 : value - m_tops[anchor];
+        bool changed = false;
+        for (qsizetype i = rowAt(from); i < m_rows.size() && m_tops[i] < to; ++i) {
+            const ConsoleRow &row = m_rows[i];
+            ConsoleRowView *view = m_views.value(row.id);
+            if (!view) {
+                view = new ConsoleRowView(m_workspace, row, m_fontSize, viewport());
+                m_views.insert(row.id, view);
+            } else if (!ConsoleRowView::drawsAlike(view->row(), row)) {
+                view->setRow(row);
+            }
+            Measure &measure = m_measures[row.id];
+            if (!measure.exact || measure.width != width || !ConsoleRowView::drawsAlike(measure.row, row)) {
+                measure.row = row;
+                measure.width = width;
+                measure.height = view->heightForWidth(int(width));
+                measure.exact = true;
+                if (measure.height != m_heights[i]) {
+                    m_heights[i] = measure.height;
+                    changed = true;
+                }
+            }
+        }
+        if (!changed)
+            break;
+        computeTops();
+        const qreal anchored = m_rows.isEmpty() ? 0 : m_tops[anchor] + anchorOffset;
+        applyRange();
+        if (!m_follows) {
+            ++m_adjusting;
+            verticalScrollBar()->setValue(int(std::lround(anchored)));
+            --m_adjusting;
+        }
+    }
+    placeViews();
+}
+
+void ConsoleTranscript::placeViews()
+{
+    const qreal value = verticalScrollBar()->value();
+    const qreal page = viewport()->height();
+    const qreal from = value - page * windowMargin;
+    const qreal to = value + page * (1 + windowMargin);
+    const int width = int(contentWidth());
+    QSet<ConsoleRow::ID> inWindow;
+    for (qsizetype i = rowAt(from); i < m_rows.size() && m_tops[i] < to; ++i) {
+        if (m_tops[i + 1] < from)
+            continue;
+        ConsoleRowView *view = m_views.value(m_rows[i].id);
+        if (!view)
+            continue;
+        inWindow.insert(m_rows[i].id);
+        view->setGeometry(sidePadding, int(std::lround(m_tops[i] - value)), width, int(std::ceil(m_heights[i])));
+        if (view->isHidden())
+            view->show();
+    }
+    for (auto it = m_views.begin(); it != m_views.end();) {
+        if (!inWindow.contains(it.key())) {
+            delete it.value();
+            it = m_views.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (m_welcome->isVisibleTo(this))
+        m_welcome->setGeometry(sidePadding, int(std::lround(topPadding - value)), width,
+                               int(std::ceil(welcomeHeight())));
+}
+
+void ConsoleTranscript::userScrolled(int value)
+{
+    if (m_adjusting)
+        return;
+    // The range changes only while the view adjusts it, so this is a scroll
+    // with the content height unchanged.
+    m_follows = verticalScrollBar()->maximum() - value < followDistance;
+    layoutWindow();
+}
+
+void ConsoleTranscript::scrollContentsBy(int, int)
+{
+    // The views are placed by userScrolled and layoutWindow.
+}
+
+void ConsoleTranscript::dropViews()
+{
+    qDeleteAll(m_views);
+    m_views.clear();
+}
+
+void ConsoleTranscript::reportWidth()
+{
+    if (width() == m_reportedWidth)
+        return;
+    m_reportedWidth = width();
+    m_workspace.consoleResized(width(), m_fontSize);
+}
+
+void ConsoleTranscript::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        m_heights[i] = heightOf(m_rows[i]);
+    computeTops();
+    applyRange();
+    layoutWindow();
+    if (event->size().width() != event->oldSize().width())
+        reportWidth();
+}
+
+bool ConsoleTranscript::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        dropViews();
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+} // namespace vesk

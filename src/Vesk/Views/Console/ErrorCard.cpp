@@ -1,0 +1,172 @@
+#include "Views/Console/ErrorCard.h"
+
+#include "App/Workspace.h"
+#include "Support/ANSIAttributed.h"
+#include "Support/Symbols.h"
+#include "Support/SystemColors.h"
+#include "Support/SystemFonts.h"
+#include "Views/Console/ConsoleTextView.h"
+#include "Views/Console/ElidedLabel.h"
+#include "Views/Console/TracebackFrameButton.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vesk {
+
+ErrorCard::ErrorCard(Workspace &workspace, const RErrorInfo &info, const std::optional<QString> &code,
+                     qreal fontSize, QWidget *parent)
+    : QWidget(parent), m_workspace(workspace), m_info(info), m_code(code)
+{
+    setMaximumWidth(maximumCardWidth);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    const QPalette &pal = palette();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(8);
+
+    // Title: the symbol on the first line of a title of at most two lines.
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(7);
+    const QFont titleFont = SystemFonts::monospaced(fontSize, QFont::DemiBold);
+    auto *symbol = new QLabel(this);
+    const qreal side = fontSize + 1;
+    symbol->setPixmap(Symbols::pixmap(QStringLiteral("xmark.octagon.fill"), side, SystemColors::red(pal),
+                                      devicePixelRatioF()));
+    symbol->setFixedSize(int(side + 1), QFontMetrics(titleFont).height());
+    symbol->setAlignment(Qt::AlignCenter);
+    titleRow->addWidget(symbol, 0, Qt::AlignTop);
+    m_title = new ElidedLabel(this);
+    m_title->setTextFont(titleFont);
+    m_title->setColor(SystemColors::red(pal));
+    m_title->setMaximumLines(2);
+    m_title->setText(title(info));
+    m_title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    titleRow->addWidget(m_title, 1);
+    column->addLayout(titleRow);
+
+    m_message = new ConsoleTextView(this);
+    m_message->setStyledText(ANSIAttributed::make(info.message, fontSize, SystemColors::label(pal), pal),
+                             SystemFonts::monospaced(fontSize));
+    column->addWidget(m_message);
+
+    if (!info.traceback.isEmpty()) {
+        m_traceToggle = new QToolButton(this);
+        m_traceToggle->setText(tracebackLabel(info.traceback.size()));
+        m_traceToggle->setCheckable(true);
+        m_traceToggle->setAutoRaise(true);
+        m_traceToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        m_traceToggle->setFont(SystemFonts::system(11.5));
+        m_traceToggle->setIconSize(QSize(10, 10));
+        m_traceToggle->setCursor(Qt::PointingHandCursor);
+        QPalette togglePalette = m_traceToggle->palette();
+        togglePalette.setColor(QPalette::ButtonText, SystemColors::secondaryLabel(pal));
+        m_traceToggle->setPalette(togglePalette);
+        m_traceToggle->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0px; }"));
+        column->addWidget(m_traceToggle, 0, Qt::AlignLeft);
+
+        m_traceRows = new QWidget(this);
+        auto *rows = new QVBoxLayout(m_traceRows);
+        rows->setContentsMargins(0, 4, 0, 0);
+        rows->setSpacing(3);
+        int number = 1;
+        for (const RFrame &frame : info.traceback) {
+            auto *row = new TracebackFrameButton(number++, frame, fontSize, m_traceRows);
+            // Scripts open at a line through the document store, which the
+            // window gives the card once it has one.
+            m_frames.append(row);
+            rows->addWidget(row);
+        }
+        column->addWidget(m_traceRows);
+        connect(m_traceToggle, &QToolButton::toggled, this, &ErrorCard::setShowTrace);
+    }
+
+    if (offersDebug(info, code)) {
+        auto *actions = new QHBoxLayout;
+        actions->setSpacing(8);
+        m_debug = new QPushButton(Symbols::icon(QStringLiteral("ladybug"), SystemColors::label(pal), 14),
+                                  QStringLiteral("Debug"), this);
+        m_debug->setToolTip(QStringLiteral("Run again and pause where the error happens"));
+        m_debug->setFont(SystemFonts::system(11.5));
+        m_debug->setIconSize(QSize(13, 13));
+        connect(m_debug, &QPushButton::clicked, this, [this] {
+            if (m_code)
+                m_workspace.rerunWithDebugger(*m_code);
+        });
+        actions->addWidget(m_debug);
+        actions->addStretch(1);
+        column->addLayout(actions);
+    }
+    setShowTrace(false);
+}
+
+QString ErrorCard::title(const RErrorInfo &info)
+{
+    if (info.isParseError)
+        return QStringLiteral("Syntax error");
+    if (info.call)
+        return QStringLiteral("Error in ") + *info.call;
+    return QStringLiteral("Error");
+}
+
+QString ErrorCard::tracebackLabel(qsizetype frames)
+{
+    return QStringLiteral("Traceback \u00B7 ") + QString::number(frames) +
+           (frames == 1 ? QStringLiteral(" call") : QStringLiteral(" calls"));
+}
+
+bool ErrorCard::offersDebug(const RErrorInfo &info, const std::optional<QString> &code)
+{
+    return code.has_value() && !info.isParseError;
+}
+
+void ErrorCard::setShowTrace(bool show)
+{
+    m_showTrace = show;
+    if (!m_traceToggle)
+        return;
+    if (m_traceToggle->isChecked() != show)
+        m_traceToggle->setChecked(show);
+    m_traceToggle->setIcon(Symbols::icon(show ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
+                                         SystemColors::secondaryLabel(palette()), 10));
+    m_traceRows->setVisible(show);
+    updateGeometry();
+}
+
+QString ErrorCard::titleText() const
+{
+    return m_title->text();
+}
+
+QString ErrorCard::messageText() const
+{
+    return m_message->plainText();
+}
+
+int ErrorCard::heightForWidth(int width) const
+{
+    return layout()->totalHeightForWidth(std::min(width, maximumCardWidth));
+}
+
+QSize ErrorCard::sizeHint() const
+{
+    return {maximumCardWidth, heightForWidth(maximumCardWidth)};
+}
+
+void ErrorCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = SystemColors::red(palette());
+    fill.setAlphaF(0.06f);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 10, 10);
+    painter.fillPath(shape, fill);
+}
+
+} // namespace vesk
