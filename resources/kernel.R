@@ -770,8 +770,12 @@ local({
         while (length(calls) > 0L && is.call(calls[[length(calls)]]) &&
                identical(calls[[length(calls)]][[1L]], quote(stop)))
             calls <- calls[-length(calls)]
-        if (isTRUE(state$debugOnError) && length(calls) > 0L && interactive())
-            eval(quote(browser()), sys.frame(state$evalBase + 2L + length(calls)))
+        if (isTRUE(state$debugOnError) && length(calls) > 0L && interactive()) {
+            target <- state$evalBase + 2L + length(calls)
+            # The browser reports the call it skips to: the failing frame's,
+            # not the eval() that opens it there.
+            eval(substitute(browser(skipCalls = skip), list(skip = 2L + sys.nframe() - target)), sys.frame(target))
+        }
     }
 
     onMessage <- function(m) {

@@ -1,0 +1,305 @@
+// The console pane on screen over the real R: typed code and its cell, the
+// error card's debug rerun with the debugger bar, R's input requests, a
+// flood of output, following the output, and screens of each state.
+#include "LiveWorkspace.h"
+
+#include "Editor/CodeEditorController.h"
+#include "Editor/EditorSession.h"
+#include "Editor/VeskTextView.h"
+#include "Views/Console/ConsoleCellHeader.h"
+#include "Views/Console/ConsoleInput.h"
+#include "Views/Console/ConsoleItemView.h"
+#include "Views/Console/ConsolePane.h"
+#include "Views/Console/ConsoleRowView.h"
+#include "Views/Console/ConsoleTranscript.h"
+#include "Views/Console/DebugBar.h"
+#include "Views/Console/ErrorCard.h"
+#include "Views/Console/WorkspaceChangeChip.h"
+#include "Views/Console/WorkspaceChangeChips.h"
+
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+using namespace vesk;
+using test::LiveWorkspace;
+using Item = ConsoleModel::Item;
+
+namespace {
+
+QString screenPath(const QString &name)
+{
+    const QString folder = QStringLiteral(VESK_BINARY_DIR "/screens");
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/') + name + QStringLiteral(".png");
+}
+
+struct LiveConsole {
+    LiveWorkspace w;
+    ConsolePane pane{*w.workspace};
+
+    LiveConsole()
+    {
+        pane.resize(780, 620);
+        pane.show();
+        w.workspace->startR(false);
+        EXPECT_TRUE(w.idle());
+        settle();
+    }
+
+    Workspace &workspace() { return *w.workspace; }
+    ConsoleTranscript &transcript() { return *pane.transcript(); }
+    RSession::Status::Kind status() { return w.workspace->session().status().kind(); }
+
+    VeskTextView *input()
+    {
+        EditorSession *session = w.workspace->consoleController().session();
+        return session ? session->textView() : nullptr;
+    }
+    void type(const QString &text)
+    {
+        VeskTextView *view = input();
+        view->setFocus();
+        QTest::keyClicks(view, text);
+    }
+    void pressReturn()
+    {
+        // What Return does in the console input once its keys are the
+        // editor's: the complete line goes to the workspace.
+        const EditorHooks &hooks = pane.input()->editor()->hooks();
+        hooks.onCommand(EditorCommand::submit);
+    }
+    void settle()
+    {
+        test::pumpEvents(60);
+        transcript().refreshNow();
+    }
+    // Waits for R to finish the cell of `code`.
+    const ConsoleModel::Cell *finished(const QString &code, int timeoutMs = 60000)
+    {
+        EXPECT_TRUE(test::waitUntil(
+            [&] {
+                const ConsoleModel::Cell *cell = w.cellOf(code);
+                return cell && cell->state != ConsoleModel::Cell::State::Running && status() == RSession::Status::Kind::Idle;
+            },
+            timeoutMs))
+            << code.toStdString();
+        test::waitUntil([&] { return !w.workspace->console().isFlushScheduled(); });
+        settle();
+        return w.cellOf(code);
+    }
+    QList<ConsoleRowView *> viewsOf(const ConsoleModel::Cell &cell)
+    {
+        QList<ConsoleRowView *> views;
+        for (const ConsoleRow &row : transcript().rows()) {
+            if (row.cell.id == cell.id)
+                if (ConsoleRowView *view = transcript().rowView(row.id))
+                    views.append(view);
+        }
+        return views;
+    }
+    QStringList shownTexts(const ConsoleModel::Cell &cell)
+    {
+        QStringList texts;
+        for (ConsoleRowView *view : viewsOf(cell))
+            if (view->itemView())
+                texts.append(view->itemView()->shownText());
+        return texts;
+    }
+    ErrorCard *errorCard(const ConsoleModel::Cell &cell)
+    {
+        for (ConsoleRowView *view : viewsOf(cell))
+            if (view->itemView() && view->itemView()->errorCard())
+                return view->itemView()->errorCard();
+        return nullptr;
+    }
+    void save(const QString &name) { pane.grab().save(screenPath(name)); }
+};
+
+} // namespace
+
+TEST(ConsoleViews, TypedCodeShowsItsOutputChipsWarningsAndMessages)
+{
+    LiveConsole c;
+    ASSERT_NE(c.input(), nullptr);
+    c.type(QStringLiteral("x <- 1:10; mean(x)"));
+    EXPECT_EQ(c.workspace().consoleInput(), QStringLiteral("x <- 1:10; mean(x)"));
+    c.pressReturn();
+    EXPECT_EQ(c.workspace().consoleInput(), QString());
+    const ConsoleModel::Cell *cell = c.finished(QStringLiteral("x <- 1:10; mean(x)"));
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return !c.w.cellOf(cell->code.value())->changes.isEmpty(); }));
+    c.settle();
+    EXPECT_TRUE(c.shownTexts(*cell).contains(QStringLiteral("[1] 5.5"))) << c.shownTexts(*cell).join('|').toStdString();
+    QStringList chips;
+    for (ConsoleRowView *view : c.viewsOf(*c.w.cellOf(cell->code.value())))
+        if (view->chips())
+            for (WorkspaceChangeChip *chip : view->chips()->chips())
+                chips.append(chip->change().name);
+    EXPECT_EQ(chips, QStringList{QStringLiteral("x")});
+
+    c.type(QStringLiteral("warning(\"w\"); message(\"m\")"));
+    c.pressReturn();
+    const ConsoleModel::Cell *second = c.finished(QStringLiteral("warning(\"w\"); message(\"m\")"));
+    ASSERT_NE(second, nullptr);
+    const QStringList texts = c.shownTexts(*second);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Warning: w"))) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("m"))) << texts.join('|').toStdString();
+    c.save(QStringLiteral("live-console-output"));
+}
+
+TEST(ConsoleViews, DebugRerunsTheFailingCodeIntoTheBrowserAndTheBarSteps)
+{
+    LiveConsole c;
+    c.type(QStringLiteral("f <- function() stop(\"e\")"));
+    c.pressReturn();
+    c.finished(QStringLiteral("f <- function() stop(\"e\")"));
+    c.type(QStringLiteral("f()"));
+    c.pressReturn();
+    const ConsoleModel::Cell *failed = c.finished(QStringLiteral("f()"));
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->state, ConsoleModel::Cell::State::Failed);
+    ErrorCard *card = c.errorCard(*failed);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->titleText(), QStringLiteral("Error in f()"));
+    EXPECT_EQ(card->messageText(), QStringLiteral("e"));
+    ASSERT_NE(card->debugButton(), nullptr);
+    c.save(QStringLiteral("live-console-error"));
+    EXPECT_FALSE(c.pane.debugBar()->isVisible());
+
+    QTest::mouseClick(card->debugButton(), Qt::LeftButton);
+    EXPECT_TRUE(c.workspace().debugOnError());
+    ASSERT_TRUE(test::waitUntil([&] { return c.status() == RSession::Status::Kind::Debugging && c.workspace().debug() &&
+                                             !c.workspace().debug()->frames.isEmpty(); },
+                                60000));
+    c.settle();
+    EXPECT_TRUE(c.pane.debugBar()->isVisible());
+    EXPECT_EQ(c.workspace().debug()->frames.last().call, QStringLiteral("f()"));
+    EXPECT_TRUE(c.pane.debugBar()->locationText().startsWith(QStringLiteral("Paused in f()")))
+        << c.pane.debugBar()->locationText().toStdString();
+    EXPECT_EQ(c.pane.input()->shownPrompt().text, QStringLiteral("Browse[1]"));
+    // The browser runs in f's frame: its call is the one that failed.
+    c.type(QStringLiteral("cat('frame:', identical(environment(), globalenv()), identical(parent.env(environment()), globalenv()), '\\n')"));
+    c.pressReturn();
+    const auto shown = [&] {
+        return ConsoleModel::plainParts(c.w.workspace->console().cells().last().items, false).join(QString());
+    };
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return c.status() == RSession::Status::Kind::Debugging && shown().contains(QStringLiteral("frame: FALSE TRUE")); },
+        60000))
+        << shown().toStdString();
+    EXPECT_TRUE(shown().contains(QStringLiteral("Called from: f()\n"))) << shown().toStdString();
+    c.settle();
+    c.save(QStringLiteral("live-console-debugging"));
+
+    const QList<QToolButton *> buttons = c.pane.debugBar()->buttons();
+    ASSERT_EQ(buttons.size(), 5);
+    EXPECT_EQ(buttons[0]->toolTip(), QStringLiteral("Run the next line (F10)"));
+    QTest::mouseClick(buttons[0], Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return c.status() != RSession::Status::Kind::Busy; }, 60000));
+    QTest::mouseClick(buttons[4], Qt::LeftButton);
+    ASSERT_TRUE(c.w.idle());
+    c.settle();
+    EXPECT_FALSE(c.pane.debugBar()->isVisible());
+    EXPECT_EQ(c.workspace().debug(), std::nullopt);
+    // The setting from before the rerun is back, in R too.
+    ASSERT_TRUE(test::waitUntil([&] { return !c.workspace().debugOnError(); }, 60000));
+    c.w.run(QStringLiteral("f()"));
+    EXPECT_EQ(c.status(), RSession::Status::Kind::Idle);
+    // A click after the browser ended sends nothing.
+    QTest::mouseClick(buttons[0], Qt::LeftButton);
+    c.settle();
+    EXPECT_EQ(c.status(), RSession::Status::Kind::Idle);
+}
+
+TEST(ConsoleViews, InputRequestsTakeTheAnswerAsTyped)
+{
+    LiveConsole c;
+    c.type(QStringLiteral("x <- readline(\"Name: \")"));
+    c.pressReturn();
+    ASSERT_TRUE(test::waitUntil([&] { return c.status() == RSession::Status::Kind::WaitingForInput; }, 60000));
+    c.settle();
+    EXPECT_EQ(c.pane.input()->shownPrompt().symbol, QStringLiteral("keyboard"));
+    EXPECT_EQ(c.pane.input()->editor()->placeholder(), QStringLiteral("R is waiting for your input"));
+    c.save(QStringLiteral("live-console-waiting"));
+    c.type(QStringLiteral("O'Brien"));
+    c.pressReturn();
+    c.finished(QStringLiteral("x <- readline(\"Name: \")"));
+    EXPECT_EQ(c.w.run(QStringLiteral("cat(x, '\\n', sep = '')")).output, QStringLiteral("O'Brien\n"));
+
+    c.type(QStringLiteral("menu(c(\"a\", \"b\"))"));
+    c.pressReturn();
+    ASSERT_TRUE(test::waitUntil([&] { return c.status() == RSession::Status::Kind::WaitingForInput; }, 60000));
+    c.type(QStringLiteral("2"));
+    c.pressReturn();
+    const ConsoleModel::Cell *menu = c.finished(QStringLiteral("menu(c(\"a\", \"b\"))"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(ConsoleModel::plainParts(menu->items, false).join(QString()).contains(QStringLiteral("[1] 2")))
+        << ConsoleModel::plainParts(menu->items, false).join('|').toStdString();
+}
+
+TEST(ConsoleViews, AMillionLinesKeepTheirFirstAndNewestChunks)
+{
+    LiveConsole c;
+    const QString code = QStringLiteral("cat(paste0('line ', seq_len(1e6), '\\n'), sep = '')");
+    c.w.workspace->run(code, ExecOrigin::console(), std::nullopt, 1);
+    const ConsoleModel::Cell *cell = c.finished(code, 120000);
+    ASSERT_NE(cell, nullptr);
+    QStringList outputs;
+    qint64 bytes = 0;
+    qsizetype markers = 0;
+    qsizetype markerAt = -1;
+    for (const Item &item : cell->items) {
+        if (const auto *output = std::get_if<Item::Output>(&item.kind)) {
+            outputs.append(output->text);
+            bytes += output->text.toUtf8().size();
+        } else if (const auto *omitted = std::get_if<Item::Omitted>(&item.kind)) {
+            ++markers;
+            markerAt = outputs.size();
+            EXPECT_GT(omitted->lines, 900000);
+        }
+    }
+    ASSERT_GE(outputs.size(), 2);
+    EXPECT_LE(outputs.size(), ConsoleModel::runMaxChunks);
+    EXPECT_EQ(markers, 1);
+    EXPECT_EQ(markerAt, 1);
+    EXPECT_TRUE(outputs.first().startsWith(QStringLiteral("line 1\nline 2\n")));
+    EXPECT_TRUE(outputs.last().endsWith(QStringLiteral("line 1000000\n"))) << outputs.last().right(40).toStdString();
+    EXPECT_LE(bytes, ConsoleModel::runMaxChunks * (ConsoleModel::runMaxBytes + 16));
+    // The view follows to the newest line.
+    EXPECT_TRUE(c.transcript().followsOutput());
+    EXPECT_LT(c.transcript().distanceToEnd(), 1);
+    const ConsoleRow &last = c.transcript().rows().last();
+    ConsoleRowView *view = c.transcript().rowView(last.id);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->itemView()->shownText().endsWith(QStringLiteral("line 1000000")));
+}
+
+TEST(ConsoleViews, TheViewStaysWhereTheUserScrolledAndFollowsAtTheNextCommand)
+{
+    LiveConsole c;
+    c.w.run(QStringLiteral("for (i in 1:120) cat('row', i, '\\n')"));
+    c.settle();
+    const QString code = QStringLiteral("for (i in 1:30) { cat('more', i, '\\n'); Sys.sleep(0.03) }");
+    c.w.workspace->run(code, ExecOrigin::console(), std::nullopt, 1);
+    ASSERT_TRUE(test::waitUntil([&] {
+        const ConsoleModel::Cell *cell = c.w.cellOf(code);
+        return cell && !cell->items.isEmpty();
+    }, 60000));
+    c.settle();
+    QScrollBar *bar = c.transcript().verticalScrollBar();
+    bar->setValue(bar->maximum() / 3);
+    const int where = bar->value();
+    EXPECT_FALSE(c.transcript().followsOutput());
+    const qreal height = c.transcript().contentHeight();
+    c.finished(code);
+    EXPECT_GT(c.transcript().contentHeight(), height);
+    EXPECT_EQ(bar->value(), where);
+    EXPECT_FALSE(c.transcript().followsOutput());
+
+    c.w.run(QStringLiteral("1 + 1"));
+    c.settle();
+    EXPECT_TRUE(c.transcript().followsOutput());
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
