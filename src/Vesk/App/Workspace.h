@@ -144,6 +144,10 @@ public:
     void consoleResized(qreal width, qreal fontSize);
     // Sends the console width R formats for.
     void refreshConsoleWidth();
+    // `code` and a line feed in place of the selection of the selected
+    // script, as one undo step with the caret after it; into a new script
+    // when no script is selected.
+    void insertIntoScript(const QString &code);
     // Makes `history` the current project's, saving the previous one first.
     void loadHistory();
     void saveHistory();

@@ -97,6 +97,7 @@ QMenu *ConsoleRowView::makeMenu(QWidget *parent)
         menu->addAction(QStringLiteral("Run Again"), menu,
                         [workspace, code] { workspace->run(code, ExecOrigin::console(), std::nullopt, 1); });
         menu->addAction(QStringLiteral("Copy Code"), menu, [code] { QGuiApplication::clipboard()->setText(code); });
+        menu->addAction(QStringLiteral("Insert into Script"), menu, [workspace, code] { workspace->insertIntoScript(code); });
     }
     menu->addAction(QStringLiteral("Copy Output"), menu, [workspace, cell] {
         QGuiApplication::clipboard()->setText(workspace->console().transcript(cell));

@@ -1,6 +1,7 @@
 #include "Views/Console/ErrorCard.h"
 
 #include "App/Workspace.h"
+#include "Panes/DocumentStore.h"
 #include "Support/ANSIAttributed.h"
 #include "Support/Symbols.h"
 #include "Support/SystemColors.h"
@@ -77,8 +78,10 @@ ErrorCard::ErrorCard(Workspace &workspace, const RErrorInfo &info, const std::op
         int number = 1;
         for (const RFrame &frame : info.traceback) {
             auto *row = new TracebackFrameButton(number++, frame, fontSize, m_traceRows);
-            // Scripts open at a line through the document store, which the
-            // window gives the card once it has one.
+            connect(row, &TracebackFrameButton::clicked, this, [this, frame] {
+                if (frame.file && frame.line)
+                    m_workspace.documents().reveal(*frame.file, *frame.line);
+            });
             m_frames.append(row);
             rows->addWidget(row);
         }

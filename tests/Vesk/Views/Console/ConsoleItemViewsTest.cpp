@@ -1,0 +1,379 @@
+// The pieces of the console's rows, the debugger bar and the input, drawn
+// without R: what each shows and what its actions do.
+#include "ConsoleViewsFixture.h"
+
+#include "Editor/CodeEditorView.h"
+#include "Editor/EditorSession.h"
+#include "Editor/VeskTextView.h"
+#include "Panes/DocumentStore.h"
+#include "Panes/EditorDocument.h"
+#include "Support/SystemColors.h"
+#include "Views/Console/BusySpinner.h"
+#include "Views/Console/ConsoleCellHeader.h"
+#include "Views/Console/ConsoleInput.h"
+#include "Views/Console/ConsoleItemView.h"
+#include "Views/Console/ConsoleRowView.h"
+#include "Views/Console/ConsoleTextView.h"
+#include "Views/Console/DebugBar.h"
+#include "Views/Console/ErrorCard.h"
+#include "Views/Console/TracebackFrameButton.h"
+#include "Views/Console/WorkspaceChangeChip.h"
+#include "Views/Console/WorkspaceChangeChips.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QToolButton>
+
+using namespace vesk;
+using namespace vesk::test;
+using Item = ConsoleModel::Item;
+
+namespace {
+
+Item item(Item::Kind kind)
+{
+    return Item{QUuid::createUuid(), std::move(kind)};
+}
+
+QColor firstColor(ConsoleTextView &view)
+{
+    return view.document()->begin().begin().fragment().charFormat().foreground().color();
+}
+
+QList<WorkspaceChange> changes(int count)
+{
+    QList<WorkspaceChange> list;
+    for (int i = 0; i < count; ++i)
+        list.append(WorkspaceChange{WorkspaceChange::Kind::Added, QStringLiteral("v%1").arg(i), std::nullopt, false});
+    return list;
+}
+
+} // namespace
+
+TEST(ConsoleItemView, EachKindShowsItsTextInItsColour)
+{
+    ConsoleFixture f;
+    ConsoleItemView view(*f.workspace);
+    const QPalette &pal = view.palette();
+
+    view.setItem(item(Item::Output{QStringLiteral("[1] 5.5\n")}), std::nullopt, 12.5);
+    ASSERT_NE(view.textView(), nullptr);
+    EXPECT_EQ(view.textView()->plainText(), QStringLiteral("[1] 5.5"));
+    EXPECT_EQ(firstColor(*view.textView()), SystemColors::label(pal));
+    EXPECT_TRUE(view.textView()->textInteractionFlags() & Qt::TextSelectableByMouse);
+
+    view.setItem(item(Item::Stderr{QStringLiteral("oops\x1b[32m green\x1b[0m")}), std::nullopt, 12.5);
+    QColor red = SystemColors::red(pal);
+    red.setAlphaF(red.alphaF() * 0.85f);
+    EXPECT_EQ(firstColor(*view.textView()), red);
+    EXPECT_EQ(view.textView()->plainText(), QStringLiteral("oops green"));
+
+    view.setItem(item(Item::Message{QStringLiteral("\nm\n\n")}), std::nullopt, 12.5);
+    EXPECT_EQ(view.textView()->plainText(), QStringLiteral("m"));
+    EXPECT_EQ(firstColor(*view.textView()), SystemColors::secondaryLabel(pal));
+
+    view.setItem(item(Item::Warning{QStringLiteral("careful"), QStringLiteral("f()")}), std::nullopt, 12.5);
+    EXPECT_EQ(view.textView()->plainText(), QStringLiteral("Warning in f(): careful"));
+
+    view.setItem(item(Item::Note{QStringLiteral("R is ready.")}), std::nullopt, 12.5);
+    EXPECT_EQ(view.textView(), nullptr);
+    const QList<QLabel *> labels = view.findChildren<QLabel *>();
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels.first()->text(), QStringLiteral("R is ready."));
+    EXPECT_EQ(labels.first()->textInteractionFlags() & Qt::TextSelectableByMouse, 0);
+
+    view.setItem(item(Item::Omitted{1204, false}), std::nullopt, 12.5);
+    EXPECT_EQ(view.shownText(), ConsoleModel::omittedText(1204));
+    EXPECT_EQ(view.heightForWidth(400), view.heightForWidth(400));
+    EXPECT_GT(view.heightForWidth(400), 0);
+}
+
+TEST(ConsoleItemView, AGrowingOutputKeepsItsTextViewAndANewSizeRedraws)
+{
+    ConsoleFixture f;
+    ConsoleItemView view(*f.workspace);
+    Item output = item(Item::Output{QStringLiteral("a\n")});
+    view.setItem(output, std::nullopt, 12.5);
+    ConsoleTextView *text = view.textView();
+    const int small = view.heightForWidth(300);
+    output.kind = Item::Output{QStringLiteral("a\nb\nc\n")};
+    view.setItem(output, std::nullopt, 12.5);
+    EXPECT_EQ(view.textView(), text);
+    EXPECT_GT(view.heightForWidth(300), small);
+    const int before = view.heightForWidth(300);
+    view.setItem(output, std::nullopt, 20);
+    EXPECT_GT(view.heightForWidth(300), before);
+}
+
+TEST(ErrorCard, TitleTracebackAndDebugFollowTheError)
+{
+    ConsoleFixture f;
+    const RErrorInfo parse{QStringLiteral("unexpected symbol"), QStringLiteral("parse(x)"), {}, true};
+    ErrorCard syntax(*f.workspace, parse, QStringLiteral("x y"), 12.5);
+    EXPECT_EQ(syntax.titleText(), QStringLiteral("Syntax error"));
+    EXPECT_EQ(syntax.debugButton(), nullptr);
+    EXPECT_EQ(syntax.traceToggle(), nullptr);
+
+    const RErrorInfo error{QStringLiteral("boom"), QStringLiteral("f(x)"),
+                           {RFrame{QStringLiteral("f(x)"), QStringLiteral("/x/y/analysis.R"), 12},
+                            RFrame{QStringLiteral("stop(\"boom\")"), std::nullopt, std::nullopt}},
+                           false};
+    ErrorCard noCode(*f.workspace, error, std::nullopt, 12.5);
+    EXPECT_EQ(noCode.debugButton(), nullptr);
+
+    ErrorCard card(*f.workspace, error, QStringLiteral("f(1)"), 12.5);
+    card.resize(700, card.heightForWidth(700));
+    card.show();
+    ASSERT_NE(card.debugButton(), nullptr);
+    EXPECT_EQ(card.messageText(), QStringLiteral("boom"));
+    ASSERT_NE(card.traceToggle(), nullptr);
+    EXPECT_EQ(card.traceToggle()->text(), QStringLiteral("Traceback \u00B7 2 calls"));
+    const int folded = card.heightForWidth(700);
+    EXPECT_FALSE(card.frameButtons().first()->isVisible());
+    QTest::mouseClick(card.traceToggle(), Qt::LeftButton);
+    EXPECT_TRUE(card.showsTrace());
+    EXPECT_GT(card.heightForWidth(700), folded);
+    ASSERT_EQ(card.frameButtons().size(), 2);
+    EXPECT_TRUE(card.frameButtons()[0]->isEnabled());
+    EXPECT_FALSE(card.frameButtons()[1]->isEnabled());
+    // No wider than its limit, however wide the console.
+    EXPECT_EQ(card.sizeHint().width(), ErrorCard::maximumCardWidth);
+    EXPECT_LE(card.maximumWidth(), ErrorCard::maximumCardWidth);
+}
+
+TEST(ErrorCard, ATracebackRowOpensItsScriptAtTheLine)
+{
+    ConsoleFixture f;
+    const QString path = f.folder.filePath(QStringLiteral("analysis.R"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("a <- 1\nb <- 2\nf <- function(x) stop('boom')\n");
+    file.close();
+    const RErrorInfo error{QStringLiteral("boom"), QStringLiteral("f(x)"), {RFrame{QStringLiteral("f(x)"), path, 3}}, false};
+    ErrorCard card(*f.workspace, error, QStringLiteral("f(1)"), 12.5);
+    card.setShowTrace(true);
+    card.show();
+    QTest::mouseClick(card.frameButtons().first(), Qt::LeftButton);
+    const std::optional<OpenItem> selected = f.workspace->documents().selected();
+    ASSERT_TRUE(selected && selected->isScript());
+    EXPECT_EQ(selected->script()->url(), QUrl::fromLocalFile(path));
+}
+
+TEST(WorkspaceChangeChips, ShowUpToTheLimitAndOpenOnlyWhatStillExists)
+{
+    ConsoleFixture f;
+    WorkspaceChangeChips ten(*f.workspace, changes(10), 8);
+    EXPECT_EQ(ten.chips().size(), 8);
+    ASSERT_NE(ten.more(), nullptr);
+    EXPECT_EQ(ten.more()->text(), QStringLiteral("+2 more"));
+    WorkspaceChangeChips eight(*f.workspace, changes(8), 8);
+    EXPECT_EQ(eight.chips().size(), 8);
+    EXPECT_EQ(eight.more(), nullptr);
+    WorkspaceChangeChips none(*f.workspace, {}, 8);
+    EXPECT_TRUE(none.chips().isEmpty());
+
+    QList<WorkspaceChange> mixed{
+        WorkspaceChange{WorkspaceChange::Kind::Changed, QStringLiteral("df"), QStringLiteral("+2 cols"), true},
+        WorkspaceChange{WorkspaceChange::Kind::Removed, QStringLiteral("gone"), std::nullopt, false},
+        WorkspaceChange{WorkspaceChange::Kind::Added, QStringLiteral("f"), std::nullopt, false}};
+    WorkspaceChangeChips row(*f.workspace, mixed, 8);
+    row.resize(500, row.heightForWidth(500));
+    row.show();
+    QTest::mouseClick(row.chips()[1], Qt::LeftButton);
+    EXPECT_EQ(f.workspace->focusedObject(), std::nullopt);
+    QTest::mouseClick(row.chips()[2], Qt::LeftButton);
+    EXPECT_EQ(f.workspace->focusedObject(), QStringLiteral("f"));
+    QTest::mouseClick(row.chips()[0], Qt::LeftButton);
+    EXPECT_EQ(f.workspace->focusedObject(), QStringLiteral("df"));
+    // A chip without detail is narrower than the same chip with one.
+    EXPECT_LT(row.chips()[2]->sizeHint().width(),
+              WorkspaceChangeChip(WorkspaceChange{WorkspaceChange::Kind::Added, QStringLiteral("f"), QStringLiteral("function"), false})
+                  .sizeHint()
+                  .width());
+    // Narrow, the chips wrap onto more lines.
+    EXPECT_GT(ten.heightForWidth(120), ten.heightForWidth(2000));
+}
+
+TEST(ConsoleCellHeader, StateShowsAsSpinnerInterruptionOrDurationOnHover)
+{
+    ConsoleFixture f;
+    f.cell(QStringLiteral("Sys.sleep(1)"), QString(), ConsoleModel::Cell::State::Running);
+    ConsoleCellHeader header(*f.workspace);
+    header.setCell(f.console().cells().last(), 12.5);
+    header.show();
+    EXPECT_TRUE(header.spinner()->isVisible());
+    EXPECT_FALSE(header.duration()->isVisible());
+
+    f.console().finish(QStringLiteral("t1"), ExecResult{});
+    header.setCell(f.console().cells().last(), 12.5);
+    EXPECT_FALSE(header.spinner()->isVisible());
+    EXPECT_TRUE(header.duration()->isVisible());
+    EXPECT_FALSE(header.showsDuration());
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), header.mapToGlobal(QPointF(5, 5)));
+    QCoreApplication::sendEvent(&header, &enter);
+    EXPECT_TRUE(header.showsDuration());
+    EXPECT_EQ(header.duration()->palette().color(QPalette::Text).alpha(),
+              SystemColors::tertiaryLabel(header.palette()).alpha());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&header, &leave);
+    EXPECT_FALSE(header.showsDuration());
+    EXPECT_EQ(header.duration()->palette().color(QPalette::Text).alpha(), 0);
+
+    f.workspace->console().begin(QStringLiteral("t9"), QStringLiteral("loop()"), ExecOrigin::editor(QStringLiteral("analysis.R")));
+    ExecResult interrupted;
+    interrupted.interrupted = true;
+    f.workspace->console().finish(QStringLiteral("t9"), interrupted);
+    header.setCell(f.console().cells().last(), 12.5);
+    EXPECT_TRUE(header.interrupted()->isVisible());
+    EXPECT_FALSE(header.duration()->isVisible());
+    EXPECT_TRUE(header.origin()->isVisible());
+    EXPECT_EQ(header.origin()->text(), QStringLiteral("analysis.R"));
+}
+
+TEST(ConsoleRowView, EveryRowOfACellOffersTheCellsMenu)
+{
+    ConsoleFixture f;
+    f.cell(QStringLiteral("print(1)"), QStringLiteral("[1] 1\n"));
+    f.console().note(QStringLiteral("a note"));
+    const QList<ConsoleRow> rows = ConsoleRow::rows(f.console().cells(), true, true);
+    ASSERT_EQ(rows.size(), 3);
+    const auto titles = [&](const ConsoleRow &row) {
+        ConsoleRowView view(*f.workspace, row, 12.5);
+        std::unique_ptr<QMenu> menu(view.makeMenu(nullptr));
+        QStringList out;
+        for (QAction *action : menu->actions())
+            out.append(action->text());
+        return out;
+    };
+    const QStringList full{QStringLiteral("Run Again"), QStringLiteral("Copy Code"), QStringLiteral("Insert into Script"),
+                           QStringLiteral("Copy Output")};
+    EXPECT_EQ(titles(rows[0]), full);
+    EXPECT_EQ(titles(rows[1]), full);
+    EXPECT_EQ(titles(rows[2]), QStringList{QStringLiteral("Copy Output")});
+
+    ConsoleRowView output(*f.workspace, rows[1], 12.5);
+    std::unique_ptr<QMenu> menu(output.makeMenu(nullptr));
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("print(1)"));
+    menu->actions()[3]->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("[1] 1\n"));
+
+    // Rows that differ only in what the row does not draw compare alike.
+    ConsoleRow later = rows[0];
+    later.cell.items.append(item(Item::Output{QStringLiteral("more")}));
+    EXPECT_TRUE(ConsoleRowView::drawsAlike(rows[0], later));
+    later.cell.state = ConsoleModel::Cell::State::Failed;
+    EXPECT_FALSE(ConsoleRowView::drawsAlike(rows[0], later));
+}
+
+TEST(ConsoleRowView, InsertIntoScriptReplacesTheSelectionOrMakesAScript)
+{
+    ConsoleFixture f;
+    DocumentStore &store = f.workspace->documents();
+    f.workspace->insertIntoScript(QStringLiteral("x <- 1"));
+    ASSERT_EQ(store.scripts().size(), 1);
+    EXPECT_EQ(store.scripts().first()->text(), QStringLiteral("x <- 1\n"));
+
+    std::shared_ptr<EditorDocument> script = store.scripts().first();
+    script->setText(QStringLiteral("a <- 1\nOLD\nb <- 2\n"));
+    CodeEditorView view(&script->controller(), EditorConfiguration(13, 2, true, true, true, true));
+    QObject::connect(&view, &CodeEditorView::textEdited, script.get(),
+                     [&](const QString &text) { script->storeEditedText(text); });
+    view.setText(script->text());
+    view.resize(500, 300);
+    view.show();
+    EditorSession &session = *view.session();
+    session.setSelection(TextRange{7, 4});
+    f.workspace->insertIntoScript(QStringLiteral("y <- 2"));
+    session.flushPendingChanges();
+    EXPECT_EQ(session.text(), QStringLiteral("a <- 1\ny <- 2\nb <- 2\n"));
+    EXPECT_EQ(session.selection(), (TextRange{14, 0}));
+    EXPECT_EQ(session.undoActionName(), QStringLiteral("Insert"));
+    session.textView()->undo();
+    session.flushPendingChanges();
+    EXPECT_EQ(session.text(), QStringLiteral("a <- 1\nOLD\nb <- 2\n"));
+}
+
+TEST(DebugBar, ButtonsNameTheMenusKeysAndSendOnlyWhileDebugging)
+{
+    ConsoleFixture f;
+    DebugBar bar(*f.workspace);
+    const QStringList tips{QStringLiteral("Run the next line (F10)"), QStringLiteral("Step into the function call (F11)"),
+                           QStringLiteral("Finish the current function (Shift+F11)"),
+                           QStringLiteral("Continue until the next breakpoint (Shift+F5)"),
+                           QStringLiteral("Stop debugging (Ctrl+Shift+F5)")};
+    ASSERT_EQ(bar.buttons().size(), 5);
+    QStringList letters;
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(bar.buttons()[i]->toolTip(), tips[i]);
+        letters.append(DebugBar::commands()[i].letter);
+    }
+    EXPECT_EQ(letters, (QStringList{"n", "s", "f", "c", "Q"}));
+    EXPECT_EQ(bar.locationText(), QStringLiteral("Paused"));
+}
+
+TEST(ConsoleInput, PromptPlaceholderAndModeFollowTheWorkspace)
+{
+    ConsoleFixture f;
+    ConsoleInput input(*f.workspace, 12.5);
+    input.resize(600, 60);
+    input.show();
+    EXPECT_EQ(input.shownPrompt().text, QStringLiteral("\u203A"));
+    EXPECT_EQ(input.editor()->placeholder(), QStringLiteral("Run R code"));
+    EXPECT_EQ(input.editor()->configuration(), EditorConfiguration(12.5, 2, false, false, false, true));
+
+    f.workspace->session().setStatus(RSession::Status::debugging(2));
+    EXPECT_EQ(input.shownPrompt().text, QStringLiteral("Browse[2]"));
+    EXPECT_TRUE(input.shownPrompt().orange);
+    f.workspace->session().setStatus(RSession::Status::busy());
+    EXPECT_EQ(input.editor()->placeholder(), QStringLiteral("R is busy. Code you enter now will run next."));
+
+    QTest::mouseClick(input.askButton(), Qt::LeftButton);
+    EXPECT_TRUE(f.workspace->consoleAskMode());
+    EXPECT_EQ(input.editor()->language(), CodeLanguage::plain);
+    EXPECT_EQ(input.shownPrompt().symbol, QStringLiteral("bubble.left"));
+    f.workspace->setConsoleAskMode(false);
+    EXPECT_TRUE(input.rButton()->isChecked());
+    EXPECT_EQ(input.editor()->language(), CodeLanguage::r);
+
+    // The text is the workspace's both ways.
+    f.workspace->setConsoleInput(QStringLiteral("1 + 1"));
+    EXPECT_EQ(input.editor()->text(), QStringLiteral("1 + 1"));
+    EditorSession *session = input.editor()->session();
+    ASSERT_NE(session, nullptr);
+    QTest::keyClick(session->textView(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(session->textView(), QStringLiteral(" + 2"));
+    EXPECT_EQ(f.workspace->consoleInput(), QStringLiteral("1 + 1 + 2"));
+
+    // Blank input with R idle stays; history comes from the workspace.
+    f.workspace->session().setStatus(RSession::Status::idle());
+    f.workspace->setConsoleInput(QStringLiteral("   "));
+    input.editor()->hooks().onCommand(EditorCommand::submit);
+    EXPECT_EQ(f.workspace->consoleInput(), QStringLiteral("   "));
+    EXPECT_EQ(input.editor()->hooks().onHistory(HistoryDirection::previous), std::nullopt);
+
+    f.preferences.set(QStringLiteral("consoleFontSize"), 15.0);
+    input.setFontSize(15);
+    EXPECT_EQ(input.editor()->configuration().fontSize, 15);
+}
+
+TEST(Workspace, FocusConsoleFocusesTheInputOnlyOnScreen)
+{
+    ConsoleFixture f;
+    f.workspace->focusConsole();
+    ConsolePane pane(*f.workspace);
+    pane.resize(600, 400);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    pane.activateWindow();
+    f.workspace->focusConsole();
+    EXPECT_TRUE(f.workspace->consoleController().session()->textView()->hasFocus());
+}

@@ -1,0 +1,211 @@
+#include "ConsoleViewsFixture.h"
+
+#include "Support/SystemFonts.h"
+#include "Views/Console/ConsoleItemView.h"
+#include "Views/Console/ConsoleRowView.h"
+#include "Views/Console/ConsoleTextView.h"
+#include "Views/Console/ConsoleWelcome.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontMetricsF>
+#include <QScrollBar>
+#include <QTextDocument>
+
+using namespace vesk;
+using namespace vesk::test;
+using Item = ConsoleModel::Item;
+
+namespace {
+
+QString lines(int count, const QString &prefix = QStringLiteral("line"))
+{
+    QString text;
+    for (int i = 1; i <= count; ++i)
+        text += prefix + QStringLiteral(" %1\n").arg(i);
+    return text;
+}
+
+struct Shown : ConsoleFixture {
+    ConsoleTranscript transcript{*workspace};
+    Shown(QSize size = {600, 400})
+    {
+        transcript.resize(size);
+        transcript.show();
+        settle(transcript);
+    }
+    QScrollBar *bar() { return transcript.verticalScrollBar(); }
+    void fill(int cells, int outputLines = 3)
+    {
+        for (int i = 0; i < cells; ++i)
+            cell(QStringLiteral("print(%1)").arg(i), lines(outputLines));
+        settle(transcript);
+    }
+    ConsoleRowView *viewOfItem(qsizetype cellIndex, qsizetype itemIndex)
+    {
+        const ConsoleModel::Cell &c = console().cells()[cellIndex];
+        return transcript.rowView(ConsoleRow::ID{ConsoleRow::ID::Kind::Item, c.items[itemIndex].id});
+    }
+};
+
+} // namespace
+
+TEST(ConsoleTranscript, TheWelcomeShowsWhileTheConsoleIsEmpty)
+{
+    Shown s;
+    EXPECT_TRUE(s.transcript.welcome()->isVisible());
+    EXPECT_TRUE(s.transcript.rows().isEmpty());
+    EXPECT_TRUE(s.transcript.rowViews().isEmpty());
+
+    s.fill(1);
+    EXPECT_FALSE(s.transcript.welcome()->isVisible());
+    ASSERT_EQ(s.transcript.rows().size(), 2);
+    EXPECT_EQ(s.transcript.rows().first().gap, 0);
+
+    s.bar()->setValue(0);
+    s.console().clear();
+    settle(s.transcript);
+    EXPECT_TRUE(s.transcript.welcome()->isVisible());
+    EXPECT_TRUE(s.transcript.rowViews().isEmpty());
+    EXPECT_TRUE(s.transcript.followsOutput());
+}
+
+TEST(ConsoleTranscript, OnlyRowsNearTheVisibleAreaHaveViewsAndTheyTile)
+{
+    Shown s;
+    s.fill(200);
+    const qsizetype rows = s.transcript.rows().size();
+    ASSERT_EQ(rows, 400);
+    const QList<ConsoleRowView *> views = s.transcript.rowViews();
+    EXPECT_GT(views.size(), 4);
+    EXPECT_LT(views.size(), 60);
+
+    // Shown rows follow each other without gaps or overlaps, each as tall
+    // as it measures.
+    const auto checkTiling = [&] {
+        QList<ConsoleRowView *> shown = s.transcript.rowViews();
+        std::sort(shown.begin(), shown.end(), [](auto *a, auto *b) { return a->y() < b->y(); });
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i]->height(), shown[i]->heightForWidth(shown[i]->width()));
+            if (i > 0)
+                EXPECT_EQ(shown[i]->y(), shown[i - 1]->y() + shown[i - 1]->height());
+        }
+    };
+    checkTiling();
+    // At the bottom: the newest row is shown, the oldest is not made.
+    EXPECT_NE(s.transcript.rowView(s.transcript.rows().last().id), nullptr);
+    EXPECT_EQ(s.transcript.rowView(s.transcript.rows().first().id), nullptr);
+
+    s.bar()->setValue(0);
+    ConsoleRowView *first = s.transcript.rowView(s.transcript.rows().first().id);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->y(), ConsoleTranscript::topPadding);
+    EXPECT_EQ(s.transcript.rowView(s.transcript.rows().last().id), nullptr);
+    checkTiling();
+}
+
+TEST(ConsoleTranscript, StreamingOutputRedrawsOnlyTheGrowingRow)
+{
+    Shown s;
+    s.fill(2);
+    s.cell(QStringLiteral("for (i in 1:3) print(i)"), QStringLiteral("[1] 1\n"), ConsoleModel::Cell::State::Running);
+    settle(s.transcript);
+    ConsoleRowView *earlier = s.viewOfItem(1, 0);
+    ConsoleRowView *growing = s.viewOfItem(2, 0);
+    ASSERT_NE(earlier, nullptr);
+    ASSERT_NE(growing, nullptr);
+    const int earlierRevision = earlier->itemView()->textView()->document()->revision();
+    ConsoleTextView *growingText = growing->itemView()->textView();
+
+    s.console().append(Item::Output{QStringLiteral("[1] 2\n[1] 3\n")});
+    s.console().flush();
+    settle(s.transcript);
+    EXPECT_EQ(s.viewOfItem(1, 0), earlier);
+    EXPECT_EQ(earlier->itemView()->textView()->document()->revision(), earlierRevision);
+    EXPECT_EQ(s.viewOfItem(2, 0), growing);
+    EXPECT_EQ(growing->itemView()->textView(), growingText);
+    EXPECT_EQ(growing->itemView()->shownText(), QStringLiteral("[1] 1\n[1] 2\n[1] 3"));
+    EXPECT_EQ(growing->height(), growing->heightForWidth(growing->width()));
+}
+
+TEST(ConsoleTranscript, FollowsUntilTheUserScrollsAwayAndAgainAtANewCell)
+{
+    Shown s;
+    s.fill(30);
+    EXPECT_TRUE(s.transcript.followsOutput());
+    EXPECT_EQ(s.bar()->value(), s.bar()->maximum());
+
+    // Growth while following stays at the end.
+    s.cell(QStringLiteral("long()"), lines(5), ConsoleModel::Cell::State::Running);
+    settle(s.transcript);
+    EXPECT_EQ(s.bar()->value(), s.bar()->maximum());
+
+    // Scrolled away by more than the follow distance: growth leaves it.
+    s.bar()->setValue(s.bar()->maximum() - 200);
+    EXPECT_FALSE(s.transcript.followsOutput());
+    const int where = s.bar()->value();
+    s.console().append(Item::Output{lines(40, QStringLiteral("more"))});
+    s.console().flush();
+    settle(s.transcript);
+    EXPECT_EQ(s.bar()->value(), where);
+    EXPECT_FALSE(s.transcript.followsOutput());
+
+    // Back within the distance, following resumes at the next change.
+    s.bar()->setValue(s.bar()->maximum() - int(ConsoleTranscript::followDistance) + 5);
+    EXPECT_TRUE(s.transcript.followsOutput());
+    s.console().append(Item::Output{lines(10, QStringLiteral("again"))});
+    s.console().flush();
+    settle(s.transcript);
+    EXPECT_EQ(s.bar()->value(), s.bar()->maximum());
+
+    // Away again; a new cell brings the view back to the end.
+    s.bar()->setValue(0);
+    EXPECT_FALSE(s.transcript.followsOutput());
+    s.cell(QStringLiteral("next()"), lines(2));
+    settle(s.transcript);
+    EXPECT_TRUE(s.transcript.followsOutput());
+    EXPECT_EQ(s.bar()->value(), s.bar()->maximum());
+}
+
+TEST(ConsoleTranscript, ChangeRowsFollowTheSetting)
+{
+    Shown s;
+    s.cell(QStringLiteral("x <- 1"));
+    s.console().attach({WorkspaceChange{WorkspaceChange::Kind::Added, QStringLiteral("x"), QStringLiteral("1"), false}});
+    settle(s.transcript);
+    const auto changeRows = [&] {
+        return std::count_if(s.transcript.rows().begin(), s.transcript.rows().end(), [](const ConsoleRow &row) {
+            return std::holds_alternative<ConsoleRow::ChangesPart>(row.part);
+        });
+    };
+    EXPECT_EQ(changeRows(), 1);
+    s.preferences.set(QStringLiteral("showWorkspaceChanges"), false);
+    settle(s.transcript);
+    EXPECT_EQ(changeRows(), 0);
+    s.preferences.set(QStringLiteral("showWorkspaceChanges"), true);
+    settle(s.transcript);
+    EXPECT_EQ(changeRows(), 1);
+}
+
+TEST(ConsoleTranscript, ItsWidthAndTheFontSizeSetTheColumnsRFormatsFor)
+{
+    Shown s;
+    const auto columns = [](int width, qreal fontSize) {
+        const qreal advance = QFontMetricsF(SystemFonts::monospaced(fontSize)).horizontalAdvance(QLatin1Char('0'));
+        return std::max<qint64>(30, qint64((width - 36) / advance));
+    };
+    s.transcript.resize(900, 400);
+    pumpEvents(10);
+    EXPECT_EQ(s.workspace->consoleColumns(), columns(900, 12.5));
+    s.transcript.resize(120, 400);
+    pumpEvents(10);
+    EXPECT_EQ(s.workspace->consoleColumns(), 30);
+    s.transcript.resize(900, 400);
+    pumpEvents(10);
+    // A new font size alone changes the columns too.
+    s.preferences.set(QStringLiteral("consoleFontSize"), 18.0);
+    settle(s.transcript);
+    EXPECT_EQ(s.transcript.fontSize(), 18.0);
+    EXPECT_EQ(s.workspace->consoleColumns(), columns(900, 18.0));
+    EXPECT_LT(columns(900, 18.0), columns(900, 12.5));
+}
