@@ -3,7 +3,7 @@
 // the kernel. The round trip is measured with 0 to 10,000 objects in the
 // global environment, since the kernel lists it after every command. Run
 // with R installed (/usr/bin/R).
-#include "R/RProcess.h"
+#include "PlainR.h"
 #include "R/RSession.h"
 
 #include <benchmark/benchmark.h>
@@ -11,12 +11,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 
 #include <algorithm>
 #include <csignal>
 
 using namespace vesk;
+using bench::PlainR;
+using bench::waitFor;
 
 namespace {
 
@@ -27,12 +28,6 @@ const QString oneMillionLines = QStringLiteral("cat(paste0('line ', seq_len(1e6)
 QString makeObjects(qint64 count)
 {
     return QStringLiteral("for (i in seq_len(%1)) assign(sprintf('v%05d', i), rnorm(5), envir = globalenv())").arg(count);
-}
-
-void waitFor(const std::function<bool()> &done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 }
 
 double median(std::vector<double> values)
@@ -56,41 +51,6 @@ struct LiveSession {
         timer.start();
         session.enqueueExec(code, ExecOrigin::system(), std::nullopt, 1, nullptr, [&](const ExecResult &) { done = true; });
         waitFor([&] { return done; });
-        return timer.nsecsElapsed() / 1e9;
-    }
-};
-
-// R as it is, with a plain marker prompt and nothing of ours loaded.
-struct PlainR {
-    QProcess process;
-    QByteArray seen;
-    PlainR()
-    {
-        QProcessEnvironment env = RProcess::environment();
-        process.setProcessEnvironment(env);
-        process.start(rPath, RProcess::arguments(false));
-        process.waitForStarted();
-        QObject::connect(&process, &QProcess::readyReadStandardOutput, [this] {
-            seen += process.readAllStandardOutput();
-            // Only the tail matters; the marker is short.
-            if (seen.size() > 4096)
-                seen = seen.right(64);
-        });
-        process.write("options(prompt = '#PROMPT#')\n");
-        waitFor([this] { return seen.contains("#PROMPT#"); });
-    }
-    ~PlainR()
-    {
-        process.write("q()\n");
-        process.waitForFinished(5000);
-    }
-    double run(const QString &code)
-    {
-        seen.clear();
-        QElapsedTimer timer;
-        timer.start();
-        process.write((code + QLatin1Char('\n')).toUtf8());
-        waitFor([this] { return seen.contains("#PROMPT#"); });
         return timer.nsecsElapsed() / 1e9;
     }
 };

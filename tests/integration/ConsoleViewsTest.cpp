@@ -303,3 +303,20 @@ TEST(ConsoleViews, TheViewStaysWhereTheUserScrolledAndFollowsAtTheNextCommand)
     EXPECT_TRUE(c.transcript().followsOutput());
     EXPECT_EQ(bar->value(), bar->maximum());
 }
+
+TEST(ConsoleViews, RFormatsForTheTranscriptsWidthAndFontSize)
+{
+    LiveConsole c;
+    const auto width = [&] {
+        return c.w.run(QStringLiteral("cat(getOption('width'), '\\n', sep = '')")).output.trimmed().toLongLong();
+    };
+    // Sent when R became ready.
+    EXPECT_EQ(width(), c.workspace().consoleColumns());
+    c.pane.resize(500, 620);
+    const qint64 narrow = c.workspace().consoleColumns();
+    ASSERT_TRUE(test::waitUntil([&] { return width() == narrow; }, 30000));
+    c.w.preferences.set(QStringLiteral("consoleFontSize"), 17.0);
+    const qint64 larger = c.workspace().consoleColumns();
+    EXPECT_LT(larger, narrow);
+    ASSERT_TRUE(test::waitUntil([&] { return width() == larger; }, 30000));
+}

@@ -76,15 +76,6 @@ qreal ConsoleTranscript::distanceToEnd() const
     return qreal(bar->maximum() - bar->value());
 }
 
-std::optional<qreal> ConsoleTranscript::rowTop(const ConsoleRow::ID &id) const
-{
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        if (m_rows[i].id == id)
-            return m_tops[i];
-    }
-    return std::nullopt;
-}
-
 void ConsoleTranscript::refreshNow()
 {
     if (m_refreshScheduled)

@@ -48,8 +48,6 @@ public:
     // The row views that exist now, and the one of a row, if made.
     QList<ConsoleRowView *> rowViews() const { return m_views.values(); }
     ConsoleRowView *rowView(const ConsoleRow::ID &id) const { return m_views.value(id); }
-    // The top of a row in content coordinates.
-    std::optional<qreal> rowTop(const ConsoleRow::ID &id) const;
     ConsoleWelcome *welcome() const { return m_welcome; }
     // Brings the rows up to date with the model now instead of at the next
     // turn of the event loop.

@@ -87,8 +87,9 @@ TEST(ConsoleTranscript, OnlyRowsNearTheVisibleAreaHaveViewsAndTheyTile)
         std::sort(shown.begin(), shown.end(), [](auto *a, auto *b) { return a->y() < b->y(); });
         for (qsizetype i = 0; i < shown.size(); ++i) {
             EXPECT_EQ(shown[i]->height(), shown[i]->heightForWidth(shown[i]->width()));
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_EQ(shown[i]->y(), shown[i - 1]->y() + shown[i - 1]->height());
+            }
         }
     };
     checkTiling();
