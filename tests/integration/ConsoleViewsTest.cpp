@@ -63,13 +63,7 @@ struct LiveConsole {
         view->setFocus();
         QTest::keyClicks(view, text);
     }
-    void pressReturn()
-    {
-        // What Return does in the console input once its keys are the
-        // editor's: the complete line goes to the workspace.
-        const EditorHooks &hooks = pane.input()->editor()->hooks();
-        hooks.onCommand(EditorCommand::submit);
-    }
+    void pressReturn() { QTest::keyClick(input(), Qt::Key_Return); }
     void settle()
     {
         test::pumpEvents(60);

@@ -135,6 +135,20 @@ void ConsoleInput::configureEditor()
             workspace->submitConsole();
     };
     hooks.onHistory = [workspace](HistoryDirection direction) { return workspace->consoleHistory(direction); };
+    // An answer to readline(), scan() or menu() is not R code: Return sends
+    // it as typed.
+    hooks.returnSubmitsAtOnce = [workspace] {
+        return workspace->session().status().kind() == RSession::Status::Kind::WaitingForInput;
+    };
+    if (!ask) {
+        hooks.completionProvider = [workspace](const QString &text, QObject *context,
+                                               EditorHooks::Reply<CompletionResult> reply) {
+            workspace->complete(text, context, std::move(reply));
+        };
+        hooks.signatureProvider = [workspace](const QString &name, QObject *context, EditorHooks::Reply<QString> reply) {
+            workspace->signature(name, context, std::move(reply));
+        };
+    }
     m_editor->setHooks(hooks);
 }
 
