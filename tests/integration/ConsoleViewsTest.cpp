@@ -207,6 +207,34 @@ TEST(ConsoleViews, DebugRerunsTheFailingCodeIntoTheBrowserAndTheBarSteps)
     EXPECT_EQ(c.status(), RSession::Status::Kind::Idle);
 }
 
+TEST(ConsoleViews, IncompleteCodeContinuesOnReturnAndUpRecallsIt)
+{
+    LiveConsole c;
+    // Pasted, as typing the brace would close it at once.
+    c.workspace().setConsoleInput(QStringLiteral("f <- function(x) {"));
+    c.input()->setFocus();
+    QTest::keyClick(c.input(), Qt::Key_End, Qt::ControlModifier);
+    c.pressReturn();
+    EXPECT_EQ(c.workspace().consoleInput(), QStringLiteral("f <- function(x) {\n  "));
+    c.type(QStringLiteral("x + 1"));
+    c.pressReturn();
+    EXPECT_TRUE(c.workspace().console().cells().isEmpty() ||
+                !c.workspace().console().cells().last().code.has_value());
+    c.type(QStringLiteral("}"));
+    c.pressReturn();
+    EXPECT_EQ(c.workspace().consoleInput(), QString());
+    const QString code = QStringLiteral("f <- function(x) {\n  x + 1\n}");
+    ASSERT_NE(c.finished(code), nullptr);
+
+    // Up on the empty input brings the last command back whole.
+    c.input()->setFocus();
+    QTest::keyClick(c.input(), Qt::Key_Up);
+    EXPECT_EQ(c.workspace().consoleInput(), code);
+    QTest::keyClick(c.input(), Qt::Key_Down);
+    EXPECT_EQ(c.workspace().consoleInput(), QString());
+    EXPECT_EQ(c.w.run(QStringLiteral("f(1)")).output, QStringLiteral("[1] 2\n"));
+}
+
 TEST(ConsoleViews, InputRequestsTakeTheAnswerAsTyped)
 {
     LiveConsole c;

@@ -353,12 +353,25 @@ TEST(ConsoleInput, PromptPlaceholderAndModeFollowTheWorkspace)
     QTest::keyClicks(session->textView(), QStringLiteral(" + 2"));
     EXPECT_EQ(f.workspace->consoleInput(), QStringLiteral("1 + 1 + 2"));
 
-    // Blank input with R idle stays; history comes from the workspace.
+    // Blank input with R idle stays on Return; Up with no history leaves it.
     f.workspace->session().setStatus(RSession::Status::idle());
     f.workspace->setConsoleInput(QStringLiteral("   "));
-    input.editor()->hooks().onCommand(EditorCommand::submit);
+    QTest::keyClick(session->textView(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(session->textView(), Qt::Key_Return);
     EXPECT_EQ(f.workspace->consoleInput(), QStringLiteral("   "));
-    EXPECT_EQ(input.editor()->hooks().onHistory(HistoryDirection::previous), std::nullopt);
+    QTest::keyClick(session->textView(), Qt::Key_Up);
+    EXPECT_EQ(f.workspace->consoleInput(), QStringLiteral("   "));
+
+    // Hints only for R code; Return answers R at once only while it waits.
+    const EditorHooks &hooks = input.editor()->hooks();
+    EXPECT_TRUE(hooks.completionProvider && hooks.signatureProvider);
+    EXPECT_FALSE(hooks.returnSubmitsAtOnce());
+    f.workspace->session().setStatus(RSession::Status::waitingForInput());
+    EXPECT_TRUE(input.editor()->hooks().returnSubmitsAtOnce());
+    f.workspace->setConsoleAskMode(true);
+    EXPECT_FALSE(input.editor()->hooks().completionProvider || input.editor()->hooks().signatureProvider);
+    f.workspace->setConsoleAskMode(false);
+    f.workspace->session().setStatus(RSession::Status::idle());
 
     f.preferences.set(QStringLiteral("consoleFontSize"), 15.0);
     input.setFontSize(15);
