@@ -158,6 +158,16 @@ void ConsoleInput::refresh()
     const RSession::Status status = m_workspace.session().status();
     m_r->setChecked(!ask);
     m_ask->setChecked(ask);
+    // The chosen segment in the accent colour: a pressed look alone barely
+    // shows in the dark appearance.
+    for (QToolButton *button : {m_r, m_ask}) {
+        QPalette colours;
+        if (button->isChecked()) {
+            colours.setColor(QPalette::Button, palette().color(QPalette::Highlight));
+            colours.setColor(QPalette::ButtonText, palette().color(QPalette::HighlightedText));
+        }
+        button->setPalette(colours);
+    }
     m_editor->setPlaceholder(placeholder(status, ask));
 
     const Prompt next = prompt(status, ask);

@@ -414,8 +414,11 @@ void ConsoleTranscript::resizeEvent(QResizeEvent *event)
 
 bool ConsoleTranscript::viewportEvent(QEvent *event)
 {
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange) {
+        // Rows take their colours when made: make the visible ones anew.
         dropViews();
+        scheduleRefresh();
+    }
     return QAbstractScrollArea::viewportEvent(event);
 }
 

@@ -3,6 +3,7 @@
 // tests).
 #include "ConsoleViewsFixture.h"
 
+#include "App/AppAppearance.h"
 #include "Console/WorkspaceChange.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,16 @@ TEST(ConsoleScreens, TypicalStates)
     ConsolePane pane(*f.workspace);
     pane.resize(760, 560);
     pane.show();
-    settle(*pane.transcript());
-    saveScreen(pane, QStringLiteral("console-empty"));
+    // Each state in both appearances.
+    const auto save = [&](const QString &name) {
+        for (AppAppearance appearance : {AppAppearance::Light, AppAppearance::Dark}) {
+            AppAppearances::apply(appearance);
+            settle(*pane.transcript());
+            saveScreen(pane, name + (appearance == AppAppearance::Dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
+        }
+        AppAppearances::apply(AppAppearance::Light);
+    };
+    save(QStringLiteral("console-empty"));
 
     f.cell(QStringLiteral("x <- 1:10; mean(x)"), QStringLiteral("[1] 5.5\n"));
     f.console().attach({WorkspaceChange{WorkspaceChange::Kind::Added, QStringLiteral("x"), QStringLiteral("1:10"), false}});
@@ -45,6 +54,10 @@ TEST(ConsoleScreens, TypicalStates)
                         WorkspaceChange{WorkspaceChange::Kind::Removed, QStringLiteral("old"), std::nullopt, false}});
     f.console().note(QStringLiteral("R version 4.2.2 is ready."));
     f.cell(QStringLiteral("Sys.sleep(10)"), QString(), ConsoleModel::Cell::State::Running);
-    settle(*pane.transcript());
-    saveScreen(pane, QStringLiteral("console-states"));
+    save(QStringLiteral("console-states"));
+
+    f.workspace->session().setStatus(RSession::Status::waitingForInput());
+    save(QStringLiteral("console-waiting"));
+    f.workspace->session().setStatus(RSession::Status::debugging(1));
+    save(QStringLiteral("console-debugging"));
 }
