@@ -144,7 +144,14 @@ TEST(Workspace, DebuggerStateFollowsTheBrowser)
     std::optional<ExecResult> result;
     w.workspace->run(QStringLiteral("f <- function(a) { b <- a + 1; browser(); b }\nf(1)"), ExecOrigin::console(),
                      std::nullopt, 1, [&](const ExecResult &r) { result = r; });
-    ASSERT_TRUE(test::waitUntil([&] { return w.workspace->debug() && !w.workspace->debug()->variables.isEmpty(); }, 60000));
+    // The frame's listing comes before the browser's prompt; only at the
+    // prompt does what is typed go to the browser.
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            return w.workspace->debug() && !w.workspace->debug()->variables.isEmpty()
+                && w.workspace->session().status().kind() == RSession::Status::Kind::Debugging;
+        },
+        60000));
     EXPECT_EQ(w.workspace->debug()->level, 1);
     QStringList names;
     for (const REnvObject &object : w.workspace->debug()->variables)

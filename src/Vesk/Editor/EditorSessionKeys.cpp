@@ -230,7 +230,13 @@ bool EditorSession::handleReturn(bool shift)
     if (m_mode == EditorMode::console && !shift) {
         flushPendingChanges();
         const bool atOnce = m_hooks.returnSubmitsAtOnce && m_hooks.returnSubmitsAtOnce();
-        if (m_hooks.onCommand && (atOnce || RSyntax::isLikelyComplete(m_text))) {
+        // Between a brace and its closing partner (the pair typing "{" makes)
+        // the user is opening a body, not finishing the input: "function(x) {}"
+        // parses, but sending it would define an empty function.
+        const TextRange caret = selection();
+        const bool opensBody = caret.isEmpty() && caret.location > 0 && caret.location < m_text.size()
+            && m_text.at(caret.location - 1) == u'{' && m_text.at(caret.location) == u'}';
+        if (m_hooks.onCommand && (atOnce || (!opensBody && RSyntax::isLikelyComplete(m_text)))) {
             emitCommand(EditorCommand::submit);
             return true;
         }

@@ -159,6 +159,8 @@ TEST(EditorKeys, ConsoleReturnSubmitsCompleteInput)
         {"the shorthand's backslash", u"f <- \\@", press(Qt::Key_Return), false, false},
         {"completed on the next line", u"f <- \\\n(x) x + 1@", press(Qt::Key_Return), false, true},
         {"Shift-Return breaks the line", u"1 + 1@", press(Qt::Key_Return, Qt::ShiftModifier), false, false},
+        {"between a typed brace pair", u"f <- function(x) {@}", press(Qt::Key_Return), false, false},
+        {"after a closed body", u"f <- function(x) {}@", press(Qt::Key_Return), false, true},
         {"while R waits for input", u"1 +@", press(Qt::Key_Return), true, true},
         {"Ctrl-Return submits anything", u"1 +@", press(Qt::Key_Return, Qt::ControlModifier), false, true},
     };
