@@ -4,6 +4,7 @@
 
 #include "App/HistoryStore.h"
 #include "App/Preferences.h"
+#include "App/WorkspaceRegistry.h"
 #include "Console/ANSIText.h"
 #include "Console/WorkspaceChange.h"
 #include "Panes/DocumentStore.h"
@@ -27,25 +28,6 @@ void assign(Workspace *workspace, T &member, const T &value, Signal signal)
         return;
     member = value;
     emit(workspace->*signal)();
-}
-
-void defaultPresenter(const WorkspaceAlert &alert, QObject *context, WorkspaceAlert::Answer answer)
-{
-    auto *box = new QMessageBox(QMessageBox::Warning, QString(), alert.message);
-    box->setInformativeText(alert.informativeText);
-    box->setWindowModality(Qt::ApplicationModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QList<QAbstractButton *> buttons;
-    for (const QString &title : alert.buttons)
-        buttons.append(static_cast<QAbstractButton *>(
-            box->addButton(title, buttons.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole)));
-    QPointer<QObject> guard(context);
-    QObject::connect(box, &QMessageBox::finished, box, [box, buttons, guard, answer] {
-        if (!guard)
-            return;
-        answer(int(buttons.indexOf(box->clickedButton())));
-    });
-    box->open();
 }
 
 // The line feeds in `text` (a CR LF pair or a lone CR counts as one).
@@ -82,6 +64,8 @@ std::optional<QString> originText(const ExecOrigin &origin)
 
 } // namespace
 
+Workspace::Workspace(Preferences &preferences, QObject *parent) : Workspace(preferences, Services(), parent) {}
+
 Workspace::Workspace(Preferences &preferences, Services services, QObject *parent)
     : QObject(parent), m_preferences(preferences), m_services(std::move(services)), m_session(this),
       m_console(this), m_workingDirectory(QDir::homePath()),
@@ -89,8 +73,8 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
 {
     if (!m_services.clock)
         m_services.clock = [] { return QDateTime::currentDateTimeUtc(); };
-    if (!m_services.presenter)
-        m_services.presenter = defaultPresenter;
+    if (!m_services.registry)
+        m_services.registry = &WorkspaceRegistry::shared();
     if (!m_services.findR)
         m_services.findR = &Workspace::findR;
     if (m_services.historyFolder.isEmpty())
@@ -559,11 +543,17 @@ void Workspace::refreshROptions(bool startup)
 
 void Workspace::present(const WorkspaceAlert &alert, WorkspaceAlert::Answer answer)
 {
+    // Decided before this alert counts as the window's dialog.
+    QWidget *sheetParent = m_window && m_window->isVisible() && !hasSheet() ? m_window.data() : nullptr;
     ++m_openAlerts;
-    m_services.presenter(alert, this, [this, answer = std::move(answer)](int index) {
+    WorkspaceAlert::Answer counted = [this, answer = std::move(answer)](int index) {
         --m_openAlerts;
         answer(index);
-    });
+    };
+    if (m_services.presenter)
+        m_services.presenter(alert, this, std::move(counted));
+    else
+        showAlert(alert, sheetParent, std::move(counted));
 }
 
 // MARK: Pure helpers

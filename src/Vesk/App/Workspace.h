@@ -6,6 +6,7 @@
 #include "App/LastRun.h"
 #include "App/ViewerProblem.h"
 #include "App/WorkspaceAlert.h"
+#include "App/WorkspaceHooks.h"
 #include "Console/ConsoleModel.h"
 #include "Data/RDataSource.h"
 #include "Documents/ScriptProposal.h"
@@ -27,6 +28,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -38,6 +40,7 @@ class DocumentStore;
 class EditorDocument;
 class CodeEditorController;
 class Preferences;
+class WorkspaceRegistry;
 
 // The root object of one window: it owns the window's R session and
 // console transcript, is the only receiver of the session's events, the one
@@ -62,6 +65,10 @@ public:
         QString historyFolder;
         // The desktop as the document store meets it.
         DocumentPlatform documentPlatform;
+        // Calls into work outside the window; empty ones do nothing.
+        WorkspaceHooks hooks;
+        // Where the window registers; the application's own when empty.
+        WorkspaceRegistry *registry = nullptr;
     };
 
     static constexpr qsizetype historyLimit = 2000;
@@ -71,7 +78,8 @@ public:
     static constexpr double restartWindowSeconds = 60.0;
 
     // Does not start R.
-    explicit Workspace(Preferences &preferences, Services services = {}, QObject *parent = nullptr);
+    explicit Workspace(Preferences &preferences, QObject *parent = nullptr);
+    Workspace(Preferences &preferences, Services services, QObject *parent = nullptr);
     ~Workspace() override;
 
     RSession &session() { return m_session; }
@@ -84,6 +92,9 @@ public:
     // Pages and profiles of the window's data views, from its R session.
     RDataSource &dataSource() { return m_dataSource; }
     DocumentStore &documents() { return *m_documents; }
+    Preferences &preferences() const { return m_preferences; }
+    const WorkspaceHooks &hooks() const { return m_services.hooks; }
+    WorkspaceRegistry &registry() const { return *m_services.registry; }
 
     const QList<REnvObject> &environment() const { return m_environment; }
     const QString &workingDirectory() const { return m_workingDirectory; }
@@ -175,10 +186,42 @@ public:
     void helpTopics(QObject *context, std::function<void(const HelpTopics &)> reply);
     const std::optional<HelpTopics> &helpTopicsCache() const { return m_helpTopicsCache; }
 
-    // Shows an alert; no window yet, so it is application-modal.
+    // Shows an alert: window-modal on the window while it is visible and
+    // shows no other dialog, else application-modal.
     void present(const WorkspaceAlert &alert, WorkspaceAlert::Answer answer);
     // Whether an alert shown through present() still waits for its answer.
     bool showsAlert() const { return m_openAlerts > 0; }
+
+    // ---- the window (WorkspaceWindowLink.cpp) ----
+    // The window that shows this workspace; none before it is placed and
+    // after it has gone. Not owned.
+    QWidget *window() const { return m_window; }
+    void setWindow(QWidget *window) { m_window = window; }
+    // Whether the window shows a dialog of its own: an alert, a panel or a
+    // sheet. Closing the window then only beeps.
+    bool hasSheet() const;
+    // The close flow: the unsaved scripts are reviewed, the document session
+    // ends, the workspace leaves the registry and the window closes.
+    // Returns at once; a cancelled review keeps everything as it was.
+    void requestCloseWindow();
+    // Whether the close flow has let the window go.
+    bool mayCloseWindow() const { return m_mayCloseWindow; }
+
+    // ---- project and workspace commands (WorkspaceProject.cpp) ----
+    // Makes the folder the project: started R, when it was not running;
+    // only moves it to the front of the recent projects when it is the
+    // project already; otherwise switches, restarting R, after asking when
+    // R holds objects or is busy.
+    void openProject(const QUrl &folder);
+    // Sets the project and the working directory to the folder without
+    // anything else: what a launch does before R first starts.
+    void setProject(const QUrl &folder);
+    // The open panel for a project folder, then openProject().
+    void chooseProject();
+    // The open panel for a folder, then setwd() in R as console code.
+    void chooseWorkingDirectory();
+    // Asks, then removes every object from R's global environment.
+    void confirmClearWorkspace();
 
     // ---- documents (WorkspaceDocuments.cpp) ----
     // An alert with one button, shown from a task of its own; returns at once.
@@ -264,6 +307,9 @@ private:
     void setProposal(const std::optional<ScriptProposal> &proposal);
     void setReviewReminder(const std::optional<QString> &reminder);
     void endInlineAssist();
+    void switchProject(const QUrl &folder);
+    void confirmProjectSwitch(const QUrl &folder);
+    void showAlert(const WorkspaceAlert &alert, QWidget *sheetParent, WorkspaceAlert::Answer answer);
 
     Preferences &m_preferences;
     Services m_services;
@@ -310,6 +356,8 @@ private:
     std::unique_ptr<CodeEditorController> m_consoleController;
     bool m_shutDown = false;
     int m_openAlerts = 0;
+    QPointer<QWidget> m_window;
+    bool m_mayCloseWindow = false;
     std::optional<ScriptProposal> m_proposal;
     std::optional<QString> m_reviewReminder;
     bool m_showInlineAssist = false;

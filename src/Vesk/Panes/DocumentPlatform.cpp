@@ -4,6 +4,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -77,6 +80,40 @@ QStringList DocumentPlatform::runOpenPanel(const std::optional<QString> &folder)
     return QFileDialog::getOpenFileNames(nullptr, QString(), folder.value_or(QString()));
 }
 
+std::optional<QString> DocumentPlatform::runFolderPanel(const FolderPanel &panel)
+{
+    QFileDialog dialog(nullptr, panel.message, panel.folder.value_or(QString()));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setLabelText(QFileDialog::Accept, panel.button);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+void DocumentPlatform::showInDesktopFileManager(const QString &path)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+    const QUrl folder = QUrl::fromLocalFile(QFileInfo(path).absolutePath());
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        QDesktopServices::openUrl(folder);
+        return;
+    }
+    // Answered later, so a desktop without the service never holds the window.
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), qApp);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp, [watcher, folder] {
+        if (watcher->isError())
+            QDesktopServices::openUrl(folder);
+        watcher->deleteLater();
+    });
+}
+
 std::optional<QString> DocumentPlatform::desktopDefaultApplication(const QString &path)
 {
     const QString type = QMimeDatabase().mimeTypeForFile(path).name();
@@ -114,6 +151,10 @@ DocumentPlatform DocumentPlatform::completed() const
         platform.openPanel = &DocumentPlatform::runOpenPanel;
     if (!platform.beep)
         platform.beep = [] { QApplication::beep(); };
+    if (!platform.folderPanel)
+        platform.folderPanel = &DocumentPlatform::runFolderPanel;
+    if (!platform.showInFileManager)
+        platform.showInFileManager = &DocumentPlatform::showInDesktopFileManager;
     if (!platform.defaultApplication)
         platform.defaultApplication = &DocumentPlatform::desktopDefaultApplication;
     if (!platform.openURL)

@@ -23,6 +23,14 @@ struct DocumentPlatform {
         std::optional<QString> folder;
     };
 
+    // A folder panel: its message, the button that confirms it and the
+    // folder shown first.
+    struct FolderPanel {
+        QString message;
+        QString button;
+        std::optional<QString> folder;
+    };
+
     // Runs an application-modal alert; the index of the chosen button, -1
     // when it was dismissed otherwise.
     std::function<int(const WorkspaceAlert &alert)> alert;
@@ -31,6 +39,10 @@ struct DocumentPlatform {
     std::function<std::optional<QString>(const SavePanel &panel)> savePanel;
     // Files, no folders; empty when cancelled.
     std::function<QStringList(const std::optional<QString> &folder)> openPanel;
+    // One folder, which the panel may create; none when cancelled.
+    std::function<std::optional<QString>(const FolderPanel &panel)> folderPanel;
+    // The file manager comes forward with the file selected.
+    std::function<void(const QString &path)> showInFileManager;
     std::function<void()> beep;
     // The desktop entry ("org.gnome.TextEditor.desktop") that opens the file
     // by default; none when there is none.
@@ -48,6 +60,10 @@ struct DocumentPlatform {
     static int runAlert(const WorkspaceAlert &alert);
     static std::optional<QString> runSavePanel(const SavePanel &panel);
     static QStringList runOpenPanel(const std::optional<QString> &folder);
+    static std::optional<QString> runFolderPanel(const FolderPanel &panel);
+    // The desktop's file manager over D-Bus (org.freedesktop.FileManager1),
+    // else the folder that holds the file in its default application.
+    static void showInDesktopFileManager(const QString &path);
     // `xdg-mime query default` of the file's type.
     static std::optional<QString> desktopDefaultApplication(const QString &path);
     static QString ownApplicationID();

@@ -118,7 +118,7 @@ void DocumentStore::close(const OpenItem &item)
         remove(item);
         return;
     }
-    if (m_workspace && m_workspace->showsAlert()) {
+    if (m_workspace && m_workspace->hasSheet()) {
         beep();
         return;
     }

@@ -1,0 +1,54 @@
+#include "App/WindowLifecycle.h"
+
+#include "App/Preferences.h"
+#include "App/RecentProjects.h"
+#include "App/Workspace.h"
+#include "App/WorkspaceRegistry.h"
+#include "Panes/DocumentStore.h"
+
+#include <QFileInfo>
+
+namespace vesk {
+
+void WindowLifecycle::firstTask(Workspace &workspace)
+{
+    workspace.registry().add(&workspace);
+    const bool restoreDone = std::exchange(m_launchRestoreDone, true);
+    if (!restoreDone && !workspace.projectURL() && workspace.preferences().restoreProject()) {
+        const QList<QUrl> recent = RecentProjects::all(workspace.preferences());
+        // The recent list keeps its order: reopening is no new use.
+        if (!recent.isEmpty())
+            workspace.setProject(recent.first());
+    }
+    if (workspace.hooks().beginSession)
+        workspace.hooks().beginSession(workspace);
+    workspace.loadHistory();
+    workspace.startR(true);
+}
+
+void WindowLifecycle::projectChanged(Workspace &workspace)
+{
+    if (workspace.hooks().beginSession)
+        workspace.hooks().beginSession(workspace);
+    workspace.loadHistory();
+    if (workspace.hooks().searchAgain)
+        workspace.hooks().searchAgain(workspace);
+}
+
+void WindowLifecycle::disappeared(Workspace &workspace)
+{
+    if (workspace.hooks().endSession)
+        workspace.hooks().endSession(workspace);
+    workspace.shutDown();
+}
+
+void WindowLifecycle::openURL(Workspace &workspace, const QUrl &url)
+{
+    const QFileInfo info(url.toLocalFile());
+    if (info.exists() && info.isDir())
+        workspace.openProject(url);
+    else
+        workspace.documents().open(url, false);
+}
+
+} // namespace vesk

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QUrl>
+
+namespace vesk {
+
+class Workspace;
+
+// The four tasks that tie a window's life to its workspace: its first
+// start, a change of its project, its end, and a file or folder handed to
+// it. One object serves all the windows of a run, since it holds the
+// run's launch restore. Main thread only.
+class WindowLifecycle {
+public:
+    // Registers the workspace; in the first window of the run only, and
+    // only while it has no project, reopens the most recent project folder
+    // that still exists when "restoreProject" is on; then begins the
+    // document session, loads the console history and starts R. Run once
+    // per window.
+    void firstTask(Workspace &workspace);
+    // Whether a first task has had its chance at reopening the last project.
+    bool launchRestoreDone() const { return m_launchRestoreDone; }
+
+    // The project changed: the document session, the console history and
+    // the find results follow it; R is left to whoever changed the project.
+    static void projectChanged(Workspace &workspace);
+    // The window has gone: the document session ends and the workspace shuts
+    // down (history saved, R ended).
+    static void disappeared(Workspace &workspace);
+    // An existing folder becomes the project; anything else opens as a
+    // document, by its kind.
+    static void openURL(Workspace &workspace, const QUrl &url);
+
+private:
+    bool m_launchRestoreDone = false;
+};
+
+} // namespace vesk

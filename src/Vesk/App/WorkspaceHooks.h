@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Editor/EditorCommand.h"
+#include "Editor/EditorHooks.h"
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace vesk {
+
+class DataDocument;
+class EditorDocument;
+class Workspace;
+
+// The calls a window makes into work that is not part of the window
+// itself: the document session, autosave, the agents' conversations, the
+// file tree, find in files, running scripts, the syntax checker, the
+// editor's popups and hover cards, the plots and the inline assist bar.
+// Each hook left empty does nothing, and a control whose hook is empty is
+// not shown. The application fills them once for all its windows.
+struct WorkspaceHooks {
+    using Action = std::function<void(Workspace &)>;
+
+    // The project's document session: claims its key and restores its tabs.
+    Action beginSession;
+    // Saves the agents' conversations, flushes the autosaves and the session
+    // file and gives the key back. Called again when the window has gone.
+    Action endSession;
+    // When the application stops being the active one.
+    Action flushAutosave;
+    Action flushConversations;
+    // When the application becomes active again.
+    Action refreshFiles;
+    // Find in files runs its query again, after the project changed.
+    Action searchAgain;
+
+    // The toolbar's Run: sources the script, or knits an R Markdown one.
+    std::function<void(Workspace &, EditorDocument &)> source;
+    // An editor command of a script (run line, section, all, inline assist).
+    std::function<void(Workspace &, EditorCommand, EditorDocument &)> perform;
+    std::function<void(Workspace &, int line, EditorDocument &)> toggleBreakpoint;
+
+    // The syntax checker: after an edit (0.7 s), when a script's editor
+    // appears, and when the "showSyntaxErrors" setting changes.
+    std::function<void(Workspace &, EditorDocument &, int delayMs)> scheduleSyntaxCheck;
+    std::function<void(Workspace &, EditorDocument &)> editorAppeared;
+    Action syntaxSettingChanged;
+
+    // What the script editor asks R for while the user types or hovers.
+    std::function<void(Workspace &, const QString &text, QObject *context, EditorHooks::Reply<CompletionResult>)>
+        complete;
+    std::function<void(Workspace &, const QString &name, QObject *context, EditorHooks::Reply<QString>)> signature;
+    std::function<void(Workspace &, const HoverRequest &, QObject *context, EditorHooks::Reply<HoverContent>)>
+        hoverContent;
+    std::function<void(Workspace &, const HoverRequest &)> jumpToDefinition;
+
+    // The number of plots in the window's history, for the session details.
+    std::function<int(Workspace &)> plotCount;
+
+    // Views of later work, made for a window: the inline assist bar over a
+    // script (shown while Workspace::showInlineAssist() holds), the bar
+    // that shows an inline request at work, and the screen of a data tab.
+    std::function<QWidget *(Workspace &, EditorDocument &, QWidget *parent)> makeInlineAssistBar;
+    std::function<QWidget *(Workspace &, EditorDocument &, QWidget *parent)> makeInlineAssistProgress;
+    std::function<QWidget *(Workspace &, const std::shared_ptr<DataDocument> &, QWidget *parent)> makeDataScreen;
+    // The window's menu bar, built by the application's menus.
+    std::function<void(QWidget &window, Workspace &)> installMenuBar;
+};
+
+} // namespace vesk

@@ -1,0 +1,110 @@
+#include "App/Workspace.h"
+
+#include "App/Preferences.h"
+#include "App/RecentProjects.h"
+#include "Documents/PathText.h"
+#include "Panes/DocumentStore.h"
+#include "R/RLiteral.h"
+
+namespace vesk {
+
+namespace {
+
+QString folderName(const QUrl &folder)
+{
+    return PathText::lastComponent(folder.toLocalFile());
+}
+
+bool sameFolder(const QUrl &a, const QUrl &b)
+{
+    return PathText::standardized(a.toLocalFile()) == PathText::standardized(b.toLocalFile());
+}
+
+} // namespace
+
+void Workspace::setProject(const QUrl &folder)
+{
+    setProjectURL(folder);
+    setWorkingDirectory(folder.toLocalFile());
+}
+
+void Workspace::openProject(const QUrl &folder)
+{
+    const RSession::Status::Kind status = m_session.status().kind();
+    if (status == RSession::Status::Kind::NotStarted || status == RSession::Status::Kind::Stopped) {
+        setProject(folder);
+        RecentProjects::add(m_preferences, folder);
+        startR(true);
+        return;
+    }
+    if (m_projectURL && sameFolder(*m_projectURL, folder)) {
+        RecentProjects::add(m_preferences, folder);
+        return;
+    }
+    if (status != RSession::Status::Kind::Starting && (!m_environment.isEmpty() || isBusy()))
+        confirmProjectSwitch(folder);
+    else
+        switchProject(folder);
+}
+
+void Workspace::switchProject(const QUrl &folder)
+{
+    setProject(folder);
+    RecentProjects::add(m_preferences, folder);
+    if (m_preferences.clearConsoleOnRestart())
+        m_console.clear();
+    m_console.note(QStringLiteral("Restarting R in \u201C") + folderName(folder) + QStringLiteral("\u201D\u2026"));
+    resetSessionState();
+    startR(true);
+}
+
+void Workspace::confirmProjectSwitch(const QUrl &folder)
+{
+    WorkspaceAlert alert;
+    alert.message = QStringLiteral("Switch to \u201C") + folderName(folder) + QStringLiteral("\u201D and restart R?");
+    alert.informativeText =
+        isBusy() ? QStringLiteral("R is still running. Switching stops it, and objects in the current session will be lost.")
+                 : QStringLiteral("Objects in the current session will be lost.");
+    alert.buttons = {QStringLiteral("Restart"), QStringLiteral("Cancel")};
+    // On this window, whose R restarts, whichever window is in front.
+    QPointer<Workspace> self(this);
+    present(alert, [self, folder](int answer) {
+        if (self && answer == 0)
+            self->switchProject(folder);
+    });
+}
+
+void Workspace::chooseProject()
+{
+    const DocumentPlatform::FolderPanel panel{
+        QStringLiteral("Choose a project folder. R starts there and the sidebar shows its files."),
+        QStringLiteral("Open"), std::nullopt};
+    if (const std::optional<QString> folder = documents().platform().folderPanel(panel))
+        openProject(QUrl::fromLocalFile(*folder));
+}
+
+void Workspace::chooseWorkingDirectory()
+{
+    const DocumentPlatform::FolderPanel panel{QString(), QStringLiteral("Choose"), m_workingDirectory};
+    if (const std::optional<QString> folder = documents().platform().folderPanel(panel))
+        run(QStringLiteral("setwd(") + RLiteral::string(*folder) + QLatin1Char(')'), ExecOrigin::console(), std::nullopt,
+            1);
+}
+
+void Workspace::confirmClearWorkspace()
+{
+    const qsizetype count = m_environment.size();
+    WorkspaceAlert alert;
+    alert.message = QStringLiteral("Remove all objects from the workspace?");
+    alert.informativeText = QStringLiteral("This removes ") + QString::number(count) +
+                            (count == 1 ? QStringLiteral(" object") : QStringLiteral(" objects")) +
+                            QStringLiteral(" from the global environment. It can\u2019t be undone.");
+    alert.buttons = {QStringLiteral("Remove All"), QStringLiteral("Cancel")};
+    QPointer<Workspace> self(this);
+    present(alert, [self](int answer) {
+        if (self && answer == 0)
+            self->run(QStringLiteral("rm(list = ls(all.names = TRUE))"), ExecOrigin::console(), std::nullopt, 1);
+    });
+}
+
+} // namespace vesk

@@ -1,0 +1,85 @@
+#include "App/Workspace.h"
+
+#include "App/WorkspaceRegistry.h"
+#include "Panes/DocumentStore.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace vesk {
+
+void Workspace::showAlert(const WorkspaceAlert &alert, QWidget *sheetParent, WorkspaceAlert::Answer answer)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, QString(), alert.message, QMessageBox::NoButton, sheetParent);
+    box->setInformativeText(alert.informativeText);
+    box->setWindowModality(sheetParent ? Qt::WindowModal : Qt::ApplicationModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QList<QAbstractButton *> buttons;
+    for (const QString &title : alert.buttons) {
+        const bool cancel = title == QStringLiteral("Cancel");
+        const QMessageBox::ButtonRole role = buttons.isEmpty() ? QMessageBox::AcceptRole
+                                             : cancel          ? QMessageBox::RejectRole
+                                                               : QMessageBox::DestructiveRole;
+        QPushButton *button = box->addButton(title, role);
+        if (buttons.isEmpty())
+            box->setDefaultButton(button);
+        if (cancel)
+            box->setEscapeButton(button);
+        buttons.append(button);
+    }
+    QPointer<Workspace> self(this);
+    connect(box, &QMessageBox::finished, box, [box, buttons, self, answer] {
+        if (self)
+            answer(int(buttons.indexOf(box->clickedButton())));
+    });
+    box->open();
+}
+
+bool Workspace::hasSheet() const
+{
+    if (m_openAlerts > 0)
+        return true;
+    if (!m_window)
+        return false;
+    // Panels and sheets the window's views open are window-modal dialogs
+    // of the window.
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget == m_window || !widget->isVisible() || widget->windowModality() != Qt::WindowModal)
+            continue;
+        if (widget->parentWidget() && widget->parentWidget()->window() == m_window)
+            return true;
+    }
+    return false;
+}
+
+void Workspace::requestCloseWindow()
+{
+    if (!m_window)
+        return;
+    if (hasSheet()) {
+        documents().platform().beep();
+        return;
+    }
+    QPointer<Workspace> self(this);
+    QPointer<QWidget> window(m_window);
+    QTimer::singleShot(0, this, [self, window] {
+        if (!self)
+            return;
+        DocumentStore &documents = self->documents();
+        documents.reviewUnsaved(documents.scripts(), [self, window](bool proceed) {
+            if (!self || !proceed)
+                return;
+            if (self->hooks().endSession)
+                self->hooks().endSession(*self);
+            self->registry().remove(self);
+            self->m_mayCloseWindow = true;
+            if (window)
+                window->close();
+        });
+    });
+}
+
+} // namespace vesk
