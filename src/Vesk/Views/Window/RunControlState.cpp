@@ -1,0 +1,36 @@
+#include "Views/Window/RunControlState.h"
+
+#include "App/KeyBindings.h"
+
+namespace vesk::RunControlState {
+
+bool runEnabled(const std::optional<CodeLanguage> &selectedScript, const RSession::Status &status)
+{
+    if (!selectedScript)
+        return false;
+    using Kind = RSession::Status::Kind;
+    switch (status.kind()) {
+    case Kind::Debugging:
+    case Kind::Idle:
+    case Kind::Busy:
+    case Kind::WaitingForInput: return true;
+    case Kind::NotStarted:
+    case Kind::Starting:
+    case Kind::Stopped: return false;
+    }
+    return false;
+}
+
+QString runHelp(const std::optional<CodeLanguage> &selectedScript)
+{
+    const bool knit = selectedScript == CodeLanguage::rMarkdown;
+    return KeyBindings::withShortcut(knit ? QStringLiteral("Knit the document") : QStringLiteral("Source the script"),
+                                     KeyCommand::sourceOrKnit);
+}
+
+bool stopEnabled(bool isExecuting, const RSession::Status &status)
+{
+    return isExecuting || status.kind() == RSession::Status::Kind::WaitingForInput;
+}
+
+} // namespace vesk::RunControlState
