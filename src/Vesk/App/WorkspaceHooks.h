@@ -60,10 +60,9 @@ struct WorkspaceHooks {
     std::function<int(Workspace &)> plotCount;
 
     // Views of later work, made for a window: the inline assist bar over a
-    // script (shown while Workspace::showInlineAssist() holds), the bar
-    // that shows an inline request at work, and the screen of a data tab.
+    // script (shown while Workspace::showInlineAssist() holds) and the
+    // screen of a data tab.
     std::function<QWidget *(Workspace &, EditorDocument &, QWidget *parent)> makeInlineAssistBar;
-    std::function<QWidget *(Workspace &, EditorDocument &, QWidget *parent)> makeInlineAssistProgress;
     std::function<QWidget *(Workspace &, const std::shared_ptr<DataDocument> &, QWidget *parent)> makeDataScreen;
     // The window's menu bar, built by the application's menus.
     std::function<void(QWidget &window, Workspace &)> installMenuBar;

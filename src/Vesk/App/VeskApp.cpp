@@ -1,0 +1,220 @@
+#include "App/VeskApp.h"
+
+#include "App/RecentProjects.h"
+#include "App/WorkspaceRegistry.h"
+#include "Panes/DocumentStore.h"
+#include "Views/Window/WorkspaceWindow.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSessionManager>
+
+namespace vesk {
+
+namespace {
+
+bool needsSaving(Workspace &workspace)
+{
+    for (const std::shared_ptr<EditorDocument> &script : workspace.documents().scripts()) {
+        if (script->needsSave())
+            return true;
+    }
+    return false;
+}
+
+QList<QPointer<Workspace>> guarded(const QList<Workspace *> &workspaces)
+{
+    QList<QPointer<Workspace>> out;
+    for (Workspace *workspace : workspaces)
+        out.append(workspace);
+    return out;
+}
+
+} // namespace
+
+VeskApp::VeskApp(Preferences &preferences, Options options, QObject *parent)
+    : QObject(parent), m_preferences(preferences), m_options(std::move(options))
+{
+    if (!m_options.services.registry)
+        m_options.services.registry = &WorkspaceRegistry::shared();
+    if (!m_options.terminate)
+        m_options.terminate = [] { QCoreApplication::exit(0); };
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::applicationStateChanged, this, &VeskApp::applicationStateChanged);
+        connect(app, &QGuiApplication::commitDataRequest, this, &VeskApp::commitData);
+    }
+}
+
+VeskApp::~VeskApp()
+{
+    // The windows end their workspaces as they go.
+    for (const QPointer<WorkspaceWindow> &window : std::as_const(m_windows))
+        delete window.data();
+}
+
+WorkspaceRegistry &VeskApp::registry() const
+{
+    return *m_options.services.registry;
+}
+
+QList<WorkspaceWindow *> VeskApp::windows() const
+{
+    QList<WorkspaceWindow *> out;
+    for (const QPointer<WorkspaceWindow> &window : m_windows) {
+        if (window)
+            out.append(window.data());
+    }
+    return out;
+}
+
+WorkspaceWindow *VeskApp::lastActiveWindow() const
+{
+    if (m_lastActive)
+        return m_lastActive;
+    const QList<WorkspaceWindow *> open = windows();
+    return open.isEmpty() ? nullptr : open.last();
+}
+
+void VeskApp::track(WorkspaceWindow *window)
+{
+    m_windows.removeIf([](const QPointer<WorkspaceWindow> &w) { return w.isNull(); });
+    m_windows.append(window);
+    QPointer<WorkspaceWindow> guard(window);
+    connect(window, &WorkspaceWindow::activated, this, [this, guard] { m_lastActive = guard; });
+}
+
+WorkspaceWindow *VeskApp::newWindow()
+{
+    auto *window = new WorkspaceWindow(m_preferences, m_options.services, m_lifecycle);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    track(window);
+    window->show();
+    return window;
+}
+
+WorkspaceWindow *VeskApp::launch(const QStringList &paths)
+{
+    auto *window = new WorkspaceWindow(m_preferences, m_options.services, m_lifecycle);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    track(window);
+    bool projectSet = false;
+    for (const QString &path : paths) {
+        const QUrl url = QUrl::fromLocalFile(path);
+        const QFileInfo info(path);
+        if (!projectSet && info.exists() && info.isDir()) {
+            window->workspace().setProject(url);
+            RecentProjects::add(m_preferences, url);
+            projectSet = true;
+            continue;
+        }
+        window->openURL(url);
+    }
+    window->show();
+    return window;
+}
+
+void VeskApp::open(const QStringList &paths)
+{
+    WorkspaceWindow *window = lastActiveWindow();
+    if (!window)
+        window = newWindow();
+    if (window->isMinimized())
+        window->showNormal();
+    window->raise();
+    window->activateWindow();
+    for (const QString &path : paths)
+        window->openURL(QUrl::fromLocalFile(path));
+}
+
+void VeskApp::quit()
+{
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    const QList<QPointer<Workspace>> all = guarded(registry().all());
+    QList<QPointer<Workspace>> pending;
+    for (const QPointer<Workspace> &workspace : all) {
+        if (needsSaving(*workspace))
+            pending.append(workspace);
+    }
+    reviewNext(pending, all);
+}
+
+void VeskApp::reviewNext(QList<QPointer<Workspace>> pending, QList<QPointer<Workspace>> all)
+{
+    while (!pending.isEmpty() && !pending.first())
+        pending.removeFirst();
+    if (pending.isEmpty()) {
+        finishTermination(all);
+        m_options.terminate();
+        return;
+    }
+    Workspace *workspace = pending.takeFirst();
+    if (QWidget *window = workspace->window()) {
+        if (window->isMinimized())
+            window->showNormal();
+        window->raise();
+        window->activateWindow();
+    }
+    QPointer<VeskApp> self(this);
+    DocumentStore &documents = workspace->documents();
+    documents.reviewUnsaved(documents.scripts(), [self, pending, all](bool proceed) {
+        if (!self)
+            return;
+        if (!proceed) {
+            // Nothing is shut down; what was saved on the way stays saved.
+            self->m_quitting = false;
+            return;
+        }
+        self->reviewNext(pending, all);
+    });
+}
+
+void VeskApp::finishTermination(const QList<QPointer<Workspace>> &all)
+{
+    for (const QPointer<Workspace> &workspace : all) {
+        if (!workspace)
+            continue;
+        if (workspace->hooks().endSession)
+            workspace->hooks().endSession(*workspace);
+        workspace->shutDown();
+    }
+}
+
+void VeskApp::applicationStateChanged(Qt::ApplicationState state)
+{
+    for (Workspace *workspace : registry().all()) {
+        const WorkspaceHooks &hooks = workspace->hooks();
+        if (state == Qt::ApplicationActive) {
+            workspace->documents().checkDisk();
+            if (hooks.refreshFiles)
+                hooks.refreshFiles(*workspace);
+        } else {
+            if (hooks.flushAutosave)
+                hooks.flushAutosave(*workspace);
+            if (hooks.flushConversations)
+                hooks.flushConversations(*workspace);
+        }
+    }
+}
+
+void VeskApp::commitData(QSessionManager &manager)
+{
+    const QList<Workspace *> all = registry().all();
+    const bool unsaved = std::any_of(all.cbegin(), all.cend(), [](Workspace *w) { return needsSaving(*w); });
+    if (!unsaved) {
+        finishTermination(guarded(all));
+        return;
+    }
+    // The review asks over the windows; the logout waits for another try.
+    if (manager.allowsInteraction())
+        manager.cancel();
+    QPointer<VeskApp> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->quit();
+    });
+}
+
+} // namespace vesk

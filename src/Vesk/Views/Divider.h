@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QWidget>
+
+namespace vesk {
+
+// A hairline between two areas, in the separator colour at an opacity.
+class Divider : public QWidget {
+    Q_OBJECT
+public:
+    explicit Divider(qreal opacity = 1, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    qreal m_opacity;
+};
+
+} // namespace vesk

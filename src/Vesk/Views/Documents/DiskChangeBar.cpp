@@ -1,0 +1,72 @@
+#include "Views/Documents/DiskChangeBar.h"
+
+#include "Panes/DocumentStore.h"
+#include "Support/SystemColors.h"
+#include "Support/SystemFonts.h"
+#include "Views/Console/ElidedLabel.h"
+#include "Views/SymbolView.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+
+namespace vesk {
+
+namespace {
+
+QPushButton *smallButton(const QString &title, const QString &help, QWidget *parent)
+{
+    auto *button = new QPushButton(title, parent);
+    button->setFont(SystemFonts::system(11));
+    button->setToolTip(help);
+    button->setAutoDefault(false);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return button;
+}
+
+} // namespace
+
+DiskChangeBar::DiskChangeBar(DocumentStore &documents, std::shared_ptr<EditorDocument> document, QWidget *parent)
+    : QWidget(parent), m_documents(documents), m_document(std::move(document))
+{
+    setFixedHeight(barHeight);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 0, 12, 0);
+    row->setSpacing(8);
+    auto *icon = new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 13, &SystemColors::orange, this);
+    icon->setAccessibleName(QString());
+    row->addWidget(icon);
+
+    m_message = new ElidedLabel(this);
+    m_message->setTextFont(SystemFonts::system(12));
+    m_message->setElideMode(Qt::ElideMiddle);
+    m_message->setMaximumLines(1);
+    m_message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_message->setText(DocumentStore::quoted(m_document->title()) + QStringLiteral(" changed on disk."));
+    row->addWidget(m_message, 1);
+
+    m_keepMine = smallButton(QStringLiteral("Keep Mine"), QStringLiteral("Keep your version; saving replaces the file on disk"), this);
+    m_reload = smallButton(QStringLiteral("Reload"), QStringLiteral("Discard your changes and show the file on disk"), this);
+    row->addWidget(m_keepMine);
+    row->addWidget(m_reload);
+    connect(m_keepMine, &QPushButton::clicked, this, [this] { m_documents.keepMine(*m_document); });
+    connect(m_reload, &QPushButton::clicked, this, [this] { m_documents.reload(*m_document); });
+    connect(m_document.get(), &EditorDocument::urlChanged, this, [this] {
+        m_message->setText(DocumentStore::quoted(m_document->title()) + QStringLiteral(" changed on disk."));
+    });
+}
+
+QString DiskChangeBar::message() const
+{
+    return m_message->text();
+}
+
+void DiskChangeBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QColor tint = SystemColors::orange(palette());
+    tint.setAlphaF(0.08f);
+    painter.fillRect(rect(), tint);
+}
+
+} // namespace vesk

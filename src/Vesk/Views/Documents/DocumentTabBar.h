@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QUuid>
+#include <QWidget>
+
+#include <optional>
+
+class QHBoxLayout;
+class QMenu;
+class QScrollArea;
+class QToolButton;
+
+namespace vesk {
+
+class DocumentStore;
+class DocumentTab;
+class Workspace;
+
+// The strip of tabs over the document area, one for each open item in the
+// store's order, and the "+" control at its right end: a click makes a new
+// script; held, it offers R Markdown and Quarto documents and the open
+// panel. Selection, order and closing are the store's.
+class DocumentTabBar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int barHeight = 36;
+
+    explicit DocumentTabBar(Workspace &workspace, QWidget *parent = nullptr);
+
+    QList<DocumentTab *> tabs() const;
+    DocumentTab *tab(const QUuid &id) const;
+    const std::optional<QUuid> &hovered() const { return m_hovered; }
+    QToolButton *newButton() const { return m_new; }
+    QMenu *newMenu() const { return m_newMenu; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void syncTabs();
+    void syncHover();
+    void updateColors();
+    void syncSelection();
+    void hover(const QUuid &id);
+    void unhover(const QUuid &id);
+    void newDocument(const QString &text, const std::optional<QString> &name);
+
+    DocumentStore &m_documents;
+    QScrollArea *m_scroll = nullptr;
+    QHBoxLayout *m_row = nullptr;
+    QHash<QUuid, DocumentTab *> m_tabs;
+    QList<QUuid> m_order;
+    std::optional<QUuid> m_hovered;
+    QToolButton *m_new = nullptr;
+    QMenu *m_newMenu = nullptr;
+};
+
+} // namespace vesk

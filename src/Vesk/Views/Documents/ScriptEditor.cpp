@@ -1,0 +1,255 @@
+#include "Views/Documents/ScriptEditor.h"
+
+#include "App/KeyBindings.h"
+#include "App/Preferences.h"
+#include "App/Workspace.h"
+#include "Editor/CodeEditorController.h"
+#include "Editor/CodeEditorView.h"
+#include "Editor/EditorSession.h"
+#include "Panes/DocumentStore.h"
+#include "Panes/EditorDocument.h"
+#include "Views/Documents/ProposalBar.h"
+
+#include <QPropertyAnimation>
+#include <QShortcut>
+
+namespace vesk {
+
+namespace {
+
+constexpr int syntaxCheckDelayMs = 700;
+constexpr int topPadding = 10;
+constexpr int bottomPadding = 12;
+
+const QStringList editorKeys = {QStringLiteral("editorFontSize"), QStringLiteral("tabWidth"),
+                                QStringLiteral("wrapLines"), QStringLiteral("showLineNumbers"),
+                                QStringLiteral("highlightCurrentLine"), QStringLiteral("autoCloseBrackets")};
+
+QShortcut *hostShortcut(KeyCommand command, QWidget *host)
+{
+    auto *shortcut = new QShortcut(host);
+    shortcut->setKeys(KeyBindings::sequences(command, KeyBinding::Scope::editorHost));
+    shortcut->setContext(KeyBindings::context(KeyBinding::Scope::editorHost));
+    shortcut->setEnabled(false);
+    return shortcut;
+}
+
+void slideIn(QWidget *bar, QPoint to, QPoint from)
+{
+    auto *animation = new QPropertyAnimation(bar, "pos", bar);
+    animation->setDuration(200);
+    animation->setEasingCurve(QEasingCurve::OutBack);
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+} // namespace
+
+ScriptEditor::ScriptEditor(Workspace &workspace, std::shared_ptr<EditorDocument> document, QWidget *parent)
+    : QWidget(parent), m_workspace(workspace), m_document(std::move(document))
+{
+    Preferences &preferences = m_workspace.preferences();
+    m_showSyntaxErrors = preferences.showSyntaxErrors();
+    m_editor = new CodeEditorView(&m_document->controller(), configuration(), EditorMode::document,
+                                  m_document->language(), this);
+    m_editor->setText(m_document->text());
+    m_editor->setBreakpoints(m_document->breakpoints());
+    m_editor->setDebugLine(debugLine());
+    refreshDiagnostics();
+
+    const WorkspaceHooks &hooks = m_workspace.hooks();
+    QPointer<Workspace> ws(&m_workspace);
+    const std::weak_ptr<EditorDocument> doc = m_document;
+    if (hooks.toggleBreakpoint)
+        m_editor->setOnToggleBreakpoint([ws, doc](int line) {
+            if (const auto script = doc.lock(); ws && script)
+                ws->hooks().toggleBreakpoint(*ws, line, *script);
+        });
+    if (hooks.perform)
+        m_editor->setOnCommand([ws, doc](EditorCommand command) {
+            if (const auto script = doc.lock(); ws && script)
+                ws->hooks().perform(*ws, command, *script);
+        });
+    if (hooks.complete)
+        m_editor->setCompletionProvider([ws](const QString &text, QObject *context, auto reply) {
+            if (ws)
+                ws->hooks().complete(*ws, text, context, std::move(reply));
+        });
+    if (hooks.signature)
+        m_editor->setSignatureProvider([ws](const QString &name, QObject *context, auto reply) {
+            if (ws)
+                ws->hooks().signature(*ws, name, context, std::move(reply));
+        });
+    if (hooks.hoverContent)
+        m_editor->setHoverProvider([ws](const HoverRequest &request, QObject *context, auto reply) {
+            if (ws)
+                ws->hooks().hoverContent(*ws, request, context, std::move(reply));
+        });
+    if (hooks.jumpToDefinition)
+        m_editor->setOnJumpToDefinition([ws](const HoverRequest &request) {
+            if (ws)
+                ws->hooks().jumpToDefinition(*ws, request);
+        });
+
+    connect(m_editor, &CodeEditorView::textEdited, this, &ScriptEditor::edited);
+    EditorDocument *script = m_document.get();
+    connect(script, &EditorDocument::textChanged, this, [this] {
+        if (m_editor->text() != m_document->text())
+            m_editor->setText(m_document->text());
+    });
+    connect(script, &EditorDocument::breakpointsChanged, this,
+            [this] { m_editor->setBreakpoints(m_document->breakpoints()); });
+    connect(script, &EditorDocument::diagnosticsChanged, this, &ScriptEditor::refreshDiagnostics);
+    for (auto signal : {&EditorDocument::urlChanged, &EditorDocument::suggestedNameChanged})
+        connect(script, signal, this, [this] {
+            m_editor->setLanguage(m_document->language());
+            m_editor->setDebugLine(debugLine());
+        });
+    connect(&m_workspace, &Workspace::debugChanged, this, [this] { m_editor->setDebugLine(debugLine()); });
+    connect(&preferences, &Preferences::changed, this, &ScriptEditor::settingChanged);
+
+    m_discard = hostShortcut(KeyCommand::discardProposal, this);
+    m_accept = hostShortcut(KeyCommand::acceptProposal, this);
+    connect(m_discard, &QShortcut::activated, &m_workspace, &Workspace::rejectProposal);
+    connect(m_accept, &QShortcut::activated, &m_workspace, &Workspace::acceptProposal);
+    connect(&m_workspace, &Workspace::proposalChanged, this, &ScriptEditor::refreshProposal);
+    connect(&m_workspace, &Workspace::showInlineAssistChanged, this, &ScriptEditor::refreshInlineAssist);
+    refreshProposal();
+    refreshInlineAssist();
+    setFocusProxy(m_editor);
+}
+
+ScriptEditor::~ScriptEditor() = default;
+
+ProposalBar *ScriptEditor::proposalBar() const
+{
+    return m_proposalBar;
+}
+
+EditorConfiguration ScriptEditor::configuration() const
+{
+    const Preferences &p = m_workspace.preferences();
+    return EditorConfiguration(p.editorFontSize(), int(p.tabWidth()), p.wrapLines(), p.showLineNumbers(),
+                               p.highlightCurrentLine(), p.autoCloseBrackets());
+}
+
+std::optional<int> ScriptEditor::debugLine() const
+{
+    const std::optional<DebugState> &debug = m_workspace.debug();
+    if (!debug || !debug->file || !debug->line)
+        return std::nullopt;
+    if (m_document->url() && m_document->path() == *debug->file)
+        return int(*debug->line);
+    if (m_document->title() == *debug->file)
+        return int(*debug->line);
+    return std::nullopt;
+}
+
+void ScriptEditor::edited(const QString &text)
+{
+    m_document->storeEditedText(text);
+    DocumentStore &documents = m_workspace.documents();
+    documents.scheduleAutosave();
+    if (Workspace *workspace = documents.workspace(); workspace && workspace->hooks().scheduleSyntaxCheck)
+        workspace->hooks().scheduleSyntaxCheck(*workspace, *m_document, syntaxCheckDelayMs);
+}
+
+void ScriptEditor::settingChanged(const QString &key)
+{
+    if (editorKeys.contains(key)) {
+        m_editor->setConfiguration(configuration());
+        return;
+    }
+    if (key != QStringLiteral("showSyntaxErrors"))
+        return;
+    const bool show = m_workspace.preferences().showSyntaxErrors();
+    if (show == m_showSyntaxErrors)
+        return;
+    m_showSyntaxErrors = show;
+    refreshDiagnostics();
+    if (m_workspace.hooks().syntaxSettingChanged)
+        m_workspace.hooks().syntaxSettingChanged(m_workspace);
+}
+
+void ScriptEditor::refreshDiagnostics()
+{
+    m_editor->setDiagnostics(m_showSyntaxErrors ? m_document->diagnostics() : EditorDiagnostics{});
+}
+
+void ScriptEditor::refreshProposal()
+{
+    const std::optional<ScriptProposal> &proposal = m_workspace.proposal();
+    const bool mine = proposal && proposal->documentID == m_document->id();
+    if (m_proposalBar) {
+        // The bar may be the one whose button ended the review.
+        m_proposalBar->hide();
+        m_proposalBar->deleteLater();
+        m_proposalBar = nullptr;
+    }
+    m_discard->setEnabled(mine);
+    m_accept->setEnabled(mine);
+    if (!mine)
+        return;
+    m_proposalBar = new ProposalBar(m_workspace, *proposal, this);
+    m_proposalBar->show();
+    placeBars();
+    const QPoint to = m_proposalBar->pos();
+    slideIn(m_proposalBar, to, QPoint(to.x(), height()));
+}
+
+void ScriptEditor::refreshInlineAssist()
+{
+    const bool show = m_workspace.showInlineAssist() && m_workspace.hooks().makeInlineAssistBar;
+    if (!show) {
+        if (m_inlineBar) {
+            m_inlineBar->hide();
+            m_inlineBar->deleteLater();
+            m_inlineBar = nullptr;
+        }
+        return;
+    }
+    if (m_inlineBar)
+        return;
+    m_inlineBar = m_workspace.hooks().makeInlineAssistBar(m_workspace, *m_document, this);
+    if (!m_inlineBar)
+        return;
+    m_inlineBar->show();
+    placeBars();
+    const QPoint to = m_inlineBar->pos();
+    slideIn(m_inlineBar, to, QPoint(to.x(), -m_inlineBar->height()));
+}
+
+void ScriptEditor::placeBars()
+{
+    m_editor->setGeometry(rect());
+    const int room = std::max(0, width() - 24);
+    if (m_inlineBar) {
+        const QSize size = m_inlineBar->sizeHint().boundedTo(QSize(room, height()));
+        m_inlineBar->setGeometry((width() - size.width()) / 2, topPadding, size.width(), size.height());
+        m_inlineBar->raise();
+    }
+    if (m_proposalBar) {
+        const QSize size = m_proposalBar->sizeHint().boundedTo(QSize(room, height()));
+        m_proposalBar->setGeometry((width() - size.width()) / 2, height() - bottomPadding - size.height(), size.width(),
+                                   size.height());
+        m_proposalBar->raise();
+    }
+}
+
+void ScriptEditor::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeBars();
+}
+
+void ScriptEditor::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (std::exchange(m_appeared, true))
+        return;
+    if (m_workspace.hooks().editorAppeared)
+        m_workspace.hooks().editorAppeared(m_workspace, *m_document);
+}
+
+} // namespace vesk

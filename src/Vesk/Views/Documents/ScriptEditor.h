@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Editor/EditorConfiguration.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QShortcut;
+
+namespace vesk {
+
+class CodeEditorView;
+class EditorDocument;
+class ProposalBar;
+class Workspace;
+
+// One open script on screen: the code editor configured from the editor
+// settings and wired to the workspace (edits, breakpoints, commands,
+// completion, signatures, hover, the debugger's line), with the inline
+// assist bar floating at its top and the proposal bar for an agent's
+// change of this script at its foot.
+class ScriptEditor : public QWidget {
+    Q_OBJECT
+public:
+    ScriptEditor(Workspace &workspace, std::shared_ptr<EditorDocument> document, QWidget *parent = nullptr);
+    ~ScriptEditor() override;
+
+    const std::shared_ptr<EditorDocument> &document() const { return m_document; }
+    CodeEditorView *editor() const { return m_editor; }
+    ProposalBar *proposalBar() const;
+    QWidget *inlineAssistBar() const { return m_inlineBar; }
+
+    // The settings as the editor takes them.
+    EditorConfiguration configuration() const;
+    // The debugger's line in this script: its file by path, else by title.
+    std::optional<int> debugLine() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void edited(const QString &text);
+    void settingChanged(const QString &key);
+    void refreshDiagnostics();
+    void refreshProposal();
+    void refreshInlineAssist();
+    void placeBars();
+
+    Workspace &m_workspace;
+    std::shared_ptr<EditorDocument> m_document;
+    CodeEditorView *m_editor = nullptr;
+    QPointer<ProposalBar> m_proposalBar;
+    QPointer<QWidget> m_inlineBar;
+    QShortcut *m_discard = nullptr;
+    QShortcut *m_accept = nullptr;
+    bool m_appeared = false;
+    bool m_showSyntaxErrors = true;
+};
+
+} // namespace vesk

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QToolBar>
+
+namespace vesk {
+
+class ActivityCapsule;
+class RunControls;
+class Workspace;
+
+// The window's toolbar: the run controls and the activity capsule at its
+// leading edge; the trailing edge takes the buttons that later views bring.
+class WorkspaceToolbar : public QToolBar {
+    Q_OBJECT
+public:
+    explicit WorkspaceToolbar(Workspace &workspace, QWidget *parent = nullptr);
+
+    RunControls *runControls() const { return m_run; }
+    ActivityCapsule *capsule() const { return m_capsule; }
+    // A button at the trailing edge.
+    void addTrailing(QWidget *widget);
+
+private:
+    RunControls *m_run = nullptr;
+    ActivityCapsule *m_capsule = nullptr;
+};
+
+} // namespace vesk

@@ -1,0 +1,210 @@
+#include "Views/Window/WorkspaceWindow.h"
+
+#include "App/WindowLifecycle.h"
+#include "Documents/PathText.h"
+#include "Views/Window/EditedStateTracker.h"
+#include "Views/Window/MainArea.h"
+#include "Views/Window/WindowColumns.h"
+#include "Views/Window/WorkspaceToolbar.h"
+
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+#include <QSplitter>
+#include <QTimer>
+
+namespace vesk {
+
+WorkspaceWindow::WorkspaceWindow(Preferences &preferences, Workspace::Services services, WindowLifecycle &lifecycle,
+                                 QWidget *parent)
+    : QMainWindow(parent), m_lifecycle(lifecycle),
+      m_workspace(std::make_unique<Workspace>(preferences, std::move(services)))
+{
+    m_workspace->setWindow(this);
+    setMinimumSize(minimumWindowSize);
+    if (const QScreen *screen = this->screen())
+        resize(openingSize(screen->availableGeometry()));
+    else
+        resize(defaultSize);
+    setAcceptDrops(true);
+
+    m_toolbar = new WorkspaceToolbar(*m_workspace, this);
+    addToolBar(Qt::TopToolBarArea, m_toolbar);
+    m_columns = new QSplitter(Qt::Horizontal, this);
+    m_columns->setChildrenCollapsible(false);
+    m_columns->setHandleWidth(1);
+    m_main = new MainArea(*m_workspace, m_columns);
+    m_columns->addWidget(m_main);
+    m_columns->setStretchFactor(0, 1);
+    setCentralWidget(m_columns);
+
+    m_edited = new EditedStateTracker(m_workspace->documents(), *this);
+    connect(m_workspace.get(), &Workspace::projectURLChanged, this, &WorkspaceWindow::updateTitle);
+    connect(m_workspace.get(), &Workspace::showInspectorChanged, this, &WorkspaceWindow::updateColumns);
+    updateTitle();
+    if (m_workspace->hooks().installMenuBar)
+        m_workspace->hooks().installMenuBar(*this, *m_workspace);
+}
+
+WorkspaceWindow::~WorkspaceWindow()
+{
+    disappear();
+    // The views go before the workspace they show.
+    delete m_edited;
+    delete m_toolbar;
+    delete takeCentralWidget();
+    delete menuWidget();
+}
+
+QSize WorkspaceWindow::openingSize(const QRect &available)
+{
+    if (available.isEmpty())
+        return defaultSize;
+    return defaultSize.boundedTo(available.size()).expandedTo(minimumWindowSize);
+}
+
+bool WorkspaceWindow::unsaved() const
+{
+    return m_edited->unsaved();
+}
+
+void WorkspaceWindow::updateTitle()
+{
+    const std::optional<QUrl> &project = m_workspace->projectURL();
+    const QString name = project ? PathText::lastComponent(project->toLocalFile()) : QStringLiteral("Vesk");
+    setWindowTitle(name + QStringLiteral("[*]"));
+}
+
+void WorkspaceWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Shown again after being minimised is no new start: starting R again
+    // would end the session and its objects.
+    if (std::exchange(m_startScheduled, true))
+        return;
+    QTimer::singleShot(0, this, &WorkspaceWindow::firstStart);
+}
+
+void WorkspaceWindow::firstStart()
+{
+    m_lifecycle.firstTask(*m_workspace);
+    // After the first start, so the project it began with is no change.
+    connect(m_workspace.get(), &Workspace::projectURLChanged, this,
+            [this] { WindowLifecycle::projectChanged(*m_workspace); });
+    m_started = true;
+    const QList<QUrl> pending = std::exchange(m_pendingURLs, {});
+    for (const QUrl &url : pending)
+        WindowLifecycle::openURL(*m_workspace, url);
+    emit started();
+}
+
+void WorkspaceWindow::openURL(const QUrl &url)
+{
+    if (!m_started) {
+        m_pendingURLs.append(url);
+        return;
+    }
+    WindowLifecycle::openURL(*m_workspace, url);
+}
+
+void WorkspaceWindow::closeEvent(QCloseEvent *event)
+{
+    if (!m_workspace->mayCloseWindow()) {
+        event->ignore();
+        m_workspace->requestCloseWindow();
+        return;
+    }
+    event->accept();
+    disappear();
+}
+
+void WorkspaceWindow::disappear()
+{
+    if (std::exchange(m_gone, true))
+        return;
+    WindowLifecycle::disappeared(*m_workspace);
+}
+
+void WorkspaceWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        emit activated();
+}
+
+void WorkspaceWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    updateColumns();
+}
+
+void WorkspaceWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!urls.isEmpty() && std::all_of(urls.cbegin(), urls.cend(), [](const QUrl &url) { return url.isLocalFile(); }))
+        event->acceptProposedAction();
+}
+
+void WorkspaceWindow::dropEvent(QDropEvent *event)
+{
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            openURL(url);
+    }
+    event->acceptProposedAction();
+}
+
+void WorkspaceWindow::setNavigator(QWidget *navigator)
+{
+    delete m_navigator;
+    m_navigator = navigator;
+    if (navigator) {
+        m_columns->insertWidget(0, navigator);
+        m_columns->setStretchFactor(0, 0);
+    }
+    updateColumns();
+}
+
+void WorkspaceWindow::setInspector(QWidget *inspector)
+{
+    delete m_inspector;
+    m_inspector = inspector;
+    if (inspector) {
+        m_columns->addWidget(inspector);
+        m_columns->setStretchFactor(m_columns->indexOf(inspector), 0);
+    }
+    updateColumns();
+}
+
+double WorkspaceWindow::sidebarMaximum() const
+{
+    const bool inspectorShown = m_workspace->showInspector() && m_inspector;
+    return WindowColumns::columnMax(WindowColumns::sidebarMin, WindowColumns::sidebarMax,
+                                    inspectorShown ? m_inspector->width() : 0, width(), m_workspace->showInspector());
+}
+
+double WorkspaceWindow::inspectorMaximum() const
+{
+    const bool sidebarShown = m_navigator && m_navigator->isVisible();
+    return WindowColumns::columnMax(WindowColumns::inspectorMin, WindowColumns::inspectorMax,
+                                    sidebarShown ? m_navigator->width() : 0, width(), m_workspace->showInspector());
+}
+
+void WorkspaceWindow::updateColumns()
+{
+    if (m_inspector)
+        m_inspector->setVisible(m_workspace->showInspector());
+    if (m_navigator) {
+        m_navigator->setMinimumWidth(int(WindowColumns::sidebarMin));
+        m_navigator->setMaximumWidth(int(sidebarMaximum()));
+    }
+    if (m_inspector) {
+        m_inspector->setMinimumWidth(int(WindowColumns::inspectorMin));
+        m_inspector->setMaximumWidth(int(inspectorMaximum()));
+    }
+}
+
+} // namespace vesk

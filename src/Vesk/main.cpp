@@ -1,0 +1,92 @@
+// The `vesk` executable: `vesk [PATH…]` opens a window on a project folder
+// and the files given, or hands them to the Vesk already running.
+#include "App/AppAppearance.h"
+#include "App/LineEditShortcuts.h"
+#include "App/Preferences.h"
+#include "App/SingleInstance.h"
+#include "App/VeskApp.h"
+#include "Views/Window/WorkspaceWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTimer>
+#include <QUrl>
+
+#include <csignal>
+#include <cstdio>
+
+using namespace vesk;
+
+namespace {
+
+// The arguments as absolute paths against this launch's working folder; a
+// file URL (what some desktop entries pass) stands for its path.
+QStringList absolutePaths(const QStringList &arguments)
+{
+    QStringList paths;
+    for (const QString &argument : arguments) {
+        if (argument.isEmpty())
+            continue;
+        const QUrl url(argument);
+        const QString path = url.isLocalFile() && argument.startsWith(QLatin1String("file:")) ? url.toLocalFile() : argument;
+        paths.append(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    }
+    return paths;
+}
+
+// VESK_EXIT_WHEN_READY=1: the start-up benchmark's switch. Once the first
+// window is on screen and its R is ready, prints the milliseconds since
+// the process started and quits.
+void exitWhenReady(WorkspaceWindow *window, const QElapsedTimer &clock)
+{
+    auto check = [window, clock] {
+        if (!window->isVisible() || window->workspace().session().status() != RSession::Status::idle())
+            return;
+        std::printf("%lld\n", static_cast<long long>(clock.elapsed()));
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+    };
+    QObject::connect(&window->workspace().session(), &RSession::statusChanged, window, check);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::signal(SIGPIPE, SIG_IGN);
+    QApplication::setApplicationName(QStringLiteral("Vesk"));
+    QApplication::setDesktopFileName(QStringLiteral("vesk"));
+    QApplication app(argc, argv);
+
+    const QStringList paths = absolutePaths(QApplication::arguments().mid(1));
+    const std::optional<QString> socket = SingleInstance::socketPath();
+    if (socket && SingleInstance::forward(*socket, paths) == SingleInstance::Forwarded::delivered)
+        return 0;
+
+    Preferences preferences;
+    preferences.registerDefaults();
+    AppAppearances::apply(AppAppearances::current(preferences));
+    app.installEventFilter(new LineEditShortcuts(&app));
+
+    VeskApp vesk(preferences, VeskApp::Options{});
+    SingleInstance instance;
+    if (socket && !instance.listen(*socket)) {
+        // Another launch got there first: hand the paths over after all.
+        if (SingleInstance::forward(*socket, paths) == SingleInstance::Forwarded::delivered)
+            return 0;
+    }
+    QObject::connect(&instance, &SingleInstance::pathsReceived, &vesk, &VeskApp::open);
+    QObject::connect(&preferences, &Preferences::changed, &app, [&preferences](const QString &key) {
+        if (key == QStringLiteral("appearance"))
+            AppAppearances::apply(AppAppearances::current(preferences));
+    });
+
+    WorkspaceWindow *window = vesk.launch(paths);
+    if (qEnvironmentVariableIntValue("VESK_EXIT_WHEN_READY") == 1)
+        exitWhenReady(window, clock);
+    return app.exec();
+}
