@@ -1,5 +1,6 @@
 #include "Views/Documents/ScriptEditor.h"
 
+#include "App/EditorPreferences.h"
 #include "App/KeyBindings.h"
 #include "App/Preferences.h"
 #include "App/Workspace.h"
@@ -20,10 +21,6 @@ namespace {
 constexpr int syntaxCheckDelayMs = 700;
 constexpr int topPadding = 10;
 constexpr int bottomPadding = 12;
-
-const QStringList editorKeys = {QStringLiteral("editorFontSize"), QStringLiteral("tabWidth"),
-                                QStringLiteral("wrapLines"), QStringLiteral("showLineNumbers"),
-                                QStringLiteral("highlightCurrentLine"), QStringLiteral("autoCloseBrackets")};
 
 QShortcut *hostShortcut(KeyCommand command, QWidget *host)
 {
@@ -51,8 +48,9 @@ ScriptEditor::ScriptEditor(Workspace &workspace, std::shared_ptr<EditorDocument>
 {
     Preferences &preferences = m_workspace.preferences();
     m_showSyntaxErrors = preferences.showSyntaxErrors();
-    m_editor = new CodeEditorView(&m_document->controller(), configuration(), EditorMode::document,
-                                  m_document->language(), this);
+    m_editor = new CodeEditorView(&m_document->controller(), EditorPreferences::scriptEditor(preferences),
+                                  EditorMode::document, m_document->language(), this);
+    EditorPreferences::follow(*m_editor, preferences);
     m_editor->setText(m_document->text());
     m_editor->setBreakpoints(m_document->breakpoints());
     m_editor->setDebugLine(debugLine());
@@ -127,13 +125,6 @@ ProposalBar *ScriptEditor::proposalBar() const
     return m_proposalBar;
 }
 
-EditorConfiguration ScriptEditor::configuration() const
-{
-    const Preferences &p = m_workspace.preferences();
-    return EditorConfiguration(p.editorFontSize(), int(p.tabWidth()), p.wrapLines(), p.showLineNumbers(),
-                               p.highlightCurrentLine(), p.autoCloseBrackets());
-}
-
 std::optional<int> ScriptEditor::debugLine() const
 {
     const std::optional<DebugState> &debug = m_workspace.debug();
@@ -157,10 +148,6 @@ void ScriptEditor::edited(const QString &text)
 
 void ScriptEditor::settingChanged(const QString &key)
 {
-    if (editorKeys.contains(key)) {
-        m_editor->setConfiguration(configuration());
-        return;
-    }
     if (key != QStringLiteral("showSyntaxErrors"))
         return;
     const bool show = m_workspace.preferences().showSyntaxErrors();

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Editor/EditorConfiguration.h"
-
 #include <QPointer>
 #include <QWidget>
 
@@ -33,8 +31,6 @@ public:
     ProposalBar *proposalBar() const;
     QWidget *inlineAssistBar() const { return m_inlineBar; }
 
-    // The settings as the editor takes them.
-    EditorConfiguration configuration() const;
     // The debugger's line in this script: its file by path, else by title.
     std::optional<int> debugLine() const;
 

@@ -1,0 +1,147 @@
+// The registry and the tasks that tie a window's life to its workspace,
+// without R (none is found) and without a window.
+#include "App/RecentProjects.h"
+
+#include "WindowTestKit.h"
+
+#include <QSignalSpy>
+
+using namespace vesk;
+using test::WindowTestKit;
+
+TEST(WorkspaceRegistry, KeepsOrderAndDropsGoneWorkspaces)
+{
+    WindowTestKit kit;
+    WorkspaceRegistry &registry = kit.registry;
+    auto first = kit.workspace();
+    auto second = kit.workspace();
+    auto third = kit.workspace();
+    registry.add(first.get());
+    registry.add(first.get());
+    registry.add(second.get());
+    registry.add(third.get());
+    EXPECT_EQ(registry.all(), (QList<Workspace *>{first.get(), second.get(), third.get()}));
+
+    second.reset();
+    EXPECT_EQ(registry.all(), (QList<Workspace *>{first.get(), third.get()}));
+    registry.remove(first.get());
+    EXPECT_EQ(registry.all(), QList<Workspace *>{third.get()});
+}
+
+TEST(WindowLifecycle, FirstTaskRegistersRestoresOnceAndStarts)
+{
+    WindowTestKit kit;
+    const QString older = kit.mkdir(QStringLiteral("older"));
+    const QString recent = kit.mkdir(QStringLiteral("recent"));
+    RecentProjects::add(kit.preferences, QUrl::fromLocalFile(older));
+    RecentProjects::add(kit.preferences, QUrl::fromLocalFile(recent));
+    const QStringList stored = kit.preferences.recentProjects();
+
+    auto first = kit.workspace();
+    bool registeredBeforeSession = false;
+    bool startedBeforeSession = true;
+    Workspace::Services services = kit.services();
+    services.hooks.beginSession = [&](Workspace &w) {
+        registeredBeforeSession = kit.registry.all().contains(&w);
+        startedBeforeSession = w.startupProblem().has_value();
+    };
+    auto second = std::make_unique<Workspace>(kit.preferences, services);
+    Workspace *secondPtr = second.get();
+    kit.lifecycle.firstTask(*second);
+    // The first window of the run reopens the last project; its session
+    // begins after it registered and before R starts.
+    EXPECT_TRUE(registeredBeforeSession);
+    EXPECT_FALSE(startedBeforeSession);
+    EXPECT_EQ(second->projectURL(), QUrl::fromLocalFile(recent));
+    EXPECT_EQ(second->workingDirectory(), recent);
+    EXPECT_TRUE(second->isHistoryLoaded());
+    EXPECT_EQ(second->startupProblem(), QStringLiteral("R is not installed. Install it from CRAN, then restart Vesk."));
+    EXPECT_EQ(kit.preferences.recentProjects(), stored);
+
+    // A later window reopens nothing, even without a project.
+    kit.lifecycle.firstTask(*first);
+    EXPECT_FALSE(first->projectURL());
+    EXPECT_EQ(kit.registry.all(), (QList<Workspace *>{secondPtr, first.get()}));
+    EXPECT_EQ(kit.count(QStringLiteral("beginSession")), 1);
+}
+
+TEST(WindowLifecycle, LaunchRestoreIsUsedUpByTheFirstWindow)
+{
+    struct Case {
+        const char *name;
+        bool restoreProject;
+        bool folderExists;
+        bool hasProject;
+    };
+    for (const Case &c : {Case{"setting off", false, true, false}, Case{"folder gone", true, false, false},
+                          Case{"window has a project", true, true, true}}) {
+        SCOPED_TRACE(c.name);
+        WindowTestKit kit;
+        const QString last = kit.mkdir(QStringLiteral("last"));
+        RecentProjects::add(kit.preferences, QUrl::fromLocalFile(last));
+        if (!c.folderExists)
+            QDir(last).removeRecursively();
+        kit.preferences.set(QStringLiteral("restoreProject"), c.restoreProject);
+        const QString own = kit.mkdir(QStringLiteral("own"));
+        auto workspace = kit.workspace();
+        if (c.hasProject)
+            workspace->setProject(QUrl::fromLocalFile(own));
+        kit.lifecycle.firstTask(*workspace);
+        EXPECT_EQ(workspace->projectURL(), c.hasProject ? std::optional<QUrl>(QUrl::fromLocalFile(own)) : std::nullopt);
+        EXPECT_TRUE(kit.lifecycle.launchRestoreDone());
+        // Its chance is gone even when it reopened nothing.
+        if (c.folderExists) {
+            auto later = kit.workspace();
+            kit.preferences.set(QStringLiteral("restoreProject"), true);
+            kit.lifecycle.firstTask(*later);
+            EXPECT_FALSE(later->projectURL());
+        }
+    }
+}
+
+TEST(WindowLifecycle, OpenedURLsGoByKind)
+{
+    WindowTestKit kit;
+    auto workspace = kit.workspace();
+    const QString folder = kit.mkdir(QStringLiteral("study"));
+    const QString script = kit.write(QStringLiteral("study/clean.R"), "x <- 1\n");
+
+    WindowLifecycle::openURL(*workspace, QUrl::fromLocalFile(script));
+    ASSERT_EQ(workspace->documents().items().size(), 1);
+    EXPECT_EQ(workspace->documents().items().first().script()->path(), script);
+    EXPECT_FALSE(workspace->projectURL());
+
+    // An existing folder becomes the project; R, not running, starts there.
+    WindowLifecycle::openURL(*workspace, QUrl::fromLocalFile(folder));
+    EXPECT_EQ(workspace->projectURL(), QUrl::fromLocalFile(folder));
+    EXPECT_EQ(workspace->workingDirectory(), folder);
+    EXPECT_EQ(kit.preferences.recentProjects(), QStringList{folder});
+    EXPECT_TRUE(workspace->startupProblem());
+
+    // Nothing there: the document store reports it; no project change.
+    WindowLifecycle::openURL(*workspace, QUrl::fromLocalFile(kit.path(QStringLiteral("missing.R"))));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(workspace->projectURL(), QUrl::fromLocalFile(folder));
+    EXPECT_EQ(workspace->documents().items().size(), 1);
+    EXPECT_FALSE(kit.alerts.isEmpty());
+}
+
+TEST(WindowLifecycle, ProjectChangeAndDisappearance)
+{
+    WindowTestKit kit;
+    auto workspace = kit.workspace();
+    workspace->setProject(QUrl::fromLocalFile(kit.mkdir(QStringLiteral("a"))));
+    workspace->loadHistory();
+    workspace->run(QStringLiteral("x <- 1"), ExecOrigin::console(), std::nullopt, 1);
+    const QString b = kit.mkdir(QStringLiteral("b"));
+    workspace->setProject(QUrl::fromLocalFile(b));
+    WindowLifecycle::projectChanged(*workspace);
+    EXPECT_EQ(kit.calls, (QStringList{"beginSession", "searchAgain"}));
+    // The new project's history, the old one saved on the way.
+    EXPECT_TRUE(workspace->history().isEmpty());
+    EXPECT_EQ(QDir(kit.path(QStringLiteral("History"))).entryList(QDir::Files).size(), 1);
+
+    WindowLifecycle::disappeared(*workspace);
+    EXPECT_EQ(kit.calls.last(), QStringLiteral("endSession"));
+    EXPECT_EQ(workspace->session().status(), RSession::Status::notStarted());
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+// Workspaces and windows whose desktop is the test: alerts, panels, the
+// beep, the file manager and opened addresses are recorded and answered
+// here, the hooks count their calls, and files live in a temporary folder.
+// R starts only when asked for.
+#include "App/Preferences.h"
+#include "App/WindowLifecycle.h"
+#include "App/Workspace.h"
+#include "App/WorkspaceRegistry.h"
+#include "Panes/DocumentStore.h"
+#include "Views/Window/WorkspaceWindow.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace vesk::test {
+
+// Autosave copies, preferences and histories go to the test location.
+inline const bool windowTestMode = (QStandardPaths::setTestModeEnabled(true), true);
+
+struct WindowTestKit {
+    QTemporaryDir folder;
+    Preferences preferences{folder.filePath(QStringLiteral("preferences.json"))};
+    WorkspaceRegistry registry;
+    WindowLifecycle lifecycle;
+
+    // Alerts through the workspace: problems are dismissed at once;
+    // questions are answered in order from `answers`, or held while it is
+    // empty.
+    QList<WorkspaceAlert> alerts;
+    QList<int> answers;
+    QList<WorkspaceAlert::Answer> held;
+    // Application-modal alerts of the document store, answered -1.
+    QList<WorkspaceAlert> modalAlerts;
+    QList<std::optional<QString>> folderAnswers;
+    QList<DocumentPlatform::FolderPanel> folderPanels;
+    QList<std::optional<QString>> saveAnswers;
+    int beeps = 0;
+    QStringList shownInFileManager;
+    QList<QUrl> opened;
+    // The hooks' calls, by name, in order.
+    QStringList calls;
+
+    explicit WindowTestKit() { preferences.registerDefaults(); }
+
+    QString path(const QString &name) const { return QDir(folder.path()).filePath(name); }
+    QString mkdir(const QString &name) const
+    {
+        QDir().mkpath(path(name));
+        return QFileInfo(path(name)).canonicalFilePath();
+    }
+    QString write(const QString &name, const QByteArray &bytes) const
+    {
+        const QString file = path(name);
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate)) << file.toStdString();
+        out.write(bytes);
+        out.close();
+        return QFileInfo(file).canonicalFilePath();
+    }
+    static QByteArray read(const QString &file)
+    {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }
+
+    // With `withR`, startR() finds the installed R; else none is found.
+    Workspace::Services services(bool withR = false)
+    {
+        Workspace::Services services;
+        services.historyFolder = path(QStringLiteral("History"));
+        services.registry = &registry;
+        if (!withR)
+            services.findR = [](const QString &) { return std::nullopt; };
+        services.presenter = [this](const WorkspaceAlert &alert, QObject *, WorkspaceAlert::Answer answer) {
+            alerts.append(alert);
+            if (alert.buttons == QStringList{QStringLiteral("OK")})
+                answer(0);
+            else if (answers.isEmpty())
+                held.append(std::move(answer));
+            else
+                answer(answers.takeFirst());
+        };
+        DocumentPlatform &platform = services.documentPlatform;
+        platform.alert = [this](const WorkspaceAlert &alert) {
+            modalAlerts.append(alert);
+            return -1;
+        };
+        platform.savePanel = [this](const DocumentPlatform::SavePanel &) {
+            return saveAnswers.isEmpty() ? std::nullopt : saveAnswers.takeFirst();
+        };
+        platform.openPanel = [](const std::optional<QString> &) { return QStringList(); };
+        platform.folderPanel = [this](const DocumentPlatform::FolderPanel &panel) {
+            folderPanels.append(panel);
+            return folderAnswers.isEmpty() ? std::nullopt : folderAnswers.takeFirst();
+        };
+        platform.showInFileManager = [this](const QString &path) { shownInFileManager.append(path); };
+        platform.beep = [this] { ++beeps; };
+        platform.defaultApplication = [](const QString &) { return std::nullopt; };
+        platform.openURL = [this](const QUrl &url) {
+            opened.append(url);
+            return true;
+        };
+        platform.noteRecentDocument = [](const QString &) {};
+        platform.clearRecentDocuments = [] {};
+        platform.applicationID = QStringLiteral("vesk.desktop");
+        WorkspaceHooks &hooks = services.hooks;
+        hooks.beginSession = [this](Workspace &) { calls.append(QStringLiteral("beginSession")); };
+        hooks.endSession = [this](Workspace &) { calls.append(QStringLiteral("endSession")); };
+        hooks.searchAgain = [this](Workspace &) { calls.append(QStringLiteral("searchAgain")); };
+        hooks.refreshFiles = [this](Workspace &) { calls.append(QStringLiteral("refreshFiles")); };
+        hooks.flushAutosave = [this](Workspace &) { calls.append(QStringLiteral("flushAutosave")); };
+        return services;
+    }
+
+    std::unique_ptr<Workspace> workspace(bool withR = false)
+    {
+        return std::make_unique<Workspace>(preferences, services(withR));
+    }
+
+    // A shown window, its first start run.
+    std::unique_ptr<WorkspaceWindow> window(bool withR = false, Workspace::Services *custom = nullptr)
+    {
+        auto made = std::make_unique<WorkspaceWindow>(preferences, custom ? *custom : services(withR), lifecycle);
+        made->resize(1200, 800);
+        made->show();
+        EXPECT_TRUE(waitUntil([&] { return made->hasStarted(); }));
+        return made;
+    }
+
+    // Answers the alert held longest.
+    void answer(int index)
+    {
+        ASSERT_FALSE(held.isEmpty());
+        held.takeFirst()(index);
+    }
+
+    int count(const QString &call) const { return int(calls.count(call)); }
+};
+
+} // namespace vesk::test
