@@ -17,7 +17,7 @@ class Workspace;
 // The calls a window makes into work that is not part of the window
 // itself: the document session, autosave, the agents' conversations, the
 // file tree, find in files, running scripts, the syntax checker, the
-// editor's popups and hover cards, the plots and the inline assist bar.
+// hover cards, the plots and the inline assist bar.
 // Each hook left empty does nothing, and a control whose hook is empty is
 // not shown. The application fills them once for all its windows.
 struct WorkspaceHooks {
@@ -48,10 +48,7 @@ struct WorkspaceHooks {
     std::function<void(Workspace &, EditorDocument &)> editorAppeared;
     Action syntaxSettingChanged;
 
-    // What the script editor asks R for while the user types or hovers.
-    std::function<void(Workspace &, const QString &text, QObject *context, EditorHooks::Reply<CompletionResult>)>
-        complete;
-    std::function<void(Workspace &, const QString &name, QObject *context, EditorHooks::Reply<QString>)> signature;
+    // Hover cards over a script's names, and Ctrl-click to a definition.
     std::function<void(Workspace &, const HoverRequest &, QObject *context, EditorHooks::Reply<HoverContent>)>
         hoverContent;
     std::function<void(Workspace &, const HoverRequest &)> jumpToDefinition;

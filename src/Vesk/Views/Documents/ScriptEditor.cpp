@@ -69,16 +69,18 @@ ScriptEditor::ScriptEditor(Workspace &workspace, std::shared_ptr<EditorDocument>
             if (const auto script = doc.lock(); ws && script)
                 ws->hooks().perform(*ws, command, *script);
         });
-    if (hooks.complete)
-        m_editor->setCompletionProvider([ws](const QString &text, QObject *context, auto reply) {
-            if (ws)
-                ws->hooks().complete(*ws, text, context, std::move(reply));
-        });
-    if (hooks.signature)
-        m_editor->setSignatureProvider([ws](const QString &name, QObject *context, auto reply) {
-            if (ws)
-                ws->hooks().signature(*ws, name, context, std::move(reply));
-        });
+    m_editor->setCompletionProvider([ws](const QString &line, QObject *context, auto reply) {
+        if (ws)
+            ws->complete(line, context, std::move(reply));
+        else
+            reply(std::nullopt);
+    });
+    m_editor->setSignatureProvider([ws](const QString &name, QObject *context, auto reply) {
+        if (ws)
+            ws->signature(name, context, std::move(reply));
+        else
+            reply(std::nullopt);
+    });
     if (hooks.hoverContent)
         m_editor->setHoverProvider([ws](const HoverRequest &request, QObject *context, auto reply) {
             if (ws)
