@@ -130,6 +130,15 @@ struct WindowTestKit {
         return services;
     }
 
+    // An R that is found but ends at once, so the window shows its editor
+    // and console rather than the notice that R is missing.
+    Workspace::Services servicesWithEndingR()
+    {
+        Workspace::Services made = services(false);
+        made.findR = [](const QString &) { return std::optional<QString>(QStringLiteral("/bin/false")); };
+        return made;
+    }
+
     std::unique_ptr<Workspace> workspace(bool withR = false)
     {
         return std::make_unique<Workspace>(preferences, services(withR));

@@ -79,6 +79,11 @@ void DocumentArea::selectionChanged()
     drop(m_diskBar);
     drop(m_diskDivider);
     drop(m_content);
+    m_jumpBar = nullptr;
+    m_jumpDivider = nullptr;
+    m_diskBar = nullptr;
+    m_diskDivider = nullptr;
+    m_content = nullptr;
     m_scriptEditor = nullptr;
 
     QWidget *content = nullptr;
@@ -112,6 +117,8 @@ void DocumentArea::refreshDiskBar()
     if (!changed) {
         drop(m_diskBar);
         drop(m_diskDivider);
+        m_diskBar = nullptr;
+        m_diskDivider = nullptr;
         return;
     }
     m_diskBar = new DiskChangeBar(m_workspace.documents(), script, this);

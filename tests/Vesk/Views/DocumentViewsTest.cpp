@@ -1,0 +1,362 @@
+// The document area of a window without R: tabs, the jump bar, the
+// disk-change bar, the proposal bar and the go-to-line sheet, each driven
+// through its widgets.
+#include "Editor/CodeEditorController.h"
+#include "Editor/CodeEditorView.h"
+#include "Editor/EditorSession.h"
+#include "Editor/VeskTextView.h"
+#include "Views/Documents/DiskChangeBar.h"
+#include "Views/Documents/DocumentArea.h"
+#include "Views/Documents/DocumentTab.h"
+#include "Views/Documents/DocumentTabBar.h"
+#include "Views/Documents/GoToLineSheet.h"
+#include "Views/Documents/JumpBar.h"
+#include "Views/Documents/ProposalBar.h"
+#include "Views/Documents/ScriptEditor.h"
+#include "Views/Window/EditorConsoleSplit.h"
+#include "Views/Window/MainArea.h"
+#include "Views/Window/RMissingNotice.h"
+
+#include "WindowTestKit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+using namespace vesk;
+using test::waitUntil;
+using test::WindowTestKit;
+
+namespace {
+
+DocumentArea &documentArea(WorkspaceWindow &window)
+{
+    return *window.mainArea()->documentArea();
+}
+
+std::shared_ptr<EditorDocument> openFile(WorkspaceWindow &window, const QString &path)
+{
+    DocumentStore &documents = window.workspace().documents();
+    documents.open(QUrl::fromLocalFile(path));
+    EXPECT_TRUE(waitUntil([&] { return documents.script(QUrl::fromLocalFile(path)) != nullptr; }));
+    return documents.script(QUrl::fromLocalFile(path));
+}
+
+// A shown window whose main area holds the documents and the console.
+std::unique_ptr<WorkspaceWindow> documentWindow(WindowTestKit &kit)
+{
+    Workspace::Services services = kit.servicesWithEndingR();
+    return kit.window(false, &services);
+}
+
+void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+TEST(DocumentTabBar, EditedDotCloseOnHoverAndMenusByKind)
+{
+    WindowTestKit kit;
+    const QString file = kit.write(QStringLiteral("project/analysis.R"), "x <- 1\n");
+    auto window = documentWindow(kit);
+    DocumentTabBar &bar = *documentArea(*window).tabBar();
+    DocumentStore &documents = window->workspace().documents();
+    const std::shared_ptr<EditorDocument> saved = openFile(*window, file);
+    const std::shared_ptr<EditorDocument> untitled = documents.newScript(QString(), CodeLanguage::r, std::nullopt);
+    settle();
+    ASSERT_EQ(bar.tabs().size(), 2);
+    DocumentTab &savedTab = *bar.tab(saved->id());
+    DocumentTab &untitledTab = *bar.tab(untitled->id());
+
+    // The selected tab holds its close button; the other shows nothing
+    // until it is edited, then the dot, and the button only while hovered.
+    EXPECT_TRUE(untitledTab.isSelected());
+    EXPECT_TRUE(untitledTab.showsCloseButton());
+    EXPECT_FALSE(savedTab.showsCloseButton());
+    EXPECT_FALSE(savedTab.showsEditedMark());
+    saved->storeEditedText(QStringLiteral("x <- 2\n"));
+    settle();
+    EXPECT_TRUE(savedTab.showsEditedMark());
+    const int width = savedTab.width();
+    savedTab.setHovered(true);
+    EXPECT_TRUE(savedTab.showsCloseButton());
+    EXPECT_FALSE(savedTab.showsEditedMark());
+    EXPECT_EQ(savedTab.width(), width);
+    savedTab.setHovered(false);
+    EXPECT_TRUE(savedTab.showsEditedMark());
+    untitledTab.setHovered(true);
+    EXPECT_FALSE(untitledTab.showsEditedMark());
+
+    EXPECT_EQ(untitledTab.menuTitles(), (QStringList{QStringLiteral("Close"), QStringLiteral("Save")}));
+    EXPECT_EQ(savedTab.menuTitles(),
+              (QStringList{QStringLiteral("Close"), QStringLiteral("Save"), QStringLiteral("Revert to Saved"),
+                           QStringLiteral("Show in File Manager"), QStringLiteral("Copy Path")}));
+    EXPECT_EQ(untitledTab.toolTip(), QStringLiteral("Not saved yet"));
+
+    savedTab.trigger(QStringLiteral("Copy Path"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), file);
+    savedTab.trigger(QStringLiteral("Show in File Manager"));
+    EXPECT_EQ(kit.shownInFileManager, QStringList{file});
+
+    // The close button of the clean untitled tab closes it at once.
+    QTest::mouseClick(untitledTab.closeButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(bar.tabs().size(), 1);
+    EXPECT_EQ(documents.selectedID(), saved->id());
+}
+
+TEST(DocumentTabBar, NewMenuMakesTemplatedScripts)
+{
+    WindowTestKit kit;
+    auto window = documentWindow(kit);
+    DocumentTabBar &bar = *documentArea(*window).tabBar();
+    DocumentStore &documents = window->workspace().documents();
+    QMenu *menu = bar.newMenu();
+    QStringList titles;
+    for (QAction *action : menu->actions())
+        titles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("R Script"), QStringLiteral("R Markdown"),
+                                   QStringLiteral("Quarto Document"), QStringLiteral("-"),
+                                   QStringLiteral("Open\u2026")}));
+    EXPECT_EQ(bar.newButton()->toolTip(), QStringLiteral("New script (Ctrl+N)"));
+
+    QTest::mouseClick(bar.newButton(), Qt::LeftButton);
+    menu->actions().at(1)->trigger();
+    settle();
+    ASSERT_EQ(documents.items().size(), 2);
+    const std::shared_ptr<EditorDocument> plain = documents.items().at(0).script();
+    const std::shared_ptr<EditorDocument> report = documents.items().at(1).script();
+    EXPECT_FALSE(bar.tab(plain->id())->showsEditedMark());
+    EXPECT_EQ(report->title(), QStringLiteral("report.Rmd"));
+    EXPECT_EQ(report->text().toUtf8().size(), 193);
+    EXPECT_EQ(documents.selectedID(), report->id());
+    // A template's saved text is empty: it counts as edited from the start.
+    EXPECT_TRUE(bar.tab(report->id())->showsEditedMark() || bar.tab(report->id())->isSelected());
+    documents.setSelectedID(plain->id());
+    settle();
+    EXPECT_TRUE(bar.tab(report->id())->showsEditedMark());
+}
+
+TEST(DocumentArea, JumpBarFollowsTheCaretAndMovesOnlyTheView)
+{
+    WindowTestKit kit;
+    QString text = QStringLiteral("# Load ----\nx <- 1\n");
+    for (int i = 0; i < 80; ++i)
+        text += QStringLiteral("y%1 <- %1\n").arg(i);
+    text += QStringLiteral("## Model ----\nfit <- function(d) {\n  lm(y ~ x, d)\n}\n");
+    const QString file = kit.write(QStringLiteral("project/R/fit.R"), text.toUtf8());
+    auto window = documentWindow(kit);
+    window->workspace().setProject(QUrl::fromLocalFile(kit.path(QStringLiteral("project"))));
+    const std::shared_ptr<EditorDocument> script = openFile(*window, file);
+    settle();
+    JumpBar *jump = documentArea(*window).jumpBar();
+    ASSERT_NE(jump, nullptr);
+    EXPECT_EQ(jump->pathNames(), (QStringList{QStringLiteral("project"), QStringLiteral("R"), QStringLiteral("fit.R")}));
+    EXPECT_EQ(jump->currentTitle(), QStringLiteral("Load"));
+    EXPECT_TRUE(jump->stateTexts().isEmpty());
+
+    EditorSession *session = script->controller().session();
+    ASSERT_NE(session, nullptr);
+    QStringList entries;
+    for (QAction *action : jump->outlineMenu()->actions())
+        entries.append(action->text());
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Load"), QStringLiteral("   Model"), QStringLiteral("fit")}));
+
+    // Choosing "fit" scrolls to it, flashes it and leaves the caret.
+    const TextRange caret = session->selection();
+    jump->outlineMenu()->actions().at(2)->trigger();
+    settle();
+    EXPECT_EQ(session->selection(), caret);
+    EXPECT_EQ(jump->currentTitle(), QStringLiteral("Load"));
+    EXPECT_GT(session->textView()->firstVisibleBlock().blockNumber(), 60);
+    EXPECT_FALSE(session->textView()->flashRects().isEmpty());
+
+    // The caret inside the function names it; an edit adds "Edited".
+    script->controller().goTo(85, std::nullopt);
+    settle();
+    EXPECT_EQ(jump->currentTitle(), QStringLiteral("fit"));
+    session->textView()->insertPlainText(QStringLiteral("z"));
+    EXPECT_TRUE(waitUntil([&] { return jump->stateTexts() == QStringList{QStringLiteral("Edited")}; }));
+}
+
+TEST(DocumentArea, DiskChangeBarKeepsMineOrReloads)
+{
+    WindowTestKit kit;
+    const QString file = kit.write(QStringLiteral("notes.R"), "a <- 1\n");
+    auto window = documentWindow(kit);
+    const std::shared_ptr<EditorDocument> script = openFile(*window, file);
+    DocumentArea &area = documentArea(*window);
+    DocumentStore &documents = window->workspace().documents();
+    auto changeOnDisk = [&](const QByteArray &bytes) {
+        // A later stamp than the one the store remembers.
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        out.close();
+        out.open(QIODevice::ReadWrite);
+        out.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+    };
+
+    script->storeEditedText(QStringLiteral("a <- 2\n"));
+    changeOnDisk("a <- 3\n");
+    documents.checkDisk();
+    settle();
+    DiskChangeBar *bar = area.diskChangeBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->message(), QStringLiteral("\u201cnotes.R\u201d changed on disk."));
+    QTest::mouseClick(bar->keepMineButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(area.diskChangeBar(), nullptr);
+    EXPECT_EQ(script->text(), QStringLiteral("a <- 2\n"));
+    documents.checkDisk();
+    settle();
+    EXPECT_EQ(area.diskChangeBar(), nullptr);
+
+    changeOnDisk("a <- 4\n");
+    QFile(file).setFileTime(QDateTime::currentDateTime().addSecs(20), QFileDevice::FileModificationTime);
+    documents.checkDisk();
+    settle();
+    ASSERT_NE(area.diskChangeBar(), nullptr);
+    QTest::mouseClick(area.diskChangeBar()->reloadButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(area.diskChangeBar(), nullptr);
+    EXPECT_EQ(script->text(), QStringLiteral("a <- 4\n"));
+    EXPECT_FALSE(script->needsSave());
+
+    // A deleted file shows no bar; the jump bar says "Deleted".
+    script->storeEditedText(QStringLiteral("a <- 5\n"));
+    QFile::remove(file);
+    documents.checkDisk();
+    settle();
+    EXPECT_EQ(area.diskChangeBar(), nullptr);
+    EXPECT_EQ(area.jumpBar()->stateTexts(), (QStringList{QStringLiteral("Deleted"), QStringLiteral("Edited")}));
+}
+
+TEST(DocumentArea, ProposalShowsItsBarWithTheCodeMarked)
+{
+    WindowTestKit kit;
+    auto window = documentWindow(kit);
+    Workspace &workspace = window->workspace();
+    const std::shared_ptr<EditorDocument> script =
+        workspace.documents().newScript(QStringLiteral("x <- 1\n"), CodeLanguage::r, std::nullopt);
+    settle();
+    ScriptEditor *editor = documentArea(*window).scriptEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->proposalBar(), nullptr);
+
+    ScriptProposal proposal(QStringLiteral("Analyst"), ScriptProposal::Mode::replaceDocument,
+                            QStringLiteral("y <- 2\n"), std::nullopt, QStringLiteral("Renames x."));
+    ASSERT_TRUE(workspace.propose(proposal));
+    settle();
+    ProposalBar *bar = editor->proposalBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->title(), QStringLiteral("Analyst suggests a change"));
+    EXPECT_EQ(bar->detail(), QStringLiteral("Renames x."));
+    const QList<TextRange> marked =
+        script->controller().session()->textView()->decorations().value(DecorationStyle::proposal);
+    EXPECT_EQ(marked, (QList<TextRange>{TextRange{0, 7}}));
+    // The bar slides in to lie inside the editor, over its foot.
+    EXPECT_TRUE(waitUntil([&] { return editor->rect().contains(bar->geometry()); }));
+    EXPECT_GT(bar->geometry().top(), editor->height() / 2);
+
+    // A refused run shows the reminder in place of the explanation.
+    EXPECT_TRUE(workspace.waitsForReview(*script, QStringLiteral("running the script")));
+    settle();
+    EXPECT_TRUE(bar->showsReminder());
+    EXPECT_EQ(bar->detail(), QStringLiteral("Accept or discard it before running the script."));
+
+    // Escape in the editor with nothing else to dismiss discards.
+    script->controller().session()->textView()->setFocus();
+    QTest::keyClick(script->controller().session()->textView(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(workspace.proposal().has_value());
+    EXPECT_EQ(script->text(), QStringLiteral("x <- 1\n"));
+    EXPECT_TRUE(waitUntil([&] { return editor->proposalBar() == nullptr; }));
+}
+
+TEST(DocumentArea, GoToLineEnablesGoByTheParseAndMovesTheCaretOnce)
+{
+    WindowTestKit kit;
+    auto window = documentWindow(kit);
+    DocumentStore &documents = window->workspace().documents();
+    const std::shared_ptr<EditorDocument> script =
+        documents.newScript(QStringLiteral("a\nbb\nccc\ndddd\n"), CodeLanguage::r, std::nullopt);
+    settle();
+    documents.setShowsGoToLine(true);
+    settle();
+    GoToLineSheet *sheet = documentArea(*window).goToLineSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->field()->placeholderText(), QStringLiteral("Line or line:column (1\u20135)"));
+
+    const struct {
+        const char *text;
+        bool go;
+    } cases[] = {{"", false},  {"  ", false}, {"0", false},     {"-2", false},  {"x", false},
+                 {"1:2:3", false}, {":3", false}, {"2:0", false}, {"2:a", false}, {"99999999999999999999", false},
+                 {"3", true}, {" +3 ", true},  {"3:", true},     {"3 : 2", true}};
+    for (const auto &c : cases) {
+        sheet->field()->setText(QString::fromUtf8(c.text));
+        EXPECT_EQ(sheet->goButton()->isEnabled(), c.go) << c.text;
+    }
+
+    // Return closes the sheet first; the caret moves on a later turn, once.
+    sheet->field()->setText(QStringLiteral("3:2"));
+    EditorSession *session = script->controller().session();
+    ASSERT_NE(session, nullptr);
+    QSignalSpy moves(&script->controller(), &CodeEditorController::cursorLineChanged);
+    QTest::keyClick(sheet->field(), Qt::Key_Return);
+    EXPECT_FALSE(documents.showsGoToLine());
+    EXPECT_EQ(moves.count(), 0);
+    EXPECT_TRUE(waitUntil([&] { return session->selection() == TextRange{6, 0}; }));
+    settle();
+    EXPECT_EQ(moves.count(), 1);
+    EXPECT_TRUE(waitUntil([&] { return documentArea(*window).goToLineSheet() == nullptr; }));
+
+    // Without a script tab the request closes at once.
+    documents.newScript(QString(), CodeLanguage::r, std::nullopt);
+    documents.setSelectedID(std::nullopt);
+    documents.setShowsGoToLine(true);
+    settle();
+    EXPECT_FALSE(documents.showsGoToLine());
+}
+
+TEST(MainArea, NoticeWithoutRThenTheSplitWithTheConsoleAloneUntilATabOpens)
+{
+    WindowTestKit kit;
+    Workspace::Services services = kit.services();
+    bool findsR = false;
+    const QString r = test::rExecutable();
+    services.findR = [&](const QString &) { return findsR ? std::optional<QString>(r) : std::nullopt; };
+    auto window = kit.window(false, &services);
+    MainArea &main = *window->mainArea();
+    ASSERT_EQ(main.currentWidget(), static_cast<QWidget *>(main.notice()));
+    EXPECT_EQ(main.notice()->problem(),
+              QStringLiteral("R is not installed. Install it from CRAN, then restart Vesk."));
+    QTest::mouseClick(main.notice()->downloadButton(), Qt::LeftButton);
+    EXPECT_EQ(kit.opened, QList<QUrl>{QUrl(QStringLiteral("https://cloud.r-project.org/bin/linux/"))});
+    QTest::mouseClick(main.notice()->tryAgainButton(), Qt::LeftButton);
+    EXPECT_EQ(main.currentWidget(), static_cast<QWidget *>(main.notice()));
+
+    // R found on the next try: the split, the console alone while no tab
+    // is open.
+    findsR = true;
+    QTest::mouseClick(main.notice()->tryAgainButton(), Qt::LeftButton);
+    ASSERT_EQ(main.currentWidget(), static_cast<QWidget *>(main.split()));
+    EXPECT_FALSE(main.split()->showsTop());
+    EXPECT_EQ(main.consolePane()->height(), main.split()->height());
+    window->workspace().documents().newScript(QString(), CodeLanguage::r, std::nullopt);
+    settle();
+    EXPECT_TRUE(main.split()->showsTop());
+    EXPECT_NEAR(main.consolePane()->height(), main.split()->height() * 0.36, 1.0);
+}
