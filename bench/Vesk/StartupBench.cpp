@@ -1,0 +1,122 @@
+// From starting `vesk` on a project to its window shown with R ready, next
+// to plain R started with the same options in the same folder until its
+// first prompt. `vesk` runs offscreen and quits by itself once R is ready
+// (VESK_EXIT_WHEN_READY). Run with R installed (/usr/bin/R) and `vesk`
+// built next to the benchmarks.
+#include "R/RProcess.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
+
+using namespace vesk;
+
+namespace {
+
+void waitFor(const std::function<bool()> &done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+// A small project: two scripts and nothing R reads at start-up.
+struct Project {
+    QTemporaryDir folder;
+    Project()
+    {
+        for (const char *name : {"analysis.R", "helpers.R"}) {
+            QFile file(folder.filePath(QString::fromLatin1(name)));
+            file.open(QIODevice::WriteOnly);
+            file.write("x <- rnorm(100)\nsummary(x)\n");
+        }
+    }
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void BM_Startup_Vesk(benchmark::State &state)
+{
+    const QString vesk = QCoreApplication::applicationDirPath() + QStringLiteral("/../src/Vesk/vesk");
+    Project project;
+    QTemporaryDir home;
+    std::vector<double> times;
+    for (auto _ : state) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("VESK_EXIT_WHEN_READY"), QStringLiteral("1"));
+        // A fresh user: no preferences, no restored session, no other Vesk.
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+        QDir().mkpath(home.filePath(QStringLiteral("runtime")));
+        QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        process.setProcessEnvironment(env);
+        QByteArray out;
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, [&] { out += process.readAllStandardOutput(); });
+        QElapsedTimer timer;
+        timer.start();
+        process.start(vesk, {project.folder.path()});
+        waitFor([&] { return out.contains('\n') || process.state() == QProcess::NotRunning; });
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        process.waitForFinished(10000);
+        if (!out.contains('\n')) {
+            state.SkipWithError("vesk did not report R ready");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        times.push_back(seconds);
+    }
+    state.counters["median_ms"] = median(times) * 1e3;
+}
+
+void BM_Startup_PlainR(benchmark::State &state)
+{
+    Project project;
+    std::vector<double> times;
+    for (auto _ : state) {
+        QProcess process;
+        process.setProcessEnvironment(RProcess::environment());
+        process.setWorkingDirectory(project.folder.path());
+        QByteArray out;
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, [&] { out += process.readAllStandardOutput(); });
+        QElapsedTimer timer;
+        timer.start();
+        process.start(QStringLiteral("/usr/bin/R"), RProcess::arguments(true));
+        waitFor([&] { return out.contains("> ") || process.state() == QProcess::NotRunning; });
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        process.write("q('no')\n");
+        process.waitForFinished(5000);
+        state.SetIterationTime(seconds);
+        times.push_back(seconds);
+    }
+    state.counters["median_ms"] = median(times) * 1e3;
+}
+
+} // namespace
+
+BENCHMARK(BM_Startup_Vesk)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Startup_PlainR)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
