@@ -92,7 +92,6 @@ public:
     // Pages and profiles of the window's data views, from its R session.
     RDataSource &dataSource() { return m_dataSource; }
     DocumentStore &documents() { return *m_documents; }
-    Preferences &preferences() const { return m_preferences; }
     const WorkspaceHooks &hooks() const { return m_services.hooks; }
     WorkspaceRegistry &registry() const { return *m_services.registry; }
 

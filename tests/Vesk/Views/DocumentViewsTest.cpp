@@ -13,6 +13,7 @@
 #include "Views/Documents/JumpBar.h"
 #include "Views/Documents/ProposalBar.h"
 #include "Views/Documents/ScriptEditor.h"
+#include "Views/Console/ConsolePane.h"
 #include "Views/Window/EditorConsoleSplit.h"
 #include "Views/Window/MainArea.h"
 #include "Views/Window/RMissingNotice.h"

@@ -51,16 +51,6 @@ void EditorConsoleSplit::setShowsTop(bool shows)
     layoutViews();
 }
 
-void EditorConsoleSplit::setBottom(QWidget *bottom)
-{
-    delete m_bottom;
-    m_bottom = bottom;
-    m_bottom->setParent(this);
-    m_bottom->show();
-    m_handle->raise();
-    layoutViews();
-}
-
 int EditorConsoleSplit::consoleHeight() const
 {
     const double total = height();

@@ -27,8 +27,6 @@ public:
     void setShowsTop(bool shows);
     QWidget *top() const { return m_top; }
     QWidget *bottom() const { return m_bottom; }
-    // Replaces the lower view (the old one is deleted).
-    void setBottom(QWidget *bottom);
     SplitHandle *handle() const { return m_handle; }
 
     // The stored share, as the layout uses it.

@@ -3,6 +3,7 @@
 #include "App/Workspace.h"
 #include "Panes/DocumentStore.h"
 #include "Support/SystemColors.h"
+#include "Views/Console/ConsolePane.h"
 #include "Views/Documents/DocumentArea.h"
 #include "Views/Window/EditorConsoleSplit.h"
 #include "Views/Window/RMissingNotice.h"
@@ -15,7 +16,7 @@ MainArea::MainArea(Workspace &workspace, QWidget *parent) : QStackedWidget(paren
 {
     m_notice = new RMissingNotice(workspace, this);
     m_documents = new DocumentArea(workspace);
-    auto *console = new QWidget;
+    auto *console = new ConsolePane(workspace);
     m_split = new EditorConsoleSplit(workspace.preferences(), m_documents, console, minTop, minBottom, this);
     addWidget(m_notice);
     addWidget(m_split);
@@ -24,9 +25,9 @@ MainArea::MainArea(Workspace &workspace, QWidget *parent) : QStackedWidget(paren
     refresh();
 }
 
-QWidget *MainArea::consolePane() const
+ConsolePane *MainArea::consolePane() const
 {
-    return m_split->bottom();
+    return static_cast<ConsolePane *>(m_split->bottom());
 }
 
 void MainArea::refresh()

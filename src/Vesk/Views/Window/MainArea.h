@@ -4,6 +4,7 @@
 
 namespace vesk {
 
+class ConsolePane;
 class DocumentArea;
 class EditorConsoleSplit;
 class RMissingNotice;
@@ -23,7 +24,7 @@ public:
     RMissingNotice *notice() const { return m_notice; }
     EditorConsoleSplit *split() const { return m_split; }
     DocumentArea *documentArea() const { return m_documents; }
-    QWidget *consolePane() const;
+    ConsolePane *consolePane() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
