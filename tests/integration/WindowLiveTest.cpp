@@ -3,6 +3,13 @@
 // launch of the real `vesk` handing a file to the running one.
 #include "App/SingleInstance.h"
 #include "App/VeskApp.h"
+#include "Editor/EditorSession.h"
+#include "Editor/VeskTextView.h"
+#include "Views/Console/ConsoleItemView.h"
+#include "Views/Console/ConsolePane.h"
+#include "Views/Console/ConsoleRowView.h"
+#include "Views/Console/ConsoleTranscript.h"
+#include "Views/Window/MainArea.h"
 #include "Views/Window/ActivityCapsule.h"
 #include "Views/Window/RunControls.h"
 #include "Views/Window/SessionDetails.h"
@@ -46,6 +53,21 @@ QString evaluate(Workspace &workspace, const QString &expression)
     return runAndWait(workspace, QStringLiteral("cat(%1)").arg(expression)).output.trimmed();
 }
 
+// The texts the console's transcript shows for the cell of `code`.
+QString shownOutput(ConsolePane &pane, const QString &code)
+{
+    ConsoleTranscript &transcript = *pane.transcript();
+    transcript.refreshNow();
+    QString shown;
+    for (const ConsoleRow &row : transcript.rows()) {
+        if (row.cell.code != std::optional<QString>(code))
+            continue;
+        if (ConsoleRowView *view = transcript.rowView(row.id); view && view->itemView())
+            shown += view->itemView()->shownText();
+    }
+    return shown;
+}
+
 } // namespace
 
 TEST(WindowLive, StartsROnceInTheProjectStopInterruptsAndTheCapsuleFollows)
@@ -66,6 +88,20 @@ TEST(WindowLive, StartsROnceInTheProjectStopInterruptsAndTheCapsuleFollows)
     EXPECT_EQ(evaluate(workspace, QStringLiteral("getwd()")), project);
     EXPECT_EQ(WindowTestKit::read(marks), QByteArray("x\n"));
     EXPECT_EQ(kit.preferences.recentProjects(), QStringList{project});
+
+    // A line typed into the window's console input runs and shows its
+    // output in the window's transcript.
+    ConsolePane *pane = window->mainArea()->consolePane();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return workspace.consoleController().session() != nullptr; }));
+    VeskTextView *input = workspace.consoleController().session()->textView();
+    input->setFocus();
+    QTest::keyClicks(input, QStringLiteral("sum(1:4) * 10"));
+    QTest::keyClick(input, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return shownOutput(*pane, QStringLiteral("sum(1:4) * 10")).contains(QStringLiteral("[1] 100")); },
+                          rStartMs))
+        << shownOutput(*pane, QStringLiteral("sum(1:4) * 10")).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return rIdle(workspace) && workspace.lastRun(); }));
 
     ActivityCapsule &capsule = *window->toolbar()->capsule();
     EXPECT_EQ(capsule.projectText(), QStringLiteral("study"));
