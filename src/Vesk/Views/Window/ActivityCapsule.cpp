@@ -21,6 +21,7 @@ namespace vesk {
 namespace {
 
 constexpr qreal points = 12;
+constexpr int projectNameWidth = 140;
 
 QLabel *capsuleLabel(QFont::Weight weight, QWidget *parent)
 {
@@ -54,12 +55,15 @@ ActivityCapsule::ActivityCapsule(Workspace &workspace, QWidget *parent) : QWidge
     project->addWidget(new SymbolView(QStringLiteral("folder.fill"), points, &SystemColors::accent, this));
     m_project = elided(this);
     m_project->setTextFont(SystemFonts::system(points, QFont::Medium));
-    m_project->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    project->addWidget(m_project, 1);
+    // The project's name keeps its width up to a cap; the last-run detail
+    // gives way first.
+    m_project->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    m_project->setMaximumWidth(projectNameWidth);
+    project->addWidget(m_project);
     project->addWidget(new SymbolView(QStringLiteral("chevron.compact.right"), points, &SystemColors::tertiaryLabel, this));
     m_version = capsuleLabel(QFont::Normal, this);
     project->addWidget(m_version);
-    row->addLayout(project, 1);
+    row->addLayout(project);
     row->addSpacing(24);
 
     auto *status = new QHBoxLayout;

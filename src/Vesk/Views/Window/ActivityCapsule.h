@@ -23,7 +23,10 @@ class Workspace;
 class ActivityCapsule : public QWidget {
     Q_OBJECT
 public:
-    static constexpr QSize capsuleSize{330, 28};
+    // Wider than the 330 points a narrower interface font would need: the
+    // desktop's sans at 12 points runs about a third wider, and the
+    // last run's time and clock should fit next to a project name.
+    static constexpr QSize capsuleSize{450, 28};
 
     explicit ActivityCapsule(Workspace &workspace, QWidget *parent = nullptr);
     ~ActivityCapsule() override;

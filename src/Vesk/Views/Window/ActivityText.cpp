@@ -37,7 +37,10 @@ QString projectName(const std::optional<QUrl> &project)
 
 QString shortTime(const QDateTime &time)
 {
-    return QLocale::system().toString(time.toLocalTime().time(), QLocale::ShortFormat);
+    // The short style without seconds; some locales' short style has them.
+    QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
+    format.remove(QStringLiteral(":ss"));
+    return QLocale::system().toString(time.toLocalTime().time(), format);
 }
 
 namespace {

@@ -1,0 +1,127 @@
+// Screens of a whole workspace window on a small project with the real R,
+// in light and dark: two tabs after a line has run, the jump bar's menu,
+// the disk-change bar and a proposal. Saved under the build folder's
+// "screens" for a person to look at; the checks here only guard that each
+// state was reached.
+#include "App/AppAppearance.h"
+#include "App/VeskApp.h"
+#include "Editor/CodeEditorController.h"
+#include "Editor/EditorSession.h"
+#include "Views/Documents/DocumentArea.h"
+#include "Views/Documents/JumpBar.h"
+#include "Views/Documents/ScriptEditor.h"
+#include "Views/Window/MainArea.h"
+
+#include "WindowTestKit.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QMenu>
+#include <QToolButton>
+
+using namespace vesk;
+using test::waitUntil;
+using test::WindowTestKit;
+
+namespace {
+
+QString screenPath(const QString &name)
+{
+    const QString folder = QStringLiteral(VESK_BINARY_DIR "/screens");
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/') + name + QStringLiteral(".png");
+}
+
+void save(QWidget &widget, const QString &name)
+{
+    test::pumpEvents(350);
+    EXPECT_TRUE(widget.grab().save(screenPath(name))) << name.toStdString();
+}
+
+class WindowScreens : public testing::TestWithParam<AppAppearance> {
+protected:
+    void TearDown() override { AppAppearances::apply(AppAppearance::Light); }
+};
+
+} // namespace
+
+TEST_P(WindowScreens, TypicalStates)
+{
+    const AppAppearance appearance = GetParam();
+    AppAppearances::apply(appearance);
+    const QString suffix = appearance == AppAppearance::Dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+
+    WindowTestKit kit;
+    const QString project = kit.mkdir(QStringLiteral("penguins-study"));
+    const QString analysis = kit.write(QStringLiteral("penguins-study/analysis.R"),
+                                       "# Load data ----\n"
+                                       "bills <- data.frame(length = c(39.1, 39.5, 40.3), depth = c(18.7, 17.4, 18))\n"
+                                       "summary(bills)\n"
+                                       "\n"
+                                       "# Model ----\n"
+                                       "fit_bills <- function(d) {\n"
+                                       "  lm(depth ~ length, data = d)\n"
+                                       "}\n"
+                                       "\n"
+                                       "## Plots ----\n"
+                                       "plot(bills)\n");
+    const QString report = kit.write(QStringLiteral("penguins-study/reports/report.Rmd"),
+                                     "---\ntitle: \"Bills\"\n---\n\n## Overview\n\n```{r setup}\nlibrary(stats)\n```\n");
+    VeskApp::Options options;
+    options.services = kit.services(true);
+    options.terminate = [] {};
+    VeskApp app(kit.preferences, options);
+    WorkspaceWindow *window = app.launch({project, report, analysis});
+    window->resize(1280, 800);
+    Workspace &workspace = window->workspace();
+    ASSERT_TRUE(waitUntil([&] { return workspace.session().status() == RSession::Status::idle(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return workspace.documents().items().size() == 2; }));
+    const std::shared_ptr<EditorDocument> script = workspace.documents().script(QUrl::fromLocalFile(analysis));
+    ASSERT_NE(script, nullptr);
+    workspace.documents().setSelectedID(script->id());
+
+    std::optional<ExecResult> ran;
+    workspace.run(QStringLiteral("bills <- data.frame(length = c(39.1, 39.5, 40.3), depth = c(18.7, 17.4, 18))\nsummary(bills)"),
+                  ExecOrigin::editor(QStringLiteral("analysis.R")), analysis, 2,
+                  [&ran](const ExecResult &result) { ran = result; });
+    ASSERT_TRUE(waitUntil([&] { return ran.has_value(); }, 60000));
+    script->controller().goTo(7, 5);
+    save(*window, QStringLiteral("window-two-tabs") + suffix);
+
+    // The jump bar's menu is its own window: grabbed by itself.
+    DocumentArea &area = *window->mainArea()->documentArea();
+    JumpBar *jump = area.jumpBar();
+    ASSERT_NE(jump, nullptr);
+    QMenu *menu = jump->outlineMenu();
+    menu->popup(jump->outlineButton()->mapToGlobal(QPoint(0, jump->outlineButton()->height())));
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    save(*menu, QStringLiteral("window-jump-menu") + suffix);
+    menu->hide();
+
+    // Edits, then the file changes on disk.
+    script->storeEditedText(script->text() + QStringLiteral("coef(fit_bills(bills))\n"));
+    {
+        QFile out(analysis);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Append));
+        out.write("# changed elsewhere\n");
+        out.close();
+        QFile(analysis).setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+    }
+    workspace.documents().checkDisk();
+    ASSERT_TRUE(waitUntil([&] { return area.diskChangeBar() != nullptr; }));
+    save(*window, QStringLiteral("window-disk-change") + suffix);
+    workspace.documents().keepMine(*script);
+
+    ScriptProposal proposal(QStringLiteral("Analyst"), ScriptProposal::Mode::replaceDocument,
+                            QStringLiteral("# Load data ----\nbills <- read.csv(\"bills.csv\")\nsummary(bills)\n"),
+                            std::nullopt, QStringLiteral("Reads the measurements from the CSV file instead of typing them in."));
+    ASSERT_TRUE(workspace.propose(proposal));
+    ASSERT_TRUE(waitUntil([&] { return area.scriptEditor() && area.scriptEditor()->proposalBar(); }));
+    save(*window, QStringLiteral("window-proposal") + suffix);
+    workspace.rejectProposal();
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, WindowScreens, testing::Values(AppAppearance::Light, AppAppearance::Dark),
+                         [](const testing::TestParamInfo<AppAppearance> &info) {
+                             return info.param == AppAppearance::Dark ? std::string("Dark") : std::string("Light");
+                         });
