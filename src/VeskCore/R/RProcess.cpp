@@ -216,7 +216,7 @@ QProcessEnvironment RProcess::environment(const QProcessEnvironment &base, const
     QString path = env.value(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin:/usr/sbin:/sbin"));
     QStringList parts{path};
     for (const QString &dir : {QStringLiteral("/usr/local/bin"), QStringLiteral("/opt/homebrew/bin"),
-                               QStringLiteral("/Library/TeX/texbin")}) {
+                               QStringLiteral("/Library/TeX/texbin"), QStringLiteral("/home/linuxbrew/.linuxbrew/bin")}) {
         if (!path.contains(dir))
             parts.append(dir);
     }

@@ -24,7 +24,9 @@ QString ToolLocator::machineArchitecture()
 
 QStringList ToolLocator::pathDirectories()
 {
-    return {QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/bin")};
+    return {QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/bin"),
+            // Linux: Homebrew's usual place there.
+            QStringLiteral("/home/linuxbrew/.linuxbrew/bin")};
 }
 
 QStringList ToolLocator::bundledPandocDirectories() const
@@ -64,6 +66,7 @@ std::optional<QString> ToolLocator::quarto() const
         // Linux.
         QStringLiteral("/usr/bin/quarto"),
         QStringLiteral("/opt/quarto/bin/quarto"),
+        QStringLiteral("/home/linuxbrew/.linuxbrew/bin/quarto"),
     });
 }
 

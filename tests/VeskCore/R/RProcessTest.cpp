@@ -89,7 +89,7 @@ TEST(RProcess, EnvironmentForR)
         EXPECT_FALSE(env.contains("LC_ALL"));
         EXPECT_FALSE(env.contains("RSTUDIO"));
         // A plain substring test: /usr/local/bin occurs inside the first entry.
-        EXPECT_EQ(env.value("PATH"), "/usr/local/bin/extra:/bin:/opt/homebrew/bin:/Library/TeX/texbin");
+        EXPECT_EQ(env.value("PATH"), "/usr/local/bin/extra:/bin:/opt/homebrew/bin:/Library/TeX/texbin:/home/linuxbrew/.linuxbrew/bin");
         EXPECT_EQ(env.value("COLUMNS"), "100000");
         EXPECT_EQ(env.value("R_CLI_NUM_COLORS"), "256");
         EXPECT_EQ(env.value("TERM"), "xterm") << "extra entries win";

@@ -101,6 +101,8 @@ TEST(ToolLocator, QuartoPandocUsesTheArchitectureFolderFirst)
 TEST(ToolLocator, CandidateOrder)
 {
     Tree tree;
+    tree.add(QStringLiteral("/home/linuxbrew/.linuxbrew/bin/quarto"));
+    EXPECT_EQ(tree.locator().quarto(), QStringLiteral("/home/linuxbrew/.linuxbrew/bin/quarto"));
     tree.add(QStringLiteral("/opt/quarto/bin/quarto"));
     EXPECT_EQ(tree.locator().quarto(), QStringLiteral("/opt/quarto/bin/quarto"));
     tree.add(QStringLiteral("/usr/bin/quarto"));
@@ -117,6 +119,8 @@ TEST(ToolLocator, CandidateOrder)
     tree.add(QStringLiteral("/opt/homebrew/bin/brew"));
     EXPECT_EQ(tree.locator().homebrew(), QStringLiteral("/opt/homebrew/bin/brew"));
 
+    tree.add(QStringLiteral("/home/linuxbrew/.linuxbrew/bin/pandoc"));
+    EXPECT_EQ(tree.locator().pandocDirectory(), QStringLiteral("/home/linuxbrew/.linuxbrew/bin"));
     tree.add(QStringLiteral("/usr/bin/pandoc"));
     EXPECT_EQ(tree.locator().pandocDirectory(), QStringLiteral("/usr/bin"));
     tree.add(QStringLiteral("/opt/homebrew/bin/pandoc"));
