@@ -1314,6 +1314,95 @@ local({
         topics
     })
 
+    # ---- Breakpoints -----------------------------------------------------
+
+    # Breakpoints become traces of the functions of the global environment
+    # whose source is the file. R 4.2 keeps one trace per function (a second
+    # trace() replaces the first, and trace(at =) gives every step the same
+    # tracer), so each function is traced once with a tracer of its own in
+    # front of each breakpoint's step, re-traced when a line goes and
+    # untraced when none is left. Sourcing the file again defines the
+    # functions anew without traces; the editor then sends the set again.
+    breakpointSets <- new.env(parent = emptyenv())
+
+    # A breakpoint's browser prints only "Called from: …", so the location
+    # comes first, with the path exactly as the editor sent it.
+    vesk$breakpointHit <- function(path, line) {
+        cat("debug at ", path, "#", line, "\n", sep = "")
+        invisible()
+    }
+
+    # The global functions as they are without traces, for finding lines.
+    untracedFunctions <- function() {
+        env <- new.env(parent = emptyenv())
+        for (name in as.character(utils::lsf.str(globalenv(), all.names = TRUE))) {
+            fn <- get(name, envir = globalenv(), inherits = FALSE)
+            if (methods::is(fn, "functionWithTrace")) fn <- fn@original
+            assign(name, fn, envir = env)
+        }
+        env
+    }
+
+    # The step of each line, per function: list(name = list(list(at, line)…)).
+    breakpointSteps <- function(path, lines, env) {
+        steps <- list()
+        for (line in lines) {
+            for (location in utils::findLineNum(path, line, nameonly = FALSE, envir = env, lastenv = env)) {
+                name <- location$name
+                known <- steps[[name]]
+                # Two lines of one statement stop once, at its first line.
+                if (any(vapply(known, function(s) identical(s$at, location$at), logical(1)))) next
+                steps[[name]] <- c(known, list(list(at = location$at, line = line)))
+            }
+        }
+        steps
+    }
+
+    # Used by trace() as its editor: a tracer of its own before each step,
+    # the deepest steps first so that wrapping one never moves another.
+    breakpointEditor <- function(path, steps) function(name, file, title) {
+        def <- name
+        code <- body(def)
+        depth <- vapply(steps, function(s) length(s$at), integer(1))
+        for (step in steps[order(-depth)]) {
+            tracer <- bquote({
+                .vesk$breakpointHit(.(path), .(step$line))
+                browser(skipCalls = 4L)
+            })
+            code[[step$at]] <- substitute({
+                .doTrace(TRACER)
+                EXPR
+            }, list(TRACER = tracer, EXPR = code[[step$at]]))
+        }
+        body(def) <- code
+        def
+    }
+
+    # Lines are 1-based; `clear` holds the lines just removed. Answers with
+    # the names of the functions that now stop.
+    request("setBreakpoints", function(path, lines, clear = integer(0)) {
+        if (!is.character(path) || length(path) != 1L || is.na(path) || !nzchar(path))
+            stop("The script must be named by its path.", call. = FALSE)
+        key <- normalizePath(path, mustWork = FALSE)
+        clean <- function(v) sort(unique(suppressWarnings(as.integer(v))[!is.na(suppressWarnings(as.integer(v)))]))
+        lines <- clean(lines)
+        previous <- if (exists(key, envir = breakpointSets, inherits = FALSE)) get(key, envir = breakpointSets) else integer(0)
+        if (length(lines)) assign(key, lines, envir = breakpointSets)
+        else if (length(previous)) rm(list = key, envir = breakpointSets)
+        env <- untracedFunctions()
+        steps <- breakpointSteps(key, lines, env)
+        touched <- unique(c(names(steps), names(breakpointSteps(key, setdiff(clean(c(previous, clear)), lines), env))))
+        for (name in touched) {
+            where <- globalenv()
+            if (methods::is(get(name, envir = where, inherits = FALSE), "functionWithTrace"))
+                suppressMessages(untrace(name, where = where))
+            if (!is.null(steps[[name]]))
+                suppressMessages(trace(name, edit = breakpointEditor(path, steps[[name]]), where = where,
+                                       print = FALSE))
+        }
+        as.character(names(steps))
+    })
+
     # ---- Data views ------------------------------------------------------
 
     # What a data view keeps between requests, per expression text: the
