@@ -1,10 +1,12 @@
 #include "App/Workspace.h"
 
 #include "R/RLocator.h"
+#include "R/ToolLocator.h"
 
 #include "App/HistoryStore.h"
 #include "App/Preferences.h"
 #include "App/WorkspaceRegistry.h"
+#include "App/SyntaxChecker.h"
 #include "Console/ANSIText.h"
 #include "Console/WorkspaceChange.h"
 #include "Panes/DocumentStore.h"
@@ -79,8 +81,16 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
         m_services.findR = &Workspace::findR;
     if (m_services.historyFolder.isEmpty())
         m_services.historyFolder = HistoryStore::folder();
+    Tools &tools = m_services.tools;
+    if (!tools.quarto)
+        tools.quarto = [] { return ToolLocator().quarto(); };
+    if (!tools.pandocDirectory)
+        tools.pandocDirectory = [] { return ToolLocator().pandocDirectory(); };
+    if (!tools.homebrew)
+        tools.homebrew = [] { return ToolLocator().homebrew(); };
     m_documents = std::make_unique<DocumentStore>(m_preferences, m_services.documentPlatform);
     m_documents->setWorkspace(this);
+    m_syntax = std::make_unique<SyntaxChecker>(*this, m_preferences);
 
     m_historySaveTimer.setSingleShot(true);
     m_historySaveTimer.setInterval(historySaveDelayMs);
@@ -117,6 +127,10 @@ void Workspace::setViewerActivity(const std::optional<QString> &text)
 void Workspace::setViewerProblem(const std::optional<ViewerProblem> &problem)
 {
     assign(this, m_viewerProblem, problem, &Workspace::viewerProblemChanged);
+}
+void Workspace::setPendingKnit(const std::shared_ptr<EditorDocument> &document)
+{
+    assign(this, m_pendingKnit, document, &Workspace::pendingKnitChanged);
 }
 void Workspace::setInspectorTab(InspectorTab tab) { assign(this, m_inspectorTab, tab, &Workspace::inspectorTabChanged); }
 void Workspace::setFocusedObject(const std::optional<QString> &name)
@@ -171,6 +185,7 @@ void Workspace::handle(const SessionEvent &event)
                     if (self)
                         self->refreshROptions(true);
                 });
+                m_syntax->sessionBecameAvailable();
             } else if constexpr (std::is_same_v<T, E::ExecStarted>) {
                 m_console.begin(payload.id, payload.code, payload.origin);
             } else if constexpr (std::is_same_v<T, E::Output>) {
@@ -230,6 +245,7 @@ void Workspace::handle(const SessionEvent &event)
                     break;
                 }
                 setDebug(std::nullopt);
+                m_syntax->sessionBecameAvailable();
             } else if constexpr (std::is_same_v<T, E::Exited>) {
                 sessionEnded(payload.reason, payload.byQuitting);
             } else if constexpr (std::is_same_v<T, E::StartupStalled>) {

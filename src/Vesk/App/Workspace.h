@@ -11,6 +11,7 @@
 #include "Data/RDataSource.h"
 #include "Documents/ScriptProposal.h"
 #include "Editor/CompletionResult.h"
+#include "Editor/EditorCommand.h"
 #include "Editor/HistoryDirection.h"
 #include "Panes/DocumentPlatform.h"
 #include "Plots/PlotSpan.h"
@@ -41,6 +42,7 @@ class EditorDocument;
 class CodeEditorController;
 class Preferences;
 class WorkspaceRegistry;
+class SyntaxChecker;
 
 // The root object of one window: it owns the window's R session and
 // console transcript, is the only receiver of the session's events, the one
@@ -56,6 +58,15 @@ public:
     // into a path by RLocator::preferredPath) first; none when no R is found.
     using RFinder = std::function<std::optional<QString>(const QString &preferred)>;
 
+    // The command-line tools that knitting uses, found on disk; each one
+    // left empty asks the ToolLocator.
+    struct Tools {
+        std::function<std::optional<QString>()> quarto;
+        // The folder that holds pandoc.
+        std::function<std::optional<QString>()> pandocDirectory;
+        std::function<std::optional<QString>()> homebrew;
+    };
+
     // Collaborators; each one left empty takes the application's own.
     struct Services {
         Clock clock;
@@ -69,6 +80,7 @@ public:
         WorkspaceHooks hooks;
         // Where the window registers; the application's own when empty.
         WorkspaceRegistry *registry = nullptr;
+        Tools tools;
     };
 
     static constexpr qsizetype historyLimit = 2000;
@@ -94,6 +106,7 @@ public:
     DocumentStore &documents() { return *m_documents; }
     const WorkspaceHooks &hooks() const { return m_services.hooks; }
     WorkspaceRegistry &registry() const { return *m_services.registry; }
+    SyntaxChecker &syntax() { return *m_syntax; }
 
     const QList<REnvObject> &environment() const { return m_environment; }
     const QString &workingDirectory() const { return m_workingDirectory; }
@@ -106,6 +119,9 @@ public:
     void setViewerActivity(const std::optional<QString> &text);
     const std::optional<ViewerProblem> &viewerProblem() const { return m_viewerProblem; }
     void setViewerProblem(const std::optional<ViewerProblem> &problem);
+    // The document whose knitting waits for Pandoc.
+    const std::shared_ptr<EditorDocument> &pendingKnit() const { return m_pendingKnit; }
+    void setPendingKnit(const std::shared_ptr<EditorDocument> &document);
     const QList<HistoryEntry> &history() const { return m_history; }
     // Whether a history has been loaded (for a project or for none).
     bool isHistoryLoaded() const { return m_historyProjectPath.has_value(); }
@@ -230,6 +246,36 @@ public:
     // Runs the R code that reads a data file and shows it, as typed code.
     void importData(const QUrl &file);
 
+    // ---- running scripts (WorkspaceRuns.cpp) ----
+    // An editor command of a script: the run commands, Source and the
+    // inline assist; the console's submit is not one of them.
+    void perform(EditorCommand command, const std::shared_ptr<EditorDocument> &document);
+    // Every closed R chunk of R Markdown, one execution each; any other
+    // script as a whole.
+    void runAll(const std::shared_ptr<EditorDocument> &document);
+    // Saves the script when it needs it and sources its file, sending its
+    // breakpoints again afterwards; an untitled script, or one that could
+    // not be saved, runs as by runAll; R Markdown is knitted.
+    void source(const std::shared_ptr<EditorDocument> &document);
+    // The 1-based line of a UTF-16 offset (clamped to the text).
+    static qint64 line(qint64 offset, const QString &text);
+
+    // ---- knitting, breakpoints and tool runs (WorkspaceKnit.cpp) ----
+    // Renders R Markdown through rmarkdown, or Quarto through the quarto
+    // command when there is one, in the user's R; the viewer pane shows the
+    // progress and failures.
+    void knit(const std::shared_ptr<EditorDocument> &document);
+    // The gutter's click on a 1-based line; R learns it now when it is idle.
+    void toggleBreakpoint(int line, const std::shared_ptr<EditorDocument> &document);
+    // Sends the script's breakpoints to R, naming the lines just cleared;
+    // `done` runs when R has answered or failed.
+    void applyBreakpoints(const std::shared_ptr<EditorDocument> &document, const QList<int> &cleared,
+                          std::function<void()> done = {});
+    // Installs Pandoc with Homebrew and then knits the document that waited
+    // for it; without Homebrew it opens Pandoc's installation page.
+    void installPandoc();
+    static const QUrl &pandocInstallationPage();
+
     // ---- agent proposals under review (WorkspaceProposals.cpp) ----
     const std::optional<ScriptProposal> &proposal() const { return m_proposal; }
     const std::optional<QString> &reviewReminder() const { return m_reviewReminder; }
@@ -269,6 +315,7 @@ signals:
     void viewerURLChanged();
     void viewerActivityChanged();
     void viewerProblemChanged();
+    void pendingKnitChanged();
     void historyChanged();
     void debugChanged();
     void inspectorTabChanged();
@@ -309,6 +356,15 @@ private:
     void switchProject(const QUrl &folder);
     void confirmProjectSwitch(const QUrl &folder);
     void showAlert(const WorkspaceAlert &alert, QWidget *sheetParent, WorkspaceAlert::Answer answer);
+    // Where the run commands say the code comes from: the file, or the title
+    // of an untitled script.
+    static QString runFile(const EditorDocument &document);
+    // Runs a command-line tool with its output, both streams, in a private
+    // log file; `done` gets the exit status and the output, or -1 and a
+    // message when the tool did not run. Exactly once, never after `context`
+    // is gone.
+    static void runTool(const QString &program, const QStringList &arguments, QObject *context,
+                        std::function<void(int status, const QString &output)> done);
 
     Preferences &m_preferences;
     Services m_services;
@@ -360,8 +416,10 @@ private:
     std::optional<ScriptProposal> m_proposal;
     std::optional<QString> m_reviewReminder;
     bool m_showInlineAssist = false;
-    // Destroyed before the session and the console, which it never outlives.
+    std::shared_ptr<EditorDocument> m_pendingKnit;
+    // Destroyed before the session and the console, which they never outlive.
     std::unique_ptr<DocumentStore> m_documents;
+    std::unique_ptr<SyntaxChecker> m_syntax;
 };
 
 } // namespace vesk

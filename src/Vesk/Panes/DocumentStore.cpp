@@ -5,6 +5,7 @@
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorSession.h"
 #include "Panes/RecentFiles.h"
+#include "Panes/SessionClaims.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -14,9 +15,20 @@ namespace vesk {
 DocumentStore::DocumentStore(Preferences &preferences, const DocumentPlatform &platform, QObject *parent)
     : QObject(parent), m_preferences(preferences), m_platform(platform.completed())
 {
+    m_autosaveTimer.setSingleShot(true);
+    m_autosaveTimer.setInterval(autosaveDelayMs);
+    connect(&m_autosaveTimer, &QTimer::timeout, this, &DocumentStore::flushAutosave);
+    liveStores().append(this);
 }
 
-DocumentStore::~DocumentStore() = default;
+DocumentStore::~DocumentStore()
+{
+    liveStores().removeAll(this);
+    // A window that went without ending its session must not keep its
+    // project from the next window.
+    if (m_sessionKey)
+        SessionClaims::claimed().remove(*m_sessionKey);
+}
 
 Workspace *DocumentStore::workspace() const
 {
@@ -209,11 +221,6 @@ void DocumentStore::reveal(const QString &file, qint64 line)
 QString DocumentStore::quoted(const QString &name)
 {
     return QStringLiteral("\u201C") + name + QStringLiteral("\u201D");
-}
-
-void DocumentStore::scheduleAutosave()
-{
-    emit autosaveScheduled();
 }
 
 std::optional<QString> DocumentStore::projectFolder() const

@@ -2,6 +2,7 @@
 
 #include "Editor/CodeLanguage.h"
 #include "Panes/DocumentPlatform.h"
+#include "Documents/SessionState.h"
 #include "Panes/OpenItem.h"
 #include "Result.h"
 
@@ -9,7 +10,9 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <QUuid>
 
@@ -30,12 +33,14 @@ class Workspace;
 //
 // The operation groups live apart: tabs and closing (DocumentStore.cpp),
 // opening (DocumentStoreOpening.cpp), saving and the review of unsaved
-// scripts (DocumentStoreSaving.cpp), changes on disk (DocumentStoreDisk.cpp).
+// scripts (DocumentStoreSaving.cpp), changes on disk (DocumentStoreDisk.cpp),
+// the document session and autosave (DocumentStoreSession.cpp).
 class DocumentStore : public QObject {
     Q_OBJECT
 public:
     // The largest file read into a script, in bytes.
     static constexpr qint64 openLimit = 50'000'000;
+    static constexpr int autosaveDelayMs = 2000;
 
     DocumentStore(Preferences &preferences, const DocumentPlatform &platform = {}, QObject *parent = nullptr);
     ~DocumentStore() override;
@@ -117,8 +122,23 @@ public:
     // After a file or folder was renamed or moved within the application.
     void fileMoved(const QUrl &from, const QUrl &to);
 
-    // The session file and autosave copies follow (session restore).
+    // ---- the document session and autosave ----
+    // Takes the session key of the workspace's project: when no other
+    // window holds it, claims it, restores the project's tabs and writes
+    // the session file back. Leaves the previous key's session first.
+    void beginSession();
+    // Writes the autosaves and the session file and gives the key up; the
+    // open scripts stay, and so do the autosave copies of unsaved ones.
+    void endSession();
+    // Writes the autosave copies of the scripts that need saving, removes
+    // those of saved ones, and writes the session file, now.
+    void flushAutosave();
+    // A flush two seconds after the last request.
     void scheduleAutosave();
+    // The open scripts as a session file describes them.
+    SessionState sessionState() const;
+    // For tests: the debounce of scheduleAutosave().
+    void setAutosaveDelayMs(int milliseconds) { m_autosaveTimer.setInterval(milliseconds); }
 
     // The name in typographic double quotes, as alerts name documents.
     static QString quoted(const QString &name);
@@ -158,6 +178,21 @@ private:
     // Data tabs release their view in R here.
     void releaseDataView(const DataDocument &document);
 
+    void restore(const SessionState &state);
+    // What one tab of a session file brings back; null when it is dropped.
+    // `liveAutosaves` are the autosave files that open scripts of any
+    // window own.
+    std::shared_ptr<EditorDocument> restoredDocument(const SessionState::Tab &tab, const QSet<QString> &liveAutosaves);
+    // The autosave copy, read, for a tab; none when it may not be used.
+    static std::optional<QString> autosaveText(const std::optional<QString> &name, const QSet<QString> &liveAutosaves);
+    // Every open store of the process, so a restore leaves alone the
+    // autosave files that other windows own.
+    static QList<DocumentStore *> &liveStores();
+    // The agent conversations follow the document session; their hub calls
+    // go here.
+    void agentsBeginSession(const QString &key, bool claimed);
+    void agentsEndSession();
+
     Preferences &m_preferences;
     DocumentPlatform m_platform;
     QPointer<Workspace> m_workspace;
@@ -167,6 +202,7 @@ private:
     int m_untitledCounter = 0;
     std::optional<QString> m_sessionKey;
     bool m_restoringSession = false;
+    QTimer m_autosaveTimer;
 };
 
 } // namespace vesk

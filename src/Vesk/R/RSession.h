@@ -114,6 +114,7 @@ public:
     int queuedExecutions() const noexcept { return m_queuedExecutions; }
     bool isExecuting() const noexcept { return m_isExecuting; }
     void setOnEvent(EventHandler handler) { m_onEvent = std::move(handler); }
+    const EventHandler &onEvent() const { return m_onEvent; }
 
     // How long R may take to report ready before startupStalled.
     void setStartupWatchdogInterval(int milliseconds) { m_watchdog.setInterval(milliseconds); }

@@ -59,9 +59,10 @@ struct DocumentFixture {
     std::unique_ptr<Workspace> workspace;
 
     // With `withR`, startR() finds the installed R.
-    explicit DocumentFixture(bool withR = false)
+    explicit DocumentFixture(bool withR = false, Workspace::Tools tools = {})
     {
         Workspace::Services services;
+        services.tools = std::move(tools);
         services.historyFolder = folder.filePath(QStringLiteral("History"));
         if (!withR)
             services.findR = [](const QString &) { return std::nullopt; };

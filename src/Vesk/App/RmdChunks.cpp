@@ -1,0 +1,62 @@
+#include "App/RmdChunks.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace vesk::RmdChunks {
+
+namespace {
+
+// Spaces, tabs and the other horizontal blanks; never line breaks, which
+// the split has already taken away.
+QStringView trimmedHorizontally(QStringView line)
+{
+    const auto blank = [](QChar c) { return c != QLatin1Char('\n') && c != QLatin1Char('\r') && c.isSpace(); };
+    qsizetype start = 0;
+    qsizetype end = line.size();
+    while (start < end && blank(line[start]))
+        ++start;
+    while (end > start && blank(line[end - 1]))
+        --end;
+    return line.sliced(start, end - start);
+}
+
+} // namespace
+
+QList<Chunk> all(const QString &text)
+{
+    static const QRegularExpression opening(QStringLiteral("^```+\\s*\\{[rR][ ,}]"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    QList<Chunk> chunks;
+    bool inside = false;
+    QStringList collected;
+    qint64 startLine = 0;
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        const QStringView trimmed = trimmedHorizontally(lines[index]);
+        if (!inside) {
+            if (opening.match(trimmed).hasMatch()) {
+                inside = true;
+                collected.clear();
+                startLine = index + 2;
+            }
+        } else if (trimmed.startsWith(QLatin1String("```"))) {
+            chunks.append(Chunk{collected.join(QLatin1Char('\n')), startLine, index});
+            inside = false;
+        } else {
+            collected.append(lines[index]);
+        }
+    }
+    return chunks;
+}
+
+std::optional<Chunk> chunk(qint64 line, const QString &text)
+{
+    for (const Chunk &candidate : all(text)) {
+        if (candidate.startLine - 1 <= line && line <= candidate.endLine + 1)
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+} // namespace vesk::RmdChunks

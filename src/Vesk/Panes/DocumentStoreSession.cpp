@@ -1,0 +1,302 @@
+#include "Panes/DocumentStore.h"
+
+#include "App/Workspace.h"
+#include "Documents/AutosaveStore.h"
+#include "Documents/PathText.h"
+#include "Documents/SessionFiles.h"
+#include "Documents/TextFileCodec.h"
+#include "Editor/CodeEditorController.h"
+#include "Editor/EditorSession.h"
+#include "Panes/SessionClaims.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
+namespace vesk {
+
+namespace {
+
+std::optional<QList<int>> sortedLines(const QSet<int> &lines)
+{
+    if (lines.isEmpty())
+        return std::nullopt;
+    QList<int> sorted = lines.values();
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+QSet<int> lineSet(const std::optional<QList<int>> &lines)
+{
+    return lines ? QSet<int>(lines->begin(), lines->end()) : QSet<int>();
+}
+
+// The restored script owns the autosave file from now on; it is not
+// rewritten before its next edit.
+void adopt(EditorDocument &document, const QString &name)
+{
+    document.setAutosaveName(name);
+    document.setAutosavedEdits(document.edits());
+}
+
+} // namespace
+
+QList<DocumentStore *> &DocumentStore::liveStores()
+{
+    static QList<DocumentStore *> stores;
+    return stores;
+}
+
+void DocumentStore::agentsBeginSession(const QString &, bool)
+{
+    // The agent hub opens the conversations of the key here (claimed) or
+    // keeps none (not claimed), once the window holds one.
+}
+
+void DocumentStore::agentsEndSession()
+{
+    // The agent hub saves its unsaved conversations and lets its archive
+    // go here, once the window holds one.
+}
+
+void DocumentStore::beginSession()
+{
+    const std::optional<QString> project =
+        m_workspace && m_workspace->projectURL() ? std::optional<QString>(m_workspace->projectURL()->toLocalFile())
+                                                 : std::nullopt;
+    const QString key = SessionFiles::key(project);
+    if (m_sessionKey == key)
+        return;
+    if (m_sessionKey) {
+        const QString old = *m_sessionKey;
+        flushAutosave();
+        SessionClaims::claimed().remove(old);
+        m_sessionKey.reset();
+        // A window without a project keeps its scripts: they join the
+        // project's session.
+        putAway(old != SessionFiles::noProjectKey);
+    }
+    const bool claimed = !SessionClaims::claimed().contains(key);
+    SessionClaims::claimed().insert(key);
+    agentsBeginSession(key, claimed);
+    if (!claimed)
+        return;
+    m_sessionKey = key;
+    QFile file(AutosaveStore::sessionFilePath(key));
+    if (file.open(QIODevice::ReadOnly)) {
+        if (const std::optional<SessionState> state = SessionState::decode(file.readAll()))
+            restore(*state);
+    }
+    // Also replaces a file that could not be read with the tabs open now.
+    if (!m_restoringSession)
+        AutosaveStore::writeSession(sessionState(), key);
+}
+
+void DocumentStore::endSession()
+{
+    agentsEndSession();
+    if (!m_sessionKey)
+        return;
+    flushAutosave();
+    SessionClaims::claimed().remove(*m_sessionKey);
+    m_sessionKey.reset();
+    m_autosaveTimer.stop();
+}
+
+void DocumentStore::scheduleAutosave()
+{
+    emit autosaveScheduled();
+    if (!m_sessionKey || m_restoringSession)
+        return;
+    m_autosaveTimer.start();
+}
+
+void DocumentStore::flushAutosave()
+{
+    m_autosaveTimer.stop();
+    if (!m_sessionKey)
+        return;
+    for (const std::shared_ptr<EditorDocument> &document : scripts()) {
+        // needsSave rather than a text comparison: a clean script whose
+        // file was deleted holds the only copy of its text.
+        if (!document->needsSave()) {
+            document->dropAutosave();
+            continue;
+        }
+        const std::optional<QString> &name = document->autosaveName();
+        if (name && document->autosavedEdits() == document->edits())
+            continue;
+        const QString target = name ? *name : SessionFiles::autosaveName(document->id());
+        const QString text = m_workspace ? m_workspace->reviewedText(*document) : document->text();
+        // A failed write leaves the fields, so the next flush tries again.
+        if (AutosaveStore::write(text, target)) {
+            document->setAutosaveName(target);
+            document->setAutosavedEdits(document->edits());
+        }
+    }
+    if (!m_restoringSession)
+        AutosaveStore::writeSession(sessionState(), *m_sessionKey);
+}
+
+SessionState DocumentStore::sessionState() const
+{
+    SessionState state;
+    for (const std::shared_ptr<EditorDocument> &document : scripts()) {
+        const std::optional<QString> autosave =
+            document->needsSave() ? document->autosaveName() : std::optional<QString>();
+        if (!document->url() && !autosave)
+            continue;
+        SessionState::Tab tab;
+        if (document->url())
+            tab.path = document->path();
+        tab.autosave = autosave;
+        tab.untitledIndex = document->untitledIndex();
+        tab.suggestedName = document->suggestedName();
+        tab.breakpoints = sortedLines(document->breakpoints());
+        tab.stamp = document->diskStamp();
+        if (m_selectedID == document->id())
+            state.selectedIndex = int(state.tabs.size());
+        state.tabs.append(tab);
+    }
+    return state;
+}
+
+void DocumentStore::restore(const SessionState &state)
+{
+    m_restoringSession = true;
+    QSet<QString> live;
+    for (DocumentStore *store : liveStores()) {
+        for (const std::shared_ptr<EditorDocument> &document : store->scripts()) {
+            if (document->autosaveName())
+                live.insert(*document->autosaveName());
+        }
+    }
+    QList<std::pair<int, std::shared_ptr<EditorDocument>>> restored;
+    for (qsizetype index = 0; index < state.tabs.size(); ++index) {
+        const std::shared_ptr<EditorDocument> document = restoredDocument(state.tabs[index], live);
+        if (!document)
+            continue;
+        if (document->autosaveName())
+            live.insert(*document->autosaveName());
+        // An open script that took its autosaved text is already a tab.
+        if (!m_items.contains(OpenItem(document)))
+            addRestored(document);
+        restored.append({int(index), document});
+    }
+    bool selected = false;
+    if (state.selectedIndex) {
+        for (const auto &[index, document] : restored) {
+            if (index == *state.selectedIndex) {
+                setSelectedID(document->id());
+                selected = true;
+                break;
+            }
+        }
+    }
+    if (!selected && !m_selectedID && !restored.isEmpty())
+        setSelectedID(restored.last().second->id());
+    m_restoringSession = false;
+}
+
+std::optional<QString> DocumentStore::autosaveText(const std::optional<QString> &name, const QSet<QString> &liveAutosaves)
+{
+    if (!name || liveAutosaves.contains(*name) || !SessionFiles::isAutosaveName(*name))
+        return std::nullopt;
+    const QString folder = AutosaveStore::autosaves();
+    if (folder.isEmpty())
+        return std::nullopt;
+    QFile file(QDir(folder).filePath(*name));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError || !TextFileCodec::isValidUTF8(bytes))
+        return std::nullopt;
+    return QString::fromUtf8(bytes);
+}
+
+std::shared_ptr<EditorDocument> DocumentStore::restoredDocument(const SessionState::Tab &tab,
+                                                                const QSet<QString> &liveAutosaves)
+{
+    const std::optional<QString> autosave = autosaveText(tab.autosave, liveAutosaves);
+
+    if (!tab.path) {
+        if (!autosave || autosave->isEmpty())
+            return nullptr;
+        auto document = std::make_shared<EditorDocument>(std::nullopt, *autosave, std::nullopt, tab.untitledIndex);
+        document->setSuggestedName(tab.suggestedName);
+        adopt(*document, *tab.autosave);
+        document->setBreakpoints(lineSet(tab.breakpoints));
+        return document;
+    }
+
+    const QString path = PathText::standardized(*tab.path);
+    const QUrl url = QUrl::fromLocalFile(path);
+    if (const std::shared_ptr<EditorDocument> open = script(url)) {
+        // Neither copy may be lost: a clean script takes the autosaved
+        // text, an edited one keeps its own and the autosaved text opens
+        // beside it.
+        if (!autosave)
+            return nullptr;
+        if (!open->needsSave()) {
+            if (*autosave == open->text()) {
+                AutosaveStore::remove(*tab.autosave);
+                return open;
+            }
+            open->setText(*autosave);
+            open->controller().reloadText(*autosave);
+            const std::optional<FileStamp> now = FileStamp::read(path);
+            if (tab.stamp && now && *tab.stamp != *now)
+                open->setDiskState(DiskState::changed);
+            adopt(*open, *tab.autosave);
+            open->setBreakpoints(lineSet(tab.breakpoints));
+            return open;
+        }
+        auto copy = std::make_shared<EditorDocument>(std::nullopt, *autosave, std::nullopt, m_untitledCounter + 1);
+        copy->setSuggestedName(PathText::lastComponent(path));
+        adopt(*copy, *tab.autosave);
+        copy->setBreakpoints(lineSet(tab.breakpoints));
+        if (m_workspace)
+            m_workspace->console().note(QStringLiteral("The autosaved text of ") + quoted(PathText::lastComponent(path))
+                                        + QStringLiteral(" from the last session opened in a new script: the file is "
+                                                         "already open here with other changes."));
+        return copy;
+    }
+
+    const std::optional<FileStamp> stamp = FileStamp::read(path);
+    std::optional<DecodedText> decoded;
+    if (stamp) {
+        const FileRead read = readFile(path);
+        if (read.outcome == FileRead::Outcome::read)
+            decoded = TextFileCodec::decode(read.bytes);
+    }
+    if (!decoded) {
+        if (!autosave)
+            return nullptr;
+        auto document = std::make_shared<EditorDocument>(url, *autosave, QString(), 0);
+        document->setDiskStamp(tab.stamp);
+        document->setDiskState(DiskState::deleted);
+        adopt(*document, *tab.autosave);
+        document->setBreakpoints(lineSet(tab.breakpoints));
+        return document;
+    }
+
+    auto document = std::make_shared<EditorDocument>(url, decoded->text, std::nullopt, 0);
+    document->setEncoding(decoded->encoding);
+    document->setLineEnding(decoded->lineEnding);
+    document->setDiskStamp(stamp);
+    if (autosave) {
+        if (*autosave != decoded->text) {
+            document->setText(*autosave);
+            if (tab.stamp && *tab.stamp != *stamp)
+                document->setDiskState(DiskState::changed);
+            adopt(*document, *tab.autosave);
+        } else {
+            AutosaveStore::remove(*tab.autosave);
+        }
+    }
+    document->setBreakpoints(lineSet(tab.breakpoints));
+    return document;
+}
+
+} // namespace vesk

@@ -1,0 +1,360 @@
+// The document session of a project: what a session file and its autosave
+// copies bring back, who may restore and write them, and when they are
+// written. Each test has a project folder of its own, so its session file
+// is its own; only one test uses the no-project session.
+#include "DocumentFixture.h"
+
+#include "Documents/AutosaveStore.h"
+#include "Documents/SessionFiles.h"
+#include "Editor/EditorSession.h"
+#include "Panes/SessionClaims.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace vesk;
+using test::DocumentFixture;
+
+namespace {
+
+struct Session : DocumentFixture {
+    QString project = path(QStringLiteral("project"));
+
+    explicit Session(bool onProject = true)
+    {
+        QDir().mkpath(project);
+        if (onProject)
+            workspace->setProjectURL(QUrl::fromLocalFile(project));
+        store().setAutosaveDelayMs(50);
+    }
+    ~Session()
+    {
+        store().endSession();
+        // The test location outlives the test: leave nothing of it there.
+        for (const std::shared_ptr<EditorDocument> &document : store().scripts()) {
+            if (document->autosaveName())
+                AutosaveStore::remove(*document->autosaveName());
+        }
+        QFile::remove(AutosaveStore::sessionFilePath(key()));
+    }
+
+    QString key() const { return SessionFiles::key(project); }
+    std::optional<SessionState> stored() const { return stored(key()); }
+    static std::optional<SessionState> stored(const QString &key)
+    {
+        return SessionState::decode(read(AutosaveStore::sessionFilePath(key)));
+    }
+    void storeSession(const SessionState &state) const { AutosaveStore::writeSession(state, key()); }
+    std::shared_ptr<EditorDocument> script(const QString &title)
+    {
+        for (const std::shared_ptr<EditorDocument> &document : DocumentFixture::store().scripts()) {
+            if (document->title() == title)
+                return document;
+        }
+        return nullptr;
+    }
+    void edit(EditorDocument &document, const QString &text)
+    {
+        document.storeEditedText(text);
+        DocumentFixture::store().scheduleAutosave();
+    }
+};
+
+QString autosave(const QString &name)
+{
+    return QDir(AutosaveStore::autosaves()).filePath(name);
+}
+
+QString newAutosave(const QString &text)
+{
+    const QString name = SessionFiles::autosaveName(QUuid::createUuid());
+    EXPECT_TRUE(AutosaveStore::write(text, name));
+    return name;
+}
+
+SessionState::Tab fileTab(const QString &path, std::optional<QString> autosave = std::nullopt,
+                          std::optional<FileStamp> stamp = std::nullopt)
+{
+    SessionState::Tab tab;
+    tab.path = path;
+    tab.autosave = std::move(autosave);
+    tab.stamp = stamp;
+    return tab;
+}
+
+SessionState::Tab untitledTab(std::optional<QString> autosave, int index, std::optional<QString> name = {})
+{
+    SessionState::Tab tab;
+    tab.autosave = std::move(autosave);
+    tab.untitledIndex = index;
+    tab.suggestedName = std::move(name);
+    return tab;
+}
+
+} // namespace
+
+TEST(DocumentSession, AFirstSessionOrAnUnreadableFileIsWrittenAtOnce)
+{
+    Session s;
+    QFile::remove(AutosaveStore::sessionFilePath(s.key()));
+    s.store().beginSession();
+    EXPECT_EQ(s.store().sessionKey(), s.key());
+    EXPECT_EQ(s.stored(), SessionState{});
+    s.store().endSession();
+
+    QDir().mkpath(AutosaveStore::sessions());
+    QFile bad(AutosaveStore::sessionFilePath(s.key()));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("{\"tabs\": [");
+    bad.close();
+    s.store().beginSession();
+    EXPECT_TRUE(s.titles().isEmpty());
+    EXPECT_EQ(s.stored(), SessionState{});
+}
+
+TEST(DocumentSession, EachTabComesBackAsItsFileAndAutosaveAllow)
+{
+    Session s;
+    const QString usable = s.write(QStringLiteral("project/usable.R"), "u <- 1\n");
+    const QString same = s.write(QStringLiteral("project/same.R"), "s <- 1\n");
+    const QString moved = s.write(QStringLiteral("project/moved.R"), "m <- 1\n");
+    const QString binary = s.write(QStringLiteral("project/binary.R"), QByteArray("\0\0\0\0", 4));
+    const FileStamp movedStamp = *FileStamp::read(moved);
+    const FileStamp oldStamp{movedStamp.modified.value_or(0) - 100, movedStamp.size};
+
+    const QString sameCopy = newAutosave(QStringLiteral("s <- 1\n"));
+    const QString orphan = newAutosave(QStringLiteral("lost\n"));
+    SessionState state;
+    state.tabs = {
+        untitledTab(std::nullopt, 1),                                              // 0 dropped
+        untitledTab(newAutosave(QString()), 2),                                    // 1 dropped: empty
+        untitledTab(newAutosave(QStringLiteral("draft\n")), 7, QStringLiteral("draft.R")), // 2
+        fileTab(s.path(QStringLiteral("project/none.R"))),                         // 3 dropped
+        fileTab(s.path(QStringLiteral("project/none2.R")), newAutosave(QStringLiteral("kept\n")), oldStamp), // 4
+        fileTab(usable, QStringLiteral("0E3F8B70-0000-4000-8000-000000000000.txt")), // 5 names a missing copy
+        fileTab(same, sameCopy),                                                   // 6
+        fileTab(usable + QStringLiteral("/../usable2.R"), newAutosave(QStringLiteral("mine\n")), movedStamp), // 7 missing
+        fileTab(moved, newAutosave(QStringLiteral("m <- 2\n")), movedStamp),       // 8 same stamp
+        fileTab(binary, newAutosave(QStringLiteral("text again\n"))),              // 9 not text
+        fileTab(s.path(QStringLiteral("project/bad.R")), QStringLiteral("../") + orphan), // 10 dropped: bad name
+    };
+    state.tabs[8].breakpoints = QList<int>{2, 5};
+    state.selectedIndex = 0;
+    s.storeSession(state);
+
+    s.store().beginSession();
+    EXPECT_EQ(s.titles(), (QStringList{"draft.R", "none2.R", "usable.R", "same.R", "usable2.R", "moved.R", "binary.R"}));
+
+    const auto draft = s.script(QStringLiteral("draft.R"));
+    EXPECT_EQ(draft->text(), QStringLiteral("draft\n"));
+    EXPECT_TRUE(draft->needsSave());
+    EXPECT_EQ(draft->untitledIndex(), 7);
+
+    const auto none2 = s.script(QStringLiteral("none2.R"));
+    EXPECT_EQ(none2->text(), QStringLiteral("kept\n"));
+    EXPECT_EQ(none2->diskState(), DiskState::deleted);
+    EXPECT_EQ(none2->diskStamp(), oldStamp);
+    EXPECT_TRUE(none2->autosaveName());
+
+    EXPECT_FALSE(s.script(QStringLiteral("usable.R"))->needsSave());
+    EXPECT_FALSE(s.script(QStringLiteral("same.R"))->needsSave());
+    EXPECT_FALSE(QFile::exists(autosave(sameCopy))) << "a copy equal to its file goes";
+    EXPECT_EQ(s.script(QStringLiteral("usable2.R"))->diskState(), DiskState::deleted);
+
+    const auto movedScript = s.script(QStringLiteral("moved.R"));
+    EXPECT_EQ(movedScript->text(), QStringLiteral("m <- 2\n"));
+    EXPECT_EQ(movedScript->savedText(), QStringLiteral("m <- 1\n"));
+    EXPECT_EQ(movedScript->diskState(), DiskState::current) << "the file did not change since";
+    EXPECT_EQ(movedScript->breakpoints(), (QSet<int>{2, 5}));
+    EXPECT_EQ(movedScript->autosavedEdits(), movedScript->edits()) << "not rewritten before the next edit";
+
+    EXPECT_EQ(s.script(QStringLiteral("binary.R"))->diskState(), DiskState::deleted);
+    EXPECT_TRUE(QFile::exists(autosave(orphan))) << "a bad name reaches no file";
+    EXPECT_EQ(s.selectedTitle(), QStringLiteral("binary.R")) << "the selected tab was dropped: the last one";
+
+    // Written back at once, naming what was restored.
+    const std::optional<SessionState> written = s.stored();
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->tabs.size(), 7);
+    EXPECT_EQ(written->tabs[5].breakpoints, (QList<int>{2, 5}));
+    EXPECT_EQ(written->selectedIndex, 6);
+
+    EXPECT_EQ(s.store().newScript(QString(), CodeLanguage::r, {})->untitledIndex(), 8) << "numbered after the restored";
+}
+
+TEST(DocumentSession, AFileChangedOnDiskSinceTheSessionIsMarkedChanged)
+{
+    Session s;
+    const QString file = s.write(QStringLiteral("project/a.R"), "a <- 1\n");
+    FileStamp before = *FileStamp::read(file);
+    before.size = *before.size + 1;
+    SessionState state;
+    state.tabs = {fileTab(file, newAutosave(QStringLiteral("a <- 2\n")), before)};
+    state.selectedIndex = 0;
+    s.storeSession(state);
+    s.store().beginSession();
+    ASSERT_EQ(s.titles(), QStringList{"a.R"});
+    EXPECT_EQ(s.script(QStringLiteral("a.R"))->diskState(), DiskState::changed);
+    EXPECT_EQ(s.script(QStringLiteral("a.R"))->text(), QStringLiteral("a <- 2\n"));
+    EXPECT_EQ(s.selectedTitle(), QStringLiteral("a.R"));
+}
+
+TEST(DocumentSession, AnAlreadyOpenScriptLosesNeitherText)
+{
+    Session s;
+    const QString clean = s.write(QStringLiteral("project/clean.R"), "c <- 1\n");
+    const QString edited = s.write(QStringLiteral("project/edited.R"), "e <- 1\n");
+    const QString cleanCopy = newAutosave(QStringLiteral("c <- 2\n"));
+    const QString editedCopy = newAutosave(QStringLiteral("e <- 2\n"));
+    SessionState state;
+    state.tabs = {fileTab(clean, cleanCopy), fileTab(edited, editedCopy)};
+    state.tabs[1].breakpoints = QList<int>{1};
+    s.storeSession(state);
+
+    // Open before the session begins, as scripts kept from a window without
+    // a project are.
+    const std::shared_ptr<EditorDocument> cleanScript = s.open(clean);
+    const std::shared_ptr<EditorDocument> editedScript = s.open(edited);
+    editedScript->storeEditedText(QStringLiteral("e <- 3\n"));
+    s.store().beginSession();
+
+    EXPECT_EQ(cleanScript->text(), QStringLiteral("c <- 2\n"));
+    EXPECT_TRUE(cleanScript->needsSave());
+    EXPECT_EQ(cleanScript->autosaveName(), cleanCopy);
+    EXPECT_EQ(editedScript->text(), QStringLiteral("e <- 3\n"));
+    ASSERT_EQ(s.titles(), (QStringList{"clean.R", "edited.R", "edited.R"}));
+    const std::shared_ptr<EditorDocument> copy = s.store().scripts().last();
+    EXPECT_FALSE(copy->url());
+    EXPECT_EQ(copy->text(), QStringLiteral("e <- 2\n"));
+    EXPECT_EQ(copy->autosaveName(), editedCopy);
+    EXPECT_EQ(copy->breakpoints(), QSet<int>{1});
+    ASSERT_FALSE(s.workspace->console().cells().isEmpty());
+
+    // The edited script gets a copy of its own at the next flush; all three
+    // are named by the session.
+    s.store().flushAutosave();
+    const std::optional<SessionState> written = s.stored();
+    ASSERT_TRUE(written);
+    ASSERT_EQ(written->tabs.size(), 3);
+    EXPECT_EQ(written->tabs[0].autosave, cleanCopy);
+    EXPECT_TRUE(written->tabs[1].autosave);
+    EXPECT_EQ(written->tabs[2].autosave, editedCopy);
+    EXPECT_EQ(written->tabs[2].suggestedName, QStringLiteral("edited.R"));
+}
+
+TEST(DocumentSession, OnlyTheFirstWindowOnAProjectOwnsItsSession)
+{
+    Session first;
+    const QString file = first.write(QStringLiteral("project/a.R"), "a <- 1\n");
+    SessionState state;
+    state.tabs = {fileTab(file)};
+    first.storeSession(state);
+    first.store().beginSession();
+    ASSERT_EQ(first.titles(), QStringList{"a.R"});
+
+    DocumentFixture second;
+    second.workspace->setProjectURL(QUrl::fromLocalFile(first.project));
+    second.store().setAutosaveDelayMs(10);
+    second.store().beginSession();
+    EXPECT_EQ(second.store().sessionKey(), std::nullopt);
+    EXPECT_TRUE(second.titles().isEmpty()) << "restores nothing";
+
+    const QByteArray before = DocumentFixture::read(AutosaveStore::sessionFilePath(first.key()));
+    const std::shared_ptr<EditorDocument> draft = second.store().newScript(QStringLiteral("x\n"), CodeLanguage::r, {});
+    draft->storeEditedText(QStringLiteral("x <- 2\n"));
+    second.store().scheduleAutosave();
+    test::pumpEvents(100);
+    second.store().flushAutosave();
+    EXPECT_EQ(draft->autosaveName(), std::nullopt) << "writes no autosave";
+    EXPECT_EQ(DocumentFixture::read(AutosaveStore::sessionFilePath(first.key())), before) << "nor the session";
+
+    first.store().endSession();
+    EXPECT_FALSE(SessionClaims::claimed().contains(first.key()));
+    EXPECT_EQ(second.store().sessionKey(), std::nullopt) << "until its own project changes";
+    second.store().endSession();
+}
+
+TEST(DocumentSession, AutosaveFollowsTheLastEditAndTheReviewedText)
+{
+    Session s;
+    s.store().beginSession();
+    const std::shared_ptr<EditorDocument> draft = s.store().newScript(QString(), CodeLanguage::r, {});
+    for (int i = 1; i <= 5; ++i)
+        s.edit(*draft, QStringLiteral("x <- %1\n").arg(i));
+    EXPECT_EQ(draft->autosaveName(), std::nullopt) << "nothing before the pause";
+    ASSERT_TRUE(test::waitUntil([&] { return draft->autosaveName().has_value(); }));
+    EXPECT_EQ(DocumentFixture::read(autosave(*draft->autosaveName())), QByteArray("x <- 5\n"));
+    EXPECT_EQ(*draft->autosaveName(), SessionFiles::autosaveName(draft->id()));
+    const std::optional<SessionState> written = s.stored();
+    ASSERT_TRUE(written);
+    ASSERT_EQ(written->tabs.size(), 1);
+    EXPECT_EQ(written->tabs[0].autosave, draft->autosaveName());
+    EXPECT_EQ(written->selectedIndex, 0);
+
+    // An agent's change under review is not written; accepted, it is.
+    ASSERT_TRUE(s.workspace->propose(
+        ScriptProposal(QStringLiteral("Analyst"), ScriptProposal::Mode::replaceDocument, QStringLiteral("y <- 1\n"))));
+    // What the script's editor does with the proposal.
+    s.edit(*draft, QStringLiteral("y <- 1\n"));
+    s.store().flushAutosave();
+    EXPECT_EQ(DocumentFixture::read(autosave(*draft->autosaveName())), QByteArray("x <- 5\n"));
+    s.workspace->acceptProposal();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return DocumentFixture::read(autosave(*draft->autosaveName())) == QByteArray("y <- 1\n"); }));
+
+    // Saved: the copy goes, and the session names the file instead.
+    const QString name = *draft->autosaveName();
+    s.panelAnswers.append(s.path(QStringLiteral("project/draft.R")));
+    ASSERT_TRUE(s.store().save(*draft, false));
+    EXPECT_FALSE(QFile::exists(autosave(name)));
+    ASSERT_TRUE(test::waitUntil([&] {
+        const std::optional<SessionState> state = s.stored();
+        return state && state->tabs.size() == 1 && state->tabs[0].path && !state->tabs[0].autosave;
+    }));
+}
+
+TEST(DocumentSession, SwitchingProjects)
+{
+    // The only test on the no-project session.
+    QFile::remove(AutosaveStore::sessionFilePath(QString(SessionFiles::noProjectKey)));
+    Session s(false);
+    s.store().beginSession();
+    ASSERT_EQ(s.store().sessionKey(), QString(SessionFiles::noProjectKey));
+    const std::shared_ptr<EditorDocument> loose = s.store().newScript(QStringLiteral("l <- 1\n"), CodeLanguage::r, {});
+
+    // No project to a project: the scripts stay and join its session.
+    s.workspace->setProjectURL(QUrl::fromLocalFile(s.project));
+    s.store().beginSession();
+    EXPECT_EQ(s.titles(), QStringList{"Untitled"});
+    EXPECT_FALSE(SessionClaims::claimed().contains(QString(SessionFiles::noProjectKey)));
+    EXPECT_TRUE(Session::stored(QString(SessionFiles::noProjectKey))->tabs.size() == 1);
+    QFile::remove(AutosaveStore::sessionFilePath(QString(SessionFiles::noProjectKey)));
+
+    // A clean script whose file was deleted holds the only copy of its
+    // text: it survives the switch to another project and back.
+    const QString file = s.write(QStringLiteral("project/gone.R"), "g <- 1\n");
+    const std::shared_ptr<EditorDocument> gone = s.open(file);
+    ASSERT_TRUE(QFile::remove(file));
+    s.store().checkDisk();
+    ASSERT_EQ(gone->diskState(), DiskState::deleted);
+    loose->storeEditedText(QStringLiteral("l <- 2\n"));
+
+    const QString other = s.path(QStringLiteral("other"));
+    QDir().mkpath(other);
+    s.workspace->setProjectURL(QUrl::fromLocalFile(other));
+    s.store().beginSession();
+    EXPECT_TRUE(s.titles().isEmpty()) << "a project's scripts are put away";
+    const std::optional<SessionState> left = Session::stored(SessionFiles::key(s.project));
+    ASSERT_TRUE(left);
+    ASSERT_EQ(left->tabs.size(), 2);
+    EXPECT_TRUE(left->tabs[1].autosave);
+
+    s.workspace->setProjectURL(QUrl::fromLocalFile(s.project));
+    s.store().beginSession();
+    ASSERT_EQ(s.titles(), (QStringList{"Untitled", "gone.R"}));
+    EXPECT_EQ(s.script(QStringLiteral("Untitled"))->text(), QStringLiteral("l <- 2\n"));
+    EXPECT_EQ(s.script(QStringLiteral("gone.R"))->text(), QStringLiteral("g <- 1\n"));
+    EXPECT_EQ(s.script(QStringLiteral("gone.R"))->diskState(), DiskState::deleted);
+    EXPECT_EQ(s.selectedTitle(), QStringLiteral("gone.R"));
+    QFile::remove(AutosaveStore::sessionFilePath(SessionFiles::key(other)));
+}

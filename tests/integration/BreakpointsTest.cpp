@@ -1,0 +1,164 @@
+// Breakpoints on the real R: the kernel's setBreakpoints request, and the
+// gutter's clicks in a sourced script stopping R on their lines.
+#include "../Vesk/Panes/DocumentFixture.h"
+#include "LiveRSession.h"
+#include "R/RLiteral.h"
+#include "RunHelpers.h"
+#include "ScriptEditorHost.h"
+
+#include <QDir>
+
+using namespace vesk;
+using test::ask;
+using test::DocumentFixture;
+using test::LiveRSession;
+using test::ScriptEditorHost;
+using test::settled;
+
+namespace {
+
+const QByteArray script = "f <- function(x) {\n"  // 1
+                          "  y <- x + 1\n"        // 2
+                          "  if (y > 0) {\n"      // 3
+                          "    z <- y * 2\n"      // 4
+                          "  }\n"                 // 5
+                          "  z + 1\n"             // 6
+                          "}\n"                   // 7
+                          "g <- function() 7\n";  // 8
+
+QList<qint64> lines(std::initializer_list<qint64> values)
+{
+    return QList<qint64>(values);
+}
+
+} // namespace
+
+TEST(Breakpoints, TheKernelTracesEachFunctionOnceWithAllItsLines)
+{
+    QTemporaryDir folder;
+    const QString file = QDir(folder.path()).filePath(QStringLiteral("with space/f.R"));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(script);
+    out.close();
+
+    LiveRSession r(folder.path());
+    ASSERT_TRUE(r.ready);
+    ASSERT_TRUE(r.run(QStringLiteral("source(%1)").arg(RLiteral::string(file))).ok);
+    const Result<JSONValue> set = r.ask(QStringLiteral("setBreakpoints"), {RArgument(file), RArgument(lines({2, 4}))},
+                                        {{QStringLiteral("clear"), RArgument(QList<qint64>{})}});
+    ASSERT_TRUE(set.has_value()) << set.error().message.toStdString();
+    EXPECT_EQ(*set, JSONValue::parse(QByteArray("[\"f\"]")).value());
+
+    // Both lines stop, each reporting its own place.
+    std::optional<ExecResult> result;
+    r.session.enqueueExec(QStringLiteral("f(1)"), ExecOrigin::console(), std::nullopt, 1, nullptr,
+                          [&](const ExecResult &done) { result = done; });
+    ASSERT_TRUE(r.waitFor(RSession::Status::debugging(1)));
+    ASSERT_EQ(r.payloads<SessionEvent::DebugLocation>().size(), 1);
+    EXPECT_EQ(r.payloads<SessionEvent::DebugLocation>().last().file, file);
+    EXPECT_EQ(r.payloads<SessionEvent::DebugLocation>().last().line, 2);
+    r.session.sendRaw(QStringLiteral("c"));
+    ASSERT_TRUE(test::waitUntil([&] { return r.payloads<SessionEvent::DebugLocation>().size() == 2; }, 30000));
+    EXPECT_EQ(r.payloads<SessionEvent::DebugLocation>().last().line, 4);
+    r.session.sendRaw(QStringLiteral("c"));
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }, 30000));
+    EXPECT_TRUE(result->ok);
+    EXPECT_TRUE(result->output.contains(QStringLiteral("[1] 5")));
+
+    // Clearing one re-traces with the other; clearing the last untraces.
+    ASSERT_TRUE(r.ask(QStringLiteral("setBreakpoints"), {RArgument(file), RArgument(lines({4}))},
+                      {{QStringLiteral("clear"), RArgument(lines({2}))}})
+                    .has_value());
+    result.reset();
+    r.session.enqueueExec(QStringLiteral("f(1)"), ExecOrigin::console(), std::nullopt, 1, nullptr,
+                          [&](const ExecResult &done) { result = done; });
+    ASSERT_TRUE(test::waitUntil([&] { return r.payloads<SessionEvent::DebugLocation>().size() == 3; }, 30000));
+    EXPECT_EQ(r.payloads<SessionEvent::DebugLocation>().last().line, 4);
+    r.session.sendRaw(QStringLiteral("c"));
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }, 30000));
+
+    const Result<JSONValue> cleared = r.ask(QStringLiteral("setBreakpoints"), {RArgument(file), RArgument(QList<qint64>{})},
+                                            {{QStringLiteral("clear"), RArgument(lines({4}))}});
+    ASSERT_TRUE(cleared.has_value());
+    EXPECT_EQ(*cleared, JSONValue::parse(QByteArray("[]")).value());
+    EXPECT_TRUE(r.run(QStringLiteral("stopifnot(!inherits(f, \"functionWithTrace\"), f(1) == 5)")).ok);
+
+    // A line outside any function (or in one without braces, which has no
+    // steps), and a path that names no script, are accepted and stop
+    // nothing.
+    EXPECT_EQ(*r.ask(QStringLiteral("setBreakpoints"), {RArgument(file), RArgument(lines({8, 30}))},
+                     {{QStringLiteral("clear"), RArgument(QList<qint64>{})}}),
+              JSONValue::parse(QByteArray("[]")).value());
+    EXPECT_EQ(*r.ask(QStringLiteral("setBreakpoints"), {RArgument(QStringLiteral("/no/such.R")), RArgument(lines({1}))},
+                     {{QStringLiteral("clear"), RArgument(QList<qint64>{})}}),
+              JSONValue::parse(QByteArray("[]")).value());
+    EXPECT_FALSE(r.ask(QStringLiteral("setBreakpoints"), {RArgument(QList<qint64>{1}), RArgument(lines({1}))},
+                       {{QStringLiteral("clear"), RArgument(QList<qint64>{})}})
+                     .has_value());
+}
+
+TEST(Breakpoints, TheGutterStopsRInASourcedScript)
+{
+    DocumentFixture f(true);
+    f.workspace->startR(false);
+    ASSERT_TRUE(settled(*f.workspace));
+    const QString file = f.write(QStringLiteral("scripts/f.R"), script);
+    const std::shared_ptr<EditorDocument> document = f.open(file);
+    ScriptEditorHost editor(*f.workspace, document);
+    f.workspace->perform(EditorCommand::source, document);
+    ASSERT_TRUE(settled(*f.workspace));
+
+    // Each stop is answered with "c"; the lines are the ones the editor
+    // marked when R stopped.
+    QList<int> marked;
+    RSession &session = f.workspace->session();
+    session.setOnEvent([&, forward = session.onEvent()](const SessionEvent &event) {
+        forward(event);
+        if (!event.get<SessionEvent::DebugLocation>())
+            return;
+        EXPECT_EQ(f.workspace->debug()->file, file);
+        marked.append(editor.session().debugLine().value_or(-1));
+        QTimer::singleShot(0, &session, [&session] { session.sendRaw(QStringLiteral("c")); });
+    });
+    const auto stops = [&]() {
+        const qsizetype before = marked.size();
+        std::optional<ExecResult> result;
+        f.workspace->run(QStringLiteral("f(1)"), ExecOrigin::console(), std::nullopt, 1,
+                         [&result](const ExecResult &r) { result = r; });
+        EXPECT_TRUE(test::waitUntil([&] { return result.has_value(); }, 60000));
+        EXPECT_TRUE(result && result->ok);
+        EXPECT_TRUE(settled(*f.workspace));
+        EXPECT_EQ(editor.session().debugLine(), std::nullopt) << "no mark once R is back";
+        return marked.mid(before);
+    };
+
+    editor.clickGutter(4);
+    EXPECT_EQ(document->breakpoints(), QSet<int>{4});
+    EXPECT_EQ(editor.session().breakpoints(), QSet<int>{4});
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(settled(*f.workspace));
+    EXPECT_EQ(stops(), QList<int>{4});
+
+    // Two in one function both hold, also after sourcing again.
+    editor.clickGutter(2);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(settled(*f.workspace));
+    EXPECT_EQ(stops(), (QList<int>{2, 4}));
+    f.workspace->perform(EditorCommand::source, document);
+    ASSERT_TRUE(settled(*f.workspace));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(settled(*f.workspace));
+    EXPECT_EQ(stops(), (QList<int>{2, 4}));
+
+    // Cleared, the function runs through.
+    editor.clickGutter(2);
+    editor.clickGutter(4);
+    EXPECT_TRUE(document->breakpoints().isEmpty());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(settled(*f.workspace));
+    EXPECT_EQ(stops(), QList<int>{});
+    EXPECT_EQ(ask(*f.workspace, QStringLiteral("cat(inherits(f, \"functionWithTrace\"))")), QStringLiteral("FALSE"));
+    f.workspace->shutDown();
+}

@@ -1,0 +1,109 @@
+// Knitting on the real R: rmarkdown with the installed Pandoc, and Quarto
+// through a stand-in quarto command in a folder whose name holds a space.
+#include "../Vesk/Panes/DocumentFixture.h"
+#include "RunHelpers.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace vesk;
+using test::DocumentFixture;
+using test::settled;
+
+namespace {
+
+struct Knitting : DocumentFixture {
+    QList<QUrl> browsed;
+
+    explicit Knitting(Workspace::Tools tools = {}) : DocumentFixture(true, std::move(tools))
+    {
+        // Browse requests are seen here on their way to the workspace.
+        RSession &session = workspace->session();
+        session.setOnEvent([this, forward = session.onEvent()](const SessionEvent &event) {
+            if (const auto *browse = event.get<SessionEvent::Browse>())
+                browsed.append(browse->url);
+            forward(event);
+        });
+        workspace->startR(false);
+        EXPECT_TRUE(settled(*workspace));
+    }
+    ~Knitting() { workspace->shutDown(); }
+
+    // Knits and waits for the knit's end.
+    void knit(const std::shared_ptr<EditorDocument> &document)
+    {
+        workspace->knit(document);
+        EXPECT_EQ(workspace->viewerActivity(), QStringLiteral("Knitting ") + document->title());
+        EXPECT_TRUE(test::waitUntil([&] { return !workspace->viewerActivity(); }, 120000));
+        EXPECT_TRUE(settled(*workspace));
+    }
+    QString knitMessage() const
+    {
+        if (!workspace->viewerProblem())
+            return QString();
+        const auto *failed = std::get_if<ViewerProblem::KnitFailed>(&workspace->viewerProblem()->value);
+        return failed ? failed->message : QStringLiteral("(another problem)");
+    }
+};
+
+QString stub(const QString &path, const QByteArray &body)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n" + body);
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+} // namespace
+
+TEST(Knit, RMarkdownRendersInTheSessionAndOpensTheReport)
+{
+    Knitting k;
+    const QString report = k.write(QStringLiteral("my report/report.Rmd"),
+                                   "---\ntitle: \"Small\"\noutput: html_document\n---\n\n"
+                                   "```{r}\nx <- 1:10\nplot(x)\n```\n");
+    const std::shared_ptr<EditorDocument> document = k.open(report);
+    k.knit(document);
+    const QString html = k.path(QStringLiteral("my report/report.html"));
+    EXPECT_TRUE(QFileInfo(html).isFile());
+    EXPECT_EQ(k.workspace->viewerProblem(), std::nullopt);
+    ASSERT_EQ(k.browsed.size(), 1);
+    EXPECT_EQ(QFileInfo(k.browsed[0].toLocalFile()).canonicalFilePath(), QFileInfo(html).canonicalFilePath());
+    EXPECT_EQ(test::ask(*k.workspace, QStringLiteral("cat(exists(\"x\"))")), QStringLiteral("FALSE"))
+        << "rendered in an environment of its own";
+
+    // A failing chunk: R's message in the viewer.
+    document->storeEditedText(document->text() + QStringLiteral("\n```{r}\nstop(\"the data went missing\")\n```\n"));
+    k.knit(document);
+    EXPECT_FALSE(document->needsSave()) << "saved before rendering";
+    EXPECT_TRUE(k.knitMessage().contains(QStringLiteral("the data went missing"))) << k.knitMessage().toStdString();
+    EXPECT_EQ(k.browsed.size(), 1);
+}
+
+TEST(Knit, QuartoGoesToTheQuartoCommand)
+{
+    QTemporaryDir tools;
+    const QString quarto = stub(tools.filePath(QStringLiteral("quarto tools/bin/quarto")),
+                                "[ \"$1\" = render ] || exit 2\n"
+                                "case \"$2\" in *fail*) echo 'ERROR: it failed' >&2; exit 1;; esac\n"
+                                "echo '<html></html>' > \"${2%.*}.html\"\n");
+    Workspace::Tools located;
+    located.quarto = [quarto] { return std::optional<QString>(quarto); };
+    Knitting k(located);
+
+    const std::shared_ptr<EditorDocument> good = k.open(k.write(QStringLiteral("q/it works.qmd"), "# Q\n"));
+    k.knit(good);
+    EXPECT_EQ(k.workspace->viewerProblem(), std::nullopt);
+    const QString html = k.path(QStringLiteral("q/it works.html"));
+    EXPECT_TRUE(QFileInfo(html).isFile());
+    ASSERT_EQ(k.browsed.size(), 1);
+    EXPECT_EQ(k.browsed[0], QUrl::fromLocalFile(html));
+
+    const std::shared_ptr<EditorDocument> bad = k.open(k.write(QStringLiteral("q/will fail.qmd"), "# Q\n"));
+    k.knit(bad);
+    EXPECT_EQ(k.knitMessage(), QStringLiteral("Quarto stopped with exit status 1. Its messages are above."));
+    EXPECT_EQ(k.browsed.size(), 1);
+}
