@@ -34,4 +34,20 @@ bool isAlphanumeric(char32_t scalar) noexcept
     }
 }
 
+bool isHorizontalSpace(QChar c) noexcept
+{
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+QStringView trimmedHorizontally(QStringView text) noexcept
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isHorizontalSpace(text[start]))
+        ++start;
+    while (end > start && isHorizontalSpace(text[end - 1]))
+        --end;
+    return text.sliced(start, end - start);
+}
+
 } // namespace vesk::CharacterClasses

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringView>
 #include <QtGlobal>
 
 namespace vesk {
@@ -14,6 +15,10 @@ bool isLetter(char32_t scalar) noexcept;
 bool isDecimalDigit(char32_t scalar) noexcept;
 // Letters, marks and numbers of any kind.
 bool isAlphanumeric(char32_t scalar) noexcept;
+// Tab and the space separators: white space that is no line break.
+bool isHorizontalSpace(QChar c) noexcept;
+// Without the horizontal space at both ends; line breaks stay.
+QStringView trimmedHorizontally(QStringView text) noexcept;
 
 } // namespace CharacterClasses
 

@@ -46,17 +46,6 @@ struct Knitting : DocumentFixture {
     }
 };
 
-QString stub(const QString &path, const QByteArray &body)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("#!/bin/sh\n" + body);
-    file.close();
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
-}
-
 } // namespace
 
 TEST(Knit, RMarkdownRendersInTheSessionAndOpensTheReport)
@@ -86,7 +75,7 @@ TEST(Knit, RMarkdownRendersInTheSessionAndOpensTheReport)
 TEST(Knit, QuartoGoesToTheQuartoCommand)
 {
     QTemporaryDir tools;
-    const QString quarto = stub(tools.filePath(QStringLiteral("quarto tools/bin/quarto")),
+    const QString quarto = test::writeShellScript(tools.filePath(QStringLiteral("quarto tools/bin/quarto")),
                                 "[ \"$1\" = render ] || exit 2\n"
                                 "case \"$2\" in *fail*) echo 'ERROR: it failed' >&2; exit 1;; esac\n"
                                 "echo '<html></html>' > \"${2%.*}.html\"\n");

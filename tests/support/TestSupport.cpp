@@ -80,6 +80,17 @@ QString rExecutable()
     return path;
 }
 
+QString writeShellScript(const QString &path, const QByteArray &body)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write("#!/bin/sh\n" + body);
+    file.close();
+    EXPECT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    return path;
+}
+
 bool registerStandIn(const char *name, StandIn body)
 {
     standIns()[name] = std::move(body);

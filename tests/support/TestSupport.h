@@ -36,6 +36,10 @@ private:
     QList<std::pair<QByteArray, std::optional<QByteArray>>> m_saved;
 };
 
+// Writes an executable shell script (the body after "#!/bin/sh"), making
+// its folders; returns its path.
+QString writeShellScript(const QString &path, const QByteArray &body);
+
 // The installed R executable; the test fails when there is none.
 QString rExecutable();
 

@@ -1,27 +1,11 @@
 #include "App/RmdChunks.h"
 
+#include "CharacterClasses.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
 namespace vesk::RmdChunks {
-
-namespace {
-
-// Spaces, tabs and the other horizontal blanks; never line breaks, which
-// the split has already taken away.
-QStringView trimmedHorizontally(QStringView line)
-{
-    const auto blank = [](QChar c) { return c != QLatin1Char('\n') && c != QLatin1Char('\r') && c.isSpace(); };
-    qsizetype start = 0;
-    qsizetype end = line.size();
-    while (start < end && blank(line[start]))
-        ++start;
-    while (end > start && blank(line[end - 1]))
-        --end;
-    return line.sliced(start, end - start);
-}
-
-} // namespace
 
 QList<Chunk> all(const QString &text)
 {
@@ -33,7 +17,7 @@ QList<Chunk> all(const QString &text)
     QStringList collected;
     qint64 startLine = 0;
     for (qsizetype index = 0; index < lines.size(); ++index) {
-        const QStringView trimmed = trimmedHorizontally(lines[index]);
+        const QStringView trimmed = CharacterClasses::trimmedHorizontally(lines[index]);
         if (!inside) {
             if (opening.match(trimmed).hasMatch()) {
                 inside = true;

@@ -1,5 +1,7 @@
 #include "Documents/LineTarget.h"
 
+#include "CharacterClasses.h"
+
 #include <QStringList>
 
 #include <limits>
@@ -8,23 +10,6 @@
 namespace vesk {
 
 namespace {
-
-// Space separators and tab; line breaks are not trimmed.
-bool isBlank(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QStringView trimmedBlanks(QStringView text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isBlank(text[start]))
-        ++start;
-    while (end > start && isBlank(text[end - 1]))
-        --end;
-    return text.sliced(start, end - start);
-}
 
 // ASCII digits with an optional sign, within 64 bits.
 std::optional<qint64> decimal(QStringView text)
@@ -63,16 +48,16 @@ std::optional<qint64> decimal(QStringView text)
 
 std::optional<LineTarget> LineTarget::parse(const QString &text)
 {
-    const QStringView trimmed = trimmedBlanks(text);
+    const QStringView trimmed = CharacterClasses::trimmedHorizontally(text);
     const QList<QStringView> pieces = trimmed.split(u':');
     if (pieces.isEmpty() || pieces.size() > 2)
         return std::nullopt;
-    const std::optional<qint64> line = decimal(trimmedBlanks(pieces[0]));
+    const std::optional<qint64> line = decimal(CharacterClasses::trimmedHorizontally(pieces[0]));
     if (!line || *line < 1)
         return std::nullopt;
     if (pieces.size() == 1)
         return LineTarget{*line, std::nullopt};
-    const QStringView second = trimmedBlanks(pieces[1]);
+    const QStringView second = CharacterClasses::trimmedHorizontally(pieces[1]);
     if (second.isEmpty())
         return LineTarget{*line, std::nullopt};
     const std::optional<qint64> column = decimal(second);

@@ -54,18 +54,6 @@ QString rmarkdownCall(const QString &path)
            + QStringLiteral("\", envir = new.env(parent = globalenv()), quiet = TRUE))");
 }
 
-// A shell script standing in for a tool.
-QString stub(const QString &path, const QByteArray &body)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("#!/bin/sh\n" + body);
-    file.close();
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
-}
-
 } // namespace
 
 TEST(WorkspaceRuns, TheReviewGateStopsEveryCommandOfTheScript)
@@ -274,7 +262,7 @@ TEST(WorkspaceRuns, InstallingPandoc)
     EXPECT_EQ(f.workspace->viewerActivity(), std::nullopt);
 
     // Homebrew fails: the last three lines it printed.
-    brew = stub(folder.filePath(QStringLiteral("bin/brew")),
+    brew = test::writeShellScript(folder.filePath(QStringLiteral("bin/brew")),
                 "[ \"$HOMEBREW_NO_AUTO_UPDATE\" = 1 ] || exit 9\n"
                 "for i in 1 2 3 4 5 6 7 8; do echo \"line $i\"; done\necho 'line 9' >&2\necho\necho 'line 10'\nexit 1\n");
     f.workspace->installPandoc();
@@ -287,7 +275,7 @@ TEST(WorkspaceRuns, InstallingPandoc)
     const std::shared_ptr<EditorDocument> report = f.open(f.write(QStringLiteral("report.Rmd"), "# R\n"));
     f.workspace->knit(report);
     ASSERT_EQ(f.workspace->pendingKnit(), report);
-    brew = stub(folder.filePath(QStringLiteral("bin/brew")),
+    brew = test::writeShellScript(folder.filePath(QStringLiteral("bin/brew")),
                 QByteArray("[ \"$1 $2\" = 'install pandoc' ] || exit 3\ntouch '") + QFile::encodeName(installed) + "'\n");
     f.workspace->installPandoc();
     EXPECT_EQ(f.workspace->viewerProblem(), std::nullopt);
