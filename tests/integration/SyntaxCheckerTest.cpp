@@ -31,8 +31,8 @@ TEST(SyntaxChecker, TypingMarksAndFixingClears)
 {
     // The parse check's code file is private; it must go after the check.
     QTemporaryDir temporary;
-    const QByteArray oldTemporary = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    test::ScopedEnvironment environment;
+    environment.set("TMPDIR", temporary.path());
 
     DocumentFixture f(true);
     f.workspace->startR(false);
@@ -80,5 +80,4 @@ TEST(SyntaxChecker, TypingMarksAndFixingClears)
     EXPECT_TRUE(QDir(temporary.path()).entryList({QStringLiteral("vesk-parse-*")}, QDir::Files).isEmpty());
 
     f.workspace->shutDown();
-    qputenv("TMPDIR", oldTemporary);
 }

@@ -241,8 +241,8 @@ TEST(WorkspaceRuns, InstallingPandoc)
 {
     // The tool's log is a private temporary file; it must not outlive the run.
     QTemporaryDir temporary;
-    const QByteArray oldTemporary = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    test::ScopedEnvironment environment;
+    environment.set("TMPDIR", temporary.path());
     const auto logs = [&] { return QDir(temporary.path()).entryList({QStringLiteral("vesk-*.log")}, QDir::Files); };
 
     QTemporaryDir folder;
@@ -293,7 +293,6 @@ TEST(WorkspaceRuns, InstallingPandoc)
     EXPECT_TRUE(failed->error.endsWith(QLatin1Char('.'))) << failed->error.toStdString();
 
     EXPECT_TRUE(logs().isEmpty()) << logs().join(QLatin1Char(' ')).toStdString();
-    qputenv("TMPDIR", oldTemporary);
 }
 
 TEST(WorkspaceRuns, BreakpointsStayOnTheScriptWhileRCannotTakeThem)
