@@ -107,7 +107,7 @@ TEST(Breakpoints, TheGutterStopsRInASourcedScript)
     const QString file = f.write(QStringLiteral("scripts/f.R"), script);
     const std::shared_ptr<EditorDocument> document = f.open(file);
     ScriptEditorHost editor(*f.workspace, document);
-    f.workspace->perform(EditorCommand::source, document);
+    editor.source();
     ASSERT_TRUE(settled(*f.workspace));
 
     // Each stop is answered with "c"; the lines are the ones the editor
@@ -146,7 +146,7 @@ TEST(Breakpoints, TheGutterStopsRInASourcedScript)
     QCoreApplication::processEvents();
     ASSERT_TRUE(settled(*f.workspace));
     EXPECT_EQ(stops(), (QList<int>{2, 4}));
-    f.workspace->perform(EditorCommand::source, document);
+    editor.source();
     ASSERT_TRUE(settled(*f.workspace));
     QCoreApplication::processEvents();
     ASSERT_TRUE(settled(*f.workspace));

@@ -69,7 +69,11 @@ TEST(EditorRuns, RunLineWalksStatementByStatement)
         SCOPED_TRACE(line);
         editor.caretOnLine(line, 1);
         const qsizetype before = cellCodes(*r.workspace).size();
-        r.workspace->perform(EditorCommand::runLineOrSelection, document);
+        // The keypad's Enter is bound as well.
+        if (line == 3)
+            editor.press(Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+        else
+            editor.runLine();
         EXPECT_EQ(editor.session().selection(), (TextRange{editor.lineStart(7) + 2, 0}));
         ASSERT_TRUE(settled(*r.workspace));
         EXPECT_EQ(r.ranSince(before), QStringList{call});
@@ -79,17 +83,17 @@ TEST(EditorRuns, RunLineWalksStatementByStatement)
     // A blank line runs nothing and moves on.
     editor.caretOnLine(6);
     qsizetype before = cellCodes(*r.workspace).size();
-    r.workspace->perform(EditorCommand::runLineOrSelection, document);
+    editor.runLine();
     EXPECT_EQ(editor.caretLine(), 8);
     EXPECT_EQ(cellCodes(*r.workspace).size(), before);
-    r.workspace->perform(EditorCommand::runLineOrSelection, document);
+    editor.runLine();
     ASSERT_TRUE(settled(*r.workspace));
     EXPECT_EQ(sourceOf(*r.workspace, "g"), at(file, 8));
     EXPECT_EQ(editor.caretLine(), 9);
 
     // The last statement leaves the caret at the end of the text.
     editor.caretOnLine(11);
-    r.workspace->perform(EditorCommand::runLineOrSelection, document);
+    editor.runLine();
     EXPECT_EQ(editor.session().selection(), (TextRange{qint64(document->text().size()), 0}));
 
     // A selection goes as it is, from the line it starts on, and the caret
@@ -98,7 +102,7 @@ TEST(EditorRuns, RunLineWalksStatementByStatement)
     const TextRange selection{start, editor.lineStart(10) + 17 - start};
     editor.session().setSelection(selection);
     before = cellCodes(*r.workspace).size();
-    r.workspace->perform(EditorCommand::runLineOrSelection, document);
+    editor.runLine();
     ASSERT_TRUE(settled(*r.workspace));
     EXPECT_EQ(r.ranSince(before), QStringList{QStringLiteral("h <- function() 3")});
     EXPECT_EQ(sourceOf(*r.workspace, "h"), at(file, 11));
@@ -118,7 +122,7 @@ TEST(EditorRuns, SectionsAndScriptsOfR)
     ScriptEditorHost editor(*r.workspace, document);
     editor.caretOnLine(5);
     qsizetype before = cellCodes(*r.workspace).size();
-    r.workspace->perform(EditorCommand::runSection, document);
+    editor.runSection();
     ASSERT_TRUE(settled(*r.workspace));
     EXPECT_EQ(r.ranSince(before), QStringList{QStringLiteral("# Model ----\ns2 <- function() 2\ns3 <- 3")});
     EXPECT_EQ(sourceOf(*r.workspace, "s2"), at(file, 4));
@@ -126,7 +130,7 @@ TEST(EditorRuns, SectionsAndScriptsOfR)
 
     editor.caretOnLine(3);
     before = cellCodes(*r.workspace).size();
-    r.workspace->perform(EditorCommand::runToCursor, document);
+    editor.runToHere();
     ASSERT_TRUE(settled(*r.workspace));
     EXPECT_EQ(r.ranSince(before), QStringList{QStringLiteral("# Load ----\ns1 <- function() 1\n# Model ----")});
     EXPECT_EQ(sourceOf(*r.workspace, "s1"), at(file, 2));
@@ -134,7 +138,8 @@ TEST(EditorRuns, SectionsAndScriptsOfR)
     // An untitled script runs under its title.
     const std::shared_ptr<EditorDocument> untitled =
         r.store().newScript(QStringLiteral("u <- function() 1\n"), CodeLanguage::r, {});
-    r.workspace->perform(EditorCommand::runAll, untitled);
+    ScriptEditorHost untitledEditor(*r.workspace, untitled);
+    untitledEditor.runAll();
     ASSERT_TRUE(settled(*r.workspace));
     EXPECT_EQ(sourceOf(*r.workspace, "u"), QStringLiteral("Untitled 1"));
 }
@@ -169,8 +174,8 @@ TEST(EditorRuns, ChunksOfRMarkdown)
     // Run chunk from a fence line; Run Line on a fence runs nothing.
     editor.caretOnLine(9);
     qsizetype before = cellCodes(*r.workspace).size();
-    r.workspace->perform(EditorCommand::runSection, document);
-    r.workspace->perform(EditorCommand::runLineOrSelection, document);
+    editor.runSection();
+    editor.runLine();
     EXPECT_EQ(editor.caretLine(), 10);
     ASSERT_TRUE(settled(*r.workspace));
     EXPECT_EQ(r.ranSince(before), QStringList{QStringLiteral("c2 <- function() 2")});
@@ -179,13 +184,13 @@ TEST(EditorRuns, ChunksOfRMarkdown)
     // In prose nothing runs.
     editor.caretOnLine(8);
     before = cellCodes(*r.workspace).size();
-    r.workspace->perform(EditorCommand::runSection, document);
+    editor.runSection();
     EXPECT_EQ(cellCodes(*r.workspace).size(), before);
 
     // Run to here: the chunks above, the caret's cut at its line.
     editor.caretOnLine(16);
     before = cellCodes(*r.workspace).size();
-    r.workspace->perform(EditorCommand::runToCursor, document);
+    editor.runToHere();
     ASSERT_TRUE(settled(*r.workspace));
     EXPECT_EQ(r.ranSince(before),
               QStringList{QStringLiteral("c1 <- function() 1\nc2 <- function() 2\nc3 <- function() 3")});
@@ -194,7 +199,7 @@ TEST(EditorRuns, ChunksOfRMarkdown)
     // Run All: every closed R chunk, eval=FALSE included, each from its own
     // line; not Python, not the unclosed last chunk.
     before = cellCodes(*r.workspace).size();
-    r.workspace->perform(EditorCommand::runAll, document);
+    editor.runAll();
     ASSERT_TRUE(settled(*r.workspace));
     EXPECT_EQ(r.ranSince(before), (QStringList{QStringLiteral("c1 <- function() 1"), QStringLiteral("c2 <- function() 2"),
                                                QStringLiteral("c3 <- function() 3\nc3b <- 4")}));
@@ -224,7 +229,8 @@ TEST(EditorRuns, SourceReadsEachEncoding)
             const std::shared_ptr<EditorDocument> document = r.open(file);
             ASSERT_EQ(document->encoding(), encoding);
             ask(*r.workspace, QStringLiteral("x <- y <- NULL"));
-            r.workspace->perform(EditorCommand::source, document);
+            ScriptEditorHost editor(*r.workspace, document);
+            editor.source();
             ASSERT_TRUE(settled(*r.workspace));
             EXPECT_EQ(ask(*r.workspace, QStringLiteral("cat(paste(charToRaw(enc2utf8(x)), collapse = \"\"), y)")),
                       QString::fromLatin1(value.toUtf8().toHex()) + QLatin1Char(' ') + QString::number(value.toUcs4().size()));

@@ -73,6 +73,18 @@ public:
         const QRectF band = session().textView()->lineRect(oneBasedLine - 1).value();
         QTest::mouseClick(gutter, Qt::LeftButton, {}, QPoint(gutter->width() / 2, int(band.center().y())));
     }
+    // A key pressed in the editor, as the user presses it.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers) const
+    {
+        session().textView()->setFocus();
+        QTest::keyClick(session().textView(), key, modifiers);
+    }
+    // The run keys.
+    void runLine() const { press(Qt::Key_Return, Qt::ControlModifier); }
+    void runSection() const { press(Qt::Key_Return, Qt::ControlModifier | Qt::AltModifier); }
+    void runAll() const { press(Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier); }
+    void runToHere() const { press(Qt::Key_B, Qt::ControlModifier | Qt::AltModifier); }
+    void source() const { press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier); }
     // Line breaks go in as Return.
     void type(const QString &keys) const
     {
