@@ -3,6 +3,7 @@
 #include "App/AppAppearance.h"
 #include "App/LineEditShortcuts.h"
 #include "App/Preferences.h"
+#include "App/ScriptHooks.h"
 #include "App/SingleInstance.h"
 #include "App/VeskApp.h"
 #include "Views/Window/WorkspaceWindow.h"
@@ -72,7 +73,9 @@ int main(int argc, char **argv)
     AppAppearances::apply(AppAppearances::current(preferences));
     app.installEventFilter(new LineEditShortcuts(&app));
 
-    VeskApp vesk(preferences, VeskApp::Options{});
+    VeskApp::Options options;
+    ScriptHooks::install(options.services.hooks);
+    VeskApp vesk(preferences, std::move(options));
     SingleInstance instance;
     if (socket && !instance.listen(*socket)) {
         // Another launch got there first: hand the paths over after all.

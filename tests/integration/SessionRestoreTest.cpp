@@ -1,14 +1,23 @@
-// Nothing typed is lost to a crash: a window's workspace edits scripts in a
-// child process of its own (its own HOME and XDG_DATA_HOME), is killed
-// with SIGKILL once the autosave has written, and a new one on the same
-// project brings every text back; a second window on the project neither
-// restores nor writes.
+// Nothing typed is lost to a crash: the application's window, in a child
+// process of its own (its own HOME and XDG_DATA_HOME), edits scripts
+// through their editors, is killed with SIGKILL once the autosave has
+// written, and a window started again on the project brings every text
+// back; a second window on the project neither restores nor writes.
 #include "App/Preferences.h"
-#include "App/Workspace.h"
+#include "App/ScriptHooks.h"
+#include "App/VeskApp.h"
 #include "Documents/AutosaveStore.h"
-#include "Documents/SessionFiles.h"
+#include "Documents/SessionState.h"
+#include "Editor/CodeEditorView.h"
+#include "Editor/EditorSession.h"
+#include "Editor/LineNumberGutter.h"
+#include "Editor/VeskTextView.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
+#include "Views/Documents/DocumentArea.h"
+#include "Views/Documents/ScriptEditor.h"
+#include "Views/Window/MainArea.h"
+#include "Views/Window/WorkspaceWindow.h"
 
 #include "TestSupport.h"
 
@@ -16,14 +25,15 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
 #include <csignal>
@@ -33,33 +43,70 @@ using namespace vesk;
 
 namespace {
 
-// The application's data folder as the real application names it.
-void becomeTheApplication()
-{
-    QStandardPaths::setTestModeEnabled(false);
-    QCoreApplication::setApplicationName(QStringLiteral("Vesk"));
-}
-
-std::unique_ptr<Workspace> window(Preferences &preferences, const QString &project)
-{
-    Workspace::Services services;
-    services.historyFolder = QDir::home().filePath(QStringLiteral("history"));
-    services.findR = [](const QString &) { return std::nullopt; };
-    services.documentPlatform.alert = [](const WorkspaceAlert &) { return -1; };
-    auto workspace = std::make_unique<Workspace>(preferences, services);
-    workspace->setProjectURL(QUrl::fromLocalFile(project));
-    return workspace;
-}
-
 void say(const QByteArray &line)
 {
     std::fputs((line + '\n').constData(), stdout);
     std::fflush(stdout);
 }
 
+QByteArray read(const QString &file)
+{
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
 QStringList autosaveFiles()
 {
     return QDir(AutosaveStore::autosaves()).entryList(QDir::Files, QDir::Name);
+}
+
+// The window's editor of the script, its tab selected.
+CodeEditorView &editorOf(WorkspaceWindow &window, const std::shared_ptr<EditorDocument> &script)
+{
+    window.workspace().documents().setSelectedID(script->id());
+    ScriptEditor *shown = nullptr;
+    test::waitUntil([&] {
+        shown = window.mainArea()->documentArea()->scriptEditor();
+        return shown && shown->editor()->controller() == &script->controller() && shown->editor()->session() &&
+               shown->isVisible();
+    });
+    return *shown->editor();
+}
+
+void typeAtEnd(CodeEditorView &editor, const QString &text)
+{
+    EditorSession &session = *editor.session();
+    session.textView()->setFocus();
+    session.setSelection({qint64(session.text().size()), 0});
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(session.textView(), char(c.unicode()));
+            continue;
+        }
+        // Beyond ASCII a key brings its text, as a keyboard layout does.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(session.textView(), &press);
+        QApplication::sendEvent(session.textView(), &release);
+    }
+}
+
+void clickGutter(CodeEditorView &editor, int oneBasedLine)
+{
+    EditorSession &session = *editor.session();
+    LineNumberGutter *gutter = session.gutter();
+    const QRectF band = session.textView()->lineRect(oneBasedLine - 1).value();
+    QTest::mouseClick(gutter, Qt::LeftButton, {}, QPoint(gutter->width() / 2, int(band.center().y())));
+}
+
+QJsonArray sortedLines(const QSet<int> &lines)
+{
+    QList<int> sorted = lines.values();
+    std::sort(sorted.begin(), sorted.end());
+    QJsonArray out;
+    for (int line : sorted)
+        out.append(line);
+    return out;
 }
 
 } // namespace
@@ -71,90 +118,91 @@ VESK_TEST_STANDIN(session_window)
     char name[] = "vesk";
     char *argv[] = {name, nullptr};
     QApplication app(argc, argv);
-    becomeTheApplication();
+    // The data folder as the real application names it.
+    QStandardPaths::setTestModeEnabled(false);
+    QCoreApplication::setApplicationName(QStringLiteral("Vesk"));
     const QString project = arguments.value(1);
+    const auto file = [&](const char *name) { return QUrl::fromLocalFile(QDir(project).filePath(QLatin1String(name))); };
     Preferences preferences(QDir::home().filePath(QStringLiteral("preferences.json")));
-    std::unique_ptr<Workspace> first = window(preferences, project);
-    DocumentStore &store = first->documents();
-    store.beginSession();
+    preferences.registerDefaults();
+
+    VeskApp::Options options;
+    options.services.documentPlatform.alert = [](const WorkspaceAlert &) { return -1; };
+    ScriptHooks::install(options.services.hooks);
+    VeskApp vesk(preferences, options);
+    const auto launch = [&] {
+        WorkspaceWindow *window = vesk.launch({project});
+        window->resize(1200, 800);
+        return test::waitUntil([&] { return window->hasStarted(); }) ? window : nullptr;
+    };
+    WorkspaceWindow *window = launch();
+    if (!window)
+        return 3;
+    DocumentStore &store = window->workspace().documents();
 
     if (arguments.value(0) == QLatin1String("edit")) {
-        const auto edit = [&](const std::shared_ptr<EditorDocument> &document, const QString &text) {
-            document->storeEditedText(text);
-            store.scheduleAutosave();
-        };
-        store.open(QUrl::fromLocalFile(QDir(project).filePath(QStringLiteral("a.R"))));
-        store.open(QUrl::fromLocalFile(QDir(project).filePath(QStringLiteral("b.R"))));
-        const std::shared_ptr<EditorDocument> a = store.scripts().value(0);
-        const std::shared_ptr<EditorDocument> b = store.scripts().value(1);
-        if (!a || !b)
-            return 3;
-        edit(a, QStringLiteral("a <- 2 # edited\n"));
-        a->setBreakpoints({1, 3});
-        edit(b, QStringLiteral("b <- 2\nb <- 3\n"));
-        const std::shared_ptr<EditorDocument> untitled =
-            store.newScript(QStringLiteral("u <- 1\n"), CodeLanguage::r, std::nullopt);
-        edit(untitled, QString::fromUtf8("u <- \"\xC3\xBC\"\n"));
-        store.setSelectedID(b->id());
-        store.scheduleAutosave();
+        for (const char *name : {"a.R", "b.R", "c.R"})
+            window->openURL(file(name));
+        const std::shared_ptr<EditorDocument> a = store.script(file("a.R"));
+        const std::shared_ptr<EditorDocument> b = store.script(file("b.R"));
+        const std::shared_ptr<EditorDocument> c = store.script(file("c.R"));
+        if (!a || !b || !c)
+            return 4;
+        CodeEditorView &aEditor = editorOf(*window, a);
+        typeAtEnd(aEditor, QStringLiteral("a <- 2 # edited"));
+        clickGutter(aEditor, 1);
+        clickGutter(aEditor, 2);
+        // A clean script whose only change is a breakpoint.
+        clickGutter(editorOf(*window, c), 1);
+        const std::shared_ptr<EditorDocument> untitled = store.newScript(QString(), CodeLanguage::r, std::nullopt);
+        typeAtEnd(editorOf(*window, untitled), QString::fromUtf8("u <- \"\xC3\xBC\""));
+        typeAtEnd(editorOf(*window, b), QStringLiteral("b <- 3"));
         // The autosave's own pause, then all of it on disk.
         const bool written = test::waitUntil(
             [&] {
-                QFile file(AutosaveStore::sessionFilePath(*store.sessionKey()));
                 const std::optional<SessionState> state =
-                    file.open(QIODevice::ReadOnly) ? SessionState::decode(file.readAll()) : std::nullopt;
-                return state && state->tabs.size() == 3 && state->selectedIndex == 1 && state->tabs[2].autosave &&
-                       a->autosavedEdits() == a->edits() && untitled->autosavedEdits() == untitled->edits();
+                    SessionState::decode(read(AutosaveStore::sessionFilePath(*store.sessionKey())));
+                return state && state->tabs.size() == 4 && state->selectedIndex == 1 && state->tabs[3].autosave &&
+                       state->tabs[2].breakpoints && a->autosavedEdits() == a->edits() &&
+                       b->autosavedEdits() == b->edits() && untitled->autosavedEdits() == untitled->edits();
             },
             20000);
         say(written ? "FLUSHED" : "NOT FLUSHED");
         return app.exec();
     }
 
-    QJsonArray tabs;
-    for (const std::shared_ptr<EditorDocument> &document : store.scripts()) {
-        QJsonArray breakpoints;
-        QList<int> lines = document->breakpoints().values();
-        std::sort(lines.begin(), lines.end());
-        for (int line : lines)
-            breakpoints.append(line);
-        tabs.append(QJsonObject{{QStringLiteral("title"), document->title()},
-                                {QStringLiteral("text"), document->text()},
-                                {QStringLiteral("unsaved"), document->needsSave()},
-                                {QStringLiteral("breakpoints"), breakpoints}});
-    }
     const std::optional<OpenItem> selected = store.selected();
+    QJsonObject result{{QStringLiteral("selected"), selected && selected->isScript() ? selected->script()->title() : QString()}};
+    QJsonArray tabs;
+    for (const std::shared_ptr<EditorDocument> &script : store.scripts()) {
+        CodeEditorView &editor = editorOf(*window, script);
+        tabs.append(QJsonObject{{QStringLiteral("title"), script->title()},
+                                {QStringLiteral("text"), script->text()},
+                                {QStringLiteral("shown"), editor.session()->text()},
+                                {QStringLiteral("unsaved"), script->needsSave()},
+                                {QStringLiteral("breakpoints"), sortedLines(script->breakpoints())},
+                                {QStringLiteral("gutter"), sortedLines(editor.session()->breakpoints())}});
+    }
+    result.insert(QStringLiteral("tabs"), tabs);
 
-    // A second window on the project: no session, no restore, no writes.
+    // A second window on the project: no session, no restore, no writes,
+    // however it is edited.
     const QString sessionFile = AutosaveStore::sessionFilePath(*store.sessionKey());
-    QFile before(sessionFile);
-    const QByteArray sessionBefore = before.open(QIODevice::ReadOnly) ? before.readAll() : QByteArray();
+    const QByteArray sessionBefore = read(sessionFile);
     const QStringList autosavesBefore = autosaveFiles();
-    std::unique_ptr<Workspace> second = window(preferences, project);
-    second->documents().setAutosaveDelayMs(10);
-    second->documents().beginSession();
-    const bool secondHasSession = second->documents().sessionKey().has_value();
-    const qsizetype secondTabs = second->documents().scripts().size();
-    const std::shared_ptr<EditorDocument> draft =
-        second->documents().newScript(QStringLiteral("second <- 1\n"), CodeLanguage::r, std::nullopt);
-    draft->storeEditedText(QStringLiteral("second <- 2\n"));
-    second->documents().scheduleAutosave();
-    test::pumpEvents(200);
-    second->documents().flushAutosave();
-    second->documents().endSession();
-    QFile after(sessionFile);
-    const bool untouched = after.open(QIODevice::ReadOnly) && after.readAll() == sessionBefore &&
-                           autosaveFiles() == autosavesBefore;
-
-    say(QJsonDocument(QJsonObject{{QStringLiteral("tabs"), tabs},
-                                  {QStringLiteral("selected"), selected && selected->isScript()
-                                                                   ? selected->script()->title()
-                                                                   : QString()},
-                                  {QStringLiteral("secondHasSession"), secondHasSession},
-                                  {QStringLiteral("secondTabs"), int(secondTabs)},
-                                  {QStringLiteral("untouched"), untouched}})
-            .toJson(QJsonDocument::Compact));
-    store.endSession();
+    WorkspaceWindow *second = launch();
+    if (!second)
+        return 5;
+    DocumentStore &secondStore = second->workspace().documents();
+    result.insert(QStringLiteral("secondHasSession"), secondStore.sessionKey().has_value());
+    result.insert(QStringLiteral("secondTabs"), int(secondStore.scripts().size()));
+    secondStore.setAutosaveDelayMs(10);
+    const std::shared_ptr<EditorDocument> draft = secondStore.newScript(QString(), CodeLanguage::r, std::nullopt);
+    typeAtEnd(editorOf(*second, draft), QStringLiteral("second <- 2"));
+    test::pumpEvents(300);
+    second->workspace().hooks().flushAutosave(second->workspace());
+    result.insert(QStringLiteral("untouched"), read(sessionFile) == sessionBefore && autosaveFiles() == autosavesBefore);
+    say(QJsonDocument(result).toJson(QJsonDocument::Compact));
     return 0;
 }
 
@@ -165,7 +213,8 @@ TEST(SessionRestore, EveryTextComesBackAfterSIGKILL)
     const QString data = home.filePath(QStringLiteral("data"));
     const QString project = home.filePath(QStringLiteral("my project"));
     ASSERT_TRUE(QDir().mkpath(project));
-    for (const auto &[name, text] : {std::pair{"a.R", QByteArray("a <- 1\n")}, std::pair{"b.R", QByteArray("b <- 1\n")}}) {
+    for (const auto &[name, text] : {std::pair{"a.R", QByteArray("a <- 1\n")}, std::pair{"b.R", QByteArray("b <- 1\n")},
+                                     std::pair{"c.R", QByteArray("c <- 1\n")}}) {
         QFile file(QDir(project).filePath(QString::fromLatin1(name)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
@@ -173,6 +222,7 @@ TEST(SessionRestore, EveryTextComesBackAfterSIGKILL)
     const auto start = [&](QProcess &child, const char *phase) {
         QStringList environment = test::standInEnvironment(QStringLiteral("session_window"));
         environment << QStringLiteral("HOME=") + home.path() << QStringLiteral("XDG_DATA_HOME=") + data
+                    << QStringLiteral("XDG_CONFIG_HOME=") + home.filePath(QStringLiteral("config"))
                     << QStringLiteral("QT_QPA_PLATFORM=offscreen");
         child.setEnvironment(environment);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -197,18 +247,30 @@ TEST(SessionRestore, EveryTextComesBackAfterSIGKILL)
     const QJsonObject restored = QJsonDocument::fromJson(restoring.readAllStandardOutput()).object();
     ASSERT_FALSE(restored.isEmpty());
 
+    struct Expected {
+        const char *title;
+        QString text;
+        bool unsaved;
+        QJsonArray breakpoints;
+    };
+    const QList<Expected> expected{
+        {"a.R", QStringLiteral("a <- 1\na <- 2 # edited"), true, {1, 2}},
+        {"b.R", QStringLiteral("b <- 1\nb <- 3"), true, {}},
+        {"c.R", QStringLiteral("c <- 1\n"), false, {1}},
+        {"Untitled", QString::fromUtf8("u <- \"\xC3\xBC\""), true, {}},
+    };
     const QJsonArray tabs = restored.value(QStringLiteral("tabs")).toArray();
-    ASSERT_EQ(tabs.size(), 3);
-    const auto tab = [&](int index, const char *key) { return tabs[index].toObject().value(QLatin1String(key)); };
-    EXPECT_EQ(tab(0, "title").toString(), QStringLiteral("a.R"));
-    EXPECT_EQ(tab(0, "text").toString(), QStringLiteral("a <- 2 # edited\n"));
-    EXPECT_TRUE(tab(0, "unsaved").toBool());
-    EXPECT_EQ(tab(0, "breakpoints").toArray(), (QJsonArray{1, 3}));
-    EXPECT_EQ(tab(1, "title").toString(), QStringLiteral("b.R"));
-    EXPECT_EQ(tab(1, "text").toString(), QStringLiteral("b <- 2\nb <- 3\n"));
-    EXPECT_EQ(tab(2, "title").toString(), QStringLiteral("Untitled"));
-    EXPECT_EQ(tab(2, "text").toString(), QString::fromUtf8("u <- \"\xC3\xBC\"\n"));
-    EXPECT_TRUE(tab(2, "unsaved").toBool());
+    ASSERT_EQ(tabs.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].title);
+        const QJsonObject tab = tabs[i].toObject();
+        EXPECT_EQ(tab.value(QStringLiteral("title")).toString(), QLatin1String(expected[i].title));
+        EXPECT_EQ(tab.value(QStringLiteral("text")).toString(), expected[i].text);
+        EXPECT_EQ(tab.value(QStringLiteral("shown")).toString(), expected[i].text) << "the editor shows it";
+        EXPECT_EQ(tab.value(QStringLiteral("unsaved")).toBool(), expected[i].unsaved);
+        EXPECT_EQ(tab.value(QStringLiteral("breakpoints")).toArray(), expected[i].breakpoints);
+        EXPECT_EQ(tab.value(QStringLiteral("gutter")).toArray(), expected[i].breakpoints);
+    }
     EXPECT_EQ(restored.value(QStringLiteral("selected")).toString(), QStringLiteral("b.R"));
 
     EXPECT_FALSE(restored.value(QStringLiteral("secondHasSession")).toBool());
