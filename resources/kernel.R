@@ -842,7 +842,10 @@ local({
         invisible()
     }
 
+    # "started" tells the session that R is running the call, so that an
+    # interrupt sent from now on reaches the code.
     vesk$exec <- function(id, code, file = NULL, line = 1L) {
+        emit("started")
         runCode(code, file, line)
         invisible()
     }
@@ -855,6 +858,7 @@ local({
 
     # The file was made for this one call: it is read and removed.
     vesk$execFile <- function(id, path, file = NULL, line = 1L) {
+        emit("started")
         code <- tryCatch(readFileText(path), error = function(e) e)
         unlink(path)
         if (inherits(code, "error")) {

@@ -94,6 +94,26 @@ TEST(RSessionExecution, AnInterruptedSleepEndsAsInterrupted)
     EXPECT_TRUE(r.run(QStringLiteral("1")).ok);
 }
 
+TEST(RSessionExecution, AnInterruptAtAnyMomentOfARunEndsIt)
+{
+    // Stop pressed while the code is still on its way to R, while R reads
+    // it, and once it runs: the run ends every time and R stays usable.
+    LiveRSession r;
+    for (int delayMs : {0, 1, 3, 10, 30, 100}) {
+        SCOPED_TRACE(delayMs);
+        std::optional<ExecResult> result;
+        r.session.enqueueExec(QStringLiteral("Sys.sleep(30)"), ExecOrigin::console(), std::nullopt, 1, nullptr,
+                              [&](const ExecResult &res) { result = res; });
+        if (delayMs > 0)
+            test::pumpEvents(delayMs);
+        r.session.interrupt();
+        ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }, 15000)) << "the run never ended";
+        EXPECT_FALSE(result->ok);
+        ASSERT_TRUE(r.waitFor(RSession::Status::idle()));
+        EXPECT_TRUE(r.run(QStringLiteral("1")).ok);
+    }
+}
+
 TEST(RSessionExecution, ReadlineWaitsForARawAnswerThatReachesRUnchanged)
 {
     LiveRSession r;

@@ -342,6 +342,10 @@ void RSession::interrupt()
         if (pending.execCompletion)
             pending.execCompletion(ExecResult::cancelled());
     }
+    if (m_exec && !m_exec->started) {
+        m_exec->interruptWhenStarted = true;
+        return;
+    }
     if (m_process)
         m_process->interrupt();
 }
@@ -643,6 +647,12 @@ void RSession::handleKernelEvent(const JSONValue &event)
     } else if (t == u"state") {
         if (const JSONValue *state = event.find(u"state"))
             handleState(*state);
+    } else if (t == u"started") {
+        if (m_exec && !m_exec->started) {
+            m_exec->started = true;
+            if (m_exec->interruptWhenStarted && m_process)
+                m_process->interrupt();
+        }
     } else if (t == u"done") {
         if (m_exec) {
             m_exec->done = true;

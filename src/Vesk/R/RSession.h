@@ -153,6 +153,11 @@ private:
         bool done = false;
         bool ok = true;
         bool interrupted = false;
+        // R has begun the run (its "started" event). A SIGINT that reaches R
+        // before then only redraws its prompt, and the run it was meant for
+        // would go ahead uninterrupted; so it waits for this.
+        bool started = false;
+        bool interruptWhenStarted = false;
     };
 
     bool acceptsWork() const;
