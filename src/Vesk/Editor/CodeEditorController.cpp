@@ -21,7 +21,10 @@ CodeEditorController::~CodeEditorController() = default;
 
 void CodeEditorController::setSession(EditorSession *session)
 {
+    if (m_session == session)
+        return;
     m_session = session;
+    emit sessionChanged();
 }
 
 std::optional<CodeEditorController::PendingReveal> CodeEditorController::takePendingReveal()

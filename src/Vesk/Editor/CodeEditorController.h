@@ -98,6 +98,8 @@ public:
     void revealWhenVisible(TextRange range, bool focus, int attempts);
 
 signals:
+    // A session attached or detached: the editor came on screen or went.
+    void sessionChanged();
     void cursorLineChanged(int line);
     void cursorColumnChanged(int column);
 
