@@ -228,6 +228,8 @@ ShortcutsView::ShortcutsView(QWidget *parent) : QWidget(parent)
     const QFont rowFont = systemFont(13);
     for (const ShortcutGroup &group : groups()) {
         auto *section = new QWidget(content);
+        // Extra height goes below the last section, never inside one.
+        section->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
         auto *sectionLayout = new QVBoxLayout(section);
         sectionLayout->setContentsMargins(0, 0, 0, 18);
         sectionLayout->setSpacing(6);

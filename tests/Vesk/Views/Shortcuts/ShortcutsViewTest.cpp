@@ -43,7 +43,7 @@ const ShortcutGroup *group(const QList<ShortcutGroup> &groups, const QString &ti
 void saveScreen(QWidget &widget, const QString &name)
 {
     // Rows shown or hidden since are laid out first.
-    QCoreApplication::processEvents();
+    QTest::qWait(20);
     const QString folder = QStringLiteral(VESK_BINARY_DIR "/screens");
     QDir().mkpath(folder);
     EXPECT_TRUE(widget.grab().save(folder + u'/' + name + QStringLiteral(".png")));
