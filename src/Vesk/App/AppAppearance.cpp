@@ -32,11 +32,16 @@ QPalette darkPalette()
     palette.setColor(QPalette::Highlight, QColor(0x2f, 0x6f, 0xd6));
     palette.setColor(QPalette::HighlightedText, Qt::white);
     palette.setColor(QPalette::Link, QColor(0x6a, 0xa8, 0xff));
+    // The default Light is white: Fusion's bevels and the etch under
+    // disabled menu text would glare on dark.
+    palette.setColor(QPalette::Light, QColor(0x4a, 0x4a, 0x4e));
+    palette.setColor(QPalette::Midlight, QColor(0x40, 0x40, 0x44));
     palette.setColor(QPalette::Mid, QColor(0x3a, 0x3a, 0x3e));
     palette.setColor(QPalette::Dark, QColor(0x18, 0x18, 0x1a));
     palette.setColor(QPalette::Shadow, Qt::black);
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, role, disabled);
+    palette.setColor(QPalette::Disabled, QPalette::Light, window);
     return palette;
 }
 

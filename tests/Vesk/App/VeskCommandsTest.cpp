@@ -10,6 +10,7 @@
 #include "Views/FindBar/FindBar.h"
 
 #include "MenuTestTarget.h"
+#include "../Screens.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -39,13 +40,6 @@ QStringList menuLayout(const QMenu *menu)
 QMenu *menuOf(const QAction *action)
 {
     return action ? action->menu() : nullptr;
-}
-
-void saveScreen(QWidget &widget, const QString &name)
-{
-    const QString folder = QStringLiteral(VESK_BINARY_DIR "/screens");
-    QDir().mkpath(folder);
-    EXPECT_TRUE(widget.grab().save(folder + u'/' + name + QStringLiteral(".png")));
 }
 
 } // namespace
@@ -493,7 +487,7 @@ TEST(VeskCommands, SeparatorsCollapseAroundHiddenItems)
     goToLine->setVisible(false);
     code->popup(f.window().mapToGlobal(QPoint(20, 20)));
     EXPECT_TRUE(code->actionGeometry(separator).isEmpty());
-    saveScreen(*code, "menu-code-hidden-item");
+    test::saveScreen(*code, "menu-code-hidden-item");
     code->hide();
     goToLine->setVisible(true);
 }
@@ -508,14 +502,17 @@ TEST(VeskCommands, Screens)
     f.action("newRMarkdown")->trigger();
     f.workspace().session().setStatus(RSession::Status::debugging(1));
     const QPoint at = f.window().mapToGlobal(QPoint(20, 20));
-    for (const char *name : {"fileMenu", "editMenu", "viewMenu", "codeMenu", "sessionMenu", "helpMenu",
-                             "newDocument", "openRecent", "findMenu", "transformationsMenu", "debuggerMenu"}) {
-        SCOPED_TRACE(name);
-        QMenu *menu = menuOf(f.action(name));
-        ASSERT_TRUE(menu);
-        menu->popup(at);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
-        saveScreen(*menu, QStringLiteral("menu-") + QString::fromLatin1(name));
-        menu->hide();
-    }
+    test::inBothAppearances([&](const QString &suffix) {
+        for (const char *name : {"fileMenu", "editMenu", "viewMenu", "codeMenu", "sessionMenu", "helpMenu",
+                                 "newDocument", "openRecent", "findMenu", "transformationsMenu", "debuggerMenu"}) {
+            SCOPED_TRACE(name);
+            QMenu *menu = menuOf(f.action(name));
+            ASSERT_TRUE(menu);
+            menu->popup(at);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+            test::saveScreen(*menu, QStringLiteral("menu-") + QString::fromLatin1(name) + suffix);
+            menu->hide();
+        }
+        test::saveScreen(f.window(), "menu-bar" + suffix);
+    });
 }

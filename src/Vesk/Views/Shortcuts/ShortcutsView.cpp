@@ -8,6 +8,7 @@
 #include "Views/Shortcuts/KeyCap.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -235,9 +236,7 @@ ShortcutsView::ShortcutsView(QWidget *parent) : QWidget(parent)
         sectionLayout->setSpacing(6);
         auto *title = new QLabel(group.title, section);
         title->setFont(titleFont);
-        QPalette titlePalette = title->palette();
-        titlePalette.setColor(QPalette::WindowText, SystemColors::secondaryLabel(palette()));
-        title->setPalette(titlePalette);
+        m_secondaryLabels.append(title);
         title->setContentsMargins(10, 0, 0, 0);
         sectionLayout->addWidget(title);
 
@@ -283,9 +282,7 @@ ShortcutsView::ShortcutsView(QWidget *parent) : QWidget(parent)
     auto *hint = new QLabel(QStringLiteral("Check the spelling or try a new search."), m_noResults);
     hint->setFont(systemFont(13));
     hint->setAlignment(Qt::AlignCenter);
-    QPalette hintPalette = hint->palette();
-    hintPalette.setColor(QPalette::WindowText, SystemColors::secondaryLabel(palette()));
-    hint->setPalette(hintPalette);
+    m_secondaryLabels.append(hint);
     note->addWidget(m_noResultsTitle);
     note->addWidget(hint);
     note->addStretch(1);
@@ -297,6 +294,26 @@ ShortcutsView::ShortcutsView(QWidget *parent) : QWidget(parent)
     layout->addWidget(m_noResults, 0, 0);
 
     m_shown = groups();
+    colourSecondaryLabels();
+}
+
+void ShortcutsView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The secondary colour is made from the palette: a switch of the
+    // appearance makes it anew.
+    if (event->type() == QEvent::PaletteChange)
+        colourSecondaryLabels();
+}
+
+void ShortcutsView::colourSecondaryLabels()
+{
+    const QColor colour = SystemColors::secondaryLabel(palette());
+    for (QLabel *label : std::as_const(m_secondaryLabels)) {
+        QPalette labelPalette = label->palette();
+        labelPalette.setColor(QPalette::WindowText, colour);
+        label->setPalette(labelPalette);
+    }
 }
 
 void ShortcutsView::setQuery(const QString &query)

@@ -38,8 +38,12 @@ public:
 signals:
     void queryChanged(const QString &query);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void applyFilter();
+    void colourSecondaryLabels();
 
     struct Row {
         QString group;
@@ -58,6 +62,8 @@ private:
     QScrollArea *m_scroll;
     QWidget *m_noResults;
     QLabel *m_noResultsTitle;
+    // Section titles and the no-results hint.
+    QList<QLabel *> m_secondaryLabels;
 };
 
 } // namespace vesk

@@ -1,6 +1,7 @@
 #include "Views/FindBar/FindBar.h"
 
 #include "../../Editor/EditorTestHost.h"
+#include "../../Screens.h"
 
 #include <QApplication>
 #include <QDir>
@@ -222,9 +223,7 @@ TEST(FindBar, TheEditorAsksAndEscapeGivesTheFocusBack)
     EXPECT_EQ(host.highlights().size(), 2);
 
     host.bar->setMatchCase(true);
-    const QString folder = QStringLiteral(VESK_BINARY_DIR "/screens");
-    QDir().mkpath(folder);
-    EXPECT_TRUE(host.window.grab().save(folder + QStringLiteral("/find-bar-console.png")));
+    test::inBothAppearances([&](const QString &suffix) { test::saveScreen(host.window, "find-bar-console" + suffix); });
     host.bar->setMatchCase(false);
 
     host.bar->searchField()->setFocus();

@@ -4,12 +4,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include "../../Screens.h"
 
 using namespace vesk;
 
@@ -38,15 +41,6 @@ const ShortcutGroup *group(const QList<ShortcutGroup> &groups, const QString &ti
             return &g;
     }
     return nullptr;
-}
-
-void saveScreen(QWidget &widget, const QString &name)
-{
-    // Rows shown or hidden since are laid out first.
-    QTest::qWait(20);
-    const QString folder = QStringLiteral(VESK_BINARY_DIR "/screens");
-    QDir().mkpath(folder);
-    EXPECT_TRUE(widget.grab().save(folder + u'/' + name + QStringLiteral(".png")));
 }
 
 } // namespace
@@ -174,14 +168,25 @@ TEST(ShortcutsWindow, OneWindowThatClosesOnCtrlW)
     EXPECT_EQ(window->minimumSize(), QSize(600, 360));
     EXPECT_EQ(window->searchField()->placeholderText(), QStringLiteral("Search shortcuts"));
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    saveScreen(*window, "shortcuts-window");
-
-    QTest::keyClicks(window->searchField(), "zebra");
-    EXPECT_EQ(window->view()->query(), QStringLiteral("zebra"));
-    saveScreen(*window, "shortcuts-window-no-results");
-    window->searchField()->clear();
-    QTest::keyClicks(window->searchField(), "run");
-    saveScreen(*window, "shortcuts-window-run");
+    test::inBothAppearances([&](const QString &suffix) {
+        window->searchField()->clear();
+        QCoreApplication::processEvents();
+        // Section titles follow a switch of the appearance.
+        const QLabel *run = nullptr;
+        for (const QLabel *label : window->findChildren<QLabel *>()) {
+            if (label->text() == u"Run")
+                run = label;
+        }
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->palette().color(QPalette::WindowText).lightnessF() > 0.5, suffix == u"-dark");
+        test::saveScreen(*window, "shortcuts-window" + suffix);
+        QTest::keyClicks(window->searchField(), "zebra");
+        EXPECT_EQ(window->view()->query(), QStringLiteral("zebra"));
+        test::saveScreen(*window, "shortcuts-window-no-results" + suffix);
+        window->searchField()->clear();
+        QTest::keyClicks(window->searchField(), "run");
+        test::saveScreen(*window, "shortcuts-window-run" + suffix);
+    });
 
     QTest::keyClick(window->searchField(), Qt::Key_W, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }));

@@ -1,0 +1,42 @@
+#pragma once
+
+// Screens of views saved for looking at, under the build folder, in both
+// appearances.
+#include "App/AppAppearance.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QString>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace vesk::test {
+
+inline void saveScreen(QWidget &widget, const QString &name)
+{
+    const QString folder = QStringLiteral(VESK_BINARY_DIR "/screens");
+    QDir().mkpath(folder);
+    // Layouts settle first, as they would before the screen is painted: a
+    // nested layout asks its parent again in an event of its own.
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(widget.grab().save(folder + u'/' + name + QStringLiteral(".png"))) << name.toStdString();
+}
+
+// Runs `shoot` once in the light and once in the dark appearance, with the
+// suffix "-light" or "-dark" for its file names; light again afterwards.
+inline void inBothAppearances(const std::function<void(const QString &suffix)> &shoot)
+{
+    for (AppAppearance appearance : {AppAppearance::Light, AppAppearance::Dark}) {
+        SCOPED_TRACE(AppAppearances::rawValue(appearance).toStdString());
+        AppAppearances::apply(appearance);
+        QCoreApplication::processEvents();
+        shoot(u'-' + AppAppearances::rawValue(appearance));
+    }
+    AppAppearances::apply(AppAppearance::Light);
+}
+
+} // namespace vesk::test
