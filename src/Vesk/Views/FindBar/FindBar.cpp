@@ -63,9 +63,7 @@ FindBar::FindBar(QWidget *parent) : QWidget(parent)
     m_find->setPlaceholderText(QStringLiteral("Find"));
     m_find->setClearButtonEnabled(true);
     m_count = new QLabel(this);
-    QPalette countPalette = m_count->palette();
-    countPalette.setColor(QPalette::WindowText, SystemColors::secondaryLabel(palette()));
-    m_count->setPalette(countPalette);
+    colourCount();
     m_count->setMinimumWidth(m_count->fontMetrics().horizontalAdvance(QStringLiteral("10000+ of 10000+")));
     m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_previous = toolButton(QString(), KeyBindings::withShortcut(QStringLiteral("Previous Match"),
@@ -462,6 +460,22 @@ bool FindBar::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void FindBar::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The secondary colour is made from the palette: a switch of the
+    // appearance makes it anew.
+    if (event->type() == QEvent::PaletteChange && m_count)
+        colourCount();
+}
+
+void FindBar::colourCount()
+{
+    QPalette countPalette = m_count->palette();
+    countPalette.setColor(QPalette::WindowText, SystemColors::secondaryLabel(palette()));
+    m_count->setPalette(countPalette);
 }
 
 void FindBar::paintEvent(QPaintEvent *)

@@ -85,6 +85,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     enum class Direction { forward, backward };
@@ -98,11 +99,12 @@ private:
     void queryEdited();
     void optionsChanged();
     void setShowsReplace(bool shows);
+    void colourCount();
 
     EditorFindTarget m_target;
     QLineEdit *m_find;
     QLineEdit *m_replace;
-    QLabel *m_count;
+    QLabel *m_count = nullptr;
     QToolButton *m_disclosure;
     QToolButton *m_previous;
     QToolButton *m_next;
