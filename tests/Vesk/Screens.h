@@ -15,15 +15,23 @@
 
 namespace vesk::test {
 
-inline void saveScreen(QWidget &widget, const QString &name)
+inline QString screensFolder()
 {
     const QString folder = QStringLiteral(VESK_BINARY_DIR "/screens");
     QDir().mkpath(folder);
+    return folder;
+}
+
+// Saves the widget as it looks now; returns the file's path.
+inline QString saveScreen(QWidget &widget, const QString &name)
+{
     // Layouts settle first, as they would before the screen is painted: a
     // nested layout asks its parent again in an event of its own.
     for (int i = 0; i < 4; ++i)
         QCoreApplication::processEvents();
-    EXPECT_TRUE(widget.grab().save(folder + u'/' + name + QStringLiteral(".png"))) << name.toStdString();
+    const QString path = screensFolder() + u'/' + name + QStringLiteral(".png");
+    EXPECT_TRUE(widget.grab().save(path)) << name.toStdString();
+    return path;
 }
 
 // Runs `shoot` once in the light and once in the dark appearance, with the

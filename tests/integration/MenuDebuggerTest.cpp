@@ -88,3 +88,41 @@ TEST(MenuDebugger, StepsTheBrowserOnlyWhileRIsInIt)
     EXPECT_FALSE(workspace.console().lastError());
     workspace.shutDown();
 }
+
+TEST(MenuDebugger, DebugOnErrorOutlivesARestartOfR)
+{
+    MenuFixture f(true);
+    Workspace &workspace = f.workspace();
+    workspace.startR(false);
+    ASSERT_TRUE(isIdle(workspace));
+    QAction *debugOnError = f.action("debugOnError");
+    debugOnError->trigger();
+    ASSERT_TRUE(workspace.debugOnError());
+    EXPECT_TRUE(debugOnError->isChecked());
+
+    // The new R hears of the setting again, so an error still stops in its
+    // browser, as the check mark says.
+    workspace.restartR();
+    ASSERT_NE(workspace.session().status(), RSession::Status::idle());
+    ASSERT_TRUE(isIdle(workspace));
+    EXPECT_TRUE(debugOnError->isChecked());
+    workspace.run("fails <- function() stop(\"boom\")\nfails()", ExecOrigin::console(), std::nullopt, 1);
+    ASSERT_TRUE(waitUntil([&] { return workspace.session().status().kind() == RSession::Status::Kind::Debugging; },
+                          60000));
+    f.action("debugStop")->trigger();
+    ASSERT_TRUE(isIdle(workspace));
+
+    // Off, and restarted again: the error only ends the run.
+    debugOnError->trigger();
+    EXPECT_FALSE(workspace.debugOnError());
+    EXPECT_FALSE(debugOnError->isChecked());
+    workspace.restartR();
+    ASSERT_TRUE(isIdle(workspace));
+    std::optional<ExecResult> result;
+    workspace.run("stop(\"boom\")", ExecOrigin::console(), std::nullopt, 1,
+                  [&](const ExecResult &r) { result = r; });
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 60000));
+    EXPECT_TRUE(result->error.has_value());
+    EXPECT_NE(workspace.session().status().kind(), RSession::Status::Kind::Debugging);
+    workspace.shutDown();
+}

@@ -53,6 +53,7 @@ MenuState MenuState::of(Workspace &workspace)
         }
     }
     state.hasLastError = workspace.console().lastError().has_value();
+    state.debugOnError = workspace.debugOnError();
     return state;
 }
 

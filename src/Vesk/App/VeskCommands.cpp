@@ -27,8 +27,6 @@ namespace vesk {
 
 namespace {
 
-using Kind = RSession::Status::Kind;
-
 // The Edit menu's standard items: performed by the focused widget through
 // its slot of that name.
 struct EditItem {
@@ -130,6 +128,7 @@ VeskCommands::VeskCommands(MenuTarget &target, QObject *parent) : QObject(parent
     connect(&documents, &DocumentStore::selectedIDChanged, this, &VeskCommands::followSelectedScript);
     connect(&documents, &DocumentStore::itemsChanged, this, &VeskCommands::followSelectedScript);
     connect(&workspace.console(), &ConsoleModel::cellsChanged, this, &VeskCommands::refresh);
+    connect(&workspace, &Workspace::debugOnErrorChanged, this, &VeskCommands::refresh);
 
     QPointer<Workspace> guarded = &workspace;
     m_openRecent = std::make_unique<OpenRecentMenu>(
@@ -401,7 +400,8 @@ void VeskCommands::buildView(QMenuBar *bar)
         if (const std::shared_ptr<EditorDocument> document = script())
             document->controller().focus();
     });
-    menu->addSeparator();
+    add(menu, "focusConsole", "Focus Console", KeyCommand::focusConsole,
+        [this] { m_target.workspace().focusConsole(); });
     const auto selectTab = [this](int offset) {
         DocumentStore &documents = m_target.workspace().documents();
         if (documents.selected())
@@ -460,6 +460,11 @@ void VeskCommands::buildSession(QMenuBar *bar)
             guarded->console().clear();
     });
     menu->addSeparator();
+    QAction *debugOnError = add(menu, "debugOnError", "Debug on Error", std::nullopt, [guarded] {
+        if (guarded)
+            guarded->setDebugOnError(!guarded->debugOnError());
+    });
+    debugOnError->setCheckable(true);
 
     QMenu *debugger = addMenu(menu, "debuggerMenu", "Debugger");
     const struct {
@@ -478,16 +483,13 @@ void VeskCommands::buildSession(QMenuBar *bar)
         const QString line = QString::fromLatin1(step.line);
         // Each item has the submenu's rule: a disabled submenu leaves its
         // items' keys working.
-        add(debugger, step.name, step.title, step.command, [this, line] { sendToDebugger(line); });
+        // R may have left its browser since the item was last enabled: the
+        // workspace sends the line only while R is still in it.
+        add(debugger, step.name, step.title, step.command, [guarded, line] {
+            if (guarded)
+                guarded->sendDebuggerCommand(line);
+        });
     }
-}
-
-void VeskCommands::sendToDebugger(const QString &line)
-{
-    // R may have left its browser since the item was last enabled.
-    RSession &session = m_target.workspace().session();
-    if (session.status().kind() == Kind::Debugging)
-        session.sendRaw(line);
 }
 
 // ---- Help ----

@@ -77,7 +77,6 @@ private:
     void updateEditItems();
     void enableEditItems();
     void followSelectedScript();
-    void sendToDebugger(const QString &line);
 
     MenuTarget &m_target;
     std::unique_ptr<OpenRecentMenu> m_openRecent;

@@ -180,6 +180,10 @@ void Workspace::handle(const SessionEvent &event)
                 m_environmentIsCurrent = true;
                 m_appliedROptions.clear();
                 refreshConsoleWidth();
+                // A new R starts without the window's debug-on-error, which
+                // the menu's check mark still shows.
+                if (m_debugOnError)
+                    sendDebugOnError();
                 QPointer<Workspace> self(this);
                 QTimer::singleShot(0, this, [self] {
                     if (self)

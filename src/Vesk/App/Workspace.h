@@ -365,6 +365,7 @@ private:
     // is gone.
     static void runTool(const QString &program, const QStringList &arguments, QObject *context,
                         std::function<void(int status, const QString &output)> done);
+    void sendDebugOnError();
 
     Preferences &m_preferences;
     Services m_services;

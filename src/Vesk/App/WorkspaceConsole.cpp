@@ -34,7 +34,13 @@ void Workspace::setDebugOnError(bool on)
     }
     // Queued now rather than later: the session sends in order, so code run
     // after this call meets the new setting.
-    m_session.request(QStringLiteral("setDebugOnError"), {RArgument(on)}, {}, this, [](const Result<JSONValue> &) {});
+    sendDebugOnError();
+}
+
+void Workspace::sendDebugOnError()
+{
+    m_session.request(QStringLiteral("setDebugOnError"), {RArgument(m_debugOnError)}, {}, this,
+                      [](const Result<JSONValue> &) {});
 }
 
 void Workspace::rerunWithDebugger(const QString &code)

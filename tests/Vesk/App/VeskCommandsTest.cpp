@@ -7,6 +7,7 @@
 #include "Editor/VeskTextView.h"
 #include "Panes/EditorDocument.h"
 #include "Panes/RecentFiles.h"
+#include "Views/Console/ConsoleInput.h"
 #include "Views/FindBar/FindBar.h"
 
 #include "MenuTestTarget.h"
@@ -189,6 +190,16 @@ TEST(VeskCommands, FollowTheWorkspaceWithoutAMenuOpening)
         EXPECT_TRUE(f.action("clearConsole")->isEnabled());
     }
 
+    // Debug on Error shows the workspace's flag and switches it.
+    QAction *debugOnError = f.action("debugOnError");
+    ASSERT_TRUE(debugOnError->isCheckable());
+    EXPECT_FALSE(debugOnError->isChecked());
+    debugOnError->trigger();
+    EXPECT_TRUE(f.workspace().debugOnError());
+    EXPECT_TRUE(debugOnError->isChecked());
+    f.workspace().setDebugOnError(false);
+    EXPECT_FALSE(debugOnError->isChecked()) << "follows a change made elsewhere";
+
     // No tab left.
     documents.putAway(true);
     EXPECT_EQ(f.action("closeTab")->text(), QStringLiteral("Close"));
@@ -363,6 +374,42 @@ TEST(VeskCommands, FindGoesToTheFocusedBarThenTheFocusedEditorThenTheScript)
     const int beeps = f.documents.beeps;
     f.action("findNext")->trigger();
     EXPECT_EQ(f.documents.beeps, beeps + 1);
+}
+
+TEST(VeskCommands, TheConsoleInputTakesTheFocusAndFindsWithItsOwnBar)
+{
+    MenuFixture f;
+    std::shared_ptr<EditorDocument> script =
+        f.workspace().documents().newScript("x <- 1", CodeLanguage::r, std::nullopt);
+    auto *central = new QWidget;
+    auto *layout = new QVBoxLayout(central);
+    auto *scriptBar = new FindBar(central);
+    auto *scriptView =
+        new CodeEditorView(&script->controller(), configuration(), EditorMode::document, CodeLanguage::r, central);
+    scriptView->setText("x <- 1");
+    scriptBar->setController(&script->controller());
+    f.workspace().setConsoleInput("summary(x)");
+    auto *input = new ConsoleInput(f.workspace(), 12, central);
+    for (QWidget *w : {static_cast<QWidget *>(scriptBar), static_cast<QWidget *>(scriptView),
+                       static_cast<QWidget *>(input)})
+        layout->addWidget(w);
+    f.window().setCentralWidget(central);
+    f.activate();
+    EXPECT_FALSE(input->findBar()->isVisible());
+
+    scriptView->session()->textView()->setFocus();
+    QTest::keyClick(&f.window(), Qt::Key_2, Qt::AltModifier);
+    VeskTextView *inputView = input->editor()->session()->textView();
+    EXPECT_TRUE(inputView->hasFocus()) << "Focus Console";
+    QTest::keyClick(inputView, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(input->findBar()->isVisible());
+    EXPECT_TRUE(input->findBar()->searchField()->hasFocus());
+    EXPECT_FALSE(scriptBar->isVisible());
+    QTest::keyClicks(input->findBar()->searchField(), "x");
+    EXPECT_EQ(input->findBar()->matchCountText(), QStringLiteral("1 of 1"));
+
+    QTest::keyClick(input->findBar()->searchField(), Qt::Key_1, Qt::AltModifier);
+    EXPECT_TRUE(scriptView->session()->textView()->hasFocus()) << "Focus Editor";
 }
 
 TEST(VeskCommands, TransformationsChangeTheFocusedEditorAsOneStep)

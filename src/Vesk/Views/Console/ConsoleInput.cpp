@@ -8,6 +8,7 @@
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
 #include "Support/WidgetInk.h"
+#include "Views/FindBar/FindBar.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace vesk {
 
@@ -33,7 +35,14 @@ ConsoleInput::ConsoleInput(Workspace &workspace, qreal fontSize, QWidget *parent
     : QWidget(parent), m_workspace(workspace), m_fontSize(fontSize)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto *row = new QHBoxLayout(this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_findBar = new FindBar(this);
+    m_findBar->setController(&workspace.consoleController());
+    column->addWidget(m_findBar);
+    auto *row = new QHBoxLayout;
+    column->addLayout(row);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(8);
     row->setAlignment(Qt::AlignTop);

@@ -11,6 +11,7 @@ class QToolButton;
 namespace vesk {
 
 class CodeEditorView;
+class FindBar;
 class Workspace;
 
 // The console's input row: a prompt that tells what the input does now, the
@@ -40,6 +41,8 @@ public:
     qreal fontSize() const { return m_fontSize; }
 
     CodeEditorView *editor() const { return m_editor; }
+    // Over the input, shown by the find keys and menu items.
+    FindBar *findBar() const { return m_findBar; }
     QLabel *promptLabel() const { return m_prompt; }
     const Prompt &shownPrompt() const { return m_shownPrompt; }
     QToolButton *rButton() const { return m_r; }
@@ -58,6 +61,7 @@ private:
     QLabel *m_prompt = nullptr;
     Prompt m_shownPrompt;
     CodeEditorView *m_editor = nullptr;
+    FindBar *m_findBar = nullptr;
     QToolButton *m_r = nullptr;
     QToolButton *m_ask = nullptr;
 };

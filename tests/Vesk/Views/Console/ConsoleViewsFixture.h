@@ -8,6 +8,7 @@
 #include "Views/Console/ConsoleTranscript.h"
 
 #include "TestSupport.h"
+#include "../../Screens.h"
 
 #include <QDir>
 #include <QImage>
@@ -52,20 +53,6 @@ struct ConsoleFixture {
         console().finish(id, result);
     }
 };
-
-inline QString screensFolder()
-{
-    const QString folder = QStringLiteral(VESK_BINARY_DIR "/screens");
-    QDir().mkpath(folder);
-    return folder;
-}
-
-inline QString saveScreen(QWidget &widget, const QString &name)
-{
-    const QString path = screensFolder() + QLatin1Char('/') + name + QStringLiteral(".png");
-    widget.grab().save(path);
-    return path;
-}
 
 // Pumps events until the transcript has caught up with its model.
 inline void settle(ConsoleTranscript &transcript)
