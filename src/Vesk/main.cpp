@@ -6,6 +6,7 @@
 #include "App/ScriptHooks.h"
 #include "App/SingleInstance.h"
 #include "App/VeskApp.h"
+#include "App/WindowMenus.h"
 #include "Views/Window/WorkspaceWindow.h"
 
 #include <QApplication>
@@ -73,9 +74,22 @@ int main(int argc, char **argv)
     AppAppearances::apply(AppAppearances::current(preferences));
     app.installEventFilter(new LineEditShortcuts(&app));
 
+    // Each window's menu bar reaches the application once it exists.
+    VeskApp *running = nullptr;
     VeskApp::Options options;
     ScriptHooks::install(options.services.hooks);
+    WindowMenus::Application application;
+    application.quit = [&running] {
+        if (running)
+            running->quit();
+    };
+    application.newWindow = [&running] {
+        if (running)
+            running->newWindow();
+    };
+    options.services.hooks.installMenuBar = WindowMenus::installer(application);
     VeskApp vesk(preferences, std::move(options));
+    running = &vesk;
     SingleInstance instance;
     if (socket && !instance.listen(*socket)) {
         // Another launch got there first: hand the paths over after all.

@@ -5,6 +5,7 @@
 #include "Documents/RecentList.h"
 #include "Panes/DocumentPlatform.h"
 #include "Panes/RecentFiles.h"
+#include "Support/Symbols.h"
 
 #include <QMenu>
 
@@ -48,9 +49,13 @@ void OpenRecentMenu::rebuild()
     const QStringList fileTitles = RecentList::titles(paths(files));
     const QStringList projectTitles = RecentList::titles(paths(projects));
 
+    // Drawn in the menu's ink as it is built, so they follow the appearance.
+    const QColor ink = m_menu->palette().color(QPalette::Text);
+    const QIcon fileIcon = Symbols::icon(QStringLiteral("doc.text"), ink);
+    const QIcon folderIcon = Symbols::icon(QStringLiteral("folder"), ink);
     for (qsizetype i = 0; i < files.size(); ++i) {
         const QUrl url = files[i];
-        m_menu->addAction(fileTitles.value(i), this, [this, url] {
+        m_menu->addAction(fileIcon, fileTitles.value(i), this, [this, url] {
             if (m_openFile)
                 m_openFile(url);
         });
@@ -59,7 +64,7 @@ void OpenRecentMenu::rebuild()
         m_menu->addSeparator();
     for (qsizetype i = 0; i < projects.size(); ++i) {
         const QUrl url = projects[i];
-        m_menu->addAction(projectTitles.value(i), this, [this, url] {
+        m_menu->addAction(folderIcon, projectTitles.value(i), this, [this, url] {
             if (m_openProject)
                 m_openProject(url);
         });

@@ -5,6 +5,7 @@
 #include "App/MenuTarget.h"
 #include "App/OpenRecentMenu.h"
 #include "App/Workspace.h"
+#include "App/WorkspaceHooks.h"
 #include "Documents/DocumentTemplates.h"
 #include "Documents/TextCase.h"
 #include "Editor/CodeEditorController.h"
@@ -26,6 +27,8 @@
 namespace vesk {
 
 namespace {
+
+const QString runningTheScript = QStringLiteral("running the script");
 
 // The Edit menu's standard items: performed by the focused widget through
 // its slot of that name.
@@ -137,7 +140,10 @@ VeskCommands::VeskCommands(MenuTarget &target, QObject *parent) : QObject(parent
             if (guarded)
                 guarded->documents().open(file, false);
         },
-        OpenRecentMenu::Open());
+        [guarded](const QUrl &folder) {
+            if (guarded)
+                guarded->openProject(folder);
+        });
 }
 
 VeskCommands::~VeskCommands() = default;
@@ -221,6 +227,10 @@ void VeskCommands::buildFile(QMenuBar *bar)
         if (guarded)
             guarded->documents().openPanel();
     });
+    add(menu, "openFolder", "Open Folder…", KeyCommand::openFolder, [guarded] {
+        if (guarded)
+            guarded->chooseProject();
+    });
     m_openRecent->menu()->setParent(menu, m_openRecent->menu()->windowFlags());
     menu->addMenu(m_openRecent->menu());
     menu->addSeparator();
@@ -244,8 +254,10 @@ void VeskCommands::buildFile(QMenuBar *bar)
             m_target.workspace().documents().revert(document);
     });
     menu->addSeparator();
-    add(menu, "settings", "Settings…", KeyCommand::settings, [this] { m_target.showSettings(); });
-    menu->addSeparator();
+    if (m_target.offersSettings()) {
+        add(menu, "settings", "Settings…", KeyCommand::settings, [this] { m_target.showSettings(); });
+        menu->addSeparator();
+    }
     add(menu, "quit", "Quit", KeyCommand::quit, [this] { m_target.requestQuit(); });
 
     // Paths deleted since the last build drop out each time the menu opens.
@@ -423,6 +435,41 @@ void VeskCommands::buildCode(QMenuBar *bar)
                 act(*document);
         };
     };
+    // Running belongs to the window's run hooks; without them the items are
+    // left out.
+    const WorkspaceHooks &hooks = m_target.workspace().hooks();
+    const auto perform = [this](EditorCommand command) {
+        return [this, command] {
+            Workspace &workspace = m_target.workspace();
+            const std::shared_ptr<EditorDocument> document = script();
+            if (!document || !workspace.hooks().perform)
+                return;
+            if (command == EditorCommand::runAll && workspace.waitsForReview(*document, runningTheScript))
+                return;
+            workspace.hooks().perform(workspace, command, *document);
+        };
+    };
+    const struct {
+        const char *name;
+        const char *title;
+        KeyCommand key;
+        EditorCommand command;
+    } runs[] = {
+        {"runLineOrSelection", "Run Line or Selection", KeyCommand::runLineOrSelection,
+         EditorCommand::runLineOrSelection},
+        {"runSection", "Run Section or Chunk", KeyCommand::runSection, EditorCommand::runSection},
+        {"runToCursor", "Run to Cursor", KeyCommand::runToCursor, EditorCommand::runToCursor},
+        {"runAll", "Run All", KeyCommand::runAll, EditorCommand::runAll},
+    };
+    for (const auto &run : runs)
+        add(menu, run.name, run.title, run.key, perform(run.command))->setVisible(bool(hooks.perform));
+    menu->addSeparator();
+    add(menu, "sourceOrKnit", "Source", KeyCommand::sourceOrKnit, [this] {
+        Workspace &workspace = m_target.workspace();
+        if (const std::shared_ptr<EditorDocument> document = script(); document && workspace.hooks().source)
+            workspace.hooks().source(workspace, *document);
+    })->setVisible(bool(hooks.source));
+    menu->addSeparator();
     add(menu, "toggleComment", "Comment/Uncomment Lines", KeyCommand::toggleComment,
         onScript([](EditorDocument &d) { d.controller().toggleComment(); }));
     add(menu, "shiftRight", "Shift Right", KeyCommand::shiftRight,
@@ -458,6 +505,14 @@ void VeskCommands::buildSession(QMenuBar *bar)
     add(menu, "clearConsole", "Clear Console", KeyCommand::clearConsole, [guarded] {
         if (guarded)
             guarded->console().clear();
+    });
+    add(menu, "setWorkingDirectory", "Set Working Directory…", std::nullopt, [guarded] {
+        if (guarded)
+            guarded->chooseWorkingDirectory();
+    });
+    add(menu, "clearWorkspace", "Clear Workspace…", std::nullopt, [guarded] {
+        if (guarded)
+            guarded->confirmClearWorkspace();
     });
     menu->addSeparator();
     QAction *debugOnError = add(menu, "debugOnError", "Debug on Error", std::nullopt, [guarded] {

@@ -1,5 +1,6 @@
 #include "Editor/VeskTextView.h"
 
+#include "App/AppAppearance.h"
 #include "App/KeyBindings.h"
 #include "Editor/EditorSession.h"
 #include "Editor/EditorTheme.h"
@@ -649,7 +650,9 @@ void VeskTextView::drawLayers(QPainter &painter, const QRect &dirty, const QList
     painter.setRenderHint(QPainter::Antialiasing, true);
 
     // Search matches.
-    const QColor match = withAlpha(SystemColors::findHighlight(colors), 0.55);
+    // Lighter on dark, where a strong yellow under light ink leaves it unreadable.
+    const QColor match =
+        withAlpha(SystemColors::findHighlight(colors), AppAppearances::isDark(colors) ? 0.3 : 0.55);
     for (const TextRange &range : m_decorations.value(DecorationStyle::searchMatch)) {
         if (range.isEmpty() || !intersectsVisible(range))
             continue;

@@ -4,6 +4,8 @@
 // menu bar built by VeskCommands, the window's flows counted here.
 #include "App/MenuTarget.h"
 #include "App/VeskCommands.h"
+#include "App/WorkspaceHooks.h"
+#include "Panes/EditorDocument.h"
 
 #include "../Panes/DocumentFixture.h"
 
@@ -35,12 +37,26 @@ struct MenuTestTarget : MenuTarget {
     void showSettings() override { ++settingsShown; }
 };
 
+// The run hooks' calls: "runAll report.Rmd", "source analysis.R".
+inline WorkspaceHooks recordingRunHooks(const std::shared_ptr<QStringList> &calls)
+{
+    WorkspaceHooks hooks;
+    hooks.perform = [calls](Workspace &, EditorCommand command, EditorDocument &document) {
+        calls->append(QString::fromStdString(testing::PrintToString(command)) + u' ' + document.title());
+    };
+    hooks.source = [calls](Workspace &, EditorDocument &document) {
+        calls->append(QStringLiteral("source ") + document.title());
+    };
+    return hooks;
+}
+
 struct MenuFixture {
+    std::shared_ptr<QStringList> runs = std::make_shared<QStringList>();
     DocumentFixture documents;
     MenuTestTarget target{documents};
     VeskCommands commands{target};
 
-    explicit MenuFixture(bool withR = false) : documents(withR)
+    explicit MenuFixture(bool withR = false) : documents(withR, recordingRunHooks(runs))
     {
         commands.install(target.mainWindow.menuBar());
         target.mainWindow.resize(900, 600);

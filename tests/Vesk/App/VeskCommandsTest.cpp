@@ -245,6 +245,63 @@ TEST(VeskCommands, KeysCloseTabsThenTheWindowAndReachTheWindowsFlows)
     EXPECT_EQ(next.count(), 1);
 }
 
+TEST(VeskCommands, RunItemsGoToTheWindowsRunHooksWhileRRuns)
+{
+    MenuFixture f;
+    f.activate();
+    f.action("newRMarkdown")->trigger();
+    EXPECT_EQ(f.action("sourceOrKnit")->text(), QStringLiteral("Knit"));
+    const struct {
+        QKeyCombination keys;
+        const char *call;
+    } keys[] = {
+        {Qt::CTRL | Qt::Key_Return, "runLineOrSelection report.Rmd"},
+        {Qt::CTRL | Qt::ALT | Qt::Key_Return, "runSection report.Rmd"},
+        {Qt::CTRL | Qt::ALT | Qt::Key_B, "runToCursor report.Rmd"},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_Return, "runAll report.Rmd"},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_S, "source report.Rmd"},
+    };
+    const auto press = [&](QKeyCombination combination) {
+        QTest::keyClick(&f.window(), combination.key(), combination.keyboardModifiers());
+    };
+
+    // R not running: the items are disabled and their keys do nothing.
+    f.workspace().session().setStatus(RSession::Status::stopped("R quit."));
+    for (const auto &k : keys)
+        press(k.keys);
+    EXPECT_TRUE(f.runs->isEmpty()) << f.runs->join(u", ").toStdString();
+
+    f.workspace().session().setStatus(RSession::Status::debugging(1));
+    QStringList expected;
+    for (const auto &k : keys) {
+        press(k.keys);
+        expected << QString::fromLatin1(k.call);
+    }
+    EXPECT_EQ(*f.runs, expected);
+
+    // A proposal under review holds Run All back, with a beep.
+    f.runs->clear();
+    ASSERT_TRUE(f.workspace().propose(
+        ScriptProposal(QStringLiteral("Analyst"), ScriptProposal::Mode::replaceDocument, QStringLiteral("y <- 2"))));
+    const int beeps = f.documents.beeps;
+    f.action("runAll")->trigger();
+    EXPECT_TRUE(f.runs->isEmpty());
+    EXPECT_EQ(f.documents.beeps, beeps + 1);
+    ASSERT_TRUE(f.workspace().reviewReminder());
+    EXPECT_TRUE(f.workspace().reviewReminder()->contains(QStringLiteral("running the script")));
+
+    // A window without run hooks has no run items.
+    DocumentFixture plain;
+    MenuTestTarget target(plain);
+    VeskCommands commands(target);
+    commands.install(target.mainWindow.menuBar());
+    for (const char *name : {"runLineOrSelection", "runSection", "runToCursor", "runAll", "sourceOrKnit"}) {
+        QAction *action = target.mainWindow.findChild<QAction *>(name);
+        ASSERT_TRUE(action) << name;
+        EXPECT_FALSE(action->isVisible()) << name;
+    }
+}
+
 TEST(VeskCommands, NextAndPreviousTabWrapAround)
 {
     MenuFixture f;

@@ -10,6 +10,7 @@
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
 #include "Views/Documents/ProposalBar.h"
+#include "Views/FindBar/FindBar.h"
 
 #include <QPropertyAnimation>
 #include <QShortcut>
@@ -91,6 +92,10 @@ ScriptEditor::ScriptEditor(Workspace &workspace, std::shared_ptr<EditorDocument>
             if (ws)
                 ws->hooks().jumpToDefinition(*ws, request);
         });
+
+    m_findBar = new FindBar(this);
+    m_findBar->setController(&m_document->controller());
+    m_findBar->installEventFilter(this);
 
     connect(m_editor, &CodeEditorView::textEdited, this, &ScriptEditor::edited);
     EditorDocument *script = m_document.get();
@@ -211,11 +216,17 @@ void ScriptEditor::refreshInlineAssist()
 
 void ScriptEditor::placeBars()
 {
-    m_editor->setGeometry(rect());
+    if (!m_findBar)
+        return;
+    // The find bar sits over the editor and takes its height from it.
+    const int findHeight = m_findBar->isVisibleTo(this) ? std::min(m_findBar->sizeHint().height(), height()) : 0;
+    m_findBar->setGeometry(0, 0, width(), findHeight);
+    m_editor->setGeometry(rect().adjusted(0, findHeight, 0, 0));
     const int room = std::max(0, width() - 24);
     if (m_inlineBar) {
         const QSize size = m_inlineBar->sizeHint().boundedTo(QSize(room, height()));
-        m_inlineBar->setGeometry((width() - size.width()) / 2, topPadding, size.width(), size.height());
+        m_inlineBar->setGeometry((width() - size.width()) / 2, findHeight + topPadding, size.width(),
+                                 size.height());
         m_inlineBar->raise();
     }
     if (m_proposalBar) {
@@ -224,6 +235,21 @@ void ScriptEditor::placeBars()
                                    size.height());
         m_proposalBar->raise();
     }
+}
+
+bool ScriptEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_findBar && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        placeBars();
+    return QWidget::eventFilter(watched, event);
+}
+
+bool ScriptEditor::event(QEvent *event)
+{
+    // The find bar's height changes as it shows or hides its replace row.
+    if (event->type() == QEvent::LayoutRequest && m_findBar)
+        placeBars();
+    return QWidget::event(event);
 }
 
 void ScriptEditor::resizeEvent(QResizeEvent *event)

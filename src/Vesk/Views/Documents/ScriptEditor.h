@@ -12,6 +12,7 @@ namespace vesk {
 
 class CodeEditorView;
 class EditorDocument;
+class FindBar;
 class ProposalBar;
 class Workspace;
 
@@ -30,11 +31,15 @@ public:
     CodeEditorView *editor() const { return m_editor; }
     ProposalBar *proposalBar() const;
     QWidget *inlineAssistBar() const { return m_inlineBar; }
+    // Over the editor, shown by the find keys and menu items.
+    FindBar *findBar() const { return m_findBar; }
 
     // The debugger's line in this script: its file by path, else by title.
     std::optional<int> debugLine() const;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -49,6 +54,7 @@ private:
     Workspace &m_workspace;
     std::shared_ptr<EditorDocument> m_document;
     CodeEditorView *m_editor = nullptr;
+    FindBar *m_findBar = nullptr;
     QPointer<ProposalBar> m_proposalBar;
     QPointer<QWidget> m_inlineBar;
     QShortcut *m_discard = nullptr;
