@@ -56,7 +56,7 @@ struct MenuFixture {
     MenuTestTarget target{documents};
     VeskCommands commands{target};
 
-    explicit MenuFixture(bool withR = false) : documents(withR, recordingRunHooks(runs))
+    explicit MenuFixture(bool withR = false) : documents(withR, {}, recordingRunHooks(runs))
     {
         commands.install(target.mainWindow.menuBar());
         target.mainWindow.resize(900, 600);

@@ -59,17 +59,11 @@ struct DocumentFixture {
     std::unique_ptr<Workspace> workspace;
 
     // With `withR`, startR() finds the installed R.
-<<<<<<< HEAD
-    explicit DocumentFixture(bool withR = false, Workspace::Tools tools = {})
+    explicit DocumentFixture(bool withR = false, Workspace::Tools tools = {}, WorkspaceHooks hooks = {})
     {
         Workspace::Services services;
         services.tools = std::move(tools);
-=======
-    explicit DocumentFixture(bool withR = false, WorkspaceHooks hooks = {})
-    {
-        Workspace::Services services;
         services.hooks = std::move(hooks);
->>>>>>> c900328 (Menu bars on workspace windows through the window's hook: Open Folder, Set Working Directory, Clear Workspace, the run items through the run hooks, recent projects opened and shown with icons; the find bar over script editors; lighter search marks on dark)
         services.historyFolder = folder.filePath(QStringLiteral("History"));
         if (!withR)
             services.findR = [](const QString &) { return std::nullopt; };

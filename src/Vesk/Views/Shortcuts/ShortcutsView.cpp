@@ -3,6 +3,7 @@
 #include "App/InspectorTab.h"
 #include "App/KeyBindings.h"
 #include "App/NavigatorTab.h"
+#include "CharacterClasses.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
 #include "Views/Shortcuts/KeyCap.h"
@@ -136,16 +137,10 @@ QList<ShortcutGroup> makeGroups()
     };
 }
 
+// Spaces and tabs, not line breaks.
 QString trimmedOfBlanks(const QString &text)
 {
-    const auto isBlank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isBlank(text[start]))
-        ++start;
-    while (end > start && isBlank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
+    return CharacterClasses::trimmedHorizontally(text).toString();
 }
 
 QFont systemFont(qreal points, QFont::Weight weight = QFont::Normal)
