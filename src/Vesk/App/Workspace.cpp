@@ -138,6 +138,7 @@ void Workspace::setFocusedObject(const std::optional<QString> &name)
     assign(this, m_focusedObject, name, &Workspace::focusedObjectChanged);
 }
 void Workspace::setShowInspector(bool show) { assign(this, m_showInspector, show, &Workspace::showInspectorChanged); }
+void Workspace::setShowPalette(bool show) { assign(this, m_showPalette, show, &Workspace::showPaletteChanged); }
 void Workspace::setConsoleInput(const QString &text) { assign(this, m_consoleInput, text, &Workspace::consoleInputChanged); }
 void Workspace::setConsoleAskMode(bool on) { assign(this, m_consoleAskMode, on, &Workspace::consoleAskModeChanged); }
 void Workspace::setEnvironment(const QList<REnvObject> &environment)

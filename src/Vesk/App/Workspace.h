@@ -134,6 +134,10 @@ public:
     qint64 stateRevision() const { return m_stateRevision; }
     bool showInspector() const { return m_showInspector; }
     void setShowInspector(bool show);
+    // Whether the command palette is over the window: toggled by its menu
+    // item, set by the toolbar, cleared by the palette itself.
+    bool showPalette() const { return m_showPalette; }
+    void setShowPalette(bool show);
     const QString &consoleInput() const { return m_consoleInput; }
     void setConsoleInput(const QString &text);
     bool consoleAskMode() const { return m_consoleAskMode; }
@@ -200,6 +204,12 @@ public:
     // Each installed package's help topics, asked once per R session.
     void helpTopics(QObject *context, std::function<void(const HelpTopics &)> reply);
     const std::optional<HelpTopics> &helpTopicsCache() const { return m_helpTopicsCache; }
+    // Asks the help pane for the topic's page ("base" without a package)
+    // and brings the inspector forward on its help tab.
+    void showHelp(const QString &topic, const std::optional<QString> &package);
+    // The path of a help page under the help scheme, the topic
+    // percent-encoded with "/" too.
+    static QString helpPath(const QString &topic, const std::optional<QString> &package);
 
     // Shows an alert: window-modal on the window while it is visible and
     // shows no other dialog, else application-modal.
@@ -323,6 +333,9 @@ signals:
     void lastRunChanged();
     void stateRevisionChanged();
     void showInspectorChanged();
+    void showPaletteChanged();
+    // showHelp() asks for this page; the help pane opens it.
+    void helpPageRequested(const QString &path);
     void consoleInputChanged();
     void consoleAskModeChanged();
     void startupProblemChanged();
@@ -394,6 +407,7 @@ private:
     std::optional<LastRun> m_lastRun;
     qint64 m_stateRevision = 0;
     bool m_showInspector = true;
+    bool m_showPalette = false;
     QString m_consoleInput;
     bool m_consoleAskMode = false;
     std::optional<QString> m_startupProblem;

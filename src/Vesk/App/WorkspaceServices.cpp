@@ -3,6 +3,8 @@
 // topics exist.
 #include "App/Workspace.h"
 
+#include <QUrl>
+
 namespace vesk {
 
 namespace {
@@ -93,6 +95,22 @@ void Workspace::helpTopics(QObject *context, std::function<void(const HelpTopics
                               self->m_helpTopicsCache = topics;
                           reply(topics);
                       });
+}
+
+QString Workspace::helpPath(const QString &topic, const std::optional<QString> &package)
+{
+    // The characters a URL path allows stay, but "/": a topic such as
+    // "/" or "[[" is never read as part of the path.
+    const QByteArray encoded = QUrl::toPercentEncoding(topic, QByteArrayLiteral("!$&'()*+,;=:@"));
+    return QStringLiteral("/library/") + package.value_or(QStringLiteral("base")) + QStringLiteral("/help/") +
+           QString::fromLatin1(encoded);
+}
+
+void Workspace::showHelp(const QString &topic, const std::optional<QString> &package)
+{
+    emit helpPageRequested(helpPath(topic, package));
+    setInspectorTab(InspectorTab::Help);
+    setShowInspector(true);
 }
 
 } // namespace vesk

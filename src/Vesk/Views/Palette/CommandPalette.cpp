@@ -1,0 +1,454 @@
+#include "Views/Palette/CommandPalette.h"
+
+#include "Documents/PathText.h"
+#include "Panes/DocumentStore.h"
+#include "R/RLiteral.h"
+#include "Search/PaletteFiles.h"
+#include "Search/PaletteRanking.h"
+#include "Support/SystemColors.h"
+#include "Support/SystemFonts.h"
+#include "Views/Palette/PaletteCommands.h"
+#include "Views/Palette/PaletteRow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace vesk {
+
+namespace {
+
+constexpr int listPadding = 6;
+constexpr int listInset = 8;
+constexpr int rowSpacing = 1;
+constexpr int searchPadding = 16;
+constexpr int searchSpacing = 10;
+// The panel's shadow: black at this opacity, this blur and this drop.
+constexpr qreal shadowOpacity = 0.18;
+constexpr int shadowRadius = 30;
+constexpr int shadowOffset = 12;
+
+QFont sized(QFont font, qreal points, QFont::Weight weight = QFont::Normal)
+{
+    font.setPointSizeF(SystemFonts::qtPointSize(points));
+    font.setWeight(weight);
+    return font;
+}
+
+QLabel *sectionHeader(PaletteItem::Section section, bool first, QWidget *parent)
+{
+    auto *header = new QLabel(PaletteItem::sectionTitle(section), parent);
+    header->setFont(sized(header->font(), 11, QFont::DemiBold));
+    QPalette colors = header->palette();
+    const QColor secondary = SystemColors::secondaryLabel(colors);
+    colors.setColor(QPalette::WindowText, secondary);
+    colors.setColor(QPalette::Text, secondary);
+    header->setPalette(colors);
+    header->setContentsMargins(10, first ? 4 : 10, 10, 2);
+    return header;
+}
+
+} // namespace
+
+CommandPalette::CommandPalette(Workspace &workspace, QWidget *host)
+    : QWidget(host), m_workspace(workspace), m_host(host), m_previousFocus(QApplication::focusWidget())
+{
+    setObjectName(QStringLiteral("commandPalette"));
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+
+    m_panel = new QWidget(this);
+    m_panel->setObjectName(QStringLiteral("paletteBody"));
+    auto *column = new QVBoxLayout(m_panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *search = new QWidget(m_panel);
+    search->setFixedHeight(searchHeight);
+    auto *searchRow = new QHBoxLayout(search);
+    searchRow->setContentsMargins(searchPadding, 0, searchPadding, 0);
+    searchRow->setSpacing(searchSpacing);
+    m_searchIcon = new QLabel(search);
+    m_searchIcon->setFixedSize(18, 18);
+    searchRow->addWidget(m_searchIcon);
+    m_field = new QLineEdit(search);
+    m_field->setObjectName(QStringLiteral("paletteField"));
+    m_field->setFrame(false);
+    m_field->setFont(sized(m_field->font(), 16));
+    m_field->setPlaceholderText(QStringLiteral("Search commands, objects, files and help, or ask a question"));
+    QPalette fieldColors = m_field->palette();
+    fieldColors.setColor(QPalette::Base, Qt::transparent);
+    m_field->setPalette(fieldColors);
+    m_field->installEventFilter(this);
+    searchRow->addWidget(m_field, 1);
+    column->addWidget(search);
+
+    auto *divider = new QFrame(m_panel);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setFixedHeight(1);
+    QPalette dividerColors = divider->palette();
+    QColor line = SystemColors::label(dividerColors);
+    line.setAlphaF(0.12f);
+    dividerColors.setColor(QPalette::WindowText, line);
+    divider->setPalette(dividerColors);
+    m_divider = divider;
+    column->addWidget(m_divider);
+
+    // The list sits clear of the bottom corners, its scroll bar with it.
+    m_listFrame = new QWidget(m_panel);
+    auto *frame = new QHBoxLayout(m_listFrame);
+    frame->setContentsMargins(0, 0, listInset, listInset);
+    m_scroll = new QScrollArea(m_listFrame);
+    m_scroll->setObjectName(QStringLiteral("paletteList"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_content = new QWidget;
+    m_contentLayout = new QVBoxLayout(m_content);
+    m_contentLayout->setContentsMargins(listPadding, listPadding, listPadding, listPadding);
+    m_contentLayout->setSpacing(rowSpacing);
+    m_contentLayout->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    m_scroll->setWidget(m_content);
+    // After setWidget(), which fills it: the panel's rounded shape shows
+    // through.
+    m_content->setAutoFillBackground(false);
+    frame->addWidget(m_scroll);
+    column->addWidget(m_listFrame);
+
+    m_refreshTimer.setSingleShot(true);
+    m_refreshTimer.setInterval(0);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &CommandPalette::refresh);
+
+    // Any edit of the query highlights the first row again; answers that
+    // arrive later leave the highlight where it is.
+    connect(m_field, &QLineEdit::textChanged, this, [this] {
+        m_selection = 0;
+        refresh();
+    });
+    connect(&m_workspace, &Workspace::environmentChanged, this, &CommandPalette::scheduleRefresh);
+    connect(&m_workspace.documents(), &DocumentStore::selectedIDChanged, this, &CommandPalette::scheduleRefresh);
+    connect(&m_workspace.documents(), &DocumentStore::itemsChanged, this, &CommandPalette::scheduleRefresh);
+    connect(&m_workspace.console(), &ConsoleModel::cellsChanged, this, &CommandPalette::scheduleRefresh);
+
+    if (host) {
+        setGeometry(host->rect());
+        host->installEventFilter(this);
+    }
+    refresh();
+    startLoads();
+}
+
+CommandPalette::~CommandPalette() = default;
+
+void CommandPalette::follow(Workspace &workspace, QWidget *host)
+{
+    QPointer<Workspace> owner(&workspace);
+    QObject::connect(&workspace, &Workspace::showPaletteChanged, host, [owner, host] {
+        if (!owner)
+            return;
+        CommandPalette *open = shown(host);
+        if (owner->showPalette() && !open) {
+            auto *palette = new CommandPalette(*owner, host);
+            palette->raise();
+            palette->show();
+        } else if (!owner->showPalette() && open) {
+            // Later: a row's action may still be running inside it.
+            open->m_closing = true;
+            open->hide();
+            open->deleteLater();
+        }
+    });
+}
+
+CommandPalette *CommandPalette::shown(QWidget *host)
+{
+    if (!host)
+        return nullptr;
+    for (CommandPalette *palette : host->findChildren<CommandPalette *>(Qt::FindDirectChildrenOnly)) {
+        if (!palette->m_closing)
+            return palette;
+    }
+    return nullptr;
+}
+
+QString CommandPalette::query() const
+{
+    return m_field->text();
+}
+
+QList<PaletteItem> CommandPalette::commandItems() const
+{
+    return PaletteCommands::items(m_workspace);
+}
+
+QList<PaletteItem> CommandPalette::results() const
+{
+    QList<PaletteItem> commands = commandItems();
+    const QList<REnvObject> &environment = m_workspace.environment();
+    PaletteRanking::Sources sources;
+    for (const PaletteItem &command : std::as_const(commands))
+        sources.commandTitles.append(command.title);
+    for (const REnvObject &object : environment)
+        sources.objectNames.append(object.name);
+    sources.filePaths = m_projectFiles;
+    sources.topics = m_topics;
+    const PaletteRanking::Rows rows = PaletteRanking::rank(query(), sources);
+
+    QList<PaletteItem> items;
+    for (const qsizetype i : rows.commands)
+        items.append(commands[i]);
+
+    const QPointer<Workspace> workspace(&m_workspace);
+    for (const qsizetype i : rows.objects) {
+        const REnvObject &object = environment[i];
+        PaletteItem item;
+        item.section = PaletteItem::Section::objects;
+        item.title = object.name;
+        item.subtitle = PaletteRanking::objectSubtitle(object.classes, object.type, object.dimensionText());
+        item.symbol = object.symbol();
+        // Printed as if typed. Data objects will open in a data tab once
+        // the document store opens them.
+        item.action = [workspace, code = RLiteral::name(object.name)] {
+            if (workspace)
+                workspace->run(code, ExecOrigin::console(), std::nullopt, 1);
+        };
+        items.append(item);
+    }
+
+    const QString home = QDir::homePath();
+    for (const qsizetype i : rows.files) {
+        const QString &path = m_projectFiles[i];
+        PaletteItem item;
+        item.section = PaletteItem::Section::files;
+        item.title = PathText::lastComponent(path);
+        item.subtitle = PaletteRanking::fileSubtitle(path, home);
+        item.symbol = QStringLiteral("doc");
+        item.action = [workspace, url = QUrl::fromLocalFile(path)] {
+            if (workspace)
+                workspace->documents().open(url, false);
+        };
+        items.append(item);
+    }
+
+    for (const PaletteRanking::HelpTopic &topic : rows.help) {
+        PaletteItem item;
+        item.section = PaletteItem::Section::help;
+        item.title = topic.topic;
+        item.subtitle = topic.package;
+        item.symbol = QStringLiteral("book.closed");
+        item.action = [workspace, topic] {
+            if (workspace)
+                workspace->showHelp(topic.topic, topic.package);
+        };
+        items.append(item);
+    }
+    // The two ask rows come with the agents' conversations.
+    return items;
+}
+
+void CommandPalette::startLoads()
+{
+    QPointer<CommandPalette> self(this);
+    m_workspace.helpTopics(this, [self](const Workspace::HelpTopics &topics) {
+        if (!self)
+            return;
+        self->m_topics = topics;
+        self->m_topicsLoaded = true;
+        self->scheduleRefresh();
+    });
+
+    const QString root = m_workspace.projectURL() ? m_workspace.projectURL()->toLocalFile()
+                                                  : m_workspace.workingDirectory();
+    PaletteFiles::projectFilesInBackground(root, QDir::homePath(), this, [self](const QStringList &files) {
+        if (!self)
+            return;
+        self->m_projectFiles = files;
+        self->m_filesListed = true;
+        self->scheduleRefresh();
+    });
+}
+
+void CommandPalette::scheduleRefresh()
+{
+    if (!m_closing)
+        m_refreshTimer.start();
+}
+
+void CommandPalette::refresh()
+{
+    m_refreshTimer.stop();
+    const QList<PaletteItem> items = results();
+
+    // Old rows go later: this may run inside one of their signals.
+    for (PaletteRow *row : std::as_const(m_rows)) {
+        row->hide();
+        row->deleteLater();
+    }
+    for (QLabel *header : std::as_const(m_headers)) {
+        header->hide();
+        header->deleteLater();
+    }
+    m_rows.clear();
+    m_headers.clear();
+
+    for (int i = 0; i < items.size(); ++i) {
+        const PaletteItem &item = items[i];
+        if (i == 0 || items[i - 1].section != item.section) {
+            QLabel *header = sectionHeader(item.section, i == 0, m_content);
+            m_contentLayout->addWidget(header);
+            header->show();
+            m_headers.append(header);
+        }
+        auto *row = new PaletteRow(item, i, i == m_selection, m_content);
+        connect(row, &PaletteRow::clicked, this, &CommandPalette::run);
+        m_contentLayout->addWidget(row);
+        // Shown now, not on the next turn, so that the list's height
+        // counts it at once.
+        row->show();
+        m_rows.append(row);
+    }
+    m_divider->setVisible(!items.isEmpty());
+    m_listFrame->setVisible(!items.isEmpty());
+    placePanel();
+    showSelection();
+    emit refreshed();
+}
+
+void CommandPalette::placePanel()
+{
+    const int width = m_host ? std::min(panelWidth, std::max(200, m_host->width() - 2 * searchPadding)) : panelWidth;
+    int height = searchHeight;
+    if (m_listFrame->isVisibleTo(this)) {
+        m_contentLayout->activate();
+        const int listHeight = std::min(listMaximumHeight, m_content->sizeHint().height());
+        m_scroll->setFixedHeight(listHeight);
+        height += 1 + listHeight + listInset;
+    }
+    m_panel->setGeometry((this->width() - width) / 2, panelTop, width, height);
+    update();
+}
+
+void CommandPalette::showSelection()
+{
+    for (PaletteRow *row : std::as_const(m_rows)) {
+        row->setSelected(row->position() == m_selection);
+        if (row->position() == m_selection)
+            m_scroll->ensureWidgetVisible(row, 0, listPadding);
+    }
+}
+
+void CommandPalette::run(int position)
+{
+    const QList<PaletteItem> items = results();
+    if (position < 0 || position >= items.size())
+        return;
+    // Copied first: closing the palette destroys its rows and this one.
+    const std::function<void()> action = items[position].action;
+    dismiss();
+    if (action)
+        action();
+}
+
+void CommandPalette::move(int step)
+{
+    const int count = int(results().size());
+    if (count == 0)
+        return;
+    m_selection = ((m_selection + step) % count + count) % count;
+    showSelection();
+}
+
+void CommandPalette::dismiss()
+{
+    m_workspace.setShowPalette(false);
+}
+
+bool CommandPalette::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_host && event->type() == QEvent::Resize) {
+        setGeometry(m_host->rect());
+        placePanel();
+    } else if (watched == m_field && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if (modifiers == Qt::NoModifier) {
+            switch (key->key()) {
+            case Qt::Key_Down: move(1); return true;
+            case Qt::Key_Up: move(-1); return true;
+            case Qt::Key_Escape: dismiss(); return true;
+            case Qt::Key_Return:
+            case Qt::Key_Enter: run(m_selection); return true;
+            default: break;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CommandPalette::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF body = QRectF(m_panel->geometry());
+
+    // A soft shadow: rings that fade out over the blur radius.
+    painter.setPen(Qt::NoPen);
+    constexpr int rings = 12;
+    for (int i = rings; i >= 1; --i) {
+        const qreal spread = shadowRadius * qreal(i) / rings;
+        QColor shade(0, 0, 0);
+        shade.setAlphaF(float(shadowOpacity * 2.0 / rings * (1.0 - qreal(i - 1) / rings)));
+        QPainterPath ring;
+        ring.addRoundedRect(body.translated(0, shadowOffset).adjusted(-spread / 2, -spread / 2, spread / 2, spread / 2),
+                            panelRadius + spread / 2, panelRadius + spread / 2);
+        painter.fillPath(ring, shade);
+    }
+
+    QPainterPath shape;
+    shape.addRoundedRect(body, panelRadius, panelRadius);
+    QColor fill = palette().color(QPalette::Window);
+    fill.setAlphaF(0.97f);
+    painter.fillPath(shape, fill);
+    QColor edge = SystemColors::label(palette());
+    edge.setAlphaF(0.12f);
+    painter.setPen(QPen(edge, 1));
+    painter.drawPath(shape);
+}
+
+void CommandPalette::mousePressEvent(QMouseEvent *event)
+{
+    // The backdrop: a click anywhere outside the panel closes it.
+    if (!m_panel->geometry().contains(event->position().toPoint()))
+        dismiss();
+    event->accept();
+}
+
+void CommandPalette::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    QPointer<QLineEdit> field(m_field);
+    QTimer::singleShot(0, this, [field] {
+        if (field)
+            field->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void CommandPalette::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_field->hasFocus() && m_previousFocus && m_previousFocus->isVisible())
+        m_previousFocus->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace vesk

@@ -1,0 +1,126 @@
+#include "Views/Palette/PaletteCommands.h"
+
+#include "App/InspectorTab.h"
+#include "App/KeyBindings.h"
+#include "App/Workspace.h"
+#include "Panes/DocumentStore.h"
+#include "Panes/EditorDocument.h"
+
+#include <QPointer>
+
+#include <functional>
+
+namespace vesk::PaletteCommands {
+
+namespace {
+
+using Operation = std::function<void(Workspace &)>;
+
+// When a row is in the table.
+enum class When { always, script, lastError, selectedPlot };
+
+struct Row {
+    When when;
+    // A rule over tabs makes several rows.
+    std::function<QList<PaletteItem>(Workspace &, const Context &)> make;
+};
+
+std::function<void()> on(Workspace &workspace, Operation operation)
+{
+    return [workspace = QPointer<Workspace>(&workspace), operation = std::move(operation)] {
+        if (workspace)
+            operation(*workspace);
+    };
+}
+
+PaletteItem command(Workspace &workspace, const QString &title, const QString &symbol,
+                    std::optional<KeyCommand> key, Operation operation)
+{
+    PaletteItem item;
+    item.section = PaletteItem::Section::commands;
+    item.title = title;
+    item.symbol = symbol;
+    if (key) {
+        if (const QString keys = KeyBindings::text(*key); !keys.isEmpty())
+            item.shortcut = keys;
+    }
+    item.action = on(workspace, std::move(operation));
+    return item;
+}
+
+Row single(When when, QString title, QString symbol, std::optional<KeyCommand> key, Operation operation)
+{
+    return {when, [=](Workspace &workspace, const Context &) {
+                return QList<PaletteItem>{command(workspace, title, symbol, key, operation)};
+            }};
+}
+
+// In display order; rows of later work go in at their place.
+const QList<Row> &table()
+{
+    static const QList<Row> rows{
+        single(When::always, QStringLiteral("New Script"), QStringLiteral("doc.badge.plus"), KeyCommand::newScript,
+               [](Workspace &w) { w.documents().newScript(QString(), CodeLanguage::r, std::nullopt); }),
+        single(When::always, QStringLiteral("Open File\u2026"), QStringLiteral("folder"), KeyCommand::open,
+               [](Workspace &w) { w.documents().openPanel(); }),
+        single(When::always, QStringLiteral("Restart R"), QStringLiteral("arrow.counterclockwise"),
+               KeyCommand::restartR, [](Workspace &w) { w.restartR(); }),
+        single(When::always, QStringLiteral("Interrupt R"), QStringLiteral("stop.fill"), KeyCommand::interruptR,
+               [](Workspace &w) { w.session().interrupt(); }),
+        single(When::always, QStringLiteral("Clear Console"), QStringLiteral("trash"), KeyCommand::clearConsole,
+               [](Workspace &w) { w.console().clear(); }),
+        // One row for each inspector tab, in the tabs' order.
+        {When::always,
+         [](Workspace &workspace, const Context &) {
+             QList<PaletteItem> rows;
+             for (const InspectorTab tab : InspectorTabs::all()) {
+                 rows.append(command(workspace, QStringLiteral("Show ") + InspectorTabs::title(tab),
+                                     InspectorTabs::symbol(tab), std::nullopt, [tab](Workspace &w) {
+                                         w.setInspectorTab(tab);
+                                         w.setShowInspector(true);
+                                     }));
+             }
+             return rows;
+         }},
+    };
+    return rows;
+}
+
+bool holds(When when, const Context &context)
+{
+    switch (when) {
+    case When::always: return true;
+    case When::script: return context.script != nullptr;
+    case When::lastError: return context.lastError.has_value();
+    case When::selectedPlot: return context.selectedPlot.has_value();
+    }
+    return false;
+}
+
+} // namespace
+
+Context context(Workspace &workspace)
+{
+    Context context;
+    if (const std::optional<OpenItem> selected = workspace.documents().selected())
+        context.script = selected->script();
+    context.lastError = workspace.console().lastError();
+    return context;
+}
+
+QList<PaletteItem> items(Workspace &workspace)
+{
+    return items(workspace, context(workspace));
+}
+
+QList<PaletteItem> items(Workspace &workspace, const Context &context)
+{
+    QList<PaletteItem> items;
+    for (const Row &row : table()) {
+        if (holds(row.when, context))
+            items += row.make(workspace, context);
+    }
+    return items;
+}
+
+} // namespace vesk::PaletteCommands

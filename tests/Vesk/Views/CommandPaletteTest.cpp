@@ -1,0 +1,298 @@
+// The command palette without R: its command table, its keys and clicks,
+// the order of closing and running, and what each opening loads.
+#include "App/AppAppearance.h"
+#include "App/KeyBindings.h"
+#include "App/Preferences.h"
+#include "App/Workspace.h"
+#include "Views/Palette/CommandPalette.h"
+#include "Views/Palette/PaletteCommands.h"
+#include "Views/Palette/PaletteRow.h"
+
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QSignalSpy>
+#include <QScrollArea>
+#include <QTest>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace vesk;
+
+namespace {
+
+struct Fixture {
+    QTemporaryDir dir;
+    test::ScopedEnvironment environment;
+    QString home = dir.filePath(QStringLiteral("home"));
+    std::unique_ptr<Preferences> preferences;
+    std::unique_ptr<Workspace> workspace;
+    std::unique_ptr<QWidget> host;
+
+    Fixture()
+    {
+        QDir().mkpath(home);
+        environment.set("HOME", home);
+        AppAppearances::apply(AppAppearance::Light);
+        preferences = std::make_unique<Preferences>(dir.filePath(QStringLiteral("preferences.json")));
+        preferences->registerDefaults();
+        Workspace::Services services;
+        services.historyFolder = dir.filePath(QStringLiteral("History"));
+        workspace = std::make_unique<Workspace>(*preferences, services);
+        host = std::make_unique<QWidget>();
+        host->resize(1040, 700);
+        CommandPalette::follow(*workspace, host.get());
+        host->show();
+        (void)QTest::qWaitForWindowExposed(host.get());
+    }
+    ~Fixture()
+    {
+        host.reset();
+        QThreadPool::globalInstance()->waitForDone(30000);
+        test::pumpEvents(10);
+    }
+
+    CommandPalette *open()
+    {
+        workspace->setShowPalette(true);
+        CommandPalette *palette = CommandPalette::shown(host.get());
+        EXPECT_NE(palette, nullptr);
+        if (palette) {
+            EXPECT_TRUE(test::waitUntil([&] { return palette->field()->hasFocus(); }));
+        }
+        return palette;
+    }
+};
+
+QStringList titles(const QList<PaletteItem> &items)
+{
+    QStringList out;
+    for (const PaletteItem &item : items)
+        out.append(item.title);
+    return out;
+}
+
+} // namespace
+
+TEST(PaletteCommands, TableInOrderWithShortcutTextsFromTheKeyBindings)
+{
+    Fixture f;
+    const QList<PaletteItem> items = PaletteCommands::items(*f.workspace);
+    EXPECT_EQ(titles(items), (QStringList{"New Script", "Open File\u2026", "Restart R", "Interrupt R", "Clear Console",
+                                          "Show Plots", "Show Help", "Show Viewer"}));
+    for (const PaletteItem &item : items)
+        EXPECT_EQ(item.section, PaletteItem::Section::commands);
+    EXPECT_EQ(items[0].shortcut, KeyBindings::text(KeyCommand::newScript));
+    EXPECT_EQ(items[0].shortcut, QStringLiteral("Ctrl+N"));
+    EXPECT_EQ(items[4].shortcut, KeyBindings::text(KeyCommand::clearConsole));
+    EXPECT_EQ(items[5].shortcut, std::nullopt);
+    EXPECT_EQ(items[6].symbol, QStringLiteral("book.closed"));
+    // Every table is new rows.
+    EXPECT_NE(PaletteCommands::items(*f.workspace)[0].id, items[0].id);
+
+    // A tab rule row picks its tab and brings the inspector forward.
+    f.workspace->setShowInspector(false);
+    items[7].action();
+    EXPECT_EQ(f.workspace->inspectorTab(), InspectorTab::Viewer);
+    EXPECT_TRUE(f.workspace->showInspector());
+
+    // An action outliving its workspace does nothing.
+    const std::function<void()> late = items[6].action;
+    f.host.reset();
+    f.workspace.reset();
+    late();
+}
+
+TEST(CommandPalette, OpensFocusedAndEmptyWithTheFirstRowHighlighted)
+{
+    Fixture f;
+    CommandPalette *palette = f.open();
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(palette->geometry(), f.host->rect());
+    EXPECT_EQ(palette->panel()->width(), CommandPalette::panelWidth);
+    EXPECT_EQ(palette->panel()->y(), CommandPalette::panelTop);
+    ASSERT_EQ(palette->headers().size(), 1);
+    EXPECT_EQ(palette->headers()[0]->text(), QStringLiteral("Commands"));
+    ASSERT_EQ(palette->rows().size(), 8);
+    EXPECT_TRUE(palette->rows()[0]->isSelected());
+
+    // Typing goes into the field at once.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("show"));
+    EXPECT_EQ(palette->query(), QStringLiteral("show"));
+    EXPECT_EQ(titles(palette->results()), (QStringList{"Show Plots", "Show Help", "Show Viewer"}));
+
+    // Closing and opening again starts over.
+    f.workspace->setShowPalette(false);
+    EXPECT_EQ(CommandPalette::shown(f.host.get()), nullptr);
+    CommandPalette *again = f.open();
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, palette);
+    EXPECT_EQ(again->query(), QString());
+    EXPECT_EQ(again->selection(), 0);
+    test::pumpEvents(10);
+    EXPECT_EQ(f.host->findChildren<CommandPalette *>().size(), 1);
+}
+
+TEST(CommandPalette, ArrowsWrapAndLeaveTheCursorOnlyEditsResetTheHighlight)
+{
+    Fixture f;
+    CommandPalette *palette = f.open();
+    ASSERT_NE(palette, nullptr);
+    QLineEdit *field = palette->field();
+    QTest::keyClicks(field, QStringLiteral("r"));
+    const int count = int(palette->results().size());
+    ASSERT_GE(count, 3);
+    field->setCursorPosition(0);
+
+    QTest::keyClick(field, Qt::Key_Up);
+    EXPECT_EQ(palette->selection(), count - 1);
+    EXPECT_TRUE(palette->rows()[count - 1]->isSelected());
+    EXPECT_FALSE(palette->rows()[0]->isSelected());
+    QTest::keyClick(field, Qt::Key_Down);
+    EXPECT_EQ(palette->selection(), 0);
+    QTest::keyClick(field, Qt::Key_Down);
+    QTest::keyClick(field, Qt::Key_Down);
+    EXPECT_EQ(palette->selection(), 2);
+    EXPECT_EQ(field->cursorPosition(), 0);
+    EXPECT_EQ(field->text(), QStringLiteral("r"));
+
+    // Results arriving (a refresh from the models) keep the highlight.
+    emit f.workspace->environmentChanged();
+    ASSERT_TRUE(QSignalSpy(palette, &CommandPalette::refreshed).wait(5000));
+    EXPECT_EQ(palette->selection(), 2);
+    EXPECT_TRUE(palette->rows()[2]->isSelected());
+
+    // An edit resets it.
+    field->setCursorPosition(1);
+    QTest::keyClick(field, Qt::Key_E);
+    EXPECT_EQ(palette->selection(), 0);
+}
+
+TEST(CommandPalette, ReturnClosesFirstThenRuns)
+{
+    Fixture f;
+    CommandPalette *palette = f.open();
+    ASSERT_NE(palette, nullptr);
+    QTest::keyClicks(palette->field(), QStringLiteral("show"));
+    QTest::keyClick(palette->field(), Qt::Key_Down); // Show Help
+    QStringList order;
+    QObject::connect(f.workspace.get(), &Workspace::showPaletteChanged, [&] {
+        order.append(QStringLiteral("palette %1").arg(f.workspace->showPalette()));
+    });
+    QObject::connect(f.workspace.get(), &Workspace::inspectorTabChanged, [&] {
+        order.append(QStringLiteral("inspector %1").arg(InspectorTabs::rawValue(f.workspace->inspectorTab())));
+    });
+    QPointer<CommandPalette> gone(palette);
+    QTest::keyClick(palette->field(), Qt::Key_Return);
+    EXPECT_EQ(order, (QStringList{"palette 0", "inspector help"}));
+    EXPECT_FALSE(f.workspace->showPalette());
+    EXPECT_TRUE(test::waitUntil([&] { return gone.isNull(); }));
+}
+
+TEST(CommandPalette, EscapeAndTheBackdropCloseWithoutRunning)
+{
+    Fixture f;
+    f.workspace->setInspectorTab(InspectorTab::Viewer);
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "backdrop");
+        CommandPalette *palette = f.open();
+        ASSERT_NE(palette, nullptr);
+        QTest::keyClicks(palette->field(), QStringLiteral("help"));
+        if (escape)
+            QTest::keyClick(palette->field(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(palette, Qt::LeftButton, {}, QPoint(20, f.host->height() - 20));
+        EXPECT_FALSE(f.workspace->showPalette());
+        EXPECT_EQ(f.workspace->inspectorTab(), InspectorTab::Viewer);
+    }
+    // A click inside the panel, off the rows, keeps it open.
+    CommandPalette *palette = f.open();
+    ASSERT_NE(palette, nullptr);
+    QTest::mouseClick(palette, Qt::LeftButton, {}, palette->panel()->geometry().topLeft() + QPoint(4, 25));
+    EXPECT_TRUE(f.workspace->showPalette());
+}
+
+TEST(CommandPalette, AClickRunsTheClickedRowNotTheHighlightedOne)
+{
+    Fixture f;
+    CommandPalette *palette = f.open();
+    ASSERT_NE(palette, nullptr);
+    QTest::keyClicks(palette->field(), QStringLiteral("show"));
+    ASSERT_EQ(palette->rows().size(), 3);
+    PaletteRow *viewer = palette->rows()[2];
+    ASSERT_EQ(viewer->item().title, QStringLiteral("Show Viewer"));
+    QTest::mouseClick(viewer, Qt::LeftButton, {}, viewer->rect().center());
+    EXPECT_EQ(f.workspace->inspectorTab(), InspectorTab::Viewer);
+    EXPECT_FALSE(f.workspace->showPalette());
+    // Out of range runs nothing.
+    CommandPalette *next = f.open();
+    ASSERT_NE(next, nullptr);
+    next->run(99);
+    next->run(-1);
+    EXPECT_TRUE(f.workspace->showPalette());
+}
+
+TEST(CommandPalette, ListsNoFilesForTheHomeFolderAndTheProjectsFilesOtherwise)
+{
+    Fixture f;
+    QFile(f.home + QStringLiteral("/notes.R")).open(QIODevice::WriteOnly);
+    const QString project = f.home + QStringLiteral("/projects/demo");
+    QDir().mkpath(project + QStringLiteral("/R"));
+    QFile(project + QStringLiteral("/R/notes.R")).open(QIODevice::WriteOnly);
+
+    struct Case {
+        const char *name;
+        std::optional<QUrl> projectURL;
+        QString workingDirectory;
+        QStringList files;
+    };
+    const Case cases[] = {
+        {"no project, R in the home folder", std::nullopt, QDir::homePath(), {}},
+        {"the home folder as the project", QUrl::fromLocalFile(f.home + "/"), QString(), {}},
+        {"a project inside the home folder", QUrl::fromLocalFile(project), QString(), {project + "/R/notes.R"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        f.workspace->setProjectURL(c.projectURL);
+        CommandPalette *palette = f.open();
+        ASSERT_NE(palette, nullptr);
+        ASSERT_TRUE(test::waitUntil([&] { return palette->hasListedFiles(); }));
+        EXPECT_EQ(palette->projectFiles(), c.files);
+        QTest::keyClicks(palette->field(), QStringLiteral("notes"));
+        const QList<PaletteItem> results = palette->results();
+        if (c.files.isEmpty()) {
+            EXPECT_TRUE(results.isEmpty());
+            EXPECT_FALSE(palette->list()->isVisibleTo(palette));
+        } else {
+            ASSERT_EQ(results.size(), 1);
+            EXPECT_EQ(results[0].section, PaletteItem::Section::files);
+            EXPECT_EQ(results[0].title, QStringLiteral("notes.R"));
+            EXPECT_EQ(results[0].subtitle, QStringLiteral("~/projects/demo/R"));
+            EXPECT_EQ(results[0].symbol, QStringLiteral("doc"));
+            EXPECT_EQ(palette->headers().last()->text(), QStringLiteral("Files"));
+        }
+        f.workspace->setShowPalette(false);
+    }
+}
+
+TEST(Workspace, ShowHelpAsksForThePageAndShowsTheHelpTab)
+{
+    Fixture f;
+    f.workspace->setShowInspector(false);
+    QStringList asked;
+    QObject::connect(f.workspace.get(), &Workspace::helpPageRequested, [&](const QString &path) { asked.append(path); });
+    f.workspace->showHelp(QStringLiteral("lm"), QStringLiteral("stats"));
+    f.workspace->showHelp(QStringLiteral("[["), std::nullopt);
+    f.workspace->showHelp(QStringLiteral("a/b c+"), QStringLiteral("pkg"));
+    EXPECT_EQ(asked, (QStringList{"/library/stats/help/lm", "/library/base/help/%5B%5B", "/library/pkg/help/a%2Fb%20c+"}));
+    EXPECT_EQ(f.workspace->inspectorTab(), InspectorTab::Help);
+    EXPECT_TRUE(f.workspace->showInspector());
+}
