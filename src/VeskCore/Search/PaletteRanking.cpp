@@ -82,11 +82,24 @@ public:
     explicit Matcher(const QString &query)
         : m_query(query), m_plain(isPlainAscii(query)), m_clusters(comparableClusters(query))
     {
+        // A query that lower-cases to ASCII (the Kelvin sign does) still
+        // takes the fast path against ASCII texts.
+        if (!m_plain) {
+            QString lowered;
+            for (const QString &cluster : std::as_const(m_clusters))
+                lowered += cluster;
+            if (lowered.size() == m_clusters.size() && isPlainAscii(lowered))
+                m_asciiQuery = lowered;
+        }
     }
     bool operator()(const QString &text) const
     {
-        if (m_plain && isPlainAscii(text))
-            return asciiMatches(text, m_query);
+        if (isPlainAscii(text)) {
+            if (m_plain)
+                return asciiMatches(text, m_query);
+            // An ASCII text holds no other character.
+            return m_asciiQuery && asciiMatches(text, *m_asciiQuery);
+        }
         const QStringList clusters = comparableClusters(text);
         return containsRun(clusters, m_clusters) || containsInOrder(clusters, m_clusters);
     }
@@ -95,6 +108,7 @@ private:
     QString m_query;
     bool m_plain;
     QStringList m_clusters;
+    std::optional<QString> m_asciiQuery;
 };
 
 // The topic begins with the query, ending on a character boundary.

@@ -140,6 +140,10 @@ TEST(PaletteFiles, BigTreeWithUnreadableFoldersAndLinkLoops)
     const QSet<QString> listed(all.cbegin(), all.cend());
     for (const QString &path : std::as_const(*delivered))
         EXPECT_TRUE(listed.contains(path) || path == r + "/locked/secret.R") << path.toStdString();
+    // Exactly the first files of the walk, in its order.
+    PaletteFiles::Tuning uncapped;
+    uncapped.fileCap = 1'000'000;
+    EXPECT_EQ(*delivered, PaletteFiles::list(r, uncapped).mid(0, PaletteFiles::fileCap));
     EXPECT_NE(walkThread, nullptr);
     EXPECT_NE(walkThread, QCoreApplication::instance()->thread());
     EXPECT_EQ(deliveryThread, QCoreApplication::instance()->thread());

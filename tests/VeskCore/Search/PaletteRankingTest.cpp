@@ -27,6 +27,8 @@ TEST(PaletteRanking, Matches)
         {"\U0001F1E9\U0001F1EA data", "\U0001F1E9\U0001F1EA", true},
         {"\U0001F1E9\U0001F1EA data", "\U0001F1E9", false}, // half a flag is no character
         {"short", "shorter", false},
+        {"cafe.R", "caf\u00e9", false},         // an ASCII text never holds the accent
+        {"Kelvin.R", "\u212Aelv", true},        // the Kelvin sign lower-cases to k
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.text) + " / " + c.query);
