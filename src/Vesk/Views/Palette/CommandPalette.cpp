@@ -5,6 +5,7 @@
 #include "R/RLiteral.h"
 #include "Search/PaletteFiles.h"
 #include "Search/PaletteRanking.h"
+#include "Support/Symbols.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
 #include "Views/Palette/PaletteCommands.h"
@@ -17,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -79,6 +81,8 @@ CommandPalette::CommandPalette(Workspace &workspace, QWidget *host)
     searchRow->setSpacing(searchSpacing);
     m_searchIcon = new QLabel(search);
     m_searchIcon->setFixedSize(18, 18);
+    m_searchIcon->setAlignment(Qt::AlignCenter);
+    paintSearchIcon();
     searchRow->addWidget(m_searchIcon);
     m_field = new QLineEdit(search);
     m_field->setObjectName(QStringLiteral("paletteField"));
@@ -160,6 +164,9 @@ void CommandPalette::follow(Workspace &workspace, QWidget *host)
         CommandPalette *open = shown(host);
         if (owner->showPalette() && !open) {
             auto *palette = new CommandPalette(*owner, host);
+            // It holds the workspace, which a window destroys before its
+            // children.
+            QObject::connect(owner.data(), &QObject::destroyed, palette, [palette] { delete palette; });
             palette->raise();
             palette->show();
         } else if (!owner->showPalette() && open) {
@@ -257,6 +264,19 @@ QList<PaletteItem> CommandPalette::results() const
     return items;
 }
 
+void CommandPalette::paintSearchIcon()
+{
+    m_searchIcon->setPixmap(Symbols::pixmap(QStringLiteral("magnifyingglass"), 16,
+                                            SystemColors::secondaryLabel(palette()), devicePixelRatioF()));
+}
+
+void CommandPalette::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_searchIcon)
+        paintSearchIcon();
+}
+
 void CommandPalette::startLoads()
 {
     QPointer<CommandPalette> self(this);
@@ -335,7 +355,11 @@ void CommandPalette::placePanel()
         m_scroll->setFixedHeight(listHeight);
         height += 1 + listHeight + listInset;
     }
-    m_panel->setGeometry((this->width() - width) / 2, panelTop, width, height);
+    // Below a window's menu bar and toolbar: the top of its content.
+    int top = panelTop;
+    if (const auto *window = qobject_cast<QMainWindow *>(m_host.data()); window && window->centralWidget())
+        top += window->centralWidget()->y();
+    m_panel->setGeometry((this->width() - width) / 2, top, width, height);
     update();
 }
 

@@ -82,10 +82,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
     void startLoads();
+    void paintSearchIcon();
     // Rebuilds the list from the state now.
     void refresh();
     // A refresh on the next turn: models change in bursts.

@@ -1,5 +1,6 @@
 #include "Views/Palette/PaletteRow.h"
 
+#include "Support/Symbols.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
 
@@ -83,9 +84,12 @@ void PaletteRow::paintEvent(QPaintEvent *)
     QRect area = rect().adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding);
 
     // The symbol, centred in its frame.
-    const QRect iconRect(area.left(), area.top() + (area.height() - iconFrame) / 2, iconFrame, iconFrame);
-    (void)iconPoints;
-    (void)iconRect;
+    const QPixmap symbol = Symbols::pixmap(m_item.symbol, iconPoints, m_selected ? QColor(Qt::white) : secondary,
+                                           devicePixelRatioF());
+    const QSizeF symbolSize = symbol.deviceIndependentSize();
+    painter.drawPixmap(QPointF(area.left() + (iconFrame - symbolSize.width()) / 2,
+                               area.top() + (area.height() - symbolSize.height()) / 2),
+                       symbol);
     area.setLeft(area.left() + iconFrame + spacing);
 
     // The shortcut at the right end, vertically centred.
