@@ -39,17 +39,10 @@ constexpr qreal shadowOpacity = 0.18;
 constexpr int shadowRadius = 30;
 constexpr int shadowOffset = 12;
 
-QFont sized(QFont font, qreal points, QFont::Weight weight = QFont::Normal)
-{
-    font.setPointSizeF(SystemFonts::qtPointSize(points));
-    font.setWeight(weight);
-    return font;
-}
-
 QLabel *sectionHeader(PaletteItem::Section section, bool first, QWidget *parent)
 {
     auto *header = new QLabel(PaletteItem::sectionTitle(section), parent);
-    header->setFont(sized(header->font(), 11, QFont::DemiBold));
+    header->setFont(SystemFonts::system(11, QFont::DemiBold));
     QPalette colors = header->palette();
     const QColor secondary = SystemColors::secondaryLabel(colors);
     colors.setColor(QPalette::WindowText, secondary);
@@ -87,7 +80,7 @@ CommandPalette::CommandPalette(Workspace &workspace, QWidget *host)
     m_field = new QLineEdit(search);
     m_field->setObjectName(QStringLiteral("paletteField"));
     m_field->setFrame(false);
-    m_field->setFont(sized(m_field->font(), 16));
+    m_field->setFont(SystemFonts::system(16));
     m_field->setPlaceholderText(QStringLiteral("Search commands, objects, files and help, or ask a question"));
     QPalette fieldColors = m_field->palette();
     fieldColors.setColor(QPalette::Base, Qt::transparent);

@@ -21,17 +21,11 @@ constexpr qreal iconPoints = 13;
 constexpr int lineGap = 1;
 constexpr qreal cornerRadius = 8;
 
-QFont sized(QFont font, qreal points)
-{
-    font.setPointSizeF(SystemFonts::qtPointSize(points));
-    return font;
-}
-
 } // namespace
 
 PaletteRow::PaletteRow(const PaletteItem &item, int position, bool selected, QWidget *parent)
     : QWidget(parent), m_item(item), m_position(position), m_selected(selected),
-      m_titleFont(sized(font(), 13)), m_smallFont(sized(font(), 11))
+      m_titleFont(SystemFonts::system(13)), m_smallFont(SystemFonts::system(11))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover, false);
