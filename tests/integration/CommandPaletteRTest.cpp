@@ -269,6 +269,7 @@ TEST(CommandPaletteR, ScreensLightAndDark)
         for (const char *query : {"", "df"}) {
             CommandPalette *palette = p.open();
             ASSERT_NE(palette, nullptr);
+            ASSERT_TRUE(test::waitUntil([&] { return palette->graphicsEffect() == nullptr; }));
             QTest::keyClicks(palette->field(), QString::fromLatin1(query));
             QTest::keyClick(palette->field(), Qt::Key_Down);
             test::pumpEvents(20);

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QMainWindow>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -162,6 +164,7 @@ void CommandPalette::follow(Workspace &workspace, QWidget *host)
             QObject::connect(owner.data(), &QObject::destroyed, palette, [palette] { delete palette; });
             palette->raise();
             palette->show();
+            palette->fadeIn();
         } else if (!owner->showPalette() && open) {
             // Later: a row's action may still be running inside it.
             open->m_closing = true;
@@ -169,6 +172,22 @@ void CommandPalette::follow(Workspace &workspace, QWidget *host)
             open->deleteLater();
         }
     });
+}
+
+void CommandPalette::fadeIn()
+{
+    // The window's entry: a quick fade, the effect dropped at its end so
+    // the text is drawn directly again.
+    auto *fade = new QGraphicsOpacityEffect(this);
+    fade->setOpacity(0);
+    setGraphicsEffect(fade);
+    auto *animation = new QPropertyAnimation(fade, "opacity", this);
+    animation->setDuration(fadeInMs);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(animation, &QPropertyAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 CommandPalette *CommandPalette::shown(QWidget *host)

@@ -34,6 +34,7 @@ public:
     static constexpr int searchHeight = 50;
     static constexpr int listMaximumHeight = 380;
     static constexpr qreal panelRadius = 22;
+    static constexpr int fadeInMs = 180;
 
     // Covers `host`, which it follows in size.
     CommandPalette(Workspace &workspace, QWidget *host);
@@ -72,6 +73,8 @@ public:
     // Moves the highlight by `step`, wrapping around.
     void move(int step);
     void dismiss();
+    // Fades the palette in; the effect is gone when it has.
+    void fadeIn();
 
 signals:
     // The list on screen was rebuilt.
