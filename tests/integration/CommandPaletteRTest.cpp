@@ -169,7 +169,8 @@ TEST(CommandPaletteR, QueriesListCommandsObjectsFilesAndHelpTopicsInOrderAndCapp
         int helpRows = 0;
     };
     const Case cases[] = {
-        {"", commands({"New Script", "Open File\u2026", "Restart R", "Interrupt R", "Clear Console", "Show Plots",
+        {"", commands({"New Script", "Open File\u2026", "Open Folder\u2026", "Restart R", "Interrupt R",
+                       "Clear Console", "Set Working Directory\u2026", "Clear Workspace\u2026", "Show Plots",
                        "Show Help", "Show Viewer"}),
          std::nullopt},
         // Commands come before an object of the same name; topics sort by

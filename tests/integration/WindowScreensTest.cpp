@@ -10,13 +10,16 @@
 #include "Views/Documents/DocumentArea.h"
 #include "Views/Documents/JumpBar.h"
 #include "Views/Documents/ScriptEditor.h"
+#include "Views/Palette/CommandPalette.h"
 #include "Views/Window/MainArea.h"
 
 #include "WindowTestKit.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 #include <QToolButton>
 
 using namespace vesk;
@@ -119,6 +122,16 @@ TEST_P(WindowScreens, TypicalStates)
     ASSERT_TRUE(waitUntil([&] { return area.scriptEditor() && area.scriptEditor()->proposalBar(); }));
     save(*window, QStringLiteral("window-proposal") + suffix);
     workspace.rejectProposal();
+
+    // The command palette over it all, with an object, files and help.
+    workspace.setShowPalette(true);
+    CommandPalette *palette = CommandPalette::shown(window);
+    ASSERT_NE(palette, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return palette->hasTopics() && palette->hasListedFiles(); }, 60000));
+    QTest::keyClicks(palette->field(), QStringLiteral("re"));
+    ASSERT_TRUE(waitUntil([&] { return !palette->headers().isEmpty(); }));
+    save(*window, QStringLiteral("window-palette") + suffix);
+    workspace.setShowPalette(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, WindowScreens, testing::Values(AppAppearance::Light, AppAppearance::Dark),

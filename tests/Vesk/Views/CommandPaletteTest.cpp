@@ -86,26 +86,27 @@ TEST(PaletteCommands, TableInOrderWithShortcutTextsFromTheKeyBindings)
 {
     Fixture f;
     const QList<PaletteItem> items = PaletteCommands::items(*f.workspace);
-    EXPECT_EQ(titles(items), (QStringList{"New Script", "Open File\u2026", "Restart R", "Interrupt R", "Clear Console",
+    EXPECT_EQ(titles(items), (QStringList{"New Script", "Open File\u2026", "Open Folder\u2026", "Restart R", "Interrupt R",
+                                          "Clear Console", "Set Working Directory\u2026", "Clear Workspace\u2026",
                                           "Show Plots", "Show Help", "Show Viewer"}));
     for (const PaletteItem &item : items)
         EXPECT_EQ(item.section, PaletteItem::Section::commands);
     EXPECT_EQ(items[0].shortcut, KeyBindings::text(KeyCommand::newScript));
     EXPECT_EQ(items[0].shortcut, QStringLiteral("Ctrl+N"));
-    EXPECT_EQ(items[4].shortcut, KeyBindings::text(KeyCommand::clearConsole));
-    EXPECT_EQ(items[5].shortcut, std::nullopt);
-    EXPECT_EQ(items[6].symbol, QStringLiteral("book.closed"));
+    EXPECT_EQ(items[5].shortcut, KeyBindings::text(KeyCommand::clearConsole));
+    EXPECT_EQ(items[6].shortcut, std::nullopt);
+    EXPECT_EQ(items[9].symbol, QStringLiteral("book.closed"));
     // Every table is new rows.
     EXPECT_NE(PaletteCommands::items(*f.workspace)[0].id, items[0].id);
 
     // A tab rule row picks its tab and brings the inspector forward.
     f.workspace->setShowInspector(false);
-    items[7].action();
+    items[10].action();
     EXPECT_EQ(f.workspace->inspectorTab(), InspectorTab::Viewer);
     EXPECT_TRUE(f.workspace->showInspector());
 
     // An action outliving its workspace does nothing.
-    const std::function<void()> late = items[6].action;
+    const std::function<void()> late = items[9].action;
     f.host.reset();
     f.workspace.reset();
     late();
@@ -121,7 +122,7 @@ TEST(CommandPalette, OpensFocusedAndEmptyWithTheFirstRowHighlighted)
     EXPECT_EQ(palette->panel()->y(), CommandPalette::panelTop);
     ASSERT_EQ(palette->headers().size(), 1);
     EXPECT_EQ(palette->headers()[0]->text(), QStringLiteral("Commands"));
-    ASSERT_EQ(palette->rows().size(), 8);
+    ASSERT_EQ(palette->rows().size(), 11);
     EXPECT_TRUE(palette->rows()[0]->isSelected());
 
     // Typing goes into the field at once.

@@ -8,6 +8,7 @@
 #include "Support/Symbols.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
+#include "Views/Divider.h"
 #include "Views/Palette/PaletteCommands.h"
 #include "Views/Palette/PaletteRow.h"
 
@@ -77,30 +78,18 @@ CommandPalette::CommandPalette(Workspace &workspace, QWidget *host)
     m_searchIcon = new QLabel(search);
     m_searchIcon->setFixedSize(18, 18);
     m_searchIcon->setAlignment(Qt::AlignCenter);
-    paintSearchIcon();
     searchRow->addWidget(m_searchIcon);
     m_field = new QLineEdit(search);
     m_field->setObjectName(QStringLiteral("paletteField"));
     m_field->setFrame(false);
     m_field->setFont(SystemFonts::system(16));
     m_field->setPlaceholderText(QStringLiteral("Search commands, objects, files and help, or ask a question"));
-    QPalette fieldColors = m_field->palette();
-    fieldColors.setColor(QPalette::Base, Qt::transparent);
-    m_field->setPalette(fieldColors);
     m_field->installEventFilter(this);
     searchRow->addWidget(m_field, 1);
     column->addWidget(search);
+    applyColors();
 
-    auto *divider = new QFrame(m_panel);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setFixedHeight(1);
-    QPalette dividerColors = divider->palette();
-    QColor line = SystemColors::label(dividerColors);
-    line.setAlphaF(0.12f);
-    dividerColors.setColor(QPalette::WindowText, line);
-    divider->setPalette(dividerColors);
-    m_divider = divider;
+    m_divider = new Divider(1, m_panel);
     column->addWidget(m_divider);
 
     // The list sits clear of the bottom corners, its scroll bar with it.
@@ -276,8 +265,14 @@ QList<PaletteItem> CommandPalette::results() const
     return items;
 }
 
-void CommandPalette::paintSearchIcon()
+void CommandPalette::applyColors()
 {
+    // The field on the panel's own colour: a transparent field lets what
+    // lies under the palette through where it draws no text.
+    QPalette fieldColors = m_field->palette();
+    fieldColors.setColor(QPalette::Base, palette().color(QPalette::Window));
+    m_field->setPalette(fieldColors);
+
     m_searchIcon->setPixmap(Symbols::pixmap(QStringLiteral("magnifyingglass"), 16,
                                             SystemColors::secondaryLabel(palette()), devicePixelRatioF()));
 }
@@ -285,8 +280,8 @@ void CommandPalette::paintSearchIcon()
 void CommandPalette::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && m_searchIcon)
-        paintSearchIcon();
+    if (event->type() == QEvent::PaletteChange && m_field)
+        applyColors();
 }
 
 void CommandPalette::startLoads()
@@ -453,9 +448,7 @@ void CommandPalette::paintEvent(QPaintEvent *)
 
     QPainterPath shape;
     shape.addRoundedRect(body, panelRadius, panelRadius);
-    QColor fill = palette().color(QPalette::Window);
-    fill.setAlphaF(0.97f);
-    painter.fillPath(shape, fill);
+    painter.fillPath(shape, palette().color(QPalette::Window));
     QColor edge = SystemColors::label(palette());
     edge.setAlphaF(0.12f);
     painter.setPen(QPen(edge, 1));

@@ -90,7 +90,7 @@ protected:
 
 private:
     void startLoads();
-    void paintSearchIcon();
+    void applyColors();
     // Rebuilds the list from the state now.
     void refresh();
     // A refresh on the next turn: models change in bursts.

@@ -63,12 +63,18 @@ const QList<Row> &table()
                [](Workspace &w) { w.documents().newScript(QString(), CodeLanguage::r, std::nullopt); }),
         single(When::always, QStringLiteral("Open File\u2026"), QStringLiteral("folder"), KeyCommand::open,
                [](Workspace &w) { w.documents().openPanel(); }),
+        single(When::always, QStringLiteral("Open Folder\u2026"), QStringLiteral("folder.badge.gearshape"),
+               KeyCommand::openFolder, [](Workspace &w) { w.chooseProject(); }),
         single(When::always, QStringLiteral("Restart R"), QStringLiteral("arrow.counterclockwise"),
                KeyCommand::restartR, [](Workspace &w) { w.restartR(); }),
         single(When::always, QStringLiteral("Interrupt R"), QStringLiteral("stop.fill"), KeyCommand::interruptR,
                [](Workspace &w) { w.session().interrupt(); }),
         single(When::always, QStringLiteral("Clear Console"), QStringLiteral("trash"), KeyCommand::clearConsole,
                [](Workspace &w) { w.console().clear(); }),
+        single(When::always, QStringLiteral("Set Working Directory\u2026"), QStringLiteral("folder"), std::nullopt,
+               [](Workspace &w) { w.chooseWorkingDirectory(); }),
+        single(When::always, QStringLiteral("Clear Workspace\u2026"), QStringLiteral("xmark.bin"), std::nullopt,
+               [](Workspace &w) { w.confirmClearWorkspace(); }),
         // One row for each inspector tab, in the tabs' order.
         {When::always,
          [](Workspace &workspace, const Context &) {

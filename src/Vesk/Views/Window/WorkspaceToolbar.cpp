@@ -1,7 +1,14 @@
 #include "Views/Window/WorkspaceToolbar.h"
 
+#include "App/KeyBindings.h"
+#include "App/Workspace.h"
+#include "Support/Symbols.h"
+#include "Support/SystemColors.h"
 #include "Views/Window/ActivityCapsule.h"
 #include "Views/Window/RunControls.h"
+
+#include <QEvent>
+#include <QToolButton>
 
 namespace vesk {
 
@@ -24,6 +31,29 @@ WorkspaceToolbar::WorkspaceToolbar(Workspace &workspace, QWidget *parent) : QToo
     auto *stretch = new QWidget(this);
     stretch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     addWidget(stretch);
+
+    m_palette = new QToolButton(this);
+    m_palette->setObjectName(QStringLiteral("commandPaletteButton"));
+    m_palette->setAccessibleName(QStringLiteral("Command Palette"));
+    m_palette->setToolTip(
+        KeyBindings::withShortcut(QStringLiteral("Search commands, objects, files and help"), KeyCommand::commandPalette));
+    m_palette->setAutoRaise(true);
+    m_palette->setIconSize(QSize(16, 16));
+    connect(m_palette, &QToolButton::clicked, this, [&workspace] { workspace.setShowPalette(true); });
+    addWidget(m_palette);
+    paintIcons();
+}
+
+void WorkspaceToolbar::paintIcons()
+{
+    m_palette->setIcon(Symbols::icon(QStringLiteral("magnifyingglass"), SystemColors::label(palette()), 16));
+}
+
+void WorkspaceToolbar::changeEvent(QEvent *event)
+{
+    QToolBar::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_palette)
+        paintIcons();
 }
 
 void WorkspaceToolbar::addTrailing(QWidget *widget)

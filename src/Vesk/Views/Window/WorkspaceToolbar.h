@@ -2,6 +2,8 @@
 
 #include <QToolBar>
 
+class QToolButton;
+
 namespace vesk {
 
 class ActivityCapsule;
@@ -17,11 +19,19 @@ public:
 
     RunControls *runControls() const { return m_run; }
     ActivityCapsule *capsule() const { return m_capsule; }
+    // Opens the command palette; never closes it.
+    QToolButton *paletteButton() const { return m_palette; }
     // A button at the trailing edge.
     void addTrailing(QWidget *widget);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void paintIcons();
+
     RunControls *m_run = nullptr;
+    QToolButton *m_palette = nullptr;
     ActivityCapsule *m_capsule = nullptr;
 };
 

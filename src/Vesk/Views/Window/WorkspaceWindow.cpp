@@ -1,12 +1,15 @@
 #include "Views/Window/WorkspaceWindow.h"
 
+#include "App/KeyBindings.h"
 #include "App/WindowLifecycle.h"
 #include "Documents/PathText.h"
+#include "Views/Palette/CommandPalette.h"
 #include "Views/Window/EditedStateTracker.h"
 #include "Views/Window/MainArea.h"
 #include "Views/Window/WindowColumns.h"
 #include "Views/Window/WorkspaceToolbar.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -45,6 +48,17 @@ WorkspaceWindow::WorkspaceWindow(Preferences &preferences, Workspace::Services s
     connect(m_workspace.get(), &Workspace::projectURLChanged, this, &WorkspaceWindow::updateTitle);
     connect(m_workspace.get(), &Workspace::showInspectorChanged, this, &WorkspaceWindow::updateColumns);
     updateTitle();
+
+    // Over everything while the workspace asks for it.
+    CommandPalette::follow(*m_workspace, this);
+    auto *togglePalette = new QAction(QStringLiteral("Command Palette"), this);
+    togglePalette->setObjectName(QStringLiteral("commandPalette"));
+    togglePalette->setShortcuts(KeyBindings::sequences(KeyCommand::commandPalette));
+    togglePalette->setShortcutContext(KeyBindings::context(KeyBinding::Scope::window));
+    connect(togglePalette, &QAction::triggered, this,
+            [this] { m_workspace->setShowPalette(!m_workspace->showPalette()); });
+    addAction(togglePalette);
+
     if (m_workspace->hooks().installMenuBar)
         m_workspace->hooks().installMenuBar(*this, *m_workspace);
 }
