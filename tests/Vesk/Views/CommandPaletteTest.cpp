@@ -4,6 +4,8 @@
 #include "App/KeyBindings.h"
 #include "App/Preferences.h"
 #include "App/Workspace.h"
+#include "Panes/DocumentStore.h"
+#include "Panes/EditorDocument.h"
 #include "Views/Palette/CommandPalette.h"
 #include "Views/Palette/PaletteCommands.h"
 #include "Views/Palette/PaletteRow.h"
@@ -296,4 +298,41 @@ TEST(Workspace, ShowHelpAsksForThePageAndShowsTheHelpTab)
     EXPECT_EQ(asked, (QStringList{"/library/stats/help/lm", "/library/base/help/%5B%5B", "/library/pkg/help/a%2Fb%20c+"}));
     EXPECT_EQ(f.workspace->inspectorTab(), InspectorTab::Help);
     EXPECT_TRUE(f.workspace->showInspector());
+}
+
+TEST(PaletteCommands, ScriptRowsFollowTheSelectedScript)
+{
+    Fixture f;
+    const auto titlesNow = [&] { return titles(PaletteCommands::items(*f.workspace)); };
+    const QStringList scriptRows{"Source Script", "Run All", "Write or Change Code\u2026"};
+    EXPECT_FALSE(titlesNow().contains(QStringLiteral("Run All")));
+
+    struct Case {
+        const char *name;
+        const char *title;
+    };
+    const Case cases[] = {{"analysis.R", "Source Script"}, {"report.Rmd", "Knit Document"}, {"notes.txt", "Source Script"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        f.workspace->documents().newScript(QString(), CodeLanguage::r, QString::fromLatin1(c.name));
+        const QStringList rows = titlesNow();
+        ASSERT_GE(rows.size(), 6);
+        EXPECT_EQ(rows.mid(3, 3), (QStringList{QString::fromUtf8(c.title), "Run All", "Write or Change Code\u2026"}));
+        EXPECT_EQ(rows[6], QStringLiteral("Restart R"));
+    }
+
+    // While a proposal waits on the script, Run All runs nothing and the
+    // workspace reminds the user instead.
+    const std::shared_ptr<EditorDocument> script = f.workspace->documents().selected()->script();
+    script->storeEditedText(QStringLiteral("x <- 1\n"));
+    ASSERT_TRUE(f.workspace->propose(ScriptProposal(QStringLiteral("Analyst"), ScriptProposal::Mode::replaceDocument,
+                                                    QStringLiteral("y <- 2\n"), std::nullopt, std::nullopt)));
+    const QList<PaletteItem> items = PaletteCommands::items(*f.workspace);
+    items[4].action();
+    EXPECT_TRUE(f.workspace->reviewReminder().has_value());
+    EXPECT_TRUE(f.workspace->history().isEmpty());
+
+    // No tab selected: the script rows are gone.
+    f.workspace->documents().setSelectedID(std::nullopt);
+    EXPECT_FALSE(titlesNow().contains(QStringLiteral("Run All")));
 }

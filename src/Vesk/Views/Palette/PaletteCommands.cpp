@@ -65,6 +65,23 @@ const QList<Row> &table()
                [](Workspace &w) { w.documents().openPanel(); }),
         single(When::always, QStringLiteral("Open Folder\u2026"), QStringLiteral("folder.badge.gearshape"),
                KeyCommand::openFolder, [](Workspace &w) { w.chooseProject(); }),
+        // The selected script's rows, each holding that script.
+        {When::script,
+         [](Workspace &workspace, const Context &context) {
+             const std::shared_ptr<EditorDocument> script = context.script;
+             const bool knits = script->language() == CodeLanguage::rMarkdown;
+             return QList<PaletteItem>{
+                 command(workspace, knits ? QStringLiteral("Knit Document") : QStringLiteral("Source Script"),
+                         QStringLiteral("arrow.right.doc.on.clipboard"), KeyCommand::sourceOrKnit,
+                         [script](Workspace &w) { w.source(script); }),
+                 // Refused, with the reminder, while a proposal on it waits.
+                 command(workspace, QStringLiteral("Run All"), QStringLiteral("play.fill"), KeyCommand::runAll,
+                         [script](Workspace &w) { w.runAll(script); }),
+                 command(workspace, QStringLiteral("Write or Change Code\u2026"), QStringLiteral("text.insert"),
+                         KeyCommand::inlineAssist,
+                         [script](Workspace &w) { w.perform(EditorCommand::inlineAssist, script); }),
+             };
+         }},
         single(When::always, QStringLiteral("Restart R"), QStringLiteral("arrow.counterclockwise"),
                KeyCommand::restartR, [](Workspace &w) { w.restartR(); }),
         single(When::always, QStringLiteral("Interrupt R"), QStringLiteral("stop.fill"), KeyCommand::interruptR,
