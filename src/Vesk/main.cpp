@@ -6,7 +6,9 @@
 #include "App/ScriptHooks.h"
 #include "App/SingleInstance.h"
 #include "App/VeskApp.h"
+#include "Agents/ClaudeCLI.h"
 #include "App/WindowMenus.h"
+#include "Views/Settings/SettingsWindow.h"
 #include "Views/Window/WorkspaceWindow.h"
 
 #include <QApplication>
@@ -87,6 +89,8 @@ int main(int argc, char **argv)
         if (running)
             running->newWindow();
     };
+    ClaudeCLI cli(preferences);
+    application.showSettings = [&preferences, &cli] { SettingsWindow::showShared(preferences, cli); };
     options.services.hooks.installMenuBar = WindowMenus::installer(application);
     VeskApp vesk(preferences, std::move(options));
     running = &vesk;

@@ -408,6 +408,11 @@ void VeskCommands::buildView(QMenuBar *bar)
 {
     QMenu *menu = bar->addMenu(QStringLiteral("&View"));
     menu->menuAction()->setObjectName(QStringLiteral("viewMenu"));
+    add(menu, "commandPalette", "Command Palette", KeyCommand::commandPalette, [this] {
+        Workspace &workspace = m_target.workspace();
+        workspace.setShowPalette(!workspace.showPalette());
+    });
+    menu->addSeparator();
     add(menu, "focusEditor", "Focus Editor", KeyCommand::focusEditor, [this] {
         if (const std::shared_ptr<EditorDocument> document = script())
             document->controller().focus();

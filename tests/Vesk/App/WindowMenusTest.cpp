@@ -89,3 +89,34 @@ TEST(WindowMenus, AWindowsMenuBarActsOnItsWorkspaceAndItsFlows)
     ASSERT_TRUE(waitUntil([&] { return !window->isVisible(); }));
     EXPECT_TRUE(kit.registry.all().isEmpty());
 }
+
+TEST(WindowMenus, CommandPaletteAndSettingsReachTheirWindows)
+{
+    WindowTestKit kit;
+    int settings = 0;
+    Workspace::Services services = kit.servicesWithEndingR();
+    WindowMenus::Application application;
+    application.showSettings = [&] { ++settings; };
+    services.hooks.installMenuBar = WindowMenus::installer(application);
+    auto window = kit.window(false, &services);
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    Workspace &workspace = window->workspace();
+
+    QMenu *view = window->findChild<QAction *>("viewMenu")->menu();
+    ASSERT_FALSE(view->actions().isEmpty());
+    EXPECT_EQ(view->actions().first()->text(), QStringLiteral("Command Palette"));
+
+    // One owner of Ctrl+K: a second action on it would make the key
+    // ambiguous, and then it would do nothing.
+    QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return workspace.showPalette(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return !workspace.showPalette(); }));
+
+    QAction *settingsItem = window->findChild<QAction *>("settings");
+    ASSERT_NE(settingsItem, nullptr);
+    EXPECT_EQ(settingsItem->text(), QStringLiteral("Settings…"));
+    settingsItem->trigger();
+    EXPECT_EQ(settings, 1);
+}

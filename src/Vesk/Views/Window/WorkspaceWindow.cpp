@@ -51,6 +51,12 @@ WorkspaceWindow::WorkspaceWindow(Preferences &preferences, Workspace::Services s
 
     // Over everything while the workspace asks for it.
     CommandPalette::follow(*m_workspace, this);
+    if (m_workspace->hooks().installMenuBar) {
+        // The View menu's item owns the key; a second action on it would
+        // make the key ambiguous and neither would fire.
+        m_workspace->hooks().installMenuBar(*this, *m_workspace);
+        return;
+    }
     auto *togglePalette = new QAction(QStringLiteral("Command Palette"), this);
     togglePalette->setObjectName(QStringLiteral("commandPalette"));
     togglePalette->setShortcuts(KeyBindings::sequences(KeyCommand::commandPalette));
@@ -58,9 +64,6 @@ WorkspaceWindow::WorkspaceWindow(Preferences &preferences, Workspace::Services s
     connect(togglePalette, &QAction::triggered, this,
             [this] { m_workspace->setShowPalette(!m_workspace->showPalette()); });
     addAction(togglePalette);
-
-    if (m_workspace->hooks().installMenuBar)
-        m_workspace->hooks().installMenuBar(*this, *m_workspace);
 }
 
 WorkspaceWindow::~WorkspaceWindow()
