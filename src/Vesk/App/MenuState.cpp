@@ -59,16 +59,7 @@ MenuState MenuState::of(Workspace &workspace)
 
 bool MenuState::hasR() const
 {
-    switch (status) {
-    case Kind::Debugging:
-    case Kind::Idle:
-    case Kind::Busy:
-    case Kind::WaitingForInput: return true;
-    case Kind::NotStarted:
-    case Kind::Starting:
-    case Kind::Stopped: return false;
-    }
-    return false;
+    return RSession::Status::isReady(status);
 }
 
 bool MenuState::isEnabled(const QString &item) const

@@ -1,5 +1,6 @@
 #include "App/Workspace.h"
 
+#include "Agents/GraphemeText.h"
 #include "R/RLocator.h"
 #include "R/ToolLocator.h"
 
@@ -43,18 +44,6 @@ qint64 lineBreaks(QStringView text)
             ++count;
     }
     return count;
-}
-
-QString trimSpacesAndTabs(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text[start]))
-        ++start;
-    while (end > start && blank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
 }
 
 std::optional<QString> originText(const ExecOrigin &origin)
@@ -322,7 +311,7 @@ void Workspace::submitConsole()
     const RSession::Status::Kind kind = m_session.status().kind();
     const bool debugging = kind == RSession::Status::Kind::Debugging;
     const bool waiting = kind == RSession::Status::Kind::WaitingForInput;
-    if (trimSpacesAndTabs(text).isEmpty() && !debugging && !waiting)
+    if (GraphemeText::trimmedSpacesAndTabs(text).isEmpty() && !debugging && !waiting)
         return;
     // Ask mode hands the text to the agents; until the window has its agent
     // hub the text stays in the input rather than being lost.

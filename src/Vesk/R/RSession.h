@@ -58,6 +58,21 @@ public:
         static Status waitingForInput() { return Status(Kind::WaitingForInput, 0, QString()); }
 
         Kind kind() const noexcept { return m_kind; }
+        // R is up and can take code (now or after what it is doing).
+        static bool isReady(Kind kind) noexcept
+        {
+            switch (kind) {
+            case Kind::Debugging:
+            case Kind::Idle:
+            case Kind::Busy:
+            case Kind::WaitingForInput: return true;
+            case Kind::NotStarted:
+            case Kind::Starting:
+            case Kind::Stopped: return false;
+            }
+            return false;
+        }
+        bool isReady() const noexcept { return isReady(m_kind); }
         // R's browser level while debugging, 0 otherwise.
         qint64 level() const noexcept { return m_level; }
         // Why R stopped; empty otherwise.

@@ -6,19 +6,7 @@ namespace vesk::RunControlState {
 
 bool runEnabled(const std::optional<CodeLanguage> &selectedScript, const RSession::Status &status)
 {
-    if (!selectedScript)
-        return false;
-    using Kind = RSession::Status::Kind;
-    switch (status.kind()) {
-    case Kind::Debugging:
-    case Kind::Idle:
-    case Kind::Busy:
-    case Kind::WaitingForInput: return true;
-    case Kind::NotStarted:
-    case Kind::Starting:
-    case Kind::Stopped: return false;
-    }
-    return false;
+    return selectedScript && status.isReady();
 }
 
 QString runHelp(const std::optional<CodeLanguage> &selectedScript)
