@@ -6,7 +6,7 @@
 // reached and again at the end. Run with R installed (/usr/bin/R).
 #include "PlainR.h"
 
-#include "App/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "App/Workspace.h"
 #include "Views/Console/ConsoleItemView.h"
 #include "Views/Console/ConsolePane.h"

@@ -1,13 +1,13 @@
 // The `vesk` executable: `vesk [PATH…]` opens a window on a project folder
 // and the files given, or hands them to the Vesk already running.
-#include "App/AppAppearance.h"
-#include "App/LineEditShortcuts.h"
-#include "App/Preferences.h"
-#include "App/ScriptHooks.h"
-#include "App/SingleInstance.h"
-#include "App/VeskApp.h"
+#include "Preferences/AppAppearance.h"
+#include "Keys/LineEditShortcuts.h"
+#include "Preferences/Preferences.h"
+#include "Shell/ScriptHooks.h"
+#include "Shell/SingleInstance.h"
+#include "Shell/VeskApp.h"
 #include "Agents/ClaudeCLI.h"
-#include "App/WindowMenus.h"
+#include "Shell/WindowMenus.h"
 #include "Views/Settings/SettingsWindow.h"
 #include "Views/Window/WorkspaceWindow.h"
 

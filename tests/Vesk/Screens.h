@@ -2,7 +2,7 @@
 
 // Screens of views saved for looking at, under the build folder, in both
 // appearances.
-#include "App/AppAppearance.h"
+#include "Preferences/AppAppearance.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,8 +2,8 @@
 // query lists from the commands, R's global environment, the project's
 // files and R's help topics, with each section's cap and order; what the
 // object and help rows do; and the palette on screen, light and dark.
-#include "App/AppAppearance.h"
-#include "App/Preferences.h"
+#include "Preferences/AppAppearance.h"
+#include "Preferences/Preferences.h"
 #include "App/Workspace.h"
 #include "Views/Palette/CommandPalette.h"
 #include "Views/Palette/PaletteRow.h"

@@ -2,8 +2,8 @@
 // keys pressed through QTest as a user presses them.
 #include "../Vesk/Editor/EditorTestHost.h"
 
-#include "App/AppAppearance.h"
-#include "App/Preferences.h"
+#include "Preferences/AppAppearance.h"
+#include "Preferences/Preferences.h"
 #include "App/Workspace.h"
 #include "Editor/CompletionController.h"
 #include "Editor/CompletionPanel.h"

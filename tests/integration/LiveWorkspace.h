@@ -2,7 +2,7 @@
 
 // A workspace with its own preferences, history folder, clock and alert
 // answers, for tests that start the real R in it.
-#include "App/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "App/Workspace.h"
 
 #include "TestSupport.h"

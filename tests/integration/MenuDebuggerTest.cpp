@@ -1,5 +1,5 @@
 // The Debugger items step R's own browser, and only while R is in it.
-#include "../Vesk/App/MenuTestTarget.h"
+#include "../Vesk/Shell/MenuTestTarget.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // through their editors, is killed with SIGKILL once the autosave has
 // written, and a window started again on the project brings every text
 // back; a second window on the project neither restores nor writes.
-#include "App/Preferences.h"
-#include "App/ScriptHooks.h"
-#include "App/VeskApp.h"
+#include "Preferences/Preferences.h"
+#include "Shell/ScriptHooks.h"
+#include "Shell/VeskApp.h"
 #include "Documents/AutosaveStore.h"
 #include "Documents/SessionState.h"
 #include "Editor/CodeEditorView.h"

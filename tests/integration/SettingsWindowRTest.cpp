@@ -1,7 +1,7 @@
 // The settings window in front of a workspace that runs the real R: what
 // the user sets reaches R, and only when it changes what R has.
 #include "Agents/ClaudeCLI.h"
-#include "App/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "App/Workspace.h"
 #include "Views/Settings/SettingsStepper.h"
 #include "Views/Settings/SettingsWindow.h"

@@ -1,8 +1,8 @@
 // Workspace windows on the real R: starting in a project, the toolbar's
 // Stop and capsule, switching projects, quitting with R busy, and a second
 // launch of the real `vesk` handing a file to the running one.
-#include "App/SingleInstance.h"
-#include "App/VeskApp.h"
+#include "Shell/SingleInstance.h"
+#include "Shell/VeskApp.h"
 #include "Editor/EditorSession.h"
 #include "Editor/VeskTextView.h"
 #include "Views/Console/ConsoleItemView.h"

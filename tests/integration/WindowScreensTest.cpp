@@ -3,8 +3,8 @@
 // the disk-change bar and a proposal. Saved under the build folder's
 // "screens" for a person to look at; the checks here only guard that each
 // state was reached.
-#include "App/AppAppearance.h"
-#include "App/VeskApp.h"
+#include "Preferences/AppAppearance.h"
+#include "Shell/VeskApp.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorSession.h"
 #include "Views/Documents/DocumentArea.h"

@@ -1,7 +1,7 @@
 // A script in the application's window on the real R, with the hooks the
 // application installs: the run keys pressed in its editor, the toolbar's
 // Run, the gutter's breakpoints and the syntax marks reach R and come back.
-#include "App/ScriptHooks.h"
+#include "Shell/ScriptHooks.h"
 #include "Editor/CodeEditorView.h"
 #include "Editor/EditorSession.h"
 #include "Editor/LineNumberGutter.h"

@@ -1,6 +1,6 @@
 // The R path setting as typed ("~/…/R " with a trailing space) starts that
 // R, and the warning under the setting agrees.
-#include "App/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "App/Workspace.h"
 #include "R/RLocator.h"
 

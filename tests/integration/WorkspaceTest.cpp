@@ -1,6 +1,6 @@
 // A workspace driving the real R: the console transcript, restarts and a
 // stalled start.
-#include "App/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "App/Workspace.h"
 #include "Console/WorkspaceChange.h"
 #include "R/RLiteral.h"

@@ -4,7 +4,7 @@
 // beep, the file manager and opened addresses are recorded and answered
 // here, the hooks count their calls, and files live in a temporary folder.
 // R starts only when asked for.
-#include "App/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "App/WindowLifecycle.h"
 #include "App/Workspace.h"
 #include "App/WorkspaceRegistry.h"

@@ -2,7 +2,7 @@
 
 #include "Agents/ClaudeCLILocator.h"
 #include "Background.h"
-#include "App/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "Documents/FileStamp.h"
 
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 
 #include "Agents/AgentProfile.h"
 #include "Agents/GraphemeText.h"
-#include "App/AgentOverrides.h"
-#include "App/Preferences.h"
+#include "Preferences/AgentOverrides.h"
+#include "Preferences/Preferences.h"
 
 namespace vesk::AgentModels {
 

@@ -1,6 +1,6 @@
 #include "App/EditorPreferences.h"
 
-#include "App/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/CodeEditorView.h"
 #include "Editor/EditorSession.h"

@@ -1,7 +1,7 @@
 #include "App/RecentProjects.h"
 
-#include "App/Preferences.h"
-#include "App/RecentItems.h"
+#include "Preferences/Preferences.h"
+#include "Preferences/RecentItems.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "App/SyntaxChecker.h"
 
-#include "App/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "App/Workspace.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"

@@ -1,6 +1,6 @@
 #include "App/WindowLifecycle.h"
 
-#include "App/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "App/RecentProjects.h"
 #include "App/Workspace.h"
 #include "App/WorkspaceRegistry.h"

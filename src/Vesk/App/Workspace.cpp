@@ -5,7 +5,7 @@
 #include "R/ToolLocator.h"
 
 #include "App/HistoryStore.h"
-#include "App/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "App/WorkspaceRegistry.h"
 #include "App/SyntaxChecker.h"
 #include "Console/ANSIText.h"
@@ -157,8 +157,24 @@ void Workspace::bumpStateRevision()
 
 // MARK: Event dispatch
 
+void Workspace::routeEvents(SessionEvent::Kind kind, QObject *owner, EventHandler handler)
+{
+    m_routes.push_back(EventRoute{kind, owner, std::move(handler)});
+}
+
 void Workspace::handle(const SessionEvent &event)
 {
+    // Registered owners first; a handler may register or destroy others, so
+    // the routes are walked by index over a snapshot of their count.
+    const SessionEvent::Kind kind = event.kind();
+    const size_t routeCount = m_routes.size();
+    for (size_t i = 0; i < routeCount && i < m_routes.size(); ++i) {
+        if (m_routes[i].kind != kind || !m_routes[i].owner)
+            continue;
+        const EventHandler handler = m_routes[i].handler;
+        handler(event);
+    }
+    std::erase_if(m_routes, [](const EventRoute &route) { return route.owner.isNull(); });
     using E = SessionEvent;
     using Item = ConsoleModel::Item;
     std::visit(
@@ -245,8 +261,9 @@ void Workspace::handle(const SessionEvent &event)
             } else if constexpr (std::is_same_v<T, E::StartupStalled>) {
                 startupStalled(payload.output);
             }
-            // Plots, data views, files, browser and viewer pages are routed
-            // by the models that show them; interrupted and prompted need
+            // Plot, View, OpenFile, Browse and Viewer belong to the parts that
+            // show them, which take them through routeEvents; with no owner
+            // registered they are dropped here. Interrupted and prompted need
             // only the debugger sync below.
         },
         event.value());

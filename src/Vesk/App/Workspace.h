@@ -5,7 +5,7 @@
 #include "App/InspectorTab.h"
 #include "App/LastRun.h"
 #include "App/ViewerProblem.h"
-#include "App/WorkspaceAlert.h"
+#include "Support/WorkspaceAlert.h"
 #include "App/WorkspaceHooks.h"
 #include "Console/ConsoleModel.h"
 #include "Data/RDataSource.h"
@@ -34,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vesk {
 
@@ -107,6 +108,13 @@ public:
     const WorkspaceHooks &hooks() const { return m_services.hooks; }
     WorkspaceRegistry &registry() const { return *m_services.registry; }
     SyntaxChecker &syntax() { return *m_syntax; }
+
+    // Event routing: each kind of R's events goes to the parts that own it.
+    // An owner registers for the kinds it takes; its handlers run in the order
+    // they were registered, before the workspace's own handling of that kind,
+    // and stop when `owner` is destroyed.
+    using EventHandler = std::function<void(const SessionEvent &)>;
+    void routeEvents(SessionEvent::Kind kind, QObject *owner, EventHandler handler);
 
     const QList<REnvObject> &environment() const { return m_environment; }
     const QString &workingDirectory() const { return m_workingDirectory; }
@@ -435,6 +443,13 @@ private:
     // Destroyed before the session and the console, which they never outlive.
     std::unique_ptr<DocumentStore> m_documents;
     std::unique_ptr<SyntaxChecker> m_syntax;
+    struct EventRoute
+    {
+        SessionEvent::Kind kind;
+        QPointer<QObject> owner;
+        EventHandler handler;
+    };
+    std::vector<EventRoute> m_routes;
 };
 
 } // namespace vesk

@@ -1,6 +1,6 @@
 #include "App/Workspace.h"
 
-#include "App/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "App/RecentProjects.h"
 #include "Documents/PathText.h"
 #include "Panes/DocumentStore.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/KeyCommand.h"
+#include "Keys/KeyCommand.h"
 #include "Editor/BindingBuffers.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/CodeEditorView.h"

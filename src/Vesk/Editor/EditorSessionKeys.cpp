@@ -4,7 +4,7 @@
 // the editor's scope in the table of key bindings.
 #include "Editor/EditorSession.h"
 
-#include "App/KeyBindings.h"
+#include "Keys/KeyBindings.h"
 #include "Editor/VeskTextView.h"
 #include "RSyntax/RIndenter.h"
 #include "RSyntax/RSourceSnapshot.h"

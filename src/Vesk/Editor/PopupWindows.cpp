@@ -1,7 +1,7 @@
 #include "Editor/PopupWindows.h"
 
 
-#include "App/AppAppearance.h"
+#include "Preferences/AppAppearance.h"
 
 #include <QPainter>
 #include <QPainterPath>

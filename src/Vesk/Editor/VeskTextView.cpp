@@ -1,7 +1,7 @@
 #include "Editor/VeskTextView.h"
 
-#include "App/AppAppearance.h"
-#include "App/KeyBindings.h"
+#include "Preferences/AppAppearance.h"
+#include "Keys/KeyBindings.h"
 #include "Editor/EditorSession.h"
 #include "Editor/EditorTheme.h"
 #include "Editor/LineNumberGutter.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/KeyBinding.h"
+#include "Keys/KeyBinding.h"
 #include "Editor/DecorationStyle.h"
 #include "Editor/TextFinderAction.h"
 #include "RSyntax/RTextEdit.h"

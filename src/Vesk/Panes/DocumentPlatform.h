@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/WorkspaceAlert.h"
+#include "Support/WorkspaceAlert.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "Panes/RecentFiles.h"
 
-#include "App/Preferences.h"
-#include "App/RecentItems.h"
+#include "Preferences/Preferences.h"
+#include "Preferences/RecentItems.h"
 #include "Documents/RecentList.h"
 #include "Panes/DocumentPlatform.h"
 

@@ -1,6 +1,6 @@
 #include "Support/DynamicColor.h"
 
-#include "App/AppAppearance.h"
+#include "Preferences/AppAppearance.h"
 
 #include <QPalette>
 

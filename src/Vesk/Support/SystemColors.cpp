@@ -1,6 +1,6 @@
 #include "Support/SystemColors.h"
 
-#include "App/AppAppearance.h"
+#include "Preferences/AppAppearance.h"
 #include "Support/DynamicColor.h"
 
 #include <QPalette>

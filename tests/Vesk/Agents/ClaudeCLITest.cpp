@@ -1,7 +1,7 @@
 // The CLI status service with the test's own HOME, SHELL and PATH: no CLI
 // or shell of the machine takes part.
 #include "Agents/ClaudeCLI.h"
-#include "App/Preferences.h"
+#include "Preferences/Preferences.h"
 
 #include "TestSupport.h"
 

@@ -1,7 +1,7 @@
 #include "Agents/AgentProfile.h"
 #include "App/AgentModels.h"
-#include "App/AgentOverrides.h"
-#include "App/Preferences.h"
+#include "Preferences/AgentOverrides.h"
+#include "Preferences/Preferences.h"
 
 #include <QTemporaryDir>
 

@@ -1,5 +1,5 @@
-#include "App/Preferences.h"
-#include "App/RecentItems.h"
+#include "Preferences/Preferences.h"
+#include "Preferences/RecentItems.h"
 #include "App/RecentProjects.h"
 
 #include <QDir>

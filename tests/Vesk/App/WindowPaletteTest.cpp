@@ -1,7 +1,7 @@
 // The command palette in its window: the key and the toolbar button open
 // it over everything, the key closes it again, and a row's panel opens
 // with the palette already gone.
-#include "App/LineEditShortcuts.h"
+#include "Keys/LineEditShortcuts.h"
 #include "Views/Palette/CommandPalette.h"
 #include "Views/Palette/PaletteRow.h"
 #include "Views/Window/WorkspaceToolbar.h"

@@ -1,5 +1,5 @@
 #include "App/HistoryStore.h"
-#include "App/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "App/Workspace.h"
 
 #include "TestSupport.h"

@@ -1,6 +1,6 @@
 #include "EditorTestHost.h"
 
-#include "App/AppAppearance.h"
+#include "Preferences/AppAppearance.h"
 
 #include <QApplication>
 #include <QDir>

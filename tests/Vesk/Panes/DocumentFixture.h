@@ -3,7 +3,7 @@
 // A workspace whose desktop is the test: alerts, panels, the beep, default
 // applications and the desktop's recent documents are recorded and
 // answered here. Files live in a temporary folder; R starts only when asked.
-#include "App/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "App/Workspace.h"
 #include "Panes/DocumentStore.h"
 

@@ -1,7 +1,7 @@
 #include "DocumentFixture.h"
 
 #include "Panes/RecentFiles.h"
-#include "App/RecentItems.h"
+#include "Preferences/RecentItems.h"
 
 using namespace vesk;
 using test::DocumentFixture;

@@ -1,8 +1,8 @@
 // The command palette without R: its command table, its keys and clicks,
 // the order of closing and running, and what each opening loads.
-#include "App/AppAppearance.h"
-#include "App/KeyBindings.h"
-#include "App/Preferences.h"
+#include "Preferences/AppAppearance.h"
+#include "Keys/KeyBindings.h"
+#include "Preferences/Preferences.h"
 #include "App/Workspace.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"

@@ -1,9 +1,9 @@
 // The settings window offscreen: its controls store their preference at
 // once, opening it stores nothing, and every window follows a change.
 #include "Agents/ClaudeCLI.h"
-#include "App/AppAppearance.h"
+#include "Preferences/AppAppearance.h"
 #include "App/EditorPreferences.h"
-#include "App/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/CodeEditorView.h"
 #include "Editor/EditorSession.h"

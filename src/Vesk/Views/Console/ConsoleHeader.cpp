@@ -1,6 +1,6 @@
 #include "Views/Console/ConsoleHeader.h"
 
-#include "App/KeyBindings.h"
+#include "Keys/KeyBindings.h"
 #include "App/Workspace.h"
 #include "Documents/PathText.h"
 #include "Support/Symbols.h"

@@ -1,6 +1,6 @@
 #include "Views/Console/ConsolePane.h"
 
-#include "App/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "App/Workspace.h"
 #include "Support/SystemColors.h"
 #include "Views/Console/ConsoleHeader.h"

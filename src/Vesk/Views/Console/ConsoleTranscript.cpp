@@ -1,6 +1,6 @@
 #include "Views/Console/ConsoleTranscript.h"
 
-#include "App/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "App/Workspace.h"
 #include "Console/ANSIText.h"
 #include "Support/SystemColors.h"

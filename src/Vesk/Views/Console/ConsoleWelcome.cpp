@@ -1,6 +1,6 @@
 #include "Views/Console/ConsoleWelcome.h"
 
-#include "App/KeyBindings.h"
+#include "Keys/KeyBindings.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
 #include "Support/WidgetInk.h"

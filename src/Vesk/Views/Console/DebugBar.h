@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/DebugState.h"
-#include "App/KeyCommand.h"
+#include "Keys/KeyCommand.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "Views/Documents/DocumentTab.h"
 
-#include "App/KeyBindings.h"
+#include "Keys/KeyBindings.h"
 #include "Panes/DocumentStore.h"
 #include "Support/Symbols.h"
 #include "Support/SystemColors.h"

@@ -1,6 +1,6 @@
 #include "Views/Documents/DocumentTabBar.h"
 
-#include "App/KeyBindings.h"
+#include "Keys/KeyBindings.h"
 #include "App/Workspace.h"
 #include "Documents/DocumentTemplates.h"
 #include "Panes/DocumentStore.h"

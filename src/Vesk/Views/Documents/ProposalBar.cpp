@@ -1,6 +1,6 @@
 #include "Views/Documents/ProposalBar.h"
 
-#include "App/KeyBindings.h"
+#include "Keys/KeyBindings.h"
 #include "App/Workspace.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"

@@ -1,8 +1,8 @@
 #include "Views/Documents/ScriptEditor.h"
 
 #include "App/EditorPreferences.h"
-#include "App/KeyBindings.h"
-#include "App/Preferences.h"
+#include "Keys/KeyBindings.h"
+#include "Preferences/Preferences.h"
 #include "App/Workspace.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/CodeEditorView.h"

@@ -1,6 +1,6 @@
 #include "Views/FindBar/FindBar.h"
 
-#include "App/KeyBindings.h"
+#include "Keys/KeyBindings.h"
 #include "Search/TextMatcher.h"
 #include "Support/SystemColors.h"
 

@@ -1,7 +1,7 @@
 #include "Views/Palette/PaletteCommands.h"
 
 #include "App/InspectorTab.h"
-#include "App/KeyBindings.h"
+#include "Keys/KeyBindings.h"
 #include "App/Workspace.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/AgentOverrides.h"
+#include "Preferences/AgentOverrides.h"
 #include "Views/Settings/SettingsForm.h"
 
 class QCheckBox;

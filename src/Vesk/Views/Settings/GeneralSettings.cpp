@@ -1,6 +1,6 @@
 #include "Views/Settings/GeneralSettings.h"
 
-#include "App/AppAppearance.h"
+#include "Preferences/AppAppearance.h"
 #include "Views/Settings/SettingsSection.h"
 
 namespace vesk {

@@ -1,6 +1,6 @@
 #include "Views/Settings/RSettings.h"
 
-#include "App/AppAppearance.h"
+#include "Preferences/AppAppearance.h"
 #include "R/RLocator.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/Preferences.h"
+#include "Preferences/Preferences.h"
 
 #include <QList>
 #include <QPointer>

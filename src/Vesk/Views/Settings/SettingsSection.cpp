@@ -1,6 +1,6 @@
 #include "Views/Settings/SettingsSection.h"
 
-#include "App/AppAppearance.h"
+#include "Preferences/AppAppearance.h"
 #include "Views/Settings/Note.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "Views/Settings/SettingsWindow.h"
 
 #include "Agents/ClaudeCLI.h"
-#include "App/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "Views/Settings/AgentSettings.h"
 #include "Views/Settings/EditorSettings.h"
 #include "Views/Settings/GeneralSettings.h"

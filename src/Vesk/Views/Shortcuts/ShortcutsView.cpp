@@ -1,7 +1,7 @@
 #include "Views/Shortcuts/ShortcutsView.h"
 
 #include "App/InspectorTab.h"
-#include "App/KeyBindings.h"
+#include "Keys/KeyBindings.h"
 #include "App/NavigatorTab.h"
 #include "CharacterClasses.h"
 #include "Support/SystemColors.h"

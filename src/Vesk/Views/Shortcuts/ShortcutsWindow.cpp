@@ -1,6 +1,6 @@
 #include "Views/Shortcuts/ShortcutsWindow.h"
 
-#include "App/KeyBindings.h"
+#include "Keys/KeyBindings.h"
 #include "Views/Shortcuts/ShortcutsView.h"
 
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "Views/Window/EditorConsoleSplit.h"
 
-#include "App/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "Support/SystemColors.h"
 #include "Views/Window/SplitGeometry.h"
 #include "Views/Window/SplitHandle.h"

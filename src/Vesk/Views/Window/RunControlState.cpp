@@ -1,6 +1,6 @@
 #include "Views/Window/RunControlState.h"
 
-#include "App/KeyBindings.h"
+#include "Keys/KeyBindings.h"
 
 namespace vesk::RunControlState {
 

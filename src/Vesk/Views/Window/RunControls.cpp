@@ -1,6 +1,6 @@
 #include "Views/Window/RunControls.h"
 
-#include "App/KeyBindings.h"
+#include "Keys/KeyBindings.h"
 #include "App/Workspace.h"
 #include "Panes/DocumentStore.h"
 #include "Support/Symbols.h"

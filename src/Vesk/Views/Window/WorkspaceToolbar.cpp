@@ -1,6 +1,6 @@
 #include "Views/Window/WorkspaceToolbar.h"
 
-#include "App/KeyBindings.h"
+#include "Keys/KeyBindings.h"
 #include "App/Workspace.h"
 #include "Support/Symbols.h"
 #include "Support/SystemColors.h"

@@ -1,6 +1,6 @@
 #include "Views/Window/WorkspaceWindow.h"
 
-#include "App/KeyBindings.h"
+#include "Keys/KeyBindings.h"
 #include "App/WindowLifecycle.h"
 #include "Documents/PathText.h"
 #include "Views/Palette/CommandPalette.h"

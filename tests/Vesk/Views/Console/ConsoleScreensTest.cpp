@@ -3,7 +3,7 @@
 // tests).
 #include "ConsoleViewsFixture.h"
 
-#include "App/AppAppearance.h"
+#include "Preferences/AppAppearance.h"
 #include "Console/WorkspaceChange.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 // A workspace whose R is never started, its console filled by hand, and a
 // shown console pane over it.
-#include "App/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "App/Workspace.h"
 #include "Views/Console/ConsolePane.h"
 #include "Views/Console/ConsoleTranscript.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/AgentOverride.h"
-#include "App/AppAppearance.h"
+#include "Preferences/AgentOverride.h"
+#include "Preferences/AppAppearance.h"
 
 #include <QByteArray>
 #include <QMap>

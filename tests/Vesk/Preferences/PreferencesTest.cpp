@@ -1,5 +1,5 @@
-#include "App/AppAppearance.h"
-#include "App/Preferences.h"
+#include "Preferences/AppAppearance.h"
+#include "Preferences/Preferences.h"
 
 #include <QApplication>
 #include <QFile>

@@ -2,8 +2,8 @@
 
 // A workspace window as the menu bar meets it: a plain main window with a
 // menu bar built by VeskCommands, the window's flows counted here.
-#include "App/MenuTarget.h"
-#include "App/VeskCommands.h"
+#include "Shell/MenuTarget.h"
+#include "Shell/VeskCommands.h"
 #include "App/WorkspaceHooks.h"
 #include "Panes/EditorDocument.h"
 

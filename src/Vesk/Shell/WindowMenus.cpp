@@ -1,6 +1,6 @@
-#include "App/WindowMenus.h"
+#include "Shell/WindowMenus.h"
 
-#include "App/VeskCommands.h"
+#include "Shell/VeskCommands.h"
 #include "App/Workspace.h"
 
 #include <QMainWindow>

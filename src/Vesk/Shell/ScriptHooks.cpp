@@ -1,4 +1,4 @@
-#include "App/ScriptHooks.h"
+#include "Shell/ScriptHooks.h"
 
 #include "App/SyntaxChecker.h"
 #include "App/Workspace.h"

@@ -1,6 +1,6 @@
-#include "App/AgentOverrides.h"
+#include "Preferences/AgentOverrides.h"
 
-#include "App/Preferences.h"
+#include "Preferences/Preferences.h"
 
 namespace vesk {
 

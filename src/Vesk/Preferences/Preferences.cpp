@@ -1,4 +1,4 @@
-#include "App/Preferences.h"
+#include "Preferences/Preferences.h"
 
 #include "JSONValue.h"
 

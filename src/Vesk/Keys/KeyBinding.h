@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/KeyCommand.h"
+#include "Keys/KeyCommand.h"
 
 #include <QKeySequence>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "App/OpenRecentMenu.h"
+#include "Shell/OpenRecentMenu.h"
 
-#include "App/RecentItems.h"
+#include "Preferences/RecentItems.h"
 #include "App/RecentProjects.h"
 #include "Documents/RecentList.h"
 #include "Panes/DocumentPlatform.h"

@@ -1,4 +1,4 @@
-#include "App/RecentItems.h"
+#include "Preferences/RecentItems.h"
 
 namespace vesk {
 

@@ -1,4 +1,4 @@
-#include "App/VeskApp.h"
+#include "Shell/VeskApp.h"
 
 #include "App/RecentProjects.h"
 #include "App/WorkspaceRegistry.h"

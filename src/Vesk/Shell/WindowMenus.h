@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/MenuTarget.h"
+#include "Shell/MenuTarget.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "App/MenuState.h"
+#include "Shell/MenuState.h"
 
 #include "App/Workspace.h"
 #include "Panes/DocumentStore.h"

@@ -1,6 +1,6 @@
-#include "App/AppAppearance.h"
+#include "Preferences/AppAppearance.h"
 
-#include "App/Preferences.h"
+#include "Preferences/Preferences.h"
 
 #include <QApplication>
 #include <QPalette>

@@ -1,7 +1,7 @@
 // The socket through which a later launch hands its paths to the running
 // Vesk. The later launch runs on a thread of its own here, as it would be a
 // process of its own.
-#include "App/SingleInstance.h"
+#include "Shell/SingleInstance.h"
 
 #include "TestSupport.h"
 

@@ -1,6 +1,6 @@
-#include "App/LineEditShortcuts.h"
+#include "Keys/LineEditShortcuts.h"
 
-#include "App/KeyBindings.h"
+#include "Keys/KeyBindings.h"
 
 #include <QAction>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
-#include "App/MenuState.h"
+#include "Shell/MenuState.h"
 #include "App/RecentProjects.h"
-#include "App/VeskCommands.h"
+#include "Shell/VeskCommands.h"
 #include "Documents/DocumentTemplates.h"
 #include "Editor/CodeEditorView.h"
 #include "Editor/EditorSession.h"

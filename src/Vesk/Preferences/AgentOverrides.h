@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/AgentOverride.h"
+#include "Preferences/AgentOverride.h"
 
 #include <QMap>
 #include <QString>

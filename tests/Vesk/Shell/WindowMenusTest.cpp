@@ -1,7 +1,7 @@
 // The menus on a real workspace window, installed through the window's
 // hook as the application does it.
-#include "App/VeskCommands.h"
-#include "App/WindowMenus.h"
+#include "Shell/VeskCommands.h"
+#include "Shell/WindowMenus.h"
 #include "Editor/CodeEditorView.h"
 #include "Editor/EditorSession.h"
 #include "Editor/VeskTextView.h"

@@ -1,4 +1,4 @@
-#include "App/KeyBindings.h"
+#include "Keys/KeyBindings.h"
 
 namespace vesk {
 

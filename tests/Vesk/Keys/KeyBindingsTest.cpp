@@ -1,5 +1,5 @@
-#include "App/KeyBindings.h"
-#include "App/LineEditShortcuts.h"
+#include "Keys/KeyBindings.h"
+#include "Keys/LineEditShortcuts.h"
 
 #include <QAction>
 #include <QApplication>
