@@ -118,7 +118,7 @@ TEST(Breakpoints, TheGutterStopsRInASourcedScript)
         forward(event);
         if (!event.get<SessionEvent::DebugLocation>())
             return;
-        EXPECT_EQ(f.workspace->debug()->file, file);
+        EXPECT_EQ(f.workspace->debugger().debug()->file, file);
         marked.append(editor.session().debugLine().value_or(-1));
         QTimer::singleShot(0, &session, [&session] { session.sendRaw(QStringLiteral("c")); });
     });

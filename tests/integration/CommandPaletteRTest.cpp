@@ -81,7 +81,7 @@ struct LivePalette {
     }
     CommandPalette *open()
     {
-        workspace->setShowPalette(true);
+        workspace->viewState().setShowPalette(true);
         CommandPalette *palette = CommandPalette::shown(host.get());
         EXPECT_NE(palette, nullptr);
         if (palette) {
@@ -234,10 +234,10 @@ TEST(CommandPaletteR, ObjectRowsPrintAsTypedAndHelpRowsOpenTheirPage)
     ASSERT_FALSE(palette->rows().isEmpty());
     ASSERT_EQ(palette->rows()[0]->item().section, Section::objects);
     QTest::keyClick(palette->field(), Qt::Key_Return);
-    EXPECT_FALSE(p.workspace->showPalette());
+    EXPECT_FALSE(p.workspace->viewState().showPalette());
     ASSERT_TRUE(p.idle());
-    ASSERT_FALSE(p.workspace->history().isEmpty());
-    EXPECT_EQ(p.workspace->history().last().code, QStringLiteral("`my value`"));
+    ASSERT_FALSE(p.workspace->consoleHistory().history().isEmpty());
+    EXPECT_EQ(p.workspace->consoleHistory().history().last().code, QStringLiteral("`my value`"));
     const ConsoleModel::Cell &cell = p.workspace->console().cells().last();
     EXPECT_EQ(cell.code, QStringLiteral("`my value`"));
 
@@ -251,7 +251,7 @@ TEST(CommandPaletteR, ObjectRowsPrintAsTypedAndHelpRowsOpenTheirPage)
     ASSERT_EQ(row->item().title, QStringLiteral("lm.fit"));
     QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
     EXPECT_EQ(pages, QStringList{QStringLiteral("/library/stats/help/lm.fit")});
-    EXPECT_EQ(p.workspace->inspectorTab(), InspectorTab::Help);
+    EXPECT_EQ(p.workspace->viewState().inspectorTab(), InspectorTab::Help);
 }
 
 TEST(CommandPaletteR, ScreensLightAndDark)
@@ -276,7 +276,7 @@ TEST(CommandPaletteR, ScreensLightAndDark)
             test::pumpEvents(20);
             const QString name = QStringLiteral("/palette-%1-%2.png").arg(*query ? "results" : "commands", suffix);
             EXPECT_TRUE(p.host->grab().toImage().save(folder + name));
-            p.workspace->setShowPalette(false);
+            p.workspace->viewState().setShowPalette(false);
         }
     }
 }

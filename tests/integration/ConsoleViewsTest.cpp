@@ -163,13 +163,13 @@ TEST(ConsoleViews, DebugRerunsTheFailingCodeIntoTheBrowserAndTheBarSteps)
     EXPECT_FALSE(c.pane.debugBar()->isVisible());
 
     QTest::mouseClick(card->debugButton(), Qt::LeftButton);
-    EXPECT_TRUE(c.workspace().debugOnError());
-    ASSERT_TRUE(test::waitUntil([&] { return c.status() == RSession::Status::Kind::Debugging && c.workspace().debug() &&
-                                             !c.workspace().debug()->frames.isEmpty(); },
+    EXPECT_TRUE(c.workspace().debugger().debugOnError());
+    ASSERT_TRUE(test::waitUntil([&] { return c.status() == RSession::Status::Kind::Debugging && c.workspace().debugger().debug() &&
+                                             !c.workspace().debugger().debug()->frames.isEmpty(); },
                                 60000));
     c.settle();
     EXPECT_TRUE(c.pane.debugBar()->isVisible());
-    EXPECT_EQ(c.workspace().debug()->frames.last().call, QStringLiteral("f()"));
+    EXPECT_EQ(c.workspace().debugger().debug()->frames.last().call, QStringLiteral("f()"));
     EXPECT_TRUE(c.pane.debugBar()->locationText().startsWith(QStringLiteral("Paused in f()")))
         << c.pane.debugBar()->locationText().toStdString();
     EXPECT_EQ(c.pane.input()->shownPrompt().text, QStringLiteral("Browse[1]"));
@@ -196,9 +196,9 @@ TEST(ConsoleViews, DebugRerunsTheFailingCodeIntoTheBrowserAndTheBarSteps)
     ASSERT_TRUE(c.w.idle());
     c.settle();
     EXPECT_FALSE(c.pane.debugBar()->isVisible());
-    EXPECT_EQ(c.workspace().debug(), std::nullopt);
+    EXPECT_EQ(c.workspace().debugger().debug(), std::nullopt);
     // The setting from before the rerun is back, in R too.
-    ASSERT_TRUE(test::waitUntil([&] { return !c.workspace().debugOnError(); }, 60000));
+    ASSERT_TRUE(test::waitUntil([&] { return !c.workspace().debugger().debugOnError(); }, 60000));
     c.w.run(QStringLiteral("f()"));
     EXPECT_EQ(c.status(), RSession::Status::Kind::Idle);
     // A click after the browser ended sends nothing.

@@ -32,16 +32,16 @@ struct Knitting : DocumentFixture {
     // Knits and waits for the knit's end.
     void knit(const std::shared_ptr<EditorDocument> &document)
     {
-        workspace->knit(document);
-        EXPECT_EQ(workspace->viewerActivity(), QStringLiteral("Knitting ") + document->title());
-        EXPECT_TRUE(test::waitUntil([&] { return !workspace->viewerActivity(); }, 120000));
+        workspace->knitting().knit(document);
+        EXPECT_EQ(workspace->viewState().viewerActivity(), QStringLiteral("Knitting ") + document->title());
+        EXPECT_TRUE(test::waitUntil([&] { return !workspace->viewState().viewerActivity(); }, 120000));
         EXPECT_TRUE(settled(*workspace));
     }
     QString knitMessage() const
     {
-        if (!workspace->viewerProblem())
+        if (!workspace->viewState().viewerProblem())
             return QString();
-        const auto *failed = std::get_if<ViewerProblem::KnitFailed>(&workspace->viewerProblem()->value);
+        const auto *failed = std::get_if<ViewerProblem::KnitFailed>(&workspace->viewState().viewerProblem()->value);
         return failed ? failed->message : QStringLiteral("(another problem)");
     }
 };
@@ -58,7 +58,7 @@ TEST(Knit, RMarkdownRendersInTheSessionAndOpensTheReport)
     k.knit(document);
     const QString html = k.path(QStringLiteral("my report/report.html"));
     EXPECT_TRUE(QFileInfo(html).isFile());
-    EXPECT_EQ(k.workspace->viewerProblem(), std::nullopt);
+    EXPECT_EQ(k.workspace->viewState().viewerProblem(), std::nullopt);
     ASSERT_EQ(k.browsed.size(), 1);
     EXPECT_EQ(QFileInfo(k.browsed[0].toLocalFile()).canonicalFilePath(), QFileInfo(html).canonicalFilePath());
     EXPECT_EQ(test::ask(*k.workspace, QStringLiteral("cat(exists(\"x\"))")), QStringLiteral("FALSE"))
@@ -85,7 +85,7 @@ TEST(Knit, QuartoGoesToTheQuartoCommand)
 
     const std::shared_ptr<EditorDocument> good = k.open(k.write(QStringLiteral("q/it works.qmd"), "# Q\n"));
     k.knit(good);
-    EXPECT_EQ(k.workspace->viewerProblem(), std::nullopt);
+    EXPECT_EQ(k.workspace->viewState().viewerProblem(), std::nullopt);
     const QString html = k.path(QStringLiteral("q/it works.html"));
     EXPECT_TRUE(QFileInfo(html).isFile());
     ASSERT_EQ(k.browsed.size(), 1);

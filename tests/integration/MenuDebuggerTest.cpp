@@ -97,7 +97,7 @@ TEST(MenuDebugger, DebugOnErrorOutlivesARestartOfR)
     ASSERT_TRUE(isIdle(workspace));
     QAction *debugOnError = f.action("debugOnError");
     debugOnError->trigger();
-    ASSERT_TRUE(workspace.debugOnError());
+    ASSERT_TRUE(workspace.debugger().debugOnError());
     EXPECT_TRUE(debugOnError->isChecked());
 
     // The new R hears of the setting again, so an error still stops in its
@@ -114,7 +114,7 @@ TEST(MenuDebugger, DebugOnErrorOutlivesARestartOfR)
 
     // Off, and restarted again: the error only ends the run.
     debugOnError->trigger();
-    EXPECT_FALSE(workspace.debugOnError());
+    EXPECT_FALSE(workspace.debugger().debugOnError());
     EXPECT_FALSE(debugOnError->isChecked());
     workspace.restartR();
     ASSERT_TRUE(isIdle(workspace));

@@ -38,7 +38,7 @@ public:
                          [this, doc] { view->setBreakpoints(doc->breakpoints()); });
         QObject::connect(doc, &EditorDocument::diagnosticsChanged, view.get(),
                          [this, doc] { view->setDiagnostics(doc->diagnostics()); });
-        QObject::connect(&m_workspace, &Workspace::debugChanged, view.get(), [this] { view->setDebugLine(debugLine()); });
+        QObject::connect(&m_workspace.debugger(), &DebuggerState::debugChanged, view.get(), [this] { view->setDebugLine(debugLine()); });
         const std::weak_ptr<EditorDocument> weak = m_document;
         view->setOnToggleBreakpoint([this, weak](int line) {
             if (const auto target = weak.lock())
@@ -105,7 +105,7 @@ private:
     // untitled script's code went to R under.
     std::optional<int> debugLine() const
     {
-        const std::optional<DebugState> &debug = m_workspace.debug();
+        const std::optional<DebugState> &debug = m_workspace.debugger().debug();
         if (!debug || !debug->file || !debug->line)
             return std::nullopt;
         if ((m_document->url() && m_document->path() == *debug->file) || m_document->title() == *debug->file)

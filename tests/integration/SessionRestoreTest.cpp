@@ -127,7 +127,9 @@ VESK_TEST_STANDIN(session_window)
     preferences.registerDefaults();
 
     VeskApp::Options options;
-    options.services.documentPlatform.alert = [](const WorkspaceAlert &) { return -1; };
+    options.services.documentPlatform.alert = [](const WorkspaceAlert &, QObject *, WorkspaceAlert::Answer answer) {
+        answer(-1);
+    };
     ScriptHooks::install(options.services.hooks);
     VeskApp vesk(preferences, options);
     const auto launch = [&] {

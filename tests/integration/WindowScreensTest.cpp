@@ -14,6 +14,7 @@
 #include "Views/Window/MainArea.h"
 
 #include "WindowTestKit.h"
+#include "App/ProposalReview.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -118,20 +119,20 @@ TEST_P(WindowScreens, TypicalStates)
     ScriptProposal proposal(QStringLiteral("Analyst"), ScriptProposal::Mode::replaceDocument,
                             QStringLiteral("# Load data ----\nbills <- read.csv(\"bills.csv\")\nsummary(bills)\n"),
                             std::nullopt, QStringLiteral("Reads the measurements from the CSV file instead of typing them in."));
-    ASSERT_TRUE(workspace.propose(proposal));
+    ASSERT_TRUE(workspace.proposals().propose(proposal));
     ASSERT_TRUE(waitUntil([&] { return area.scriptEditor() && area.scriptEditor()->proposalBar(); }));
     save(*window, QStringLiteral("window-proposal") + suffix);
-    workspace.rejectProposal();
+    workspace.proposals().rejectProposal();
 
     // The command palette over it all, with an object, files and help.
-    workspace.setShowPalette(true);
+    workspace.viewState().setShowPalette(true);
     CommandPalette *palette = CommandPalette::shown(window);
     ASSERT_NE(palette, nullptr);
     ASSERT_TRUE(waitUntil([&] { return palette->hasTopics() && palette->hasListedFiles(); }, 60000));
     QTest::keyClicks(palette->field(), QStringLiteral("re"));
     ASSERT_TRUE(waitUntil([&] { return !palette->headers().isEmpty(); }));
     save(*window, QStringLiteral("window-palette") + suffix);
-    workspace.setShowPalette(false);
+    workspace.viewState().setShowPalette(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, WindowScreens, testing::Values(AppAppearance::Light, AppAppearance::Dark),

@@ -62,7 +62,7 @@ TEST(Workspace, RunsConsoleCodeIntoTheTranscript)
     ASSERT_TRUE(w.workspace->console().lastError());
     EXPECT_EQ(w.workspace->console().lastError()->message, QStringLiteral("boom"));
     EXPECT_FALSE(w.workspace->lastRun()->ok);
-    EXPECT_EQ(w.workspace->history().size(), 2);
+    EXPECT_EQ(w.workspace->consoleHistory().history().size(), 2);
 }
 
 TEST(Workspace, LeadingBlankLinesMoveTheSourceLine)
@@ -83,7 +83,7 @@ TEST(Workspace, CrashedRRestartsAtMostThreeTimesAMinute)
 {
     LiveWorkspace w;
     w.workspace->run(QStringLiteral("before <- 1"), ExecOrigin::console(), std::nullopt, 1);
-    const QList<HistoryEntry> history = w.workspace->history();
+    const QList<HistoryEntry> history = w.workspace->consoleHistory().history();
     w.workspace->startR(false);
     ASSERT_TRUE(w.idle());
     const QString restarted = QStringLiteral(" Starting a new session\u2026");
@@ -101,7 +101,7 @@ TEST(Workspace, CrashedRRestartsAtMostThreeTimesAMinute)
     test::pumpEvents(200);
     EXPECT_EQ(w.workspace->session().status().kind(), RSession::Status::Kind::Stopped);
     EXPECT_EQ(w.notesEndingWith(restarted), 3);
-    EXPECT_EQ(w.workspace->history(), history);
+    EXPECT_EQ(w.workspace->consoleHistory().history(), history);
 
     // A minute later the user's restart works and a crash restarts again.
     w.clock = w.clock.addSecs(61);
@@ -111,7 +111,7 @@ TEST(Workspace, CrashedRRestartsAtMostThreeTimesAMinute)
     w.workspace->run(QStringLiteral("tools::pskill(Sys.getpid(), 9)"), ExecOrigin::system(), std::nullopt, 1);
     ASSERT_TRUE(test::waitUntil([&] { return w.notesEndingWith(restarted) == 4; }, 60000));
     ASSERT_TRUE(w.idle());
-    EXPECT_EQ(w.workspace->history(), history);
+    EXPECT_EQ(w.workspace->consoleHistory().history(), history);
 }
 
 TEST(Workspace, StalledStartOffersARestartWithoutTheStartupFile)
@@ -148,13 +148,13 @@ TEST(Workspace, DebuggerStateFollowsTheBrowser)
     // prompt does what is typed go to the browser.
     ASSERT_TRUE(test::waitUntil(
         [&] {
-            return w.workspace->debug() && !w.workspace->debug()->variables.isEmpty()
+            return w.workspace->debugger().debug() && !w.workspace->debugger().debug()->variables.isEmpty()
                 && w.workspace->session().status().kind() == RSession::Status::Kind::Debugging;
         },
         60000));
-    EXPECT_EQ(w.workspace->debug()->level, 1);
+    EXPECT_EQ(w.workspace->debugger().debug()->level, 1);
     QStringList names;
-    for (const REnvObject &object : w.workspace->debug()->variables)
+    for (const REnvObject &object : w.workspace->debugger().debug()->variables)
         names.append(object.name);
     EXPECT_TRUE(names.contains(QStringLiteral("b"))) << names.join(' ').toStdString();
     EXPECT_TRUE(w.workspace->isBusy());
@@ -163,10 +163,10 @@ TEST(Workspace, DebuggerStateFollowsTheBrowser)
     w.workspace->submitConsole();
     ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }, 60000));
     ASSERT_TRUE(w.idle());
-    EXPECT_EQ(w.workspace->debug(), std::nullopt);
-    ASSERT_FALSE(w.workspace->history().isEmpty());
-    EXPECT_EQ(w.workspace->history().last().code, QStringLiteral("c"));
-    EXPECT_EQ(w.workspace->history().last().origin, QStringLiteral("debugger"));
+    EXPECT_EQ(w.workspace->debugger().debug(), std::nullopt);
+    ASSERT_FALSE(w.workspace->consoleHistory().history().isEmpty());
+    EXPECT_EQ(w.workspace->consoleHistory().history().last().code, QStringLiteral("c"));
+    EXPECT_EQ(w.workspace->consoleHistory().history().last().origin, QStringLiteral("debugger"));
 }
 
 TEST(Workspace, QuittingRestartsAndStartupCodeRunsOncePerProcess)
@@ -231,9 +231,9 @@ QList<REnvObject> freshListing(LiveWorkspace &w)
 {
     std::optional<QList<REnvObject>> variables;
     const QMetaObject::Connection connection =
-        QObject::connect(w.workspace.get(), &Workspace::debugChanged, [&] {
-            if (w.workspace->debug() && !variables)
-                variables = w.workspace->debug()->variables;
+        QObject::connect(&w.workspace->debugger(), &DebuggerState::debugChanged, [&] {
+            if (w.workspace->debugger().debug() && !variables)
+                variables = w.workspace->debugger().debug()->variables;
         });
     w.workspace->session().sendRaw(QStringLiteral(".vesk$debugState()"));
     EXPECT_TRUE(test::waitUntil([&] { return variables.has_value(); }));

@@ -11,6 +11,7 @@
 #include "Panes/DocumentStore.h"
 #include "Views/Window/WorkspaceWindow.h"
 
+#include "FakeDesktop.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,11 +25,6 @@
 #include <memory>
 #include <ostream>
 
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace vesk::test {
 
 // Autosave copies, preferences and histories go to the test location.
@@ -40,20 +36,21 @@ struct WindowTestKit {
     WorkspaceRegistry registry;
     WindowLifecycle lifecycle;
 
-    // Alerts through the workspace: problems are dismissed at once;
-    // questions are answered in order from `answers`, or held while it is
-    // empty.
-    QList<WorkspaceAlert> alerts;
-    QList<int> answers;
-    QList<WorkspaceAlert::Answer> held;
+    FakeDesktop desktop;
+    // This kit's names for the desktop's records. Alerts through the
+    // workspace: problems are dismissed at once; questions are answered in
+    // order from `answers`, or held while it is empty.
+    QList<WorkspaceAlert> &alerts = desktop.sheets;
+    QList<int> &answers = desktop.sheetAnswers;
+    QList<WorkspaceAlert::Answer> &held = desktop.heldSheets;
     // Application-modal alerts of the document store, answered -1.
-    QList<WorkspaceAlert> modalAlerts;
-    QList<std::optional<QString>> folderAnswers;
-    QList<DocumentPlatform::FolderPanel> folderPanels;
-    QList<std::optional<QString>> saveAnswers;
-    int beeps = 0;
-    QStringList shownInFileManager;
-    QList<QUrl> opened;
+    QList<WorkspaceAlert> &modalAlerts = desktop.alerts;
+    QList<std::optional<QString>> &folderAnswers = desktop.folderAnswers;
+    QList<DocumentPlatform::FolderPanel> &folderPanels = desktop.folderPanels;
+    QList<std::optional<QString>> &saveAnswers = desktop.saveAnswers;
+    int &beeps = desktop.beeps;
+    QStringList &shownInFileManager = desktop.shownInFileManager;
+    QList<QUrl> &opened = desktop.opened;
     // The hooks' calls, by name, in order.
     QStringList calls;
 
@@ -89,38 +86,7 @@ struct WindowTestKit {
         services.registry = &registry;
         if (!withR)
             services.findR = [](const QString &) { return std::nullopt; };
-        services.presenter = [this](const WorkspaceAlert &alert, QObject *, WorkspaceAlert::Answer answer) {
-            alerts.append(alert);
-            if (alert.buttons == QStringList{QStringLiteral("OK")})
-                answer(0);
-            else if (answers.isEmpty())
-                held.append(std::move(answer));
-            else
-                answer(answers.takeFirst());
-        };
-        DocumentPlatform &platform = services.documentPlatform;
-        platform.alert = [this](const WorkspaceAlert &alert) {
-            modalAlerts.append(alert);
-            return -1;
-        };
-        platform.savePanel = [this](const DocumentPlatform::SavePanel &) {
-            return saveAnswers.isEmpty() ? std::nullopt : saveAnswers.takeFirst();
-        };
-        platform.openPanel = [](const std::optional<QString> &) { return QStringList(); };
-        platform.folderPanel = [this](const DocumentPlatform::FolderPanel &panel) {
-            folderPanels.append(panel);
-            return folderAnswers.isEmpty() ? std::nullopt : folderAnswers.takeFirst();
-        };
-        platform.showInFileManager = [this](const QString &path) { shownInFileManager.append(path); };
-        platform.beep = [this] { ++beeps; };
-        platform.defaultApplication = [](const QString &) { return std::nullopt; };
-        platform.openURL = [this](const QUrl &url) {
-            opened.append(url);
-            return true;
-        };
-        platform.noteRecentDocument = [](const QString &) {};
-        platform.clearRecentDocuments = [] {};
-        platform.applicationID = QStringLiteral("vesk.desktop");
+        desktop.install(services);
         WorkspaceHooks &hooks = services.hooks;
         hooks.beginSession = [this](Workspace &) { calls.append(QStringLiteral("beginSession")); };
         hooks.endSession = [this](Workspace &) { calls.append(QStringLiteral("endSession")); };

@@ -1,10 +1,16 @@
 #include "App/Workspace.h"
 
+#include "Support/AssignProperty.h"
+
 #include "Agents/GraphemeText.h"
 #include "R/RLocator.h"
 #include "R/ToolLocator.h"
 
+#include "App/ConsoleHistory.h"
+#include "App/DebuggerState.h"
 #include "App/HistoryStore.h"
+#include "App/ProposalReview.h"
+#include "App/WorkspaceViewState.h"
 #include "Preferences/Preferences.h"
 #include "App/WorkspaceRegistry.h"
 #include "App/SyntaxChecker.h"
@@ -23,15 +29,6 @@
 namespace vesk {
 
 namespace {
-
-template <typename T, typename Signal>
-void assign(Workspace *workspace, T &member, const T &value, Signal signal)
-{
-    if (member == value)
-        return;
-    member = value;
-    emit(workspace->*signal)();
-}
 
 // The line feeds in `text` (a CR LF pair or a lone CR counts as one).
 qint64 lineBreaks(QStringView text)
@@ -77,13 +74,14 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
         tools.pandocDirectory = [] { return ToolLocator().pandocDirectory(); };
     if (!tools.homebrew)
         tools.homebrew = [] { return ToolLocator().homebrew(); };
-    m_documents = std::make_unique<DocumentStore>(m_preferences, m_services.documentPlatform);
-    m_documents->setWorkspace(this);
+    m_documents = std::make_unique<DocumentStore>(m_preferences, m_services.documentPlatform, documentHost());
+    m_history = std::make_unique<ConsoleHistory>(m_services.historyFolder, m_services.clock);
+    m_viewState = std::make_unique<WorkspaceViewState>();
+    m_debugger = std::make_unique<DebuggerState>(*this);
+    m_knitting = std::make_unique<KnitRunner>(*this, m_services.tools);
+    m_proposals = std::make_unique<ProposalReview>(*m_documents);
     m_syntax = std::make_unique<SyntaxChecker>(*this, m_preferences);
 
-    m_historySaveTimer.setSingleShot(true);
-    m_historySaveTimer.setInterval(historySaveDelayMs);
-    connect(&m_historySaveTimer, &QTimer::timeout, this, &Workspace::saveHistory);
     m_consoleWidthTimer.setSingleShot(true);
     m_consoleWidthTimer.setInterval(consoleWidthDelayMs);
     connect(&m_consoleWidthTimer, &QTimer::timeout, this, &Workspace::refreshConsoleWidth);
@@ -102,52 +100,60 @@ Workspace::~Workspace()
     m_session.setOnEvent({});
 }
 
+DocumentHost Workspace::documentHost()
+{
+    // The store dies before the workspace, so the calls need no guard.
+    DocumentHost host;
+    host.projectFolder = [this]() -> std::optional<QString> {
+        return m_projectURL ? std::optional<QString>(m_projectURL->toLocalFile()) : std::nullopt;
+    };
+    host.hasSheet = [this] { return hasSheet(); };
+    host.present = [this](const WorkspaceAlert &alert, WorkspaceAlert::Answer answer) {
+        present(alert, std::move(answer));
+    };
+    host.showProblem = [this](const QString &message, const QString &informativeText) {
+        showProblem(message, informativeText);
+    };
+    host.note = [this](const QString &text) { m_console.note(text); };
+    host.showInViewer = [this](const QUrl &url) { showInViewer(url); };
+    host.importData = [this](const QUrl &file) { importData(file); };
+    host.waitsForReview = [this](const EditorDocument &document, const QString &action) {
+        return m_proposals->waitsForReview(document, action);
+    };
+    host.reviewedText = [this](const EditorDocument &document) { return m_proposals->reviewedText(document); };
+    host.documentClosed = [this](const EditorDocument &document) { m_proposals->documentClosed(document); };
+    host.textEdited = [this](EditorDocument &document) {
+        if (m_services.hooks.scheduleSyntaxCheck)
+            m_services.hooks.scheduleSyntaxCheck(*this, document, SyntaxChecker::editDelayMs);
+    };
+    return host;
+}
+
 QDateTime Workspace::now() const
 {
     return m_services.clock();
 }
 
-void Workspace::setProjectURL(const std::optional<QUrl> &url) { assign(this, m_projectURL, url, &Workspace::projectURLChanged); }
-void Workspace::setViewerURL(const std::optional<QUrl> &url) { assign(this, m_viewerURL, url, &Workspace::viewerURLChanged); }
-void Workspace::setViewerActivity(const std::optional<QString> &text)
-{
-    assign(this, m_viewerActivity, text, &Workspace::viewerActivityChanged);
-}
-void Workspace::setViewerProblem(const std::optional<ViewerProblem> &problem)
-{
-    assign(this, m_viewerProblem, problem, &Workspace::viewerProblemChanged);
-}
-void Workspace::setPendingKnit(const std::shared_ptr<EditorDocument> &document)
-{
-    assign(this, m_pendingKnit, document, &Workspace::pendingKnitChanged);
-}
-void Workspace::setInspectorTab(InspectorTab tab) { assign(this, m_inspectorTab, tab, &Workspace::inspectorTabChanged); }
-void Workspace::setFocusedObject(const std::optional<QString> &name)
-{
-    assign(this, m_focusedObject, name, &Workspace::focusedObjectChanged);
-}
-void Workspace::setShowInspector(bool show) { assign(this, m_showInspector, show, &Workspace::showInspectorChanged); }
-void Workspace::setShowPalette(bool show) { assign(this, m_showPalette, show, &Workspace::showPaletteChanged); }
-void Workspace::setConsoleInput(const QString &text) { assign(this, m_consoleInput, text, &Workspace::consoleInputChanged); }
-void Workspace::setConsoleAskMode(bool on) { assign(this, m_consoleAskMode, on, &Workspace::consoleAskModeChanged); }
+void Workspace::setProjectURL(const std::optional<QUrl> &url) { assignProperty(this, m_projectURL, url, &Workspace::projectURLChanged); }
+void Workspace::setConsoleInput(const QString &text) { assignProperty(this, m_consoleInput, text, &Workspace::consoleInputChanged); }
+void Workspace::setConsoleAskMode(bool on) { assignProperty(this, m_consoleAskMode, on, &Workspace::consoleAskModeChanged); }
 void Workspace::setEnvironment(const QList<REnvObject> &environment)
 {
-    assign(this, m_environment, environment, &Workspace::environmentChanged);
+    assignProperty(this, m_environment, environment, &Workspace::environmentChanged);
 }
 
 void Workspace::setWorkingDirectory(const QString &path)
 {
-    assign(this, m_workingDirectory, path, &Workspace::workingDirectoryChanged);
+    assignProperty(this, m_workingDirectory, path, &Workspace::workingDirectoryChanged);
 }
 void Workspace::setAttachedPackages(const QStringList &packages)
 {
-    assign(this, m_attachedPackages, packages, &Workspace::attachedPackagesChanged);
+    assignProperty(this, m_attachedPackages, packages, &Workspace::attachedPackagesChanged);
 }
-void Workspace::setDebug(const std::optional<DebugState> &debug) { assign(this, m_debug, debug, &Workspace::debugChanged); }
-void Workspace::setLastRun(const std::optional<LastRun> &lastRun) { assign(this, m_lastRun, lastRun, &Workspace::lastRunChanged); }
+void Workspace::setLastRun(const std::optional<LastRun> &lastRun) { assignProperty(this, m_lastRun, lastRun, &Workspace::lastRunChanged); }
 void Workspace::setStartupProblem(const std::optional<QString> &problem)
 {
-    assign(this, m_startupProblem, problem, &Workspace::startupProblemChanged);
+    assignProperty(this, m_startupProblem, problem, &Workspace::startupProblemChanged);
 }
 void Workspace::bumpStateRevision()
 {
@@ -188,8 +194,8 @@ void Workspace::handle(const SessionEvent &event)
                 refreshConsoleWidth();
                 // A new R starts without the window's debug-on-error, which
                 // the menu's check mark still shows.
-                if (m_debugOnError)
-                    sendDebugOnError();
+                if (m_debugger->debugOnError())
+                    m_debugger->sendDebugOnError();
                 QPointer<Workspace> self(this);
                 QTimer::singleShot(0, this, [self] {
                     if (self)
@@ -233,17 +239,6 @@ void Workspace::handle(const SessionEvent &event)
                 if (payload.state.attached != m_attachedPackages)
                     setAttachedPackages(payload.state.attached);
                 stateReported();
-            } else if constexpr (std::is_same_v<T, E::Debug>) {
-                DebugState debug = m_debug.value_or(DebugState{});
-                debug.frames = payload.frames;
-                debug.variables = payload.variables;
-                setDebug(debug);
-            } else if constexpr (std::is_same_v<T, E::DebugLocation>) {
-                DebugState debug = m_debug.value_or(DebugState{});
-                // Code with no source file reports an empty file name.
-                debug.file = payload.file.isEmpty() ? std::nullopt : std::optional<QString>(payload.file);
-                debug.line = payload.line;
-                setDebug(debug);
             } else if constexpr (std::is_same_v<T, E::ExecFinished>) {
                 m_console.finish(payload.id, payload.result);
                 const QList<ConsoleModel::Cell> &cells = m_console.cells();
@@ -254,17 +249,19 @@ void Workspace::handle(const SessionEvent &event)
                         setLastRun(LastRun{*duration, now(), payload.result.ok, originText(cells[i].origin)});
                     break;
                 }
-                setDebug(std::nullopt);
+                m_debugger->clear();
                 m_syntax->sessionBecameAvailable();
             } else if constexpr (std::is_same_v<T, E::Exited>) {
                 sessionEnded(payload.reason, payload.byQuitting);
             } else if constexpr (std::is_same_v<T, E::StartupStalled>) {
                 startupStalled(payload.output);
             }
-            // Plot, View, OpenFile, Browse and Viewer belong to the parts that
-            // show them, which take them through routeEvents; with no owner
-            // registered they are dropped here. Interrupted and prompted need
-            // only the debugger sync below.
+            // Debug and DebugLocation went to the debugger's state through its
+            // route. Plot, View, OpenFile, Browse and Viewer belong to the
+            // parts that show them, which take them through routeEvents; with
+            // no owner registered this is where they are dropped, unseen by
+            // the console. Interrupted and Prompted need only the debugger
+            // sync below.
         },
         event.value());
     syncDebugState();
@@ -272,21 +269,9 @@ void Workspace::handle(const SessionEvent &event)
 
 void Workspace::syncDebugState()
 {
-    const RSession::Status status = m_session.status();
-    if (status.kind() == RSession::Status::Kind::Debugging) {
-        const qint64 level = status.level();
-        if (m_lastDebugLevel == level && m_debug)
-            return;
-        m_lastDebugLevel = level;
-        DebugState debug = m_debug.value_or(DebugState{});
-        debug.level = level;
-        setDebug(debug);
-        m_session.sendRaw(QStringLiteral(".vesk$debugState()"));
-    } else if (status.kind() == RSession::Status::Kind::Idle) {
-        m_lastDebugLevel.reset();
-        setDebug(std::nullopt);
+    m_debugger->syncDebugState();
+    if (m_session.status().kind() == RSession::Status::Kind::Idle)
         m_console.settle();
-    }
 }
 
 // MARK: Running code and history
@@ -303,23 +288,9 @@ void Workspace::run(const QString &code, const ExecOrigin &origin, const std::op
     // R's source references count from the first line that is sent.
     const qsizetype leading = code.indexOf(trimmed.front());
     line += lineBreaks(QStringView(code).first(leading));
-    if (origin.kind() != ExecOrigin::Kind::System) {
-        if (m_history.isEmpty() || m_history.last().code != trimmed) {
-            appendHistory(trimmed, originText(origin));
-            if (m_history.size() > historyLimit) {
-                m_history.remove(0, m_history.size() - historyLimit);
-                emit historyChanged();
-            }
-            scheduleHistorySave();
-        }
-    }
+    if (origin.kind() != ExecOrigin::Kind::System)
+        m_history->record(trimmed, originText(origin));
     m_session.enqueueExec(trimmed, origin, file, line, this, std::move(completion));
-}
-
-void Workspace::appendHistory(const QString &code, const std::optional<QString> &origin)
-{
-    m_history.append(HistoryEntry::make(code, now(), origin));
-    emit historyChanged();
 }
 
 void Workspace::submitConsole()
@@ -335,63 +306,20 @@ void Workspace::submitConsole()
     if (m_consoleAskMode)
         return;
     setConsoleInput(QString());
-    m_historyCursor.reset();
+    m_history->resetCursor();
     if (!debugging && !waiting) {
         run(text, ExecOrigin::console(), std::nullopt, 1);
         return;
     }
-    if (debugging && !text.isEmpty() && (m_history.isEmpty() || m_history.last().code != text))
-        appendHistory(text, QStringLiteral("debugger"));
+    const QList<HistoryEntry> &history = m_history->history();
+    if (debugging && !text.isEmpty() && (history.isEmpty() || history.last().code != text))
+        m_history->appendHistory(text, QStringLiteral("debugger"));
     m_session.sendRaw(text);
-}
-
-std::optional<QString> Workspace::consoleHistory(HistoryDirection direction)
-{
-    if (m_history.isEmpty())
-        return std::nullopt;
-    if (direction == HistoryDirection::previous) {
-        if (!m_historyCursor) {
-            m_historyDraft = m_consoleInput;
-            m_historyCursor = m_history.size();
-        }
-        m_historyCursor = std::max<qsizetype>(0, *m_historyCursor - 1);
-        return m_history[*m_historyCursor].code;
-    }
-    if (!m_historyCursor)
-        return std::nullopt;
-    *m_historyCursor += 1;
-    if (*m_historyCursor >= m_history.size()) {
-        m_historyCursor.reset();
-        return m_historyDraft;
-    }
-    return m_history[*m_historyCursor].code;
-}
-
-void Workspace::scheduleHistorySave()
-{
-    m_historySaveTimer.start();
-}
-
-void Workspace::saveHistory()
-{
-    m_historySaveTimer.stop();
-    if (!m_historyProjectPath)
-        return;
-    HistoryStore::save(m_history, *m_historyProjectPath, m_services.historyFolder);
 }
 
 void Workspace::loadHistory()
 {
-    const std::optional<QString> path =
-        m_projectURL ? std::optional<QString>(m_projectURL->toLocalFile()) : std::nullopt;
-    if (m_historyProjectPath && *m_historyProjectPath == path)
-        return;
-    if (m_historyProjectPath)
-        saveHistory();
-    m_historyProjectPath = path;
-    m_history = HistoryStore::load(path, m_services.historyFolder);
-    m_historyCursor.reset();
-    emit historyChanged();
+    m_history->loadHistory(m_projectURL ? std::optional<QString>(m_projectURL->toLocalFile()) : std::nullopt);
 }
 
 // MARK: R lifecycle
@@ -490,13 +418,13 @@ void Workspace::resetSessionState()
     setEnvironment({});
     m_environmentFollowsSession = false;
     setAttachedPackages({});
-    setFocusedObject(std::nullopt);
+    m_viewState->setFocusedObject(std::nullopt);
     bumpStateRevision();
-    setDebug(std::nullopt);
+    m_debugger->clear();
     setLastRun(std::nullopt);
-    setViewerActivity(std::nullopt);
-    if (m_viewerURL && isServedByR(*m_viewerURL))
-        setViewerURL(std::nullopt);
+    m_viewState->setViewerActivity(std::nullopt);
+    if (m_viewState->viewerURL() && isServedByR(*m_viewState->viewerURL()))
+        m_viewState->setViewerURL(std::nullopt);
 }
 
 void Workspace::restartR()
@@ -510,7 +438,7 @@ void Workspace::restartR()
 
 void Workspace::shutDown()
 {
-    saveHistory();
+    m_history->saveHistory();
     m_shutDown = true;
     m_session.shutDown();
 }

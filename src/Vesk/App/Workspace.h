@@ -1,18 +1,19 @@
 #pragma once
 
-#include "App/DebugState.h"
-#include "App/HistoryEntry.h"
-#include "App/InspectorTab.h"
+#include "App/ConsoleHistory.h"
+#include "App/DebuggerState.h"
+#include "App/KnitRunner.h"
 #include "App/LastRun.h"
-#include "App/ViewerProblem.h"
+#include "App/ProposalReview.h"
+#include "App/WorkspaceViewState.h"
 #include "Support/WorkspaceAlert.h"
 #include "App/WorkspaceHooks.h"
 #include "Console/ConsoleModel.h"
 #include "Data/RDataSource.h"
-#include "Documents/ScriptProposal.h"
 #include "Editor/CompletionResult.h"
 #include "Editor/EditorCommand.h"
 #include "Editor/HistoryDirection.h"
+#include "Panes/DocumentHost.h"
 #include "Panes/DocumentPlatform.h"
 #include "Plots/PlotSpan.h"
 #include "R/RArgument.h"
@@ -59,14 +60,8 @@ public:
     // into a path by RLocator::preferredPath) first; none when no R is found.
     using RFinder = std::function<std::optional<QString>(const QString &preferred)>;
 
-    // The command-line tools that knitting uses, found on disk; each one
-    // left empty asks the ToolLocator.
-    struct Tools {
-        std::function<std::optional<QString>()> quarto;
-        // The folder that holds pandoc.
-        std::function<std::optional<QString>()> pandocDirectory;
-        std::function<std::optional<QString>()> homebrew;
-    };
+
+    using Tools = KnitRunner::Tools;
 
     // Collaborators; each one left empty takes the application's own.
     struct Services {
@@ -84,8 +79,6 @@ public:
         Tools tools;
     };
 
-    static constexpr qsizetype historyLimit = 2000;
-    static constexpr int historySaveDelayMs = 1000;
     static constexpr int consoleWidthDelayMs = 250;
     static constexpr int startupTimeoutSeconds = 20;
     static constexpr double restartWindowSeconds = 60.0;
@@ -108,6 +101,16 @@ public:
     const WorkspaceHooks &hooks() const { return m_services.hooks; }
     WorkspaceRegistry &registry() const { return *m_services.registry; }
     SyntaxChecker &syntax() { return *m_syntax; }
+    // The agent proposal under review and the inline assist.
+    ProposalReview &proposals() { return *m_proposals; }
+    // The inspector, the palette, the object in focus and the viewer pane.
+    WorkspaceViewState &viewState() { return *m_viewState; }
+    // The code the user ran, for the console's arrow keys and the project.
+    ConsoleHistory &consoleHistory() { return *m_history; }
+    // R's debugger: its state, debug-on-error and the browser's commands.
+    DebuggerState &debugger() { return *m_debugger; }
+    // Knitting, Pandoc's installation and tool runs.
+    KnitRunner &knitting() { return *m_knitting; }
 
     // Event routing: each kind of R's events goes to the parts that own it.
     // An owner registers for the kinds it takes; its handlers run in the order
@@ -121,38 +124,14 @@ public:
     const QStringList &attachedPackages() const { return m_attachedPackages; }
     const std::optional<QUrl> &projectURL() const { return m_projectURL; }
     void setProjectURL(const std::optional<QUrl> &url);
-    const std::optional<QUrl> &viewerURL() const { return m_viewerURL; }
-    void setViewerURL(const std::optional<QUrl> &url);
-    const std::optional<QString> &viewerActivity() const { return m_viewerActivity; }
-    void setViewerActivity(const std::optional<QString> &text);
-    const std::optional<ViewerProblem> &viewerProblem() const { return m_viewerProblem; }
-    void setViewerProblem(const std::optional<ViewerProblem> &problem);
-    // The document whose knitting waits for Pandoc.
-    const std::shared_ptr<EditorDocument> &pendingKnit() const { return m_pendingKnit; }
-    void setPendingKnit(const std::shared_ptr<EditorDocument> &document);
-    const QList<HistoryEntry> &history() const { return m_history; }
-    // Whether a history has been loaded (for a project or for none).
-    bool isHistoryLoaded() const { return m_historyProjectPath.has_value(); }
-    const std::optional<DebugState> &debug() const { return m_debug; }
-    InspectorTab inspectorTab() const { return m_inspectorTab; }
-    void setInspectorTab(InspectorTab tab);
-    const std::optional<QString> &focusedObject() const { return m_focusedObject; }
-    void setFocusedObject(const std::optional<QString> &name);
     const std::optional<LastRun> &lastRun() const { return m_lastRun; }
     qint64 stateRevision() const { return m_stateRevision; }
-    bool showInspector() const { return m_showInspector; }
-    void setShowInspector(bool show);
-    // Whether the command palette is over the window: toggled by its menu
-    // item, set by the toolbar, cleared by the palette itself.
-    bool showPalette() const { return m_showPalette; }
-    void setShowPalette(bool show);
     const QString &consoleInput() const { return m_consoleInput; }
     void setConsoleInput(const QString &text);
     bool consoleAskMode() const { return m_consoleAskMode; }
     void setConsoleAskMode(bool on);
     const std::optional<QString> &startupProblem() const { return m_startupProblem; }
     qint64 consoleColumns() const { return m_consoleColumns; }
-    bool debugOnError() const { return m_debugOnError; }
     QSizeF lastPlotSize() const { return m_lastPlotSize; }
 
     // Runs code in R: trimmed, recorded in the history unless it is the
@@ -163,20 +142,9 @@ public:
              RSession::ExecCompletion completion = {});
     // Sends what the console input holds.
     void submitConsole();
-    // The text the console input shows after an arrow key; none leaves it.
-    std::optional<QString> consoleHistory(HistoryDirection direction);
     // Makes the console input's text view the focus of its window; nothing
     // while the input is not on screen.
     void focusConsole();
-    // Whether R enters its debugger at an error; sent to R at once, so it
-    // reaches R before any code queued after this call.
-    void setDebugOnError(bool on);
-    // Runs `code` again with debug-on-error on, so R pauses where it fails;
-    // the previous setting comes back once the run has ended.
-    void rerunWithDebugger(const QString &code);
-    // A browser command ("n", "s", "f", "c", "Q") as typed, only while R is
-    // in its browser.
-    void sendDebuggerCommand(const QString &command);
     // The transcript's width in points and the console font size: the
     // columns R formats for, sent after a quarter second of quiet.
     void consoleResized(qreal width, qreal fontSize);
@@ -186,9 +154,9 @@ public:
     // script, as one undo step with the caret after it; into a new script
     // when no script is selected.
     void insertIntoScript(const QString &code);
-    // Makes `history` the current project's, saving the previous one first.
+    // Makes the console history the current project's, saving the previous
+    // one first.
     void loadHistory();
-    void saveHistory();
 
     void startR(bool loadInitFile);
     void restartR();
@@ -278,42 +246,13 @@ public:
     // The 1-based line of a UTF-16 offset (clamped to the text).
     static qint64 line(qint64 offset, const QString &text);
 
-    // ---- knitting, breakpoints and tool runs (WorkspaceKnit.cpp) ----
-    // Renders R Markdown through rmarkdown, or Quarto through the quarto
-    // command when there is one, in the user's R; the viewer pane shows the
-    // progress and failures.
-    void knit(const std::shared_ptr<EditorDocument> &document);
+    // ---- breakpoints (WorkspaceKnit.cpp) ----
     // The gutter's click on a 1-based line; R learns it now when it is idle.
     void toggleBreakpoint(int line, const std::shared_ptr<EditorDocument> &document);
     // Sends the script's breakpoints to R, naming the lines just cleared;
     // `done` runs when R has answered or failed.
     void applyBreakpoints(const std::shared_ptr<EditorDocument> &document, const QList<int> &cleared,
                           std::function<void()> done = {});
-    // Installs Pandoc with Homebrew and then knits the document that waited
-    // for it; without Homebrew it opens Pandoc's installation page.
-    void installPandoc();
-    static const QUrl &pandocInstallationPage();
-
-    // ---- agent proposals under review (WorkspaceProposals.cpp) ----
-    const std::optional<ScriptProposal> &proposal() const { return m_proposal; }
-    const std::optional<QString> &reviewReminder() const { return m_reviewReminder; }
-    bool showInlineAssist() const { return m_showInlineAssist; }
-    void setShowInlineAssist(bool show);
-    // Applies the proposal to the selected script at once, marked, and keeps
-    // it pending (a new document opens a tab instead); false when refused.
-    bool propose(ScriptProposal proposal);
-    // True, with a beep, the script selected and a reminder, when the script
-    // has a proposal pending: the caller then skips `action`.
-    bool waitsForReview(const EditorDocument &document, const QString &action);
-    // Keeps the proposed code.
-    void acceptProposal();
-    // Puts the replaced text back, unless the user edited the proposed code.
-    void rejectProposal();
-    // A script tab went: its pending proposal goes with it.
-    void documentClosed(const EditorDocument &document);
-    // The script's text without a pending proposal's change: what saving
-    // and autosaving may write.
-    QString reviewedText(const EditorDocument &document) const;
 
     // The kernel script the session sources.
     static QString kernelURL();
@@ -330,27 +269,13 @@ signals:
     void workingDirectoryChanged();
     void attachedPackagesChanged();
     void projectURLChanged();
-    void viewerURLChanged();
-    void viewerActivityChanged();
-    void viewerProblemChanged();
-    void pendingKnitChanged();
-    void historyChanged();
-    void debugChanged();
-    void inspectorTabChanged();
-    void focusedObjectChanged();
     void lastRunChanged();
     void stateRevisionChanged();
-    void showInspectorChanged();
-    void showPaletteChanged();
     // showHelp() asks for this page; the help pane opens it.
     void helpPageRequested(const QString &path);
     void consoleInputChanged();
     void consoleAskModeChanged();
     void startupProblemChanged();
-    void proposalChanged();
-    void reviewReminderChanged();
-    void showInlineAssistChanged();
-    void debugOnErrorChanged();
 
 private:
     void handle(const SessionEvent &event);
@@ -358,35 +283,26 @@ private:
     void sessionEnded(const QString &reason, bool byQuitting);
     void startupStalled(const QString &output);
     void resetSessionState();
-    void scheduleHistorySave();
     void preferencesChanged();
-    void appendHistory(const QString &code, const std::optional<QString> &origin);
     void setEnvironment(const QList<REnvObject> &environment);
     void setWorkingDirectory(const QString &path);
     void setAttachedPackages(const QStringList &packages);
-    void setDebug(const std::optional<DebugState> &debug);
     void setLastRun(const std::optional<LastRun> &lastRun);
     void setStartupProblem(const std::optional<QString> &problem);
     void bumpStateRevision();
     QDateTime now() const;
+    // The document store's calls into the window.
+    DocumentHost documentHost();
     // After R reported its state: data views reload, open files are checked.
     void stateReported();
-    void setProposal(const std::optional<ScriptProposal> &proposal);
-    void setReviewReminder(const std::optional<QString> &reminder);
-    void endInlineAssist();
     void switchProject(const QUrl &folder);
     void confirmProjectSwitch(const QUrl &folder);
     void showAlert(const WorkspaceAlert &alert, QWidget *sheetParent, WorkspaceAlert::Answer answer);
     // Where the run commands say the code comes from: the file, or the title
     // of an untitled script.
     static QString runFile(const EditorDocument &document);
-    // Runs a command-line tool with its output, both streams, in a private
-    // log file; `done` gets the exit status and the output, or -1 and a
-    // message when the tool did not run. Exactly once, never after `context`
-    // is gone.
-    static void runTool(const QString &program, const QStringList &arguments, QObject *context,
-                        std::function<void(int status, const QString &output)> done);
-    void sendDebugOnError();
+    // The rest of source() once the script is saved.
+    void sourceSaved(const std::shared_ptr<EditorDocument> &document);
 
     Preferences &m_preferences;
     Services m_services;
@@ -402,20 +318,8 @@ private:
     QString m_workingDirectory;
     QStringList m_attachedPackages;
     std::optional<QUrl> m_projectURL;
-    std::optional<QUrl> m_viewerURL;
-    std::optional<QString> m_viewerActivity;
-    std::optional<ViewerProblem> m_viewerProblem;
-    QList<HistoryEntry> m_history;
-    // Never loaded; loaded for no project (inner none); or for a path.
-    std::optional<std::optional<QString>> m_historyProjectPath;
-    QTimer m_historySaveTimer;
-    std::optional<DebugState> m_debug;
-    InspectorTab m_inspectorTab = InspectorTab::Plots;
-    std::optional<QString> m_focusedObject;
     std::optional<LastRun> m_lastRun;
     qint64 m_stateRevision = 0;
-    bool m_showInspector = true;
-    bool m_showPalette = false;
     QString m_consoleInput;
     bool m_consoleAskMode = false;
     std::optional<QString> m_startupProblem;
@@ -423,26 +327,24 @@ private:
     QStringList m_appliedROptions;
     std::optional<QDateTime> m_sessionReadyAt;
     QList<QDateTime> m_automaticRestarts;
-    std::optional<qsizetype> m_historyCursor;
-    QString m_historyDraft;
-    std::optional<qint64> m_lastDebugLevel;
     qint64 m_consoleColumns = 100;
     // The last help topics R gave; none until asked, and after R ends.
     std::optional<HelpTopics> m_helpTopicsCache;
     QTimer m_consoleWidthTimer;
-    bool m_debugOnError = false;
     std::unique_ptr<CodeEditorController> m_consoleController;
     bool m_shutDown = false;
     int m_openAlerts = 0;
     QPointer<QWidget> m_window;
     bool m_mayCloseWindow = false;
-    std::optional<ScriptProposal> m_proposal;
-    std::optional<QString> m_reviewReminder;
-    bool m_showInlineAssist = false;
-    std::shared_ptr<EditorDocument> m_pendingKnit;
     // Destroyed before the session and the console, which they never outlive.
     std::unique_ptr<DocumentStore> m_documents;
     std::unique_ptr<SyntaxChecker> m_syntax;
+    // The workspace's parts; they go before the store they use.
+    std::unique_ptr<ConsoleHistory> m_history;
+    std::unique_ptr<WorkspaceViewState> m_viewState;
+    std::unique_ptr<DebuggerState> m_debugger;
+    std::unique_ptr<KnitRunner> m_knitting;
+    std::unique_ptr<ProposalReview> m_proposals;
     struct EventRoute
     {
         SessionEvent::Kind kind;

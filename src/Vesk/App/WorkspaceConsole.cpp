@@ -1,5 +1,5 @@
-// The console's operations of the workspace: its input's focus, the width R
-// formats for, debug-on-error and the debugger's commands.
+// The console's operations of the workspace: its input's focus and the
+// width R formats for.
 #include "App/Workspace.h"
 
 #include "Editor/CodeEditorController.h"
@@ -24,40 +24,6 @@ void Workspace::focusConsole()
     if (view->window() == view)
         return;
     view->setFocus(Qt::OtherFocusReason);
-}
-
-void Workspace::setDebugOnError(bool on)
-{
-    if (m_debugOnError != on) {
-        m_debugOnError = on;
-        emit debugOnErrorChanged();
-    }
-    // Queued now rather than later: the session sends in order, so code run
-    // after this call meets the new setting.
-    sendDebugOnError();
-}
-
-void Workspace::sendDebugOnError()
-{
-    m_session.request(QStringLiteral("setDebugOnError"), {RArgument(m_debugOnError)}, {}, this,
-                      [](const Result<JSONValue> &) {});
-}
-
-void Workspace::rerunWithDebugger(const QString &code)
-{
-    const bool previous = m_debugOnError;
-    setDebugOnError(true);
-    QPointer<Workspace> self(this);
-    run(code, ExecOrigin::console(), std::nullopt, 1, [self, previous](const ExecResult &) {
-        if (self)
-            self->setDebugOnError(previous);
-    });
-}
-
-void Workspace::sendDebuggerCommand(const QString &command)
-{
-    if (m_session.status().kind() == RSession::Status::Kind::Debugging)
-        m_session.sendRaw(command);
 }
 
 void Workspace::consoleResized(qreal width, qreal fontSize)

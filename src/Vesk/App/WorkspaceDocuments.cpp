@@ -17,11 +17,11 @@ void Workspace::showProblem(const QString &message, const QString &informativeTe
 
 void Workspace::showInViewer(const QUrl &url)
 {
-    setViewerURL(url);
-    setViewerProblem(std::nullopt);
-    setViewerActivity(std::nullopt);
-    setInspectorTab(InspectorTab::Viewer);
-    setShowInspector(true);
+    m_viewState->setViewerURL(url);
+    m_viewState->setViewerProblem(std::nullopt);
+    m_viewState->setViewerActivity(std::nullopt);
+    m_viewState->setInspectorTab(InspectorTab::Viewer);
+    m_viewState->setShowInspector(true);
 }
 
 void Workspace::importData(const QUrl &file)

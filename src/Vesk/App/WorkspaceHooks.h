@@ -57,7 +57,7 @@ struct WorkspaceHooks {
     std::function<int(Workspace &)> plotCount;
 
     // Views of later work, made for a window: the inline assist bar over a
-    // script (shown while Workspace::showInlineAssist() holds) and the
+    // script (shown while ProposalReview::showInlineAssist() holds) and the
     // screen of a data tab.
     std::function<QWidget *(Workspace &, EditorDocument &, QWidget *parent)> makeInlineAssistBar;
     std::function<QWidget *(Workspace &, const std::shared_ptr<DataDocument> &, QWidget *parent)> makeDataScreen;

@@ -1,14 +1,8 @@
 #include "App/Workspace.h"
 
-#include "Documents/PathText.h"
 #include "Panes/DocumentStore.h"
-#include "PrivateFile.h"
-#include "R/RLiteral.h"
 
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QUuid>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -16,108 +10,13 @@ namespace vesk {
 
 namespace {
 
-// The document's path with its last extension replaced.
-QString withExtension(const QString &path, const QString &extension)
-{
-    const QString name = PathText::lastComponent(path);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0)
-        return path + QLatin1Char('.') + extension;
-    return path.left(path.size() - (name.size() - dot)) + QLatin1Char('.') + extension;
-}
-
-QString extensionOf(const QString &path)
-{
-    const QString name = PathText::lastComponent(path);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.mid(dot + 1) : QString();
-}
-
-// The last three non-empty lines of a tool's output.
-QString lastLines(const QString &output)
-{
-    const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    return lines.mid(std::max<qsizetype>(0, lines.size() - 3)).join(QLatin1Char('\n'));
-}
-
 QList<qint64> lineList(QList<int> lines)
 {
     std::sort(lines.begin(), lines.end());
     return QList<qint64>(lines.begin(), lines.end());
 }
 
-QString sentence(QString text)
-{
-    text = text.trimmed();
-    if (!text.isEmpty() && !text.endsWith(QLatin1Char('.')))
-        text += QLatin1Char('.');
-    return text;
-}
-
 } // namespace
-
-const QUrl &Workspace::pandocInstallationPage()
-{
-    static const QUrl page(QStringLiteral("https://pandoc.org/installing.html"));
-    return page;
-}
-
-void Workspace::knit(const std::shared_ptr<EditorDocument> &document)
-{
-    if (!document || waitsForReview(*document, QStringLiteral("knitting the document")))
-        return;
-    // needsSave rather than a text comparison: a report whose file was
-    // deleted is written again before R renders it.
-    if ((!document->url() || document->needsSave()) && !m_documents->save(*document, false))
-        return;
-    if (!document->url())
-        return;
-
-    const QString path = document->path();
-    const QString file = RLiteral::string(path);
-    QString code;
-    const std::optional<QString> quarto = extensionOf(path).toLower() == QLatin1String("qmd")
-                                              ? m_services.tools.quarto()
-                                              : std::nullopt;
-    if (quarto) {
-        code = QStringLiteral("local({\n")
-               + QStringLiteral("  status <- system2(") + RLiteral::string(*quarto) + QStringLiteral(", c(\"render\", shQuote(")
-               + file + QStringLiteral(")))\n")
-               + QStringLiteral("  if (status != 0) stop(\"Quarto stopped with exit status \", status, \". Its messages are "
-                                "above.\", call. = FALSE)\n")
-               + QStringLiteral("  browseURL(") + RLiteral::string(withExtension(path, QStringLiteral("html")))
-               + QStringLiteral(")\n")
-               + QStringLiteral("})");
-    } else {
-        if (!m_services.tools.pandocDirectory()) {
-            setPendingKnit(document);
-            setViewerProblem(ViewerProblem{ViewerProblem::PandocMissing{}});
-            setInspectorTab(InspectorTab::Viewer);
-            setShowInspector(true);
-            return;
-        }
-        code = QStringLiteral("browseURL(rmarkdown::render(") + file
-               + QStringLiteral(", envir = new.env(parent = globalenv()), quiet = TRUE))");
-    }
-
-    setPendingKnit(nullptr);
-    setViewerProblem(std::nullopt);
-    setViewerActivity(QStringLiteral("Knitting ") + document->title());
-    setInspectorTab(InspectorTab::Viewer);
-    setShowInspector(true);
-    QPointer<Workspace> self(this);
-    run(code, ExecOrigin::editor(document->title()), std::nullopt, 1, [self, document](const ExecResult &result) {
-        if (!self)
-            return;
-        self->setViewerActivity(std::nullopt);
-        if (result.ok || result.interrupted)
-            return;
-        QString message = result.error ? result.error->message : result.output.trimmed();
-        if (message.isEmpty())
-            message = QStringLiteral("See the console for details.");
-        self->setViewerProblem(ViewerProblem{ViewerProblem::KnitFailed{document->title(), message}});
-    });
-}
 
 void Workspace::toggleBreakpoint(int line, const std::shared_ptr<EditorDocument> &document)
 {
@@ -162,86 +61,6 @@ void Workspace::applyBreakpoints(const std::shared_ptr<EditorDocument> &document
                           if (done)
                               done();
                       });
-}
-
-void Workspace::installPandoc()
-{
-    const std::optional<QString> brew = m_services.tools.homebrew();
-    if (!brew) {
-        m_documents->platform().openURL(pandocInstallationPage());
-        return;
-    }
-    setViewerActivity(QStringLiteral("Installing Pandoc with Homebrew"));
-    setViewerProblem(std::nullopt);
-    QPointer<Workspace> self(this);
-    runTool(*brew, {QStringLiteral("install"), QStringLiteral("pandoc")}, this,
-            [self](int status, const QString &output) {
-                if (!self)
-                    return;
-                self->setViewerActivity(std::nullopt);
-                if (status == 0 && self->m_services.tools.pandocDirectory()) {
-                    if (const std::shared_ptr<EditorDocument> waiting = self->m_pendingKnit)
-                        self->knit(waiting);
-                    return;
-                }
-                self->setViewerProblem(ViewerProblem{ViewerProblem::InstallFailed{lastLines(output)}});
-            });
-}
-
-void Workspace::runTool(const QString &program, const QStringList &arguments, QObject *context,
-                        std::function<void(int status, const QString &output)> done)
-{
-    QPointer<QObject> guard(context);
-    auto finish = [guard, done = std::move(done)](int status, const QString &output) {
-        if (guard && done)
-            done(status, output);
-    };
-    const Result<QString> log = PrivateFile::create(
-        QStringLiteral("vesk-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".log"),
-        QByteArray());
-    if (!log) {
-        finish(-1, QStringLiteral("Could not create a log file."));
-        return;
-    }
-    const QString logPath = *log;
-
-    // Not owned by the window: the tool runs to its end even when the
-    // window closes meanwhile.
-    auto *process = new QProcess;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOMEBREW_NO_AUTO_UPDATE"), QStringLiteral("1"));
-    process->setProcessEnvironment(environment);
-    process->setProgram(program);
-    process->setArguments(arguments);
-    // Nothing answers a question the tool might ask; it gets an end of file.
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    process->setStandardOutputFile(logPath, QIODevice::Truncate);
-
-    auto ended = std::make_shared<bool>(false);
-    QObject::connect(process, &QProcess::finished, process,
-                     [process, logPath, ended, finish](int exitCode, QProcess::ExitStatus exitStatus) {
-                         if (std::exchange(*ended, true))
-                             return;
-                         QFile file(logPath);
-                         const QString output =
-                             file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-                         file.close();
-                         QFile::remove(logPath);
-                         process->deleteLater();
-                         // A tool killed by a signal did not succeed, whatever
-                         // code Qt reports for it.
-                         finish(exitStatus == QProcess::NormalExit ? exitCode : std::max(1, exitCode), output);
-                     });
-    QObject::connect(process, &QProcess::errorOccurred, process,
-                     [process, logPath, ended, finish](QProcess::ProcessError error) {
-                         if (error != QProcess::FailedToStart || std::exchange(*ended, true))
-                             return;
-                         QFile::remove(logPath);
-                         process->deleteLater();
-                         finish(-1, sentence(process->errorString()));
-                     });
-    process->start();
 }
 
 } // namespace vesk

@@ -79,16 +79,22 @@ void Workspace::chooseProject()
     const DocumentPlatform::FolderPanel panel{
         QStringLiteral("Choose a project folder. R starts there and the sidebar shows its files."),
         QStringLiteral("Open"), std::nullopt};
-    if (const std::optional<QString> folder = documents().platform().folderPanel(panel))
-        openProject(QUrl::fromLocalFile(*folder));
+    QPointer<Workspace> self(this);
+    documents().platform().folderPanel(panel, this, [self](const std::optional<QString> &folder) {
+        if (self && folder)
+            self->openProject(QUrl::fromLocalFile(*folder));
+    });
 }
 
 void Workspace::chooseWorkingDirectory()
 {
     const DocumentPlatform::FolderPanel panel{QString(), QStringLiteral("Choose"), m_workingDirectory};
-    if (const std::optional<QString> folder = documents().platform().folderPanel(panel))
-        run(QStringLiteral("setwd(") + RLiteral::string(*folder) + QLatin1Char(')'), ExecOrigin::console(), std::nullopt,
-            1);
+    QPointer<Workspace> self(this);
+    documents().platform().folderPanel(panel, this, [self](const std::optional<QString> &folder) {
+        if (self && folder)
+            self->run(QStringLiteral("setwd(") + RLiteral::string(*folder) + QLatin1Char(')'), ExecOrigin::console(),
+                      std::nullopt, 1);
+    });
 }
 
 void Workspace::confirmClearWorkspace()

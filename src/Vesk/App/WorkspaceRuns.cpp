@@ -35,7 +35,7 @@ void Workspace::perform(EditorCommand command, const std::shared_ptr<EditorDocum
         return;
     const QString reason =
         command == EditorCommand::inlineAssist ? QStringLiteral("asking for another change") : runningTheScript;
-    if (waitsForReview(*document, reason))
+    if (m_proposals->waitsForReview(*document, reason))
         return;
 
     EditorDocument &doc = *document;
@@ -83,14 +83,14 @@ void Workspace::perform(EditorCommand command, const std::shared_ptr<EditorDocum
         return;
     }
     case EditorCommand::source: source(document); return;
-    case EditorCommand::inlineAssist: setShowInlineAssist(true); return;
+    case EditorCommand::inlineAssist: m_proposals->setShowInlineAssist(true); return;
     case EditorCommand::submit: return;
     }
 }
 
 void Workspace::runAll(const std::shared_ptr<EditorDocument> &document)
 {
-    if (!document || waitsForReview(*document, runningTheScript))
+    if (!document || m_proposals->waitsForReview(*document, runningTheScript))
         return;
     const ExecOrigin origin = ExecOrigin::editor(document->title());
     if (document->language() == CodeLanguage::rMarkdown) {
@@ -103,16 +103,27 @@ void Workspace::runAll(const std::shared_ptr<EditorDocument> &document)
 
 void Workspace::source(const std::shared_ptr<EditorDocument> &document)
 {
-    if (!document || waitsForReview(*document, runningTheScript))
+    if (!document || m_proposals->waitsForReview(*document, runningTheScript))
         return;
     if (document->language() == CodeLanguage::rMarkdown) {
-        knit(document);
+        m_knitting->knit(document);
         return;
     }
     // needsSave rather than a text comparison: a script whose file was
     // deleted is written again before R reads it.
-    if (document->url() && document->needsSave())
-        m_documents->save(*document, false);
+    if (document->url() && document->needsSave()) {
+        QPointer<Workspace> self(this);
+        m_documents->save(*document, false, [self, document](bool) {
+            if (self)
+                self->sourceSaved(document);
+        });
+        return;
+    }
+    sourceSaved(document);
+}
+
+void Workspace::sourceSaved(const std::shared_ptr<EditorDocument> &document)
+{
     if (!document->url() || document->needsSave()) {
         runAll(document);
         return;

@@ -109,8 +109,8 @@ QString Workspace::helpPath(const QString &topic, const std::optional<QString> &
 void Workspace::showHelp(const QString &topic, const std::optional<QString> &package)
 {
     emit helpPageRequested(helpPath(topic, package));
-    setInspectorTab(InspectorTab::Help);
-    setShowInspector(true);
+    m_viewState->setInspectorTab(InspectorTab::Help);
+    m_viewState->setShowInspector(true);
 }
 
 } // namespace vesk

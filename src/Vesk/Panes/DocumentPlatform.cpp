@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 
@@ -34,63 +35,94 @@ RecentlyUsedFile::Application ownApplication()
 
 } // namespace
 
-int DocumentPlatform::runAlert(const WorkspaceAlert &alert)
+void DocumentPlatform::runAlert(const WorkspaceAlert &alert, QObject *context, WorkspaceAlert::Answer answer)
 {
-    QMessageBox box(QMessageBox::Warning, QString(), alert.message);
-    box.setInformativeText(alert.informativeText);
-    box.setWindowModality(Qt::ApplicationModal);
+    auto *box = new QMessageBox(QMessageBox::Warning, QString(), alert.message);
+    box->setInformativeText(alert.informativeText);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
     QList<QAbstractButton *> buttons;
     for (const QString &title : alert.buttons) {
         const QMessageBox::ButtonRole role = buttons.isEmpty()         ? QMessageBox::AcceptRole
                                              : title == cancelTitle ? QMessageBox::RejectRole
                                                                       : QMessageBox::DestructiveRole;
-        QPushButton *button = box.addButton(title, role);
+        QPushButton *button = box->addButton(title, role);
         if (buttons.isEmpty())
-            box.setDefaultButton(button);
+            box->setDefaultButton(button);
         if (title == cancelTitle)
-            box.setEscapeButton(button);
+            box->setEscapeButton(button);
         buttons.append(button);
     }
-    box.exec();
-    return int(buttons.indexOf(box.clickedButton()));
+    const QPointer<QObject> guard(context);
+    QObject::connect(box, &QMessageBox::finished, box, [box, buttons, guard, answer = std::move(answer)] {
+        if (guard)
+            answer(int(buttons.indexOf(box->clickedButton())));
+    });
+    box->open();
 }
 
-std::optional<QString> DocumentPlatform::runSavePanel(const SavePanel &panel)
+namespace {
+
+// Opens the dialog and hands over its first file, or none when cancelled.
+void openDialog(QFileDialog *dialog, QObject *context, DocumentPlatform::Chosen chosen)
 {
-    QFileDialog dialog(nullptr, QString(), panel.folder.value_or(QString()));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.setNameFilters(saveFilters);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    const QPointer<QObject> guard(context);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, guard, chosen = std::move(chosen)](int result) {
+        if (!guard)
+            return;
+        const QStringList files = dialog->selectedFiles();
+        if (result != QDialog::Accepted || files.isEmpty())
+            chosen(std::nullopt);
+        else
+            chosen(files.constFirst());
+    });
+    dialog->open();
+}
+
+} // namespace
+
+void DocumentPlatform::runSavePanel(const SavePanel &panel, QObject *context, Chosen chosen)
+{
+    auto *dialog = new QFileDialog(nullptr, QString(), panel.folder.value_or(QString()));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilters(saveFilters);
     const QString suffix = QFileInfo(panel.name).suffix();
     QString filter = saveFilters.last();
     for (const QString &candidate : saveFilters) {
         if (candidate.contains(QStringLiteral("*.") + suffix + QLatin1Char(')')))
             filter = candidate;
     }
-    dialog.selectNameFilter(filter);
-    dialog.selectFile(panel.name);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    dialog->selectNameFilter(filter);
+    dialog->selectFile(panel.name);
+    openDialog(dialog, context, std::move(chosen));
 }
 
-QStringList DocumentPlatform::runOpenPanel(const std::optional<QString> &folder)
+void DocumentPlatform::runOpenPanel(const std::optional<QString> &folder, QObject *context, ChosenFiles chosen)
 {
-    return QFileDialog::getOpenFileNames(nullptr, QString(), folder.value_or(QString()));
+    auto *dialog = new QFileDialog(nullptr, QString(), folder.value_or(QString()));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    const QPointer<QObject> guard(context);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, guard, chosen = std::move(chosen)](int result) {
+        if (guard)
+            chosen(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
+    });
+    dialog->open();
 }
 
-std::optional<QString> DocumentPlatform::runFolderPanel(const FolderPanel &panel)
+void DocumentPlatform::runFolderPanel(const FolderPanel &panel, QObject *context, Chosen chosen)
 {
-    QFileDialog dialog(nullptr, panel.message, panel.folder.value_or(QString()));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setLabelText(QFileDialog::Accept, panel.button);
-    dialog.setWindowModality(Qt::ApplicationModal);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    auto *dialog = new QFileDialog(nullptr, panel.message, panel.folder.value_or(QString()));
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setLabelText(QFileDialog::Accept, panel.button);
+    openDialog(dialog, context, std::move(chosen));
 }
 
 void DocumentPlatform::showInDesktopFileManager(const QString &path)

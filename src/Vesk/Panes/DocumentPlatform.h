@@ -2,6 +2,7 @@
 
 #include "Support/WorkspaceAlert.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -14,7 +15,9 @@ namespace vesk {
 // What the document store asks of the desktop: application-modal alerts
 // and file panels, the beep, the application that opens a file, and the
 // desktop's list of recent documents. Tests put their own answers in; every
-// member left empty takes the desktop's own (completed()).
+// member left empty takes the desktop's own (completed()). Alerts and panels
+// return at once and answer later, exactly once unless `context` is gone
+// first, never after.
 struct DocumentPlatform {
     struct SavePanel {
         // The name field's text.
@@ -31,16 +34,19 @@ struct DocumentPlatform {
         std::optional<QString> folder;
     };
 
-    // Runs an application-modal alert; the index of the chosen button, -1
-    // when it was dismissed otherwise.
-    std::function<int(const WorkspaceAlert &alert)> alert;
+    using Chosen = std::function<void(const std::optional<QString> &path)>;
+    using ChosenFiles = std::function<void(const QStringList &paths)>;
+
+    // An application-modal alert; the answer is the index of the chosen
+    // button, -1 when it was dismissed otherwise.
+    std::function<void(const WorkspaceAlert &alert, QObject *context, WorkspaceAlert::Answer answer)> alert;
     // The chosen path; none when cancelled. The panel asks itself before it
     // replaces a file.
-    std::function<std::optional<QString>(const SavePanel &panel)> savePanel;
+    std::function<void(const SavePanel &panel, QObject *context, Chosen chosen)> savePanel;
     // Files, no folders; empty when cancelled.
-    std::function<QStringList(const std::optional<QString> &folder)> openPanel;
+    std::function<void(const std::optional<QString> &folder, QObject *context, ChosenFiles chosen)> openPanel;
     // One folder, which the panel may create; none when cancelled.
-    std::function<std::optional<QString>(const FolderPanel &panel)> folderPanel;
+    std::function<void(const FolderPanel &panel, QObject *context, Chosen chosen)> folderPanel;
     // The file manager comes forward with the file selected.
     std::function<void(const QString &path)> showInFileManager;
     std::function<void()> beep;
@@ -57,10 +63,10 @@ struct DocumentPlatform {
     DocumentPlatform completed() const;
 
     // The desktop's own ways, one by one.
-    static int runAlert(const WorkspaceAlert &alert);
-    static std::optional<QString> runSavePanel(const SavePanel &panel);
-    static QStringList runOpenPanel(const std::optional<QString> &folder);
-    static std::optional<QString> runFolderPanel(const FolderPanel &panel);
+    static void runAlert(const WorkspaceAlert &alert, QObject *context, WorkspaceAlert::Answer answer);
+    static void runSavePanel(const SavePanel &panel, QObject *context, Chosen chosen);
+    static void runOpenPanel(const std::optional<QString> &folder, QObject *context, ChosenFiles chosen);
+    static void runFolderPanel(const FolderPanel &panel, QObject *context, Chosen chosen);
     // The desktop's file manager over D-Bus (org.freedesktop.FileManager1),
     // else the folder that holds the file in its default application.
     static void showInDesktopFileManager(const QString &path);

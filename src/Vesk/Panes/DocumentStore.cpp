@@ -1,19 +1,21 @@
 #include "Panes/DocumentStore.h"
 
-#include "App/Workspace.h"
 #include "Documents/PathText.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorSession.h"
+#include "Panes/EditorDocument.h"
 #include "Panes/RecentFiles.h"
 #include "Panes/SessionClaims.h"
+#include "Support/AssignProperty.h"
 
 #include <QFileInfo>
 #include <QTimer>
 
 namespace vesk {
 
-DocumentStore::DocumentStore(Preferences &preferences, const DocumentPlatform &platform, QObject *parent)
-    : QObject(parent), m_preferences(preferences), m_platform(platform.completed())
+DocumentStore::DocumentStore(Preferences &preferences, const DocumentPlatform &platform, DocumentHost host,
+                             QObject *parent)
+    : QObject(parent), m_preferences(preferences), m_platform(platform.completed()), m_host(std::move(host))
 {
     m_autosaveTimer.setSingleShot(true);
     m_autosaveTimer.setInterval(autosaveDelayMs);
@@ -30,30 +32,14 @@ DocumentStore::~DocumentStore()
         SessionClaims::claimed().remove(*m_sessionKey);
 }
 
-Workspace *DocumentStore::workspace() const
-{
-    return m_workspace;
-}
-
-void DocumentStore::setWorkspace(Workspace *workspace)
-{
-    m_workspace = workspace;
-}
-
 void DocumentStore::setSelectedID(const std::optional<QUuid> &id)
 {
-    if (m_selectedID == id)
-        return;
-    m_selectedID = id;
-    emit selectedIDChanged();
+    assignProperty(this, m_selectedID, id, &DocumentStore::selectedIDChanged);
 }
 
 void DocumentStore::setShowsGoToLine(bool shows)
 {
-    if (m_showsGoToLine == shows)
-        return;
-    m_showsGoToLine = shows;
-    emit showsGoToLineChanged();
+    assignProperty(this, m_showsGoToLine, shows, &DocumentStore::showsGoToLineChanged);
 }
 
 std::optional<OpenItem> DocumentStore::selected() const
@@ -91,7 +77,23 @@ std::shared_ptr<EditorDocument> DocumentStore::script(const QUrl &url) const
 void DocumentStore::appendItem(const OpenItem &item)
 {
     m_items.append(item);
+    if (const std::shared_ptr<EditorDocument> &document = item.script())
+        follow(*document);
     emit itemsChanged();
+}
+
+void DocumentStore::follow(EditorDocument &document)
+{
+    // Once per script, however often it is handed in.
+    disconnect(&document, &EditorDocument::edited, this, nullptr);
+    connect(&document, &EditorDocument::edited, this, [this, script = &document] { edited(*script); });
+}
+
+void DocumentStore::edited(EditorDocument &document)
+{
+    scheduleAutosave();
+    if (m_host.textEdited)
+        m_host.textEdited(document);
 }
 
 std::shared_ptr<EditorDocument> DocumentStore::newScript(const QString &text, CodeLanguage,
@@ -130,7 +132,7 @@ void DocumentStore::close(const OpenItem &item)
         remove(item);
         return;
     }
-    if (m_workspace && m_workspace->hasSheet()) {
+    if (m_host.hasSheet && m_host.hasSheet()) {
         beep();
         return;
     }
@@ -157,8 +159,10 @@ void DocumentStore::remove(OpenItem item)
         releaseDataView(*data);
     if (const std::shared_ptr<EditorDocument> &document = item.script()) {
         document->dropAutosave();
-        if (m_workspace)
-            m_workspace->documentClosed(*document);
+        // The store no longer follows its edits.
+        disconnect(document.get(), &EditorDocument::edited, this, nullptr);
+        if (m_host.documentClosed)
+            m_host.documentClosed(*document);
     }
     if (m_selectedID == item.id()) {
         if (m_items.isEmpty())
@@ -181,8 +185,8 @@ void DocumentStore::putAway(bool scripts)
     for (const OpenItem &item : closing) {
         if (const std::shared_ptr<DataDocument> &data = item.data())
             releaseDataView(*data);
-        else if (m_workspace)
-            m_workspace->documentClosed(*item.script());
+        else if (m_host.documentClosed)
+            m_host.documentClosed(*item.script());
     }
     m_items.removeIf([&](const OpenItem &item) { return closing.contains(item); });
     emit itemsChanged();
@@ -225,27 +229,25 @@ QString DocumentStore::quoted(const QString &name)
 
 std::optional<QString> DocumentStore::projectFolder() const
 {
-    if (m_workspace && m_workspace->projectURL())
-        return m_workspace->projectURL()->toLocalFile();
-    return std::nullopt;
+    return m_host.projectFolder ? m_host.projectFolder() : std::nullopt;
 }
 
 void DocumentStore::showProblem(const QString &message, const QString &informativeText)
 {
-    if (m_workspace) {
-        m_workspace->showProblem(message, informativeText);
+    if (m_host.showProblem) {
+        m_host.showProblem(message, informativeText);
         return;
     }
-    m_platform.alert(WorkspaceAlert{message, informativeText, {QStringLiteral("OK")}});
+    m_platform.alert(WorkspaceAlert{message, informativeText, {QStringLiteral("OK")}}, this, [](int) {});
 }
 
 void DocumentStore::ask(const WorkspaceAlert &alert, std::function<void(int)> answer)
 {
-    if (m_workspace) {
-        m_workspace->present(alert, std::move(answer));
+    if (m_host.present) {
+        m_host.present(alert, std::move(answer));
         return;
     }
-    answer(m_platform.alert(alert));
+    m_platform.alert(alert, this, std::move(answer));
 }
 
 void DocumentStore::beep()

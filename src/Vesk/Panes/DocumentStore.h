@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Editor/CodeLanguage.h"
+#include "Panes/DocumentHost.h"
 #include "Panes/DocumentPlatform.h"
 #include "Documents/SessionState.h"
+#include "Documents/TextFileEncoding.h"
 #include "Panes/OpenItem.h"
 #include "Result.h"
 
@@ -22,14 +24,15 @@
 
 namespace vesk {
 
+class EditorDocument;
 class Preferences;
-class Workspace;
 
 // The tabs of one window, in tab order, with the selected one: scripts and
 // data views. It opens files by kind, makes new scripts, closes tabs (asking
 // about unsaved scripts), saves, and keeps open scripts in step with their
-// files. Alerts about one window go through the workspace; without it they
-// are application-modal. Main thread only.
+// files. Alerts about one window go through its host; without one they are
+// application-modal. A script's edits schedule its autosave and, through the
+// host, its syntax check. Main thread only.
 //
 // The operation groups live apart: tabs and closing (DocumentStore.cpp),
 // opening (DocumentStoreOpening.cpp), saving and the review of unsaved
@@ -42,12 +45,10 @@ public:
     static constexpr qint64 openLimit = 50'000'000;
     static constexpr int autosaveDelayMs = 2000;
 
-    DocumentStore(Preferences &preferences, const DocumentPlatform &platform = {}, QObject *parent = nullptr);
+    DocumentStore(Preferences &preferences, const DocumentPlatform &platform = {}, DocumentHost host = {},
+                  QObject *parent = nullptr);
     ~DocumentStore() override;
 
-    // Not owned; set by the workspace right after it made the store.
-    Workspace *workspace() const;
-    void setWorkspace(Workspace *workspace);
     const DocumentPlatform &platform() const { return m_platform; }
 
     const QList<OpenItem> &items() const { return m_items; }
@@ -96,8 +97,9 @@ public:
 
     // ---- saving ----
     // Save, or Save As with `as`: asks for a file when there is none.
-    // Application-modal; true only when the file was written.
-    bool save(EditorDocument &document, bool as);
+    // Application-modal; returns at once, and `done` gets true only when the
+    // file was written: once, unless the store is gone first.
+    void save(EditorDocument &document, bool as, std::function<void(bool saved)> done = {});
     void saveAll();
     // Asks about those of `documents` that need saving and acts on the
     // answer; `done` gets true when the caller may go on and drop them.
@@ -168,7 +170,18 @@ private:
     // Flashes the 1-based line when the script's editor is on screen.
     void revealLine(EditorDocument &document, qint64 line);
     void appendItem(const OpenItem &item);
-    bool confirmOverwrite(const EditorDocument &document, const QString &target);
+    // The script's edits reach the store from here on.
+    void follow(EditorDocument &document);
+    void edited(EditorDocument &document);
+    void confirmOverwrite(const EditorDocument &document, const QString &target, std::function<void(bool)> answer);
+    // Encodes the script for `target`, asking when its encoding cannot hold
+    // its text, and writes it.
+    void writeScript(EditorDocument &document, const QString &target, std::function<void(bool)> done);
+    void finishSave(EditorDocument &document, const QString &target, const QByteArray &data,
+                    TextFileEncoding encoding, std::function<void(bool)> done);
+    // Saves the scripts one after another, selecting each untitled one;
+    // stops at the first that is not saved.
+    void saveInTurn(QList<std::shared_ptr<EditorDocument>> documents, std::function<void(bool)> done);
     std::optional<QString> projectFolder() const;
     // Problems reach the user without waiting for them.
     void showProblem(const QString &message, const QString &informativeText);
@@ -195,7 +208,7 @@ private:
 
     Preferences &m_preferences;
     DocumentPlatform m_platform;
-    QPointer<Workspace> m_workspace;
+    DocumentHost m_host;
     QList<OpenItem> m_items;
     std::optional<QUuid> m_selectedID;
     bool m_showsGoToLine = false;

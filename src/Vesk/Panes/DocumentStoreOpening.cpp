@@ -1,6 +1,5 @@
 #include "Panes/DocumentStore.h"
 
-#include "App/Workspace.h"
 #include "Documents/FileTypes.h"
 #include "Documents/PathText.h"
 #include "Documents/TextFileCodec.h"
@@ -39,13 +38,13 @@ void DocumentStore::open(const QUrl &url, bool asText)
     switch (route) {
     case FileOpenRoute::editor: openInEditor(path, true); break;
     case FileOpenRoute::viewer:
-        if (m_workspace)
-            m_workspace->showInViewer(QUrl::fromLocalFile(path));
+        if (m_host.showInViewer)
+            m_host.showInViewer(QUrl::fromLocalFile(path));
         addRecentFile(path);
         break;
     case FileOpenRoute::importData:
-        if (m_workspace)
-            m_workspace->importData(QUrl::fromLocalFile(path));
+        if (m_host.importData)
+            m_host.importData(QUrl::fromLocalFile(path));
         break;
     case FileOpenRoute::external: openExternally(QUrl::fromLocalFile(path)); break;
     case FileOpenRoute::sniff: openInEditor(path, false); break;
@@ -54,8 +53,10 @@ void DocumentStore::open(const QUrl &url, bool asText)
 
 void DocumentStore::openPanel()
 {
-    for (const QString &path : m_platform.openPanel(projectFolder()))
-        open(QUrl::fromLocalFile(path), false);
+    m_platform.openPanel(projectFolder(), this, [this](const QStringList &paths) {
+        for (const QString &path : paths)
+            open(QUrl::fromLocalFile(path), false);
+    });
 }
 
 DocumentStore::FileRead DocumentStore::readFile(const QString &path)
@@ -127,6 +128,7 @@ void DocumentStore::openInEditor(const QString &path, bool isKnownText)
     const std::shared_ptr<EditorDocument> untitled = current ? current->script() : nullptr;
     if (untitled && !untitled->url() && untitled->text().isEmpty()) {
         m_items[m_items.indexOf(*current)] = OpenItem(document);
+        follow(*document);
         emit itemsChanged();
     } else {
         appendItem(OpenItem(document));

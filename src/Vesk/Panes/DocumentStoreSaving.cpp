@@ -1,6 +1,6 @@
 #include "Panes/DocumentStore.h"
 
-#include "App/Workspace.h"
+#include "Panes/EditorDocument.h"
 #include "Documents/PathText.h"
 #include "Documents/TextFileCodec.h"
 
@@ -21,12 +21,17 @@ Error writeError(const QString &reason)
 
 } // namespace
 
-bool DocumentStore::save(EditorDocument &document, bool as)
+void DocumentStore::save(EditorDocument &document, bool as, std::function<void(bool saved)> done)
 {
-    if (m_workspace && m_workspace->waitsForReview(document, QStringLiteral("saving the script")))
-        return false;
+    if (!done)
+        done = [](bool) {};
+    if (m_host.waitsForReview && m_host.waitsForReview(document, QStringLiteral("saving the script"))) {
+        done(false);
+        return;
+    }
 
-    QString target;
+    // The script may close while a panel or an alert waits.
+    const QPointer<EditorDocument> script(&document);
     if (!document.url() || as) {
         DocumentPlatform::SavePanel panel;
         if (document.url())
@@ -38,37 +43,63 @@ bool DocumentStore::save(EditorDocument &document, bool as)
         panel.folder = projectFolder();
         if (!panel.folder && document.url())
             panel.folder = PathText::deletingLastComponent(document.path());
-        const std::optional<QString> chosen = m_platform.savePanel(panel);
-        if (!chosen || chosen->isEmpty())
-            return false;
-        // The panel asked itself before replacing a file.
-        target = PathText::standardized(*chosen);
-    } else {
-        target = document.path();
-        if (!confirmOverwrite(document, target))
-            return false;
+        m_platform.savePanel(panel, this, [this, script, done](const std::optional<QString> &chosen) {
+            if (!script || !chosen || chosen->isEmpty()) {
+                done(false);
+                return;
+            }
+            // The panel asked itself before replacing a file.
+            writeScript(*script, PathText::standardized(*chosen), done);
+        });
+        return;
     }
+    const QString target = document.path();
+    confirmOverwrite(document, target, [this, script, target, done](bool confirmed) {
+        if (!script || !confirmed) {
+            done(false);
+            return;
+        }
+        writeScript(*script, target, done);
+    });
+}
 
-    TextFileEncoding encoding = document.encoding();
-    std::optional<QByteArray> data = TextFileCodec::encode(document.text(), encoding, document.lineEnding());
-    if (!data) {
-        const int answer = m_platform.alert(WorkspaceAlert{
-            quoted(document.title()) + QStringLiteral(" can\u2019t be saved as ") + encoding.displayName()
-                + QLatin1Char('.'),
-            QStringLiteral("Some characters can\u2019t be stored in this encoding. Save the file as UTF-8 instead?"),
-            {QStringLiteral("Save as UTF-8"), cancelTitle}});
-        if (answer != 0)
-            return false;
-        encoding = TextFileEncoding::utf8;
-        data = TextFileCodec::encode(document.text(), encoding, document.lineEnding());
-        if (!data)
-            return false;
+void DocumentStore::writeScript(EditorDocument &document, const QString &target, std::function<void(bool)> done)
+{
+    const TextFileEncoding encoding = document.encoding();
+    const std::optional<QByteArray> data = TextFileCodec::encode(document.text(), encoding, document.lineEnding());
+    if (data) {
+        finishSave(document, target, *data, encoding, std::move(done));
+        return;
     }
+    const QPointer<EditorDocument> script(&document);
+    m_platform.alert(
+        WorkspaceAlert{quoted(document.title()) + QStringLiteral(" can\u2019t be saved as ") + encoding.displayName()
+                           + QLatin1Char('.'),
+                       QStringLiteral("Some characters can\u2019t be stored in this encoding. Save the file as UTF-8 instead?"),
+                       {QStringLiteral("Save as UTF-8"), cancelTitle}},
+        this, [this, script, target, done](int answer) {
+            if (!script || answer != 0) {
+                done(false);
+                return;
+            }
+            const std::optional<QByteArray> utf8 =
+                TextFileCodec::encode(script->text(), TextFileEncoding::utf8, script->lineEnding());
+            if (!utf8) {
+                done(false);
+                return;
+            }
+            finishSave(*script, target, *utf8, TextFileEncoding::utf8, done);
+        });
+}
 
-    if (const Result<void> written = write(*data, target); !written) {
+void DocumentStore::finishSave(EditorDocument &document, const QString &target, const QByteArray &data,
+                               TextFileEncoding encoding, std::function<void(bool)> done)
+{
+    if (const Result<void> written = write(data, target); !written) {
         m_platform.alert(WorkspaceAlert{quoted(PathText::lastComponent(target)) + QStringLiteral(" couldn\u2019t be saved."),
-                                        written.error().message, {QStringLiteral("OK")}});
-        return false;
+                                        written.error().message, {QStringLiteral("OK")}},
+                         this, [done](int) { done(false); });
+        return;
     }
 
     document.setUrl(QUrl::fromLocalFile(target));
@@ -80,18 +111,21 @@ bool DocumentStore::save(EditorDocument &document, bool as)
     document.dropAutosave();
     addRecentFile(target);
     scheduleAutosave();
-    return true;
+    done(true);
 }
 
-bool DocumentStore::confirmOverwrite(const EditorDocument &document, const QString &target)
+void DocumentStore::confirmOverwrite(const EditorDocument &document, const QString &target,
+                                     std::function<void(bool)> answer)
 {
-    if (FileStamp::change(document.diskStamp(), FileStamp::read(target)) != FileStamp::Change::modified)
-        return true;
-    const int answer = m_platform.alert(WorkspaceAlert{
+    if (FileStamp::change(document.diskStamp(), FileStamp::read(target)) != FileStamp::Change::modified) {
+        answer(true);
+        return;
+    }
+    m_platform.alert(WorkspaceAlert{
         quoted(document.title()) + QStringLiteral(" changed on disk."),
         QStringLiteral("Another app changed the file since you opened it. Saving replaces those changes with yours."),
-        {QStringLiteral("Save Anyway"), cancelTitle}});
-    return answer == 0;
+        {QStringLiteral("Save Anyway"), cancelTitle}},
+        this, [answer](int chosen) { answer(chosen == 0); });
 }
 
 Result<void> DocumentStore::write(const QByteArray &data, const QString &path)
@@ -124,12 +158,25 @@ void DocumentStore::saveAll()
         beep();
         return;
     }
-    for (const std::shared_ptr<EditorDocument> &document : unsaved) {
-        if (!document->url())
-            setSelectedID(document->id());
-        if (!save(*document, false))
-            return;
+    saveInTurn(unsaved, [](bool) {});
+}
+
+void DocumentStore::saveInTurn(QList<std::shared_ptr<EditorDocument>> documents, std::function<void(bool)> done)
+{
+    if (documents.isEmpty()) {
+        done(true);
+        return;
     }
+    const std::shared_ptr<EditorDocument> document = documents.takeFirst();
+    if (!document->url())
+        setSelectedID(document->id());
+    QPointer<DocumentStore> self(this);
+    save(*document, false, [self, documents, done](bool saved) {
+        if (!self || !saved)
+            done(false);
+        else
+            self->saveInTurn(documents, done);
+    });
 }
 
 void DocumentStore::reviewUnsaved(const QList<std::shared_ptr<EditorDocument>> &documents,
@@ -169,15 +216,7 @@ void DocumentStore::reviewUnsaved(const QList<std::shared_ptr<EditorDocument>> &
             return;
         }
         if (answer == 0) {
-            for (const std::shared_ptr<EditorDocument> &document : unsaved) {
-                if (!document->url())
-                    self->setSelectedID(document->id());
-                if (!self->save(*document, false)) {
-                    done(false);
-                    return;
-                }
-            }
-            done(true);
+            self->saveInTurn(unsaved, done);
         } else if (answer == 2) {
             // Dropping the edits and their autosave copy keeps the next
             // session restore from bringing them back.

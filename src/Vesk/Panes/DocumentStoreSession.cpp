@@ -1,6 +1,5 @@
 #include "Panes/DocumentStore.h"
 
-#include "App/Workspace.h"
 #include "Documents/AutosaveStore.h"
 #include "Documents/PathText.h"
 #include "Documents/SessionFiles.h"
@@ -62,9 +61,7 @@ void DocumentStore::agentsEndSession()
 
 void DocumentStore::beginSession()
 {
-    const std::optional<QString> project =
-        m_workspace && m_workspace->projectURL() ? std::optional<QString>(m_workspace->projectURL()->toLocalFile())
-                                                 : std::nullopt;
+    const std::optional<QString> project = projectFolder();
     const QString key = SessionFiles::key(project);
     if (m_sessionKey == key)
         return;
@@ -128,7 +125,7 @@ void DocumentStore::flushAutosave()
         if (name && document->autosavedEdits() == document->edits())
             continue;
         const QString target = name ? *name : SessionFiles::autosaveName(document->id());
-        const QString text = m_workspace ? m_workspace->reviewedText(*document) : document->text();
+        const QString text = m_host.reviewedText ? m_host.reviewedText(*document) : document->text();
         // A failed write leaves the fields, so the next flush tries again.
         if (AutosaveStore::write(text, target)) {
             document->setAutosaveName(target);
@@ -256,8 +253,8 @@ std::shared_ptr<EditorDocument> DocumentStore::restoredDocument(const SessionSta
         copy->setSuggestedName(PathText::lastComponent(path));
         adopt(*copy, *tab.autosave);
         copy->setBreakpoints(lineSet(tab.breakpoints));
-        if (m_workspace)
-            m_workspace->console().note(QStringLiteral("The autosaved text of ") + quoted(PathText::lastComponent(path))
+        if (m_host.note)
+            m_host.note(QStringLiteral("The autosaved text of ") + quoted(PathText::lastComponent(path))
                                         + QStringLiteral(" from the last session opened in a new script: the file is "
                                                          "already open here with other changes."));
         return copy;

@@ -1,5 +1,7 @@
 #include "Panes/EditorDocument.h"
 
+#include "Support/AssignProperty.h"
+
 #include "Documents/AutosaveStore.h"
 #include "Documents/PathText.h"
 #include "Editor/CodeEditorController.h"
@@ -8,15 +10,6 @@
 namespace vesk {
 
 namespace {
-
-template <typename T, typename Signal>
-void assign(EditorDocument *document, T &member, const T &value, Signal signal)
-{
-    if (member == value)
-        return;
-    member = value;
-    emit(document->*signal)();
-}
 
 // The extension the way file names are read on the desktop: what follows
 // the last dot of the last component, none for a name that only starts
@@ -44,39 +37,39 @@ EditorDocument::EditorDocument(std::optional<QUrl> url, QString text, std::optio
 
 EditorDocument::~EditorDocument() = default;
 
-void EditorDocument::setUrl(const std::optional<QUrl> &url) { assign(this, m_url, url, &EditorDocument::urlChanged); }
-void EditorDocument::setText(const QString &text) { assign(this, m_text, text, &EditorDocument::textChanged); }
+void EditorDocument::setUrl(const std::optional<QUrl> &url) { assignProperty(this, m_url, url, &EditorDocument::urlChanged); }
+void EditorDocument::setText(const QString &text) { assignProperty(this, m_text, text, &EditorDocument::textChanged); }
 void EditorDocument::setSavedText(const QString &text)
 {
-    assign(this, m_savedText, text, &EditorDocument::savedTextChanged);
+    assignProperty(this, m_savedText, text, &EditorDocument::savedTextChanged);
 }
 void EditorDocument::setBreakpoints(const QSet<int> &lines)
 {
-    assign(this, m_breakpoints, lines, &EditorDocument::breakpointsChanged);
+    assignProperty(this, m_breakpoints, lines, &EditorDocument::breakpointsChanged);
 }
 void EditorDocument::setUntitledIndex(int index)
 {
-    assign(this, m_untitledIndex, index, &EditorDocument::untitledIndexChanged);
+    assignProperty(this, m_untitledIndex, index, &EditorDocument::untitledIndexChanged);
 }
 void EditorDocument::setSuggestedName(const std::optional<QString> &name)
 {
-    assign(this, m_suggestedName, name, &EditorDocument::suggestedNameChanged);
+    assignProperty(this, m_suggestedName, name, &EditorDocument::suggestedNameChanged);
 }
 void EditorDocument::setEncoding(TextFileEncoding encoding)
 {
-    assign(this, m_encoding, encoding, &EditorDocument::encodingChanged);
+    assignProperty(this, m_encoding, encoding, &EditorDocument::encodingChanged);
 }
 void EditorDocument::setLineEnding(LineEnding ending)
 {
-    assign(this, m_lineEnding, ending, &EditorDocument::lineEndingChanged);
+    assignProperty(this, m_lineEnding, ending, &EditorDocument::lineEndingChanged);
 }
 void EditorDocument::setDiskState(DiskState state)
 {
-    assign(this, m_diskState, state, &EditorDocument::diskStateChanged);
+    assignProperty(this, m_diskState, state, &EditorDocument::diskStateChanged);
 }
 void EditorDocument::setDiagnosticsValue(const EditorDiagnostics &diagnostics)
 {
-    assign(this, m_diagnostics, diagnostics, &EditorDocument::diagnosticsChanged);
+    assignProperty(this, m_diagnostics, diagnostics, &EditorDocument::diagnosticsChanged);
 }
 
 QString EditorDocument::path() const
@@ -150,6 +143,7 @@ void EditorDocument::storeEditedText(const QString &text)
         return;
     ++m_edits;
     setText(text);
+    emit edited();
 }
 
 void EditorDocument::load(const DecodedText &decoded, const std::optional<FileStamp> &stamp)

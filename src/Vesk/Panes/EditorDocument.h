@@ -94,7 +94,7 @@ public:
     void clearDiagnostics();
 
     // What the script's editor stores after an edit; a changed text counts
-    // as one edit.
+    // as one edit and is announced by edited().
     void storeEditedText(const QString &text);
     // Takes what was just read from the file as text, saved text, encoding,
     // line ending and baseline; the script is in step with its file again,
@@ -114,6 +114,9 @@ signals:
     void lineEndingChanged();
     void diskStateChanged();
     void diagnosticsChanged();
+    // The user changed the text (after textChanged): what hangs off an
+    // edit, such as the autosave and the syntax check, follows from here.
+    void edited();
 
 private:
     void setDiagnosticsValue(const EditorDiagnostics &diagnostics);

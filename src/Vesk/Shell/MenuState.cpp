@@ -53,7 +53,7 @@ MenuState MenuState::of(Workspace &workspace)
         }
     }
     state.hasLastError = workspace.console().lastError().has_value();
-    state.debugOnError = workspace.debugOnError();
+    state.debugOnError = workspace.debugger().debugOnError();
     return state;
 }
 

@@ -5,6 +5,7 @@
 #include "Shell/MenuTarget.h"
 #include "Shell/OpenRecentMenu.h"
 #include "App/Workspace.h"
+#include "App/ProposalReview.h"
 #include "App/WorkspaceHooks.h"
 #include "Documents/DocumentTemplates.h"
 #include "Documents/TextCase.h"
@@ -123,6 +124,12 @@ QString transformationTitle(VeskCommands::Transformation transformation)
 
 VeskCommands::VeskCommands(MenuTarget &target, QObject *parent) : QObject(parent), m_target(target)
 {
+    // The console's batches come many to a turn of the event loop: they
+    // refresh once, after it. Other changes refresh at once, so a key
+    // pressed right after them meets the new state.
+    m_refreshTimer.setSingleShot(true);
+    m_refreshTimer.setInterval(0);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &VeskCommands::refresh);
     Workspace &workspace = target.workspace();
     RSession &session = workspace.session();
     DocumentStore &documents = workspace.documents();
@@ -130,8 +137,8 @@ VeskCommands::VeskCommands(MenuTarget &target, QObject *parent) : QObject(parent
     connect(&session, &RSession::isExecutingChanged, this, &VeskCommands::refresh);
     connect(&documents, &DocumentStore::selectedIDChanged, this, &VeskCommands::followSelectedScript);
     connect(&documents, &DocumentStore::itemsChanged, this, &VeskCommands::followSelectedScript);
-    connect(&workspace.console(), &ConsoleModel::cellsChanged, this, &VeskCommands::refresh);
-    connect(&workspace, &Workspace::debugOnErrorChanged, this, &VeskCommands::refresh);
+    connect(&workspace.console(), &ConsoleModel::cellsChanged, this, &VeskCommands::scheduleRefresh);
+    connect(&workspace.debugger(), &DebuggerState::debugOnErrorChanged, this, &VeskCommands::refresh);
 
     QPointer<Workspace> guarded = &workspace;
     m_openRecent = std::make_unique<OpenRecentMenu>(
@@ -410,7 +417,7 @@ void VeskCommands::buildView(QMenuBar *bar)
     menu->menuAction()->setObjectName(QStringLiteral("viewMenu"));
     add(menu, "commandPalette", "Command Palette", KeyCommand::commandPalette, [this] {
         Workspace &workspace = m_target.workspace();
-        workspace.setShowPalette(!workspace.showPalette());
+        workspace.viewState().setShowPalette(!workspace.viewState().showPalette());
     });
     menu->addSeparator();
     add(menu, "focusEditor", "Focus Editor", KeyCommand::focusEditor, [this] {
@@ -449,7 +456,7 @@ void VeskCommands::buildCode(QMenuBar *bar)
             const std::shared_ptr<EditorDocument> document = script();
             if (!document || !workspace.hooks().perform)
                 return;
-            if (command == EditorCommand::runAll && workspace.waitsForReview(*document, runningTheScript))
+            if (command == EditorCommand::runAll && workspace.proposals().waitsForReview(*document, runningTheScript))
                 return;
             workspace.hooks().perform(workspace, command, *document);
         };
@@ -522,7 +529,7 @@ void VeskCommands::buildSession(QMenuBar *bar)
     menu->addSeparator();
     QAction *debugOnError = add(menu, "debugOnError", "Debug on Error", std::nullopt, [guarded] {
         if (guarded)
-            guarded->setDebugOnError(!guarded->debugOnError());
+            guarded->debugger().setDebugOnError(!guarded->debugger().debugOnError());
     });
     debugOnError->setCheckable(true);
 
@@ -547,7 +554,7 @@ void VeskCommands::buildSession(QMenuBar *bar)
         // workspace sends the line only while R is still in it.
         add(debugger, step.name, step.title, step.command, [guarded, line] {
             if (guarded)
-                guarded->sendDebuggerCommand(line);
+                guarded->debugger().sendDebuggerCommand(line);
         });
     }
 }
@@ -578,8 +585,14 @@ void VeskCommands::followSelectedScript()
     refresh();
 }
 
+void VeskCommands::scheduleRefresh()
+{
+    m_refreshTimer.start();
+}
+
 void VeskCommands::refresh()
 {
+    m_refreshTimer.stop();
     const MenuState state = MenuState::of(m_target.workspace());
     for (const QPointer<QAction> &action : std::as_const(m_following)) {
         if (!action)

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
+#include <QTimer>
 #include <QPointer>
 #include <QString>
 
@@ -60,8 +61,11 @@ public:
     static bool transform(QWidget *focus, Transformation transformation);
 
     // Brings every title, enabled state and check mark in line with the
-    // workspace.
+    // workspace, now.
     void refresh();
+    // refresh() once the event loop turns; many requests in one turn make
+    // one refresh.
+    void scheduleRefresh();
 
 private:
     // A named item; `follows` puts it under the state's rules.
@@ -86,6 +90,7 @@ private:
     QList<QPointer<QAction>> m_editItems;
     // The selected script's signals, followed while it is selected.
     QList<QMetaObject::Connection> m_scriptConnections;
+    QTimer m_refreshTimer;
 };
 
 } // namespace vesk

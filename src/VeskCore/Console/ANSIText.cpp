@@ -1,5 +1,7 @@
 #include "Console/ANSIText.h"
 
+#include "Console/ANSISequence.h"
+
 #include <QHash>
 #include <QVarLengthArray>
 
@@ -13,15 +15,9 @@ namespace {
 
 constexpr char16_t escape = 0x1B;
 
-bool inRange(char16_t c, char16_t low, char16_t high) noexcept
-{
-    return c >= low && c <= high;
-}
-
 // Walks `text` and reports its ordinary text, in pieces, to `onText` and the
-// parameters of every SGR sequence to `onSGR`. Positions are UTF-16 units:
-// every character the grammar looks at is ASCII and a surrogate is never in
-// one of its ranges, so this walks the same as a walk over scalars.
+// parameters of every SGR sequence to `onSGR`. A sequence that runs to the
+// end is dropped.
 template <typename OnText, typename OnSGR>
 void scan(QStringView text, OnText &&onText, OnSGR &&onSGR)
 {
@@ -35,59 +31,14 @@ void scan(QStringView text, OnText &&onText, OnSGR &&onSGR)
         i = found;
         if (i > textStart)
             onText(text.sliced(textStart, i - textStart));
-        textStart = n; // a sequence that runs to the end is dropped
-        if (i + 1 == n) {
-            i = n;
+        const ANSISequence sequence = ANSISequence::at(text, i);
+        if (sequence.kind == ANSISequence::Kind::incomplete) {
+            textStart = n;
             break;
         }
-        const char16_t introducer = text[i + 1].unicode();
-        if (introducer == u'[') {
-            qsizetype j = i + 2;
-            while (j < n && inRange(text[j].unicode(), 0x20, 0x3F))
-                ++j;
-            if (j == n) {
-                i = n;
-                break;
-            }
-            const char16_t final = text[j].unicode();
-            if (inRange(final, 0x40, 0x7E)) {
-                const QStringView parameters = text.sliced(i + 2, j - i - 2);
-                if (final == u'm' && ANSIText::isNumeric(parameters))
-                    onSGR(parameters);
-                i = j + 1;
-            } else {
-                i = j;
-            }
-        } else if (introducer == u']') {
-            qsizetype j = i + 2;
-            qsizetype next = n;
-            while (j < n) {
-                const char16_t c = text[j].unicode();
-                if (c == 0x07) {
-                    next = j + 1;
-                    break;
-                }
-                if (c == escape && j + 1 < n && text[j + 1] == u'\\') {
-                    next = j + 2;
-                    break;
-                }
-                if (c == u'\n' || c == u'\r') {
-                    next = j;
-                    break;
-                }
-                ++j;
-            }
-            i = next;
-        } else {
-            qsizetype j = i + 1;
-            while (j < n && inRange(text[j].unicode(), 0x20, 0x2F))
-                ++j;
-            if (j == n) {
-                i = n;
-                break;
-            }
-            i = inRange(text[j].unicode(), 0x30, 0x7E) ? j + 1 : j;
-        }
+        if (sequence.final == u'm' && ANSIText::isNumeric(sequence.parameters))
+            onSGR(sequence.parameters);
+        i = sequence.end;
         textStart = i;
     }
     if (textStart < n)

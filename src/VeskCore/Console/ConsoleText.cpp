@@ -1,5 +1,6 @@
 #include "Console/ConsoleText.h"
 
+#include "Console/ANSISequence.h"
 #include "Console/ANSIStyle.h"
 #include "Console/ANSIText.h"
 
@@ -202,59 +203,30 @@ QString Line::write(QStringView input, QString &output, bool continuesLine)
             cursor = std::max<qsizetype>(cursor - 1, 0);
             i += c.length;
         } else if (c.value == escape) {
-            const qsizetype start = i;
-            qsizetype j = i + c.length;
-            if (j == n)
-                return cutOff(start);
-            const Character introducer = characters.at(j);
-            if (introducer.value == U'[') {
-                const qsizetype parametersStart = j + introducer.length;
-                qsizetype k = parametersStart;
-                Character next{0, compound};
-                while (k < n && inRange((next = characters.at(k)).value, 0x20, 0x3F))
-                    k += next.length;
-                if (k == n)
-                    return cutOff(start);
-                if (!inRange(next.value, 0x40, 0x7E)) {
-                    i = k;
+            // A sequence cut off at the end waits for the rest of it.
+            const ANSISequence sequence = ANSISequence::at(input, i);
+            if (sequence.kind == ANSISequence::Kind::incomplete)
+                return cutOff(i);
+            // A byte joined with a combining mark is text: the sequence ends
+            // before it, and the text resumes there.
+            if (sequence.kind != ANSISequence::Kind::operatingSystemCommand) {
+                qsizetype broken = -1;
+                for (qsizetype p = i + 1; p < sequence.end && broken < 0; ++p) {
+                    if (characters.at(p).length != 1)
+                        broken = p;
+                }
+                if (broken >= 0) {
+                    i = broken;
                     continue;
                 }
-                const QStringView parameters = input.sliced(parametersStart, k - parametersStart);
-                if (ANSIText::isNumeric(parameters)) {
-                    if (next.value == U'K')
-                        erase(eraseMode(parameters));
-                    else if (next.value == U'm')
-                        ANSIText::apply(parameters, pen);
-                }
-                i = k + next.length;
-            } else if (introducer.value == U']') {
-                qsizetype k = j + introducer.length;
-                std::optional<qsizetype> resume;
-                while (k < n && !resume) {
-                    const Character inside = characters.at(k);
-                    if (inside.value == 0x07) {
-                        resume = k + inside.length;
-                    } else if (inside.value == escape && k + inside.length < n
-                               && characters.at(k + inside.length).value == U'\\') {
-                        resume = k + inside.length + 1;
-                    } else if (inside.value == U'\n' || inside.value == U'\r') {
-                        resume = k;
-                    } else {
-                        k += inside.length;
-                    }
-                }
-                if (!resume)
-                    return cutOff(start);
-                i = *resume;
-            } else {
-                qsizetype k = j;
-                Character next{0, compound};
-                while (k < n && inRange((next = characters.at(k)).value, 0x20, 0x2F))
-                    k += next.length;
-                if (k == n)
-                    return cutOff(start);
-                i = inRange(next.value, 0x30, 0x7E) ? k + next.length : k;
             }
+            if (sequence.final && ANSIText::isNumeric(sequence.parameters)) {
+                if (sequence.final == u'K')
+                    erase(eraseMode(sequence.parameters));
+                else if (sequence.final == u'm')
+                    ANSIText::apply(sequence.parameters, pen);
+            }
+            i = sequence.end;
         } else {
             put(input.data() + i, c.length);
             i += c.length;

@@ -59,7 +59,7 @@ TEST(WindowClosing, EditedMarkFollowsSavingAndADeletedFile)
     const std::shared_ptr<EditorDocument> script = documents.scripts().first();
     script->storeEditedText(QStringLiteral("k <- 2\n"));
     ASSERT_TRUE(window->isWindowModified());
-    ASSERT_TRUE(documents.save(*script, false));
+    ASSERT_TRUE(test::saveNow(documents, *script, false));
     EXPECT_FALSE(window->isWindowModified());
     QFile::remove(file);
     documents.checkDisk();

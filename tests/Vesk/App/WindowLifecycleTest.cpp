@@ -54,7 +54,7 @@ TEST(WindowLifecycle, FirstTaskRegistersRestoresOnceAndStarts)
     EXPECT_FALSE(startedBeforeSession);
     EXPECT_EQ(second->projectURL(), QUrl::fromLocalFile(recent));
     EXPECT_EQ(second->workingDirectory(), recent);
-    EXPECT_TRUE(second->isHistoryLoaded());
+    EXPECT_TRUE(second->consoleHistory().isHistoryLoaded());
     EXPECT_EQ(second->startupProblem(), QStringLiteral("R is not installed. Install it from CRAN, then restart Vesk."));
     EXPECT_EQ(kit.preferences.recentProjects(), stored);
 
@@ -138,7 +138,7 @@ TEST(WindowLifecycle, ProjectChangeAndDisappearance)
     WindowLifecycle::projectChanged(*workspace);
     EXPECT_EQ(kit.calls, (QStringList{"beginSession", "searchAgain"}));
     // The new project's history, the old one saved on the way.
-    EXPECT_TRUE(workspace->history().isEmpty());
+    EXPECT_TRUE(workspace->consoleHistory().history().isEmpty());
     EXPECT_EQ(QDir(kit.path(QStringLiteral("History"))).entryList(QDir::Files).size(), 1);
 
     WindowLifecycle::disappeared(*workspace);

@@ -28,7 +28,7 @@ TEST(WindowPalette, KeyAndToolbarOpenItOverTheWindowAndTheKeyClosesIt)
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
 
     QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
-    ASSERT_TRUE(workspace.showPalette());
+    ASSERT_TRUE(workspace.viewState().showPalette());
     CommandPalette *palette = CommandPalette::shown(window.get());
     ASSERT_NE(palette, nullptr);
     EXPECT_EQ(palette->geometry(), window->rect());
@@ -39,7 +39,7 @@ TEST(WindowPalette, KeyAndToolbarOpenItOverTheWindowAndTheKeyClosesIt)
     // would take Ctrl+K for itself.
     QTest::keyClicks(palette->field(), QStringLiteral("re"));
     QTest::keyClick(palette->field(), Qt::Key_K, Qt::ControlModifier);
-    EXPECT_FALSE(workspace.showPalette());
+    EXPECT_FALSE(workspace.viewState().showPalette());
     EXPECT_EQ(CommandPalette::shown(window.get()), nullptr);
 
     // The button only opens.
@@ -60,12 +60,13 @@ TEST(WindowPalette, ARowsPanelOpensWithThePaletteGone)
     Workspace::Services services = kit.services();
     std::optional<bool> paletteShownAtPanel;
     std::unique_ptr<WorkspaceWindow> window;
-    services.documentPlatform.folderPanel = [&](const DocumentPlatform::FolderPanel &) {
-        paletteShownAtPanel = window->workspace().showPalette() || CommandPalette::shown(window.get());
-        return std::optional<QString>();
+    services.documentPlatform.folderPanel = [&](const DocumentPlatform::FolderPanel &, QObject *,
+                                                DocumentPlatform::Chosen chosen) {
+        paletteShownAtPanel = window->workspace().viewState().showPalette() || CommandPalette::shown(window.get());
+        chosen(std::nullopt);
     };
     window = kit.window(false, &services);
-    window->workspace().setShowPalette(true);
+    window->workspace().viewState().setShowPalette(true);
     CommandPalette *palette = CommandPalette::shown(window.get());
     ASSERT_NE(palette, nullptr);
     QTest::keyClicks(palette->field(), QStringLiteral("open folder"));

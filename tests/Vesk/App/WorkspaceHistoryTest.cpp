@@ -54,11 +54,11 @@ TEST(WorkspaceHistory, RecordsTrimmedRunsOnceAndNeverSystemCode)
     w.run(QStringLiteral("y"), ExecOrigin::editor(QStringLiteral("a.R")), std::nullopt, 1);
     w.run(QStringLiteral("x <- 1"), ExecOrigin::agent(QStringLiteral("Analyst")), std::nullopt, 1);
     w.run(QStringLiteral("internal()"), ExecOrigin::system(), std::nullopt, 1);
-    EXPECT_EQ(codes(w.history()), (QStringList{"x <- 1", "y", "x <- 1"}));
-    EXPECT_EQ(w.history()[0].origin, std::nullopt);
-    EXPECT_EQ(w.history()[1].origin, QStringLiteral("a.R"));
-    EXPECT_EQ(w.history()[2].origin, QStringLiteral("Analyst"));
-    EXPECT_EQ(w.history()[0].date, f.clock);
+    EXPECT_EQ(codes(w.consoleHistory().history()), (QStringList{"x <- 1", "y", "x <- 1"}));
+    EXPECT_EQ(w.consoleHistory().history()[0].origin, std::nullopt);
+    EXPECT_EQ(w.consoleHistory().history()[1].origin, QStringLiteral("a.R"));
+    EXPECT_EQ(w.consoleHistory().history()[2].origin, QStringLiteral("Analyst"));
+    EXPECT_EQ(w.consoleHistory().history()[0].date, f.clock);
 }
 
 TEST(WorkspaceHistory, KeepsTwoThousandAndSavesTheNewestThousandPerProject)
@@ -70,8 +70,8 @@ TEST(WorkspaceHistory, KeepsTwoThousandAndSavesTheNewestThousandPerProject)
     w.loadHistory();
     for (int i = 0; i < 2001; ++i)
         w.run(QString::number(i), ExecOrigin::console(), std::nullopt, 1);
-    ASSERT_EQ(w.history().size(), 2000);
-    EXPECT_EQ(w.history().first().code, QStringLiteral("1"));
+    ASSERT_EQ(w.consoleHistory().history().size(), 2000);
+    EXPECT_EQ(w.consoleHistory().history().first().code, QStringLiteral("1"));
     const QString file = HistoryStore::filePath(project, f.historyFolder());
     EXPECT_FALSE(QFile::exists(file));
     ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(file); }, 20000));
@@ -83,39 +83,39 @@ TEST(WorkspaceHistory, KeepsTwoThousandAndSavesTheNewestThousandPerProject)
     w.run(QStringLiteral("last"), ExecOrigin::console(), std::nullopt, 1);
     w.setProjectURL(std::nullopt);
     w.loadHistory();
-    EXPECT_TRUE(w.history().isEmpty());
+    EXPECT_TRUE(w.consoleHistory().history().isEmpty());
     EXPECT_EQ(HistoryStore::load(project, f.historyFolder()).last().code, QStringLiteral("last"));
 
     std::unique_ptr<Workspace> other = f.make();
     other->setProjectURL(QUrl::fromLocalFile(project));
     other->loadHistory();
-    EXPECT_EQ(other->history().size(), 1000);
+    EXPECT_EQ(other->consoleHistory().history().size(), 1000);
 }
 
 TEST(WorkspaceHistory, NothingIsSavedBeforeAHistoryIsLoaded)
 {
     Fixture f;
     f.workspace->run(QStringLiteral("x"), ExecOrigin::console(), std::nullopt, 1);
-    f.workspace->saveHistory();
+    f.workspace->consoleHistory().saveHistory();
     EXPECT_FALSE(QFile::exists(HistoryStore::filePath(std::nullopt, f.historyFolder())));
-    EXPECT_FALSE(f.workspace->isHistoryLoaded());
+    EXPECT_FALSE(f.workspace->consoleHistory().isHistoryLoaded());
 }
 
 TEST(WorkspaceHistory, ConsoleArrowsStepThroughTheHistory)
 {
     Fixture f;
     Workspace &w = *f.workspace;
-    EXPECT_EQ(w.consoleHistory(HistoryDirection::previous), std::nullopt);
+    EXPECT_EQ(w.consoleHistory().step(HistoryDirection::previous, w.consoleInput()), std::nullopt);
     for (const char *code : {"a", "b"})
         w.run(QString::fromUtf8(code), ExecOrigin::console(), std::nullopt, 1);
     w.setConsoleInput(QStringLiteral("draft"));
-    EXPECT_EQ(w.consoleHistory(HistoryDirection::next), std::nullopt);
-    EXPECT_EQ(w.consoleHistory(HistoryDirection::previous), QStringLiteral("b"));
-    EXPECT_EQ(w.consoleHistory(HistoryDirection::previous), QStringLiteral("a"));
-    EXPECT_EQ(w.consoleHistory(HistoryDirection::previous), QStringLiteral("a"));
-    EXPECT_EQ(w.consoleHistory(HistoryDirection::next), QStringLiteral("b"));
-    EXPECT_EQ(w.consoleHistory(HistoryDirection::next), QStringLiteral("draft"));
-    EXPECT_EQ(w.consoleHistory(HistoryDirection::next), std::nullopt);
+    EXPECT_EQ(w.consoleHistory().step(HistoryDirection::next, w.consoleInput()), std::nullopt);
+    EXPECT_EQ(w.consoleHistory().step(HistoryDirection::previous, w.consoleInput()), QStringLiteral("b"));
+    EXPECT_EQ(w.consoleHistory().step(HistoryDirection::previous, w.consoleInput()), QStringLiteral("a"));
+    EXPECT_EQ(w.consoleHistory().step(HistoryDirection::previous, w.consoleInput()), QStringLiteral("a"));
+    EXPECT_EQ(w.consoleHistory().step(HistoryDirection::next, w.consoleInput()), QStringLiteral("b"));
+    EXPECT_EQ(w.consoleHistory().step(HistoryDirection::next, w.consoleInput()), QStringLiteral("draft"));
+    EXPECT_EQ(w.consoleHistory().step(HistoryDirection::next, w.consoleInput()), std::nullopt);
 }
 
 TEST(WorkspaceHistory, BlankSubmissionWhileIdleChangesNothing)
@@ -127,15 +127,15 @@ TEST(WorkspaceHistory, BlankSubmissionWhileIdleChangesNothing)
     f.workspace->setConsoleInput(QStringLiteral("1 + 1\n"));
     f.workspace->submitConsole();
     EXPECT_EQ(f.workspace->consoleInput(), QString());
-    EXPECT_EQ(codes(f.workspace->history()), QStringList{"1 + 1"});
+    EXPECT_EQ(codes(f.workspace->consoleHistory().history()), QStringList{"1 + 1"});
 }
 
 TEST(Workspace, FreshStateAndPureHelpers)
 {
     Fixture f;
     Workspace &w = *f.workspace;
-    EXPECT_TRUE(w.showInspector());
-    EXPECT_EQ(w.inspectorTab(), InspectorTab::Plots);
+    EXPECT_TRUE(w.viewState().showInspector());
+    EXPECT_EQ(w.viewState().inspectorTab(), InspectorTab::Plots);
     EXPECT_EQ(w.workingDirectory(), QDir::homePath());
     EXPECT_EQ(w.consoleColumns(), 100);
     EXPECT_EQ(w.lastPlotSize(), QSizeF(720, 540));

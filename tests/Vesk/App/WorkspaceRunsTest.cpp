@@ -7,6 +7,7 @@
 #include "App/SyntaxChecker.h"
 #include "Documents/TextFileCodec.h"
 #include "Editor/EditorSession.h"
+#include "App/ProposalReview.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,17 +18,18 @@ using test::DocumentFixture;
 
 namespace {
 
-QStringList codes(const Workspace &workspace)
+QStringList codes(Workspace &workspace)
 {
     QStringList out;
-    for (const HistoryEntry &entry : workspace.history())
+    for (const HistoryEntry &entry : workspace.consoleHistory().history())
         out.append(entry.code);
     return out;
 }
 
-QString lastCode(const Workspace &workspace)
+QString lastCode(Workspace &workspace)
 {
-    return workspace.history().isEmpty() ? QString() : workspace.history().last().code;
+    const QList<HistoryEntry> &history = workspace.consoleHistory().history();
+    return history.isEmpty() ? QString() : history.last().code;
 }
 
 QStringList notes(ConsoleModel &console)
@@ -61,7 +63,7 @@ TEST(WorkspaceRuns, TheReviewGateStopsEveryCommandOfTheScript)
     DocumentFixture f;
     const std::shared_ptr<EditorDocument> document =
         f.open(f.write(QStringLiteral("a.R"), "x <- 1\n"));
-    ASSERT_TRUE(f.workspace->propose(
+    ASSERT_TRUE(f.workspace->proposals().propose(
         ScriptProposal(QStringLiteral("Analyst"), ScriptProposal::Mode::replaceDocument, QStringLiteral("y <- 2\n"))));
     const std::shared_ptr<EditorDocument> other = f.store().newScript(QStringLiteral("z <- 3\n"), CodeLanguage::r, {});
 
@@ -83,12 +85,12 @@ TEST(WorkspaceRuns, TheReviewGateStopsEveryCommandOfTheScript)
         f.workspace->perform(c.command, document);
         EXPECT_EQ(f.beeps, beeps + 1);
         EXPECT_EQ(f.store().selectedID(), document->id());
-        EXPECT_EQ(f.workspace->reviewReminder(), c.reminder);
+        EXPECT_EQ(f.workspace->proposals().reviewReminder(), c.reminder);
     }
-    f.workspace->knit(document);
-    EXPECT_EQ(f.workspace->reviewReminder(), QStringLiteral("Accept or discard it before knitting the document."));
-    EXPECT_TRUE(f.workspace->history().isEmpty());
-    EXPECT_FALSE(f.workspace->showInlineAssist());
+    f.workspace->knitting().knit(document);
+    EXPECT_EQ(f.workspace->proposals().reviewReminder(), QStringLiteral("Accept or discard it before knitting the document."));
+    EXPECT_TRUE(f.workspace->consoleHistory().history().isEmpty());
+    EXPECT_FALSE(f.workspace->proposals().showInlineAssist());
 
     // Another script runs, and the console's submit never reaches the gate.
     const int beeps = f.beeps;
@@ -172,18 +174,18 @@ TEST(WorkspaceRuns, KnitComposesTheRendererCall)
     tools.pandocDirectory = [&] { return pandoc; };
     DocumentFixture f(false, tools);
     QList<std::optional<QString>> activities;
-    QObject::connect(f.workspace.get(), &Workspace::viewerActivityChanged, [&] {
-        activities.append(f.workspace->viewerActivity());
+    QObject::connect(&f.workspace->viewState(), &WorkspaceViewState::viewerActivityChanged, [&] {
+        activities.append(f.workspace->viewState().viewerActivity());
     });
 
     const QString report = f.write(QStringLiteral("report.Rmd"), "# R\n");
-    f.workspace->setShowInspector(false);
-    f.workspace->knit(f.open(report));
+    f.workspace->viewState().setShowInspector(false);
+    f.workspace->knitting().knit(f.open(report));
     EXPECT_EQ(lastCode(*f.workspace), rmarkdownCall(report));
     EXPECT_EQ(activities, (QList<std::optional<QString>>{QStringLiteral("Knitting report.Rmd"), std::nullopt}));
-    EXPECT_EQ(f.workspace->inspectorTab(), InspectorTab::Viewer);
-    EXPECT_TRUE(f.workspace->showInspector());
-    EXPECT_EQ(f.workspace->viewerProblem(), std::nullopt) << "a knit that never ran is no failure";
+    EXPECT_EQ(f.workspace->viewState().inspectorTab(), InspectorTab::Viewer);
+    EXPECT_TRUE(f.workspace->viewState().showInspector());
+    EXPECT_EQ(f.workspace->viewState().viewerProblem(), std::nullopt) << "a knit that never ran is no failure";
 
     for (const char *name : {"q.v2.qmd", "UPPER.QMD"}) {
         SCOPED_TRACE(name);
@@ -204,19 +206,19 @@ TEST(WorkspaceRuns, KnitComposesTheRendererCall)
     // Without quarto, Quarto goes through rmarkdown too.
     quarto.reset();
     const QString qmd = f.write(QStringLiteral("plain.qmd"), "# Q\n");
-    f.workspace->knit(f.open(qmd));
+    f.workspace->knitting().knit(f.open(qmd));
     EXPECT_EQ(lastCode(*f.workspace), rmarkdownCall(qmd));
 
     // Without Pandoc nothing is sent; the document waits for it.
     pandoc.reset();
-    const qsizetype sent = f.workspace->history().size();
+    const qsizetype sent = f.workspace->consoleHistory().history().size();
     const std::shared_ptr<EditorDocument> waiting = f.open(report);
-    f.workspace->setInspectorTab(InspectorTab::Plots);
-    f.workspace->knit(waiting);
-    EXPECT_EQ(f.workspace->history().size(), sent);
-    EXPECT_EQ(f.workspace->viewerProblem(), ViewerProblem{ViewerProblem::PandocMissing{}});
-    EXPECT_EQ(f.workspace->pendingKnit(), waiting);
-    EXPECT_EQ(f.workspace->inspectorTab(), InspectorTab::Viewer);
+    f.workspace->viewState().setInspectorTab(InspectorTab::Plots);
+    f.workspace->knitting().knit(waiting);
+    EXPECT_EQ(f.workspace->consoleHistory().history().size(), sent);
+    EXPECT_EQ(f.workspace->viewState().viewerProblem(), ViewerProblem{ViewerProblem::PandocMissing{}});
+    EXPECT_EQ(f.workspace->knitting().pendingKnit(), waiting);
+    EXPECT_EQ(f.workspace->viewState().inspectorTab(), InspectorTab::Viewer);
 }
 
 TEST(WorkspaceRuns, KnitSavesAnUntitledReportFirst)
@@ -226,13 +228,13 @@ TEST(WorkspaceRuns, KnitSavesAnUntitledReportFirst)
     DocumentFixture f(false, tools);
     const std::shared_ptr<EditorDocument> report =
         f.store().newScript(QStringLiteral("# R\n"), CodeLanguage::rMarkdown, QStringLiteral("report.Rmd"));
-    f.workspace->knit(report);
+    f.workspace->knitting().knit(report);
     EXPECT_EQ(f.panels.size(), 1) << "the save panel was asked";
-    EXPECT_TRUE(f.workspace->history().isEmpty()) << "cancelled: nothing knits";
+    EXPECT_TRUE(f.workspace->consoleHistory().history().isEmpty()) << "cancelled: nothing knits";
 
     const QString target = f.path(QStringLiteral("saved.Rmd"));
     f.panelAnswers.append(target);
-    f.workspace->knit(report);
+    f.workspace->knitting().knit(report);
     EXPECT_EQ(DocumentFixture::read(target), QByteArray("# R\n"));
     EXPECT_EQ(lastCode(*f.workspace), rmarkdownCall(target));
 }
@@ -254,40 +256,40 @@ TEST(WorkspaceRuns, InstallingPandoc)
         return QFile::exists(installed) ? std::optional<QString>(QStringLiteral("/usr/bin")) : std::nullopt;
     };
     DocumentFixture f(false, tools);
-    const auto settled = [&] { return test::waitUntil([&] { return !f.workspace->viewerActivity(); }, 30000); };
+    const auto settled = [&] { return test::waitUntil([&] { return !f.workspace->viewState().viewerActivity(); }, 30000); };
 
     // Without Homebrew: Pandoc's installation page.
-    f.workspace->installPandoc();
-    EXPECT_EQ(f.openedExternally, QList<QUrl>{Workspace::pandocInstallationPage()});
-    EXPECT_EQ(f.workspace->viewerActivity(), std::nullopt);
+    f.workspace->knitting().installPandoc();
+    EXPECT_EQ(f.openedExternally, QList<QUrl>{KnitRunner::pandocInstallationPage()});
+    EXPECT_EQ(f.workspace->viewState().viewerActivity(), std::nullopt);
 
     // Homebrew fails: the last three lines it printed.
     brew = test::writeShellScript(folder.filePath(QStringLiteral("bin/brew")),
                 "[ \"$HOMEBREW_NO_AUTO_UPDATE\" = 1 ] || exit 9\n"
                 "for i in 1 2 3 4 5 6 7 8; do echo \"line $i\"; done\necho 'line 9' >&2\necho\necho 'line 10'\nexit 1\n");
-    f.workspace->installPandoc();
-    EXPECT_EQ(f.workspace->viewerActivity(), QStringLiteral("Installing Pandoc with Homebrew"));
+    f.workspace->knitting().installPandoc();
+    EXPECT_EQ(f.workspace->viewState().viewerActivity(), QStringLiteral("Installing Pandoc with Homebrew"));
     ASSERT_TRUE(settled());
-    EXPECT_EQ(f.workspace->viewerProblem(),
+    EXPECT_EQ(f.workspace->viewState().viewerProblem(),
               ViewerProblem{ViewerProblem::InstallFailed{QStringLiteral("line 8\nline 9\nline 10")}});
 
     // Homebrew succeeds: the report that waited for Pandoc knits.
     const std::shared_ptr<EditorDocument> report = f.open(f.write(QStringLiteral("report.Rmd"), "# R\n"));
-    f.workspace->knit(report);
-    ASSERT_EQ(f.workspace->pendingKnit(), report);
+    f.workspace->knitting().knit(report);
+    ASSERT_EQ(f.workspace->knitting().pendingKnit(), report);
     brew = test::writeShellScript(folder.filePath(QStringLiteral("bin/brew")),
                 QByteArray("[ \"$1 $2\" = 'install pandoc' ] || exit 3\ntouch '") + QFile::encodeName(installed) + "'\n");
-    f.workspace->installPandoc();
-    EXPECT_EQ(f.workspace->viewerProblem(), std::nullopt);
-    ASSERT_TRUE(test::waitUntil([&] { return !f.workspace->pendingKnit(); }, 30000));
+    f.workspace->knitting().installPandoc();
+    EXPECT_EQ(f.workspace->viewState().viewerProblem(), std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return !f.workspace->knitting().pendingKnit(); }, 30000));
     EXPECT_EQ(lastCode(*f.workspace), rmarkdownCall(report->path()));
 
     // A tool that cannot start: the system's reason, as a sentence.
     brew = folder.filePath(QStringLiteral("missing/brew"));
-    f.workspace->installPandoc();
+    f.workspace->knitting().installPandoc();
     ASSERT_TRUE(settled());
-    ASSERT_TRUE(f.workspace->viewerProblem());
-    const auto *failed = std::get_if<ViewerProblem::InstallFailed>(&f.workspace->viewerProblem()->value);
+    ASSERT_TRUE(f.workspace->viewState().viewerProblem());
+    const auto *failed = std::get_if<ViewerProblem::InstallFailed>(&f.workspace->viewState().viewerProblem()->value);
     ASSERT_TRUE(failed);
     EXPECT_FALSE(failed->error.isEmpty());
     EXPECT_TRUE(failed->error.endsWith(QLatin1Char('.'))) << failed->error.toStdString();

@@ -7,6 +7,7 @@
 #include "App/Workspace.h"
 #include "Panes/DocumentStore.h"
 
+#include "FakeDesktop.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,40 +22,20 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace vesk::test {
 
 // Autosave copies and every other application folder go to the test
 // location, never into the user's.
 inline const bool documentTestMode = (QStandardPaths::setTestModeEnabled(true), true);
 
-struct DocumentFixture {
+struct DocumentFixture : FakeDesktop {
     QTemporaryDir folder;
     Preferences preferences{folder.filePath(QStringLiteral("preferences.json"))};
 
-    // Sheets (window-modal, through the workspace): problems are dismissed
-    // at once; questions are answered in order from `sheetAnswers`, or held
-    // in `heldSheets` while it is empty.
-    QList<WorkspaceAlert> sheets;
-    QList<int> sheetAnswers;
-    QList<WorkspaceAlert::Answer> heldSheets;
-    // Application-modal alerts: answered from `alertAnswers`, -1 when empty.
-    QList<WorkspaceAlert> alerts;
-    QList<int> alertAnswers;
-    QList<DocumentPlatform::SavePanel> panels;
-    QList<std::optional<QString>> panelAnswers;
-    QStringList openPanelAnswer;
-    QList<std::optional<QString>> openPanelFolders;
-    int beeps = 0;
-    // Desktop entry by file suffix.
-    QMap<QString, QString> defaultApplications;
-    QList<QUrl> openedExternally;
-    QStringList notedRecent;
-    int recentCleared = 0;
+    // This fixture's names for the desktop's records.
+    QList<DocumentPlatform::SavePanel> &panels = savePanels;
+    QList<std::optional<QString>> &panelAnswers = saveAnswers;
+    QList<QUrl> &openedExternally = opened;
 
     std::unique_ptr<Workspace> workspace;
 
@@ -67,46 +48,14 @@ struct DocumentFixture {
         services.historyFolder = folder.filePath(QStringLiteral("History"));
         if (!withR)
             services.findR = [](const QString &) { return std::nullopt; };
-        services.presenter = [this](const WorkspaceAlert &alert, QObject *, WorkspaceAlert::Answer answer) {
-            sheets.append(alert);
-            if (alert.buttons == QStringList{QStringLiteral("OK")})
-                answer(0);
-            else if (sheetAnswers.isEmpty())
-                heldSheets.append(std::move(answer));
-            else
-                answer(sheetAnswers.takeFirst());
-        };
-        DocumentPlatform &platform = services.documentPlatform;
-        platform.alert = [this](const WorkspaceAlert &alert) {
-            alerts.append(alert);
-            return alertAnswers.isEmpty() ? -1 : alertAnswers.takeFirst();
-        };
-        platform.savePanel = [this](const DocumentPlatform::SavePanel &panel) {
-            panels.append(panel);
-            return panelAnswers.isEmpty() ? std::nullopt : panelAnswers.takeFirst();
-        };
-        platform.openPanel = [this](const std::optional<QString> &start) {
-            openPanelFolders.append(start);
-            return openPanelAnswer;
-        };
-        platform.beep = [this] { ++beeps; };
-        platform.defaultApplication = [this](const QString &path) -> std::optional<QString> {
-            const QString suffix = QFileInfo(path).suffix();
-            if (!defaultApplications.contains(suffix))
-                return std::nullopt;
-            return defaultApplications.value(suffix);
-        };
-        platform.openURL = [this](const QUrl &url) {
-            openedExternally.append(url);
-            return true;
-        };
-        platform.noteRecentDocument = [this](const QString &path) { notedRecent.append(path); };
-        platform.clearRecentDocuments = [this] { ++recentCleared; };
-        platform.applicationID = QStringLiteral("vesk.desktop");
+        install(services);
         workspace = std::make_unique<Workspace>(preferences, services);
     }
 
     DocumentStore &store() { return workspace->documents(); }
+    // Saves with the desktop's answers given at once; whether the file was
+    // written.
+    bool save(EditorDocument &document, bool as) { return saveNow(store(), document, as); }
 
     QString path(const QString &name) const { return QDir(folder.path()).filePath(name); }
     QString write(const QString &name, const QByteArray &bytes) const

@@ -8,6 +8,7 @@
 #include "Documents/SessionFiles.h"
 #include "Editor/EditorSession.h"
 #include "Panes/SessionClaims.h"
+#include "App/ProposalReview.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -292,20 +293,20 @@ TEST(DocumentSession, AutosaveFollowsTheLastEditAndTheReviewedText)
     EXPECT_EQ(written->selectedIndex, 0);
 
     // An agent's change under review is not written; accepted, it is.
-    ASSERT_TRUE(s.workspace->propose(
+    ASSERT_TRUE(s.workspace->proposals().propose(
         ScriptProposal(QStringLiteral("Analyst"), ScriptProposal::Mode::replaceDocument, QStringLiteral("y <- 1\n"))));
     // What the script's editor does with the proposal.
     s.edit(*draft, QStringLiteral("y <- 1\n"));
     s.store().flushAutosave();
     EXPECT_EQ(DocumentFixture::read(autosave(*draft->autosaveName())), QByteArray("x <- 5\n"));
-    s.workspace->acceptProposal();
+    s.workspace->proposals().acceptProposal();
     ASSERT_TRUE(test::waitUntil(
         [&] { return DocumentFixture::read(autosave(*draft->autosaveName())) == QByteArray("y <- 1\n"); }));
 
     // Saved: the copy goes, and the session names the file instead.
     const QString name = *draft->autosaveName();
     s.panelAnswers.append(s.path(QStringLiteral("project/draft.R")));
-    ASSERT_TRUE(s.store().save(*draft, false));
+    ASSERT_TRUE(s.save(*draft, false));
     EXPECT_FALSE(QFile::exists(autosave(name)));
     ASSERT_TRUE(test::waitUntil([&] {
         const std::optional<SessionState> state = s.stored();

@@ -93,14 +93,14 @@ TEST(DocumentStoreOpening, RoutesFilesByKind)
     DocumentFixture f;
     const QString png = f.write(QStringLiteral("plot.png"), "\x89PNG\r\n\x1a\n");
     f.store().open(QUrl::fromLocalFile(png));
-    EXPECT_EQ(f.workspace->viewerURL(), QUrl::fromLocalFile(png));
-    EXPECT_EQ(f.workspace->inspectorTab(), InspectorTab::Viewer);
+    EXPECT_EQ(f.workspace->viewState().viewerURL(), QUrl::fromLocalFile(png));
+    EXPECT_EQ(f.workspace->viewState().inspectorTab(), InspectorTab::Viewer);
     EXPECT_EQ(f.preferences.recentFiles(), QStringList{png});
 
     const QString csv = f.write(QStringLiteral("2024 sales.csv"), "a,b\n1,2\n");
     f.store().open(QUrl::fromLocalFile(csv));
-    ASSERT_FALSE(f.workspace->history().isEmpty());
-    EXPECT_EQ(f.workspace->history().last().code,
+    ASSERT_FALSE(f.workspace->consoleHistory().history().isEmpty());
+    EXPECT_EQ(f.workspace->consoleHistory().history().last().code,
               QStringLiteral("d2024_sales <- read.csv(\"") + csv + QStringLiteral("\")\nView(d2024_sales)"));
     EXPECT_EQ(f.preferences.recentFiles(), QStringList{png}) << "imports are not recent files";
 

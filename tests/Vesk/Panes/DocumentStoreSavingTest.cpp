@@ -5,7 +5,10 @@
 #include "Documents/SessionFiles.h"
 #include "Documents/TextFileCodec.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QThread>
+#include <QTimer>
 
 using namespace vesk;
 using test::DocumentFixture;
@@ -55,7 +58,7 @@ TEST(DocumentStoreSaving, EditedFilesKeepTheirEncodingAndLineEnding)
             EXPECT_EQ(document->lineEnding(), ending);
 
             document->setText(document->text() + QStringLiteral("y <- 2\n"));
-            ASSERT_TRUE(f.store().save(*document, false));
+            ASSERT_TRUE(f.save(*document, false));
             const QByteArray saved = DocumentFixture::read(file);
             EXPECT_TRUE(saved.startsWith(original)) << "nothing before the edit changed";
             EXPECT_EQ(saved, TextFileCodec::encode(document->text(), e.encoding, ending).value());
@@ -68,7 +71,7 @@ TEST(DocumentStoreSaving, EditedFilesKeepTheirEncodingAndLineEnding)
     const QString file = f.write(QStringLiteral("wide.R"), QByteArray("\xff\xfe" "a\0\r\0\n\0", 8));
     const std::shared_ptr<EditorDocument> document = f.open(file);
     document->setText(QStringLiteral("b\n"));
-    ASSERT_TRUE(f.store().save(*document, false));
+    ASSERT_TRUE(f.save(*document, false));
     EXPECT_EQ(DocumentFixture::read(file), QByteArray("\xff\xfe" "b\0\r\0\n\0", 8));
 }
 
@@ -82,7 +85,7 @@ TEST(DocumentStoreSaving, TextTheEncodingCannotHoldOffersUTF8)
     document->setText(QStringLiteral("caf\u00e9 \u4e2d\n"));
 
     f.alertAnswers = {1};
-    EXPECT_FALSE(f.store().save(*document, false));
+    EXPECT_FALSE(f.save(*document, false));
     ASSERT_EQ(f.alerts.size(), 1);
     EXPECT_EQ(f.alerts[0].message, QStringLiteral("\u201Cnotes.R\u201D can\u2019t be saved as Western (Windows Latin 1)."));
     EXPECT_EQ(f.alerts[0].informativeText,
@@ -99,11 +102,11 @@ TEST(DocumentStoreSaving, TextTheEncodingCannotHoldOffersUTF8)
     elsewhere->setText(QStringLiteral("\u4e2d"));
     QDir(folder).removeRecursively();
     f.alertAnswers = {0, 0};
-    EXPECT_FALSE(f.store().save(*elsewhere, false));
+    EXPECT_FALSE(f.save(*elsewhere, false));
     EXPECT_EQ(elsewhere->encoding(), TextFileEncoding::windows1252);
 
     f.alertAnswers = {0};
-    ASSERT_TRUE(f.store().save(*document, false));
+    ASSERT_TRUE(f.save(*document, false));
     EXPECT_EQ(DocumentFixture::read(file), QByteArray("caf\xc3\xa9 \xe4\xb8\xad\n"));
     EXPECT_EQ(document->encoding(), TextFileEncoding::utf8);
 }
@@ -120,7 +123,7 @@ TEST(DocumentStoreSaving, SavesThroughASymbolicLinkKeepingTheTargetsPermissions)
 
     const std::shared_ptr<EditorDocument> document = f.open(link);
     document->setText(document->text() + QStringLiteral("cat(1)\n"));
-    ASSERT_TRUE(f.store().save(*document, false));
+    ASSERT_TRUE(f.save(*document, false));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
     EXPECT_EQ(DocumentFixture::read(target), QByteArray("#!/usr/bin/env Rscript\ncat(1)\n"));
@@ -151,7 +154,7 @@ TEST(DocumentStoreSaving, AFailedSaveChangesNothing)
         SCOPED_TRACE(c.name);
         f.alerts.clear();
         f.panelAnswers = {c.target};
-        EXPECT_FALSE(f.store().save(*document, true));
+        EXPECT_FALSE(f.save(*document, true));
         ASSERT_EQ(f.alerts.size(), 1);
         EXPECT_EQ(f.alerts[0].message, QStringLiteral("\u201Ca.R\u201D couldn\u2019t be saved."));
         EXPECT_EQ(f.alerts[0].informativeText, c.reason);
@@ -175,28 +178,28 @@ TEST(DocumentStoreSaving, AFileChangedOnDiskIsOnlyReplacedWhenTheUserAgrees)
     f.write(QStringLiteral("a.R"), "theirs <- 100\n");
 
     f.alertAnswers = {1};
-    EXPECT_FALSE(f.store().save(*document, false));
+    EXPECT_FALSE(f.save(*document, false));
     ASSERT_EQ(f.alerts.size(), 1);
     EXPECT_EQ(f.alerts[0].message, QStringLiteral("\u201Ca.R\u201D changed on disk."));
     EXPECT_EQ(f.alerts[0].buttons, (QStringList{"Save Anyway", cancel}));
     EXPECT_EQ(DocumentFixture::read(file), QByteArray("theirs <- 100\n"));
 
     f.alertAnswers = {0};
-    ASSERT_TRUE(f.store().save(*document, false));
+    ASSERT_TRUE(f.save(*document, false));
     EXPECT_EQ(DocumentFixture::read(file), QByteArray("mine <- 2\n"));
 
     // Keep Mine makes the file's new state the baseline: no question.
     f.write(QStringLiteral("a.R"), "theirs again\n");
     document->setText(QStringLiteral("mine <- 3\n"));
     f.store().keepMine(*document);
-    ASSERT_TRUE(f.store().save(*document, false));
+    ASSERT_TRUE(f.save(*document, false));
     EXPECT_EQ(f.alerts.size(), 2);
 
     // A deleted file is written again without a question.
     QFile::remove(file);
     f.store().checkDisk();
     EXPECT_TRUE(document->needsSave());
-    ASSERT_TRUE(f.store().save(*document, false));
+    ASSERT_TRUE(f.save(*document, false));
     EXPECT_EQ(DocumentFixture::read(file), QByteArray("mine <- 3\n"));
     EXPECT_EQ(document->diskState(), DiskState::current);
     EXPECT_EQ(f.alerts.size(), 2);
@@ -214,13 +217,13 @@ TEST(DocumentStoreSaving, TheSavePanelOffersANameAndAFolder)
         f.store().newScript(QStringLiteral("c"), CodeLanguage::rMarkdown, QStringLiteral("report.Rmd"));
     const std::shared_ptr<EditorDocument> existing = f.open(file);
 
-    EXPECT_FALSE(f.store().save(*untitled, false));
-    EXPECT_FALSE(f.store().save(*existing, true));
+    EXPECT_FALSE(f.save(*untitled, false));
+    EXPECT_FALSE(f.save(*existing, true));
     f.workspace->setProjectURL(QUrl::fromLocalFile(project));
-    EXPECT_FALSE(f.store().save(*untitled, false));
-    EXPECT_FALSE(f.store().save(*second, false));
-    EXPECT_FALSE(f.store().save(*report, false));
-    EXPECT_FALSE(f.store().save(*existing, true));
+    EXPECT_FALSE(f.save(*untitled, false));
+    EXPECT_FALSE(f.save(*second, false));
+    EXPECT_FALSE(f.save(*report, false));
+    EXPECT_FALSE(f.save(*existing, true));
     const QList<DocumentPlatform::SavePanel> expected = {
         {QStringLiteral("Untitled.R"), std::nullopt},
         {QStringLiteral("old.R"), f.path(QStringLiteral("elsewhere"))},
@@ -242,7 +245,7 @@ TEST(DocumentStoreSaving, TheSavePanelOffersANameAndAFolder)
     const QString copy = project + QStringLiteral("/./copy.R");
     f.panelAnswers = {copy};
     QSignalSpy autosaves(&f.store(), &DocumentStore::autosaveScheduled);
-    ASSERT_TRUE(f.store().save(*existing, true));
+    ASSERT_TRUE(f.save(*existing, true));
     EXPECT_TRUE(f.alerts.isEmpty());
     EXPECT_EQ(existing->path(), project + QStringLiteral("/copy.R"));
     EXPECT_EQ(existing->title(), QStringLiteral("copy.R"));
@@ -383,4 +386,83 @@ TEST(DocumentStoreSaving, ClosingAnUnsavedScriptAsksFirst)
     ASSERT_TRUE(test::waitUntil([&] { return f.store().items().isEmpty(); }));
     EXPECT_EQ(DocumentFixture::read(f.path(QStringLiteral("b.R"))), QByteArray("b2\n"));
     EXPECT_EQ(f.store().selectedID(), std::nullopt);
+}
+
+TEST(DocumentStoreSaving, AnswersGivenLaterCompleteTheSaveThroughItsContinuation)
+{
+    DocumentFixture f;
+    f.holdAlerts = true;
+    f.holdSavePanels = true;
+    // Each held answer is given from a later turn of the test's own event
+    // loop; the save must never run a loop of its own while it waits.
+    QEventLoop loop;
+    std::optional<bool> saved;
+    int loopLevelAtCompletion = -1;
+    const auto completion = [&](bool written) {
+        saved = written;
+        loopLevelAtCompletion = QThread::currentThread()->loopLevel();
+        loop.quit();
+    };
+    const auto answerLater = [&](auto &held, auto answer) {
+        QTimer::singleShot(0, &loop, [&held, answer] {
+            ASSERT_EQ(held.size(), 1);
+            held.takeFirst()(answer);
+        });
+    };
+
+    // A file changed on disk (the overwrite question), with text its
+    // encoding cannot hold (the encoding question).
+    const QString file = f.write(QStringLiteral("notes.R"), "caf\xe9\n");
+    const std::shared_ptr<EditorDocument> document = f.open(file);
+    document->setText(QStringLiteral("caf\u00e9 \u4e2d\n"));
+    f.write(QStringLiteral("notes.R"), "changed elsewhere\n");
+    f.store().save(*document, false, completion);
+    EXPECT_FALSE(saved) << "save() returns while the question waits";
+    ASSERT_EQ(f.alerts.size(), 1);
+    EXPECT_EQ(f.alerts[0].buttons.first(), QStringLiteral("Save Anyway"));
+    answerLater(f.heldAlerts, 0);
+    QTimer::singleShot(0, &loop, [&] {
+        // By now the overwrite answer has been given: the encoding question
+        // waits in its turn.
+        QTimer::singleShot(0, &loop, [&] {
+            ASSERT_EQ(f.alerts.size(), 2);
+            EXPECT_EQ(f.alerts[1].buttons.first(), QStringLiteral("Save as UTF-8"));
+            EXPECT_FALSE(saved);
+            answerLater(f.heldAlerts, 0);
+        });
+    });
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_EQ(saved, std::optional<bool>(true));
+    EXPECT_EQ(loopLevelAtCompletion, 1) << "completed in the test's loop, not a nested one";
+    EXPECT_EQ(DocumentFixture::read(file), QByteArray("caf\xc3\xa9 \xe4\xb8\xad\n"));
+    EXPECT_EQ(document->encoding(), TextFileEncoding::utf8);
+    EXPECT_FALSE(document->needsSave());
+
+    // The save panel of an untitled script, answered later.
+    saved.reset();
+    const std::shared_ptr<EditorDocument> untitled =
+        f.store().newScript(QStringLiteral("x <- 1\n"), CodeLanguage::r, std::nullopt);
+    f.store().save(*untitled, false, completion);
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(f.savePanels.size(), 1);
+    const QString target = f.path(QStringLiteral("later.R"));
+    answerLater(f.heldSavePanels, std::optional<QString>(target));
+    loop.exec();
+    ASSERT_EQ(saved, std::optional<bool>(true));
+    EXPECT_EQ(loopLevelAtCompletion, 1);
+    EXPECT_EQ(DocumentFixture::read(target), QByteArray("x <- 1\n"));
+    EXPECT_EQ(untitled->path(), QFileInfo(target).absoluteFilePath());
+
+    // A script closed while its panel waits completes unsaved.
+    saved.reset();
+    std::shared_ptr<EditorDocument> gone =
+        f.store().newScript(QStringLiteral("y <- 2\n"), CodeLanguage::r, std::nullopt);
+    f.store().save(*gone, true, completion);
+    f.store().putAway(true);
+    gone.reset();
+    answerLater(f.heldSavePanels, std::optional<QString>(f.path(QStringLiteral("never.R"))));
+    loop.exec();
+    EXPECT_EQ(saved, std::optional<bool>(false));
+    EXPECT_FALSE(QFileInfo::exists(f.path(QStringLiteral("never.R"))));
 }

@@ -5,6 +5,7 @@
 #include "Editor/CodeEditorView.h"
 #include "Editor/EditorSession.h"
 #include "Editor/VeskTextView.h"
+#include "App/ProposalReview.h"
 
 #include <QTest>
 
@@ -55,49 +56,49 @@ TEST(ProposalReview, AProposalIsAppliedMarkedAndHoldsBackRunAndSave)
     DocumentFixture f;
     ShownScript script(f.store(), QStringLiteral("x <- 1\ny <- 2\n"));
     script.session().setSelection({2, 0});
-    ASSERT_TRUE(f.workspace->propose(proposal(ScriptProposal::Mode::insertAtCursor, QStringLiteral("z <- 3"))));
+    ASSERT_TRUE(f.workspace->proposals().propose(proposal(ScriptProposal::Mode::insertAtCursor, QStringLiteral("z <- 3"))));
 
     EditorDocument &document = *script.document;
     EXPECT_EQ(document.text(), QStringLiteral("x <- 1\nz <- 3\ny <- 2\n"));
     EXPECT_EQ(script.session().undoActionName(), QStringLiteral("Replace"));
     EXPECT_EQ(script.marks(), (QList<TextRange>{{7, 7}}));
     EXPECT_EQ(script.session().selection(), (TextRange{7, 0}));
-    ASSERT_TRUE(f.workspace->proposal());
-    EXPECT_EQ(f.workspace->proposal()->documentID, document.id());
-    EXPECT_EQ(f.workspace->proposal()->original, QString());
-    EXPECT_EQ(f.workspace->reviewedText(document), QStringLiteral("x <- 1\ny <- 2\n"))
+    ASSERT_TRUE(f.workspace->proposals().proposal());
+    EXPECT_EQ(f.workspace->proposals().proposal()->documentID, document.id());
+    EXPECT_EQ(f.workspace->proposals().proposal()->original, QString());
+    EXPECT_EQ(f.workspace->proposals().reviewedText(document), QStringLiteral("x <- 1\ny <- 2\n"))
         << "what an autosave copy may hold";
 
     // Saving and running wait for the review.
     f.panelAnswers = {f.path(QStringLiteral("never.R"))};
     f.store().newScript(QString(), CodeLanguage::r, std::nullopt);
-    EXPECT_FALSE(f.store().save(document, false));
+    EXPECT_FALSE(f.save(document, false));
     EXPECT_EQ(f.beeps, 1);
     EXPECT_EQ(f.store().selectedID(), document.id());
-    EXPECT_EQ(f.workspace->reviewReminder(), QStringLiteral("Accept or discard it before saving the script."));
+    EXPECT_EQ(f.workspace->proposals().reviewReminder(), QStringLiteral("Accept or discard it before saving the script."));
     EXPECT_TRUE(f.panels.isEmpty());
-    EXPECT_TRUE(f.workspace->waitsForReview(document, QStringLiteral("running the script")));
-    EXPECT_EQ(f.workspace->reviewReminder(), QStringLiteral("Accept or discard it before running the script."));
+    EXPECT_TRUE(f.workspace->proposals().waitsForReview(document, QStringLiteral("running the script")));
+    EXPECT_EQ(f.workspace->proposals().reviewReminder(), QStringLiteral("Accept or discard it before running the script."));
 
     // One pending proposal on an open script at a time; a new document is
     // always welcome.
-    EXPECT_FALSE(f.workspace->propose(proposal(ScriptProposal::Mode::replaceDocument, QStringLiteral("w"))));
+    EXPECT_FALSE(f.workspace->proposals().propose(proposal(ScriptProposal::Mode::replaceDocument, QStringLiteral("w"))));
     ScriptProposal fresh(QStringLiteral("Analyst"), ScriptProposal::Mode::newDocument, QStringLiteral("plot(1)\n"),
                          QStringLiteral("plot.R"));
     const qsizetype tabs = f.store().items().size();
-    EXPECT_TRUE(f.workspace->propose(fresh));
+    EXPECT_TRUE(f.workspace->proposals().propose(fresh));
     EXPECT_EQ(f.store().items().size(), tabs + 1);
     EXPECT_EQ(f.selectedTitle(), QStringLiteral("plot.R"));
-    EXPECT_EQ(f.workspace->proposal()->documentID, document.id()) << "the first stays pending";
+    EXPECT_EQ(f.workspace->proposals().proposal()->documentID, document.id()) << "the first stays pending";
 
     QSignalSpy autosaves(&f.store(), &DocumentStore::autosaveScheduled);
     document.setAutosavedEdits(document.edits());
-    f.workspace->acceptProposal();
-    EXPECT_EQ(f.workspace->proposal(), std::nullopt);
-    EXPECT_EQ(f.workspace->reviewReminder(), std::nullopt);
+    f.workspace->proposals().acceptProposal();
+    EXPECT_EQ(f.workspace->proposals().proposal(), std::nullopt);
+    EXPECT_EQ(f.workspace->proposals().reviewReminder(), std::nullopt);
     EXPECT_TRUE(script.marks().isEmpty());
     EXPECT_EQ(document.text(), QStringLiteral("x <- 1\nz <- 3\ny <- 2\n"));
-    EXPECT_EQ(f.workspace->reviewedText(document), document.text());
+    EXPECT_EQ(f.workspace->proposals().reviewedText(document), document.text());
     EXPECT_EQ(document.autosavedEdits(), -1) << "the accepted text reaches the autosave copy";
     EXPECT_EQ(autosaves.count(), 1);
 }
@@ -107,15 +108,15 @@ TEST(ProposalReview, DiscardPutsTheOriginalBackAsOneUndoStep)
     DocumentFixture f;
     ShownScript script(f.store(), QStringLiteral("x <- 1\n"));
     script.session().setSelection({5, 1});
-    ASSERT_TRUE(f.workspace->propose(proposal(ScriptProposal::Mode::replaceSelection, QStringLiteral("42"))));
+    ASSERT_TRUE(f.workspace->proposals().propose(proposal(ScriptProposal::Mode::replaceSelection, QStringLiteral("42"))));
     EXPECT_EQ(script.document->text(), QStringLiteral("x <- 42\n"));
-    EXPECT_EQ(f.workspace->proposal()->original, QStringLiteral("1"));
+    EXPECT_EQ(f.workspace->proposals().proposal()->original, QStringLiteral("1"));
 
-    f.workspace->rejectProposal();
+    f.workspace->proposals().rejectProposal();
     EXPECT_EQ(script.document->text(), QStringLiteral("x <- 1\n"));
     EXPECT_EQ(script.session().undoActionName(), QStringLiteral("Replace"));
     EXPECT_TRUE(script.marks().isEmpty());
-    EXPECT_EQ(f.workspace->proposal(), std::nullopt);
+    EXPECT_EQ(f.workspace->proposals().proposal(), std::nullopt);
     script.session().textView()->undo();
     EXPECT_EQ(script.document->text(), QStringLiteral("x <- 42\n")) << "undo brings the proposed code back";
 }
@@ -124,19 +125,19 @@ TEST(ProposalReview, DiscardKeepsCodeTheUserEdited)
 {
     DocumentFixture f;
     ShownScript script(f.store(), QStringLiteral("old\n"));
-    ASSERT_TRUE(f.workspace->propose(proposal(ScriptProposal::Mode::replaceDocument, QStringLiteral("new()\n"))));
+    ASSERT_TRUE(f.workspace->proposals().propose(proposal(ScriptProposal::Mode::replaceDocument, QStringLiteral("new()\n"))));
     EXPECT_EQ(script.document->text(), QStringLiteral("new()\n"));
     script.session().setSelection({4, 0});
     script.session().textView()->setFocus();
     QTest::keyClicks(script.session().textView(), QStringLiteral("1"));
     QCoreApplication::processEvents();
     ASSERT_EQ(script.document->text(), QStringLiteral("new(1)\n"));
-    EXPECT_EQ(f.workspace->reviewedText(*script.document), script.document->text());
+    EXPECT_EQ(f.workspace->proposals().reviewedText(*script.document), script.document->text());
 
-    f.workspace->rejectProposal();
+    f.workspace->proposals().rejectProposal();
     EXPECT_EQ(script.document->text(), QStringLiteral("new(1)\n"));
     EXPECT_TRUE(script.marks().isEmpty());
-    EXPECT_EQ(f.workspace->proposal(), std::nullopt);
+    EXPECT_EQ(f.workspace->proposals().proposal(), std::nullopt);
 }
 
 TEST(ProposalReview, InsertionsGoAfterTheCaretsLineOnALineOfTheirOwn)
@@ -158,9 +159,9 @@ TEST(ProposalReview, InsertionsGoAfterTheCaretsLineOnALineOfTheirOwn)
         DocumentFixture f;
         ShownScript script(f.store(), c.text);
         script.session().setSelection({c.caret, 0});
-        ASSERT_TRUE(f.workspace->propose(proposal(ScriptProposal::Mode::insertAtCursor, c.code)));
+        ASSERT_TRUE(f.workspace->proposals().propose(proposal(ScriptProposal::Mode::insertAtCursor, c.code)));
         EXPECT_EQ(script.document->text(), c.result);
-        EXPECT_EQ(f.workspace->reviewedText(*script.document), c.text);
+        EXPECT_EQ(f.workspace->proposals().reviewedText(*script.document), c.text);
     }
 }
 
@@ -169,13 +170,13 @@ TEST(ProposalReview, ClosingTheScriptDropsItsProposal)
     DocumentFixture f;
     ShownScript other(f.store(), QStringLiteral("other\n"));
     ShownScript script(f.store(), QStringLiteral("mine\n"));
-    ASSERT_TRUE(f.workspace->propose(proposal(ScriptProposal::Mode::replaceDocument, QStringLiteral("theirs\n"))));
+    ASSERT_TRUE(f.workspace->proposals().propose(proposal(ScriptProposal::Mode::replaceDocument, QStringLiteral("theirs\n"))));
     f.sheetAnswers = {2};
     f.store().close(OpenItem(script.document));
     ASSERT_TRUE(test::waitUntil([&] { return f.store().items().size() == 1; }));
-    EXPECT_EQ(f.workspace->proposal(), std::nullopt);
+    EXPECT_EQ(f.workspace->proposals().proposal(), std::nullopt);
     EXPECT_EQ(other.document->text(), QStringLiteral("other\n"));
-    EXPECT_TRUE(f.workspace->propose(proposal(ScriptProposal::Mode::replaceDocument, QStringLiteral("next\n"))));
+    EXPECT_TRUE(f.workspace->proposals().propose(proposal(ScriptProposal::Mode::replaceDocument, QStringLiteral("next\n"))));
 }
 
 TEST(ProposalReview, WithoutAnEditorTheProposalWaitsUnapplied)
@@ -183,13 +184,13 @@ TEST(ProposalReview, WithoutAnEditorTheProposalWaitsUnapplied)
     DocumentFixture f;
     const std::shared_ptr<EditorDocument> document =
         f.store().newScript(QStringLiteral("kept\n"), CodeLanguage::r, std::nullopt);
-    ASSERT_TRUE(f.workspace->propose(proposal(ScriptProposal::Mode::replaceDocument, QStringLiteral("new\n"))));
+    ASSERT_TRUE(f.workspace->proposals().propose(proposal(ScriptProposal::Mode::replaceDocument, QStringLiteral("new\n"))));
     EXPECT_EQ(document->text(), QStringLiteral("kept\n"));
-    EXPECT_EQ(f.workspace->reviewedText(*document), QStringLiteral("kept\n"));
-    f.workspace->rejectProposal();
+    EXPECT_EQ(f.workspace->proposals().reviewedText(*document), QStringLiteral("kept\n"));
+    f.workspace->proposals().rejectProposal();
     EXPECT_EQ(document->text(), QStringLiteral("kept\n"));
     f.store().setSelectedID(std::nullopt);
-    EXPECT_FALSE(f.workspace->propose(proposal(ScriptProposal::Mode::replaceDocument, QStringLiteral("x"))))
+    EXPECT_FALSE(f.workspace->proposals().propose(proposal(ScriptProposal::Mode::replaceDocument, QStringLiteral("x"))))
         << "no script selected";
 }
 

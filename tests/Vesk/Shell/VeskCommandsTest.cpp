@@ -12,6 +12,7 @@
 
 #include "MenuTestTarget.h"
 #include "../Screens.h"
+#include "App/ProposalReview.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -195,9 +196,9 @@ TEST(VeskCommands, FollowTheWorkspaceWithoutAMenuOpening)
     ASSERT_TRUE(debugOnError->isCheckable());
     EXPECT_FALSE(debugOnError->isChecked());
     debugOnError->trigger();
-    EXPECT_TRUE(f.workspace().debugOnError());
+    EXPECT_TRUE(f.workspace().debugger().debugOnError());
     EXPECT_TRUE(debugOnError->isChecked());
-    f.workspace().setDebugOnError(false);
+    f.workspace().debugger().setDebugOnError(false);
     EXPECT_FALSE(debugOnError->isChecked()) << "follows a change made elsewhere";
 
     // No tab left.
@@ -281,14 +282,14 @@ TEST(VeskCommands, RunItemsGoToTheWindowsRunHooksWhileRRuns)
 
     // A proposal under review holds Run All back, with a beep.
     f.runs->clear();
-    ASSERT_TRUE(f.workspace().propose(
+    ASSERT_TRUE(f.workspace().proposals().propose(
         ScriptProposal(QStringLiteral("Analyst"), ScriptProposal::Mode::replaceDocument, QStringLiteral("y <- 2"))));
     const int beeps = f.documents.beeps;
     f.action("runAll")->trigger();
     EXPECT_TRUE(f.runs->isEmpty());
     EXPECT_EQ(f.documents.beeps, beeps + 1);
-    ASSERT_TRUE(f.workspace().reviewReminder());
-    EXPECT_TRUE(f.workspace().reviewReminder()->contains(QStringLiteral("running the script")));
+    ASSERT_TRUE(f.workspace().proposals().reviewReminder());
+    EXPECT_TRUE(f.workspace().proposals().reviewReminder()->contains(QStringLiteral("running the script")));
 
     // A window without run hooks has no run items.
     DocumentFixture plain;

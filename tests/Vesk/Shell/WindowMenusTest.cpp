@@ -110,9 +110,9 @@ TEST(WindowMenus, CommandPaletteAndSettingsReachTheirWindows)
     // One owner of Ctrl+K: a second action on it would make the key
     // ambiguous, and then it would do nothing.
     QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
-    ASSERT_TRUE(waitUntil([&] { return workspace.showPalette(); }));
+    ASSERT_TRUE(waitUntil([&] { return workspace.viewState().showPalette(); }));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
-    ASSERT_TRUE(waitUntil([&] { return !workspace.showPalette(); }));
+    ASSERT_TRUE(waitUntil([&] { return !workspace.viewState().showPalette(); }));
 
     QAction *settingsItem = window->findChild<QAction *>("settings");
     ASSERT_NE(settingsItem, nullptr);

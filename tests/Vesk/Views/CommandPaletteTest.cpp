@@ -4,6 +4,7 @@
 #include "Keys/KeyBindings.h"
 #include "Preferences/Preferences.h"
 #include "App/Workspace.h"
+#include "App/ProposalReview.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
 #include "Views/Palette/CommandPalette.h"
@@ -64,7 +65,7 @@ struct Fixture {
 
     CommandPalette *open()
     {
-        workspace->setShowPalette(true);
+        workspace->viewState().setShowPalette(true);
         CommandPalette *palette = CommandPalette::shown(host.get());
         EXPECT_NE(palette, nullptr);
         if (palette) {
@@ -102,10 +103,10 @@ TEST(PaletteCommands, TableInOrderWithShortcutTextsFromTheKeyBindings)
     EXPECT_NE(PaletteCommands::items(*f.workspace)[0].id, items[0].id);
 
     // A tab rule row picks its tab and brings the inspector forward.
-    f.workspace->setShowInspector(false);
+    f.workspace->viewState().setShowInspector(false);
     items[10].action();
-    EXPECT_EQ(f.workspace->inspectorTab(), InspectorTab::Viewer);
-    EXPECT_TRUE(f.workspace->showInspector());
+    EXPECT_EQ(f.workspace->viewState().inspectorTab(), InspectorTab::Viewer);
+    EXPECT_TRUE(f.workspace->viewState().showInspector());
 
     // An action outliving its workspace does nothing.
     const std::function<void()> late = items[9].action;
@@ -133,7 +134,7 @@ TEST(CommandPalette, OpensFocusedAndEmptyWithTheFirstRowHighlighted)
     EXPECT_EQ(titles(palette->results()), (QStringList{"Show Plots", "Show Help", "Show Viewer"}));
 
     // Closing and opening again starts over.
-    f.workspace->setShowPalette(false);
+    f.workspace->viewState().setShowPalette(false);
     EXPECT_EQ(CommandPalette::shown(f.host.get()), nullptr);
     CommandPalette *again = f.open();
     ASSERT_NE(again, nullptr);
@@ -187,23 +188,23 @@ TEST(CommandPalette, ReturnClosesFirstThenRuns)
     QTest::keyClicks(palette->field(), QStringLiteral("show"));
     QTest::keyClick(palette->field(), Qt::Key_Down); // Show Help
     QStringList order;
-    QObject::connect(f.workspace.get(), &Workspace::showPaletteChanged, [&] {
-        order.append(QStringLiteral("palette %1").arg(f.workspace->showPalette()));
+    QObject::connect(&f.workspace->viewState(), &WorkspaceViewState::showPaletteChanged, [&] {
+        order.append(QStringLiteral("palette %1").arg(f.workspace->viewState().showPalette()));
     });
-    QObject::connect(f.workspace.get(), &Workspace::inspectorTabChanged, [&] {
-        order.append(QStringLiteral("inspector %1").arg(InspectorTabs::rawValue(f.workspace->inspectorTab())));
+    QObject::connect(&f.workspace->viewState(), &WorkspaceViewState::inspectorTabChanged, [&] {
+        order.append(QStringLiteral("inspector %1").arg(InspectorTabs::rawValue(f.workspace->viewState().inspectorTab())));
     });
     QPointer<CommandPalette> gone(palette);
     QTest::keyClick(palette->field(), Qt::Key_Return);
     EXPECT_EQ(order, (QStringList{"palette 0", "inspector help"}));
-    EXPECT_FALSE(f.workspace->showPalette());
+    EXPECT_FALSE(f.workspace->viewState().showPalette());
     EXPECT_TRUE(test::waitUntil([&] { return gone.isNull(); }));
 }
 
 TEST(CommandPalette, EscapeAndTheBackdropCloseWithoutRunning)
 {
     Fixture f;
-    f.workspace->setInspectorTab(InspectorTab::Viewer);
+    f.workspace->viewState().setInspectorTab(InspectorTab::Viewer);
     for (const bool escape : {true, false}) {
         SCOPED_TRACE(escape ? "Escape" : "backdrop");
         CommandPalette *palette = f.open();
@@ -213,14 +214,14 @@ TEST(CommandPalette, EscapeAndTheBackdropCloseWithoutRunning)
             QTest::keyClick(palette->field(), Qt::Key_Escape);
         else
             QTest::mouseClick(palette, Qt::LeftButton, {}, QPoint(20, f.host->height() - 20));
-        EXPECT_FALSE(f.workspace->showPalette());
-        EXPECT_EQ(f.workspace->inspectorTab(), InspectorTab::Viewer);
+        EXPECT_FALSE(f.workspace->viewState().showPalette());
+        EXPECT_EQ(f.workspace->viewState().inspectorTab(), InspectorTab::Viewer);
     }
     // A click inside the panel, off the rows, keeps it open.
     CommandPalette *palette = f.open();
     ASSERT_NE(palette, nullptr);
     QTest::mouseClick(palette, Qt::LeftButton, {}, palette->panel()->geometry().topLeft() + QPoint(4, 25));
-    EXPECT_TRUE(f.workspace->showPalette());
+    EXPECT_TRUE(f.workspace->viewState().showPalette());
 }
 
 TEST(CommandPalette, AClickRunsTheClickedRowNotTheHighlightedOne)
@@ -233,14 +234,14 @@ TEST(CommandPalette, AClickRunsTheClickedRowNotTheHighlightedOne)
     PaletteRow *viewer = palette->rows()[2];
     ASSERT_EQ(viewer->item().title, QStringLiteral("Show Viewer"));
     QTest::mouseClick(viewer, Qt::LeftButton, {}, viewer->rect().center());
-    EXPECT_EQ(f.workspace->inspectorTab(), InspectorTab::Viewer);
-    EXPECT_FALSE(f.workspace->showPalette());
+    EXPECT_EQ(f.workspace->viewState().inspectorTab(), InspectorTab::Viewer);
+    EXPECT_FALSE(f.workspace->viewState().showPalette());
     // Out of range runs nothing.
     CommandPalette *next = f.open();
     ASSERT_NE(next, nullptr);
     next->run(99);
     next->run(-1);
-    EXPECT_TRUE(f.workspace->showPalette());
+    EXPECT_TRUE(f.workspace->viewState().showPalette());
 }
 
 TEST(CommandPalette, ListsNoFilesForTheHomeFolderAndTheProjectsFilesOtherwise)
@@ -282,22 +283,22 @@ TEST(CommandPalette, ListsNoFilesForTheHomeFolderAndTheProjectsFilesOtherwise)
             EXPECT_EQ(results[0].symbol, QStringLiteral("doc"));
             EXPECT_EQ(palette->headers().last()->text(), QStringLiteral("Files"));
         }
-        f.workspace->setShowPalette(false);
+        f.workspace->viewState().setShowPalette(false);
     }
 }
 
 TEST(Workspace, ShowHelpAsksForThePageAndShowsTheHelpTab)
 {
     Fixture f;
-    f.workspace->setShowInspector(false);
+    f.workspace->viewState().setShowInspector(false);
     QStringList asked;
     QObject::connect(f.workspace.get(), &Workspace::helpPageRequested, [&](const QString &path) { asked.append(path); });
     f.workspace->showHelp(QStringLiteral("lm"), QStringLiteral("stats"));
     f.workspace->showHelp(QStringLiteral("[["), std::nullopt);
     f.workspace->showHelp(QStringLiteral("a/b c+"), QStringLiteral("pkg"));
     EXPECT_EQ(asked, (QStringList{"/library/stats/help/lm", "/library/base/help/%5B%5B", "/library/pkg/help/a%2Fb%20c+"}));
-    EXPECT_EQ(f.workspace->inspectorTab(), InspectorTab::Help);
-    EXPECT_TRUE(f.workspace->showInspector());
+    EXPECT_EQ(f.workspace->viewState().inspectorTab(), InspectorTab::Help);
+    EXPECT_TRUE(f.workspace->viewState().showInspector());
 }
 
 TEST(PaletteCommands, ScriptRowsFollowTheSelectedScript)
@@ -325,12 +326,12 @@ TEST(PaletteCommands, ScriptRowsFollowTheSelectedScript)
     // workspace reminds the user instead.
     const std::shared_ptr<EditorDocument> script = f.workspace->documents().selected()->script();
     script->storeEditedText(QStringLiteral("x <- 1\n"));
-    ASSERT_TRUE(f.workspace->propose(ScriptProposal(QStringLiteral("Analyst"), ScriptProposal::Mode::replaceDocument,
+    ASSERT_TRUE(f.workspace->proposals().propose(ScriptProposal(QStringLiteral("Analyst"), ScriptProposal::Mode::replaceDocument,
                                                     QStringLiteral("y <- 2\n"), std::nullopt, std::nullopt)));
     const QList<PaletteItem> items = PaletteCommands::items(*f.workspace);
     items[4].action();
-    EXPECT_TRUE(f.workspace->reviewReminder().has_value());
-    EXPECT_TRUE(f.workspace->history().isEmpty());
+    EXPECT_TRUE(f.workspace->proposals().reviewReminder().has_value());
+    EXPECT_TRUE(f.workspace->consoleHistory().history().isEmpty());
 
     // No tab selected: the script rows are gone.
     f.workspace->documents().setSelectedID(std::nullopt);

@@ -19,6 +19,7 @@
 #include "Views/Window/RMissingNotice.h"
 
 #include "WindowTestKit.h"
+#include "App/ProposalReview.h"
 
 #include <QAction>
 #include <QApplication>
@@ -257,7 +258,7 @@ TEST(DocumentArea, ProposalShowsItsBarWithTheCodeMarked)
 
     ScriptProposal proposal(QStringLiteral("Analyst"), ScriptProposal::Mode::replaceDocument,
                             QStringLiteral("y <- 2\n"), std::nullopt, QStringLiteral("Renames x."));
-    ASSERT_TRUE(workspace.propose(proposal));
+    ASSERT_TRUE(workspace.proposals().propose(proposal));
     settle();
     ProposalBar *bar = editor->proposalBar();
     ASSERT_NE(bar, nullptr);
@@ -272,7 +273,7 @@ TEST(DocumentArea, ProposalShowsItsBarWithTheCodeMarked)
     EXPECT_GT(bar->geometry().top(), editor->height() / 2);
 
     // A refused run shows the reminder in place of the explanation.
-    EXPECT_TRUE(workspace.waitsForReview(*script, QStringLiteral("running the script")));
+    EXPECT_TRUE(workspace.proposals().waitsForReview(*script, QStringLiteral("running the script")));
     settle();
     EXPECT_TRUE(bar->showsReminder());
     EXPECT_EQ(bar->detail(), QStringLiteral("Accept or discard it before running the script."));
@@ -281,7 +282,7 @@ TEST(DocumentArea, ProposalShowsItsBarWithTheCodeMarked)
     script->controller().session()->textView()->setFocus();
     QTest::keyClick(script->controller().session()->textView(), Qt::Key_Escape);
     settle();
-    EXPECT_FALSE(workspace.proposal().has_value());
+    EXPECT_FALSE(workspace.proposals().proposal().has_value());
     EXPECT_EQ(script->text(), QStringLiteral("x <- 1\n"));
     EXPECT_TRUE(waitUntil([&] { return editor->proposalBar() == nullptr; }));
 }

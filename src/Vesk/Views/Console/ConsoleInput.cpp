@@ -143,7 +143,7 @@ void ConsoleInput::configureEditor()
         if (command == EditorCommand::submit)
             workspace->submitConsole();
     };
-    hooks.onHistory = [workspace](HistoryDirection direction) { return workspace->consoleHistory(direction); };
+    hooks.onHistory = [workspace](HistoryDirection direction) { return workspace->consoleHistory().step(direction, workspace->consoleInput()); };
     // An answer to readline(), scan() or menu() is not R code: Return sends
     // it as typed.
     hooks.returnSubmitsAtOnce = [workspace] {

@@ -64,13 +64,13 @@ DebugBar::DebugBar(Workspace &workspace, QWidget *parent) : QWidget(parent), m_w
         button->setAccessibleName(command.title);
         button->setToolTip(KeyBindings::withShortcut(command.help, command.key));
         const QString letter = command.letter;
-        connect(button, &QToolButton::clicked, this, [this, letter] { m_workspace.sendDebuggerCommand(letter); });
+        connect(button, &QToolButton::clicked, this, [this, letter] { m_workspace.debugger().sendDebuggerCommand(letter); });
         m_buttons.append(button);
         buttons->addWidget(button);
     }
     row->addLayout(buttons);
 
-    connect(&workspace, &Workspace::debugChanged, this, &DebugBar::refresh);
+    connect(&workspace.debugger(), &DebuggerState::debugChanged, this, &DebugBar::refresh);
     refresh();
 }
 
@@ -95,7 +95,7 @@ QString DebugBar::locationText() const
 
 void DebugBar::refresh()
 {
-    m_location->setText(location(m_workspace.debug()));
+    m_location->setText(location(m_workspace.debugger().debug()));
     m_location->setToolTip(m_location->text());
 }
 

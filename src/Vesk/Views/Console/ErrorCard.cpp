@@ -99,7 +99,7 @@ ErrorCard::ErrorCard(Workspace &workspace, const RErrorInfo &info, const std::op
         m_debug->setIconSize(QSize(13, 13));
         connect(m_debug, &QPushButton::clicked, this, [this] {
             if (m_code)
-                m_workspace.rerunWithDebugger(*m_code);
+                m_workspace.debugger().rerunWithDebugger(*m_code);
         });
         actions->addWidget(m_debug);
         actions->addStretch(1);

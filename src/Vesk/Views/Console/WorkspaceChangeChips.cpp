@@ -48,7 +48,7 @@ void WorkspaceChangeChips::open(Workspace &workspace, const WorkspaceChange &cha
     // Data opens in the data viewer and other objects show in the workspace
     // navigator once the window has them; the focused object is what both
     // follow.
-    workspace.setFocusedObject(change.name);
+    workspace.viewState().setFocusedObject(change.name);
 }
 
 } // namespace vesk

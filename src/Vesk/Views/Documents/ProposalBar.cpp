@@ -2,6 +2,7 @@
 
 #include "Keys/KeyBindings.h"
 #include "App/Workspace.h"
+#include "App/ProposalReview.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
 #include "Support/WidgetInk.h"
@@ -59,9 +60,9 @@ ProposalBar::ProposalBar(Workspace &workspace, const ScriptProposal &proposal, Q
     m_accept->setToolTip(KeyBindings::withShortcut(QStringLiteral("Keep the change"), KeyCommand::acceptProposal));
     row->addWidget(m_discard);
     row->addWidget(m_accept);
-    connect(m_discard, &QPushButton::clicked, &m_workspace, &Workspace::rejectProposal);
-    connect(m_accept, &QPushButton::clicked, &m_workspace, &Workspace::acceptProposal);
-    connect(&m_workspace, &Workspace::reviewReminderChanged, this, &ProposalBar::refresh);
+    connect(m_discard, &QPushButton::clicked, &m_workspace.proposals(), &ProposalReview::rejectProposal);
+    connect(m_accept, &QPushButton::clicked, &m_workspace.proposals(), &ProposalReview::acceptProposal);
+    connect(&m_workspace.proposals(), &ProposalReview::reviewReminderChanged, this, &ProposalBar::refresh);
 
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(18);
@@ -88,7 +89,7 @@ bool ProposalBar::showsReminder() const
 
 void ProposalBar::refresh()
 {
-    const std::optional<QString> &reminder = m_workspace.reviewReminder();
+    const std::optional<QString> &reminder = m_workspace.proposals().reviewReminder();
     const bool explained = m_proposal.explanation && !m_proposal.explanation->isEmpty();
     m_detailRow->setVisible(reminder || explained);
     m_warning->setVisible(reminder.has_value());

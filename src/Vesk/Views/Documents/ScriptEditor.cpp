@@ -4,6 +4,7 @@
 #include "Keys/KeyBindings.h"
 #include "Preferences/Preferences.h"
 #include "App/Workspace.h"
+#include "App/ProposalReview.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/CodeEditorView.h"
 #include "Editor/EditorSession.h"
@@ -19,7 +20,6 @@ namespace vesk {
 
 namespace {
 
-constexpr int syntaxCheckDelayMs = 700;
 constexpr int topPadding = 10;
 constexpr int bottomPadding = 12;
 
@@ -111,15 +111,15 @@ ScriptEditor::ScriptEditor(Workspace &workspace, std::shared_ptr<EditorDocument>
             m_editor->setLanguage(m_document->language());
             m_editor->setDebugLine(debugLine());
         });
-    connect(&m_workspace, &Workspace::debugChanged, this, [this] { m_editor->setDebugLine(debugLine()); });
+    connect(&m_workspace.debugger(), &DebuggerState::debugChanged, this, [this] { m_editor->setDebugLine(debugLine()); });
     connect(&preferences, &Preferences::changed, this, &ScriptEditor::settingChanged);
 
     m_discard = hostShortcut(KeyCommand::discardProposal, this);
     m_accept = hostShortcut(KeyCommand::acceptProposal, this);
-    connect(m_discard, &QShortcut::activated, &m_workspace, &Workspace::rejectProposal);
-    connect(m_accept, &QShortcut::activated, &m_workspace, &Workspace::acceptProposal);
-    connect(&m_workspace, &Workspace::proposalChanged, this, &ScriptEditor::refreshProposal);
-    connect(&m_workspace, &Workspace::showInlineAssistChanged, this, &ScriptEditor::refreshInlineAssist);
+    connect(m_discard, &QShortcut::activated, &m_workspace.proposals(), &ProposalReview::rejectProposal);
+    connect(m_accept, &QShortcut::activated, &m_workspace.proposals(), &ProposalReview::acceptProposal);
+    connect(&m_workspace.proposals(), &ProposalReview::proposalChanged, this, &ScriptEditor::refreshProposal);
+    connect(&m_workspace.proposals(), &ProposalReview::showInlineAssistChanged, this, &ScriptEditor::refreshInlineAssist);
     refreshProposal();
     refreshInlineAssist();
     setFocusProxy(m_editor);
@@ -134,7 +134,7 @@ ProposalBar *ScriptEditor::proposalBar() const
 
 std::optional<int> ScriptEditor::debugLine() const
 {
-    const std::optional<DebugState> &debug = m_workspace.debug();
+    const std::optional<DebugState> &debug = m_workspace.debugger().debug();
     if (!debug || !debug->file || !debug->line)
         return std::nullopt;
     if (m_document->url() && m_document->path() == *debug->file)
@@ -146,11 +146,8 @@ std::optional<int> ScriptEditor::debugLine() const
 
 void ScriptEditor::edited(const QString &text)
 {
+    // The document schedules what follows from an edit.
     m_document->storeEditedText(text);
-    DocumentStore &documents = m_workspace.documents();
-    documents.scheduleAutosave();
-    if (Workspace *workspace = documents.workspace(); workspace && workspace->hooks().scheduleSyntaxCheck)
-        workspace->hooks().scheduleSyntaxCheck(*workspace, *m_document, syntaxCheckDelayMs);
 }
 
 void ScriptEditor::settingChanged(const QString &key)
@@ -173,7 +170,7 @@ void ScriptEditor::refreshDiagnostics()
 
 void ScriptEditor::refreshProposal()
 {
-    const std::optional<ScriptProposal> &proposal = m_workspace.proposal();
+    const std::optional<ScriptProposal> &proposal = m_workspace.proposals().proposal();
     const bool mine = proposal && proposal->documentID == m_document->id();
     if (m_proposalBar) {
         // The bar may be the one whose button ended the review.
@@ -194,7 +191,7 @@ void ScriptEditor::refreshProposal()
 
 void ScriptEditor::refreshInlineAssist()
 {
-    const bool show = m_workspace.showInlineAssist() && m_workspace.hooks().makeInlineAssistBar;
+    const bool show = m_workspace.proposals().showInlineAssist() && m_workspace.hooks().makeInlineAssistBar;
     if (!show) {
         if (m_inlineBar) {
             m_inlineBar->hide();

@@ -142,11 +142,11 @@ CommandPalette::~CommandPalette() = default;
 void CommandPalette::follow(Workspace &workspace, QWidget *host)
 {
     QPointer<Workspace> owner(&workspace);
-    QObject::connect(&workspace, &Workspace::showPaletteChanged, host, [owner, host] {
+    QObject::connect(&workspace.viewState(), &WorkspaceViewState::showPaletteChanged, host, [owner, host] {
         if (!owner)
             return;
         CommandPalette *open = shown(host);
-        if (owner->showPalette() && !open) {
+        if (owner->viewState().showPalette() && !open) {
             auto *palette = new CommandPalette(*owner, host);
             // It holds the workspace, which a window destroys before its
             // children.
@@ -154,7 +154,7 @@ void CommandPalette::follow(Workspace &workspace, QWidget *host)
             palette->raise();
             palette->show();
             palette->fadeIn();
-        } else if (!owner->showPalette() && open) {
+        } else if (!owner->viewState().showPalette() && open) {
             // Later: a row's action may still be running inside it.
             open->m_closing = true;
             open->hide();
@@ -402,7 +402,7 @@ void CommandPalette::move(int step)
 
 void CommandPalette::dismiss()
 {
-    m_workspace.setShowPalette(false);
+    m_workspace.viewState().setShowPalette(false);
 }
 
 bool CommandPalette::eventFilter(QObject *watched, QEvent *event)

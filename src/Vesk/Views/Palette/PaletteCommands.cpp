@@ -99,8 +99,8 @@ const QList<Row> &table()
              for (const InspectorTab tab : InspectorTabs::all()) {
                  rows.append(command(workspace, QStringLiteral("Show ") + InspectorTabs::title(tab),
                                      InspectorTabs::symbol(tab), std::nullopt, [tab](Workspace &w) {
-                                         w.setInspectorTab(tab);
-                                         w.setShowInspector(true);
+                                         w.viewState().setInspectorTab(tab);
+                                         w.viewState().setShowInspector(true);
                                      }));
              }
              return rows;

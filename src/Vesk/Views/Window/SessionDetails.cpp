@@ -85,9 +85,10 @@ SessionDetails::SessionDetails(Workspace &workspace, std::function<void()> dismi
     connect(m_interrupt, &QPushButton::clicked, this, [this] { act([ws = &m_workspace] { ws->session().interrupt(); }); });
     connect(m_clear, &QPushButton::clicked, this, [this] { act([ws = &m_workspace] { ws->console().clear(); }); });
 
-    for (auto signal : {&Workspace::environmentChanged, &Workspace::attachedPackagesChanged, &Workspace::historyChanged,
+    for (auto signal : {&Workspace::environmentChanged, &Workspace::attachedPackagesChanged,
                         &Workspace::workingDirectoryChanged, &Workspace::stateRevisionChanged})
         connect(&m_workspace, signal, this, &SessionDetails::refresh);
+    connect(&m_workspace.consoleHistory(), &ConsoleHistory::historyChanged, this, &SessionDetails::refresh);
     connect(&m_workspace, &Workspace::projectURLChanged, this, &SessionDetails::rebuildProjects);
     connect(&m_workspace.session(), &RSession::infoChanged, this, &SessionDetails::refresh);
     connect(&m_workspace.session(), &RSession::isExecutingChanged, this, &SessionDetails::refresh);
@@ -161,7 +162,7 @@ void SessionDetails::refresh()
     // Shown once the window keeps plots.
     if (m_workspace.hooks().plotCount)
         rows.append({QStringLiteral("Plots"), m_workspace.hooks().plotCount(m_workspace)});
-    rows.append({QStringLiteral("Commands run"), m_workspace.history().size()});
+    rows.append({QStringLiteral("Commands run"), m_workspace.consoleHistory().history().size()});
     while (QLayoutItem *item = m_counts->takeAt(0)) {
         delete item->widget();
         delete item;

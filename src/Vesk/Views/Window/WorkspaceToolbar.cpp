@@ -39,7 +39,7 @@ WorkspaceToolbar::WorkspaceToolbar(Workspace &workspace, QWidget *parent) : QToo
         KeyBindings::withShortcut(QStringLiteral("Search commands, objects, files and help"), KeyCommand::commandPalette));
     m_palette->setAutoRaise(true);
     m_palette->setIconSize(QSize(16, 16));
-    connect(m_palette, &QToolButton::clicked, this, [&workspace] { workspace.setShowPalette(true); });
+    connect(m_palette, &QToolButton::clicked, this, [&workspace] { workspace.viewState().setShowPalette(true); });
     addWidget(m_palette);
     paintIcons();
 }

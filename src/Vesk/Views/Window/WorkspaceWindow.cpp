@@ -46,7 +46,7 @@ WorkspaceWindow::WorkspaceWindow(Preferences &preferences, Workspace::Services s
 
     m_edited = new EditedStateTracker(m_workspace->documents(), *this);
     connect(m_workspace.get(), &Workspace::projectURLChanged, this, &WorkspaceWindow::updateTitle);
-    connect(m_workspace.get(), &Workspace::showInspectorChanged, this, &WorkspaceWindow::updateColumns);
+    connect(&m_workspace->viewState(), &WorkspaceViewState::showInspectorChanged, this, &WorkspaceWindow::updateColumns);
     updateTitle();
 
     // Over everything while the workspace asks for it.
@@ -62,7 +62,7 @@ WorkspaceWindow::WorkspaceWindow(Preferences &preferences, Workspace::Services s
     togglePalette->setShortcuts(KeyBindings::sequences(KeyCommand::commandPalette));
     togglePalette->setShortcutContext(KeyBindings::context(KeyBinding::Scope::window));
     connect(togglePalette, &QAction::triggered, this,
-            [this] { m_workspace->setShowPalette(!m_workspace->showPalette()); });
+            [this] { m_workspace->viewState().setShowPalette(!m_workspace->viewState().showPalette()); });
     addAction(togglePalette);
 }
 
@@ -198,22 +198,22 @@ void WorkspaceWindow::setInspector(QWidget *inspector)
 
 double WorkspaceWindow::sidebarMaximum() const
 {
-    const bool inspectorShown = m_workspace->showInspector() && m_inspector;
+    const bool inspectorShown = m_workspace->viewState().showInspector() && m_inspector;
     return WindowColumns::columnMax(WindowColumns::sidebarMin, WindowColumns::sidebarMax,
-                                    inspectorShown ? m_inspector->width() : 0, width(), m_workspace->showInspector());
+                                    inspectorShown ? m_inspector->width() : 0, width(), m_workspace->viewState().showInspector());
 }
 
 double WorkspaceWindow::inspectorMaximum() const
 {
     const bool sidebarShown = m_navigator && m_navigator->isVisible();
     return WindowColumns::columnMax(WindowColumns::inspectorMin, WindowColumns::inspectorMax,
-                                    sidebarShown ? m_navigator->width() : 0, width(), m_workspace->showInspector());
+                                    sidebarShown ? m_navigator->width() : 0, width(), m_workspace->viewState().showInspector());
 }
 
 void WorkspaceWindow::updateColumns()
 {
     if (m_inspector)
-        m_inspector->setVisible(m_workspace->showInspector());
+        m_inspector->setVisible(m_workspace->viewState().showInspector());
     if (m_navigator) {
         m_navigator->setMinimumWidth(int(WindowColumns::sidebarMin));
         m_navigator->setMaximumWidth(int(sidebarMaximum()));

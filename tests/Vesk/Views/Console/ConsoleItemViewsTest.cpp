@@ -188,11 +188,11 @@ TEST(WorkspaceChangeChips, ShowUpToTheLimitAndOpenOnlyWhatStillExists)
     row.resize(500, row.heightForWidth(500));
     row.show();
     QTest::mouseClick(row.chips()[1], Qt::LeftButton);
-    EXPECT_EQ(f.workspace->focusedObject(), std::nullopt);
+    EXPECT_EQ(f.workspace->viewState().focusedObject(), std::nullopt);
     QTest::mouseClick(row.chips()[2], Qt::LeftButton);
-    EXPECT_EQ(f.workspace->focusedObject(), QStringLiteral("f"));
+    EXPECT_EQ(f.workspace->viewState().focusedObject(), QStringLiteral("f"));
     QTest::mouseClick(row.chips()[0], Qt::LeftButton);
-    EXPECT_EQ(f.workspace->focusedObject(), QStringLiteral("df"));
+    EXPECT_EQ(f.workspace->viewState().focusedObject(), QStringLiteral("df"));
     // A chip without detail is narrower than the same chip with one.
     EXPECT_LT(row.chips()[2]->sizeHint().width(),
               WorkspaceChangeChip(WorkspaceChange{WorkspaceChange::Kind::Added, QStringLiteral("f"), QStringLiteral("function"), false})

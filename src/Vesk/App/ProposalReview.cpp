@@ -1,9 +1,11 @@
-#include "App/Workspace.h"
+#include "App/ProposalReview.h"
 
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorSession.h"
 #include "Editor/VeskTextView.h"
 #include "Panes/DocumentStore.h"
+#include "Panes/EditorDocument.h"
+#include "Support/AssignProperty.h"
 
 #include <algorithm>
 
@@ -56,7 +58,9 @@ std::pair<TextRange, QString> placement(const ScriptProposal &proposal, const QS
 
 } // namespace
 
-void Workspace::setProposal(const std::optional<ScriptProposal> &proposal)
+ProposalReview::ProposalReview(DocumentStore &documents, QObject *parent) : QObject(parent), m_documents(documents) {}
+
+void ProposalReview::setProposal(const std::optional<ScriptProposal> &proposal)
 {
     if (!m_proposal && !proposal)
         return;
@@ -64,39 +68,33 @@ void Workspace::setProposal(const std::optional<ScriptProposal> &proposal)
     emit proposalChanged();
 }
 
-void Workspace::setReviewReminder(const std::optional<QString> &reminder)
+void ProposalReview::setReviewReminder(const std::optional<QString> &reminder)
 {
-    if (m_reviewReminder == reminder)
-        return;
-    m_reviewReminder = reminder;
-    emit reviewReminderChanged();
+    assignProperty(this, m_reviewReminder, reminder, &ProposalReview::reviewReminderChanged);
 }
 
-void Workspace::setShowInlineAssist(bool show)
+void ProposalReview::setShowInlineAssist(bool show)
 {
-    if (m_showInlineAssist == show)
-        return;
-    m_showInlineAssist = show;
-    emit showInlineAssistChanged();
+    assignProperty(this, m_showInlineAssist, show, &ProposalReview::showInlineAssistChanged);
 }
 
-void Workspace::endInlineAssist()
+void ProposalReview::endInlineAssist()
 {
     // The inline assist's agent conversation ends here, once the window
     // holds one.
 }
 
-bool Workspace::propose(ScriptProposal proposal)
+bool ProposalReview::propose(ScriptProposal proposal)
 {
-    if (!ScriptProposal::mayShow(proposal.mode, m_proposal, openScriptIDs(*m_documents)))
+    if (!ScriptProposal::mayShow(proposal.mode, m_proposal, openScriptIDs(m_documents)))
         return false;
     if (proposal.mode == ScriptProposal::Mode::newDocument) {
         const std::shared_ptr<EditorDocument> document =
-            m_documents->newScript(proposal.code, CodeLanguage::r, std::nullopt);
+            m_documents.newScript(proposal.code, CodeLanguage::r, std::nullopt);
         document->setSuggestedName(proposal.title);
         return true;
     }
-    const std::optional<OpenItem> selected = m_documents->selected();
+    const std::optional<OpenItem> selected = m_documents.selected();
     if (!selected || !selected->isScript())
         return false;
     EditorDocument &document = *selected->script();
@@ -126,36 +124,36 @@ bool Workspace::propose(ScriptProposal proposal)
     return true;
 }
 
-bool Workspace::waitsForReview(const EditorDocument &document, const QString &action)
+bool ProposalReview::waitsForReview(const EditorDocument &document, const QString &action)
 {
     if (!m_proposal || m_proposal->documentID != document.id())
         return false;
-    m_documents->platform().beep();
-    m_documents->setSelectedID(document.id());
+    m_documents.platform().beep();
+    m_documents.setSelectedID(document.id());
     setReviewReminder(QStringLiteral("Accept or discard it before ") + action + QLatin1Char('.'));
     return true;
 }
 
-void Workspace::acceptProposal()
+void ProposalReview::acceptProposal()
 {
     if (!m_proposal)
         return;
-    if (const std::shared_ptr<EditorDocument> document = openScript(*m_documents, m_proposal->documentID)) {
+    if (const std::shared_ptr<EditorDocument> document = openScript(m_documents, m_proposal->documentID)) {
         if (EditorSession *session = document->controller().session())
             session->clearDecorations(DecorationStyle::proposal);
         document->setAutosavedEdits(-1);
-        m_documents->scheduleAutosave();
+        m_documents.scheduleAutosave();
     }
     setProposal(std::nullopt);
     setReviewReminder(std::nullopt);
     endInlineAssist();
 }
 
-void Workspace::rejectProposal()
+void ProposalReview::rejectProposal()
 {
     if (!m_proposal)
         return;
-    const std::shared_ptr<EditorDocument> document = openScript(*m_documents, m_proposal->documentID);
+    const std::shared_ptr<EditorDocument> document = openScript(m_documents, m_proposal->documentID);
     if (document && m_proposal->range) {
         EditorSession *session = document->controller().session();
         const TextRange range = *m_proposal->range;
@@ -173,7 +171,7 @@ void Workspace::rejectProposal()
     endInlineAssist();
 }
 
-void Workspace::documentClosed(const EditorDocument &document)
+void ProposalReview::documentClosed(const EditorDocument &document)
 {
     if (!m_proposal || m_proposal->documentID != document.id())
         return;
@@ -182,7 +180,7 @@ void Workspace::documentClosed(const EditorDocument &document)
     endInlineAssist();
 }
 
-QString Workspace::reviewedText(const EditorDocument &document) const
+QString ProposalReview::reviewedText(const EditorDocument &document) const
 {
     if (m_proposal && m_proposal->documentID == document.id()) {
         if (const std::optional<QString> reviewed = m_proposal->textWithoutChange(document.text()))

@@ -1,0 +1,82 @@
+#include "App/ConsoleHistory.h"
+
+#include "App/HistoryStore.h"
+
+#include <algorithm>
+
+namespace vesk {
+
+ConsoleHistory::ConsoleHistory(QString folder, Clock clock, QObject *parent)
+    : QObject(parent), m_folder(std::move(folder)), m_clock(std::move(clock))
+{
+    m_historySaveTimer.setSingleShot(true);
+    m_historySaveTimer.setInterval(historySaveDelayMs);
+    connect(&m_historySaveTimer, &QTimer::timeout, this, &ConsoleHistory::saveHistory);
+}
+
+void ConsoleHistory::record(const QString &code, const std::optional<QString> &origin)
+{
+    if (m_history.isEmpty() || m_history.last().code != code) {
+        appendHistory(code, origin);
+        if (m_history.size() > historyLimit) {
+            m_history.remove(0, m_history.size() - historyLimit);
+            emit historyChanged();
+        }
+        scheduleHistorySave();
+    }
+}
+
+void ConsoleHistory::appendHistory(const QString &code, const std::optional<QString> &origin)
+{
+    m_history.append(HistoryEntry::make(code, m_clock(), origin));
+    emit historyChanged();
+}
+
+std::optional<QString> ConsoleHistory::step(HistoryDirection direction, const QString &input)
+{
+    if (m_history.isEmpty())
+        return std::nullopt;
+    if (direction == HistoryDirection::previous) {
+        if (!m_historyCursor) {
+            m_historyDraft = input;
+            m_historyCursor = m_history.size();
+        }
+        m_historyCursor = std::max<qsizetype>(0, *m_historyCursor - 1);
+        return m_history[*m_historyCursor].code;
+    }
+    if (!m_historyCursor)
+        return std::nullopt;
+    *m_historyCursor += 1;
+    if (*m_historyCursor >= m_history.size()) {
+        m_historyCursor.reset();
+        return m_historyDraft;
+    }
+    return m_history[*m_historyCursor].code;
+}
+
+void ConsoleHistory::scheduleHistorySave()
+{
+    m_historySaveTimer.start();
+}
+
+void ConsoleHistory::saveHistory()
+{
+    m_historySaveTimer.stop();
+    if (!m_historyProjectPath)
+        return;
+    HistoryStore::save(m_history, *m_historyProjectPath, m_folder);
+}
+
+void ConsoleHistory::loadHistory(const std::optional<QString> &path)
+{
+    if (m_historyProjectPath && *m_historyProjectPath == path)
+        return;
+    if (m_historyProjectPath)
+        saveHistory();
+    m_historyProjectPath = path;
+    m_history = HistoryStore::load(path, m_folder);
+    m_historyCursor.reset();
+    emit historyChanged();
+}
+
+} // namespace vesk

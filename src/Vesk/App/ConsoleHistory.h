@@ -1,0 +1,68 @@
+#pragma once
+
+#include "App/HistoryEntry.h"
+#include "Editor/HistoryDirection.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+namespace vesk {
+
+// The code a window's user ran, per project: loaded when the window takes
+// its project, saved a second after each change and when the window goes,
+// and stepped through by the console input's arrow keys. Main thread only.
+class ConsoleHistory : public QObject {
+    Q_OBJECT
+public:
+    using Clock = std::function<QDateTime()>;
+
+    static constexpr qsizetype historyLimit = 2000;
+    static constexpr int historySaveDelayMs = 1000;
+
+    // `folder` holds the history files; `clock` dates the entries.
+    ConsoleHistory(QString folder, Clock clock, QObject *parent = nullptr);
+
+    const QList<HistoryEntry> &history() const { return m_history; }
+    // Whether a history has been loaded (for a project or for none).
+    bool isHistoryLoaded() const { return m_historyProjectPath.has_value(); }
+
+    // Code the user ran, trimmed: kept unless it repeats the last entry,
+    // the oldest entries going past the limit; saved a second later.
+    void record(const QString &code, const std::optional<QString> &origin);
+    // An entry as it is, without the limit or a save: what the debugger's
+    // commands leave.
+    void appendHistory(const QString &code, const std::optional<QString> &origin);
+    // The text the console input shows after an arrow key; none leaves it.
+    // `input` is what the input holds now: it comes back after the newest
+    // entry.
+    std::optional<QString> step(HistoryDirection direction, const QString &input);
+    // The input was sent: the next step starts from the newest entry.
+    void resetCursor() { m_historyCursor.reset(); }
+    // Makes the history the project's at `path` (none: no project), saving
+    // the previous one first.
+    void loadHistory(const std::optional<QString> &path);
+    void saveHistory();
+
+signals:
+    void historyChanged();
+
+private:
+    void scheduleHistorySave();
+
+    QString m_folder;
+    Clock m_clock;
+    QList<HistoryEntry> m_history;
+    // Never loaded; loaded for no project (inner none); or for a path.
+    std::optional<std::optional<QString>> m_historyProjectPath;
+    QTimer m_historySaveTimer;
+    std::optional<qsizetype> m_historyCursor;
+    QString m_historyDraft;
+};
+
+} // namespace vesk

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vesk {
+
+class EditorDocument;
+class Workspace;
+
+// Knitting of a window's reports: R Markdown through rmarkdown in the
+// user's R, Quarto through the quarto command when there is one; the viewer
+// pane shows the progress and failures. Also Pandoc's installation, and
+// the command-line tool runs it needs. Main thread only.
+class KnitRunner : public QObject {
+    Q_OBJECT
+public:
+    // The command-line tools that knitting uses, found on disk; each one
+    // left empty asks the ToolLocator.
+    struct Tools {
+        std::function<std::optional<QString>()> quarto;
+        // The folder that holds pandoc.
+        std::function<std::optional<QString>()> pandocDirectory;
+        std::function<std::optional<QString>()> homebrew;
+    };
+
+    // `workspace` owns the runner.
+    KnitRunner(Workspace &workspace, Tools tools, QObject *parent = nullptr);
+
+    // The document whose knitting waits for Pandoc.
+    const std::shared_ptr<EditorDocument> &pendingKnit() const { return m_pendingKnit; }
+    void setPendingKnit(const std::shared_ptr<EditorDocument> &document);
+
+    // Renders R Markdown through rmarkdown, or Quarto through the quarto
+    // command when there is one, in the user's R; the viewer pane shows the
+    // progress and failures.
+    void knit(const std::shared_ptr<EditorDocument> &document);
+    // Installs Pandoc with Homebrew and then knits the document that waited
+    // for it; without Homebrew it opens Pandoc's installation page.
+    void installPandoc();
+    static const QUrl &pandocInstallationPage();
+
+    // Runs a command-line tool with its output, both streams, in a private
+    // log file; `done` gets the exit status and the output, or -1 and a
+    // message when the tool did not run. Exactly once, never after `context`
+    // is gone.
+    static void runTool(const QString &program, const QStringList &arguments, QObject *context,
+                        std::function<void(int status, const QString &output)> done);
+
+signals:
+    void pendingKnitChanged();
+
+private:
+    // The rest of knit() once the script is saved.
+    void knitSaved(const std::shared_ptr<EditorDocument> &document);
+
+    Workspace &m_workspace;
+    Tools m_tools;
+    std::shared_ptr<EditorDocument> m_pendingKnit;
+};
+
+} // namespace vesk

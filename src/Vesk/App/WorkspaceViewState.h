@@ -1,0 +1,59 @@
+#pragma once
+
+#include "App/InspectorTab.h"
+#include "App/ViewerProblem.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace vesk {
+
+// What the window shows, apart from its documents: the inspector (its tab
+// and whether it is open), the command palette, the object in focus and the
+// viewer pane's page, activity and problem. Each property emits its signal
+// only when it changes. Main thread only.
+class WorkspaceViewState : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    InspectorTab inspectorTab() const { return m_inspectorTab; }
+    void setInspectorTab(InspectorTab tab);
+    bool showInspector() const { return m_showInspector; }
+    void setShowInspector(bool show);
+    // Whether the command palette is over the window: toggled by its menu
+    // item, set by the toolbar, cleared by the palette itself.
+    bool showPalette() const { return m_showPalette; }
+    void setShowPalette(bool show);
+    const std::optional<QString> &focusedObject() const { return m_focusedObject; }
+    void setFocusedObject(const std::optional<QString> &name);
+    const std::optional<QUrl> &viewerURL() const { return m_viewerURL; }
+    void setViewerURL(const std::optional<QUrl> &url);
+    const std::optional<QString> &viewerActivity() const { return m_viewerActivity; }
+    void setViewerActivity(const std::optional<QString> &text);
+    const std::optional<ViewerProblem> &viewerProblem() const { return m_viewerProblem; }
+    void setViewerProblem(const std::optional<ViewerProblem> &problem);
+
+signals:
+    void inspectorTabChanged();
+    void showInspectorChanged();
+    void showPaletteChanged();
+    void focusedObjectChanged();
+    void viewerURLChanged();
+    void viewerActivityChanged();
+    void viewerProblemChanged();
+
+private:
+    InspectorTab m_inspectorTab = InspectorTab::Plots;
+    bool m_showInspector = true;
+    bool m_showPalette = false;
+    std::optional<QString> m_focusedObject;
+    std::optional<QUrl> m_viewerURL;
+    std::optional<QString> m_viewerActivity;
+    std::optional<ViewerProblem> m_viewerProblem;
+};
+
+} // namespace vesk

@@ -1,0 +1,97 @@
+#include "App/Workspace.h"
+#include "Panes/DocumentStore.h"
+#include "Preferences/Preferences.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+using namespace vesk;
+
+namespace {
+
+struct Fixture {
+    QTemporaryDir folder;
+    Preferences preferences{folder.filePath(QStringLiteral("preferences.json"))};
+    std::unique_ptr<Workspace> workspace = make();
+
+    std::unique_ptr<Workspace> make()
+    {
+        Workspace::Services services;
+        services.historyFolder = folder.filePath(QStringLiteral("History"));
+        services.findR = [](const QString &) { return std::nullopt; };
+        return std::make_unique<Workspace>(preferences, services);
+    }
+    // What R's session hands the workspace.
+    void deliver(const SessionEvent &event) { workspace->session().onEvent()(event); }
+};
+
+QUrl page(const char *name)
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:1/") + QLatin1String(name));
+}
+
+} // namespace
+
+TEST(WorkspaceRouting, AnOwnerReceivesExactlyItsKindsInOrder)
+{
+    Fixture f;
+    QObject plots;
+    QObject viewer;
+    QStringList seen;
+    f.workspace->routeEvents(SessionEvent::Kind::Plot, &plots, [&](const SessionEvent &event) {
+        seen << QStringLiteral("plots:") + QString::number(std::get<SessionEvent::Plot>(event.value()).page);
+    });
+    f.workspace->routeEvents(SessionEvent::Kind::Viewer, &viewer, [&](const SessionEvent &event) {
+        seen << QStringLiteral("viewer:") + std::get<SessionEvent::Viewer>(event.value()).url.path();
+    });
+    // A second owner of a kind hears it after the first.
+    f.workspace->routeEvents(SessionEvent::Kind::Plot, &viewer, [&](const SessionEvent &) { seen << QStringLiteral("also"); });
+
+    f.deliver(SessionEvent::Plot{1, QUrl(), true, std::nullopt});
+    f.deliver(SessionEvent::View{QStringLiteral("cars"), QStringLiteral("cars")});
+    f.deliver(SessionEvent::Viewer{page("a")});
+    f.deliver(SessionEvent::Plot{2, QUrl(), false, std::nullopt});
+    f.deliver(SessionEvent::Browse{page("b")});
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("plots:1"), QStringLiteral("also"), QStringLiteral("viewer:/a"),
+                                 QStringLiteral("plots:2"), QStringLiteral("also")}));
+}
+
+TEST(WorkspaceRouting, AnEventWithoutAnOwnerIsDroppedBeforeTheConsole)
+{
+    Fixture f;
+    const qint64 revision = f.workspace->console().revision();
+    f.deliver(SessionEvent::Browse{page("help")});
+    f.deliver(SessionEvent::OpenFile{QUrl::fromLocalFile(f.folder.filePath(QStringLiteral("a.R")))});
+    f.deliver(SessionEvent::View{QStringLiteral("cars"), QStringLiteral("cars")});
+    EXPECT_EQ(f.workspace->console().revision(), revision);
+    EXPECT_TRUE(f.workspace->console().cells().isEmpty());
+    EXPECT_TRUE(f.workspace->documents().items().isEmpty()) << "an open-file event opens nothing by itself";
+
+    // The console's own kinds still reach it.
+    f.deliver(SessionEvent::ExecStarted{QStringLiteral("1"), QStringLiteral("1"), ExecOrigin::console()});
+    f.deliver(SessionEvent::Output{QStringLiteral("[1] 1\n")});
+    EXPECT_EQ(f.workspace->console().cells().size(), 1);
+}
+
+TEST(WorkspaceRouting, AGoneOwnerHearsNoMore)
+{
+    Fixture f;
+    int heard = 0;
+    auto owner = std::make_unique<QObject>();
+    f.workspace->routeEvents(SessionEvent::Kind::Browse, owner.get(), [&](const SessionEvent &) { ++heard; });
+    f.deliver(SessionEvent::Browse{page("a")});
+    owner.reset();
+    f.deliver(SessionEvent::Browse{page("b")});
+    EXPECT_EQ(heard, 1);
+
+    // A handler may drop its own owner while the event is delivered.
+    auto dropping = std::make_unique<QObject>();
+    f.workspace->routeEvents(SessionEvent::Kind::Browse, dropping.get(), [&](const SessionEvent &) {
+        ++heard;
+        dropping.reset();
+    });
+    f.deliver(SessionEvent::Browse{page("c")});
+    f.deliver(SessionEvent::Browse{page("d")});
+    EXPECT_EQ(heard, 2);
+}
