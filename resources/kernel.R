@@ -522,6 +522,69 @@ local({
         result
     }
 
+    # The encoded descriptions of `names`, as describeSafely() gives them.
+    # Bare vectors, the common case when a command makes or changes many
+    # objects, are described a whole vector of objects at a time: one pass
+    # each for type, length and size, one call per object only to format
+    # the summary's first elements. Everything else goes one by one.
+    classOfType <- c(double = "numeric", integer = "integer", logical = "logical", complex = "complex",
+                     character = "character", raw = "raw")
+    objectSize <- function(x) as.numeric(utils::object.size(x))
+    describeEach <- function(names, env, active) {
+        texts <- character(length(names))
+        values <- NULL
+        if (length(names) >= 8L && !any(active))
+            tryCatch({
+                values <- mget(names, envir = env)
+                NULL
+            }, error = returnNull)
+        fast <- integer()
+        if (!is.null(values)) {
+            names(values) <- NULL
+            on.exit(values[] <- list(NULL))
+            type <- vapply(values, typeof, "", USE.NAMES = FALSE)
+            fast <- which(lengths(lapply(values, attributes), FALSE) == 0L & type %in% names(classOfType))
+        }
+        slow <- if (length(fast)) seq_along(names)[-fast] else seq_along(names)
+        if (length(slow))
+            texts[slow] <- vapply(names[slow], describeSafely, "", env = env, USE.NAMES = FALSE)
+        if (length(fast) == 0L) return(texts)
+        part <- values[fast]
+        on.exit(part[] <- list(NULL), add = TRUE)
+        values[] <- list(NULL)
+        type <- type[fast]
+        size <- lengths(part, FALSE)
+        bytes <- vapply(part, objectSize, 0, USE.NAMES = FALSE)
+        # As sizeOf(): long text goes without a size.
+        bytes[type == "character" & size > 1e6] <- NA
+        for (i in which(size > 10L)) part[[i]] <- .subset(part[[i]], headIndex)
+        outDec <- getOption("OutDec")
+        # What format() does with a bare vector, without its dispatch.
+        formatNumbers <- function(x) paste(.Internal(format(x, FALSE, NULL, 0L, NULL, 3L, TRUE, NA, outDec)),
+                                           collapse = " ")
+        formatText <- function(x) paste(.Internal(format(x, FALSE, NULL, 0L, NULL, 0L, TRUE, NA, NA_character_)),
+                                        collapse = " ")
+        formatRaw <- function(x) paste(as.character(x), collapse = " ")
+        summary <- character(length(part))
+        for (kind in unique(type)) {
+            of <- which(type == kind)
+            format1 <- if (kind == "character") formatText else if (kind == "raw") formatRaw else formatNumbers
+            summary[of] <- vapply(part[of], format1, "", USE.NAMES = FALSE)
+        }
+        part[] <- list(NULL)
+        more <- size > 10L
+        summary[more] <- paste(summary[more], "\u2026")
+        chars <- nchar(summary, allowNA = TRUE)
+        summary[is.na(chars)] <- ""
+        long <- !is.na(chars) & chars > 200L
+        summary[long] <- paste0(substr(summary[long], 1L, 200L), "\u2026")
+        texts[fast] <- paste0("{\"name\":", jsonElements(names[fast]), ",\"kind\":\"value\",\"class\":[\"",
+                              classOfType[type], "\"],\"type\":\"", type, "\",\"size\":", jsonElements(bytes),
+                              ",\"length\":", jsonElements(as.numeric(size)), ",\"summary\":",
+                              jsonElements(summary), "}")
+        texts
+    }
+
     # Which elements of two lists of one length differ. Whole halves are
     # compared first, so unchanged stretches cost one pass in C.
     differing <- function(a, b) {
@@ -639,7 +702,7 @@ local({
                 changed <- changed | keys$classed
         }
         described <- names[changed]
-        texts <- vapply(described, describeSafely, "", env = env, USE.NAMES = FALSE)
+        texts <- describeEach(described, env, keys$active[changed])
         previous <- if (fresh || length(described) == 0L) rep(NA_character_, length(described))
             else unlist(mget(described, envir = listing$json, ifnotfound = list(NA_character_)), use.names = FALSE)
         different <- is.na(previous) | texts != previous

@@ -1,6 +1,8 @@
 // The code editor next to a plain QPlainTextEdit without styling on the same
 // 50,000-line R file in the same run: opening until the first screen is
-// painted, and one typed character at line 25,000 until its repaint is done.
+// painted, and one typed character at line 25,000 until its repaint is done;
+// and one typed quote that turns the rest of the fully styled file into a
+// string, near the top and at line 25,000.
 // Widgets run on the offscreen platform.
 #include "Editor/CodeEditorController.h"
 #include "Editor/CodeEditorView.h"
@@ -27,6 +29,7 @@ namespace {
 
 constexpr int lineCount = 50000;
 const EditorConfiguration configuration(13, 2, true, true, true, true);
+const EditorConfiguration withoutClosing(13, 2, true, true, true, false);
 
 QString script()
 {
@@ -80,11 +83,11 @@ void settle()
 // The editor under test.
 struct CodeEditor {
     CodeEditorController controller;
-    CodeEditorView view{&controller, configuration};
+    CodeEditorView view;
     // What a document does with every edit: keeps the text.
     QString hostText;
 
-    CodeEditor()
+    explicit CodeEditor(const EditorConfiguration &chosen = configuration) : view(&controller, chosen)
     {
         QObject::connect(&view, &CodeEditorView::textEdited, &view,
                          [this](const QString &text) { hostText = text; });
@@ -171,7 +174,55 @@ void keystroke(benchmark::State &state, bool paint)
     state.counters["p99_us"] = percentile(times, 0.99) * 1e6;
 }
 
+// A quote typed at `line` of the file with every block styled (scrolled
+// through), auto-closing off, until its repaint is done. Between
+// iterations the quote goes again and every block is styled again.
+void stateFlip(benchmark::State &state, int line)
+{
+    CodeEditor editor(withoutClosing);
+    editor.load(script());
+    EditorSession &session = *editor.view.session();
+    QPlainTextEdit *edit = editor.edit();
+    edit->setFocus();
+    std::vector<double> times;
+    PaintCounter counter;
+    edit->viewport()->installEventFilter(&counter);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTextCursor cursor(edit->document()->findBlockByNumber(line));
+        cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 2);
+        edit->setTextCursor(cursor);
+        edit->centerCursor();
+        settle();
+        session.ensureStyled(0, lineCount);
+        edit->viewport()->repaint();
+        settle();
+        state.ResumeTiming();
+        const int paints = counter.paints;
+        QElapsedTimer timer;
+        timer.start();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_QuoteDbl, Qt::ShiftModifier, QStringLiteral("\""));
+        QCoreApplication::sendEvent(edit, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_QuoteDbl, Qt::ShiftModifier, QStringLiteral("\""));
+        QCoreApplication::sendEvent(edit, &release);
+        while (counter.paints == paints && timer.elapsed() < 5000)
+            QCoreApplication::processEvents();
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        times.push_back(seconds);
+        state.SetIterationTime(seconds);
+        state.PauseTiming();
+        QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+        QCoreApplication::sendEvent(edit, &erase);
+        settle();
+        state.ResumeTiming();
+    }
+    edit->viewport()->removeEventFilter(&counter);
+    state.counters["median_us"] = percentile(times, 0.5) * 1e6;
+}
+
 void BM_Open_CodeEditor(benchmark::State &state) { open<CodeEditor>(state); }
+void BM_StateFlip_NearTop(benchmark::State &state) { stateFlip(state, 10); }
+void BM_StateFlip_AtLine25000(benchmark::State &state) { stateFlip(state, 25000); }
 void BM_Open_PlainTextEdit(benchmark::State &state) { open<PlainEditor>(state); }
 void BM_Keystroke_CodeEditor(benchmark::State &state) { keystroke<CodeEditor>(state, true); }
 void BM_Keystroke_PlainTextEdit(benchmark::State &state) { keystroke<PlainEditor>(state, true); }
@@ -186,6 +237,8 @@ BENCHMARK(BM_Keystroke_PlainTextEdit)->UseManualTime()->Iterations(1000)->Unit(b
 BENCHMARK(BM_Keystroke_CodeEditor)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeystrokeWithoutPaint_PlainTextEdit)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeystrokeWithoutPaint_CodeEditor)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StateFlip_NearTop)->UseManualTime()->Iterations(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StateFlip_AtLine25000)->UseManualTime()->Iterations(10)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {

@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <map>
+#include <string>
 #include <csignal>
 
 using namespace vesk;
@@ -79,6 +81,56 @@ void millionLines(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * 1000000);
 }
 
+// Commands that make, change or remove many objects, each run through the
+// session as `cat(system.time(...))`: the round trip less the code's own
+// time (printed by R) is the listing's share, what the kernel and the
+// session add to describe the result.
+void manyObjects(benchmark::State &state)
+{
+    struct Command {
+        const char *name;
+        QString code;
+    };
+    const Command commands[] = {
+        {"create_10k",
+         QStringLiteral("x <- lapply(1:10000, function(i) i); for (i in 1:10000) assign(paste0('v', i), i)")},
+        {"create_10k_more", QStringLiteral("for (i in 1:10000) assign(paste0('w', i), i)")},
+        {"change_10k", QStringLiteral("for (i in 1:10000) assign(paste0('w', i), i + 0.5)")},
+        {"remove_20001", QStringLiteral("rm(list = ls())")},
+    };
+    LiveSession r;
+    std::map<std::string, std::vector<double>> total, own;
+    for (auto _ : state) {
+        double all = 0;
+        for (const Command &command : commands) {
+            const QString wrapped = QStringLiteral("cat(system.time({%1})[['elapsed']], '\\n', sep = '')").arg(command.code);
+            QString printed;
+            bool done = false;
+            QElapsedTimer timer;
+            timer.start();
+            r.session.enqueueExec(wrapped, ExecOrigin::system(), std::nullopt, 1, nullptr,
+                                  [&](const ExecResult &result) {
+                                      printed = result.output;
+                                      done = true;
+                                  });
+            waitFor([&] { return done; });
+            const double seconds = timer.nsecsElapsed() / 1e9;
+            all += seconds;
+            total[command.name].push_back(seconds);
+            own[command.name].push_back(printed.trimmed().toDouble());
+        }
+        state.SetIterationTime(all);
+    }
+    for (const Command &command : commands) {
+        const double t = median(total[command.name]);
+        const double o = median(own[command.name]);
+        state.counters[std::string(command.name) + "_ms"] = t * 1e3;
+        state.counters[std::string(command.name) + "_code_ms"] = o * 1e3;
+        state.counters[std::string(command.name) + "_listing_ms"] = (t - o) * 1e3;
+    }
+}
+
+void BM_ManyObjects_RSession(benchmark::State &state) { manyObjects(state); }
 void BM_RoundTrip_RSession(benchmark::State &state) { roundTrip<LiveSession>(state); }
 void BM_RoundTrip_PlainR(benchmark::State &state) { roundTrip<PlainR>(state); }
 void BM_MillionLines_RSession(benchmark::State &state) { millionLines<LiveSession>(state); }
@@ -88,6 +140,7 @@ void BM_MillionLines_PlainR(benchmark::State &state) { millionLines<PlainR>(stat
 
 BENCHMARK(BM_RoundTrip_RSession)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(100)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_RoundTrip_PlainR)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(10000);
+BENCHMARK(BM_ManyObjects_RSession)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MillionLines_RSession)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MillionLines_PlainR)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -5,6 +5,7 @@
 #include "Preferences/Preferences.h"
 #include "Shell/ScriptHooks.h"
 #include "Shell/SingleInstance.h"
+#include "Shell/StartupWork.h"
 #include "Shell/VeskApp.h"
 #include "Agents/ClaudeCLI.h"
 #include "Shell/WindowMenus.h"
@@ -55,6 +56,30 @@ void exitWhenReady(WorkspaceWindow *window, const QElapsedTimer &clock)
     QObject::connect(&window->workspace().session(), &RSession::statusChanged, window, check);
 }
 
+// VESK_STARTUP_TRACE=1: each step of the start on standard error, in
+// milliseconds since the process started.
+void traceStartup(WorkspaceWindow *window, StartupWork *work, const QElapsedTimer &clock)
+{
+    auto step = [clock](const char *what) {
+        std::fprintf(stderr, "vesk startup %6lld ms  %s\n", static_cast<long long>(clock.elapsed()), what);
+    };
+    step(window->isVisible() ? "window shown" : "window made");
+    Workspace &workspace = window->workspace();
+    QObject::connect(&workspace.session(), &RSession::statusChanged, window, [&workspace, step] {
+        switch (workspace.session().status().kind()) {
+        case RSession::Status::Kind::Starting: step("R launched"); break;
+        case RSession::Status::Kind::Busy: step("R busy"); break;
+        case RSession::Status::Kind::Idle: step("R idle"); break;
+        case RSession::Status::Kind::Stopped: step("R stopped"); break;
+        default: break;
+        }
+    });
+    workspace.routeEvents(SessionEvent::Kind::Ready, window, [step](const SessionEvent &) { step("kernel ready"); });
+    workspace.routeEvents(SessionEvent::Kind::State, window, [step](const SessionEvent &) { step("listing"); });
+    QObject::connect(work, &StartupWork::reachedReady, window, [step] { step("first ready state"); });
+    QObject::connect(work, &StartupWork::released, window, [step] { step("deferred work released"); });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -65,6 +90,9 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Vesk"));
     QApplication::setDesktopFileName(QStringLiteral("vesk"));
     QApplication app(argc, argv);
+    const bool tracing = qEnvironmentVariableIntValue("VESK_STARTUP_TRACE") == 1;
+    if (tracing)
+        std::fprintf(stderr, "vesk startup %6lld ms  application\n", static_cast<long long>(clock.elapsed()));
 
     const QStringList paths = absolutePaths(QApplication::arguments().mid(1));
     const std::optional<QString> socket = SingleInstance::socketPath();
@@ -89,7 +117,11 @@ int main(int argc, char **argv)
         if (running)
             running->newWindow();
     };
-    ClaudeCLI cli(preferences);
+    // Its login-shell lookup and version read wait for the first ready
+    // state (StartupWork below).
+    ClaudeCLI::Services cliServices;
+    cliServices.held = true;
+    ClaudeCLI cli(preferences, cliServices);
     application.showSettings = [&preferences, &cli] { SettingsWindow::showShared(preferences, cli); };
     options.services.hooks.installMenuBar = WindowMenus::installer(application);
     VeskApp vesk(preferences, std::move(options));
@@ -107,6 +139,9 @@ int main(int argc, char **argv)
     });
 
     WorkspaceWindow *window = vesk.launch(paths);
+    auto *startup = new StartupWork(window->workspace(), cli, &app);
+    if (tracing)
+        traceStartup(window, startup, clock);
     if (qEnvironmentVariableIntValue("VESK_EXIT_WHEN_READY") == 1)
         exitWhenReady(window, clock);
     return app.exec();

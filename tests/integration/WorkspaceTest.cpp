@@ -271,6 +271,11 @@ TEST(Workspace, EnvironmentAndChangeChipsMatchAFreshListing)
                                 .arg(RLiteral::string(data))},
         {"load", QStringLiteral("load(%1)").arg(RLiteral::string(data))},
         {"attach", QStringLiteral("attach(list(z = 1), name = 'extra'); library(tools)")},
+        // Many objects at once take the kernel's vectorised descriptions.
+        {"many new objects",
+         QStringLiteral("for (i in 1:2000) assign(paste0('n', i), switch(i %% 4 + 1, i, i + 0.5, letters[i %% 26 + 1], "
+                        "c(TRUE, NA)))")},
+        {"many changed objects", QStringLiteral("for (i in 1:2000) assign(paste0('n', i), c(i, NA, 1e10))")},
         {"clear", QStringLiteral("rm(list = ls())")},
     };
     QList<REnvObject> previous = freshListing(w);

@@ -40,8 +40,10 @@ void later(QObject *context, std::function<void()> call)
 
 } // namespace
 
+ClaudeCLI::ClaudeCLI(Preferences &preferences) : ClaudeCLI(preferences, Services()) {}
+
 ClaudeCLI::ClaudeCLI(Preferences &preferences, Services services, QObject *parent)
-    : QObject(parent), m_preferences(preferences), m_services(std::move(services))
+    : QObject(parent), m_preferences(preferences), m_services(std::move(services)), m_held(m_services.held)
 {
     if (!m_services.loginShellLookup)
         m_services.loginShellLookup = [] { return ClaudeCLILocator::loginShellLookup(loginShellTimeoutSeconds); };
@@ -96,7 +98,9 @@ void ClaudeCLI::setSearching(bool searching)
 void ClaudeCLI::refresh()
 {
     m_preferredPath = storedSetting();
-    const std::optional<QString> found = ClaudeCLILocator::locate(m_preferredPath, QDir::homePath());
+    std::optional<QString> found = ClaudeCLILocator::locate(m_preferredPath, QDir::homePath());
+    if (!found)
+        found = ClaudeCLILocator::onPath(qEnvironmentVariable("PATH"));
     if (found) {
         setExecutable(found);
     } else if (m_loginShellResult) {
@@ -104,10 +108,22 @@ void ClaudeCLI::refresh()
         setExecutable(*m_loginShellResult);
     } else {
         setExecutable(std::nullopt);
-        startLoginShellLookup();
+        if (!m_held)
+            startLoginShellLookup();
     }
-    if (m_executable)
+    // A lookup held back counts as searching until it runs or is not needed.
+    if (!m_loginShellStarted)
+        setSearching(m_held && !m_executable);
+    if (m_executable && !m_held)
         versionRead(*m_executable);
+}
+
+void ClaudeCLI::releaseProbes()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    refresh();
 }
 
 void ClaudeCLI::settingMayHaveChanged()
@@ -142,6 +158,9 @@ void ClaudeCLI::loginShellAnswered(const std::optional<QString> &answer)
 void ClaudeCLI::resolve(QObject *context, ExecutableCallback done)
 {
     refresh();
+    // A launch waits for the answer, held or not.
+    if (!m_executable && !m_loginShellResult)
+        startLoginShellLookup();
     const QPointer<QObject> guard(context);
     if (m_executable || m_loginShellResult || !m_loginShellStarted) {
         const std::optional<QString> answer = m_executable;

@@ -17,9 +17,10 @@ class Preferences;
 
 // Where the Claude Code CLI is, for the whole application, and whether an
 // agent may use it. It follows the "claudePath" setting, looks at the disk
+// (the setting, the well-known install paths, then the inherited PATH)
 // again whenever the application becomes active, asks the user's login
-// shell at most once per run, and runs `claude --version` once per
-// executable file state. Lookups and version reads block worker threads,
+// shell at most once per run and only when the disk has nothing, and runs
+// `claude --version` once per executable file state. Lookups and version reads block worker threads,
 // never the main thread. Main thread only.
 //
 // The location is found (`executable` set), searching (no executable,
@@ -32,6 +33,8 @@ public:
     struct Services {
         std::function<std::optional<QString>()> loginShellLookup;
         std::function<std::optional<QString>(const QString &executable)> readVersion;
+        // Starts held: see releaseProbes().
+        bool held = false;
     };
     using ExecutableCallback = std::function<void(const std::optional<QString> &executable)>;
     using ProblemCallback = std::function<void(const std::optional<QString> &message)>;
@@ -39,7 +42,8 @@ public:
     static constexpr double loginShellTimeoutSeconds = 4;
     static constexpr double versionTimeoutSeconds = 8;
 
-    explicit ClaudeCLI(Preferences &preferences, Services services = {}, QObject *parent = nullptr);
+    explicit ClaudeCLI(Preferences &preferences);
+    ClaudeCLI(Preferences &preferences, Services services, QObject *parent = nullptr);
     ~ClaudeCLI() override;
 
     // The CLI in force, as found (no link resolution).
@@ -65,6 +69,15 @@ public:
     void versionProblem(const QString &executable, QObject *context, ProblemCallback done);
 
     static QString tooOldMessage(const ClaudeCLIVersion::Version &version);
+
+    // While held, refresh() starts neither the login-shell lookup nor a
+    // version read, which at start-up would compete with R for the cores
+    // (a login shell runs the user's start-up files); a lookup it would
+    // have started shows as searching. resolve() and versionProblem() start
+    // what they wait for all the same. Releasing refreshes.
+    void releaseProbes();
+    bool isHeld() const { return m_held; }
+    bool hasAskedLoginShell() const { return m_loginShellStarted; }
 
 signals:
     void executableChanged();
@@ -96,6 +109,7 @@ private:
     // Absent: the login shell has not answered; present: its answer.
     std::optional<std::optional<QString>> m_loginShellResult;
     bool m_loginShellStarted = false;
+    bool m_held = false;
     QList<std::pair<QPointer<QObject>, ExecutableCallback>> m_resolveWaiters;
     QHash<QString, VersionRead> m_versionReads;
 };

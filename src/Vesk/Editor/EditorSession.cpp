@@ -9,11 +9,13 @@
 #include "RSyntax/RSourceSnapshot.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
 #include <QPlainTextDocumentLayout>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -340,6 +342,8 @@ void EditorSession::documentContentsChange(int position, int removed, int added)
         m_text = wholeDocumentText(m_document);
         m_bindingBuffers.reset();
         m_model.reset(m_text);
+        if (m_staleFrom >= 0)
+            m_staleFrom = 0;
         ++m_editGeneration;
         m_textNeedsSync = true;
         scheduleDeferredUpdate();
@@ -363,6 +367,9 @@ void EditorSession::documentContentsChange(int position, int removed, int added)
     if (!m_carryingMarkers)
         carryThroughEdit(replaced, added, piece.count(QLatin1Char('\n')));
     m_model.replaceCharacters(replaced, added, m_text);
+    // Stale blocks below an edit that removed lines move up with it.
+    if (m_staleFrom >= 0)
+        m_staleFrom = std::clamp<qint64>(m_document->findBlock(position).blockNumber(), 0, m_staleFrom);
     m_textNeedsSync = true;
     scheduleDeferredUpdate();
 }
@@ -611,18 +618,42 @@ void EditorSession::relayoutBlock(const QTextBlock &block, bool repaint)
         emit m_document->documentLayout()->updateBlock(block);
 }
 
+RLineRange EditorSession::linesNearView() const
+{
+    const qint64 last = std::max<qint64>(m_document->blockCount() - 1, 0);
+    // A fitted editor shows all of its lines.
+    if (!hasScrollView())
+        return {0, last};
+    // A few lines either side: the caret's rectangle and a line scrolled
+    // in by the edit reach past the rows on screen.
+    constexpr qint64 margin = 3;
+    const qint64 first = m_textView->firstVisibleBlock().blockNumber();
+    const QTextBlock bottom = m_textView->cursorForPosition(QPoint(0, m_textView->viewport()->height())).block();
+    const qint64 lastShown = bottom.isValid() ? bottom.blockNumber() : last;
+    return {std::max<qint64>(first - margin, 0), std::min(lastShown + margin, last)};
+}
+
 void EditorSession::restyleDirtyLines()
 {
     if (m_model.isClean())
         return;
+    const RLineRange near = linesNearView();
     QTextBlock block;
     qint64 blockLine = -1;
+    qint64 firstStale = -1;
     m_model.relex(m_text, [&](qint64 line, TextRange, const QList<RToken> &tokens) {
         block = blockLine + 1 == line && block.isValid() ? block.next() : m_document->findBlockByNumber(int(line));
         blockLine = line;
         // A block not yet shown gets its formats when it comes into view.
         if (!block.isValid() || block.userState() != m_styleGeneration)
             return;
+        if (!near.contains(line)) {
+            // Its old formats stay until it shows or a slice redoes it.
+            block.setUserState(staleStyle);
+            if (firstStale < 0)
+                firstStale = line;
+            return;
+        }
         const int start = block.position();
         const int end = start + block.length() - 1;
         QList<QTextLayout::FormatRange> formats = formatsFor(tokens, start, end);
@@ -631,6 +662,51 @@ void EditorSession::restyleDirtyLines()
         block.layout()->setFormats(formats);
         relayoutBlock(block, true);
     });
+    if (firstStale < 0)
+        return;
+    m_staleFrom = m_staleFrom < 0 ? firstStale : std::min(m_staleFrom, firstStale);
+    if (!m_staleSliceScheduled) {
+        m_staleSliceScheduled = true;
+        QTimer::singleShot(0, this, &EditorSession::restyleStaleSlice);
+    }
+}
+
+void EditorSession::styleBlock(QTextBlock &block, qint64 line)
+{
+    const int start = block.position();
+    const int end = start + block.length() - 1;
+    block.layout()->setFormats(formatsFor(m_model.tokens(line, m_text), start, end));
+    block.setUserState(m_styleGeneration);
+}
+
+// Redoes stale blocks from the top for about 10 ms, then yields to the
+// event loop and goes on at its next turn.
+void EditorSession::restyleStaleSlice()
+{
+    m_staleSliceScheduled = false;
+    if (m_staleFrom < 0 || m_tornDown)
+        return;
+    constexpr qint64 budgetNs = 10'000'000;
+    QElapsedTimer clock;
+    clock.start();
+    const RLineSet &dirty = m_model.dirty();
+    qint64 line = m_staleFrom;
+    QTextBlock block = m_document->findBlockByNumber(int(line));
+    for (int walked = 0; block.isValid(); block = block.next(), ++line, ++walked) {
+        // Dirty lines wait for the model; they are styled when they show.
+        if (block.userState() == staleStyle && !dirty.contains(line)) {
+            // Off screen: a block on screen was redone when it was painted.
+            styleBlock(block, line);
+            relayoutBlock(block, false);
+        }
+        if ((walked & 15) == 15 && clock.nsecsElapsed() > budgetNs) {
+            m_staleFrom = line + 1;
+            m_staleSliceScheduled = true;
+            QTimer::singleShot(0, this, &EditorSession::restyleStaleSlice);
+            return;
+        }
+    }
+    m_staleFrom = -1;
 }
 
 QList<QTextBlock> EditorSession::ensureStyled(qint64 firstLine, qint64 lastLine)
@@ -644,10 +720,7 @@ QList<QTextBlock> EditorSession::ensureStyled(qint64 firstLine, qint64 lastLine)
         // model catches up.
         if (block.userState() == m_styleGeneration || dirty.contains(line))
             continue;
-        const int start = block.position();
-        const int end = start + block.length() - 1;
-        block.layout()->setFormats(formatsFor(m_model.tokens(line, m_text), start, end));
-        block.setUserState(m_styleGeneration);
+        styleBlock(block, line);
         relayoutBlock(block, false);
         styled.append(block);
     }

@@ -56,7 +56,11 @@ class VeskTextView;
 // Styling. Formats go onto each block's layout (never into the document,
 // so they stay off the undo stack and never count as edits), driven by the
 // lines the model re-lexes. A block is formatted when it first comes into
-// view; later edits restyle only blocks that were formatted before.
+// view; later edits restyle only blocks that were formatted before. Of
+// those, the ones in or near the view are redone at once; the others are
+// marked stale and redone when they show or, a few milliseconds at a time,
+// on later turns of the event loop, so one quote that turns the rest of a
+// long script into a string never holds up the keystroke.
 //
 // Undo. The document's own stack, with a parallel list of action names that
 // follows Qt's merging of typing, undo and redo.
@@ -251,6 +255,10 @@ private:
     void loadText(const QString &text);
     void restyleAll();
     void restyleDirtyLines();
+    // The lines at or near the view: restyled at once after an edit.
+    RLineRange linesNearView() const;
+    void restyleStaleSlice();
+    void styleBlock(QTextBlock &block, qint64 line);
     void syncTextToBinding();
     // Hands a finished change to the completion list and signature hint.
     void tellPopupsOfChange(std::optional<char16_t> typed);
@@ -307,6 +315,12 @@ private:
     // Blocks whose user state equals this hold formats of the current
     // styling.
     int m_styleGeneration = 1;
+    // The user state of a block whose formats are out of date but not yet
+    // redone; never a generation.
+    static constexpr int staleStyle = -2;
+    // No stale block lies above this line; -1 when none is left.
+    qint64 m_staleFrom = -1;
+    bool m_staleSliceScheduled = false;
     // The document counts undo commands, several to a step: each step is
     // kept with the command count at its end, oldest first.
     struct UndoStep {

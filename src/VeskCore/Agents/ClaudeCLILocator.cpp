@@ -68,6 +68,20 @@ std::optional<QString> ClaudeCLILocator::locate(const std::optional<QString> &pr
     return std::nullopt;
 }
 
+std::optional<QString> ClaudeCLILocator::onPath(const QString &pathVariable,
+                                                const std::function<bool(const QString &)> &isExecutable)
+{
+    for (const QString &folder : pathVariable.split(QLatin1Char(':'))) {
+        if (!folder.startsWith(QLatin1Char('/')))
+            continue;
+        const QString path = folder.endsWith(QLatin1Char('/')) ? folder + QStringLiteral("claude")
+                                                                : folder + QStringLiteral("/claude");
+        if (isExecutable(path))
+            return path;
+    }
+    return std::nullopt;
+}
+
 QString ClaudeCLILocator::probeCommand()
 {
     return QStringLiteral(R"probe(printf '\n__vesk_claude__=%s\n' "$(command -v claude)")probe");

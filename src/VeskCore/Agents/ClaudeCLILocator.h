@@ -22,6 +22,13 @@ QStringList candidates(const QString &home);
 std::optional<QString> locate(const std::optional<QString> &preferred, const QString &home,
                               const std::function<bool(const QString &)> &isExecutable = vesk::isExecutableFile);
 
+// The first executable `claude` in the folders of a PATH value, in order;
+// empty and relative folders are passed over. On Linux the desktop's own
+// environment already carries the user's PATH, which makes this the cheap
+// stand-in for asking the login shell.
+std::optional<QString> onPath(const QString &pathVariable,
+                              const std::function<bool(const QString &)> &isExecutable = vesk::isExecutableFile);
+
 // The path at which the user's login shell (the zsh or bash of SHELL, then
 // /bin/zsh) finds `claude`. Each shell run gets `timeoutSeconds`. The shell
 // inherits `environment`, whose SHELL and HOME are read. Blocks: never call

@@ -1,8 +1,10 @@
 #include "EditorTestHost.h"
+#include "TestSupport.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -183,4 +185,48 @@ TEST(EditorStyling, BlocksAreStyledWhenTheyComeIntoView)
     host.textView().repaint();
     EXPECT_TRUE(host.session().isStyled(1500));
     EXPECT_FALSE(host.session().isStyled(0));
+}
+
+// A quote that turns the rest of a long script into a string restyles the
+// lines on screen at once and the rest later; once the view has been
+// scrolled to the end and the slices have run, every block is styled as a
+// fresh editor styles it.
+TEST(EditorStyling, AStateFlippingEditRestylesTheRestLater)
+{
+    QString text;
+    for (int i = 0; i < 3000; ++i)
+        text += QStringLiteral("label_%1 <- paste0(\"item \", %1) # n\n").arg(i);
+    const EditorConfiguration withoutClosing(13, 2, true, true, true, false);
+    EditorHost host(text, CodeLanguage::r, EditorMode::document, withoutClosing, {500, 300});
+    EditorSession &session = host.session();
+    allFormats(session);
+    host.select({3, 0});
+    host.type(QStringLiteral("\""));
+    EXPECT_TRUE(session.isStyled(1)) << "a line on screen is redone at once";
+    EXPECT_FALSE(session.isStyled(2500)) << "a line far below waits";
+
+    QScrollBar *bar = host.textView().verticalScrollBar();
+    for (int value = 0; value < bar->maximum(); value += std::max(1, bar->pageStep() * 7)) {
+        bar->setValue(value);
+        host.textView().repaint();
+    }
+    bar->setValue(bar->maximum());
+    host.textView().repaint();
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (qint64 line = 0; line < session.model().lineCount(); ++line) {
+            if (!session.isStyled(line))
+                return false;
+        }
+        return true;
+    }));
+
+    EditorHost fresh(session.text(), CodeLanguage::r, EditorMode::document, withoutClosing, {500, 300});
+    const auto expected = allFormats(fresh.session());
+    ASSERT_EQ(session.model().lineCount(), expected.size());
+    int wrong = 0;
+    for (qint64 line = 0; line < expected.size(); ++line) {
+        if (!(session.lineFormats(line) == expected[line]) && ++wrong <= 5)
+            ADD_FAILURE() << "line " << line << " is styled unlike a fresh editor's";
+    }
+    EXPECT_EQ(wrong, 0);
 }

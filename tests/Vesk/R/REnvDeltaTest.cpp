@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 using vesk::JSONValue;
@@ -70,10 +71,23 @@ JSONValue json(const char *text)
 // change chips from the changes equal those from comparing the listings.
 TEST(REnvDelta, AppliesLikeAFreshListing)
 {
-    QRandomGenerator random(23);
     std::map<QString, QString> current;
     QList<REnvObject> session;
     QList<REnvObject> workspace;
+    const auto step = [&](const std::map<QString, QString> &next) {
+        const REnvDelta delta = deltaBetween(current, next);
+        const QList<REnvObject> old = session;
+        auto changes = delta.applyTo(session);
+        ASSERT_TRUE(changes.has_value()) << changes.error().message.toStdString();
+        const QList<REnvObject> expected = listingOf(next);
+        EXPECT_EQ(session, expected);
+        ASSERT_TRUE(REnvChange::apply(workspace, *changes));
+        EXPECT_EQ(workspace, expected);
+        EXPECT_EQ(WorkspaceChange::diff(*changes), WorkspaceChange::diff(old, expected));
+        current = next;
+    };
+
+    QRandomGenerator random(23);
     for (int round = 0; round < 300; ++round) {
         std::map<QString, QString> next = current;
         const int operations = int(random.bounded(6));
@@ -86,17 +100,37 @@ TEST(REnvDelta, AppliesLikeAFreshListing)
         }
         if (round % 50 == 49)
             next.clear();
-        const REnvDelta delta = deltaBetween(current, next);
-        const QList<REnvObject> old = session;
         SCOPED_TRACE(round);
-        auto changes = delta.applyTo(session);
-        ASSERT_TRUE(changes.has_value()) << changes.error().message.toStdString();
-        const QList<REnvObject> expected = listingOf(next);
-        EXPECT_EQ(session, expected);
-        ASSERT_TRUE(REnvChange::apply(workspace, *changes));
-        EXPECT_EQ(workspace, expected);
-        EXPECT_EQ(WorkspaceChange::diff(*changes), WorkspaceChange::diff(old, expected));
-        current = next;
+        step(next);
+    }
+
+    // Commands that touch many objects: 10,000 new beside 10,000 kept,
+    // 10,000 changed among 20,000, then all of them removed.
+    struct Bulk {
+        const char *name;
+        std::function<void(std::map<QString, QString> &)> apply;
+    };
+    const Bulk bulks[] = {
+        {"10,000 new", [](auto &next) {
+             next[QStringLiteral("x")] = QStringLiteral("list");
+             for (int i = 1; i <= 10000; ++i)
+                 next[QStringLiteral("v%1").arg(i)] = QString::number(i);
+         }},
+        {"10,000 more beside them", [](auto &next) {
+             for (int i = 1; i <= 10000; ++i)
+                 next[QStringLiteral("w%1").arg(i)] = QString::number(i);
+         }},
+        {"10,000 changed", [](auto &next) {
+             for (int i = 1; i <= 10000; ++i)
+                 next[QStringLiteral("w%1").arg(i)] = QString::number(i + 0.5);
+         }},
+        {"20,001 removed", [](auto &next) { next.clear(); }},
+    };
+    for (const Bulk &bulk : bulks) {
+        SCOPED_TRACE(bulk.name);
+        std::map<QString, QString> next = current;
+        bulk.apply(next);
+        step(next);
     }
 }
 

@@ -72,6 +72,33 @@ TEST(ClaudeCLILocator, LocateTable)
     }
 }
 
+TEST(ClaudeCLILocator, OnPathTakesTheFirstExecutableInPathOrder)
+{
+    struct Case {
+        const char *name;
+        QString path;
+        QStringList executables;
+        std::optional<QString> expected;
+        QStringList tried;
+    };
+    const Case cases[] = {
+        {"first of two", "/a:/b/", {"/a/claude", "/b/claude"}, QStringLiteral("/a/claude"), {"/a/claude"}},
+        {"trailing slash", "/a:/b/", {"/b/claude"}, QStringLiteral("/b/claude"), {"/a/claude", "/b/claude"}},
+        {"empty and relative folders passed over", "::bin:/c", {"bin/claude"}, std::nullopt, {"/c/claude"}},
+        {"empty PATH", "", {}, std::nullopt, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList tried;
+        const auto found = ClaudeCLILocator::onPath(c.path, [&](const QString &path) {
+            tried << path;
+            return c.executables.contains(path);
+        });
+        EXPECT_EQ(found, c.expected);
+        EXPECT_EQ(tried, c.tried);
+    }
+}
+
 TEST(ClaudeCLILocator, ExecutableFileTestRejectsDirectories)
 {
     QTemporaryDir dir;
