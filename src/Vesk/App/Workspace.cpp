@@ -11,6 +11,7 @@
 #include "Console/ANSIText.h"
 #include "Console/WorkspaceChange.h"
 #include "Panes/DocumentStore.h"
+#include "Panes/PlotStore.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorSession.h"
 
@@ -80,6 +81,7 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
     m_documents = std::make_unique<DocumentStore>(m_preferences, m_services.documentPlatform);
     m_documents->setWorkspace(this);
     m_syntax = std::make_unique<SyntaxChecker>(*this, m_preferences);
+    setUpPlots();
 
     m_historySaveTimer.setSingleShot(true);
     m_historySaveTimer.setInterval(historySaveDelayMs);
@@ -487,6 +489,7 @@ void Workspace::sessionEnded(const QString &reason, bool byQuitting)
 void Workspace::resetSessionState()
 {
     m_helpTopicsCache.reset();
+    m_plots->reset();
     setEnvironment({});
     m_environmentFollowsSession = false;
     setAttachedPackages({});

@@ -39,6 +39,7 @@
 namespace vesk {
 
 class DocumentStore;
+class PlotStore;
 class EditorDocument;
 class CodeEditorController;
 class Preferences;
@@ -108,6 +109,8 @@ public:
     const WorkspaceHooks &hooks() const { return m_services.hooks; }
     WorkspaceRegistry &registry() const { return *m_services.registry; }
     SyntaxChecker &syntax() { return *m_syntax; }
+    // The window's plot history, kept for the window's life.
+    PlotStore &plots() { return *m_plots; }
 
     // Event routing: each kind of R's events goes to the parts that own it.
     // An owner registers for the kinds it takes; its handlers run in the order
@@ -154,6 +157,23 @@ public:
     qint64 consoleColumns() const { return m_consoleColumns; }
     bool debugOnError() const { return m_debugOnError; }
     QSizeF lastPlotSize() const { return m_lastPlotSize; }
+
+    // ---- plots (WorkspacePlots.cpp) ----
+    static constexpr int plotResizeDelayMs = 300;
+    // The plots pane's room for the image, in points: rounded to multiples
+    // of 8, at least 120 each way; R hears of it after 0.3 s of quiet and
+    // then draws the selected page again.
+    void plotAreaResized(QSizeF size);
+    // Sends lastPlotSize and the screen scale to R for its next drawings.
+    void refreshPlotSize();
+    // R draws the page again at lastPlotSize with its zoom; the drawing is
+    // kept only while the page still has the zoom that was sent.
+    void renderPlot(qint64 page);
+    // Out of the store at once, then out of R.
+    void removePlot(qint64 page);
+    void clearPlots();
+    // Device pixels per point of the main screen; 2 without a screen.
+    static double screenScale();
 
     // Runs code in R: trimmed, recorded in the history unless it is the
     // system's, and queued. `line` is the 1-based line of the code's first
@@ -351,6 +371,7 @@ signals:
     void reviewReminderChanged();
     void showInlineAssistChanged();
     void debugOnErrorChanged();
+    void lastPlotSizeChanged();
 
 private:
     void handle(const SessionEvent &event);
@@ -387,6 +408,9 @@ private:
     static void runTool(const QString &program, const QStringList &arguments, QObject *context,
                         std::function<void(int status, const QString &output)> done);
     void sendDebugOnError();
+    void setUpPlots();
+    void plotReported(const SessionEvent::Plot &plot);
+    void plotSizeSettled();
 
     Preferences &m_preferences;
     Services m_services;
@@ -443,6 +467,8 @@ private:
     // Destroyed before the session and the console, which they never outlive.
     std::unique_ptr<DocumentStore> m_documents;
     std::unique_ptr<SyntaxChecker> m_syntax;
+    std::unique_ptr<PlotStore> m_plots;
+    QTimer m_plotResizeTimer;
     struct EventRoute
     {
         SessionEvent::Kind kind;
