@@ -43,10 +43,10 @@ protected:
     QString printed(const QString &code)
     {
         live.run(code);
-        const ConsoleModel::Cell *cell = live.cellOf(code);
+        const QList<ConsoleModel::Cell> &cells = live.workspace->console().cells();
         QString text;
-        if (cell) {
-            for (const ConsoleModel::Item &item : cell->items) {
+        if (!cells.isEmpty() && cells.last().code == code) {
+            for (const ConsoleModel::Item &item : cells.last().items) {
                 if (const auto *output = std::get_if<ConsoleModel::Item::Output>(&item.kind))
                     text += output->text;
             }

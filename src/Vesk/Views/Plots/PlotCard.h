@@ -5,6 +5,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <optional>
+
 namespace vesk {
 
 // One plot page's image as a card: fitted with its proportions into the

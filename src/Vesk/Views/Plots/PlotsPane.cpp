@@ -84,9 +84,7 @@ PlotsPane::PlotsPane(Workspace &workspace, QWidget *parent) : QWidget(parent), m
     pager->add(m_previous);
     m_counter = new QLabel(pager);
     m_counter->setObjectName(QStringLiteral("plotCounter"));
-    QFont counterFont = SystemFonts::system(12);
-    counterFont.setFeature(QFont::Tag("tnum"), 1);
-    m_counter->setFont(counterFont);
+    m_counter->setFont(SystemFonts::system(12));
     m_counter->setAlignment(Qt::AlignCenter);
     m_counter->setMinimumWidth(52);
     pager->add(m_counter);
