@@ -6,6 +6,7 @@
 #include "App/Workspace.h"
 #include "Views/Console/ConsolePane.h"
 #include "Views/Console/ConsoleRowView.h"
+#include "Views/Console/ConsoleItemView.h"
 #include "Views/Console/ConsoleTranscript.h"
 #include "Views/Console/PlotThumbnail.h"
 #include "Views/Inspector/InspectorTabBar.h"
@@ -13,6 +14,7 @@
 #include "Views/Plots/PlotsPane.h"
 #include "Views/Plots/PlotStripThumbnail.h"
 #include "Views/Console/BusySpinner.h"
+#include "Views/Plots/PlotArea.h"
 #include "Views/Plots/PlotCard.h"
 #include "Views/Window/SessionDetails.h"
 

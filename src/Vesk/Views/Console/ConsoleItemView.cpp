@@ -227,7 +227,9 @@ int ConsoleItemView::heightForWidth(int width) const
 {
     if (!m_content || (m_plot && m_plot->shownSize().isEmpty()))
         return 0;
-    return m_layout->totalHeightForWidth(width);
+    // Content of a fixed size (a plot's picture) has no height for width.
+    const int height = m_layout->totalHeightForWidth(width);
+    return height >= 0 ? height : m_layout->totalSizeHint().height();
 }
 
 void ConsoleItemView::changeEvent(QEvent *event)
