@@ -899,6 +899,7 @@ local({
             outcome <- runOne(exprs[[i]])
             if (outcome != "ok") break
         }
+        tryCatch(reportPlots(), error = function(e) NULL, interrupt = function(i) NULL)
         tryCatch(emitState(), error = function(e) NULL)
         if (outcome == "interrupted") emit("interrupted")
         else emit("done", ok = u(outcome == "ok"))
@@ -1001,8 +1002,12 @@ local({
         NULL
     })
 
+    # The size of the next drawings; the capture device keeps the size it
+    # was opened with, since a replay lays the page out again at any size.
     request("setPlotSize", function(width, height, scale) {
-        state$plot <- list(width = as.numeric(width), height = as.numeric(height), scale = as.numeric(scale))
+        state$plot <- list(width = sizeOf(width, state$plot$width, 8000),
+                           height = sizeOf(height, state$plot$height, 8000),
+                           scale = sizeOf(scale, state$plot$scale, 8))
         NULL
     })
 
@@ -1910,6 +1915,362 @@ local({
         }
         for (text in unique(view))
             if (exists(text, envir = dataViews, inherits = FALSE)) rm(list = text, envir = dataViews)
+        NULL
+    })
+
+    # ---- Plots -----------------------------------------------------------
+
+    # R draws the user's plots on a capture device that draws nowhere and
+    # keeps its display list: a cairo PNG cannot be read while it is open,
+    # and R 4.2 has no other way to read a device's drawing. Every page is
+    # kept as its recording, and every image is a replay of it onto a PNG
+    # of the plot pane's size, a new file for each drawing.
+    plots <- new.env(parent = emptyenv())
+    plots$device <- NA_integer_
+    # The page on the capture device now; none before its first frame.
+    plots$current <- NA_integer_
+    # Page numbers count up for the process and are never reused, so a late
+    # reply for a removed page never lands on a new one.
+    plots$counter <- 0L
+    plots$records <- list()
+    # The recording each page last had when it was reported.
+    plots$shown <- list()
+    # Histogram or bar chart, seen when the page's first frame began.
+    plots$kinds <- list()
+    plots$files <- list()
+    plots$drawings <- list()
+    plots$started <- integer()
+    plots$fresh <- FALSE
+    plots$folder <- NULL
+    # Drawings kept per page: the latest, and the one before it, which the
+    # application may still be reading.
+    plotFilesKept <- 2L
+    pointLimit <- 10000L
+
+    pageKey <- function(page) paste0("p", page)
+    orElse <- function(x, y) if (is.null(x)) y else x
+
+    plotFolder <- function() {
+        if (is.null(plots$folder) || !dir.exists(plots$folder)) {
+            plots$folder <- tempfile("vesk-plots-")
+            dir.create(plots$folder, mode = "0700")
+        }
+        plots$folder
+    }
+
+    # pdf(NULL) writes no file; a file device has a "filepath".
+    onCapture <- function() {
+        dev <- grDevices::dev.cur()
+        if (is.na(plots$device) || dev != plots$device || names(dev) != "pdf") return(FALSE)
+        is.null(attr(get(".Devices", envir = baseenv())[[dev]], "filepath"))
+    }
+
+    openCapture <- function(...) {
+        size <- state$plot
+        grDevices::pdf(NULL, width = size$width / 72, height = size$height / 72)
+        # Without the display list recordPlot() holds nothing.
+        grDevices::dev.control("enable")
+        plots$device <- grDevices::dev.cur()
+        # The page of a closed device ended with it.
+        plots$current <- NA_integer_
+        invisible()
+    }
+
+    recordCurrent <- function() {
+        if (is.na(plots$current) || !onCapture()) return(invisible())
+        plots$records[[pageKey(plots$current)]] <- grDevices::recordPlot()
+        invisible()
+    }
+
+    startPage <- function() {
+        # recordPlot() still holds the page that ends here.
+        recordCurrent()
+        plots$counter <- plots$counter + 1L
+        plots$current <- plots$counter
+        plots$started <- c(plots$started, plots$current)
+        plots$fresh <- TRUE
+        invisible()
+    }
+
+    # Hooks act only while the capture device is current: a user's own
+    # png() or pdf() gets the user's file and nothing is reported.
+    captureIfNone <- function() {
+        if (grDevices::dev.cur() == 1L && identical(getOption("device"), openCapture)) openCapture()
+    }
+    beforeFrame <- function() {
+        captureIfNone()
+        if (onCapture() && isTRUE(graphics::par("page"))) startPage()
+        invisible()
+    }
+    beforeGridPage <- function() {
+        captureIfNone()
+        if (onCapture()) startPage()
+        invisible()
+    }
+    histogramFunction <- get("plot.histogram", envir = asNamespace("graphics"))
+    barplotFunction <- get("barplot.default", envir = asNamespace("graphics"))
+    afterFrame <- function() {
+        if (!isTRUE(plots$fresh) || !onCapture()) return(invisible())
+        plots$fresh <- FALSE
+        kind <- NULL
+        for (i in rev(seq_len(sys.nframe()))) {
+            fun <- sys.function(i)
+            if (identical(fun, histogramFunction)) {
+                kind <- list(histogram = TRUE, horizontal = FALSE)
+                break
+            }
+            if (identical(fun, barplotFunction)) {
+                horiz <- tryCatch(isTRUE(get("horiz", envir = sys.frame(i))), error = function(e) FALSE)
+                kind <- list(histogram = FALSE, horizontal = horiz)
+                break
+            }
+        }
+        plots$kinds[pageKey(plots$current)] <- list(kind)
+        invisible()
+    }
+    setHook("before.plot.new", beforeFrame)
+    setHook("plot.new", afterFrame)
+    setHook("before.grid.newpage", beforeGridPage)
+    options(device = openCapture)
+
+    # ---- Plot geometry: where the data lie in a drawing ----
+
+    entryName <- function(entry) {
+        fun <- entry[[2L]][[1L]]
+        if (inherits(fun, "NativeSymbolInfo")) fun$name else ""
+    }
+    entryArgs <- function(entry) as.list(entry[[2L]])[-1L]
+    finite <- function(x) suppressWarnings(as.numeric(x))
+
+    axisGeometry <- function(list, names, sides) {
+        found <- NULL
+        for (i in which(names == "C_axis")) {
+            args <- entryArgs(list[[i]])
+            side <- finite(args[[1L]])
+            if (length(side) != 1L || !(side %in% sides)) next
+            at <- finite(args[[2L]])
+            labels <- args[[3L]]
+            if ((is.character(labels) || is.expression(labels)) && length(at) > 0L) {
+                n <- min(length(at), length(labels))
+                return(list(kind = u("category"), at = at[seq_len(n)],
+                            labels = as.character(labels)[seq_len(n)], discrete = u(TRUE)))
+            }
+            found <- list(kind = u("numeric"))
+        }
+        found
+    }
+
+    pointGeometry <- function(list, names) {
+        xs <- numeric()
+        ys <- numeric()
+        index <- integer()
+        series <- integer()
+        truncated <- FALSE
+        count <- 0L
+        for (i in which(names == "C_plotXY")) {
+            args <- entryArgs(list[[i]])
+            type <- args[[2L]]
+            if (!is.character(type) || length(type) != 1L || !(type %in% c("p", "b", "o"))) next
+            count <- count + 1L
+            x <- finite(args[[1L]]$x)
+            y <- finite(args[[1L]]$y)
+            n <- min(length(x), length(y))
+            keep <- which(is.finite(x[seq_len(n)]) & is.finite(y[seq_len(n)]))
+            room <- pointLimit - length(xs)
+            if (length(keep) > room) {
+                keep <- keep[seq_len(room)]
+                truncated <- TRUE
+            }
+            xs <- c(xs, x[keep])
+            ys <- c(ys, y[keep])
+            index <- c(index, keep)
+            series <- c(series, rep.int(count, length(keep)))
+            if (truncated) break
+        }
+        if (count == 0L) return(NULL)
+        list(x = xs, y = ys, index = index, series = series, truncated = u(truncated))
+    }
+
+    barGeometry <- function(list, names, kind) {
+        x0 <- numeric()
+        y0 <- numeric()
+        x1 <- numeric()
+        y1 <- numeric()
+        for (i in which(names == "C_rect")) {
+            args <- entryArgs(list[[i]])
+            sides <- lapply(args[1:4], finite)
+            n <- max(lengths(sides))
+            if (n == 0L || any(lengths(sides) == 0L)) next
+            sides <- lapply(sides, rep_len, length.out = n)
+            x0 <- c(x0, sides[[1L]])
+            y0 <- c(y0, sides[[2L]])
+            x1 <- c(x1, sides[[3L]])
+            y1 <- c(y1, sides[[4L]])
+        }
+        keep <- is.finite(x0) & is.finite(y0) & is.finite(x1) & is.finite(y1)
+        x0 <- x0[keep]
+        y0 <- y0[keep]
+        x1 <- x1[keep]
+        y1 <- y1[keep]
+        if (length(x0) == 0L) return(NULL)
+        bars <- list(x0 = x0, x1 = x1, y0 = y0, y1 = y1)
+        # The names of the bar axis at the bars' centres.
+        axis <- axisGeometry(list, names, if (kind$horizontal) c(2, 4) else c(1, 3))
+        if (!is.null(axis$labels)) {
+            centres <- if (kind$horizontal) (y0 + y1) / 2 else (x0 + x1) / 2
+            span <- max(abs(c(centres, axis$at)), 1)
+            labels <- vapply(centres, function(centre) {
+                gap <- abs(axis$at - centre)
+                if (min(gap) <= span * 1e-6) axis$labels[which.min(gap)] else NA_character_
+            }, "")
+            bars$labels <- labels
+        }
+        bars$horizontal <- u(kind$horizontal)
+        bars$histogram <- u(kind$histogram)
+        bars
+    }
+
+    # Read from the page's display list and from par() after its replay,
+    # on the device that replayed it. Only a page with one base-graphics
+    # plot window has a geometry: several figures, overlays and grid pages
+    # have none.
+    plotGeometry <- function(record, key) {
+        list <- record[[1L]]
+        names <- vapply(list, entryName, "")
+        windows <- which(names == "C_plot_window")
+        if (length(windows) != 1L) return(NULL)
+        window <- entryArgs(list[[windows]])
+        # Converting "usr" would read a log axis's logarithms as data.
+        region <- c(graphics::grconvertX(c(0, 1), "npc", "ndc"), graphics::grconvertY(c(0, 1), "npc", "ndc"))
+        geometry <- list(
+            panel = list(usr = graphics::par("usr"), region = region, xlim = finite(window[[1L]]),
+                         ylim = finite(window[[2L]]), xlog = u(isTRUE(graphics::par("xlog"))),
+                         ylog = u(isTRUE(graphics::par("ylog")))))
+        geometry$points <- pointGeometry(list, names)
+        kind <- plots$kinds[[key]]
+        if (!is.null(kind)) geometry$bars <- barGeometry(list, names, kind)
+        geometry$xaxis <- axisGeometry(list, names, c(1, 3))
+        geometry$yaxis <- axisGeometry(list, names, c(2, 4))
+        geometry$zoomable <- u(TRUE)
+        geometry
+    }
+
+    # ---- Drawing pages ----
+
+    withLimits <- function(record, xlim, ylim) {
+        names <- vapply(record[[1L]], entryName, "")
+        windows <- which(names == "C_plot_window")
+        if (length(windows) != 1L) return(record)
+        # R lays the axes out again on replay.
+        if (!is.null(xlim)) record[[1L]][[windows]][[2L]][[2L]] <- as.numeric(xlim)
+        if (!is.null(ylim)) record[[1L]][[windows]][[2L]][[3L]] <- as.numeric(ylim)
+        record
+    }
+
+    limitsOf <- function(x) {
+        x <- finite(x)
+        if (length(x) != 2L || !all(is.finite(x))) NULL else x
+    }
+    sizeOf <- function(x, fallback, limit) {
+        x <- finite(x)
+        if (length(x) != 1L || !is.finite(x) || x <= 0) fallback else min(x, limit)
+    }
+
+    dropFiles <- function(files) {
+        if (length(files)) unlink(files)
+        invisible()
+    }
+
+    # The page replayed onto a new PNG of width × height points at the
+    # scale; the file is removed again when anything stops the replay.
+    drawPage <- function(page, width, height, scale, xlim = NULL, ylim = NULL) {
+        page <- suppressWarnings(as.integer(page))
+        key <- pageKey(page)
+        record <- if (length(page) == 1L && !is.na(page)) plots$records[[key]] else NULL
+        if (is.null(record)) stop(sprintf("There is no plot %s.", paste(page, collapse = ", ")), call. = FALSE)
+        if (!is.null(xlim) || !is.null(ylim)) record <- withLimits(record, xlim, ylim)
+        width <- sizeOf(width, state$plot$width, 8000)
+        height <- sizeOf(height, state$plot$height, 8000)
+        scale <- sizeOf(scale, state$plot$scale, 8)
+        drawing <- orElse(plots$drawings[[key]], 0L) + 1L
+        plots$drawings[[key]] <- drawing
+        file <- file.path(plotFolder(), sprintf("page-%d-%d.png", page, drawing))
+        previous <- grDevices::dev.cur()
+        device <- NA_integer_
+        done <- FALSE
+        on.exit({
+            if (!is.na(device) && device %in% grDevices::dev.list()) grDevices::dev.off(device)
+            if (previous != 1L && previous %in% grDevices::dev.list()) grDevices::dev.set(previous)
+            if (!done) unlink(file)
+        })
+        grDevices::png(file, width = max(1, round(width * scale)), height = max(1, round(height * scale)),
+                       res = 72 * scale, type = "cairo", bg = "white")
+        device <- grDevices::dev.cur()
+        grDevices::replayPlot(record)
+        info <- plotGeometry(record, key)
+        grDevices::dev.off(device)
+        device <- NA_integer_
+        done <- TRUE
+        files <- c(plots$files[[key]], file)
+        if (length(files) > plotFilesKept) {
+            dropFiles(utils::head(files, -plotFilesKept))
+            files <- utils::tail(files, plotFilesKept)
+        }
+        plots$files[[key]] <- files
+        list(file = file, info = info)
+    }
+
+    forgetPage <- function(key) {
+        dropFiles(plots$files[[key]])
+        for (field in c("records", "shown", "kinds", "files", "drawings")) {
+            kept <- plots[[field]]
+            kept[[key]] <- NULL
+            plots[[field]] <- kept
+        }
+        invisible()
+    }
+
+    # After each execution: every page that started or changed during it,
+    # drawn at the current size, one "plot" event each.
+    reportPlots <- function() {
+        recordCurrent()
+        started <- plots$started
+        plots$started <- integer()
+        candidates <- unique(c(started, if (!is.na(plots$current)) plots$current))
+        for (page in candidates) {
+            key <- pageKey(page)
+            record <- plots$records[[key]]
+            if (is.null(record)) next
+            isNew <- page %in% started
+            if (!isNew && identical(record, plots$shown[[key]])) next
+            size <- state$plot
+            drawn <- tryCatch(drawPage(page, size$width, size$height, size$scale),
+                              error = function(e) NULL, interrupt = function(i) "interrupted")
+            if (identical(drawn, "interrupted")) break
+            if (is.null(drawn)) next
+            plots$shown[[key]] <- record
+            emit("plot", page = u(page), file = u(drawn$file), new = u(isNew), info = drawn$info)
+        }
+        invisible()
+    }
+
+    request("renderPlot", function(page, width, height, scale, xlim = NULL, ylim = NULL) {
+        drawn <- drawPage(page, width, height, scale, limitsOf(xlim), limitsOf(ylim))
+        list(file = u(drawn$file), info = drawn$info)
+    })
+
+    request("removePlot", function(page) {
+        page <- suppressWarnings(as.integer(page))
+        if (length(page) != 1L || is.na(page)) return(NULL)
+        forgetPage(pageKey(page))
+        if (identical(plots$current, page)) plots$current <- NA_integer_
+        NULL
+    })
+
+    request("clearPlots", function() {
+        for (key in unique(c(names(plots$records), names(plots$files)))) forgetPage(key)
+        plots$current <- NA_integer_
+        plots$started <- integer()
         NULL
     })
 

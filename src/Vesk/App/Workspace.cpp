@@ -17,6 +17,7 @@
 #include "Console/ANSIText.h"
 #include "Console/WorkspaceChange.h"
 #include "Panes/DocumentStore.h"
+#include "Panes/PlotStore.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorSession.h"
 
@@ -81,6 +82,7 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
     m_knitting = std::make_unique<KnitRunner>(*this, m_services.tools);
     m_proposals = std::make_unique<ProposalReview>(*m_documents);
     m_syntax = std::make_unique<SyntaxChecker>(*this, m_preferences);
+    setUpPlots();
 
     m_consoleWidthTimer.setSingleShot(true);
     m_consoleWidthTimer.setInterval(consoleWidthDelayMs);
@@ -415,6 +417,7 @@ void Workspace::sessionEnded(const QString &reason, bool byQuitting)
 void Workspace::resetSessionState()
 {
     m_helpTopicsCache.reset();
+    m_plots->reset();
     setEnvironment({});
     m_environmentFollowsSession = false;
     setAttachedPackages({});

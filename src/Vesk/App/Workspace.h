@@ -40,6 +40,7 @@
 namespace vesk {
 
 class DocumentStore;
+class PlotStore;
 class EditorDocument;
 class CodeEditorController;
 class Preferences;
@@ -111,6 +112,8 @@ public:
     DebuggerState &debugger() { return *m_debugger; }
     // Knitting, Pandoc's installation and tool runs.
     KnitRunner &knitting() { return *m_knitting; }
+    // The window's plot history, kept for the window's life.
+    PlotStore &plots() { return *m_plots; }
 
     // Event routing: each kind of R's events goes to the parts that own it.
     // An owner registers for the kinds it takes; its handlers run in the order
@@ -133,6 +136,23 @@ public:
     const std::optional<QString> &startupProblem() const { return m_startupProblem; }
     qint64 consoleColumns() const { return m_consoleColumns; }
     QSizeF lastPlotSize() const { return m_lastPlotSize; }
+
+    // ---- plots (WorkspacePlots.cpp) ----
+    static constexpr int plotResizeDelayMs = 300;
+    // The plots pane's room for the image, in points: rounded to multiples
+    // of 8, at least 120 each way; R hears of it after 0.3 s of quiet and
+    // then draws the selected page again.
+    void plotAreaResized(QSizeF size);
+    // Sends lastPlotSize and the screen scale to R for its next drawings.
+    void refreshPlotSize();
+    // R draws the page again at lastPlotSize with its zoom; the drawing is
+    // kept only while the page still has the zoom that was sent.
+    void renderPlot(qint64 page);
+    // Out of the store at once, then out of R.
+    void removePlot(qint64 page);
+    void clearPlots();
+    // Device pixels per point of the main screen; 2 without a screen.
+    static double screenScale();
 
     // Runs code in R: trimmed, recorded in the history unless it is the
     // system's, and queued. `line` is the 1-based line of the code's first
@@ -276,6 +296,7 @@ signals:
     void consoleInputChanged();
     void consoleAskModeChanged();
     void startupProblemChanged();
+    void lastPlotSizeChanged();
 
 private:
     void handle(const SessionEvent &event);
@@ -303,6 +324,9 @@ private:
     static QString runFile(const EditorDocument &document);
     // The rest of source() once the script is saved.
     void sourceSaved(const std::shared_ptr<EditorDocument> &document);
+    void setUpPlots();
+    void plotReported(const SessionEvent::Plot &plot);
+    void plotSizeSettled();
 
     Preferences &m_preferences;
     Services m_services;
@@ -345,6 +369,8 @@ private:
     std::unique_ptr<DebuggerState> m_debugger;
     std::unique_ptr<KnitRunner> m_knitting;
     std::unique_ptr<ProposalReview> m_proposals;
+    std::unique_ptr<PlotStore> m_plots;
+    QTimer m_plotResizeTimer;
     struct EventRoute
     {
         SessionEvent::Kind kind;

@@ -17,7 +17,7 @@ class Workspace;
 // The calls a window makes into work that is not part of the window
 // itself: the document session, autosave, the agents' conversations, the
 // file tree, find in files, running scripts, the syntax checker, the
-// hover cards, the plots and the inline assist bar.
+// hover cards and the inline assist bar.
 // Each hook left empty does nothing, and a control whose hook is empty is
 // not shown. The application fills them once for all its windows.
 struct WorkspaceHooks {
@@ -53,8 +53,6 @@ struct WorkspaceHooks {
         hoverContent;
     std::function<void(Workspace &, const HoverRequest &)> jumpToDefinition;
 
-    // The number of plots in the window's history, for the session details.
-    std::function<int(Workspace &)> plotCount;
 
     // Views of later work, made for a window: the inline assist bar over a
     // script (shown while ProposalReview::showInlineAssist() holds) and the

@@ -1,5 +1,7 @@
 #include "Shell/VeskCommands.h"
 
+#include "App/InspectorTab.h"
+
 #include "Keys/KeyBindings.h"
 #include "Shell/MenuState.h"
 #include "Shell/MenuTarget.h"
@@ -419,6 +421,41 @@ void VeskCommands::buildView(QMenuBar *bar)
         Workspace &workspace = m_target.workspace();
         workspace.viewState().setShowPalette(!workspace.viewState().showPalette());
     });
+    Workspace &workspace = m_target.workspace();
+    QPointer<Workspace> guarded = &workspace;
+    const auto inspectorTitle = [guarded] {
+        return guarded && guarded->showInspector() ? QStringLiteral("Hide Inspector") : QStringLiteral("Show Inspector");
+    };
+    QAction *toggleInspector = add(
+        menu, "toggleInspector", inspectorTitle(), KeyCommand::toggleInspector,
+        [guarded] {
+            if (guarded)
+                guarded->setShowInspector(!guarded->showInspector());
+        },
+        false);
+    const auto retitle = [toggleInspector = QPointer<QAction>(toggleInspector), inspectorTitle] {
+        if (toggleInspector)
+            toggleInspector->setText(inspectorTitle());
+    };
+    connect(&workspace.viewState(), &WorkspaceViewState::showInspectorChanged, this, retitle);
+    connect(menu, &QMenu::aboutToShow, this, retitle);
+    menu->addSeparator();
+    // One item per inspector tab, in the tabs' order.
+    const KeyCommand tabKeys[] = {KeyCommand::showPlots, KeyCommand::showHelp, KeyCommand::showViewer};
+    const QList<InspectorTab> tabs = InspectorTabs::all();
+    for (qsizetype i = 0; i < tabs.size(); ++i) {
+        const InspectorTab tab = tabs[i];
+        const QString name = QStringLiteral("show") + InspectorTabs::title(tab);
+        add(
+            menu, name, InspectorTabs::title(tab), tabKeys[i],
+            [guarded, tab] {
+                if (!guarded)
+                    return;
+                guarded->setInspectorTab(tab);
+                guarded->setShowInspector(true);
+            },
+            false);
+    }
     menu->addSeparator();
     add(menu, "focusEditor", "Focus Editor", KeyCommand::focusEditor, [this] {
         if (const std::shared_ptr<EditorDocument> document = script())

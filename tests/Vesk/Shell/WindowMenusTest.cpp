@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QToolButton>
 
 using namespace vesk;
 using test::waitUntil;
@@ -119,4 +120,44 @@ TEST(WindowMenus, CommandPaletteAndSettingsReachTheirWindows)
     EXPECT_EQ(settingsItem->text(), QStringLiteral("Settings…"));
     settingsItem->trigger();
     EXPECT_EQ(settings, 1);
+}
+
+TEST(WindowMenus, TheInspectorsSwitchesFollowOneAnother)
+{
+    WindowTestKit kit;
+    Workspace::Services services = kit.servicesWithEndingR();
+    WindowMenus::Application application;
+    services.hooks.installMenuBar = WindowMenus::installer(application);
+    auto window = kit.window(false, &services);
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    Workspace &workspace = window->workspace();
+
+    QMenu *view = window->findChild<QAction *>("viewMenu")->menu();
+    QStringList titles;
+    for (const QAction *action : view->actions())
+        titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(titles.mid(0, 7), (QStringList{"Command Palette", "Hide Inspector", "-", "Plots", "Help", "Viewer", "-"}));
+
+    auto *button = window->findChild<QToolButton *>("inspectorButton");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Show or hide plots, help and viewer (Ctrl+Alt+0)"));
+    QAction *toggle = window->findChild<QAction *>("toggleInspector");
+    ASSERT_TRUE(workspace.viewState().showInspector());
+    EXPECT_TRUE(button->isChecked());
+
+    QTest::keyClick(window.get(), Qt::Key_0, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(workspace.viewState().showInspector());
+    EXPECT_FALSE(button->isChecked());
+    EXPECT_EQ(toggle->text(), QStringLiteral("Show Inspector"));
+    button->click();
+    EXPECT_TRUE(workspace.viewState().showInspector());
+    EXPECT_EQ(toggle->text(), QStringLiteral("Hide Inspector"));
+    toggle->trigger();
+    EXPECT_FALSE(button->isChecked());
+
+    // A tab's key shows the column on that tab.
+    QTest::keyClick(window.get(), Qt::Key_2, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(workspace.viewState().showInspector());
+    EXPECT_EQ(workspace.viewState().inspectorTab(), InspectorTab::Help);
 }

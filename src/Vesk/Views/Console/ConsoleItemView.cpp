@@ -7,6 +7,7 @@
 #include "Support/WidgetInk.h"
 #include "Views/Console/ConsoleTextView.h"
 #include "Views/Console/ErrorCard.h"
+#include "Views/Console/PlotThumbnail.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -100,6 +101,7 @@ void ConsoleItemView::clearContent()
     m_content = nullptr;
     m_text = nullptr;
     m_card = nullptr;
+    m_plot = nullptr;
 }
 
 ConsoleTextView *ConsoleItemView::textContent(bool selectable)
@@ -181,9 +183,16 @@ void ConsoleItemView::rebuild()
                 m_content = row;
                 m_layout->addWidget(row);
             } else if constexpr (std::is_same_v<T, Item::Plot>) {
-                // The plot's thumbnail comes with the plots pane; until then
-                // the item takes no room.
+                auto *row = new QWidget(this);
+                auto *line = new QHBoxLayout(row);
+                line->setContentsMargins(0, 4, 0, 4);
+                auto *thumbnail = new PlotThumbnail(m_workspace, kind.page, row);
+                line->addWidget(thumbnail, 0, Qt::AlignLeft);
+                line->addStretch(1);
+                m_plot = thumbnail;
                 m_plain.clear();
+                m_content = row;
+                m_layout->addWidget(row);
             } else if constexpr (std::is_same_v<T, Item::Note>) {
                 auto *label = smallLabel(kind.text, this);
                 m_plain = kind.text;
@@ -216,9 +225,11 @@ QString ConsoleItemView::shownText() const
 
 int ConsoleItemView::heightForWidth(int width) const
 {
-    if (!m_content)
+    if (!m_content || (m_plot && m_plot->shownSize().isEmpty()))
         return 0;
-    return m_layout->totalHeightForWidth(width);
+    // Content of a fixed size (a plot's picture) has no height for width.
+    const int height = m_layout->totalHeightForWidth(width);
+    return height >= 0 ? height : m_layout->totalSizeHint().height();
 }
 
 void ConsoleItemView::changeEvent(QEvent *event)

@@ -12,6 +12,7 @@ namespace vesk {
 
 class ConsoleTextView;
 class ErrorCard;
+class PlotThumbnail;
 class Workspace;
 
 // One item of a console cell: R's output and standard error (with their
@@ -38,6 +39,7 @@ public:
     // The selectable text, when the item shows one.
     ConsoleTextView *textView() const { return m_text; }
     ErrorCard *errorCard() const { return m_card; }
+    PlotThumbnail *plotThumbnail() const { return m_plot; }
     // The plain text the item shows (for the notes and markers too).
     QString shownText() const;
 
@@ -61,6 +63,7 @@ private:
     QWidget *m_content = nullptr;
     ConsoleTextView *m_text = nullptr;
     ErrorCard *m_card = nullptr;
+    PlotThumbnail *m_plot = nullptr;
     QString m_plain;
 };
 

@@ -3,6 +3,7 @@
 #include "App/Workspace.h"
 #include "Views/Console/ConsoleCellHeader.h"
 #include "Views/Console/ConsoleItemView.h"
+#include "Views/Console/PlotThumbnail.h"
 #include "Views/Console/WorkspaceChangeChips.h"
 
 #include <QClipboard>
@@ -78,6 +79,9 @@ void ConsoleRowView::build()
 
 int ConsoleRowView::heightForWidth(int width) const
 {
+    // A plot without a picture takes no room, its gap included.
+    if (m_item && m_item->plotThumbnail() && m_item->heightForWidth(width) == 0)
+        return 0;
     return m_layout->totalHeightForWidth(width);
 }
 

@@ -6,6 +6,8 @@
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
 #include "Views/Console/ConsoleItemView.h"
+#include "Views/Console/PlotThumbnail.h"
+#include "Panes/PlotStore.h"
 #include "Views/Console/ConsoleRowView.h"
 #include "Views/Console/ConsoleWelcome.h"
 
@@ -64,6 +66,11 @@ ConsoleTranscript::ConsoleTranscript(Workspace &workspace, QWidget *parent)
         m_lastCellID = cells.last().id;
     connect(&workspace.console(), &ConsoleModel::revisionChanged, this, &ConsoleTranscript::scheduleRefresh);
     connect(&workspace.preferences(), &Preferences::changed, this, &ConsoleTranscript::preferencesChanged);
+    // A plot row's picture comes from the store, which its row does not
+    // hold: the row is measured again whenever the store changes, once the
+    // thumbnails, which listen to the store too, have followed it.
+    connect(&workspace.plots(), &PlotStore::pagesChanged, this, &ConsoleTranscript::plotsChanged,
+            Qt::QueuedConnection);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ConsoleTranscript::userScrolled);
     refreshRows();
 }
@@ -93,6 +100,26 @@ void ConsoleTranscript::scheduleRefresh()
         if (m_refreshScheduled)
             refreshRows();
     });
+}
+
+void ConsoleTranscript::plotsChanged()
+{
+    bool any = false;
+    for (Measure &measure : m_measures) {
+        const auto *item = std::get_if<ConsoleModel::Item>(&measure.row.part);
+        if (!item || !std::holds_alternative<ConsoleModel::Item::Plot>(item->kind))
+            continue;
+        measure.exact = false;
+        measure.height = estimate(measure.row, measure.width);
+        any = true;
+    }
+    if (!any)
+        return;
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        m_heights[i] = heightOf(m_rows[i]);
+    computeTops();
+    applyRange();
+    layoutWindow();
 }
 
 void ConsoleTranscript::preferencesChanged(const QString &key)
@@ -251,10 +278,23 @@ qreal ConsoleTranscript::estimate(const ConsoleRow &row, qreal width) const
                     height = wrappedLines(kind.text, columns * 1.3) * small;
                 else if constexpr (std::is_same_v<T, Item::Omitted>)
                     height = small + 6;
+                else if constexpr (std::is_same_v<T, Item::Plot>)
+                    height = plotHeight(kind.page);
             },
             item.kind);
     }
+    if (const auto *item = std::get_if<ConsoleModel::Item>(&row.part);
+        item && std::holds_alternative<Item::Plot>(item->kind) && height == 0)
+        return 0;
     return std::ceil(height + row.gap);
+}
+
+qreal ConsoleTranscript::plotHeight(qint64 page) const
+{
+    const PlotStore::Page *found = m_workspace.plots().page(page);
+    if (!found || found->image.isNull())
+        return 0;
+    return std::lround(PlotThumbnail::fittedSize(found->imageSize()).height()) + 8;
 }
 
 void ConsoleTranscript::computeTops()

@@ -73,6 +73,8 @@ private:
     void scheduleRefresh();
     void refreshRows();
     void preferencesChanged(const QString &key);
+    void plotsChanged();
+    qreal plotHeight(qint64 page) const;
     void reportWidth();
     qreal contentWidth() const;
     qreal welcomeHeight() const;

@@ -1,6 +1,7 @@
 #include "Views/Palette/PaletteCommands.h"
 
 #include "App/InspectorTab.h"
+#include "Panes/PlotStore.h"
 #include "Keys/KeyBindings.h"
 #include "App/Workspace.h"
 #include "Panes/DocumentStore.h"
@@ -128,6 +129,8 @@ Context context(Workspace &workspace)
     if (const std::optional<OpenItem> selected = workspace.documents().selected())
         context.script = selected->script();
     context.lastError = workspace.console().lastError();
+    if (const PlotStore::Page *page = workspace.plots().selected())
+        context.selectedPlot = int(page->id);
     return context;
 }
 

@@ -2,6 +2,7 @@
 
 #include "App/RecentProjects.h"
 #include "App/Workspace.h"
+#include "Panes/PlotStore.h"
 #include "Documents/PathText.h"
 #include "Support/Symbols.h"
 #include "Support/SystemColors.h"
@@ -91,6 +92,7 @@ SessionDetails::SessionDetails(Workspace &workspace, std::function<void()> dismi
     connect(&m_workspace.consoleHistory(), &ConsoleHistory::historyChanged, this, &SessionDetails::refresh);
     connect(&m_workspace, &Workspace::projectURLChanged, this, &SessionDetails::rebuildProjects);
     connect(&m_workspace.session(), &RSession::infoChanged, this, &SessionDetails::refresh);
+    connect(&m_workspace.plots(), &PlotStore::pagesChanged, this, &SessionDetails::refresh);
     connect(&m_workspace.session(), &RSession::isExecutingChanged, this, &SessionDetails::refresh);
     rebuildProjects();
     refresh();
@@ -158,11 +160,9 @@ void SessionDetails::refresh()
     QList<std::pair<QString, qsizetype>> rows = {
         {QStringLiteral("Objects"), m_workspace.environment().size()},
         {QStringLiteral("Attached packages"), m_workspace.attachedPackages().size()},
+        {QStringLiteral("Plots"), m_workspace.plots().pages().size()},
+        {QStringLiteral("Commands run"), m_workspace.consoleHistory().history().size()},
     };
-    // Shown once the window keeps plots.
-    if (m_workspace.hooks().plotCount)
-        rows.append({QStringLiteral("Plots"), m_workspace.hooks().plotCount(m_workspace)});
-    rows.append({QStringLiteral("Commands run"), m_workspace.consoleHistory().history().size()});
     while (QLayoutItem *item = m_counts->takeAt(0)) {
         delete item->widget();
         delete item;

@@ -3,6 +3,8 @@
 #include "Keys/KeyBindings.h"
 #include "App/WindowLifecycle.h"
 #include "Documents/PathText.h"
+#include "Views/Inspector/InspectorButton.h"
+#include "Views/Inspector/InspectorView.h"
 #include "Views/Palette/CommandPalette.h"
 #include "Views/Window/EditedStateTracker.h"
 #include "Views/Window/MainArea.h"
@@ -43,6 +45,8 @@ WorkspaceWindow::WorkspaceWindow(Preferences &preferences, Workspace::Services s
     m_columns->addWidget(m_main);
     m_columns->setStretchFactor(0, 1);
     setCentralWidget(m_columns);
+    m_toolbar->addTrailing(new InspectorButton(*m_workspace, m_toolbar));
+    setInspector(new InspectorView(*m_workspace));
 
     m_edited = new EditedStateTracker(m_workspace->documents(), *this);
     connect(m_workspace.get(), &Workspace::projectURLChanged, this, &WorkspaceWindow::updateTitle);

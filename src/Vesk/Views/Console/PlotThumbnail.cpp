@@ -1,0 +1,87 @@
+#include "Views/Console/PlotThumbnail.h"
+
+#include "App/Workspace.h"
+#include "Panes/PlotStore.h"
+#include "Support/SystemColors.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace vesk {
+
+PlotThumbnail::PlotThumbnail(Workspace &workspace, qint64 page, QWidget *parent)
+    : QAbstractButton(parent), m_workspace(workspace), m_page(page)
+{
+    setObjectName(QStringLiteral("plotThumbnail"));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setToolTip(QStringLiteral("Plot %1. Click to open it in the Plots pane.").arg(page));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, &PlotThumbnail::open);
+    connect(&workspace.plots(), &PlotStore::pagesChanged, this, &PlotThumbnail::storeChanged);
+    storeChanged();
+}
+
+QSizeF PlotThumbnail::fittedSize(QSizeF size)
+{
+    const qreal a = size.width() > 1 ? maxWidth / size.width() : maxWidth;
+    const qreal b = size.height() > 1 ? maxHeight / size.height() : maxHeight;
+    const qreal scale = std::min(a, b);
+    return size * scale;
+}
+
+QSize PlotThumbnail::shownSize() const
+{
+    return m_shown;
+}
+
+void PlotThumbnail::storeChanged()
+{
+    const PlotStore::Page *page = m_workspace.plots().page(m_page);
+    QSize shown;
+    if (page && !page->image.isNull()) {
+        const QSizeF fitted = fittedSize(page->imageSize());
+        shown = QSize(int(std::lround(fitted.width())), int(std::lround(fitted.height())));
+    }
+    setVisible(!shown.isEmpty());
+    if (shown != m_shown) {
+        m_shown = shown;
+        setFixedSize(shown.isEmpty() ? QSize(0, 0) : shown);
+        updateGeometry();
+    }
+    update();
+}
+
+void PlotThumbnail::open()
+{
+    m_workspace.plots().setSelectedPage(m_page);
+    if (m_workspace.viewState().inspectorTab() != InspectorTab::Plots)
+        m_workspace.viewState().setInspectorTab(InspectorTab::Plots);
+    if (!m_workspace.viewState().showInspector())
+        m_workspace.viewState().setShowInspector(true);
+}
+
+void PlotThumbnail::paintEvent(QPaintEvent *)
+{
+    const PlotStore::Page *page = m_workspace.plots().page(m_page);
+    if (!page || page->image.isNull())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF frame(rect());
+    QPainterPath shape;
+    shape.addRoundedRect(frame, 8, 8);
+    painter.save();
+    painter.setClipPath(shape);
+    painter.drawImage(frame, page->image);
+    painter.restore();
+    QPainterPath border;
+    border.addRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
+    painter.setPen(QPen(SystemColors::separator(palette()), 1));
+    painter.drawPath(border);
+}
+
+} // namespace vesk

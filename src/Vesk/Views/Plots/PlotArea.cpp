@@ -1,0 +1,64 @@
+#include "Views/Plots/PlotArea.h"
+
+#include "Views/Console/BusySpinner.h"
+#include "Views/Plots/PlotCard.h"
+
+namespace vesk {
+
+PlotArea::PlotArea(std::function<void(QSizeF)> report, QWidget *parent) : QWidget(parent), m_report(std::move(report))
+{
+    setObjectName(QStringLiteral("plotArea"));
+    setMinimumSize(0, 0);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+QSizeF PlotArea::room() const
+{
+    return QSizeF(std::max(0, width() - padding.left() - padding.right()),
+                  std::max(0, height() - padding.top() - padding.bottom()));
+}
+
+void PlotArea::setContent(QWidget *content)
+{
+    if (content == m_content)
+        return;
+    delete m_content;
+    m_content = content;
+    if (content) {
+        content->setParent(this);
+        content->show();
+        place();
+    }
+}
+
+void PlotArea::place()
+{
+    if (!m_content)
+        return;
+    if (qobject_cast<PlotCard *>(m_content)) {
+        m_content->setContentsMargins(padding);
+        m_content->setGeometry(rect());
+        return;
+    }
+    // A spinner keeps its own size, in the middle of the room.
+    const QSize size = m_content->sizeHint();
+    const QRect inside = rect().marginsRemoved(padding);
+    m_content->setGeometry(QRect(inside.center() - QPoint(size.width() / 2, size.height() / 2), size));
+}
+
+void PlotArea::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    place();
+    if (m_report)
+        m_report(room());
+}
+
+void PlotArea::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_report)
+        m_report(room());
+}
+
+} // namespace vesk

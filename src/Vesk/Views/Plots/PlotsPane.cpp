@@ -1,0 +1,337 @@
+#include "Views/Plots/PlotsPane.h"
+
+#include "App/Workspace.h"
+#include "Support/Symbols.h"
+#include "Support/SystemColors.h"
+#include "Support/SystemFonts.h"
+#include "Support/WidgetInk.h"
+#include "Views/Console/BusySpinner.h"
+#include "Views/Plots/PlotArea.h"
+#include "Views/Plots/PlotCapsule.h"
+#include "Views/Plots/PlotCard.h"
+#include "Views/Plots/PlotStripThumbnail.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace vesk {
+
+namespace {
+
+bool rRuns(RSession::Status::Kind kind)
+{
+    using Kind = RSession::Status::Kind;
+    return kind == Kind::Debugging || kind == Kind::Idle || kind == Kind::Busy || kind == Kind::WaitingForInput;
+}
+
+} // namespace
+
+PlotsPane::PlotsPane(Workspace &workspace, QWidget *parent) : QWidget(parent), m_workspace(workspace)
+{
+    setObjectName(QStringLiteral("plotsPane"));
+    setMinimumSize(0, 0);
+    m_stack = new QStackedLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+
+    m_empty = new PaneEmptyState(QStringLiteral("chart.xyaxis.line"), QStringLiteral("No plots yet"),
+                                 QStringLiteral("Charts you draw in the console, a script or with an agent appear here."),
+                                 {}, this);
+    m_stack->addWidget(m_empty);
+
+    m_content = new QWidget(this);
+    m_content->setMinimumSize(0, 0);
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QPointer<Workspace> guarded = &workspace;
+    m_area = new PlotArea(
+        [guarded](QSizeF size) {
+            if (guarded)
+                guarded->plotAreaResized(size);
+        },
+        m_content);
+    m_area->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_area, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        const PlotCard *shown = card();
+        if (!shown || !shown->imageRect().contains(at))
+            return;
+        QMenu *menu = plotMenu(shown->page(), this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_area->mapToGlobal(at));
+    });
+    column->addWidget(m_area, 1);
+
+    auto *controls = new QWidget(m_content);
+    auto *row = new QHBoxLayout(controls);
+    row->setContentsMargins(0, 0, 0, 8);
+    row->setSpacing(8);
+    row->addStretch(1);
+    auto *pager = new PlotCapsule(controls);
+    m_previous = controlButton(QStringLiteral("chevron.left"), QStringLiteral("Previous plot"));
+    connect(m_previous, &QToolButton::clicked, this, [this] { m_workspace.plots().step(-1); });
+    pager->add(m_previous);
+    m_counter = new QLabel(pager);
+    m_counter->setObjectName(QStringLiteral("plotCounter"));
+    m_counter->setFont(SystemFonts::system(12));
+    m_counter->setAlignment(Qt::AlignCenter);
+    m_counter->setMinimumWidth(52);
+    pager->add(m_counter);
+    m_next = controlButton(QStringLiteral("chevron.right"), QStringLiteral("Next plot"));
+    connect(m_next, &QToolButton::clicked, this, [this] { m_workspace.plots().step(1); });
+    pager->add(m_next);
+    row->addWidget(pager);
+    auto *actions = new PlotCapsule(controls);
+    m_remove = controlButton(QStringLiteral("trash"), QStringLiteral("Remove this plot"));
+    connect(m_remove, &QToolButton::clicked, this, [this] {
+        if (const std::optional<qint64> page = m_workspace.plots().selectedPage())
+            m_workspace.removePlot(*page);
+    });
+    actions->add(m_remove);
+    row->addWidget(actions);
+    row->addStretch(1);
+    column->addWidget(controls);
+
+    m_strip = new QScrollArea(m_content);
+    m_strip->setObjectName(QStringLiteral("plotStrip"));
+    m_strip->setFrameShape(QFrame::NoFrame);
+    m_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_strip->setFixedHeight(stripHeight);
+    m_strip->setWidgetResizable(true);
+    m_strip->viewport()->setAutoFillBackground(false);
+    auto *strip = new QWidget(m_strip);
+    strip->setAutoFillBackground(false);
+    m_stripRow = new QHBoxLayout(strip);
+    m_stripRow->setContentsMargins(14, 2, 14, 12);
+    m_stripRow->setSpacing(8);
+    m_stripRow->addStretch(1);
+    m_stripRow->addStretch(1);
+    m_strip->setWidget(strip);
+    column->addWidget(m_strip);
+    m_stack->addWidget(m_content);
+
+    PlotStore &plots = workspace.plots();
+    connect(&plots, &PlotStore::pagesChanged, this, &PlotsPane::refresh);
+    connect(&plots, &PlotStore::selectedPageChanged, this, &PlotsPane::refresh);
+    connect(&plots, &PlotStore::selectedPageChanged, this, &PlotsPane::selectionChanged);
+    connect(&workspace.session(), &RSession::statusChanged, this, &PlotsPane::refreshSuggestions);
+    paintIcons();
+    refreshSuggestions();
+    refresh();
+}
+
+QToolButton *PlotsPane::controlButton(const QString &symbol, const QString &help)
+{
+    auto *button = new QToolButton(this);
+    button->setObjectName(symbol);
+    button->setAutoRaise(true);
+    button->setFixedSize(22, 22);
+    button->setIconSize(QSize(13, 13));
+    button->setToolTip(help);
+    button->setAccessibleName(help);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+void PlotsPane::paintIcons()
+{
+    const QColor ink = SystemColors::label(palette());
+    m_previous->setIcon(Symbols::icon(QStringLiteral("chevron.left"), ink, 13));
+    m_next->setIcon(Symbols::icon(QStringLiteral("chevron.right"), ink, 13));
+    m_remove->setIcon(Symbols::icon(QStringLiteral("trash"), ink, 13));
+    WidgetInk::setTextColor(m_counter, ink);
+}
+
+void PlotsPane::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_remove)
+        paintIcons();
+}
+
+PlotCard *PlotsPane::card() const
+{
+    return qobject_cast<PlotCard *>(m_area->content());
+}
+
+BusySpinner *PlotsPane::spinner() const
+{
+    return qobject_cast<BusySpinner *>(m_area->content());
+}
+
+QString PlotsPane::counterText(std::optional<qsizetype> index, qsizetype count)
+{
+    return QString::number(index.value_or(0) + 1) + QStringLiteral(" of ") + QString::number(count);
+}
+
+bool PlotsPane::needsRedraw(const PlotStore::Page *page, QSizeF plotSize)
+{
+    if (!page || page->image.isNull())
+        return true;
+    const QSizeF drawn = page->imageSize();
+    return std::abs(drawn.width() - plotSize.width()) > 0.5 || std::abs(drawn.height() - plotSize.height()) > 0.5;
+}
+
+QList<PaneEmptyState::Suggestion> PlotsPane::suggestions() const
+{
+    QList<PaneEmptyState::Suggestion> list;
+    if (!rRuns(m_workspace.session().status().kind()))
+        return list;
+    const std::pair<const char *, const char *> codes[] = {
+        {"plot(cars)", "plot(cars)"},
+        {"hist(rnorm(1000))", "hist(rnorm(1000))"},
+        {"boxplot(len ~ supp, ToothGrowth)", "boxplot(len ~ supp, data = ToothGrowth)"},
+    };
+    QPointer<Workspace> guarded = &m_workspace;
+    for (const auto &[title, code] : codes) {
+        const QString text = QString::fromUtf8(code);
+        list.append({QString::fromUtf8(title), QStringLiteral("play.fill"), true, [guarded, text] {
+                         if (guarded)
+                             guarded->run(text, ExecOrigin::console(), std::nullopt, 1);
+                     }});
+    }
+    return list;
+}
+
+void PlotsPane::refreshSuggestions()
+{
+    const QList<PaneEmptyState::Suggestion> now = suggestions();
+    // Rebuilt only when the offer changes, so a click's button outlives
+    // the status change that its run causes.
+    QStringList titles;
+    for (const PaneEmptyState::Suggestion &s : now)
+        titles.append(s.title);
+    QStringList shown;
+    for (const PaneEmptyState::Suggestion &s : m_empty->suggestions())
+        shown.append(s.title);
+    if (titles != shown)
+        m_empty->setSuggestions(now);
+}
+
+void PlotsPane::copyImage(qint64 page)
+{
+    const PlotStore::Page *found = m_workspace.plots().page(page);
+    if (!found || found->image.isNull())
+        return;
+    QGuiApplication::clipboard()->setImage(found->image);
+}
+
+QMenu *PlotsPane::plotMenu(qint64 page, QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("plotMenu"));
+    QPointer<PlotsPane> self(this);
+    menu->addAction(QStringLiteral("Copy Image"), this, [self, page] {
+        if (self)
+            self->copyImage(page);
+    });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Remove Plot"), this, [self, page] {
+        if (self)
+            self->m_workspace.removePlot(page);
+    });
+    menu->addAction(QStringLiteral("Clear All Plots"), this, [self] {
+        if (self)
+            self->m_workspace.clearPlots();
+    });
+    return menu;
+}
+
+void PlotsPane::refresh()
+{
+    const PlotStore &plots = m_workspace.plots();
+    const bool empty = plots.pages().isEmpty();
+    m_stack->setCurrentWidget(empty ? static_cast<QWidget *>(m_empty) : m_content);
+    if (empty) {
+        m_area->setContent(nullptr);
+        refreshStrip();
+        reportEmptySize();
+        return;
+    }
+    const PlotStore::Page *selected = plots.selected();
+    if (selected && !selected->image.isNull()) {
+        PlotCard *shown = card();
+        // A new page number gets a new card.
+        if (!shown || shown->page() != selected->id) {
+            shown = new PlotCard(selected->id);
+            m_area->setContent(shown);
+        }
+        shown->setImage(selected->image, selected->file);
+    } else if (!spinner()) {
+        m_area->setContent(new BusySpinner(16));
+    }
+    const std::optional<qsizetype> index = plots.selectedIndex();
+    const qsizetype count = plots.pages().size();
+    m_counter->setText(counterText(index, count));
+    m_previous->setEnabled(index && *index > 0);
+    m_next->setEnabled(index && *index < count - 1);
+    m_remove->setEnabled(plots.selectedPage().has_value());
+    refreshStrip();
+}
+
+void PlotsPane::refreshStrip()
+{
+    const PlotStore &plots = m_workspace.plots();
+    const QList<PlotStore::Page> &pages = plots.pages();
+    m_strip->setVisible(pages.size() >= 2);
+    bool same = m_thumbnails.size() == pages.size();
+    for (qsizetype i = 0; same && i < pages.size(); ++i)
+        same = m_thumbnails[i]->page() == pages[i].id;
+    if (!same) {
+        qDeleteAll(m_thumbnails);
+        m_thumbnails.clear();
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            auto *thumbnail = new PlotStripThumbnail(pages[i].id, m_strip->widget());
+            const qint64 id = pages[i].id;
+            connect(thumbnail, &QAbstractButton::clicked, this, [this, id] { m_workspace.plots().setSelectedPage(id); });
+            // Between the two stretches that centre the row.
+            m_stripRow->insertWidget(int(i) + 1, thumbnail);
+            m_thumbnails.append(thumbnail);
+        }
+    }
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        m_thumbnails[i]->setImage(pages[i].image);
+        m_thumbnails[i]->setSelected(plots.selectedPage() == pages[i].id);
+    }
+}
+
+void PlotsPane::selectionChanged()
+{
+    PlotStore &plots = m_workspace.plots();
+    const std::optional<qint64> page = plots.selectedPage();
+    if (!page)
+        return;
+    // A page R has just drawn at this size needs no second drawing.
+    if (needsRedraw(plots.page(*page), m_workspace.lastPlotSize()))
+        m_workspace.renderPlot(*page);
+    for (PlotStripThumbnail *thumbnail : std::as_const(m_thumbnails)) {
+        if (thumbnail->page() == *page && m_strip->isVisible())
+            m_strip->ensureWidgetVisible(thumbnail, 14, 0);
+    }
+}
+
+void PlotsPane::reportEmptySize()
+{
+    if (m_workspace.plots().pages().isEmpty() && width() > 0 && height() > 0)
+        m_workspace.plotAreaResized(QSizeF(width() - 28, height() - 52));
+}
+
+void PlotsPane::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    reportEmptySize();
+}
+
+} // namespace vesk

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "Panes/PlotStore.h"
+#include "Views/PaneEmptyState.h"
+
+#include <QList>
+#include <QWidget>
+
+class QLabel;
+class QMenu;
+class QScrollArea;
+class QHBoxLayout;
+class QStackedLayout;
+class QToolButton;
+
+namespace vesk {
+
+class BusySpinner;
+class PlotArea;
+class PlotCard;
+class PlotStripThumbnail;
+class Workspace;
+
+// The inspector's Plots tab: the selected page of the workspace's plot
+// store large, a pager and actions below it and, from two pages on, a strip
+// of thumbnails; with no plots, an empty state. It tells the workspace how
+// much room the image has. Its state is all in the store and the workspace.
+class PlotsPane : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int stripHeight = 74;
+
+    explicit PlotsPane(Workspace &workspace, QWidget *parent = nullptr);
+
+    // The empty state's suggestions: R code to try, while R runs.
+    QList<PaneEmptyState::Suggestion> suggestions() const;
+    // Only the page's image goes on the clipboard.
+    void copyImage(qint64 page);
+    // The plot menu of one page, for the card's context menu.
+    QMenu *plotMenu(qint64 page, QWidget *parent);
+    // Whether a page just selected must be drawn again: it has no image, or
+    // one drawn at another size than the plot area's.
+    static bool needsRedraw(const PlotStore::Page *page, QSizeF plotSize);
+
+    PaneEmptyState *emptyState() const { return m_empty; }
+    PlotArea *plotArea() const { return m_area; }
+    PlotCard *card() const;
+    BusySpinner *spinner() const;
+    QToolButton *previousButton() const { return m_previous; }
+    QToolButton *nextButton() const { return m_next; }
+    QToolButton *removeButton() const { return m_remove; }
+    QLabel *counter() const { return m_counter; }
+    QScrollArea *strip() const { return m_strip; }
+    QList<PlotStripThumbnail *> thumbnails() const { return m_thumbnails; }
+
+    // The counter's text: "N of M".
+    static QString counterText(std::optional<qsizetype> index, qsizetype count);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void refresh();
+    void refreshSuggestions();
+    void refreshStrip();
+    void selectionChanged();
+    void reportEmptySize();
+    void paintIcons();
+    QToolButton *controlButton(const QString &symbol, const QString &help);
+
+    Workspace &m_workspace;
+    QStackedLayout *m_stack = nullptr;
+    PaneEmptyState *m_empty = nullptr;
+    QWidget *m_content = nullptr;
+    PlotArea *m_area = nullptr;
+    QToolButton *m_previous = nullptr;
+    QToolButton *m_next = nullptr;
+    QToolButton *m_remove = nullptr;
+    QLabel *m_counter = nullptr;
+    QScrollArea *m_strip = nullptr;
+    QHBoxLayout *m_stripRow = nullptr;
+    QList<PlotStripThumbnail *> m_thumbnails;
+};
+
+} // namespace vesk

@@ -1,0 +1,156 @@
+// The plot store: order, selection, redraws, zoom, removal and reset, on
+// image files written here as R writes them.
+#include "Panes/PlotStore.h"
+
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace vesk;
+
+namespace {
+
+// A PNG of `width` × `height` points at `scale`, with R's resolution.
+QUrl writePlot(const QTemporaryDir &dir, const QString &name, int width, int height, double scale)
+{
+    QImage image(int(width * scale), int(height * scale), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    image.setDotsPerMeterX(int(72 * scale / 0.0254 + 0.5));
+    image.setDotsPerMeterY(int(72 * scale / 0.0254 + 0.5));
+    const QString path = dir.filePath(name);
+    EXPECT_TRUE(image.save(path));
+    return QUrl::fromLocalFile(path);
+}
+
+QList<qint64> ids(const PlotStore &store)
+{
+    QList<qint64> out;
+    for (const PlotStore::Page &page : store.pages())
+        out.append(page.id);
+    return out;
+}
+
+struct Case {
+    const char *name;
+    // Run on a store with pages 1, 2, 3 (from a file each), 2 selected.
+    std::function<void(PlotStore &, const QUrl &)> act;
+    QList<qint64> pages;
+    std::optional<qint64> selected;
+};
+
+} // namespace
+
+TEST(PlotStore, ReadsTheImageAtTheResolutionRWrote)
+{
+    QTemporaryDir dir;
+    PlotStore store;
+    store.update(4, writePlot(dir, "a.png", 400, 304, 2), true, std::nullopt);
+    const PlotStore::Page *page = store.page(4);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->image.devicePixelRatio(), 2);
+    EXPECT_EQ(page->imageSize(), QSizeF(400, 304));
+    // An unreadable file keeps the page without an image.
+    store.update(5, QUrl::fromLocalFile(dir.filePath("missing.png")), true, std::nullopt);
+    ASSERT_NE(store.page(5), nullptr);
+    EXPECT_TRUE(store.page(5)->image.isNull());
+    EXPECT_EQ(store.selectedPage(), 5);
+}
+
+TEST(PlotStore, Cases)
+{
+    QTemporaryDir dir;
+    const QUrl file = writePlot(dir, "p.png", 100, 80, 1);
+    const PlotZoom zoom{{0, 1}, {2, 3}};
+    const Case cases[] = {
+        {"an empty store", [](PlotStore &s, const QUrl &) {
+             s.reset();
+             EXPECT_EQ(s.page(1), nullptr);
+             EXPECT_EQ(s.selected(), nullptr);
+             s.step(1);
+             s.remove(1);
+         }, {}, std::nullopt},
+        {"a page between others goes in order", [](PlotStore &s, const QUrl &f) {
+             s.remove(2);
+             s.update(5, f, false, std::nullopt);
+             s.update(2, f, false, std::nullopt);
+         }, {1, 2, 3, 5}, 3},
+        {"a redraw keeps the selection and the zoom", [zoom](PlotStore &s, const QUrl &f) {
+             s.setZoom(zoom, 3);
+             s.update(3, f, false, std::nullopt);
+             EXPECT_EQ(s.page(3)->revision, 1);
+             EXPECT_EQ(s.page(3)->zoom, zoom);
+         }, {1, 2, 3}, 2},
+        {"a new page is selected, also an existing number", [](PlotStore &s, const QUrl &f) {
+             s.update(3, f, true, std::nullopt);
+         }, {1, 2, 3}, 3},
+        {"no zoom clears it", [zoom](PlotStore &s, const QUrl &) {
+             s.setZoom(zoom, 1);
+             s.setZoom(std::nullopt, 1);
+             EXPECT_FALSE(s.page(1)->zoom);
+             s.setZoom(zoom, 9);
+         }, {1, 2, 3}, 2},
+        {"removing the selection selects the next", [](PlotStore &s, const QUrl &) { s.remove(2); }, {1, 3}, 3},
+        {"removing the last selected selects the new last", [](PlotStore &s, const QUrl &) {
+             s.setSelectedPage(3);
+             s.remove(3);
+         }, {1, 2}, 2},
+        {"removing another page keeps the selection", [](PlotStore &s, const QUrl &) { s.remove(1); }, {2, 3}, 2},
+        {"removing the only page clears the selection", [](PlotStore &s, const QUrl &) {
+             s.remove(1);
+             s.remove(3);
+             s.remove(2);
+         }, {}, std::nullopt},
+        {"a step past the end does nothing", [](PlotStore &s, const QUrl &) {
+             s.step(1);
+             s.step(1);
+         }, {1, 2, 3}, 3},
+        {"a step before the start does nothing", [](PlotStore &s, const QUrl &) {
+             s.step(-1);
+             s.step(-1);
+         }, {1, 2, 3}, 1},
+        {"a selection naming no page cannot step", [](PlotStore &s, const QUrl &) {
+             s.setSelectedPage(42);
+             EXPECT_FALSE(s.selectedIndex());
+             s.step(-1);
+         }, {1, 2, 3}, 42},
+        {"reset", [](PlotStore &s, const QUrl &) { s.reset(); }, {}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PlotStore store;
+        store.update(1, file, false, std::nullopt);
+        // The first page is selected even when not new.
+        EXPECT_EQ(store.selectedPage(), 1);
+        store.update(2, file, true, std::nullopt);
+        store.update(3, file, false, std::nullopt);
+        c.act(store, file);
+        EXPECT_EQ(ids(store), c.pages);
+        EXPECT_EQ(store.selectedPage(), c.selected);
+    }
+}
+
+TEST(PlotStore, SignalsOnlyRealChanges)
+{
+    QTemporaryDir dir;
+    const QUrl file = writePlot(dir, "p.png", 100, 80, 1);
+    PlotStore store;
+    QSignalSpy pages(&store, &PlotStore::pagesChanged);
+    QSignalSpy selection(&store, &PlotStore::selectedPageChanged);
+    store.update(1, file, true, std::nullopt);
+    EXPECT_EQ(pages.size(), 1);
+    EXPECT_EQ(selection.size(), 1);
+    store.setSelectedPage(1);
+    store.setZoom(std::nullopt, 1);
+    store.remove(7);
+    store.step(1);
+    EXPECT_EQ(pages.size(), 1);
+    EXPECT_EQ(selection.size(), 1);
+    store.reset();
+    store.reset();
+    EXPECT_EQ(pages.size(), 2);
+    EXPECT_EQ(selection.size(), 2);
+}

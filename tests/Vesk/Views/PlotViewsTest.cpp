@@ -1,0 +1,273 @@
+// The inspector column, the plots pane and the console's plot thumbnails,
+// offscreen, over a workspace whose store is filled with image files made
+// here as R makes them.
+#include "Panes/PlotStore.h"
+#include "Preferences/Preferences.h"
+#include "App/Workspace.h"
+#include "Views/Console/ConsolePane.h"
+#include "Views/Console/ConsoleRowView.h"
+#include "Views/Console/ConsoleItemView.h"
+#include "Views/Console/ConsoleTranscript.h"
+#include "Views/Console/PlotThumbnail.h"
+#include "Views/Inspector/InspectorTabBar.h"
+#include "Views/Inspector/InspectorView.h"
+#include "Views/Plots/PlotsPane.h"
+#include "Views/Plots/PlotStripThumbnail.h"
+#include "Views/Console/BusySpinner.h"
+#include "Views/Plots/PlotArea.h"
+#include "Views/Plots/PlotCard.h"
+#include "Views/Window/SessionDetails.h"
+
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+using test::pumpEvents;
+using test::waitUntil;
+
+namespace {
+
+struct PlotFixture {
+    QTemporaryDir folder;
+    Preferences preferences{folder.filePath(QStringLiteral("preferences.json"))};
+    std::unique_ptr<Workspace> workspace;
+    int files = 0;
+
+    PlotFixture()
+    {
+        preferences.registerDefaults();
+        Workspace::Services services;
+        services.historyFolder = folder.filePath(QStringLiteral("History"));
+        services.findR = [](const QString &) { return std::nullopt; };
+        workspace = std::make_unique<Workspace>(preferences, services);
+    }
+
+    PlotStore &plots() { return workspace->plots(); }
+
+    // A drawing of `width` × `height` points at scale 2: a small chart.
+    QUrl drawing(int width, int height)
+    {
+        QImage image(width * 2, height * 2, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setPen(QPen(Qt::black, 2));
+        painter.drawRect(image.rect().adjusted(60, 40, -40, -60));
+        painter.setBrush(QColor(0, 122, 255));
+        for (int i = 0; i < 12; ++i)
+            painter.drawEllipse(QPointF(80 + i * (image.width() - 160) / 12.0, image.height() - 80 - (i * i % 7) * 30), 6, 6);
+        painter.end();
+        image.setDotsPerMeterX(5669);
+        image.setDotsPerMeterY(5669);
+        const QString path = folder.filePath(QStringLiteral("page-%1.png").arg(++files));
+        EXPECT_TRUE(image.save(path));
+        return QUrl::fromLocalFile(path);
+    }
+
+    void addPages(int count, int width = 400, int height = 300)
+    {
+        const qint64 first = plots().pages().isEmpty() ? 1 : plots().pages().last().id + 1;
+        for (int i = 0; i < count; ++i)
+            plots().update(first + i, drawing(width, height), false, std::nullopt);
+    }
+};
+
+} // namespace
+
+TEST(InspectorView, BadgeTabsAndPanes)
+{
+    PlotFixture f;
+    InspectorView view(*f.workspace);
+    view.resize(420, 600);
+    view.show();
+    InspectorTabBar *bar = view.tabBar();
+    EXPECT_EQ(bar->badgeText(), QString());
+    f.addPages(1);
+    EXPECT_EQ(bar->badgeText(), QStringLiteral("1"));
+    for (int i = 0; i < 119; ++i)
+        f.plots().update(100 + i, QUrl::fromLocalFile(f.folder.filePath("none.png")), false, std::nullopt);
+    EXPECT_EQ(bar->badgeText(), QStringLiteral("120"));
+
+    // The selected tab's click rebuilds nothing.
+    QWidget *pane = view.pane();
+    ASSERT_NE(qobject_cast<PlotsPane *>(pane), nullptr);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->buttonRect(InspectorTab::Plots).center().toPoint());
+    EXPECT_EQ(view.pane(), pane);
+    // Another tab's click destroys the pane; Help has none yet.
+    QPointer<QWidget> gone = pane;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->buttonRect(InspectorTab::Help).center().toPoint());
+    EXPECT_EQ(f.workspace->viewState().inspectorTab(), InspectorTab::Help);
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_EQ(view.pane(), nullptr);
+    f.workspace->viewState().setInspectorTab(InspectorTab::Plots);
+    EXPECT_NE(qobject_cast<PlotsPane *>(view.pane()), nullptr);
+}
+
+TEST(PlotsPane, PagerStripAndSpinner)
+{
+    PlotFixture f;
+    PlotsPane pane(*f.workspace);
+    pane.resize(420, 600);
+    pane.show();
+    EXPECT_TRUE(pane.emptyState()->isVisible());
+    EXPECT_TRUE(pane.emptyState()->suggestions().isEmpty()) << "R is not running";
+
+    f.addPages(1);
+    pumpEvents(10);
+    EXPECT_FALSE(pane.strip()->isVisible());
+    EXPECT_EQ(pane.counter()->text(), QStringLiteral("1 of 1"));
+    EXPECT_FALSE(pane.previousButton()->isEnabled());
+    EXPECT_FALSE(pane.nextButton()->isEnabled());
+    ASSERT_NE(pane.card(), nullptr);
+
+    f.addPages(2);
+    f.plots().setSelectedPage(1);
+    pumpEvents(10);
+    EXPECT_TRUE(pane.strip()->isVisible());
+    EXPECT_EQ(pane.thumbnails().size(), 3);
+    EXPECT_TRUE(pane.thumbnails()[0]->isSelected());
+    EXPECT_EQ(pane.counter()->text(), QStringLiteral("1 of 3"));
+    EXPECT_FALSE(pane.previousButton()->isEnabled());
+    EXPECT_TRUE(pane.nextButton()->isEnabled());
+    pane.nextButton()->click();
+    EXPECT_EQ(pane.counter()->text(), QStringLiteral("2 of 3"));
+    EXPECT_TRUE(pane.thumbnails()[1]->isSelected());
+    EXPECT_EQ(pane.card()->page(), 2);
+
+    f.plots().setSelectedPage(42);
+    EXPECT_NE(pane.spinner(), nullptr);
+    EXPECT_EQ(pane.counter()->text(), QStringLiteral("1 of 3"));
+    EXPECT_FALSE(pane.previousButton()->isEnabled());
+    EXPECT_FALSE(pane.nextButton()->isEnabled());
+
+    // Remove changes the store at once, without R.
+    f.plots().setSelectedPage(3);
+    pane.removeButton()->click();
+    EXPECT_EQ(f.plots().pages().size(), 2);
+    EXPECT_EQ(f.plots().selectedPage(), 2);
+}
+
+TEST(PlotsPane, RedrawsOnlyWhatIsNotDrawnAtTheSize)
+{
+    PlotFixture f;
+    f.addPages(1, 720, 540);
+    const PlotStore::Page *page = f.plots().page(1);
+    EXPECT_FALSE(PlotsPane::needsRedraw(page, QSizeF(720, 540)));
+    EXPECT_FALSE(PlotsPane::needsRedraw(page, QSizeF(720.4, 540)));
+    EXPECT_TRUE(PlotsPane::needsRedraw(page, QSizeF(728, 540)));
+    EXPECT_TRUE(PlotsPane::needsRedraw(nullptr, QSizeF(720, 540)));
+}
+
+TEST(PlotsPane, ReportsItsRoom)
+{
+    PlotFixture f;
+    PlotsPane pane(*f.workspace);
+    pane.resize(428, 652);
+    pane.show();
+    pumpEvents(10);
+    // With no plots the pane less 28 by 52.
+    EXPECT_EQ(f.workspace->lastPlotSize(), QSizeF(400, 600));
+    f.addPages(1);
+    pane.resize(628, 652);
+    pumpEvents(10);
+    const QSizeF room = pane.plotArea()->room();
+    EXPECT_EQ(f.workspace->lastPlotSize(), QSizeF(std::round(room.width() / 8) * 8, std::round(room.height() / 8) * 8));
+}
+
+TEST(PlotsPane, CopyImagePutsOnlyTheImage)
+{
+    PlotFixture f;
+    f.addPages(1);
+    PlotsPane pane(*f.workspace);
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    pane.copyImage(99);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+    pane.copyImage(1);
+    const QMimeData *data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->hasImage());
+    EXPECT_FALSE(data->hasText());
+    EXPECT_FALSE(data->hasUrls());
+}
+
+TEST(PlotThumbnail, SizesAndClick)
+{
+    const std::pair<QSizeF, QSizeF> sizes[] = {
+        {{480, 300}, {240, 150}}, {{300, 600}, {75, 150}}, {{120, 50}, {240, 100}}, {{1, 1}, {150, 150}}};
+    for (const auto &[image, shown] : sizes)
+        EXPECT_EQ(PlotThumbnail::fittedSize(image), shown) << image.width() << " x " << image.height();
+
+    PlotFixture f;
+    f.addPages(2, 480, 300);
+    f.workspace->viewState().setShowInspector(false);
+    f.workspace->viewState().setInspectorTab(InspectorTab::Viewer);
+    PlotThumbnail thumbnail(*f.workspace, 1);
+    EXPECT_EQ(thumbnail.shownSize(), QSize(240, 150));
+    EXPECT_EQ(thumbnail.toolTip(), QStringLiteral("Plot 1. Click to open it in the Plots pane."));
+    thumbnail.click();
+    EXPECT_TRUE(f.workspace->viewState().showInspector());
+    EXPECT_EQ(f.workspace->viewState().inspectorTab(), InspectorTab::Plots);
+    EXPECT_EQ(f.plots().selectedPage(), 1);
+    PlotThumbnail missing(*f.workspace, 9);
+    EXPECT_TRUE(missing.shownSize().isEmpty());
+}
+
+TEST(PlotThumbnail, TheConsoleRowFollowsTheStore)
+{
+    PlotFixture f;
+    f.addPages(1, 480, 300);
+    ConsoleModel &console = f.workspace->console();
+    console.begin(QStringLiteral("t1"), QStringLiteral("plot(cars)"), ExecOrigin::console());
+    console.append(ConsoleModel::Item::Plot{1});
+    console.flush();
+    console.finish(QStringLiteral("t1"), ExecResult());
+    ConsoleTranscript transcript(*f.workspace);
+    transcript.resize(600, 500);
+    transcript.show();
+    pumpEvents(30);
+    transcript.refreshNow();
+    const auto plotRowHeight = [&]() -> int {
+        for (ConsoleRowView *view : transcript.rowViews()) {
+            const auto *item = std::get_if<ConsoleModel::Item>(&view->row().part);
+            if (item && std::holds_alternative<ConsoleModel::Item::Plot>(item->kind))
+                return view->height();
+        }
+        return -1;
+    };
+    const int wide = plotRowHeight();
+    EXPECT_GE(wide, 150);
+    // A new drawing at another aspect: taller.
+    f.plots().update(1, f.drawing(300, 600), false, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return plotRowHeight() != wide; }));
+    EXPECT_GT(transcript.contentHeight(), 150);
+    // A cleared history takes the picture's room away.
+    f.plots().reset();
+    ASSERT_TRUE(waitUntil([&] { return plotRowHeight() == 0; }));
+}
+
+TEST(SessionDetails, CountsThePlots)
+{
+    PlotFixture f;
+    SessionDetails details(*f.workspace, [] {});
+    const auto count = [&]() -> QString {
+        const QList<QLabel *> labels = details.findChildren<QLabel *>();
+        for (qsizetype i = 0; i + 1 < labels.size(); ++i) {
+            if (labels[i]->text() == QStringLiteral("Plots"))
+                return labels[i + 1]->text();
+        }
+        return QStringLiteral("none");
+    };
+    EXPECT_EQ(count(), QStringLiteral("0"));
+    f.addPages(3);
+    EXPECT_EQ(count(), QStringLiteral("3"));
+}

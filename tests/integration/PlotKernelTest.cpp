@@ -1,0 +1,296 @@
+// The kernel's plot capture and plot requests through RSession on the real R:
+// the events each run reports, the images R writes and the geometry beside
+// them, decoded as the application decodes it.
+#include "LiveRSession.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <functional>
+#include <numeric>
+
+using namespace vesk;
+using vesk::test::LiveRSession;
+
+namespace {
+
+using Plot = SessionEvent::Plot;
+
+constexpr double plotWidth = 400;
+constexpr double plotHeight = 304;
+constexpr double plotScale = 2;
+
+// One R process for the whole table: page numbers keep counting up.
+class PlotKernel : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new QTemporaryDir;
+        s_r = new LiveRSession(s_dir->path());
+        s_r->ask(QStringLiteral("setPlotSize"), {RArgument(plotWidth), RArgument(plotHeight), RArgument(plotScale)});
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_r;
+        delete s_dir;
+    }
+
+    // The plot events of running `code`.
+    static QList<Plot> plotsOf(const QString &code)
+    {
+        s_r->events.clear();
+        const ExecResult result = s_r->run(code);
+        EXPECT_TRUE(result.ok) << code.toStdString();
+        return s_r->payloads<Plot>();
+    }
+
+    static QTemporaryDir *s_dir;
+    static LiveRSession *s_r;
+};
+
+QTemporaryDir *PlotKernel::s_dir = nullptr;
+LiveRSession *PlotKernel::s_r = nullptr;
+
+void expectImage(const QString &path, double width, double height, double scale)
+{
+    const QImage image(path);
+    ASSERT_FALSE(image.isNull()) << path.toStdString();
+    EXPECT_EQ(image.width(), int(std::lround(width * scale)));
+    EXPECT_EQ(image.height(), int(std::lround(height * scale)));
+    // R writes its resolution into the file: 72 dots per point-inch × scale.
+    EXPECT_NEAR(image.dotsPerMeterX() * 0.0254, 72 * scale, 0.5);
+}
+
+bool redNear(const QImage &image, QPointF pixel)
+{
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const QPoint at(int(std::floor(pixel.x())) + dx, int(std::floor(pixel.y())) + dy);
+            if (!image.rect().contains(at))
+                continue;
+            const QColor color = image.pixelColor(at);
+            if (color.red() > 200 && color.green() < 60 && color.blue() < 60)
+                return true;
+        }
+    }
+    return false;
+}
+
+struct Case {
+    const char *name;
+    const char *code;
+    std::function<void(const QList<Plot> &)> check;
+};
+
+TEST_F(PlotKernel, EachRunReportsItsPagesWithTheirGeometry)
+{
+    const Case cases[] = {
+        {"plot(cars)", "plot(cars)",
+         [](const QList<Plot> &plots) {
+             ASSERT_EQ(plots.size(), 1);
+             EXPECT_TRUE(plots[0].isNew);
+             expectImage(plots[0].file.toLocalFile(), plotWidth, plotHeight, plotScale);
+             ASSERT_TRUE(plots[0].geometry);
+             const PlotGeometry &g = *plots[0].geometry;
+             ASSERT_EQ(g.points().size(), 50);
+             const double speed[] = {4, 4, 7, 7, 8};
+             for (int i = 0; i < 5; ++i) {
+                 EXPECT_EQ(g.points()[i].x, speed[i]);
+                 EXPECT_EQ(g.points()[i].index, i + 1);
+             }
+             EXPECT_EQ(g.points().last().x, 25);
+             EXPECT_EQ(g.points().last().y, 85);
+             EXPECT_EQ(g.points().last().index, 50);
+             EXPECT_EQ(g.seriesCount(), 1);
+             EXPECT_EQ(g.window().x, PlotSpan(4, 25));
+             EXPECT_EQ(g.xAxis().kind(), PlotGeometry::Axis::Kind::Numeric);
+             EXPECT_EQ(g.yAxis().kind(), PlotGeometry::Axis::Kind::Numeric);
+             EXPECT_TRUE(g.zoomable());
+             EXPECT_FALSE(g.pointsTruncated());
+         }},
+        {"a red point lands where the geometry says", "plot(1:10, (1:10)^2); points(5, 50, col = \"red\", pch = 19)",
+         [](const QList<Plot> &plots) {
+             ASSERT_EQ(plots.size(), 1);
+             ASSERT_TRUE(plots[0].geometry);
+             const QImage image(plots[0].file.toLocalFile());
+             ASSERT_FALSE(image.isNull());
+             const std::optional<QPointF> at =
+                 plots[0].geometry->viewPoint(5, 50, QRectF(0, 0, image.width(), image.height()));
+             ASSERT_TRUE(at);
+             EXPECT_TRUE(redNear(image, *at)) << at->x() << ", " << at->y();
+         }},
+        {"hist", "hist(rnorm(1000))",
+         [](const QList<Plot> &plots) {
+             ASSERT_EQ(plots.size(), 1);
+             ASSERT_TRUE(plots[0].geometry);
+             const PlotGeometry &g = *plots[0].geometry;
+             EXPECT_TRUE(g.isHistogram());
+             EXPECT_FALSE(g.barsHorizontal());
+             ASSERT_GT(g.bars().size(), 3);
+             double total = 0;
+             for (qsizetype i = 0; i < g.bars().size(); ++i) {
+                 total += g.bars()[i].y1 - g.bars()[i].y0;
+                 if (i > 0)
+                     EXPECT_EQ(g.bars()[i].x0, g.bars()[i - 1].x1);
+             }
+             EXPECT_EQ(total, 1000);
+         }},
+        {"barplot", "barplot(c(a = 1, b = 2))",
+         [](const QList<Plot> &plots) {
+             ASSERT_EQ(plots.size(), 1);
+             ASSERT_TRUE(plots[0].geometry);
+             const PlotGeometry &g = *plots[0].geometry;
+             ASSERT_EQ(g.bars().size(), 2);
+             EXPECT_FALSE(g.isHistogram());
+             EXPECT_FALSE(g.barsHorizontal());
+             EXPECT_EQ(g.bars()[0].label, QStringLiteral("a"));
+             EXPECT_EQ(g.bars()[1].label, QStringLiteral("b"));
+             EXPECT_EQ(g.bars()[0].y1 - g.bars()[0].y0, 1);
+             EXPECT_EQ(g.bars()[1].y1 - g.bars()[1].y0, 2);
+         }},
+        {"horizontal barplot", "barplot(c(a = 1, b = 2), horiz = TRUE)",
+         [](const QList<Plot> &plots) {
+             ASSERT_EQ(plots.size(), 1);
+             ASSERT_TRUE(plots[0].geometry);
+             const PlotGeometry &g = *plots[0].geometry;
+             ASSERT_EQ(g.bars().size(), 2);
+             EXPECT_TRUE(g.barsHorizontal());
+             EXPECT_EQ(g.bars()[1].label, QStringLiteral("b"));
+             EXPECT_EQ(g.bars()[1].x1 - g.bars()[1].x0, 2);
+         }},
+        {"boxplot", "boxplot(len ~ supp, data = ToothGrowth)",
+         [](const QList<Plot> &plots) {
+             ASSERT_EQ(plots.size(), 1);
+             ASSERT_TRUE(plots[0].geometry);
+             const PlotGeometry::Axis &x = plots[0].geometry->xAxis();
+             EXPECT_EQ(x.kind(), PlotGeometry::Axis::Kind::Category);
+             EXPECT_EQ(x.labels(), QStringList({"OJ", "VC"}));
+             EXPECT_TRUE(x.isDiscrete());
+         }},
+        {"log axis", "plot(cars, log = \"y\")",
+         [](const QList<Plot> &plots) {
+             ASSERT_EQ(plots.size(), 1);
+             ASSERT_TRUE(plots[0].geometry);
+             const PlotGeometry &g = *plots[0].geometry;
+             EXPECT_TRUE(g.yLog());
+             EXPECT_FALSE(g.xLog());
+             // The window in data units, "usr" in logarithms.
+             EXPECT_EQ(g.window().y, PlotSpan(2, 120));
+             EXPECT_LT(g.usrY().to, std::log10(120) + 0.2);
+             EXPECT_GT(g.usrY().to, std::log10(120));
+         }},
+        {"an addition redraws the same page", "abline(h = 1)",
+         [](const QList<Plot> &plots) {
+             ASSERT_EQ(plots.size(), 1);
+             EXPECT_FALSE(plots[0].isNew);
+         }},
+        {"no drawing reports nothing", "x <- 1", [](const QList<Plot> &plots) { EXPECT_TRUE(plots.isEmpty()); }},
+        {"three pages", "for (i in 1:3) plot(i)",
+         [](const QList<Plot> &plots) {
+             ASSERT_EQ(plots.size(), 3);
+             for (int i = 0; i < 3; ++i)
+                 EXPECT_TRUE(plots[i].isNew);
+             EXPECT_EQ(plots[1].page, plots[0].page + 1);
+             EXPECT_EQ(plots[2].page, plots[1].page + 1);
+             EXPECT_NE(plots[0].file, plots[1].file);
+         }},
+        {"several figures have no geometry", "par(mfrow = c(1, 2)); plot(1); plot(2); par(mfrow = c(1, 1))",
+         [](const QList<Plot> &plots) {
+             ASSERT_EQ(plots.size(), 1);
+             EXPECT_FALSE(plots[0].geometry);
+             EXPECT_TRUE(QFileInfo::exists(plots[0].file.toLocalFile()));
+         }},
+        {"at most 10,000 points", "plot(rnorm(2e4))",
+         [](const QList<Plot> &plots) {
+             ASSERT_EQ(plots.size(), 1);
+             ASSERT_TRUE(plots[0].geometry);
+             EXPECT_EQ(plots[0].geometry->points().size(), 10000);
+             EXPECT_TRUE(plots[0].geometry->pointsTruncated());
+         }},
+        {"a user's own device", "f <- file.path(getwd(), \"out.png\"); png(f); plot(1); invisible(dev.off())",
+         [](const QList<Plot> &plots) {
+             EXPECT_TRUE(plots.isEmpty());
+             EXPECT_TRUE(QFileInfo::exists(s_dir->filePath("out.png")));
+         }},
+        {"a closed capture device", "invisible(dev.off()); plot(1)",
+         [](const QList<Plot> &plots) {
+             ASSERT_EQ(plots.size(), 1);
+             EXPECT_TRUE(plots[0].isNew);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.check(plotsOf(QString::fromUtf8(c.code)));
+    }
+    // Nothing lands in the project.
+    EXPECT_FALSE(QFileInfo::exists(s_dir->filePath("Rplots.pdf")));
+}
+
+TEST_F(PlotKernel, RenderRemoveAndClear)
+{
+    const QList<Plot> drawn = plotsOf(QStringLiteral("hist(rnorm(1000))"));
+    ASSERT_EQ(drawn.size(), 1);
+    const qint64 page = drawn[0].page;
+
+    const Result<JSONValue> render = s_r->ask(QStringLiteral("renderPlot"),
+                                              {RArgument(page), RArgument(400.0), RArgument(304.0), RArgument(2.0)},
+                                              {{"xlim", RArgument::null()}, {"ylim", RArgument::null()}});
+    ASSERT_TRUE(render.has_value()) << render.error().message.toStdString();
+    const std::optional<QString> file = (*render)["file"].string();
+    ASSERT_TRUE(file);
+    expectImage(*file, 400, 304, 2);
+    EXPECT_NE(*file, drawn[0].file.toLocalFile());
+
+    const Result<JSONValue> zoomed =
+        s_r->ask(QStringLiteral("renderPlot"), {RArgument(page), RArgument(400.0), RArgument(304.0), RArgument(2.0)},
+                 {{"xlim", RArgument(QList<double>{-1, 1})}, {"ylim", RArgument::null()}});
+    ASSERT_TRUE(zoomed.has_value());
+    const std::optional<PlotGeometry> geometry = PlotGeometry::fromJson((*zoomed).find(u"info"));
+    ASSERT_TRUE(geometry);
+    EXPECT_EQ(geometry->window().x, PlotSpan(-1, 1));
+    // R's 4 % extension of the window.
+    EXPECT_NEAR(geometry->usrX().from, -1.08, 1e-9);
+    EXPECT_NEAR(geometry->usrX().to, 1.08, 1e-9);
+
+    const Result<JSONValue> unknown = s_r->ask(QStringLiteral("renderPlot"),
+                                               {RArgument(qint64(987654)), RArgument(400.0), RArgument(304.0), RArgument(2.0)},
+                                               {{"xlim", RArgument::null()}, {"ylim", RArgument::null()}});
+    EXPECT_FALSE(unknown.has_value());
+
+    // Removing deletes the page's files; drawing it is then an error.
+    const QString folder = QFileInfo(*file).path();
+    const auto pageFiles = [&] {
+        return QDir(folder).entryList({QStringLiteral("page-%1-*.png").arg(page)}, QDir::Files);
+    };
+    EXPECT_FALSE(pageFiles().isEmpty());
+    EXPECT_TRUE(s_r->ask(QStringLiteral("removePlot"), {RArgument(page)}).has_value());
+    EXPECT_TRUE(pageFiles().isEmpty());
+    EXPECT_FALSE(s_r->ask(QStringLiteral("renderPlot"), {RArgument(page), RArgument(400.0), RArgument(304.0), RArgument(2.0)},
+                          {{"xlim", RArgument::null()}, {"ylim", RArgument::null()}})
+                     .has_value());
+
+    // Clearing removes every file, and page numbers keep counting up.
+    const QList<Plot> more = plotsOf(QStringLiteral("plot(1); plot(2)"));
+    ASSERT_EQ(more.size(), 2);
+    EXPECT_TRUE(s_r->ask(QStringLiteral("clearPlots")).has_value());
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+    const QList<Plot> after = plotsOf(QStringLiteral("plot(3)"));
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_GT(after[0].page, more[1].page);
+    EXPECT_TRUE(after[0].isNew);
+}
+
+TEST_F(PlotKernel, SetPlotSizeSizesTheNextDrawings)
+{
+    s_r->ask(QStringLiteral("setPlotSize"), {RArgument(240.0), RArgument(160.0), RArgument(1.0)});
+    const QList<Plot> plots = plotsOf(QStringLiteral("plot(1)"));
+    s_r->ask(QStringLiteral("setPlotSize"), {RArgument(plotWidth), RArgument(plotHeight), RArgument(plotScale)});
+    ASSERT_EQ(plots.size(), 1);
+    expectImage(plots[0].file.toLocalFile(), 240, 160, 1);
+}
+
+} // namespace
