@@ -338,11 +338,13 @@ void Workspace::submitConsole()
     m_historyCursor.reset();
     if (!debugging && !waiting) {
         run(text, ExecOrigin::console(), std::nullopt, 1);
+        emit consoleSubmitted();
         return;
     }
     if (debugging && !text.isEmpty() && (m_history.isEmpty() || m_history.last().code != text))
         appendHistory(text, QStringLiteral("debugger"));
     m_session.sendRaw(text);
+    emit consoleSubmitted();
 }
 
 std::optional<QString> Workspace::consoleHistory(HistoryDirection direction)

@@ -106,6 +106,11 @@ void DocumentArea::selectionChanged()
     content->show();
     refreshDiskBar();
     refreshGoToLine();
+    // A script just shown (new, opened, chosen or next after a close) takes
+    // the keys; the focus would otherwise stay on a deleted editor's
+    // successor in the tab chain, or on nothing.
+    if (m_scriptEditor && isVisible())
+        m_scriptEditor->setFocus(Qt::OtherFocusReason);
 }
 
 void DocumentArea::refreshDiskBar()

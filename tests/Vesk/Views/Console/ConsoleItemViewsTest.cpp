@@ -390,3 +390,40 @@ TEST(Workspace, FocusConsoleFocusesTheInputOnlyOnScreen)
     f.workspace->focusConsole();
     EXPECT_TRUE(f.workspace->consoleController().session()->textView()->hasFocus());
 }
+
+namespace {
+
+// The mean lightness of the drawn pixels of a button's icon.
+int inkLightness(QToolButton *button)
+{
+    const QImage image = button->icon().pixmap(QSize(13, 13)).toImage();
+    qint64 sum = 0;
+    qint64 count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > 128) {
+                sum += pixel.lightness();
+                ++count;
+            }
+        }
+    return count ? int(sum / count) : -1;
+}
+
+} // namespace
+
+TEST(DebugBar, ItsSymbolsFollowALiveAppearanceChange)
+{
+    ConsoleFixture f;
+    AppAppearances::apply(AppAppearance::Light);
+    DebugBar bar(*f.workspace);
+    bar.show();
+    QCoreApplication::processEvents();
+    for (QToolButton *button : bar.buttons())
+        EXPECT_LT(inkLightness(button), 110) << button->accessibleName().toStdString();
+    AppAppearances::apply(AppAppearance::Dark);
+    QCoreApplication::processEvents();
+    for (QToolButton *button : bar.buttons())
+        EXPECT_GT(inkLightness(button), 150) << button->accessibleName().toStdString();
+    AppAppearances::apply(AppAppearance::Light);
+}

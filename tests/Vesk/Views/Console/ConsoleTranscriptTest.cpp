@@ -261,3 +261,23 @@ TEST(ConsoleTranscript, AnOpenedTracebackGrowsItsRowToShowEveryCall)
     settle(s.transcript);
     EXPECT_EQ(row->height(), folded);
 }
+
+TEST(ConsoleTranscript, ASubmittedLineBringsTheEndBackAlsoAtTheDebuggerPrompt)
+{
+    Shown s;
+    s.fill(30);
+    s.cell(QStringLiteral("f(1)"), lines(3), ConsoleModel::Cell::State::Running);
+    settle(s.transcript);
+    s.workspace->session().setStatus(RSession::Status::debugging(1));
+    s.bar()->setValue(0);
+    ASSERT_FALSE(s.transcript.followsOutput());
+
+    // The answer joins the running cell: no new cell to turn following on.
+    s.workspace->setConsoleInput(QStringLiteral("x"));
+    s.workspace->submitConsole();
+    s.console().append(Item::Output{QStringLiteral("[1] 42\n")});
+    s.console().flush();
+    settle(s.transcript);
+    EXPECT_TRUE(s.transcript.followsOutput());
+    EXPECT_EQ(s.bar()->value(), s.bar()->maximum());
+}
