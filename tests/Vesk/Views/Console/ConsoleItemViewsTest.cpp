@@ -22,11 +22,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -426,4 +428,59 @@ TEST(DebugBar, ItsSymbolsFollowALiveAppearanceChange)
     for (QToolButton *button : bar.buttons())
         EXPECT_GT(inkLightness(button), 150) << button->accessibleName().toStdString();
     AppAppearances::apply(AppAppearance::Light);
+}
+
+TEST(ConsoleCellHeader, FileLabelsShareOneRightEdgeInEveryState)
+{
+    ConsoleFixture f;
+    const ExecOrigin origin = ExecOrigin::editor(QStringLiteral("analysis.R"));
+    QList<int> edges;
+    f.console().begin(QStringLiteral("r"), QStringLiteral("Sys.sleep(9)"), origin);
+    for (int state = 0; state < 3; ++state) {
+        ConsoleCellHeader header(*f.workspace);
+        if (state == 1) {
+            f.console().finish(QStringLiteral("r"), ExecResult{});
+        } else if (state == 2) {
+            f.console().begin(QStringLiteral("i"), QStringLiteral("loop()"), origin);
+            ExecResult interrupted;
+            interrupted.interrupted = true;
+            f.console().finish(QStringLiteral("i"), interrupted);
+        }
+        header.setCell(f.console().cells().last(), 12.5);
+        header.resize(500, header.sizeHint().height());
+        header.show();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(header.origin()->isVisible());
+        edges.append(header.origin()->mapTo(&header, QPoint(header.origin()->width(), 0)).x());
+    }
+    EXPECT_EQ(edges[1], edges[0]);
+    EXPECT_EQ(edges[2], edges[0]);
+}
+
+TEST(ConsoleInput, TheEmptyFocusedFieldPaintsThePlaceholderOfTheStatusNow)
+{
+    ConsoleFixture f;
+    QApplication::setCursorFlashTime(0);
+    ConsoleInput input(*f.workspace, 12.5);
+    input.resize(600, 60);
+    input.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&input));
+    input.activateWindow();
+    EditorSession *session = input.editor()->session();
+    ASSERT_NE(session, nullptr);
+    session->textView()->setFocus();
+    // What the window shows: the backing store, not a fresh rendering.
+    const auto onScreen = [&] {
+        test::pumpEvents(20);
+        return input.screen()->grabWindow(input.winId()).toImage();
+    };
+    const QImage idle = onScreen();
+    f.workspace->session().setStatus(RSession::Status::busy());
+    const QImage busy = onScreen();
+    EXPECT_EQ(session->textView()->placeholderText(), QStringLiteral("R is busy. Code you enter now will run next."));
+    EXPECT_NE(busy, idle);
+    f.workspace->session().setStatus(RSession::Status::idle());
+    EXPECT_EQ(session->textView()->placeholderText(), QStringLiteral("Run R code"));
+    EXPECT_EQ(onScreen(), idle);
+    test::saveScreen(input, QStringLiteral("console-input-after-run"));
 }
