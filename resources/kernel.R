@@ -443,6 +443,12 @@ local({
             }
             on.exit(values[] <- list(NULL))
         }
+        # A function that only gained or lost our breakpoints' traces is
+        # unchanged to the user. Traced functions are S4 objects, few here.
+        if (length(values)) {
+            s4 <- which(vapply(values, isS4, NA, USE.NAMES = FALSE))
+            for (i in s4) values[[i]] <- untraced(values[[i]])
+        }
         n <- length(names)
         keys <- list(type = integer(n), len = rep(NA_real_, n), active = active,
                      ptr = vector("list", n), fp = vector("list", n), classed = logical(n), fun = logical(n),
