@@ -60,6 +60,9 @@ std::optional<QString> DocumentPlatform::runSavePanel(const SavePanel &panel)
     QFileDialog dialog(nullptr, QString(), panel.folder.value_or(QString()));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    // Qt's own dialog, which takes the application's palette: a desktop's
+    // dialog would stay light in the dark appearance.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setNameFilters(saveFilters);
     const QString suffix = QFileInfo(panel.name).suffix();
@@ -77,14 +80,15 @@ std::optional<QString> DocumentPlatform::runSavePanel(const SavePanel &panel)
 
 QStringList DocumentPlatform::runOpenPanel(const std::optional<QString> &folder)
 {
-    return QFileDialog::getOpenFileNames(nullptr, QString(), folder.value_or(QString()));
+    return QFileDialog::getOpenFileNames(nullptr, QString(), folder.value_or(QString()), QString(), nullptr,
+                                         QFileDialog::DontUseNativeDialog);
 }
 
 std::optional<QString> DocumentPlatform::runFolderPanel(const FolderPanel &panel)
 {
     QFileDialog dialog(nullptr, panel.message, panel.folder.value_or(QString()));
     dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setLabelText(QFileDialog::Accept, panel.button);
     dialog.setWindowModality(Qt::ApplicationModal);
