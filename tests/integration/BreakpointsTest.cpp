@@ -213,8 +213,14 @@ TEST(Breakpoints, ASourceStopsAtTopLevelLinesAndInItsOwnFunctionsAndStepsLineByL
     // outermost first.
     workspace.sendDebuggerCommand(QStringLiteral("n"));
     ASSERT_TRUE(pausedAt(6));
-    ASSERT_TRUE(test::waitUntil([&] { return workspace.debug()->frames.size() == 2; }, 30000));
-    EXPECT_EQ(workspace.debug()->frames.first().call, QStringLiteral("f(a)"));
+    const auto calls = [&] {
+        QStringList texts;
+        for (const RFrame &frame : workspace.debug()->frames)
+            texts.append(frame.call);
+        return texts;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return calls().size() == 2; }, 30000)) << calls().join(u'|').toStdString();
+    EXPECT_EQ(calls().first(), QStringLiteral("f(a)"));
     EXPECT_EQ(DebugBar::location(workspace.debug()), QStringLiteral("Paused in g(x) \u00B7 nested.R:6"));
     EXPECT_EQ(workspace.session().status(), RSession::Status::debugging(1));
 

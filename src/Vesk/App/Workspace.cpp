@@ -343,6 +343,10 @@ void Workspace::submitConsole()
     }
     if (debugging && !text.isEmpty() && (m_history.isEmpty() || m_history.last().code != text))
         appendHistory(text, QStringLiteral("debugger"));
+    // A step or an answer at the browser's prompt may move it: the next
+    // prompt asks for the frames again.
+    if (debugging)
+        m_lastDebugLevel.reset();
     m_session.sendRaw(text);
     emit consoleSubmitted();
 }

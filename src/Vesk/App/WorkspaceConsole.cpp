@@ -56,8 +56,11 @@ void Workspace::rerunWithDebugger(const QString &code)
 
 void Workspace::sendDebuggerCommand(const QString &command)
 {
-    if (m_session.status().kind() == RSession::Status::Kind::Debugging)
-        m_session.sendRaw(command);
+    if (m_session.status().kind() != RSession::Status::Kind::Debugging)
+        return;
+    // The next prompt may be another frame or line: its state is asked for.
+    m_lastDebugLevel.reset();
+    m_session.sendRaw(command);
 }
 
 void Workspace::consoleResized(qreal width, qreal fontSize)

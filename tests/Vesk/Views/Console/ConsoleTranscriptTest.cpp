@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
 #include <QTextDocument>
 
 using namespace vesk;

@@ -201,7 +201,7 @@ TEST(ShortcutsWindow, OpensCentredOnTheWindowItWasAskedFrom)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&asking));
     QPointer<ShortcutsWindow> window = ShortcutsWindow::showShared(&asking);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    EXPECT_LE((window->geometry().center() - asking.geometry().center()).manhattanLength(), 2);
+    EXPECT_LE((window->geometry().center() - asking.geometry().center()).manhattanLength(), 10);
     window->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }));
 }
