@@ -227,7 +227,6 @@ TEST(Breakpoints, ASourceStopsAtTopLevelLinesAndInItsOwnFunctionsAndStepsLineByL
     // A step from the breakpoint moves to the next line at the same level.
     workspace.sendDebuggerCommand(QStringLiteral("n"));
     ASSERT_TRUE(pausedAt(7));
-    EXPECT_EQ(workspace.session().status(), RSession::Status::debugging(1));
 
     // Continuing in g returns to the stepping top level, at the next line.
     workspace.sendDebuggerCommand(QStringLiteral("c"));

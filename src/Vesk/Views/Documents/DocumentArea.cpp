@@ -9,6 +9,7 @@
 #include "Views/Documents/JumpBar.h"
 #include "Views/Documents/ScriptEditor.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -109,8 +110,14 @@ void DocumentArea::selectionChanged()
     // A script just shown (new, opened, chosen or next after a close) takes
     // the keys; the focus would otherwise stay on a deleted editor's
     // successor in the tab chain, or on nothing.
-    if (m_scriptEditor && isVisible())
-        m_scriptEditor->setFocus(Qt::OtherFocusReason);
+    // Once its editor has made its text view, which happens as it shows.
+    if (m_scriptEditor && isVisible()) {
+        QPointer<ScriptEditor> editor = m_scriptEditor;
+        QTimer::singleShot(0, editor, [editor] {
+            if (editor)
+                editor->setFocus(Qt::OtherFocusReason);
+        });
+    }
 }
 
 void DocumentArea::refreshDiskBar()
