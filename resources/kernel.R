@@ -153,6 +153,13 @@ local({
         if (nchar(text) > 200L) paste0(substr(text, 1L, 200L), "\u2026") else text
     }
 
+    # A function with our breakpoints' traces is, to the user, the function
+    # they defined.
+    untraced <- function(x) {
+        if (is.function(x) && isS4(x) && inherits(x, "functionWithTrace")) attr(x, "original", exact = TRUE)
+        else x
+    }
+
     kindOf <- function(x) {
         if (is.data.frame(x) || is.matrix(x)) "data"
         else if (is.function(x)) "function"
@@ -178,7 +185,7 @@ local({
             return(list(name = u(name), kind = u("other"), class = character()))
         x <- NULL
         tryCatch({
-            x <- get(name, envir = env, inherits = FALSE)
+            x <- untraced(get(name, envir = env, inherits = FALSE))
             NULL
         }, error = returnNull)
         size <- NULL
@@ -292,7 +299,7 @@ local({
         on.exit(listing$scratch <- NULL)
         for (i in seq_along(names))
             tryCatch({
-                listing$scratch[[i]] <- get(names[i], envir = env, inherits = FALSE)
+                listing$scratch[[i]] <- untraced(get(names[i], envir = env, inherits = FALSE))
                 NULL
             }, error = returnNull)
         listing$scratch
@@ -435,6 +442,12 @@ local({
                 }
             }
             on.exit(values[] <- list(NULL))
+        }
+        # A function that only gained or lost our breakpoints' traces is
+        # unchanged to the user. Traced functions are S4 objects, few here.
+        if (length(values)) {
+            s4 <- which(vapply(values, isS4, NA, USE.NAMES = FALSE))
+            for (i in s4) values[[i]] <- untraced(values[[i]])
         }
         n <- length(names)
         keys <- list(type = integer(n), len = rep(NA_real_, n), active = active,
@@ -811,6 +824,17 @@ local({
     }
 
     evalTop <- function(expr) {
+        # A script with breakpoints is sourced by the kernel, so that its
+        # top-level lines stop too.
+        script <- stoppingSource(expr)
+        if (!is.null(script)) return(sourceStopping(script))
+        state$evalBase <- sys.nframe()
+        eval(expr, globalenv())
+    }
+
+    # One top-level expression of a script sourced with breakpoints; the
+    # same frames as evalTop, so that tracebacks start at the user's code.
+    evalStep <- function(expr) {
         state$evalBase <- sys.nframe()
         eval(expr, globalenv())
     }
@@ -835,6 +859,15 @@ local({
             calls <- calls[-length(calls)]
         if (isTRUE(state$debugOnError) && length(calls) > 0L && interactive()) {
             target <- state$evalBase + 2L + length(calls)
+            # Where in that frame R stopped: the place of the call it made,
+            # reported as a breakpoint's stop is.
+            all <- sys.calls()
+            if (target < length(all)) {
+                ref <- attr(all[[target + 1L]], "srcref")
+                srcfile <- if (is.null(ref)) NULL else attr(ref, "srcfile")
+                if (!is.null(srcfile) && nzchar(srcfile$filename))
+                    cat("debug at ", srcfile$filename, "#", ref[[1L]], "\n", sep = "")
+            }
             # The browser reports the call it skips to: the failing frame's,
             # not the eval() that opens it there.
             eval(substitute(browser(skipCalls = skip), list(skip = 2L + sys.nframe() - target)), sys.frame(target))
@@ -1258,6 +1291,8 @@ local({
 
     # Answers the raw line sent at a browser prompt with the call stack and
     # the variables of the frame being browsed.
+    # The frames are in R's order: the outermost first, the one being
+    # browsed last.
     vesk$debugState <- function() {
         env <- parent.frame()
         calls <- sys.calls()
@@ -1265,7 +1300,31 @@ local({
         base <- state$evalBase
         if (!is.na(base) && length(calls) > base + 2L) calls <- calls[(base + 3L):length(calls)]
         else if (!is.na(base)) calls <- list()
-        emit("debug", calls = lapply(rev(calls), frameOf), vars = envObjects(env))
+        # Without the machinery that stopped R: a breakpoint's stop, or the
+        # handling of an error and the stop() that raised it.
+        machinery <- vapply(calls, function(call) {
+            head <- if (is.call(call)) call[[1L]] else NULL
+            identical(head, quote(.vesk$breakpointBrowse)) || identical(head, quote(.handleSimpleError)) ||
+                identical(head, quote(h))
+        }, logical(1))
+        if (any(machinery)) calls <- calls[seq_len(which(machinery)[1L] - 1L)]
+        while (length(calls) > 0L && is.call(calls[[length(calls)]]) &&
+               identical(calls[[length(calls)]][[1L]], quote(stop)))
+            calls <- calls[-length(calls)]
+        # At a top-level stop the prompt's own bindings go to the global
+        # environment, whose objects are the frame's.
+        if (identical(env, state$topStops)) {
+            keepTopBindings()
+            env <- globalenv()
+            calls <- list()
+        }
+        frames <- lapply(seq_along(calls), function(i) {
+            ref <- attr(calls[[i]], "srcref")
+            # The outermost call sits in the code itself.
+            if (is.null(ref) && i == 1L) ref <- state$topRef
+            frameOf(calls[[i]], ref)
+        })
+        emit("debug", calls = frames, vars = envObjects(env))
         invisible()
     }
 
@@ -1391,17 +1450,61 @@ local({
     # Breakpoints become traces of the functions of the global environment
     # whose source is the file. R 4.2 keeps one trace per function (a second
     # trace() replaces the first, and trace(at =) gives every step the same
-    # tracer), so each function is traced once with a tracer of its own in
+    # tracer), so each function is traced once with a stop of its own in
     # front of each breakpoint's step, re-traced when a line goes and
     # untraced when none is left. Sourcing the file again defines the
-    # functions anew without traces; the editor then sends the set again.
+    # functions anew without traces; the kernel arms them as the source
+    # defines them, and the editor then sends the set again.
     breakpointSets <- new.env(parent = emptyenv())
+    # The path of each set as the editor sent it, by normalised path.
+    breakpointPaths <- new.env(parent = emptyenv())
 
     # A breakpoint's browser prints only "Called from: …", so the location
-    # comes first, with the path exactly as the editor sent it.
+    # comes first, with the path exactly as the editor sent it. The value
+    # chooses the step's own expression in the stop's switch().
     vesk$breakpointHit <- function(path, line) {
         cat("debug at ", path, "#", line, "\n", sep = "")
+        1L
+    }
+
+    # The browser of a stop, in the frame of the step. Its "n" marks that
+    # frame as stepping and the caller of eval() too, so neither this
+    # function nor breakpointHit has a `{` body that the step would walk.
+    vesk$breakpointBrowse <- function(env = parent.frame())
+        if (identical(env, globalenv())) topBrowse() else eval(quote(browser(skipCalls = 3L)), env)
+
+    # At the top level the browser runs in an environment of its own over
+    # the global one: stepping marks the environment it browses, and a mark
+    # on the global environment would stop every later loop of the console.
+    # The stops' bindings are handed on to the global environment.
+    topStopsEnv <- function() {
+        if (is.null(state$topStops))
+            state$topStops <- new.env(parent = new.env(parent = globalenv()))
+        state$topStops
+    }
+    topBrowse <- function() eval(quote(browser(skipCalls = 2L)), topStopsEnv())
+    keepTopBindings <- function() {
+        env <- state$topStops
+        if (is.null(env)) return(invisible())
+        for (name in ls(env, all.names = TRUE)) {
+            assign(name, get(name, envir = env, inherits = FALSE), envir = globalenv())
+            rm(list = name, envir = env)
+        }
         invisible()
+    }
+
+    # A top-level line reached while stepping: the probe's `{` browses only
+    # while the stops' environment is marked, showing the line's text.
+    registerS3method("print", "veskStep", function(x, ...) {
+        cat(x[[1L]], "\n", sep = "")
+        invisible(x)
+    }, envir = baseenv())
+    probeIn <- function(probe, env) eval(probe, env)
+    probeStep <- function(ref) {
+        probe <- call("{", structure(list(paste(as.character(ref), collapse = "\n")), class = "veskStep"))
+        attr(probe, "srcref") <- list(ref, ref)
+        probeIn(probe, topStopsEnv())
+        keepTopBindings()
     }
 
     # The global functions as they are without traces, for finding lines.
@@ -1430,40 +1533,53 @@ local({
         steps
     }
 
-    # Used by trace() as its editor: a tracer of its own before each step,
-    # the deepest steps first so that wrapping one never moves another.
-    breakpointEditor <- function(path, steps) function(name, file, title) {
-        def <- name
-        code <- body(def)
+    # A stop in front of each step, the deepest steps first so that
+    # wrapping one never moves another. The step stays where it was in its
+    # `{`, so that "n" at the stop runs it and moves on to the next line.
+    armCode <- function(code, path, steps) {
         depth <- vapply(steps, function(s) length(s$at), integer(1))
         for (step in steps[order(-depth)]) {
-            tracer <- bquote({
-                .vesk$breakpointHit(.(path), .(step$line))
-                browser(skipCalls = 4L)
-            })
-            code[[step$at]] <- substitute({
-                .doTrace(TRACER)
-                EXPR
-            }, list(TRACER = tracer, EXPR = code[[step$at]]))
+            hit <- call("+", as.call(list(quote(.vesk$breakpointHit), path, as.integer(step$line))),
+                        quote(length(.vesk$breakpointBrowse())))
+            code[[step$at]] <- as.call(list(as.name("switch"), hit, code[[step$at]]))
         }
-        body(def) <- code
+        code
+    }
+    isStop <- function(e) is.call(e) && identical(e[[1L]], quote(switch)) && length(e) == 3L &&
+        is.call(e[[2L]]) && identical(e[[2L]][[1L]], quote(`+`)) && is.call(e[[2L]][[2L]]) &&
+        identical(e[[2L]][[2L]][[1L]], quote(.vesk$breakpointHit))
+    disarmCode <- function(e) {
+        if (!is.call(e)) return(e)
+        if (isStop(e)) return(disarmCode(e[[3L]]))
+        for (i in seq_along(e))
+            if (is.call(e[[i]])) e[[i]] <- disarmCode(e[[i]])
+        e
+    }
+    hasStops <- function(e) {
+        if (!is.call(e)) return(FALSE)
+        if (isStop(e)) return(TRUE)
+        for (i in seq_along(e))
+            if (is.call(e[[i]]) && hasStops(e[[i]])) return(TRUE)
+        FALSE
+    }
+
+    # Used by trace() as its editor.
+    breakpointEditor <- function(path, steps) function(name, file, title) {
+        def <- name
+        body(def) <- armCode(body(def), path, steps)
         def
     }
 
-    # Lines are 1-based; `clear` holds the lines just removed. Answers with
-    # the names of the functions that now stop.
-    request("setBreakpoints", function(path, lines, clear = integer(0)) {
-        if (!is.character(path) || length(path) != 1L || is.na(path) || !nzchar(path))
-            stop("The script must be named by its path.", call. = FALSE)
-        key <- normalizePath(path, mustWork = FALSE)
-        clean <- function(v) sort(unique(suppressWarnings(as.integer(v))[!is.na(suppressWarnings(as.integer(v)))]))
-        lines <- clean(lines)
+    # Traces the global functions of the script with its breakpoints;
+    # `clear` holds lines just removed. The names of the functions that stop.
+    armScript <- function(key, lines, clear = integer(0)) {
+        path <- get0(key, envir = breakpointPaths, inherits = FALSE, ifnotfound = key)
         previous <- if (exists(key, envir = breakpointSets, inherits = FALSE)) get(key, envir = breakpointSets) else integer(0)
         if (length(lines)) assign(key, lines, envir = breakpointSets)
         else if (length(previous)) rm(list = key, envir = breakpointSets)
         env <- untracedFunctions()
         steps <- breakpointSteps(key, lines, env)
-        touched <- unique(c(names(steps), names(breakpointSteps(key, setdiff(clean(c(previous, clear)), lines), env))))
+        touched <- unique(c(names(steps), names(breakpointSteps(key, setdiff(c(previous, clear), lines), env))))
         for (name in touched) {
             where <- globalenv()
             if (methods::is(get(name, envir = where, inherits = FALSE), "functionWithTrace"))
@@ -1473,7 +1589,92 @@ local({
                                        print = FALSE))
         }
         as.character(names(steps))
+    }
+
+    # Lines are 1-based; `clear` holds the lines just removed. Answers with
+    # the names of the functions that now stop.
+    request("setBreakpoints", function(path, lines, clear = integer(0)) {
+        if (!is.character(path) || length(path) != 1L || is.na(path) || !nzchar(path))
+            stop("The script must be named by its path.", call. = FALSE)
+        key <- normalizePath(path, mustWork = FALSE)
+        clean <- function(v) sort(unique(suppressWarnings(as.integer(v))[!is.na(suppressWarnings(as.integer(v)))]))
+        if (length(clean(lines))) assign(key, path, envir = breakpointPaths)
+        armScript(key, clean(lines), clean(clear))
     })
+
+    # A plain source() of a script that has breakpoints: file and encoding
+    # only, as written, with R's own source() the one called.
+    stoppingSource <- function(expr) {
+        if (!length(ls(breakpointSets)) || !is.call(expr) || !identical(expr[[1L]], quote(source)))
+            return(NULL)
+        if (!identical(get0("source", envir = globalenv(), mode = "function"), base::source)) return(NULL)
+        call <- tryCatch(match.call(base::source, expr), error = returnNull)
+        if (is.null(call)) return(NULL)
+        args <- as.list(call)[-1L]
+        if (!all(names(args) %in% c("file", "encoding"))) return(NULL)
+        file <- args$file
+        encoding <- if (is.null(args$encoding)) "unknown" else args$encoding
+        if (!is.character(file) || length(file) != 1L || is.na(file) || !is.character(encoding) ||
+            length(encoding) != 1L)
+            return(NULL)
+        key <- normalizePath(file, mustWork = FALSE)
+        lines <- get0(key, envir = breakpointSets, inherits = FALSE)
+        if (!length(lines) || !file.exists(key)) return(NULL)
+        list(file = file, key = key, encoding = encoding, lines = lines,
+             path = get0(key, envir = breakpointPaths, inherits = FALSE, ifnotfound = file))
+    }
+
+    # Sources the script one top-level expression at a time, as source()
+    # does: a breakpoint on an expression's first line stops before it, one
+    # further in stops in the code the expression runs or the function it
+    # defines. After a stop, "n" moves from line to line at the top level.
+    sourceStopping <- function(script) {
+        connection <- file(script$key, encoding = if (identical(script$encoding, "unknown")) "" else script$encoding)
+        text <- tryCatch(readLines(connection, warn = FALSE), finally = close(connection))
+        srcfile <- srcfilecopy(script$path, text, file.mtime(script$key), isFile = TRUE)
+        exprs <- parse(text = text, srcfile = srcfile, keep.source = TRUE)
+        refs <- attr(exprs, "srcref")
+        on.exit({
+            state$topStops <- NULL
+            # The stops written into the functions become their traces.
+            for (name in as.character(utils::lsf.str(globalenv(), all.names = TRUE))) {
+                fn <- get(name, envir = globalenv(), inherits = FALSE)
+                if (!methods::is(fn, "functionWithTrace") && hasStops(body(fn))) {
+                    ref <- attr(fn, "srcref")
+                    body(fn) <- disarmCode(body(fn))
+                    attr(fn, "srcref") <- ref
+                    assign(name, fn, envir = globalenv())
+                }
+            }
+            lines <- get0(script$key, envir = breakpointSets, inherits = FALSE)
+            if (length(lines)) tryCatch(armScript(script$key, lines), error = returnNull)
+        })
+        for (i in seq_along(exprs)) {
+            expr <- exprs[[i]]
+            ref <- refs[[i]]
+            first <- ref[[1L]]
+            inside <- script$lines[script$lines > first & script$lines <= ref[[3L]]]
+            if (length(inside)) {
+                scratch <- function() NULL
+                body(scratch) <- expr
+                attr(scratch, "srcref") <- ref
+                env <- new.env(parent = emptyenv())
+                assign("scratch", scratch, envir = env)
+                steps <- breakpointSteps(script$key, inside, env)$scratch
+                if (length(steps)) expr <- armCode(expr, script$path, steps)
+            }
+            if (first %in% script$lines) {
+                .vesk$breakpointHit(script$path, first)
+                topBrowse()
+                keepTopBindings()
+            } else {
+                probeStep(ref)
+            }
+            state$topRef <- ref
+            evalStep(expr)
+        }
+        invisible()
+    }
 
     # ---- Data views ------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include "R/RLiteral.h"
 #include "RunHelpers.h"
 #include "ScriptEditorHost.h"
+#include "Views/Console/DebugBar.h"
 
 #include <QDir>
 
@@ -160,5 +161,135 @@ TEST(Breakpoints, TheGutterStopsRInASourcedScript)
     ASSERT_TRUE(settled(*f.workspace));
     EXPECT_EQ(stops(), QList<int>{});
     EXPECT_EQ(ask(*f.workspace, QStringLiteral("cat(inherits(f, \"functionWithTrace\"))")), QStringLiteral("FALSE"));
+    f.workspace->shutDown();
+}
+
+namespace {
+
+const QByteArray nested = "f <- function(x) {\n" // 1
+                          "  y <- g(x)\n"        // 2
+                          "  y + 1\n"            // 3
+                          "}\n"                  // 4
+                          "g <- function(v) {\n" // 5
+                          "  w <- v * 2\n"       // 6
+                          "  w + 1\n"            // 7
+                          "}\n"                  // 8
+                          "a <- 1\n"             // 9
+                          "b <- f(a)\n"          // 10
+                          "d <- b + 1\n";        // 11
+
+} // namespace
+
+TEST(Breakpoints, ASourceStopsAtTopLevelLinesAndInItsOwnFunctionsAndStepsLineByLine)
+{
+    DocumentFixture f(true);
+    f.workspace->startR(false);
+    ASSERT_TRUE(settled(*f.workspace));
+    const QString file = f.write(QStringLiteral("scripts/nested.R"), nested);
+    const std::shared_ptr<EditorDocument> document = f.open(file);
+    ScriptEditorHost editor(*f.workspace, document);
+    // Armed before the functions exist: the Source itself arms them.
+    editor.clickGutter(10);
+    editor.clickGutter(6);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(settled(*f.workspace));
+
+    Workspace &workspace = *f.workspace;
+    const auto pausedAt = [&](qint64 line) {
+        return test::waitUntil(
+            [&] {
+                return workspace.session().status().kind() == RSession::Status::Kind::Debugging && workspace.debugger().debug() &&
+                       workspace.debugger().debug()->line == line && editor.session().debugLine() == line;
+            },
+            30000);
+    };
+    std::optional<ExecResult> result;
+    editor.source();
+    ASSERT_TRUE(pausedAt(10)) << "a top-level line stops the Source";
+    EXPECT_EQ(workspace.debugger().debug()->file, file);
+    EXPECT_EQ(DebugBar::location(workspace.debugger().debug()), QStringLiteral("Paused in nested.R:10"));
+
+    // "n" runs the line, which stops in g as it defined it, with the frames
+    // outermost first.
+    workspace.sendDebuggerCommand(QStringLiteral("n"));
+    ASSERT_TRUE(pausedAt(6));
+    const auto calls = [&] {
+        QStringList texts;
+        for (const RFrame &frame : workspace.debugger().debug()->frames)
+            texts.append(frame.call);
+        return texts;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return calls().size() == 2; }, 30000)) << calls().join(u'|').toStdString();
+    EXPECT_EQ(calls().first(), QStringLiteral("f(a)"));
+    EXPECT_EQ(DebugBar::location(workspace.debugger().debug()), QStringLiteral("Paused in g(x) \u00B7 nested.R:6"));
+    EXPECT_EQ(workspace.session().status(), RSession::Status::debugging(1));
+
+    // A step from the breakpoint moves to the next line at the same level.
+    workspace.sendDebuggerCommand(QStringLiteral("n"));
+    ASSERT_TRUE(pausedAt(7));
+
+    // Continuing in g returns to the stepping top level, at the next line.
+    workspace.sendDebuggerCommand(QStringLiteral("c"));
+    ASSERT_TRUE(pausedAt(11));
+    workspace.sendDebuggerCommand(QStringLiteral("c"));
+    ASSERT_TRUE(settled(workspace));
+    EXPECT_EQ(ask(workspace, QStringLiteral("cat(a, b, d)")), QStringLiteral("1 4 5"));
+
+    // The traces are internals: g stays a function, and later commands
+    // carry no change of it; a later loop at the top level does not stop.
+    for (const REnvObject &object : workspace.environment())
+        if (object.name == u"g")
+            EXPECT_EQ(object.kind, REnvObject::Kind::Function);
+    ask(workspace, QStringLiteral("for (i in 1:2) i"));
+    std::optional<ExecResult> later;
+    workspace.run(QStringLiteral("zz <- 1"), ExecOrigin::console(), std::nullopt, 1,
+                  [&later](const ExecResult &r) { later = r; });
+    ASSERT_TRUE(test::waitUntil([&] { return later.has_value(); }, 30000));
+    ASSERT_TRUE(settled(workspace));
+    QStringList changed;
+    for (const WorkspaceChange &change : workspace.console().cells().last().changes)
+        changed.append(change.name);
+    EXPECT_EQ(changed, QStringList{QStringLiteral("zz")});
+
+    // Called later from the console, g stops at its line again.
+    workspace.run(QStringLiteral("f(2)"), ExecOrigin::console(), std::nullopt, 1,
+                  [&result](const ExecResult &r) { result = r; });
+    ASSERT_TRUE(pausedAt(6));
+    workspace.sendDebuggerCommand(QStringLiteral("c"));
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }, 30000));
+    EXPECT_TRUE(result->ok);
+    f.workspace->shutDown();
+}
+
+TEST(Breakpoints, TheDebugRerunOfAnErrorMarksWhereRStopped)
+{
+    DocumentFixture f(true);
+    f.workspace->startR(false);
+    ASSERT_TRUE(settled(*f.workspace));
+    const QString file = f.write(QStringLiteral("errors.R"), "f <- function(x) {\n"
+                                                             "  y <- g(x)\n"
+                                                             "  y + 1\n"
+                                                             "}\n"
+                                                             "g <- function(v) {\n"
+                                                             "  w <- v * 2\n"
+                                                             "  stop(\"boom\")\n"
+                                                             "}\n"
+                                                             "f(1)\n");
+    const std::shared_ptr<EditorDocument> document = f.open(file);
+    ScriptEditorHost editor(*f.workspace, document);
+    Workspace &workspace = *f.workspace;
+    const QString code = QStringLiteral("source(") + RLiteral::string(file) + QStringLiteral(", encoding = \"UTF-8\")");
+    workspace.rerunWithDebugger(code);
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            return workspace.session().status().kind() == RSession::Status::Kind::Debugging && workspace.debugger().debug() &&
+                   workspace.debugger().debug()->line == 7 && !workspace.debugger().debug()->frames.isEmpty();
+        },
+        60000));
+    EXPECT_EQ(workspace.debugger().debug()->file, file);
+    EXPECT_EQ(DebugBar::location(workspace.debugger().debug()), QStringLiteral("Paused in g(x) \u00B7 errors.R:7"));
+    EXPECT_TRUE(test::waitUntil([&] { return editor.session().debugLine() == 7; }, 30000));
+    workspace.sendDebuggerCommand(QStringLiteral("Q"));
+    ASSERT_TRUE(settled(workspace));
     f.workspace->shutDown();
 }

@@ -16,9 +16,11 @@
 #include "Views/Window/WorkspaceToolbar.h"
 
 #include "WindowTestKit.h"
+#include "../Vesk/Screens.h"
 
 #include <QProcess>
 #include <QFile>
+#include <QLabel>
 
 #include <csignal>
 #include <QPushButton>
@@ -134,6 +136,12 @@ TEST(WindowLive, StartsROnceInTheProjectStopInterruptsAndTheCapsuleFollows)
     SessionDetails *details = capsule.details();
     ASSERT_NE(details, nullptr);
     EXPECT_TRUE(details->versionText().startsWith(QStringLiteral("R version 4.")));
+    // The whole version text shows, on as many lines as it needs.
+    QTest::qWait(0);
+    QLabel *version = details->versionLabel();
+    EXPECT_GE(version->height(), version->heightForWidth(version->width()));
+    EXPECT_LE(version->geometry().right(), details->contentsRect().right());
+    test::saveScreen(*details, QStringLiteral("session-details"));
     EXPECT_TRUE(details->processText().startsWith(QStringLiteral("Process ")));
     EXPECT_FALSE(details->interruptButton()->isEnabled());
     QTest::mouseClick(details->clearButton(), Qt::LeftButton);

@@ -7,6 +7,8 @@
 #include "Shell/VeskApp.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorSession.h"
+#include "Views/Console/ErrorCard.h"
+#include "Views/Console/TracebackFrameButton.h"
 #include "Views/Documents/DocumentArea.h"
 #include "Views/Documents/JumpBar.h"
 #include "Views/Documents/ScriptEditor.h"
@@ -133,6 +135,80 @@ TEST_P(WindowScreens, TypicalStates)
     ASSERT_TRUE(waitUntil([&] { return !palette->headers().isEmpty(); }));
     save(*window, QStringLiteral("window-palette") + suffix);
     workspace.viewState().setShowPalette(false);
+}
+
+// The error card with its traceback open, a Source stopped at a top-level
+// breakpoint and the debugger at a breakpoint in a nested call.
+TEST_P(WindowScreens, TracebackAndDebugger)
+{
+    const AppAppearance appearance = GetParam();
+    AppAppearances::apply(appearance);
+    const QString suffix = appearance == AppAppearance::Dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+
+    WindowTestKit kit;
+    const QString project = kit.mkdir(QStringLiteral("study"));
+    const QString errors = kit.write(QStringLiteral("study/errors.R"), "f <- function(x) {\n"
+                                                                        "  y <- g(x)\n"
+                                                                        "  y + 1\n"
+                                                                        "}\n"
+                                                                        "g <- function(v) {\n"
+                                                                        "  w <- v * 2\n"
+                                                                        "  stop(\"w is too small: \", w)\n"
+                                                                        "}\n"
+                                                                        "f(1)\n");
+    const QString steps = kit.write(QStringLiteral("study/steps.R"), "g <- function(v) {\n"
+                                                                      "  w <- v * 2\n"
+                                                                      "  w + 1\n"
+                                                                      "}\n"
+                                                                      "f <- function(x) g(x) + 1\n"
+                                                                      "a <- 1\n"
+                                                                      "b <- f(a)\n");
+    VeskApp::Options options;
+    options.services = kit.services(true);
+    options.terminate = [] {};
+    VeskApp app(kit.preferences, options);
+    WorkspaceWindow *window = app.launch({project, errors, steps});
+    window->resize(1280, 800);
+    Workspace &workspace = window->workspace();
+    const auto idle = [&] {
+        return waitUntil(
+            [&] { return workspace.session().status() == RSession::Status::idle() && !workspace.session().isExecuting(); },
+            60000);
+    };
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(waitUntil([&] { return workspace.documents().items().size() == 2; }));
+    const std::shared_ptr<EditorDocument> failing = workspace.documents().script(QUrl::fromLocalFile(errors));
+    const std::shared_ptr<EditorDocument> stepping = workspace.documents().script(QUrl::fromLocalFile(steps));
+    ASSERT_TRUE(failing && stepping);
+
+    workspace.documents().setSelectedID(failing->id());
+    workspace.source(failing);
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(waitUntil([&] { return !window->findChildren<ErrorCard *>().isEmpty(); }));
+    ErrorCard *card = window->findChildren<ErrorCard *>().last();
+    ASSERT_NE(card->traceToggle(), nullptr);
+    card->traceToggle()->click();
+    test::pumpEvents(200);
+    EXPECT_TRUE(card->frameButtons().last()->isVisible());
+    EXPECT_GE(card->height(), card->heightForWidth(card->width()));
+    save(*window, QStringLiteral("window-traceback-open") + suffix);
+
+    workspace.documents().setSelectedID(stepping->id());
+    workspace.toggleBreakpoint(7, stepping);
+    workspace.toggleBreakpoint(3, stepping);
+    ASSERT_TRUE(idle());
+    workspace.source(stepping);
+    const auto pausedAt = [&](qint64 line) {
+        return waitUntil([&] { return workspace.debugger().debug() && workspace.debugger().debug()->line == line; }, 60000);
+    };
+    ASSERT_TRUE(pausedAt(7));
+    save(*window, QStringLiteral("window-source-top-breakpoint") + suffix);
+    workspace.sendDebuggerCommand(QStringLiteral("n"));
+    ASSERT_TRUE(pausedAt(3));
+    ASSERT_TRUE(waitUntil([&] { return workspace.debugger().debug()->frames.size() == 2; }, 60000));
+    save(*window, QStringLiteral("window-nested-breakpoint") + suffix);
+    workspace.sendDebuggerCommand(QStringLiteral("c"));
+    ASSERT_TRUE(idle());
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, WindowScreens, testing::Values(AppAppearance::Light, AppAppearance::Dark),

@@ -85,8 +85,11 @@ void DebuggerState::rerunWithDebugger(const QString &code)
 void DebuggerState::sendDebuggerCommand(const QString &command)
 {
     RSession &session = m_workspace.session();
-    if (session.status().kind() == RSession::Status::Kind::Debugging)
-        session.sendRaw(command);
+    if (session.status().kind() != RSession::Status::Kind::Debugging)
+        return;
+    // The next prompt may be another frame or line: its state is asked for.
+    forgetLevel();
+    session.sendRaw(command);
 }
 
 } // namespace vesk

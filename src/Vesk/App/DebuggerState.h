@@ -35,6 +35,9 @@ public:
     // A browser command ("n", "s", "f", "c", "Q") as typed, only while R is
     // in its browser.
     void sendDebuggerCommand(const QString &command);
+    // A step or an answer at the browser's prompt may move it: the next
+    // prompt asks for the frames again.
+    void forgetLevel() { m_lastDebugLevel.reset(); }
 
     // After each of R's events: entering the browser asks R for its frames,
     // leaving it clears them.

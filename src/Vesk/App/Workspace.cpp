@@ -311,12 +311,16 @@ void Workspace::submitConsole()
     m_history->resetCursor();
     if (!debugging && !waiting) {
         run(text, ExecOrigin::console(), std::nullopt, 1);
+        emit consoleSubmitted();
         return;
     }
     const QList<HistoryEntry> &history = m_history->history();
     if (debugging && !text.isEmpty() && (history.isEmpty() || history.last().code != text))
         m_history->appendHistory(text, QStringLiteral("debugger"));
+    if (debugging)
+        m_debugger->forgetLevel();
     m_session.sendRaw(text);
+    emit consoleSubmitted();
 }
 
 void Workspace::loadHistory()

@@ -294,6 +294,8 @@ signals:
     // showHelp() asks for this page; the help pane opens it.
     void helpPageRequested(const QString &path);
     void consoleInputChanged();
+    // A line of the console input went to R, in whatever status.
+    void consoleSubmitted();
     void consoleAskModeChanged();
     void startupProblemChanged();
     void lastPlotSizeChanged();

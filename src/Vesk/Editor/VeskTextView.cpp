@@ -359,8 +359,13 @@ std::optional<QString> VeskTextView::placeholder() const
 void VeskTextView::setPlaceholder(const std::optional<QString> &placeholder)
 {
     const QString text = placeholder.value_or(QString());
-    if (text != placeholderText())
-        setPlaceholderText(text);
+    if (text == placeholderText())
+        return;
+    setPlaceholderText(text);
+    // Qt repaints only when it thinks the placeholder shows; the whole
+    // viewport is drawn again so that an empty field never keeps the old
+    // text.
+    viewport()->update();
 }
 
 // ---- geometry ----

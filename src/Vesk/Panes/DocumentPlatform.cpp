@@ -66,6 +66,9 @@ namespace {
 // Opens the dialog and hands over its first file, or none when cancelled.
 void openDialog(QFileDialog *dialog, QObject *context, DocumentPlatform::Chosen chosen)
 {
+    // Qt's own dialog, which takes the application's palette: a desktop's
+    // dialog would stay light in the dark appearance.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     const QPointer<QObject> guard(context);
@@ -105,6 +108,7 @@ void DocumentPlatform::runOpenPanel(const std::optional<QString> &folder, QObjec
     auto *dialog = new QFileDialog(nullptr, QString(), folder.value_or(QString()));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     const QPointer<QObject> guard(context);

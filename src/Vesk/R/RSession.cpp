@@ -775,18 +775,21 @@ void RSession::scanForDebugLocation(const QString &chunk)
     for (const QString &line : lines) {
         if (!line.startsWith(marker))
             continue;
+        // The last "#" with digits after it: a comment in the code that
+        // follows ("x <- 1 # note") is no line number.
         const QString rest = line.mid(marker.size());
-        const qsizetype hash = rest.lastIndexOf(QLatin1Char('#'));
-        if (hash < 0)
-            continue;
-        qsizetype end = hash + 1;
-        while (end < rest.size() && rest[end].isDigit())
-            ++end;
-        bool ok = false;
-        const qint64 number = rest.mid(hash + 1, end - hash - 1).toLongLong(&ok);
-        if (!ok)
-            continue;
-        m_pendingDebugLocation = std::pair(rest.left(hash), number);
+        for (qsizetype hash = rest.lastIndexOf(QLatin1Char('#')); hash >= 0;
+             hash = hash > 0 ? rest.lastIndexOf(QLatin1Char('#'), hash - 1) : -1) {
+            qsizetype end = hash + 1;
+            while (end < rest.size() && rest[end].isDigit())
+                ++end;
+            bool ok = false;
+            const qint64 number = rest.mid(hash + 1, end - hash - 1).toLongLong(&ok);
+            if (!ok)
+                continue;
+            m_pendingDebugLocation = std::pair(rest.left(hash), number);
+            break;
+        }
     }
 }
 

@@ -602,7 +602,7 @@ void VeskCommands::buildHelp(QMenuBar *bar)
 {
     QMenu *menu = bar->addMenu(QStringLiteral("&Help"));
     menu->menuAction()->setObjectName(QStringLiteral("helpMenu"));
-    add(menu, "keyboardShortcuts", "Keyboard Shortcuts", std::nullopt, [] { ShortcutsWindow::showShared(); });
+    add(menu, "keyboardShortcuts", "Keyboard Shortcuts", std::nullopt, [bar] { ShortcutsWindow::showShared(bar); });
 }
 
 // ---- state ----

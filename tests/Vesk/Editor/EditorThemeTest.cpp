@@ -24,7 +24,15 @@ TEST(EditorTheme, MetricsFollowTheFont)
     EXPECT_EQ(EditorTheme(11, 2).gutterFontSize(), 9);
     EXPECT_EQ(EditorTheme(6, 2).gutterFontSize(), 9);
     EXPECT_EQ(EditorTheme(13, 2).boldFont().weight(), QFont::DemiBold);
-    EXPECT_TRUE(QFontInfo(EditorTheme(13, 2).font()).fixedPitch());
+    // Every character one advance wide, in both weights (fontconfig's
+    // fixed-pitch flag is missing from some monospaced fonts).
+    for (const QFont &font : {EditorTheme(13, 2).font(), EditorTheme(13, 2).boldFont()}) {
+        const QFontMetricsF metrics(font);
+        const qreal advance = metrics.horizontalAdvance(QLatin1Char('0'));
+        EXPECT_GT(advance, 0);
+        for (QChar c : QStringLiteral("iMW._ |m{<"))
+            EXPECT_NEAR(metrics.horizontalAdvance(c), advance, 0.01) << QString(c).toStdString();
+    }
 
     // The line height is what the plain-text layout gives each line of
     // the editor font, so the gutter and the bands line up with the text.

@@ -20,10 +20,12 @@
 
 #include "WindowTestKit.h"
 #include "App/ProposalReview.h"
+#include "../Screens.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -189,6 +191,44 @@ TEST(DocumentArea, JumpBarFollowsTheCaretAndMovesOnlyTheView)
     EXPECT_EQ(jump->currentTitle(), QStringLiteral("fit"));
     session->textView()->insertPlainText(QStringLiteral("z"));
     EXPECT_TRUE(waitUntil([&] { return jump->stateTexts() == QStringList{QStringLiteral("Edited")}; }));
+}
+
+TEST(DocumentArea, JumpBarNamesTakeTheirWidthAndAreElidedOnlyWhenTheBarIsFull)
+{
+    WindowTestKit kit;
+    const QString file = kit.write(QStringLiteral("project/analysis_scripts/other/long_named_model.R"), "x <- 1\n");
+    auto window = documentWindow(kit);
+    window->workspace().setProject(QUrl::fromLocalFile(kit.path(QStringLiteral("project"))));
+    const std::shared_ptr<EditorDocument> script = openFile(*window, file);
+    settle();
+    JumpBar *jump = documentArea(*window).jumpBar();
+    ASSERT_NE(jump, nullptr);
+    ASSERT_EQ(jump->pathNames().size(), 4);
+    const auto shownIn = [](JumpBar &bar) {
+        QStringList texts;
+        for (QLabel *label : bar.pathLabels())
+            texts.append(label->text());
+        return texts;
+    };
+    const auto shown = [&] { return shownIn(*jump); };
+    // With room, every name whole, each as wide as its text.
+    window->resize(1200, 700);
+    settle();
+    EXPECT_EQ(shown(), jump->pathNames());
+    for (QLabel *label : jump->pathLabels())
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+    vesk::test::saveScreen(*jump, QStringLiteral("jump-bar-long-names"));
+
+    // Without, folder names end in an ellipsis, never cut off mid-letter.
+    JumpBar bar(window->workspace(), script);
+    bar.resize(330, bar.height());
+    bar.show();
+    settle();
+    const QStringList narrow = shownIn(bar);
+    EXPECT_NE(narrow, bar.pathNames());
+    for (qsizetype i = 0; i < narrow.size(); ++i)
+        EXPECT_TRUE(narrow[i] == bar.pathNames()[i] || narrow[i].endsWith(QChar(0x2026))) << narrow[i].toStdString();
+    vesk::test::saveScreen(bar, QStringLiteral("jump-bar-long-names-narrow"));
 }
 
 TEST(DocumentArea, DiskChangeBarKeepsMineOrReloads)

@@ -35,7 +35,6 @@ ConsoleCellHeader::ConsoleCellHeader(Workspace &workspace, QWidget *parent)
     metaRow->setSpacing(6);
     m_origin = new QLabel(meta);
     m_origin->setFont(SystemFonts::system(10.5, QFont::Medium));
-    metaRow->addWidget(m_origin);
     m_spinner = new BusySpinner(11, meta);
     metaRow->addWidget(m_spinner);
     m_interrupted = new QLabel(QStringLiteral("Interrupted"), meta);
@@ -45,6 +44,9 @@ ConsoleCellHeader::ConsoleCellHeader(Workspace &workspace, QWidget *parent)
     // The desktop's UI fonts draw digits of one width.
     m_duration->setFont(SystemFonts::system(10.5));
     metaRow->addWidget(m_duration);
+    // Last, so that the file names of all entries share one right edge
+    // whatever state or duration stands before them.
+    metaRow->addWidget(m_origin);
     row->addWidget(meta, 0, Qt::AlignTop);
     updateColors();
 }

@@ -72,6 +72,13 @@ ConsoleTranscript::ConsoleTranscript(Workspace &workspace, QWidget *parent)
     connect(&workspace.plots(), &PlotStore::pagesChanged, this, &ConsoleTranscript::plotsChanged,
             Qt::QueuedConnection);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ConsoleTranscript::userScrolled);
+    // A line the user submits brings the end into view, also at a prompt of
+    // the debugger or of readline, whose answers join the running cell.
+    connect(&workspace, &Workspace::consoleSubmitted, this, [this] {
+        m_follows = true;
+        applyRange();
+        layoutWindow();
+    });
     refreshRows();
 }
 
@@ -347,13 +354,16 @@ void ConsoleTranscript::layoutWindow()
         for (qsizetype i = rowAt(from); i < m_rows.size() && m_tops[i] < to; ++i) {
             const ConsoleRow &row = m_rows[i];
             ConsoleRowView *view = m_views.value(row.id);
+            Measure &measure = m_measures[row.id];
             if (!view) {
                 view = new ConsoleRowView(m_workspace, row, m_fontSize, viewport());
                 m_views.insert(row.id, view);
+                // A new view starts in its first state (a traceback closed):
+                // the height measured from an earlier view may not hold.
+                measure.exact = false;
             } else if (!ConsoleRowView::drawsAlike(view->row(), row)) {
                 view->setRow(row);
             }
-            Measure &measure = m_measures[row.id];
             if (!measure.exact || measure.width != width || !ConsoleRowView::drawsAlike(measure.row, row)) {
                 measure.row = row;
                 measure.width = width;
@@ -452,8 +462,28 @@ void ConsoleTranscript::resizeEvent(QResizeEvent *event)
         reportWidth();
 }
 
+void ConsoleTranscript::remeasureViews()
+{
+    // A row's own state (an opened traceback) changes its height with the
+    // row unchanged: the views say so by asking for a new layout.
+    bool stale = false;
+    for (auto it = m_views.cbegin(); it != m_views.cend(); ++it) {
+        auto found = m_measures.find(it.key());
+        if (found == m_measures.end() || !found->exact)
+            continue;
+        if (it.value()->heightForWidth(int(found->width)) != found->height) {
+            found->exact = false;
+            stale = true;
+        }
+    }
+    if (stale)
+        layoutWindow();
+}
+
 bool ConsoleTranscript::viewportEvent(QEvent *event)
 {
+    if (event->type() == QEvent::LayoutRequest)
+        remeasureViews();
     if (event->type() == QEvent::PaletteChange) {
         // Rows take their colours when made: make the visible ones anew.
         dropViews();

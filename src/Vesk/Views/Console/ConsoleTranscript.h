@@ -26,7 +26,7 @@ class Workspace;
 // follows. A scroll by the user (the offset moves while the content height
 // does not) decides following by how far the end lies below the visible
 // area; content growth never changes it; a new newest cell (or none after
-// clearing) turns it on.
+// clearing), and a line the user submits, turn it on.
 class ConsoleTranscript : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -84,6 +84,7 @@ private:
     void applyRange();
     void layoutWindow();
     void placeViews();
+    void remeasureViews();
     void userScrolled(int value);
     void dropViews();
     qsizetype rowAt(qreal y) const;

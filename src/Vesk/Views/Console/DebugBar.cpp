@@ -7,6 +7,7 @@
 #include "Support/SystemFonts.h"
 #include "Views/Console/ElidedLabel.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,14 +36,12 @@ const QList<DebugBar::Command> &DebugBar::commands()
 DebugBar::DebugBar(Workspace &workspace, QWidget *parent) : QWidget(parent), m_workspace(workspace)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    const QPalette &pal = palette();
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(10);
 
-    auto *bug = new QLabel(this);
-    bug->setPixmap(Symbols::pixmap(QStringLiteral("ladybug.fill"), 14, SystemColors::orange(pal), devicePixelRatioF()));
-    row->addWidget(bug);
+    m_bug = new QLabel(this);
+    row->addWidget(m_bug);
 
     m_location = new ElidedLabel(this);
     m_location->setTextFont(SystemFonts::system(12));
@@ -55,7 +54,6 @@ DebugBar::DebugBar(Workspace &workspace, QWidget *parent) : QWidget(parent), m_w
     buttons->setSpacing(6);
     for (const Command &command : commands()) {
         auto *button = new QToolButton(this);
-        button->setIcon(Symbols::icon(command.symbol, SystemColors::label(pal), 13));
         button->setIconSize(QSize(13, 13));
         button->setText(command.title);
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -72,6 +70,24 @@ DebugBar::DebugBar(Workspace &workspace, QWidget *parent) : QWidget(parent), m_w
 
     connect(&workspace.debugger(), &DebuggerState::debugChanged, this, &DebugBar::refresh);
     refresh();
+    paintSymbols();
+}
+
+void DebugBar::paintSymbols()
+{
+    const QPalette &pal = palette();
+    m_bug->setPixmap(Symbols::pixmap(QStringLiteral("ladybug.fill"), 14, SystemColors::orange(pal), devicePixelRatioF()));
+    for (qsizetype i = 0; i < m_buttons.size(); ++i)
+        m_buttons[i]->setIcon(Symbols::icon(commands()[i].symbol, SystemColors::label(pal), 13));
+}
+
+void DebugBar::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The symbols are drawn in the palette's colours: a new appearance
+    // draws them anew.
+    if (event->type() == QEvent::PaletteChange && m_bug)
+        paintSymbols();
 }
 
 QString DebugBar::location(const std::optional<DebugState> &debug)

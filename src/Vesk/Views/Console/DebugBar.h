@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class QLabel;
 class QToolButton;
 
 namespace vesk {
@@ -44,11 +45,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void refresh();
+    void paintSymbols();
 
     Workspace &m_workspace;
+    QLabel *m_bug = nullptr;
     ElidedLabel *m_location = nullptr;
     QList<QToolButton *> m_buttons;
 };

@@ -9,6 +9,7 @@
 #include "Views/Documents/JumpBar.h"
 #include "Views/Documents/ScriptEditor.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -106,6 +107,17 @@ void DocumentArea::selectionChanged()
     content->show();
     refreshDiskBar();
     refreshGoToLine();
+    // A script just shown (new, opened, chosen or next after a close) takes
+    // the keys; the focus would otherwise stay on a deleted editor's
+    // successor in the tab chain, or on nothing.
+    // Once its editor has made its text view, which happens as it shows.
+    if (m_scriptEditor && isVisible()) {
+        QPointer<ScriptEditor> editor = m_scriptEditor;
+        QTimer::singleShot(0, editor, [editor] {
+            if (editor)
+                editor->setFocus(Qt::OtherFocusReason);
+        });
+    }
 }
 
 void DocumentArea::refreshDiskBar()

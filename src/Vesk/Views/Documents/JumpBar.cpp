@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QResizeEvent>
 #include <QToolButton>
 
 namespace vesk {
@@ -46,6 +47,42 @@ QLabel *textLabel(const QString &text, QWidget *parent)
     label->setTextFormat(Qt::PlainText);
     return label;
 }
+
+// A name that takes its text's width while the bar has room and is elided
+// when the bar is full, down to a few characters' width.
+class PathLabel : public QLabel {
+public:
+    PathLabel(const QString &text, int minimum, QWidget *parent) : QLabel(parent), m_full(text), m_minimum(minimum)
+    {
+        setFont(SystemFonts::system(textPoints));
+        setTextFormat(Qt::PlainText);
+        setProperty("fullText", text);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        QLabel::setText(text);
+    }
+    QSize sizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(m_full) + 1, QLabel::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override
+    {
+        return {std::min(sizeHint().width(), m_minimum), QLabel::minimumSizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, width());
+        if (shown != text())
+            QLabel::setText(shown);
+        setToolTip(shown != m_full ? m_full : QString());
+    }
+
+private:
+    QString m_full;
+    int m_minimum;
+};
 
 QColor symbolColor(OutlineItem::Kind kind, const QPalette &palette)
 {
@@ -132,13 +169,9 @@ void JumpBar::rebuildPath()
                                              &SystemColors::accent, this)
                             : new SymbolView(QStringLiteral("folder.fill"), symbolPoints, &folderBlue, this);
         m_pathRow->addWidget(symbol);
-        QLabel *label = textLabel(names[i], this);
         // Folder names give way before the file's name does.
-        if (file)
-            label->setMinimumWidth(std::min(label->sizeHint().width(), 240));
-        else
-            label->setMinimumWidth(std::min(label->sizeHint().width(), 24));
-        m_pathRow->addWidget(label, file ? 0 : 1);
+        QLabel *label = new PathLabel(names[i], file ? 240 : 24, this);
+        m_pathRow->addWidget(label);
         m_pathLabels.append(label);
     }
 }
@@ -179,7 +212,7 @@ QStringList JumpBar::pathNames() const
 {
     QStringList names;
     for (const QLabel *label : m_pathLabels)
-        names.append(label->text());
+        names.append(label->property("fullText").toString());
     return names;
 }
 

@@ -33,6 +33,7 @@ public:
     // As shown: the path's names, the landmark's title ("No selection"
     // without one), and the state texts present, in order.
     QStringList pathNames() const;
+    QList<QLabel *> pathLabels() const { return m_pathLabels; }
     QString currentTitle() const;
     QStringList stateTexts() const;
     QToolButton *outlineButton() const { return m_outline; }

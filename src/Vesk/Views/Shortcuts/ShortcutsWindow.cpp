@@ -25,11 +25,21 @@ ShortcutsWindow *ShortcutsWindow::shared()
     return instance();
 }
 
-ShortcutsWindow *ShortcutsWindow::showShared()
+ShortcutsWindow *ShortcutsWindow::showShared(QWidget *over)
 {
     QPointer<ShortcutsWindow> &window = instance();
-    if (!window)
+    if (!window) {
         window = new ShortcutsWindow;
+        // Opened over the window it was asked from, never wherever the
+        // window manager puts a new window; once open it stays where the
+        // user moved it.
+        if (over) {
+            const QRect frame = over->window()->geometry();
+            QRect placed(QPoint(), window->size());
+            placed.moveCenter(frame.center());
+            window->move(placed.topLeft());
+        }
+    }
     window->show();
     window->raise();
     window->activateWindow();

@@ -15,7 +15,8 @@ class ShortcutsWindow : public QMainWindow {
     Q_OBJECT
 public:
     // Shows the window, making it on first use, and brings it to the front.
-    static ShortcutsWindow *showShared();
+    // Centred on `over`'s window when it opens.
+    static ShortcutsWindow *showShared(QWidget *over = nullptr);
     // The open window, if any.
     static ShortcutsWindow *shared();
 

@@ -54,6 +54,9 @@ SessionDetails::SessionDetails(Workspace &workspace, std::function<void()> dismi
     auto *header = new QVBoxLayout;
     header->setSpacing(3);
     m_version = label(QString(), 13, QFont::DemiBold, this);
+    // R's full version text ("R version 4.2.2 Patched (2022-11-10 r83330)")
+    // is wider than the popover.
+    m_version->setWordWrap(true);
     m_directory = label(QString(), 12, QFont::Normal, this);
     m_directory->setWordWrap(true);
     m_process = label(QString(), 10.5, QFont::Normal, this);

@@ -25,6 +25,7 @@ public:
     SessionDetails(Workspace &workspace, std::function<void()> dismiss, QWidget *parent = nullptr);
 
     QString versionText() const;
+    QLabel *versionLabel() const { return m_version; }
     QString workingDirectoryText() const;
     // "Process 1234", empty before R has reported.
     QString processText() const;

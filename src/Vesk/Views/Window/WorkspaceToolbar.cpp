@@ -8,6 +8,7 @@
 #include "Views/Window/RunControls.h"
 
 #include <QEvent>
+#include <QAbstractButton>
 #include <QToolButton>
 
 namespace vesk {
@@ -42,6 +43,17 @@ WorkspaceToolbar::WorkspaceToolbar(Workspace &workspace, QWidget *parent) : QToo
     connect(m_palette, &QToolButton::clicked, this, [&workspace] { workspace.viewState().setShowPalette(true); });
     addWidget(m_palette);
     paintIcons();
+    keepFocusOff(this);
+}
+
+void WorkspaceToolbar::keepFocusOff(QWidget *widget)
+{
+    // As in Qt's own tool bars, a button never holds the keyboard focus: a
+    // focused Run would take the Space meant for the editor.
+    for (QAbstractButton *button : widget->findChildren<QAbstractButton *>())
+        button->setFocusPolicy(Qt::NoFocus);
+    if (auto *button = qobject_cast<QAbstractButton *>(widget))
+        button->setFocusPolicy(Qt::NoFocus);
 }
 
 void WorkspaceToolbar::paintIcons()
@@ -59,6 +71,7 @@ void WorkspaceToolbar::changeEvent(QEvent *event)
 void WorkspaceToolbar::addTrailing(QWidget *widget)
 {
     addWidget(widget);
+    keepFocusOff(widget);
 }
 
 } // namespace vesk

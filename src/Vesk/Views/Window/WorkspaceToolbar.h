@@ -28,6 +28,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    static void keepFocusOff(QWidget *widget);
     void paintIcons();
 
     RunControls *m_run = nullptr;

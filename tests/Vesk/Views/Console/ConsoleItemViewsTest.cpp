@@ -22,11 +22,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -389,4 +391,96 @@ TEST(Workspace, FocusConsoleFocusesTheInputOnlyOnScreen)
     pane.activateWindow();
     f.workspace->focusConsole();
     EXPECT_TRUE(f.workspace->consoleController().session()->textView()->hasFocus());
+}
+
+namespace {
+
+// The mean lightness of the drawn pixels of a button's icon.
+int inkLightness(QToolButton *button)
+{
+    const QImage image = button->icon().pixmap(QSize(13, 13)).toImage();
+    qint64 sum = 0;
+    qint64 count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > 128) {
+                sum += pixel.lightness();
+                ++count;
+            }
+        }
+    return count ? int(sum / count) : -1;
+}
+
+} // namespace
+
+TEST(DebugBar, ItsSymbolsFollowALiveAppearanceChange)
+{
+    ConsoleFixture f;
+    AppAppearances::apply(AppAppearance::Light);
+    DebugBar bar(*f.workspace);
+    bar.show();
+    QCoreApplication::processEvents();
+    for (QToolButton *button : bar.buttons())
+        EXPECT_LT(inkLightness(button), 110) << button->accessibleName().toStdString();
+    AppAppearances::apply(AppAppearance::Dark);
+    QCoreApplication::processEvents();
+    for (QToolButton *button : bar.buttons())
+        EXPECT_GT(inkLightness(button), 150) << button->accessibleName().toStdString();
+    AppAppearances::apply(AppAppearance::Light);
+}
+
+TEST(ConsoleCellHeader, FileLabelsShareOneRightEdgeInEveryState)
+{
+    ConsoleFixture f;
+    const ExecOrigin origin = ExecOrigin::editor(QStringLiteral("analysis.R"));
+    QList<int> edges;
+    f.console().begin(QStringLiteral("r"), QStringLiteral("Sys.sleep(9)"), origin);
+    for (int state = 0; state < 3; ++state) {
+        ConsoleCellHeader header(*f.workspace);
+        if (state == 1) {
+            f.console().finish(QStringLiteral("r"), ExecResult{});
+        } else if (state == 2) {
+            f.console().begin(QStringLiteral("i"), QStringLiteral("loop()"), origin);
+            ExecResult interrupted;
+            interrupted.interrupted = true;
+            f.console().finish(QStringLiteral("i"), interrupted);
+        }
+        header.setCell(f.console().cells().last(), 12.5);
+        header.resize(500, header.sizeHint().height());
+        header.show();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(header.origin()->isVisible());
+        edges.append(header.origin()->mapTo(&header, QPoint(header.origin()->width(), 0)).x());
+    }
+    EXPECT_EQ(edges[1], edges[0]);
+    EXPECT_EQ(edges[2], edges[0]);
+}
+
+TEST(ConsoleInput, TheEmptyFocusedFieldPaintsThePlaceholderOfTheStatusNow)
+{
+    ConsoleFixture f;
+    QApplication::setCursorFlashTime(0);
+    ConsoleInput input(*f.workspace, 12.5);
+    input.resize(600, 60);
+    input.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&input));
+    input.activateWindow();
+    EditorSession *session = input.editor()->session();
+    ASSERT_NE(session, nullptr);
+    session->textView()->setFocus();
+    // What the window shows: the backing store, not a fresh rendering.
+    const auto onScreen = [&] {
+        test::pumpEvents(20);
+        return input.screen()->grabWindow(input.winId()).toImage();
+    };
+    const QImage idle = onScreen();
+    f.workspace->session().setStatus(RSession::Status::busy());
+    const QImage busy = onScreen();
+    EXPECT_EQ(session->textView()->placeholderText(), QStringLiteral("R is busy. Code you enter now will run next."));
+    EXPECT_NE(busy, idle);
+    f.workspace->session().setStatus(RSession::Status::idle());
+    EXPECT_EQ(session->textView()->placeholderText(), QStringLiteral("Run R code"));
+    EXPECT_EQ(onScreen(), idle);
+    test::saveScreen(input, QStringLiteral("console-input-after-run"));
 }

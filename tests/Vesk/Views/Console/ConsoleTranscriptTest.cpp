@@ -5,11 +5,16 @@
 #include "Views/Console/ConsoleRowView.h"
 #include "Views/Console/ConsoleTextView.h"
 #include "Views/Console/ConsoleWelcome.h"
+#include "Views/Console/ErrorCard.h"
+#include "Views/Console/TracebackFrameButton.h"
 
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
 #include <QTextDocument>
 
 using namespace vesk;
@@ -209,4 +214,73 @@ TEST(ConsoleTranscript, ItsWidthAndTheFontSizeSetTheColumnsRFormatsFor)
     EXPECT_EQ(s.transcript.fontSize(), 18.0);
     EXPECT_EQ(s.workspace->consoleColumns(), columns(900, 18.0));
     EXPECT_LT(columns(900, 18.0), columns(900, 12.5));
+}
+
+TEST(ConsoleTranscript, AnOpenedTracebackGrowsItsRowToShowEveryCall)
+{
+    Shown s({600, 500});
+    s.fill(2);
+    const QString script = QStringLiteral("/p/errors.R");
+    const RErrorInfo error{QStringLiteral("boom"), QStringLiteral("g(x)"),
+                           {RFrame{QStringLiteral("source(\"errors.R\")"), std::nullopt, std::nullopt},
+                            RFrame{QStringLiteral("f(1)"), script, 9}, RFrame{QStringLiteral("g(x)"), script, 5},
+                            RFrame{QStringLiteral("stop(\"boom\")"), script, 2}},
+                           false};
+    s.cell(QStringLiteral("source(\"errors.R\")"), QString(), ConsoleModel::Cell::State::Running);
+    s.console().append(Item::Error{error});
+    s.console().flush();
+    ExecResult result;
+    result.error = error;
+    s.console().finish(QStringLiteral("t3"), result);
+    settle(s.transcript);
+
+    ConsoleRowView *row = nullptr;
+    for (qsizetype i = 0; i < s.console().cells()[2].items.size() && !row; ++i) {
+        ConsoleRowView *view = s.viewOfItem(2, i);
+        if (view && view->itemView() && view->itemView()->errorCard())
+            row = view;
+    }
+    ASSERT_NE(row, nullptr);
+    ErrorCard *card = row->itemView()->errorCard();
+    const int folded = row->height();
+
+    QTest::mouseClick(card->traceToggle(), Qt::LeftButton);
+    settle(s.transcript);
+    EXPECT_GT(row->height(), folded);
+    EXPECT_EQ(row->height(), row->heightForWidth(row->width()));
+    EXPECT_GE(card->height(), card->heightForWidth(card->width()));
+    ASSERT_EQ(card->frameButtons().size(), 4);
+    for (TracebackFrameButton *frame : card->frameButtons()) {
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_GT(frame->height(), 0);
+        EXPECT_LE(frame->mapTo(card, QPoint(0, frame->height())).y(), card->height());
+    }
+    ASSERT_NE(card->debugButton(), nullptr);
+    EXPECT_GE(card->debugButton()->height(), card->debugButton()->sizeHint().height());
+    saveScreen(s.transcript, QStringLiteral("console-traceback-open"));
+
+    // Closing it gives the room back.
+    QTest::mouseClick(card->traceToggle(), Qt::LeftButton);
+    settle(s.transcript);
+    EXPECT_EQ(row->height(), folded);
+}
+
+TEST(ConsoleTranscript, ASubmittedLineBringsTheEndBackAlsoAtTheDebuggerPrompt)
+{
+    Shown s;
+    s.fill(30);
+    s.cell(QStringLiteral("f(1)"), lines(3), ConsoleModel::Cell::State::Running);
+    settle(s.transcript);
+    s.workspace->session().setStatus(RSession::Status::debugging(1));
+    s.bar()->setValue(0);
+    ASSERT_FALSE(s.transcript.followsOutput());
+
+    // The answer joins the running cell: no new cell to turn following on.
+    s.workspace->setConsoleInput(QStringLiteral("x"));
+    s.workspace->submitConsole();
+    s.console().append(Item::Output{QStringLiteral("[1] 42\n")});
+    s.console().flush();
+    settle(s.transcript);
+    EXPECT_TRUE(s.transcript.followsOutput());
+    EXPECT_EQ(s.bar()->value(), s.bar()->maximum());
 }

@@ -192,3 +192,16 @@ TEST(ShortcutsWindow, OneWindowThatClosesOnCtrlW)
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }));
     EXPECT_EQ(ShortcutsWindow::shared(), nullptr);
 }
+
+TEST(ShortcutsWindow, OpensCentredOnTheWindowItWasAskedFrom)
+{
+    QWidget asking;
+    asking.setGeometry(150, 120, 900, 700);
+    asking.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&asking));
+    QPointer<ShortcutsWindow> window = ShortcutsWindow::showShared(&asking);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_LE((window->geometry().center() - asking.geometry().center()).manhattanLength(), 10);
+    window->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }));
+}
