@@ -11,6 +11,7 @@
 #include "Console/ANSIText.h"
 #include "Console/WorkspaceChange.h"
 #include "Panes/DocumentStore.h"
+#include "Panes/FileTreeModel.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorSession.h"
 
@@ -79,6 +80,7 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
         tools.homebrew = [] { return ToolLocator().homebrew(); };
     m_documents = std::make_unique<DocumentStore>(m_preferences, m_services.documentPlatform);
     m_documents->setWorkspace(this);
+    m_files = std::make_unique<FileTreeModel>();
     m_syntax = std::make_unique<SyntaxChecker>(*this, m_preferences);
 
     m_historySaveTimer.setSingleShot(true);
@@ -128,6 +130,17 @@ void Workspace::setFocusedObject(const std::optional<QString> &name)
 }
 void Workspace::setShowInspector(bool show) { assign(this, m_showInspector, show, &Workspace::showInspectorChanged); }
 void Workspace::setShowPalette(bool show) { assign(this, m_showPalette, show, &Workspace::showPaletteChanged); }
+void Workspace::setNavigatorTab(NavigatorTab tab) { assign(this, m_navigator.tab, tab, &Workspace::navigatorTabChanged); }
+void Workspace::setSidebarMode(SidebarMode mode) { assign(this, m_navigator.mode, mode, &Workspace::sidebarModeChanged); }
+void Workspace::setNavigatorFilter(const QString &text) { assign(this, m_navigator.filter, text, &Workspace::navigatorFilterChanged); }
+void Workspace::setShowSidebar(bool show) { assign(this, m_navigator.show, show, &Workspace::showSidebarChanged); }
+
+void Workspace::showNavigatorTab(NavigatorTab tab)
+{
+    setSidebarMode(SidebarMode::Navigator);
+    setNavigatorTab(tab);
+    setShowSidebar(true);
+}
 void Workspace::setConsoleInput(const QString &text) { assign(this, m_consoleInput, text, &Workspace::consoleInputChanged); }
 void Workspace::setConsoleAskMode(bool on) { assign(this, m_consoleAskMode, on, &Workspace::consoleAskModeChanged); }
 void Workspace::setEnvironment(const QList<REnvObject> &environment)

@@ -4,6 +4,8 @@
 #include "App/HistoryEntry.h"
 #include "App/InspectorTab.h"
 #include "App/LastRun.h"
+#include "App/NavigatorTab.h"
+#include "App/SidebarMode.h"
 #include "App/ViewerProblem.h"
 #include "Support/WorkspaceAlert.h"
 #include "App/WorkspaceHooks.h"
@@ -40,6 +42,7 @@ namespace vesk {
 
 class DocumentStore;
 class EditorDocument;
+class FileTreeModel;
 class CodeEditorController;
 class Preferences;
 class WorkspaceRegistry;
@@ -108,6 +111,8 @@ public:
     const WorkspaceHooks &hooks() const { return m_services.hooks; }
     WorkspaceRegistry &registry() const { return *m_services.registry; }
     SyntaxChecker &syntax() { return *m_syntax; }
+    // The project folder as a live tree, for the file navigator.
+    FileTreeModel &files() { return *m_files; }
 
     // Event routing: each kind of R's events goes to the parts that own it.
     // An owner registers for the kinds it takes; its handlers run in the order
@@ -146,6 +151,20 @@ public:
     // item, set by the toolbar, cleared by the palette itself.
     bool showPalette() const { return m_showPalette; }
     void setShowPalette(bool show);
+    // ---- the navigator column's view state ----
+    NavigatorTab navigatorTab() const { return m_navigator.tab; }
+    void setNavigatorTab(NavigatorTab tab);
+    SidebarMode sidebarMode() const { return m_navigator.mode; }
+    void setSidebarMode(SidebarMode mode);
+    // The one filter text of the Files, Workspace and Find tabs.
+    const QString &navigatorFilter() const { return m_navigator.filter; }
+    void setNavigatorFilter(const QString &text);
+    // Whether the window shows its left column.
+    bool showSidebar() const { return m_navigator.show; }
+    void setShowSidebar(bool show);
+    // Selects the tab in the navigator and shows the column.
+    void showNavigatorTab(NavigatorTab tab);
+
     const QString &consoleInput() const { return m_consoleInput; }
     void setConsoleInput(const QString &text);
     bool consoleAskMode() const { return m_consoleAskMode; }
@@ -342,6 +361,10 @@ signals:
     void stateRevisionChanged();
     void showInspectorChanged();
     void showPaletteChanged();
+    void navigatorTabChanged();
+    void sidebarModeChanged();
+    void navigatorFilterChanged();
+    void showSidebarChanged();
     // showHelp() asks for this page; the help pane opens it.
     void helpPageRequested(const QString &path);
     void consoleInputChanged();
@@ -416,6 +439,13 @@ private:
     qint64 m_stateRevision = 0;
     bool m_showInspector = true;
     bool m_showPalette = false;
+    struct NavigatorState {
+        // A new window starts on the Workspace tab.
+        NavigatorTab tab = NavigatorTab::Workspace;
+        SidebarMode mode = SidebarMode::Navigator;
+        QString filter;
+        bool show = true;
+    } m_navigator;
     QString m_consoleInput;
     bool m_consoleAskMode = false;
     std::optional<QString> m_startupProblem;
@@ -443,6 +473,7 @@ private:
     // Destroyed before the session and the console, which they never outlive.
     std::unique_ptr<DocumentStore> m_documents;
     std::unique_ptr<SyntaxChecker> m_syntax;
+    std::unique_ptr<FileTreeModel> m_files;
     struct EventRoute
     {
         SessionEvent::Kind kind;

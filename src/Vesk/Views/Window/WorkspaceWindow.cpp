@@ -3,6 +3,7 @@
 #include "Keys/KeyBindings.h"
 #include "App/WindowLifecycle.h"
 #include "Documents/PathText.h"
+#include "Views/Navigator/NavigatorView.h"
 #include "Views/Palette/CommandPalette.h"
 #include "Views/Window/EditedStateTracker.h"
 #include "Views/Window/MainArea.h"
@@ -43,10 +44,12 @@ WorkspaceWindow::WorkspaceWindow(Preferences &preferences, Workspace::Services s
     m_columns->addWidget(m_main);
     m_columns->setStretchFactor(0, 1);
     setCentralWidget(m_columns);
+    setNavigator(new NavigatorView(*m_workspace, m_columns));
 
     m_edited = new EditedStateTracker(m_workspace->documents(), *this);
     connect(m_workspace.get(), &Workspace::projectURLChanged, this, &WorkspaceWindow::updateTitle);
     connect(m_workspace.get(), &Workspace::showInspectorChanged, this, &WorkspaceWindow::updateColumns);
+    connect(m_workspace.get(), &Workspace::showSidebarChanged, this, &WorkspaceWindow::updateColumns);
     updateTitle();
 
     // Over everything while the workspace asks for it.
@@ -214,6 +217,8 @@ void WorkspaceWindow::updateColumns()
 {
     if (m_inspector)
         m_inspector->setVisible(m_workspace->showInspector());
+    if (m_navigator)
+        m_navigator->setVisible(m_workspace->showSidebar());
     if (m_navigator) {
         m_navigator->setMinimumWidth(int(WindowColumns::sidebarMin));
         m_navigator->setMaximumWidth(int(sidebarMaximum()));
