@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
@@ -36,8 +37,14 @@ struct Entry {
 
 void sortEntries(std::vector<Entry> &entries)
 {
-    // Each reading thread keeps its own: collators are not thread-safe.
-    thread_local const QCollator collator = FileBrowserOrder::collator();
+    // Each reading thread keeps its own, collators not being thread-safe,
+    // made again when the default locale changed.
+    thread_local QString madeFor;
+    thread_local QCollator collator = FileBrowserOrder::collator();
+    if (const QString locale = QLocale().name(); locale != madeFor) {
+        collator = FileBrowserOrder::collator();
+        madeFor = locale;
+    }
     const auto folderFirst = [](const Entry &a, const Entry &b) { return a.isDirectory && !b.isDirectory; };
     if (entries.size() < sortKeyThreshold) {
         std::stable_sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {

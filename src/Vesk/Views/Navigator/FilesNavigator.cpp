@@ -84,8 +84,7 @@ FilesNavigator::FilesNavigator(Workspace &workspace, QWidget *parent, Clock cloc
     connect(m_rows, &QAbstractItemModel::modelReset, this, &FilesNavigator::showSelection);
     connect(m_rows, &QAbstractItemModel::rowsInserted, this, &FilesNavigator::showSelection);
     connect(m_rows, &QAbstractItemModel::rowsRemoved, this, &FilesNavigator::showSelection);
-    for (const auto signal : {&QAbstractItemModel::modelReset, &QAbstractItemModel::layoutChanged})
-        connect(m_rows, signal, this, &FilesNavigator::updateEmptyState);
+    connect(m_rows, &QAbstractItemModel::modelReset, this, &FilesNavigator::updateEmptyState);
     connect(m_rows, &QAbstractItemModel::rowsInserted, this, &FilesNavigator::updateEmptyState);
     connect(m_rows, &QAbstractItemModel::rowsRemoved, this, &FilesNavigator::updateEmptyState);
     connect(&m_tree, &FileTreeModel::listingChanged, this, &FilesNavigator::updateEmptyState);

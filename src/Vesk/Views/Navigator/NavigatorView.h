@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/NavigatorTab.h"
+#include "Views/Navigator/NavigatorFilterBar.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -9,7 +10,6 @@ class QVBoxLayout;
 
 namespace vesk {
 
-class NavigatorFilterBar;
 class NavigatorTabBar;
 class Workspace;
 
