@@ -20,7 +20,7 @@
 #include "Views/Palette/PaletteCommands.h"
 #include "Views/Window/WindowColumns.h"
 
-#include "Screens.h"
+#include "../Screens.h"
 #include "WindowTestKit.h"
 
 #include <QAction>
@@ -115,8 +115,8 @@ TEST(FilesNavigator, KeysFollowTheTableAndActivationOpensFilesAndTogglesFolders)
     navigator->list()->setFocus();
 
     // Nothing selected: Return, Right and Left go on to the list.
-    p.tree().setSelection(std::nullopt);
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Right, Qt::Key_Left}) {
+        p.tree().setSelection(std::nullopt);
         press(*navigator, key);
         EXPECT_TRUE(p.tree().expanded().isEmpty());
     }
@@ -143,6 +143,8 @@ TEST(FilesNavigator, KeysFollowTheTableAndActivationOpensFilesAndTogglesFolders)
     // Right on a file goes on; Return opens it through the document store.
     p.tree().setSelection(p.path("analysis.R"));
     press(*navigator, Qt::Key_Right);
+    EXPECT_TRUE(p.tree().expanded().isEmpty());
+    p.tree().setSelection(p.path("analysis.R"));
     press(*navigator, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return p.openScripts() == QStringList{p.path("analysis.R")}; }));
 
