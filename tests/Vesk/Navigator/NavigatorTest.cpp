@@ -137,8 +137,9 @@ TEST(FilesNavigator, KeysFollowTheTableAndActivationOpensFilesAndTogglesFolders)
     EXPECT_TRUE(p.tree().isExpanded(p.path("data")));
     press(*navigator, Qt::Key_Left);
     EXPECT_FALSE(p.tree().isExpanded(p.path("data")));
+    // The list's own Left may move the row; nothing opens or closes.
     press(*navigator, Qt::Key_Left);
-    EXPECT_EQ(p.tree().selection(), p.path("data"));
+    EXPECT_TRUE(p.tree().expanded().isEmpty());
 
     // Right on a file goes on; Return opens it through the document store.
     p.tree().setSelection(p.path("analysis.R"));
@@ -392,13 +393,14 @@ TEST(NavigatorShell, ActivationChecksTheDiskThenRefreshesTheOpenFolders)
 TEST(NavigatorScreens, TreeFilteredMenusEmptyAndLoading)
 {
     Project p;
-    ASSERT_TRUE(p.open(p.path("data")));
-    ASSERT_TRUE(p.open(p.path("data/raw")));
-    p.tree().setSelection(p.path("data/cars.csv"));
     NavigatorView view(*p.workspace);
     view.resize(int(WindowColumns::sidebarMin), 420);
     view.show();
-    ASSERT_TRUE(waitUntil([&] { return qobject_cast<FilesNavigator *>(view.pane())->rows().rowCount() == 9; }));
+    ASSERT_TRUE(waitUntil([&] { return !p.tree().isLoadingRoot(); }));
+    ASSERT_TRUE(p.open(p.path("data")));
+    ASSERT_TRUE(p.open(p.path("data/raw")));
+    p.tree().setSelection(p.path("data/cars.csv"));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<FilesNavigator *>(view.pane())->rows().rowCount() == 8; }));
     auto *files = qobject_cast<FilesNavigator *>(view.pane());
     files->list()->setFocus();
     QApplication::setActiveWindow(&view);

@@ -217,12 +217,12 @@ TEST(FileTreeModel, AFilterShowsThePathToEachMatchOpenAndSearchesOnlyListedFolde
     f.touch(QStringLiteral("d/e/match.R"));
     f.mkdir(QStringLiteral("never"));
     f.touch(QStringLiteral("never/match2.R"));
-    f.mkdir(QStringLiteral("x"));
-    f.touch(QStringLiteral("x/y.txt"));
+    f.mkdir(QStringLiteral("notes"));
+    f.touch(QStringLiteral("notes/y.txt"));
     f.touch(QStringLiteral("other.txt"));
     FileTreeModel tree;
     ASSERT_TRUE(rooted(tree, f.root));
-    for (const char *folder : {"d", "d/e", "x"}) {
+    for (const char *folder : {"d", "d/e", "notes"}) {
         tree.setExpanded(f.path(QString::fromUtf8(folder)), true);
         ASSERT_TRUE(listed(tree, f.path(QString::fromUtf8(folder))));
     }
@@ -236,9 +236,9 @@ TEST(FileTreeModel, AFilterShowsThePathToEachMatchOpenAndSearchesOnlyListedFolde
         {"MATCH", {"v d", "  v e", "    match.R"}},
         {"  match\t", {"v d", "  v e", "    match.R"}},
         // A folder that matches but holds no match shows closed.
-        {"x", {"x"}},
-        {"y", {"v x", "  y.txt"}},
-        {" \t ", {"d", "never", "x", "other.txt"}},
+        {"notes", {"notes"}},
+        {"y", {"v notes", "  y.txt"}},
+        {" \t ", {"d", "never", "notes", "other.txt"}},
         {"zzz", {}},
     };
     for (const Case &c : cases) {
