@@ -229,7 +229,7 @@ TEST(CommandPalette, AClickRunsTheClickedRowNotTheHighlightedOne)
     CommandPalette *palette = f.open();
     ASSERT_NE(palette, nullptr);
     QTest::keyClicks(palette->field(), QStringLiteral("show"));
-    ASSERT_EQ(palette->rows().size(), 3);
+    ASSERT_EQ(palette->rows().size(), 4);
     PaletteRow *viewer = palette->rows()[2];
     ASSERT_EQ(viewer->item().title, QStringLiteral("Show Viewer"));
     QTest::mouseClick(viewer, Qt::LeftButton, {}, viewer->rect().center());

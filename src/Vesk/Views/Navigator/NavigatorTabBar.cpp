@@ -20,6 +20,8 @@ NavigatorTabBar::NavigatorTabBar(Workspace &workspace, QWidget *parent) : QWidge
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(outerSide + inner, outerTop + inner, outerSide + inner, outerBottom + inner);
     layout->setSpacing(2);
+    // The capsule hugs the buttons, centred in the column.
+    layout->addStretch(1);
     for (NavigatorTab tab : NavigatorPanes::tabs()) {
         auto *button = new NavigatorTabButton(tab, this);
         connect(button, &QAbstractButton::clicked, this, [this, tab] { m_workspace.setNavigatorTab(tab); });
@@ -47,7 +49,10 @@ void NavigatorTabBar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF capsule = QRectF(rect()).adjusted(outerSide, outerTop, -outerSide, -outerBottom);
+    if (m_buttons.isEmpty())
+        return;
+    const QRectF row = QRectF(m_buttons.first()->geometry()).united(m_buttons.last()->geometry());
+    const QRectF capsule = row.adjusted(-inner, -inner, inner, inner);
     QColor fill = SystemColors::label(palette());
     fill.setAlphaF(0.05);
     painter.setPen(Qt::NoPen);

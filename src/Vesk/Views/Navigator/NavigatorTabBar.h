@@ -9,7 +9,7 @@ class NavigatorTabButton;
 class Workspace;
 
 // The row of the navigator's tab buttons, one for each tab of the panes'
-// table, on a faint capsule. A click selects its tab, without animation.
+// table, on a faint capsule, centred in the column. A click selects its tab, without animation.
 class NavigatorTabBar : public QWidget {
     Q_OBJECT
 public:
