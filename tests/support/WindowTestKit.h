@@ -91,7 +91,6 @@ struct WindowTestKit {
         hooks.beginSession = [this](Workspace &) { calls.append(QStringLiteral("beginSession")); };
         hooks.endSession = [this](Workspace &) { calls.append(QStringLiteral("endSession")); };
         hooks.searchAgain = [this](Workspace &) { calls.append(QStringLiteral("searchAgain")); };
-        hooks.refreshFiles = [this](Workspace &) { calls.append(QStringLiteral("refreshFiles")); };
         hooks.flushAutosave = [this](Workspace &) { calls.append(QStringLiteral("flushAutosave")); };
         return services;
     }

@@ -34,4 +34,33 @@ QString title(NavigatorTab tab)
     return {};
 }
 
+QString symbol(NavigatorTab tab)
+{
+    switch (tab) {
+    case NavigatorTab::Files: return QStringLiteral("folder");
+    case NavigatorTab::Workspace: return QStringLiteral("square.stack.3d.up");
+    case NavigatorTab::Packages: return QStringLiteral("shippingbox");
+    case NavigatorTab::History: return QStringLiteral("clock");
+    case NavigatorTab::Debug: return QStringLiteral("ladybug");
+    case NavigatorTab::Find: return QStringLiteral("magnifyingglass");
+    }
+    return {};
+}
+
+QString selectedSymbol(NavigatorTab tab)
+{
+    if (tab == NavigatorTab::Find)
+        return symbol(tab);
+    return symbol(tab) + QStringLiteral(".fill");
+}
+
+std::optional<NavigatorTab> fromRawValue(const QString &raw)
+{
+    for (NavigatorTab tab : all()) {
+        if (rawValue(tab) == raw)
+            return tab;
+    }
+    return std::nullopt;
+}
+
 } // namespace vesk::NavigatorTabs

@@ -18,6 +18,7 @@
 #include "Console/WorkspaceChange.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/PlotStore.h"
+#include "Panes/FileTreeModel.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorSession.h"
 
@@ -76,6 +77,7 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
     if (!tools.homebrew)
         tools.homebrew = [] { return ToolLocator().homebrew(); };
     m_documents = std::make_unique<DocumentStore>(m_preferences, m_services.documentPlatform, documentHost());
+    m_files = std::make_unique<FileTreeModel>();
     m_history = std::make_unique<ConsoleHistory>(m_services.historyFolder, m_services.clock);
     m_viewState = std::make_unique<WorkspaceViewState>();
     m_debugger = std::make_unique<DebuggerState>(*this);
@@ -139,6 +141,17 @@ QDateTime Workspace::now() const
 void Workspace::setProjectURL(const std::optional<QUrl> &url) { assignProperty(this, m_projectURL, url, &Workspace::projectURLChanged); }
 void Workspace::setConsoleInput(const QString &text) { assignProperty(this, m_consoleInput, text, &Workspace::consoleInputChanged); }
 void Workspace::setConsoleAskMode(bool on) { assignProperty(this, m_consoleAskMode, on, &Workspace::consoleAskModeChanged); }
+void Workspace::setNavigatorTab(NavigatorTab tab) { assignProperty(this, m_navigator.tab, tab, &Workspace::navigatorTabChanged); }
+void Workspace::setSidebarMode(SidebarMode mode) { assignProperty(this, m_navigator.mode, mode, &Workspace::sidebarModeChanged); }
+void Workspace::setNavigatorFilter(const QString &text) { assignProperty(this, m_navigator.filter, text, &Workspace::navigatorFilterChanged); }
+void Workspace::setShowSidebar(bool show) { assignProperty(this, m_navigator.show, show, &Workspace::showSidebarChanged); }
+
+void Workspace::showNavigatorTab(NavigatorTab tab)
+{
+    setSidebarMode(SidebarMode::Navigator);
+    setNavigatorTab(tab);
+    setShowSidebar(true);
+}
 void Workspace::setEnvironment(const QList<REnvObject> &environment)
 {
     assignProperty(this, m_environment, environment, &Workspace::environmentChanged);

@@ -4,7 +4,9 @@
 #include "App/DebuggerState.h"
 #include "App/KnitRunner.h"
 #include "App/LastRun.h"
+#include "App/NavigatorTab.h"
 #include "App/ProposalReview.h"
+#include "App/SidebarMode.h"
 #include "App/WorkspaceViewState.h"
 #include "Support/WorkspaceAlert.h"
 #include "App/WorkspaceHooks.h"
@@ -42,6 +44,7 @@ namespace vesk {
 class DocumentStore;
 class PlotStore;
 class EditorDocument;
+class FileTreeModel;
 class CodeEditorController;
 class Preferences;
 class WorkspaceRegistry;
@@ -114,6 +117,8 @@ public:
     KnitRunner &knitting() { return *m_knitting; }
     // The window's plot history, kept for the window's life.
     PlotStore &plots() { return *m_plots; }
+    // The project folder as a live tree, for the file navigator.
+    FileTreeModel &files() { return *m_files; }
 
     // Event routing: each kind of R's events goes to the parts that own it.
     // An owner registers for the kinds it takes; its handlers run in the order
@@ -129,6 +134,20 @@ public:
     void setProjectURL(const std::optional<QUrl> &url);
     const std::optional<LastRun> &lastRun() const { return m_lastRun; }
     qint64 stateRevision() const { return m_stateRevision; }
+    // ---- the navigator column's view state ----
+    NavigatorTab navigatorTab() const { return m_navigator.tab; }
+    void setNavigatorTab(NavigatorTab tab);
+    SidebarMode sidebarMode() const { return m_navigator.mode; }
+    void setSidebarMode(SidebarMode mode);
+    // The one filter text of the Files, Workspace and Find tabs.
+    const QString &navigatorFilter() const { return m_navigator.filter; }
+    void setNavigatorFilter(const QString &text);
+    // Whether the window shows its left column.
+    bool showSidebar() const { return m_navigator.show; }
+    void setShowSidebar(bool show);
+    // Selects the tab in the navigator and shows the column.
+    void showNavigatorTab(NavigatorTab tab);
+
     const QString &consoleInput() const { return m_consoleInput; }
     void setConsoleInput(const QString &text);
     bool consoleAskMode() const { return m_consoleAskMode; }
@@ -291,6 +310,10 @@ signals:
     void projectURLChanged();
     void lastRunChanged();
     void stateRevisionChanged();
+    void navigatorTabChanged();
+    void sidebarModeChanged();
+    void navigatorFilterChanged();
+    void showSidebarChanged();
     // showHelp() asks for this page; the help pane opens it.
     void helpPageRequested(const QString &path);
     void consoleInputChanged();
@@ -346,6 +369,13 @@ private:
     std::optional<QUrl> m_projectURL;
     std::optional<LastRun> m_lastRun;
     qint64 m_stateRevision = 0;
+    struct NavigatorState {
+        // A new window starts on the Workspace tab.
+        NavigatorTab tab = NavigatorTab::Workspace;
+        SidebarMode mode = SidebarMode::Navigator;
+        QString filter;
+        bool show = true;
+    } m_navigator;
     QString m_consoleInput;
     bool m_consoleAskMode = false;
     std::optional<QString> m_startupProblem;
@@ -365,6 +395,7 @@ private:
     // Destroyed before the session and the console, which they never outlive.
     std::unique_ptr<DocumentStore> m_documents;
     std::unique_ptr<SyntaxChecker> m_syntax;
+    std::unique_ptr<FileTreeModel> m_files;
     // The workspace's parts; they go before the store they use.
     std::unique_ptr<ConsoleHistory> m_history;
     std::unique_ptr<WorkspaceViewState> m_viewState;

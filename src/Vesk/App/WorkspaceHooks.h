@@ -15,9 +15,9 @@ class EditorDocument;
 class Workspace;
 
 // The calls a window makes into work that is not part of the window
-// itself: the document session, autosave, the agents' conversations, the
-// file tree, find in files, running scripts, the syntax checker, the
-// hover cards and the inline assist bar.
+// itself: the document session, autosave, the agents' conversations,
+// find in files, running scripts, the syntax checker, the hover cards and
+// the inline assist bar.
 // Each hook left empty does nothing, and a control whose hook is empty is
 // not shown. The application fills them once for all its windows.
 struct WorkspaceHooks {
@@ -31,8 +31,6 @@ struct WorkspaceHooks {
     // When the application stops being the active one.
     Action flushAutosave;
     Action flushConversations;
-    // When the application becomes active again.
-    Action refreshFiles;
     // Find in files runs its query again, after the project changed.
     Action searchAgain;
 

@@ -3,6 +3,7 @@
 #include "App/RecentProjects.h"
 #include "App/WorkspaceRegistry.h"
 #include "Panes/DocumentStore.h"
+#include "Panes/FileTreeModel.h"
 #include "Views/Window/WorkspaceWindow.h"
 
 #include <QCoreApplication>
@@ -188,8 +189,7 @@ void VeskApp::applicationStateChanged(Qt::ApplicationState state)
         const WorkspaceHooks &hooks = workspace->hooks();
         if (state == Qt::ApplicationActive) {
             workspace->documents().checkDisk();
-            if (hooks.refreshFiles)
-                hooks.refreshFiles(*workspace);
+            workspace->files().refresh();
         } else {
             if (hooks.flushAutosave)
                 hooks.flushAutosave(*workspace);

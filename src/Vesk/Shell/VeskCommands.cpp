@@ -17,6 +17,7 @@
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
 #include "Views/FindBar/FindBar.h"
+#include "Views/Navigator/NavigatorPanes.h"
 #include "Views/Shortcuts/ShortcutsWindow.h"
 
 #include <QAction>
@@ -424,13 +425,13 @@ void VeskCommands::buildView(QMenuBar *bar)
     Workspace &workspace = m_target.workspace();
     QPointer<Workspace> guarded = &workspace;
     const auto inspectorTitle = [guarded] {
-        return guarded && guarded->showInspector() ? QStringLiteral("Hide Inspector") : QStringLiteral("Show Inspector");
+        return guarded && guarded->viewState().showInspector() ? QStringLiteral("Hide Inspector") : QStringLiteral("Show Inspector");
     };
     QAction *toggleInspector = add(
         menu, "toggleInspector", inspectorTitle(), KeyCommand::toggleInspector,
         [guarded] {
             if (guarded)
-                guarded->setShowInspector(!guarded->showInspector());
+                guarded->viewState().setShowInspector(!guarded->viewState().showInspector());
         },
         false);
     const auto retitle = [toggleInspector = QPointer<QAction>(toggleInspector), inspectorTitle] {
@@ -451,11 +452,13 @@ void VeskCommands::buildView(QMenuBar *bar)
             [guarded, tab] {
                 if (!guarded)
                     return;
-                guarded->setInspectorTab(tab);
-                guarded->setShowInspector(true);
+                guarded->viewState().setInspectorTab(tab);
+                guarded->viewState().setShowInspector(true);
             },
             false);
     }
+    menu->addSeparator();
+    buildNavigatorItems(menu);
     menu->addSeparator();
     add(menu, "focusEditor", "Focus Editor", KeyCommand::focusEditor, [this] {
         if (const std::shared_ptr<EditorDocument> document = script())
@@ -470,6 +473,30 @@ void VeskCommands::buildView(QMenuBar *bar)
     };
     add(menu, "nextTab", "Next Tab", KeyCommand::nextTab, [selectTab] { selectTab(1); });
     add(menu, "previousTab", "Previous Tab", KeyCommand::previousTab, [selectTab] { selectTab(-1); });
+}
+
+// The column's Hide/Show item and one item for each navigator tab of the
+// panes' table.
+void VeskCommands::buildNavigatorItems(QMenu *menu)
+{
+    menu->addSeparator();
+    Workspace &workspace = m_target.workspace();
+    QAction *sidebar = add(
+        menu, "toggleSidebarColumn", "Hide Sidebar", std::nullopt,
+        [this] {
+            Workspace &workspace = m_target.workspace();
+            workspace.setShowSidebar(!workspace.showSidebar());
+        },
+        false);
+    const auto title = [sidebar, &workspace] {
+        sidebar->setText(workspace.showSidebar() ? QStringLiteral("Hide Sidebar") : QStringLiteral("Show Sidebar"));
+    };
+    connect(&workspace, &Workspace::showSidebarChanged, sidebar, title);
+    title();
+    for (NavigatorTab tab : NavigatorPanes::tabs()) {
+        add(menu, QStringLiteral("show") + NavigatorTabs::title(tab), NavigatorTabs::title(tab),
+            NavigatorPanes::command(tab), [this, tab] { m_target.workspace().showNavigatorTab(tab); }, false);
+    }
 }
 
 // ---- Code ----

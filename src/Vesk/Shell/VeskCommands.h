@@ -75,6 +75,7 @@ private:
     void buildFile(QMenuBar *bar);
     void buildEdit(QMenuBar *bar);
     void buildView(QMenuBar *bar);
+    void buildNavigatorItems(QMenu *menu);
     void buildCode(QMenuBar *bar);
     void buildSession(QMenuBar *bar);
     void buildHelp(QMenuBar *bar);

@@ -1,5 +1,6 @@
 #include "Search/SearchableFiles.h"
 
+#include "Documents/FileBrowserOrder.h"
 #include "Documents/FileTypes.h"
 #include "Documents/PathText.h"
 #include "Documents/TextFileCodec.h"
@@ -7,7 +8,6 @@
 #include <QCollator>
 #include <QDir>
 #include <QFile>
-#include <QLocale>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,19 +21,6 @@
 namespace vesk::SearchableFiles {
 
 namespace {
-
-// The file browser's order: case-insensitive, digit runs by value. The C
-// locale's collator compares code points, so it stands in with English.
-QCollator fileBrowserCollator()
-{
-    QLocale locale;
-    if (locale.language() == QLocale::C)
-        locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    QCollator collator(locale);
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    return collator;
-}
 
 void sortByName(QStringList &names, const QCollator &collator)
 {
@@ -125,7 +112,7 @@ bool canSearch(const QString &folder, const QString &home)
 Listing list(const QString &root, qsizetype limit, const std::function<bool()> &isCancelled)
 {
     Listing listing;
-    const QCollator collator = fileBrowserCollator();
+    const QCollator collator = FileBrowserOrder::collator();
     QStringList stack{root};
     while (!stack.isEmpty()) {
         const QString folder = stack.takeLast();

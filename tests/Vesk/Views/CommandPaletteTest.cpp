@@ -91,7 +91,7 @@ TEST(PaletteCommands, TableInOrderWithShortcutTextsFromTheKeyBindings)
     const QList<PaletteItem> items = PaletteCommands::items(*f.workspace);
     EXPECT_EQ(titles(items), (QStringList{"New Script", "Open File\u2026", "Open Folder\u2026", "Restart R", "Interrupt R",
                                           "Clear Console", "Set Working Directory\u2026", "Clear Workspace\u2026",
-                                          "Show Plots", "Show Help", "Show Viewer"}));
+                                          "Show Plots", "Show Help", "Show Viewer", "Show Files"}));
     for (const PaletteItem &item : items)
         EXPECT_EQ(item.section, PaletteItem::Section::commands);
     EXPECT_EQ(items[0].shortcut, KeyBindings::text(KeyCommand::newScript));
@@ -125,13 +125,13 @@ TEST(CommandPalette, OpensFocusedAndEmptyWithTheFirstRowHighlighted)
     EXPECT_EQ(palette->panel()->y(), CommandPalette::panelTop);
     ASSERT_EQ(palette->headers().size(), 1);
     EXPECT_EQ(palette->headers()[0]->text(), QStringLiteral("Commands"));
-    ASSERT_EQ(palette->rows().size(), 11);
+    ASSERT_EQ(palette->rows().size(), 12);
     EXPECT_TRUE(palette->rows()[0]->isSelected());
 
     // Typing goes into the field at once.
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("show"));
     EXPECT_EQ(palette->query(), QStringLiteral("show"));
-    EXPECT_EQ(titles(palette->results()), (QStringList{"Show Plots", "Show Help", "Show Viewer"}));
+    EXPECT_EQ(titles(palette->results()), (QStringList{"Show Plots", "Show Help", "Show Viewer", "Show Files"}));
 
     // Closing and opening again starts over.
     f.workspace->viewState().setShowPalette(false);
@@ -230,7 +230,7 @@ TEST(CommandPalette, AClickRunsTheClickedRowNotTheHighlightedOne)
     CommandPalette *palette = f.open();
     ASSERT_NE(palette, nullptr);
     QTest::keyClicks(palette->field(), QStringLiteral("show"));
-    ASSERT_EQ(palette->rows().size(), 3);
+    ASSERT_EQ(palette->rows().size(), 4);
     PaletteRow *viewer = palette->rows()[2];
     ASSERT_EQ(viewer->item().title, QStringLiteral("Show Viewer"));
     QTest::mouseClick(viewer, Qt::LeftButton, {}, viewer->rect().center());

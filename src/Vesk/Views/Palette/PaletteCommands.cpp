@@ -6,6 +6,7 @@
 #include "App/Workspace.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
+#include "Views/Navigator/NavigatorPanes.h"
 
 #include <QPointer>
 
@@ -103,6 +104,17 @@ const QList<Row> &table()
                                          w.viewState().setInspectorTab(tab);
                                          w.viewState().setShowInspector(true);
                                      }));
+             }
+             return rows;
+         }},
+        // One row for each navigator tab that has its pane, in the tabs' order.
+        {When::always,
+         [](Workspace &workspace, const Context &) {
+             QList<PaletteItem> rows;
+             for (const NavigatorTab tab : NavigatorPanes::tabs()) {
+                 rows.append(command(workspace, QStringLiteral("Show ") + NavigatorTabs::title(tab),
+                                     NavigatorTabs::symbol(tab), std::nullopt,
+                                     [tab](Workspace &w) { w.showNavigatorTab(tab); }));
              }
              return rows;
          }},

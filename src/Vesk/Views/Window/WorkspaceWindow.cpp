@@ -5,6 +5,7 @@
 #include "Documents/PathText.h"
 #include "Views/Inspector/InspectorButton.h"
 #include "Views/Inspector/InspectorView.h"
+#include "Views/Navigator/NavigatorView.h"
 #include "Views/Palette/CommandPalette.h"
 #include "Views/Window/EditedStateTracker.h"
 #include "Views/Window/MainArea.h"
@@ -46,11 +47,13 @@ WorkspaceWindow::WorkspaceWindow(Preferences &preferences, Workspace::Services s
     m_columns->setStretchFactor(0, 1);
     setCentralWidget(m_columns);
     m_toolbar->addTrailing(new InspectorButton(*m_workspace, m_toolbar));
+    setNavigator(new NavigatorView(*m_workspace, m_columns));
     setInspector(new InspectorView(*m_workspace));
 
     m_edited = new EditedStateTracker(m_workspace->documents(), *this);
     connect(m_workspace.get(), &Workspace::projectURLChanged, this, &WorkspaceWindow::updateTitle);
     connect(&m_workspace->viewState(), &WorkspaceViewState::showInspectorChanged, this, &WorkspaceWindow::updateColumns);
+    connect(m_workspace.get(), &Workspace::showSidebarChanged, this, &WorkspaceWindow::updateColumns);
     updateTitle();
 
     // Over everything while the workspace asks for it.
@@ -218,6 +221,8 @@ void WorkspaceWindow::updateColumns()
 {
     if (m_inspector)
         m_inspector->setVisible(m_workspace->viewState().showInspector());
+    if (m_navigator)
+        m_navigator->setVisible(m_workspace->showSidebar());
     if (m_navigator) {
         m_navigator->setMinimumWidth(int(WindowColumns::sidebarMin));
         m_navigator->setMaximumWidth(int(sidebarMaximum()));

@@ -1,0 +1,152 @@
+// The file tree over 100,000 files in 5,000 folders made in a temporary
+// folder: the first level after setRoot, every folder opened as its listing
+// arrives until all 105,000 rows are in the list (with the longest stall of
+// the event loop), a file made by another process in a deep open folder
+// until its row is in the list, one filter keystroke over all listings, and
+// the resident memory and watches with everything open. `find` listing the
+// same tree is the reference. Widgets are not involved: the list's model is.
+#include "Panes/FileListModel.h"
+#include "Panes/FileTreeModel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <csignal>
+#include <unistd.h>
+
+using namespace vesk;
+
+namespace {
+
+constexpr int topFolders = 100, subFolders = 50, filesPerFolder = 20;
+
+void waitFor(const std::function<bool()> &done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+double residentMB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024 * 1024) : 0;
+}
+
+const QString &tree()
+{
+    static QTemporaryDir dir;
+    static const QString root = [] {
+        for (int top = 0; top < topFolders; ++top) {
+            for (int sub = 0; sub < subFolders; ++sub) {
+                const QString folder = dir.path() + QStringLiteral("/project%1/part%2").arg(top).arg(sub);
+                QDir().mkpath(folder);
+                for (int file = 0; file < filesPerFolder; ++file)
+                    QFile(folder + QStringLiteral("/analysis_%1.R").arg(file)).open(QIODevice::WriteOnly);
+            }
+        }
+        return dir.path();
+    }();
+    return root;
+}
+
+void BM_FileTree(benchmark::State &state)
+{
+    const QString root = tree();
+    for (auto _ : state) {
+        FileTreeModel model;
+        FileListModel list(model);
+        QElapsedTimer timer;
+        timer.start();
+        model.setRoot(root);
+        waitFor([&] { return list.rowCount() == topFolders; });
+        const double firstLevel = timer.nsecsElapsed() / 1e6;
+
+        // Every folder opens as its listing arrives.
+        QObject::connect(&model, &FileTreeModel::listingChanged, &model, [&](const QString &folder) {
+            for (const FileItem &item : model.listings().value(folder)) {
+                if (item.isDirectory && !model.isExpanded(item.path))
+                    model.setExpanded(item.path, true);
+            }
+        });
+        double stall = 0;
+        QElapsedTimer since;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(5);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            stall = std::max(stall, since.nsecsElapsed() / 1e6 - 5);
+            since.restart();
+        });
+        timer.restart();
+        since.start();
+        ticker.start();
+        for (const FileItem &item : model.listings().value(model.root().value()))
+            model.setExpanded(item.path, true);
+        const int all = topFolders + topFolders * subFolders * (1 + filesPerFolder);
+        waitFor([&] { return list.rowCount() == all; });
+        const double expanded = timer.nsecsElapsed() / 1e6;
+        ticker.stop();
+
+        const QString deep = root + QStringLiteral("/project77/part33");
+        timer.restart();
+        QProcess::execute(QStringLiteral("touch"), {deep + QStringLiteral("/new_file.R")});
+        waitFor([&] { return list.indexOf(deep + QStringLiteral("/new_file.R")) >= 0; });
+        const double change = timer.nsecsElapsed() / 1e6;
+
+        timer.restart();
+        list.setFilter(QStringLiteral("analysis_1"));
+        const double keystroke = timer.nsecsElapsed() / 1e6;
+        state.SetIterationTime(expanded / 1000);
+        state.counters["first_level_ms"] = firstLevel;
+        state.counters["all_expanded_ms"] = expanded;
+        state.counters["longest_stall_ms"] = stall;
+        state.counters["change_in_view_ms"] = change;
+        state.counters["filter_keystroke_ms"] = keystroke;
+        state.counters["filtered_rows"] = list.rowCount();
+        state.counters["rss_MB"] = residentMB();
+        state.counters["watches"] = double(model.watchedFolders().size());
+        list.setFilter(QString());
+        QProcess::execute(QStringLiteral("rm"), {deep + QStringLiteral("/new_file.R")});
+    }
+}
+
+void BM_FileTree_Find(benchmark::State &state)
+{
+    const QString root = tree();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QProcess find;
+        find.start(QStringLiteral("find"), {root});
+        find.waitForFinished(-1);
+        const qsizetype lines = find.readAllStandardOutput().count('\n');
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        state.counters["entries"] = double(lines);
+    }
+    state.counters["debounce_ms"] = FileTreeModel::reloadDelayMs;
+}
+
+} // namespace
+
+BENCHMARK(BM_FileTree_Find)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileTree)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

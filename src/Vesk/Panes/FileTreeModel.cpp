@@ -1,0 +1,494 @@
+#include "Panes/FileTreeModel.h"
+
+#include "Documents/FileBrowserOrder.h"
+#include "Documents/PathText.h"
+#include "Panes/DirectoryWatcher.h"
+
+#include <QCollatorSortKey>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace vesk {
+
+namespace {
+
+// Below this many entries, comparing names directly is cheaper than
+// building sort keys.
+constexpr size_t sortKeyThreshold = 48;
+
+struct Entry {
+    QString name;
+    bool isDirectory;
+};
+
+void sortEntries(std::vector<Entry> &entries)
+{
+    // Each reading thread keeps its own, collators not being thread-safe,
+    // made again when the default locale changed.
+    thread_local QString madeFor;
+    thread_local QCollator collator = FileBrowserOrder::collator();
+    if (const QString locale = QLocale().name(); locale != madeFor) {
+        collator = FileBrowserOrder::collator();
+        madeFor = locale;
+    }
+    const auto folderFirst = [](const Entry &a, const Entry &b) { return a.isDirectory && !b.isDirectory; };
+    if (entries.size() < sortKeyThreshold) {
+        std::stable_sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {
+            if (a.isDirectory != b.isDirectory)
+                return folderFirst(a, b);
+            return collator.compare(a.name, b.name) < 0;
+        });
+        return;
+    }
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(entries.size());
+    for (const Entry &entry : entries)
+        keys.push_back(collator.sortKey(entry.name));
+    std::vector<size_t> order(entries.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (entries[a].isDirectory != entries[b].isDirectory)
+            return folderFirst(entries[a], entries[b]);
+        return keys[a].compare(keys[b]) < 0;
+    });
+    std::vector<Entry> sorted;
+    sorted.reserve(entries.size());
+    for (size_t index : order)
+        sorted.push_back(std::move(entries[index]));
+    entries = std::move(sorted);
+}
+
+bool isInside(const QString &path, const QString &folder)
+{
+    return path.size() > folder.size() && path.startsWith(folder) && path.at(folder.size()) == u'/';
+}
+
+QString parentOf(const QString &path)
+{
+    return PathText::deletingLastComponent(path);
+}
+
+QStringView nameOf(const QString &path)
+{
+    return QStringView(path).mid(path.lastIndexOf(u'/') + 1);
+}
+
+} // namespace
+
+const QSet<QString> &FileTreeModel::skipped()
+{
+    static const QSet<QString> names{QStringLiteral("node_modules"), QStringLiteral(".git"),
+                                     QStringLiteral(".Rproj.user"), QStringLiteral("renv")};
+    return names;
+}
+
+FileTreeModel::FileTreeModel(QObject *parent) : QObject(parent)
+{
+    connect(&m_fileSystem, &QFileSystemWatcher::directoryChanged, this, &FileTreeModel::scheduleReload);
+}
+
+FileTreeModel::~FileTreeModel()
+{
+    // The watches go before the watcher they are registered in.
+    m_watchers.clear();
+}
+
+QString FileTreeModel::folderKey(const QString &path)
+{
+    if (path.isEmpty())
+        return path;
+    return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+}
+
+QString FileTreeModel::trimmedFilter(const QString &filter)
+{
+    qsizetype start = 0;
+    qsizetype end = filter.size();
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (start < end && blank(filter.at(start)))
+        ++start;
+    while (end > start && blank(filter.at(end - 1)))
+        --end;
+    return filter.mid(start, end - start);
+}
+
+QList<FileItem> FileTreeModel::list(const QString &folder)
+{
+    QList<FileItem> items;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return items;
+    std::vector<Entry> entries;
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.')
+            continue;
+        QString fileName = QFile::decodeName(name);
+        if (skipped().contains(fileName))
+            continue;
+        bool isDirectory = entry->d_type == DT_DIR;
+        // Only links and file systems that give no type cost a stat; a
+        // link whose target is gone is left out.
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat info;
+            if (::fstatat(::dirfd(dir), name, &info, 0) != 0)
+                continue;
+            isDirectory = S_ISDIR(info.st_mode);
+        }
+        entries.push_back({std::move(fileName), isDirectory});
+    }
+    ::closedir(dir);
+    sortEntries(entries);
+    const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+    items.reserve(qsizetype(entries.size()));
+    for (const Entry &entry : entries)
+        items.append(FileItem{prefix + entry.name, entry.isDirectory});
+    return items;
+}
+
+void FileTreeModel::setSelection(const std::optional<QString> &path)
+{
+    if (m_selection == path)
+        return;
+    m_selection = path;
+    emit selectionChanged();
+}
+
+void FileTreeModel::setRenaming(const std::optional<QString> &path)
+{
+    if (m_renaming == path)
+        return;
+    m_renaming = path;
+    emit renamingChanged();
+}
+
+void FileTreeModel::setRoot(const QString &folder)
+{
+    const QString key = folderKey(folder);
+    if (m_root == key)
+        return;
+    m_root = key;
+    m_loads.clear();
+    for (QTimer *timer : std::as_const(m_pendingReloads))
+        delete timer;
+    m_pendingReloads.clear();
+    m_listings.clear();
+    m_expanded.clear();
+    setSelection(std::nullopt);
+    setRenaming(std::nullopt);
+    emit rootChanged();
+    reload(key);
+    updateWatchers();
+}
+
+void FileTreeModel::reload(const QString &folder)
+{
+    const QString key = folderKey(folder);
+    const quint64 generation = ++m_generation;
+    m_loads.insert(key, generation);
+    ++m_readsStarted;
+    // A read cannot be stopped; its result is dropped when superseded, and
+    // when the model has gone.
+    QThreadPool::globalInstance()->start([self = QPointer<FileTreeModel>(this), key, generation] {
+        QList<FileItem> listing = list(key);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, key, generation, listing = std::move(listing)]() mutable {
+                if (self)
+                    self->apply(key, generation, std::move(listing));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void FileTreeModel::apply(const QString &folder, quint64 generation, QList<FileItem> listing)
+{
+    const auto load = m_loads.constFind(folder);
+    if (load == m_loads.cend() || *load != generation)
+        return;
+    m_loads.erase(load);
+    if (!m_root)
+        return;
+    const auto stored = m_listings.constFind(folder);
+    if (stored == m_listings.cend() || *stored != listing) {
+        m_listings.insert(folder, std::move(listing));
+        emit listingChanged(folder);
+        prune();
+        updateWatchers();
+    }
+    emit readFinished(folder);
+}
+
+void FileTreeModel::prune()
+{
+    QSet<QString> folders;
+    for (const QList<FileItem> &listing : std::as_const(m_listings)) {
+        for (const FileItem &item : listing) {
+            // Folders come first in every listing.
+            if (!item.isDirectory)
+                break;
+            folders.insert(item.path);
+        }
+    }
+    // One level a pass: folders inside a stale one lose their parent's
+    // listing here, so they are never stale themselves.
+    QStringList stale;
+    for (const QString &folder : std::as_const(m_expanded)) {
+        if (!folders.contains(folder) && m_listings.contains(parentOf(folder)))
+            stale.append(folder);
+    }
+    if (stale.isEmpty())
+        return;
+    for (const QString &folder : std::as_const(stale))
+        m_expanded.remove(folder);
+    for (const QString &folder : std::as_const(stale))
+        emit expansionChanged(folder);
+    for (const QString &folder : std::as_const(stale)) {
+        if (m_listings.remove(folder))
+            emit listingChanged(folder);
+    }
+}
+
+void FileTreeModel::refresh()
+{
+    if (!m_root)
+        return;
+    reload(*m_root);
+    const QSet<QString> open = m_expanded;
+    for (const QString &folder : open)
+        reload(folder);
+}
+
+void FileTreeModel::setExpanded(const QString &folder, bool open)
+{
+    const QString key = folderKey(folder);
+    if (open) {
+        m_expanded.insert(key);
+        emit expansionChanged(key);
+        reload(key);
+    } else if (m_expanded.remove(key)) {
+        emit expansionChanged(key);
+    }
+    updateWatchers();
+}
+
+void FileTreeModel::collapseAll()
+{
+    const bool changed = !m_expanded.isEmpty();
+    m_expanded.clear();
+    if (changed && m_root)
+        emit expansionChanged(*m_root);
+    updateWatchers();
+}
+
+bool FileTreeModel::isRoot(const QString &path) const
+{
+    return m_root && folderKey(path) == *m_root;
+}
+
+bool FileTreeModel::isLoadingRoot() const
+{
+    return !m_root || !m_listings.contains(*m_root);
+}
+
+std::optional<FileItem> FileTreeModel::item(const QString &path) const
+{
+    const QString key = folderKey(path);
+    const auto listing = m_listings.constFind(parentOf(key));
+    if (listing == m_listings.cend() || key == parentOf(key))
+        return std::nullopt;
+    for (const FileItem &entry : *listing) {
+        if (entry.path == key)
+            return entry;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> FileTreeModel::targetFolder() const
+{
+    if (m_selection) {
+        if (const std::optional<FileItem> selected = item(*m_selection))
+            return selected->isDirectory ? selected->path : parentOf(selected->path);
+    }
+    return m_root;
+}
+
+QList<FileRow> FileTreeModel::rows(const QString &filter) const
+{
+    QList<FileRow> out;
+    if (!m_root)
+        return out;
+    const QString trimmed = trimmedFilter(filter);
+    if (trimmed.isEmpty())
+        appendTree(*m_root, 0, out);
+    else
+        appendMatches(*m_root, 0, trimmed, out);
+    return out;
+}
+
+QList<FileRow> FileTreeModel::treeRows(const QString &folder, int depth) const
+{
+    QList<FileRow> out;
+    appendTree(folder, depth, out);
+    return out;
+}
+
+void FileTreeModel::appendTree(const QString &folder, int depth, QList<FileRow> &out) const
+{
+    const auto listing = m_listings.constFind(folder);
+    if (listing == m_listings.cend())
+        return;
+    for (const FileItem &item : *listing) {
+        const bool open = item.isDirectory && m_expanded.contains(item.path);
+        out.append(FileRow{item, depth, open});
+        if (open)
+            appendTree(item.path, depth + 1, out);
+    }
+}
+
+void FileTreeModel::appendMatches(const QString &folder, int depth, const QString &filter,
+                                  QList<FileRow> &out) const
+{
+    const auto listing = m_listings.constFind(folder);
+    if (listing == m_listings.cend())
+        return;
+    for (const FileItem &item : *listing) {
+        const bool matches = nameOf(item.path).contains(filter, Qt::CaseInsensitive);
+        if (item.isDirectory) {
+            const qsizetype at = out.size();
+            appendMatches(item.path, depth + 1, filter, out);
+            if (out.size() > at)
+                out.insert(at, FileRow{item, depth, true});
+            else if (matches)
+                out.append(FileRow{item, depth, false});
+        } else if (matches) {
+            out.append(FileRow{item, depth, false});
+        }
+    }
+}
+
+void FileTreeModel::itemMoved(const QString &from, const QString &to)
+{
+    const QString oldPath = folderKey(from);
+    const QString newPath = folderKey(to);
+    const auto mapped = [&](const QString &path) {
+        if (path == oldPath)
+            return newPath;
+        if (isInside(path, oldPath))
+            return newPath + path.mid(oldPath.size());
+        return path;
+    };
+    QSet<QString> expanded;
+    for (const QString &folder : std::as_const(m_expanded))
+        expanded.insert(mapped(folder));
+    const QSet<QString> before = std::exchange(m_expanded, expanded);
+    for (const QString &folder : before) {
+        if (!m_expanded.contains(folder))
+            emit expansionChanged(folder);
+    }
+    for (const QString &folder : std::as_const(m_expanded)) {
+        if (!before.contains(folder))
+            emit expansionChanged(folder);
+    }
+    if (m_selection)
+        setSelection(mapped(*m_selection));
+    const QStringList keys = m_listings.keys();
+    for (const QString &key : keys) {
+        if (key == oldPath || isInside(key, oldPath)) {
+            m_listings.remove(key);
+            emit listingChanged(key);
+        }
+    }
+    reload(parentOf(oldPath));
+    if (parentOf(newPath) != parentOf(oldPath))
+        reload(parentOf(newPath));
+    const QSet<QString> open = m_expanded;
+    for (const QString &folder : open) {
+        if (folder == newPath || isInside(folder, newPath))
+            reload(folder);
+    }
+    updateWatchers();
+}
+
+QStringList FileTreeModel::watchedFolders() const
+{
+    QStringList folders;
+    for (const auto &[folder, watcher] : m_watchers)
+        folders.append(folder);
+    return folders;
+}
+
+void FileTreeModel::updateWatchers()
+{
+    if (!m_root) {
+        m_watchers.clear();
+        return;
+    }
+    // The root and every open folder reached through listed, open parents.
+    QSet<QString> visible{*m_root};
+    QStringList walk{*m_root};
+    while (!walk.isEmpty()) {
+        const QString folder = walk.takeLast();
+        const auto listing = m_listings.constFind(folder);
+        if (listing == m_listings.cend())
+            continue;
+        for (const FileItem &item : *listing) {
+            if (!item.isDirectory)
+                break;
+            if (m_expanded.contains(item.path) && !visible.contains(item.path)) {
+                visible.insert(item.path);
+                walk.append(item.path);
+            }
+        }
+    }
+    for (auto it = m_watchers.begin(); it != m_watchers.end();) {
+        if (visible.contains(it->first))
+            ++it;
+        else
+            it = m_watchers.erase(it);
+    }
+    for (const QString &folder : std::as_const(visible)) {
+        if (m_watchers.count(folder))
+            continue;
+        // An unwatched folder is tried again at the next update; no polling.
+        if (std::unique_ptr<DirectoryWatcher> watcher = DirectoryWatcher::start(m_fileSystem, folder)) {
+            m_watchers.emplace(folder, std::move(watcher));
+        } else if (!std::exchange(m_warnedAboutWatches, true) && QFileInfo::exists(folder)) {
+            qWarning("Files: cannot watch %s for changes; raising fs.inotify.max_user_watches may help",
+                     qPrintable(folder));
+        }
+    }
+}
+
+void FileTreeModel::scheduleReload(const QString &folder)
+{
+    QTimer *&timer = m_pendingReloads[folder];
+    if (!timer) {
+        timer = new QTimer(this);
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        timer->setInterval(reloadDelayMs);
+        connect(timer, &QTimer::timeout, this, [this, folder] {
+            if (QTimer *done = m_pendingReloads.take(folder))
+                done->deleteLater();
+            reload(folder);
+        });
+    }
+    timer->start();
+}
+
+} // namespace vesk

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "Panes/FileItem.h"
+#include "Panes/FileRow.h"
+
+#include <QFileSystemWatcher>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+class QTimer;
+
+namespace vesk {
+
+class DirectoryWatcher;
+
+// The project folder as a live tree, listed lazily one folder at a time:
+// the cached listings, the open folders, the selected item and the one
+// being renamed, turned into the flat rows of the file navigator. Folders
+// are read on the thread pool and the results applied here; every visible
+// folder is watched, and a change reloads it after a quarter second of
+// quiet. Folder keys and item paths are standardized absolute paths, links
+// not resolved. Main thread only.
+class FileTreeModel : public QObject {
+    Q_OBJECT
+public:
+    // Left out of every listing, files and folders alike.
+    static const QSet<QString> &skipped();
+    static constexpr int reloadDelayMs = 250;
+
+    explicit FileTreeModel(QObject *parent = nullptr);
+    ~FileTreeModel() override;
+
+    // The standardized absolute path: no "." or ".." components, no
+    // trailing slash.
+    static QString folderKey(const QString &path);
+    // One folder's entries, dot names and skipped names left out, folders
+    // first and then in the file browser's order; empty when the folder
+    // cannot be read. What the background read does.
+    static QList<FileItem> list(const QString &folder);
+    // The filter with spaces and tabs trimmed from both ends.
+    static QString trimmedFilter(const QString &filter);
+
+    const std::optional<QString> &root() const { return m_root; }
+    const QHash<QString, QList<FileItem>> &listings() const { return m_listings; }
+    const QSet<QString> &expanded() const { return m_expanded; }
+    bool isExpanded(const QString &folder) const { return m_expanded.contains(folderKey(folder)); }
+    // A free path: nothing requires it to be listed.
+    const std::optional<QString> &selection() const { return m_selection; }
+    void setSelection(const std::optional<QString> &path);
+    const std::optional<QString> &renaming() const { return m_renaming; }
+    void setRenaming(const std::optional<QString> &path);
+    // A new file to open once its inline rename ends; not observed.
+    const std::optional<QString> &openAfterRename() const { return m_openAfterRename; }
+    void setOpenAfterRename(const std::optional<QString> &path) { m_openAfterRename = path; }
+
+    // Switches the tree to the folder and lists it; nothing when its key is
+    // the root already.
+    void setRoot(const QString &folder);
+    // (Re)reads one folder; a newer reload of the same folder supersedes
+    // one still running.
+    void reload(const QString &folder);
+    // Reloads the root and every open folder.
+    void refresh();
+    // Opens (and reloads) or closes a folder; its listing stays cached.
+    void setExpanded(const QString &folder, bool open);
+    void collapseAll();
+    bool isRoot(const QString &path) const;
+    // Until the root's first listing has arrived, or without a root.
+    bool isLoadingRoot() const;
+    // The listed entry for the path, when its parent folder is listed.
+    std::optional<FileItem> item(const QString &path) const;
+    // Where a new file or folder goes: the selected folder, the selected
+    // file's folder, else the root.
+    std::optional<QString> targetFolder() const;
+    // The rows to show: the open tree, or, with a filter, every match and
+    // the folders on the way to it, shown open.
+    QList<FileRow> rows(const QString &filter) const;
+    // The rows of the open tree below `folder`, whose entries are at
+    // `depth`.
+    QList<FileRow> treeRows(const QString &folder, int depth) const;
+    // An item got a new path on disk: expansion and selection follow it, its
+    // old listings go, and both parent folders are read again.
+    void itemMoved(const QString &from, const QString &to);
+
+    // The folders watched now, sorted.
+    QStringList watchedFolders() const;
+    // How many folder reads have been started.
+    qint64 readsStarted() const { return m_readsStarted; }
+
+signals:
+    // A new root: everything was cleared.
+    void rootChanged();
+    // The stored listing of the folder changed or went.
+    void listingChanged(const QString &folder);
+    // The folder was opened or closed; the root for every folder at once.
+    void expansionChanged(const QString &folder);
+    void selectionChanged();
+    void renamingChanged();
+    // A read of the folder has been applied, changed or not.
+    void readFinished(const QString &folder);
+
+private:
+    void apply(const QString &folder, quint64 generation, QList<FileItem> listing);
+    void prune();
+    void updateWatchers();
+    void scheduleReload(const QString &folder);
+    void appendTree(const QString &folder, int depth, QList<FileRow> &out) const;
+    void appendMatches(const QString &folder, int depth, const QString &filter, QList<FileRow> &out) const;
+
+    std::optional<QString> m_root;
+    QHash<QString, QList<FileItem>> m_listings;
+    QSet<QString> m_expanded;
+    std::optional<QString> m_selection;
+    std::optional<QString> m_renaming;
+    std::optional<QString> m_openAfterRename;
+    // The read in flight per folder, by generation: a result whose
+    // generation is not here any more was superseded or cancelled.
+    QHash<QString, quint64> m_loads;
+    quint64 m_generation = 0;
+    QHash<QString, QTimer *> m_pendingReloads;
+    // Declared before the watches, which it outlives.
+    QFileSystemWatcher m_fileSystem;
+    std::map<QString, std::unique_ptr<DirectoryWatcher>> m_watchers;
+    bool m_warnedAboutWatches = false;
+    qint64 m_readsStarted = 0;
+};
+
+} // namespace vesk

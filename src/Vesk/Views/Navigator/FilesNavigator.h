@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QListView;
+
+namespace vesk {
+
+class BusySpinner;
+class FileListModel;
+class FileTreeModel;
+class Workspace;
+
+// The Files tab: the project folder's tree as a single-selection list, bound
+// to the tree's selection, from which files open through the document
+// store's route and folders open and close with the mouse and the arrow
+// keys. The tree is rooted at the project folder, else at R's working
+// directory, and follows both. Its state lives in the workspace's tree, so
+// this view can be made anew each time the tab is shown.
+class FilesNavigator : public QWidget {
+    Q_OBJECT
+public:
+    // Milliseconds on a monotonic clock.
+    using Clock = std::function<qint64()>;
+    // A second activation of one item within this time is the same one.
+    static constexpr qint64 repeatGuardMs = 400;
+
+    FilesNavigator(Workspace &workspace, QWidget *parent = nullptr, Clock clock = {});
+    ~FilesNavigator() override;
+
+    QListView *list() const { return m_list; }
+    FileListModel &rows() const { return *m_rows; }
+    // The folder the tree should have as its root now.
+    QString rootFolder() const;
+    // What the empty list shows: "spinner", "No matches", "Empty folder", or
+    // nothing while there are rows.
+    QString emptyState() const;
+    // Opens a listed file or opens or closes a listed folder.
+    void activate(const QString &path);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    // Whether the key was used; an unused one goes on to the list.
+    bool handleKey(int key);
+    bool handleChevron(QEvent *event);
+    void followRoot();
+    void followFilter();
+    void showSelection();
+    void listSelectionChanged();
+    void updateEmptyState();
+
+    Workspace &m_workspace;
+    FileTreeModel &m_tree;
+    Clock m_clock;
+    FileListModel *m_rows = nullptr;
+    QListView *m_list = nullptr;
+    BusySpinner *m_spinner = nullptr;
+    QLabel *m_emptyText = nullptr;
+    struct Activation {
+        QString path;
+        qint64 at;
+    };
+    std::optional<Activation> m_lastOpen;
+    bool m_showingSelection = false;
+};
+
+} // namespace vesk

@@ -1,0 +1,54 @@
+#include "Views/Navigator/NavigatorPanes.h"
+
+#include "Views/Navigator/FilesNavigator.h"
+
+namespace vesk::NavigatorPanes {
+
+const QList<Pane> &table()
+{
+    static const QList<Pane> panes{
+        {NavigatorTab::Files,
+         [](Workspace &workspace, QWidget *parent) -> QWidget * { return new FilesNavigator(workspace, parent); },
+         true},
+    };
+    return panes;
+}
+
+QList<NavigatorTab> tabs()
+{
+    QList<NavigatorTab> out;
+    for (NavigatorTab tab : NavigatorTabs::all()) {
+        if (find(tab))
+            out.append(tab);
+    }
+    return out;
+}
+
+const Pane *find(NavigatorTab tab)
+{
+    for (const Pane &pane : table()) {
+        if (pane.tab == tab)
+            return &pane;
+    }
+    return nullptr;
+}
+
+NavigatorTab shown(NavigatorTab selected)
+{
+    return find(selected) ? selected : NavigatorTab::Files;
+}
+
+KeyCommand command(NavigatorTab tab)
+{
+    switch (tab) {
+    case NavigatorTab::Files: return KeyCommand::showFiles;
+    case NavigatorTab::Workspace: return KeyCommand::showWorkspace;
+    case NavigatorTab::Packages: return KeyCommand::showPackages;
+    case NavigatorTab::History: return KeyCommand::showHistory;
+    case NavigatorTab::Debug: return KeyCommand::showDebugger;
+    case NavigatorTab::Find: return KeyCommand::showFind;
+    }
+    return KeyCommand::showFiles;
+}
+
+} // namespace vesk::NavigatorPanes
