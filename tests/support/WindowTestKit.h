@@ -9,6 +9,7 @@
 #include "App/Workspace.h"
 #include "App/WorkspaceRegistry.h"
 #include "Panes/DocumentStore.h"
+#include "Views/DataScreen/DataScreen.h"
 #include "Views/Window/WorkspaceWindow.h"
 
 #include "TestSupport.h"
@@ -127,6 +128,7 @@ struct WindowTestKit {
         hooks.searchAgain = [this](Workspace &) { calls.append(QStringLiteral("searchAgain")); };
         hooks.refreshFiles = [this](Workspace &) { calls.append(QStringLiteral("refreshFiles")); };
         hooks.flushAutosave = [this](Workspace &) { calls.append(QStringLiteral("flushAutosave")); };
+        DataScreen::install(hooks);
         return services;
     }
 

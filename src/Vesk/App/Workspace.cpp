@@ -79,6 +79,11 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
         tools.homebrew = [] { return ToolLocator().homebrew(); };
     m_documents = std::make_unique<DocumentStore>(m_preferences, m_services.documentPlatform);
     m_documents->setWorkspace(this);
+    // R's View() opens or selects a data tab.
+    routeEvents(SessionEvent::Kind::View, m_documents.get(), [documents = m_documents.get()](const SessionEvent &event) {
+        if (const auto *view = std::get_if<SessionEvent::View>(&event.value()))
+            documents->openData(view->expr, view->title);
+    });
     m_syntax = std::make_unique<SyntaxChecker>(*this, m_preferences);
 
     m_historySaveTimer.setSingleShot(true);
