@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include <cmath>
+#include <limits>
 
 using namespace vesk;
 
