@@ -67,6 +67,16 @@ const QString &DataGridController::naText()
     return text;
 }
 
+QString DataGridController::accessibleText(const CellState &state)
+{
+    switch (state.kind()) {
+    case CellState::Kind::NA: return naText();
+    case CellState::Kind::Loading: return QStringLiteral("Loading");
+    case CellState::Kind::Value: break;
+    }
+    return state.text();
+}
+
 std::optional<qint64> DataGridController::validModelIndex(qint64 index) const
 {
     if (!m_model || index < 0 || index >= m_kinds.size() || index >= m_model->columns().size())

@@ -90,6 +90,9 @@ public:
     void showCellMenu(int column, qint64 row, const QPoint &globalPosition);
     void setCellMenu(CellMenu menu) { m_cellMenu = std::move(menu); }
     static const QString &naText();
+    // What assistive technology reads for a cell: its whole value, "NA" or
+    // "Loading".
+    static QString accessibleText(const CellState &state);
 
     // ---- for the header ----
     std::optional<DataHeaderItem> headerItem(int column) const;

@@ -5,6 +5,7 @@
 #include "Data/DataGridStyle.h"
 #include "Data/DataHeaderCornerView.h"
 #include "Data/DataHeaderView.h"
+#include "Data/DataTableAccessible.h"
 #include "Support/SystemColors.h"
 
 #include <QContextMenuEvent>
@@ -37,6 +38,7 @@ QColor withAlpha(QColor color, qreal alpha)
 
 DataTableView::DataTableView(QWidget *parent) : QAbstractScrollArea(parent)
 {
+    DataTableAccessible::install();
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
