@@ -66,6 +66,11 @@ void DataTableView::setGrid(DataGridController *grid)
     m_header->setGrid(grid);
 }
 
+DataGridController *DataTableView::grid() const
+{
+    return m_grid;
+}
+
 void DataTableView::setRowCount(qint64 rows)
 {
     // A scroll bar counts in int: the frames R can hold fit.

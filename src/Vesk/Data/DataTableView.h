@@ -25,7 +25,7 @@ public:
 
     // Not owned.
     void setGrid(DataGridController *grid);
-    DataGridController *grid() const { return m_grid; }
+    DataGridController *grid() const;
     DataHeaderView *header() const { return m_header; }
 
     qint64 rowCount() const { return m_rowCount; }
