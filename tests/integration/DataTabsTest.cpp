@@ -228,7 +228,9 @@ TEST(DataTabs, Screens)
             }
             cars->model().setSelectedColumn(2);
             ASSERT_TRUE(test::waitUntil([&] { return !cars->model().profiles().isEmpty(); }));
-            ASSERT_TRUE(settled(cars->model()));
+            // The highest mpg first.
+            ASSERT_TRUE(test::waitUntil(
+                [&] { return cars->model().rowLabel(0) == QStringLiteral("Toyota Corolla") && !cars->model().isLoading(); }));
             shown.grid().tableView()->selectAll();
             test::saveScreen(*shown.screen, QStringLiteral("data-mtcars-sorted") + suffix);
         }
