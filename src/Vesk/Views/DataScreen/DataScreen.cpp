@@ -27,6 +27,11 @@ DataScreen::DataScreen(Workspace &workspace, std::shared_ptr<DataDocument> docum
     setFocusProxy(m_grid->tableView());
 }
 
+DataGridController &DataScreen::grid() const
+{
+    return *m_grid;
+}
+
 void DataScreen::install(WorkspaceHooks &hooks)
 {
     hooks.makeDataScreen = [](Workspace &workspace, const std::shared_ptr<DataDocument> &document,

@@ -23,7 +23,7 @@ class DataScreen : public QWidget {
 public:
     DataScreen(Workspace &workspace, std::shared_ptr<DataDocument> document, QWidget *parent = nullptr);
 
-    DataGridController &grid() const { return *m_grid; }
+    DataGridController &grid() const;
     const std::shared_ptr<DataDocument> &document() const { return m_document; }
 
     // Fills the hook that makes a data tab's content.
