@@ -9,6 +9,7 @@
 #include "Shell/VeskApp.h"
 #include "Agents/ClaudeCLI.h"
 #include "Shell/WindowMenus.h"
+#include "Views/DataScreen/DataScreen.h"
 #include "Views/Settings/SettingsWindow.h"
 #include "Views/Window/WorkspaceWindow.h"
 
@@ -108,6 +109,7 @@ int main(int argc, char **argv)
     VeskApp *running = nullptr;
     VeskApp::Options options;
     ScriptHooks::install(options.services.hooks);
+    DataScreen::install(options.services.hooks);
     WindowMenus::Application application;
     application.quit = [&running] {
         if (running)

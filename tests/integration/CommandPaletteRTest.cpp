@@ -5,6 +5,7 @@
 #include "Preferences/AppAppearance.h"
 #include "Preferences/Preferences.h"
 #include "App/Workspace.h"
+#include "Panes/DocumentStore.h"
 #include "Views/Palette/CommandPalette.h"
 #include "Views/Palette/PaletteRow.h"
 
@@ -252,6 +253,36 @@ TEST(CommandPaletteR, ObjectRowsPrintAsTypedAndHelpRowsOpenTheirPage)
     QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
     EXPECT_EQ(pages, QStringList{QStringLiteral("/library/stats/help/lm.fit")});
     EXPECT_EQ(p.workspace->viewState().inspectorTab(), InspectorTab::Help);
+}
+
+TEST(CommandPaletteR, DataRowsOpenTheirTabAndFunctionRowsPrint)
+{
+    LivePalette p;
+    p.workspace->startR(false);
+    ASSERT_TRUE(p.idle());
+    p.run(QStringLiteral("`my data` <- data.frame(x = 1:3)\nmy_fun <- function() 1"));
+    ASSERT_TRUE(test::waitUntil([&] { return p.workspace->environment().size() == 2; }));
+
+    CommandPalette *palette = p.open();
+    ASSERT_NE(palette, nullptr);
+    QTest::keyClicks(palette->field(), QStringLiteral("my data"));
+    ASSERT_FALSE(palette->rows().isEmpty());
+    QTest::keyClick(palette->field(), Qt::Key_Return);
+    const std::optional<OpenItem> selected = p.workspace->documents().selected();
+    ASSERT_TRUE(selected && selected->data());
+    EXPECT_EQ(selected->data()->expr(), QStringLiteral("`my data`"));
+    EXPECT_EQ(selected->data()->title(), QStringLiteral("my data"));
+    const qsizetype cells = p.workspace->console().cells().size();
+
+    palette = p.open();
+    ASSERT_NE(palette, nullptr);
+    QTest::keyClicks(palette->field(), QStringLiteral("my_fun"));
+    ASSERT_FALSE(palette->rows().isEmpty());
+    QTest::keyClick(palette->field(), Qt::Key_Return);
+    ASSERT_TRUE(p.idle());
+    EXPECT_EQ(p.workspace->console().cells().size(), cells + 1);
+    EXPECT_EQ(p.workspace->console().cells().last().code, QStringLiteral("my_fun"));
+    EXPECT_EQ(p.workspace->documents().items().size(), 1);
 }
 
 TEST(CommandPaletteR, ScreensLightAndDark)

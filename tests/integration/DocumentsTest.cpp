@@ -71,5 +71,10 @@ TEST(Documents, ImportCodeReadsDataFiles)
                                                               "identical(d2024_sales$y, 6L), "
                                                               "identical(model, letters), identical(kept, 42))"));
     EXPECT_TRUE(check.ok) << check.output.toStdString();
-    EXPECT_TRUE(f.store().items().isEmpty()) << "imports open no script";
+    EXPECT_TRUE(f.store().scripts().isEmpty()) << "imports open no script";
+    // Each import but the .rda one ends in View(), which opens its data tab.
+    QStringList tabs;
+    for (const OpenItem &item : f.store().items())
+        tabs.append(item.data() ? item.data()->expr() : QString());
+    EXPECT_EQ(tabs, (QStringList{QStringLiteral("dif"), QStringLiteral("d2024_sales"), QStringLiteral("model")}));
 }

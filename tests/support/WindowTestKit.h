@@ -9,6 +9,7 @@
 #include "App/Workspace.h"
 #include "App/WorkspaceRegistry.h"
 #include "Panes/DocumentStore.h"
+#include "Views/DataScreen/DataScreen.h"
 #include "Views/Window/WorkspaceWindow.h"
 
 #include "FakeDesktop.h"
@@ -92,6 +93,7 @@ struct WindowTestKit {
         hooks.endSession = [this](Workspace &) { calls.append(QStringLiteral("endSession")); };
         hooks.searchAgain = [this](Workspace &) { calls.append(QStringLiteral("searchAgain")); };
         hooks.flushAutosave = [this](Workspace &) { calls.append(QStringLiteral("flushAutosave")); };
+        DataScreen::install(hooks);
         return services;
     }
 

@@ -77,6 +77,11 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
     if (!tools.homebrew)
         tools.homebrew = [] { return ToolLocator().homebrew(); };
     m_documents = std::make_unique<DocumentStore>(m_preferences, m_services.documentPlatform, documentHost());
+    // R's View() opens or selects a data tab.
+    routeEvents(SessionEvent::Kind::View, m_documents.get(), [documents = m_documents.get()](const SessionEvent &event) {
+        if (const auto *view = std::get_if<SessionEvent::View>(&event.value()))
+            documents->openData(view->expr, view->title);
+    });
     m_files = std::make_unique<FileTreeModel>();
     m_history = std::make_unique<ConsoleHistory>(m_services.historyFolder, m_services.clock);
     m_viewState = std::make_unique<WorkspaceViewState>();
@@ -129,6 +134,13 @@ DocumentHost Workspace::documentHost()
     host.textEdited = [this](EditorDocument &document) {
         if (m_services.hooks.scheduleSyntaxCheck)
             m_services.hooks.scheduleSyntaxCheck(*this, document, SyntaxChecker::editDelayMs);
+    };
+    host.dataSource = [this]() -> DataSource * { return &m_dataSource; };
+    host.dropView = [this](const QString &expr) {
+        using Kind = RSession::Status::Kind;
+        const Kind status = m_session.status().kind();
+        if (status == Kind::Idle || status == Kind::Busy || status == Kind::WaitingForInput || status == Kind::Debugging)
+            m_dataSource.dropView(expr);
     };
     return host;
 }

@@ -32,9 +32,9 @@ void Workspace::importData(const QUrl &file)
 
 void Workspace::stateReported()
 {
-    // The open data views reload first (data tabs); then files that R code
-    // wrote are noticed at once.
-    m_documents->checkDisk();
+    // The open data views reload first; then files that R code wrote are
+    // noticed at once.
+    m_documents->refreshDataViews();
 }
 
 } // namespace vesk

@@ -1,9 +1,12 @@
 #include "Panes/DataDocument.h"
 
+#include "Data/DataGridModel.h"
+
 namespace vesk {
 
-DataDocument::DataDocument(QString expr, QString title, QObject *parent)
-    : QObject(parent), m_id(QUuid::createUuid()), m_expr(std::move(expr)), m_title(std::move(title))
+DataDocument::DataDocument(QString expr, QString title, DataSource &source, QObject *parent)
+    : QObject(parent), m_id(QUuid::createUuid()), m_expr(std::move(expr)), m_title(std::move(title)),
+      m_model(new DataGridModel(m_title, m_expr, source, this))
 {
 }
 

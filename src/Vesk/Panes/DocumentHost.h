@@ -10,6 +10,7 @@
 
 namespace vesk {
 
+class DataSource;
 class EditorDocument;
 
 // What the document store needs of the window that holds it, filled by the
@@ -37,6 +38,10 @@ struct DocumentHost {
     std::function<void(const EditorDocument &document)> documentClosed;
     // The user changed the script's text: its syntax is checked again.
     std::function<void(EditorDocument &document)> textEdited;
+    // The window's R data views; none without a window, so no data tab opens.
+    std::function<DataSource *()> dataSource;
+    // R forgets a closed tab's view, when R is there to hear it.
+    std::function<void(const QString &expr)> dropView;
 };
 
 } // namespace vesk

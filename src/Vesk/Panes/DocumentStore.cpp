@@ -266,9 +266,4 @@ void DocumentStore::revealLine(EditorDocument &document, qint64 line)
         session->reveal(line - 1, true);
 }
 
-void DocumentStore::releaseDataView(const DataDocument &)
-{
-    // The data tabs drop the R side's view of a closed tab here.
-}
-
 } // namespace vesk

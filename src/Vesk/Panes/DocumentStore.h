@@ -37,7 +37,8 @@ class Preferences;
 // The operation groups live apart: tabs and closing (DocumentStore.cpp),
 // opening (DocumentStoreOpening.cpp), saving and the review of unsaved
 // scripts (DocumentStoreSaving.cpp), changes on disk (DocumentStoreDisk.cpp),
-// the document session and autosave (DocumentStoreSession.cpp).
+// the document session and autosave (DocumentStoreSession.cpp), data tabs
+// (DocumentStoreData.cpp).
 class DocumentStore : public QObject {
     Q_OBJECT
 public:
@@ -94,6 +95,14 @@ public:
     // Shows 1-based `line` of a file (by path) or untitled script (by
     // title), opening the file when needed.
     void reveal(const QString &file, qint64 line);
+
+    // ---- data tabs ----
+    // Selects and reloads the tab of exactly that expression (its title
+    // stays), or opens a new one titled `title`.
+    void openData(const QString &expr, const QString &title);
+    // Every data tab reloads, keeping its cells until fresh ones come; then
+    // the open scripts are checked against their files.
+    void refreshDataViews();
 
     // ---- saving ----
     // Save, or Save As with `as`: asks for a file when there is none.
@@ -188,7 +197,7 @@ private:
     void ask(const WorkspaceAlert &alert, std::function<void(int)> answer);
     void beep();
     void addRecentFile(const QString &path);
-    // Data tabs release their view in R here.
+    // Lets R forget what it keeps for a closed data tab, while R runs.
     void releaseDataView(const DataDocument &document);
 
     void restore(const SessionState &state);

@@ -38,6 +38,16 @@ QColor tertiaryLabel(const QPalette &palette)
     return withAlpha(palette.color(QPalette::Text), AppAppearances::isDark(palette) ? 0.35 : 0.3);
 }
 
+QColor quaternaryLabel(const QPalette &palette)
+{
+    return withAlpha(palette.color(QPalette::Text), AppAppearances::isDark(palette) ? 0.25 : 0.18);
+}
+
+QColor controlBackground(const QPalette &palette)
+{
+    return palette.color(QPalette::Base);
+}
+
 QColor separator(const QPalette &palette)
 {
     return withAlpha(palette.color(QPalette::Text), AppAppearances::isDark(palette) ? 0.18 : 0.12);

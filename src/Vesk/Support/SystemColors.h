@@ -17,6 +17,10 @@ QColor label(const QPalette &palette);
 QColor secondaryLabel(const QPalette &palette);
 // Faint text: timings and numbering.
 QColor tertiaryLabel(const QPalette &palette);
+// The faintest text: placeholder bars of cells still loading.
+QColor quaternaryLabel(const QPalette &palette);
+// Behind tables and their headers.
+QColor controlBackground(const QPalette &palette);
 // Hairlines between areas.
 QColor separator(const QPalette &palette);
 // Behind editable text.

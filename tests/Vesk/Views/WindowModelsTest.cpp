@@ -1,6 +1,7 @@
 // The window's numbers and texts as values: the capsule's status texts,
 // the split's clamping, the side columns' widths, the run controls, the
 // tabs' descriptions and the jump bar's path.
+#include "Data/DataSource.h"
 #include "Panes/DataDocument.h"
 #include "Panes/EditorDocument.h"
 #include "Views/Documents/JumpPath.h"
@@ -164,7 +165,12 @@ TEST(TabDescription, KindsTooltipsAndMenus)
     const auto saved = script(QStringLiteral("/home/ann/study/clean.R"), QStringLiteral("x <- 1\n"));
     const auto report = std::make_shared<EditorDocument>(std::nullopt, QStringLiteral("---"), std::nullopt, 1);
     report->setSuggestedName(QStringLiteral("report.Rmd"));
-    const auto data = std::make_shared<DataDocument>(QStringLiteral("mtcars[1:5, ]"), QStringLiteral("mtcars"));
+    // A source that never answers: nothing here loads.
+    struct Silent : DataSource {
+        void fetchPage(const QString &, const DataQuery &, QObject *, PageCompletion) override {}
+        void fetchProfiles(const QString &, QObject *, ProfilesCompletion) override {}
+    } source;
+    const auto data = std::make_shared<DataDocument>(QStringLiteral("mtcars[1:5, ]"), QStringLiteral("mtcars"), source);
 
     EXPECT_EQ(TabDescription::describe(saved), (TabDescription::Description{"clean.R", "doc.text", false}));
     EXPECT_EQ(TabDescription::describe(report), (TabDescription::Description{"report.Rmd", "doc.richtext", true}));

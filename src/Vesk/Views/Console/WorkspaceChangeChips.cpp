@@ -1,6 +1,8 @@
 #include "Views/Console/WorkspaceChangeChips.h"
 
 #include "App/Workspace.h"
+#include "Panes/DocumentStore.h"
+#include "R/RLiteral.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
 #include "Support/WidgetInk.h"
@@ -45,9 +47,12 @@ void WorkspaceChangeChips::open(Workspace &workspace, const WorkspaceChange &cha
 {
     if (change.kind == WorkspaceChange::Kind::Removed)
         return;
-    // Data opens in the data viewer and other objects show in the workspace
-    // navigator once the window has them; the focused object is what both
-    // follow.
+    if (change.isData) {
+        workspace.documents().openData(RLiteral::name(change.name), change.name);
+        return;
+    }
+    // Other objects show in the workspace navigator, which follows the
+    // focused object.
     workspace.viewState().setFocusedObject(change.name);
 }
 

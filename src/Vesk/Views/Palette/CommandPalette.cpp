@@ -225,10 +225,14 @@ QList<PaletteItem> CommandPalette::results() const
         item.title = object.name;
         item.subtitle = PaletteRanking::objectSubtitle(object.classes, object.type, object.dimensionText());
         item.symbol = object.symbol();
-        // Printed as if typed. Data objects will open in a data tab once
-        // the document store opens them.
-        item.action = [workspace, code = RLiteral::name(object.name)] {
-            if (workspace)
+        // Data opens its tab; anything else is printed as if typed.
+        item.action = [workspace, code = RLiteral::name(object.name), name = object.name,
+                       isData = object.kind == REnvObject::Kind::Data] {
+            if (!workspace)
+                return;
+            if (isData)
+                workspace->documents().openData(code, name);
+            else
                 workspace->run(code, ExecOrigin::console(), std::nullopt, 1);
         };
         items.append(item);

@@ -193,8 +193,12 @@ TEST(WorkspaceChangeChips, ShowUpToTheLimitAndOpenOnlyWhatStillExists)
     EXPECT_EQ(f.workspace->viewState().focusedObject(), std::nullopt);
     QTest::mouseClick(row.chips()[2], Qt::LeftButton);
     EXPECT_EQ(f.workspace->viewState().focusedObject(), QStringLiteral("f"));
+    // A data chip opens its data tab and leaves the focused object alone.
     QTest::mouseClick(row.chips()[0], Qt::LeftButton);
-    EXPECT_EQ(f.workspace->viewState().focusedObject(), QStringLiteral("df"));
+    EXPECT_EQ(f.workspace->viewState().focusedObject(), QStringLiteral("f"));
+    const std::optional<OpenItem> tab = f.workspace->documents().selected();
+    ASSERT_TRUE(tab && tab->data());
+    EXPECT_EQ(tab->data()->expr(), QStringLiteral("df"));
     // A chip without detail is narrower than the same chip with one.
     EXPECT_LT(row.chips()[2]->sizeHint().width(),
               WorkspaceChangeChip(WorkspaceChange{WorkspaceChange::Kind::Added, QStringLiteral("f"), QStringLiteral("function"), false})

@@ -1,0 +1,77 @@
+#include "Data/DataGridContainerView.h"
+
+#include "Data/DataTableView.h"
+#include "Support/SystemColors.h"
+#include "Support/SystemFonts.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QLabel>
+
+namespace vesk {
+
+DataGridContainerView::DataGridContainerView(QWidget *parent) : QWidget(parent)
+{
+    resize(640, 400);
+    m_table = new DataTableView(this);
+    m_message = new QLabel(this);
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setWordWrap(true);
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setFont(SystemFonts::system(13));
+    m_message->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_message->hide();
+    styleMessage();
+}
+
+void DataGridContainerView::setMessage(const QString &text)
+{
+    m_message->setText(text);
+    m_message->setVisible(!text.isEmpty());
+    if (!text.isEmpty()) {
+        layoutMessage();
+        m_message->raise();
+    }
+}
+
+QString DataGridContainerView::message() const
+{
+    return m_message->isVisibleTo(this) ? m_message->text() : QString();
+}
+
+void DataGridContainerView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_table->setGeometry(rect());
+    layoutMessage();
+}
+
+void DataGridContainerView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        styleMessage();
+}
+
+void DataGridContainerView::styleMessage()
+{
+    QPalette colors = m_message->palette();
+    colors.setColor(QPalette::WindowText, SystemColors::secondaryLabel(palette()));
+    m_message->setPalette(colors);
+}
+
+void DataGridContainerView::layoutMessage()
+{
+    // Centred a little below the middle, at most 420 wide and 24 from the
+    // sides, at most six lines high.
+    const int width = qMax(0, qMin(messageWidth, this->width() - 2 * messageMargin));
+    const int natural = m_message->fontMetrics().horizontalAdvance(m_message->text()) + 2;
+    const int labelWidth = qMin(width, natural);
+    const int lines = m_message->fontMetrics().lineSpacing() * messageLines;
+    const int height = qMin(m_message->heightForWidth(labelWidth), lines);
+    const int x = (this->width() - labelWidth) / 2;
+    const int y = this->height() / 2 + messageDrop - height / 2;
+    m_message->setGeometry(x, y, labelWidth, qMax(height, m_message->fontMetrics().height()));
+}
+
+} // namespace vesk

@@ -1,0 +1,258 @@
+// Data tabs over the real R: View() and the other ways in, reloading after
+// each command, closing, sorting from the header, and the screens.
+#include "LiveWorkspace.h"
+#include "../Vesk/Screens.h"
+
+#include "Console/WorkspaceChange.h"
+#include "Data/DataGridContainerView.h"
+#include "Data/DataGridController.h"
+#include "Data/DataGridModel.h"
+#include "Data/DataHeaderView.h"
+#include "Data/DataTableView.h"
+#include "Panes/DocumentStore.h"
+#include "R/RLiteral.h"
+#include "Views/Console/WorkspaceChangeChips.h"
+#include "Views/DataScreen/DataScreen.h"
+
+#include <QFile>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace vesk;
+using vesk::test::LiveWorkspace;
+
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+struct LiveTabs : LiveWorkspace {
+    LiveTabs()
+    {
+        workspace->startR(false);
+        EXPECT_TRUE(idle());
+    }
+    DocumentStore &documents() { return workspace->documents(); }
+    std::shared_ptr<DataDocument> tab(const QString &expr)
+    {
+        for (const OpenItem &item : documents().items()) {
+            if (item.data() && item.data()->expr() == expr)
+                return item.data();
+        }
+        return nullptr;
+    }
+    std::shared_ptr<DataDocument> selectedData()
+    {
+        const std::optional<OpenItem> selected = documents().selected();
+        return selected ? selected->data() : nullptr;
+    }
+    static bool loaded(DataGridModel &model)
+    {
+        model.loadIfNeeded();
+        return test::waitUntil([&] { return model.hasLoaded() && !model.isLoading(); }, 60000);
+    }
+    QString printed(const QString &code)
+    {
+        const ExecResult result = run(code);
+        EXPECT_TRUE(result.ok) << code.toStdString();
+        return result.output.trimmed();
+    }
+    QStringList rowLabels(DataGridModel &model, qint64 count)
+    {
+        QStringList labels;
+        for (qint64 row = 0; row < count; ++row)
+            labels.append(model.rowLabel(row).value_or(QStringLiteral("?")));
+        return labels;
+    }
+};
+
+} // namespace
+
+TEST(DataTabs, ViewOpensTabsOncePerExpressionAndClosingDropsThem)
+{
+    LiveTabs t;
+    ASSERT_TRUE(t.run(QStringLiteral("View(mtcars)")).ok);
+    ASSERT_TRUE(test::waitUntil([&] { return t.selectedData() != nullptr; }));
+    const std::shared_ptr<DataDocument> cars = t.selectedData();
+    EXPECT_EQ(cars->title(), QStringLiteral("mtcars"));
+    EXPECT_EQ(cars->expr(), QStringLiteral("mtcars"));
+    ASSERT_TRUE(LiveTabs::loaded(cars->model()));
+    EXPECT_EQ(cars->model().totalRows(), 32);
+    EXPECT_TRUE(cars->model().hasRowNames());
+    EXPECT_EQ(cars->model().rowLabel(0), QStringLiteral("Mazda RX4"));
+
+    ASSERT_TRUE(t.run(QStringLiteral("View(head(iris, 20))")).ok);
+    ASSERT_TRUE(test::waitUntil([&] { return t.documents().items().size() == 2; }));
+    const std::shared_ptr<DataDocument> snapshot = t.selectedData();
+    EXPECT_TRUE(snapshot->expr().startsWith(QStringLiteral(".vesk$views[[\"view"))) << snapshot->expr().toStdString();
+    ASSERT_TRUE(LiveTabs::loaded(snapshot->model()));
+    EXPECT_EQ(snapshot->model().totalRows(), 20);
+
+    // The same expression selects its tab and reloads it; its title stays.
+    t.documents().openData(QStringLiteral("mtcars"), QStringLiteral("another title"));
+    EXPECT_EQ(t.documents().items().size(), 2);
+    EXPECT_EQ(t.selectedData(), cars);
+    EXPECT_EQ(cars->title(), QStringLiteral("mtcars"));
+    EXPECT_TRUE(test::waitUntil([&] { return cars->model().isLoading(); }));
+    t.documents().openData(QStringLiteral("mtcars "), QStringLiteral("mtcars"));
+    EXPECT_EQ(t.documents().items().size(), 3);
+    ASSERT_TRUE(LiveTabs::loaded(t.tab(QStringLiteral("mtcars "))->model()));
+
+    const QString kept = QStringLiteral("cat(exists(%1, envir = .vesk$state$dataViews), exists(%2, envir = .vesk$state$dataViews), "
+                                        "length(ls(.vesk$views)))")
+                             .arg(RLiteral::string(QStringLiteral("mtcars")), RLiteral::string(snapshot->expr()));
+    EXPECT_EQ(t.printed(kept), QStringLiteral("TRUE TRUE 1"));
+    // Both a View() snapshot and a plain tab let R forget what it kept.
+    t.documents().close(OpenItem(snapshot));
+    t.documents().close(OpenItem(cars));
+    EXPECT_EQ(t.printed(kept), QStringLiteral("FALSE FALSE 0"));
+
+    t.documents().putAway(false);
+    EXPECT_TRUE(t.documents().items().isEmpty());
+}
+
+TEST(DataTabs, StateEventsReloadEveryTabWithoutPlaceholders)
+{
+    LiveTabs t;
+    t.run(QStringLiteral("df <- data.frame(a = 1:3, b = c('x', 'y', 'z'))"));
+    t.documents().openData(QStringLiteral("df"), QStringLiteral("df"));
+    DataGridModel &model = t.tab(QStringLiteral("df"))->model();
+    ASSERT_TRUE(LiveTabs::loaded(model));
+    int placeholders = 0;
+    QObject::connect(&model, &DataGridModel::changed, [&] {
+        placeholders += model.cell(0, 0).kind() == CellState::Kind::Loading;
+    });
+    t.run(QStringLiteral("df$a[1] <- 99L"));
+    EXPECT_TRUE(test::waitUntil([&] { return model.cell(0, 0) == CellState::value(QStringLiteral("99")); }));
+    EXPECT_EQ(placeholders, 0);
+}
+
+TEST(DataTabs, ImportDataAndTheChipsOpenTabs)
+{
+    LiveTabs t;
+    QFile csv(t.folder.filePath(QStringLiteral("2024 sales.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("region,amount\nnorth,10\nsouth,20\n");
+    csv.close();
+    t.workspace->importData(QUrl::fromLocalFile(csv.fileName()));
+    ASSERT_TRUE(test::waitUntil([&] { return t.tab(QStringLiteral("d2024_sales")) != nullptr; }, 60000));
+    ASSERT_TRUE(LiveTabs::loaded(t.tab(QStringLiteral("d2024_sales"))->model()));
+    EXPECT_EQ(t.tab(QStringLiteral("d2024_sales"))->model().totalRows(), 2);
+
+    t.run(QStringLiteral("`my df` <- data.frame(x = 1)"));
+    const WorkspaceChange change{WorkspaceChange::Kind::Changed, QStringLiteral("my df"), QString(), true};
+    WorkspaceChangeChips::open(*t.workspace, change);
+    ASSERT_TRUE(t.tab(QStringLiteral("`my df`")));
+    EXPECT_EQ(t.selectedData()->title(), QStringLiteral("my df"));
+    t.documents().setSelectedID(t.tab(QStringLiteral("d2024_sales"))->id());
+    WorkspaceChangeChips::open(*t.workspace, change);
+    EXPECT_EQ(t.selectedData(), t.tab(QStringLiteral("`my df`")));
+    EXPECT_EQ(t.documents().items().size(), 2);
+}
+
+TEST(DataTabs, AClosedTabLetsRFreeItsData)
+{
+    LiveTabs t;
+    const QString used = QStringLiteral("cat(round(sum(gc()[, 2])))");
+    const double before = t.printed(used).toDouble();
+    t.run(QStringLiteral("big <- data.frame(x = runif(5e6), y = runif(5e6))"));
+    t.documents().openData(QStringLiteral("big"), QStringLiteral("big"));
+    DataGridModel &model = t.tab(QStringLiteral("big"))->model();
+    ASSERT_TRUE(LiveTabs::loaded(model));
+    model.cycleSort(0);
+    ASSERT_TRUE(test::waitUntil([&] { return !model.isLoading() && model.cache().rowNumber(0); }, 60000));
+    EXPECT_GT(t.printed(used).toDouble(), before + 60);
+    t.documents().close(OpenItem(t.tab(QStringLiteral("big"))));
+    t.run(QStringLiteral("rm(big)"));
+    EXPECT_LT(t.printed(used).toDouble(), before + 10);
+}
+
+namespace {
+
+struct Shown {
+    std::unique_ptr<DataScreen> screen;
+    explicit Shown(LiveTabs &t, const std::shared_ptr<DataDocument> &document, QSize size = QSize(760, 420))
+        : screen(std::make_unique<DataScreen>(*t.workspace, document))
+    {
+        screen->resize(size);
+        screen->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+    }
+    DataGridController &grid() const { return screen->grid(); }
+    void clickHeader(int column) const
+    {
+        DataHeaderView &header = *grid().headerView();
+        const QPoint at(header.sectionViewportPosition(column) + header.sectionSize(column) / 2, 20);
+        QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, at);
+    }
+};
+
+bool settled(DataGridModel &model)
+{
+    return test::waitUntil([&] { return model.hasLoaded() && !model.isLoading() && model.cell(0, 0).kind() != CellState::Kind::Loading; },
+                           60000);
+}
+
+} // namespace
+
+TEST(DataTabs, AHeaderClickSortsAsROrders)
+{
+    LiveTabs t;
+    t.documents().openData(QStringLiteral("mtcars"), QStringLiteral("mtcars"));
+    Shown shown(t, t.tab(QStringLiteral("mtcars")));
+    DataGridModel &model = t.tab(QStringLiteral("mtcars"))->model();
+    ASSERT_TRUE(settled(model));
+    shown.clickHeader(1);
+    EXPECT_EQ(model.sortColumn(), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return !model.isLoading() && model.rowLabel(0); }));
+    ASSERT_TRUE(settled(model));
+    const QStringList expected =
+        t.printed(QStringLiteral("cat(rownames(mtcars)[order(mtcars$mpg)][1:6], sep = '|')")).split(u'|');
+    EXPECT_EQ(t.rowLabels(model, 6), expected);
+}
+
+TEST(DataTabs, Screens)
+{
+    LiveTabs t;
+    t.run(QStringLiteral("set.seed(3); wide <- as.data.frame(matrix(round(runif(3000 * 50, -100, 1e4), 2), 3000, 50)); "
+                         "wide$V2 <- sample(c('alpha', 'beta', NA), 3000, TRUE); "
+                         "wide$V3 <- paste('a long text that does not fit its column', seq_len(3000))"));
+    test::inBothAppearances([&](const QString &suffix) {
+        {
+            t.documents().openData(QStringLiteral("mtcars"), QStringLiteral("mtcars"));
+            const std::shared_ptr<DataDocument> cars = t.tab(QStringLiteral("mtcars"));
+            Shown shown(t, cars);
+            ASSERT_TRUE(settled(cars->model()));
+            if (cars->model().sortColumn() != 0 || !cars->model().sortDescending()) {
+                cars->model().setSortColumn(0);
+                cars->model().setSortDescending(true);
+            }
+            cars->model().setSelectedColumn(2);
+            ASSERT_TRUE(test::waitUntil([&] { return !cars->model().profiles().isEmpty(); }));
+            // The highest mpg first.
+            ASSERT_TRUE(test::waitUntil(
+                [&] { return cars->model().rowLabel(0) == QStringLiteral("Toyota Corolla") && !cars->model().isLoading(); }));
+            shown.grid().tableView()->selectAll();
+            test::saveScreen(*shown.screen, QStringLiteral("data-mtcars-sorted") + suffix);
+        }
+        {
+            t.documents().openData(QStringLiteral("wide"), QStringLiteral("wide"));
+            const std::shared_ptr<DataDocument> wide = t.tab(QStringLiteral("wide"));
+            Shown shown(t, wide);
+            ASSERT_TRUE(settled(wide->model()));
+            test::saveScreen(*shown.screen, QStringLiteral("data-wide") + suffix);
+            QScrollBar *sideways = shown.grid().tableView()->horizontalScrollBar();
+            sideways->setValue(sideways->maximum() / 2);
+            shown.grid().tableView()->verticalScrollBar()->setValue(1500);
+            ASSERT_TRUE(test::waitUntil([&] { return wide->model().cell(1500, 0).kind() != CellState::Kind::Loading; }));
+            test::saveScreen(*shown.screen, QStringLiteral("data-wide-scrolled") + suffix);
+        }
+        {
+            t.documents().openData(QStringLiteral("no_such_frame"), QStringLiteral("no_such_frame"));
+            const std::shared_ptr<DataDocument> missing = t.tab(QStringLiteral("no_such_frame"));
+            Shown shown(t, missing);
+            ASSERT_TRUE(test::waitUntil([&] { return missing->model().error().has_value(); }));
+            EXPECT_FALSE(shown.grid().message().isEmpty());
+            test::saveScreen(*shown.screen, QStringLiteral("data-error") + suffix);
+        }
+    });
+}
