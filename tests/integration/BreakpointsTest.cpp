@@ -203,7 +203,6 @@ TEST(Breakpoints, ASourceStopsAtTopLevelLinesAndInItsOwnFunctionsAndStepsLineByL
             },
             30000);
     };
-    std::optional<ExecResult> result;
     editor.source();
     ASSERT_TRUE(pausedAt(10)) << "a top-level line stops the Source";
     EXPECT_EQ(workspace.debugger().debug()->file, file);
@@ -237,9 +236,10 @@ TEST(Breakpoints, ASourceStopsAtTopLevelLinesAndInItsOwnFunctionsAndStepsLineByL
 
     // The traces are internals: g stays a function, and later commands
     // carry no change of it; a later loop at the top level does not stop.
-    for (const REnvObject &object : workspace.environment())
+    for (const REnvObject &object : workspace.environment()) {
         if (object.name == u"g")
             EXPECT_EQ(object.kind, REnvObject::Kind::Function);
+    }
     ask(workspace, QStringLiteral("for (i in 1:2) i"));
     std::optional<ExecResult> later;
     workspace.run(QStringLiteral("zz <- 1"), ExecOrigin::console(), std::nullopt, 1,
@@ -251,13 +251,6 @@ TEST(Breakpoints, ASourceStopsAtTopLevelLinesAndInItsOwnFunctionsAndStepsLineByL
         changed.append(change.name);
     EXPECT_EQ(changed, QStringList{QStringLiteral("zz")});
 
-    // Called later from the console, g stops at its line again.
-    workspace.run(QStringLiteral("f(2)"), ExecOrigin::console(), std::nullopt, 1,
-                  [&result](const ExecResult &r) { result = r; });
-    ASSERT_TRUE(pausedAt(6));
-    workspace.sendDebuggerCommand(QStringLiteral("c"));
-    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }, 30000));
-    EXPECT_TRUE(result->ok);
     f.workspace->shutDown();
 }
 

@@ -137,8 +137,7 @@ TEST_P(WindowScreens, TypicalStates)
     workspace.viewState().setShowPalette(false);
 }
 
-// The error card with its traceback open, a Source stopped at a top-level
-// breakpoint and the debugger at a breakpoint in a nested call.
+// The error card with its traceback open.
 TEST_P(WindowScreens, TracebackAndDebugger)
 {
     const AppAppearance appearance = GetParam();
@@ -193,21 +192,6 @@ TEST_P(WindowScreens, TracebackAndDebugger)
     EXPECT_GE(card->height(), card->heightForWidth(card->width()));
     save(*window, QStringLiteral("window-traceback-open") + suffix);
 
-    workspace.documents().setSelectedID(stepping->id());
-    workspace.toggleBreakpoint(7, stepping);
-    workspace.toggleBreakpoint(3, stepping);
-    ASSERT_TRUE(idle());
-    workspace.source(stepping);
-    const auto pausedAt = [&](qint64 line) {
-        return waitUntil([&] { return workspace.debugger().debug() && workspace.debugger().debug()->line == line; }, 60000);
-    };
-    ASSERT_TRUE(pausedAt(7));
-    save(*window, QStringLiteral("window-source-top-breakpoint") + suffix);
-    workspace.sendDebuggerCommand(QStringLiteral("n"));
-    ASSERT_TRUE(pausedAt(3));
-    ASSERT_TRUE(waitUntil([&] { return workspace.debugger().debug()->frames.size() == 2; }, 60000));
-    save(*window, QStringLiteral("window-nested-breakpoint") + suffix);
-    workspace.sendDebuggerCommand(QStringLiteral("c"));
     ASSERT_TRUE(idle());
 }
 

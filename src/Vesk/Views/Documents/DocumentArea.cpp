@@ -109,8 +109,8 @@ void DocumentArea::selectionChanged()
     refreshGoToLine();
     // A script just shown (new, opened, chosen or next after a close) takes
     // the keys; the focus would otherwise stay on a deleted editor's
-    // successor in the tab chain, or on nothing.
-    // Once its editor has made its text view, which happens as it shows.
+    // successor in the tab chain, or on nothing. A turn later: the editor
+    // makes its text view as it shows.
     if (m_scriptEditor && isVisible()) {
         QPointer<ScriptEditor> editor = m_scriptEditor;
         QTimer::singleShot(0, editor, [editor] {
