@@ -124,8 +124,10 @@ public:
 
     // ---- the document session and autosave ----
     // Takes the session key of the workspace's project: when no other
-    // window holds it, claims it, restores the project's tabs and writes
-    // the session file back. Leaves the previous key's session first.
+    // window holds it, claims it, restores the project's tabs (with those
+    // that further windows on it left) and writes the session file back;
+    // otherwise takes a key of its own for this window, restores nothing
+    // and autosaves under it. Leaves the previous key's session first.
     void beginSession();
     // Writes the autosaves and the session file and gives the key up; the
     // open scripts stay, and so do the autosave copies of unsaved ones.
@@ -179,6 +181,11 @@ private:
     void releaseDataView(const DataDocument &document);
 
     void restore(const SessionState &state);
+    // The tabs of the sessions that other windows on the project left.
+    void restoreWindowSessions(const QString &projectKey);
+    // The session file of the key held; a further window's lists only its
+    // autosaved tabs, and goes when there are none.
+    void writeSessionFile();
     // What one tab of a session file brings back; null when it is dropped.
     // `liveAutosaves` are the autosave files that open scripts of any
     // window own.

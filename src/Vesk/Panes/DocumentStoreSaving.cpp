@@ -50,7 +50,14 @@ bool DocumentStore::save(EditorDocument &document, bool as)
     }
 
     TextFileEncoding encoding = document.encoding();
-    std::optional<QByteArray> data = TextFileCodec::encode(document.text(), encoding, document.lineEnding());
+    // Unedited text of a file with mixed breaks goes back with its own.
+    const std::optional<QString> asRead =
+        document.mixedText() && document.text() == document.savedText() ? document.mixedText() : std::nullopt;
+    const auto encoded = [&] {
+        return asRead ? TextFileCodec::encodeAsIs(*asRead, encoding)
+                      : TextFileCodec::encode(document.text(), encoding, document.lineEnding());
+    };
+    std::optional<QByteArray> data = encoded();
     if (!data) {
         const int answer = m_platform.alert(WorkspaceAlert{
             quoted(document.title()) + QStringLiteral(" can\u2019t be saved as ") + encoding.displayName()
@@ -60,7 +67,7 @@ bool DocumentStore::save(EditorDocument &document, bool as)
         if (answer != 0)
             return false;
         encoding = TextFileEncoding::utf8;
-        data = TextFileCodec::encode(document.text(), encoding, document.lineEnding());
+        data = encoded();
         if (!data)
             return false;
     }
@@ -75,6 +82,8 @@ bool DocumentStore::save(EditorDocument &document, bool as)
     if (encoding != document.encoding())
         document.setEncoding(encoding);
     document.setSavedText(document.text());
+    if (!asRead)
+        document.setMixedText(std::nullopt);
     document.setDiskStamp(FileStamp::read(target));
     document.setDiskState(DiskState::current);
     document.dropAutosave();
