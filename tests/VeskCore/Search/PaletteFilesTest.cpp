@@ -139,7 +139,10 @@ TEST(PaletteFiles, BigTreeWithUnreadableFoldersAndLinkLoops)
     EXPECT_EQ(QSet<QString>(delivered->cbegin(), delivered->cend()).size(), PaletteFiles::fileCap);
     const QSet<QString> listed(all.cbegin(), all.cend());
     for (const QString &path : std::as_const(*delivered))
-        EXPECT_TRUE(listed.contains(path) || path == r + "/locked/secret.R") << path.toStdString();
+        // The folder that turned into a file is one now, and a root file
+        // comes first.
+        EXPECT_TRUE(listed.contains(path) || path == r + "/locked/secret.R" || path == r + "/vanishing")
+            << path.toStdString();
     // Exactly the first files of the walk, in its order.
     PaletteFiles::Tuning uncapped;
     uncapped.fileCap = 1'000'000;
