@@ -118,6 +118,8 @@ TEST(WindowRecovery, ARestoredScriptAsksBeforeSavingOverAChangeMadeWhileVeskWasD
 
     std::unique_ptr<WorkspaceWindow> window = windowOn(kit, project, kit.servicesWithEndingR());
     DocumentStore &documents = window->workspace().documents();
+    // The kit's hooks only record the session's start; the store's own runs.
+    documents.beginSession();
     const std::shared_ptr<EditorDocument> script = documents.script(QUrl::fromLocalFile(file));
     ASSERT_TRUE(script);
     EXPECT_EQ(script->text(), QStringLiteral("a <- 1\nmine <- 2\n"));
@@ -154,7 +156,8 @@ TEST(WindowRecovery, ReloadIsOneUndoableStep)
 {
     WindowTestKit kit;
     const QString file = kit.write(QStringLiteral("reload.R"), "x <- 1\n");
-    std::unique_ptr<WorkspaceWindow> window = kit.window(false, nullptr);
+    Workspace::Services services = kit.servicesWithEndingR();
+    std::unique_ptr<WorkspaceWindow> window = kit.window(false, &services);
     DocumentStore &documents = window->workspace().documents();
     documents.open(QUrl::fromLocalFile(file), false);
     const std::shared_ptr<EditorDocument> script = documents.script(QUrl::fromLocalFile(file));
@@ -206,7 +209,8 @@ TEST(WindowRecovery, MixedLineEndingsSurviveAnUneditedSave)
         {"three crlf one lf", "a\r\nb\r\nc\nd\r\n", "a\r\nb\r\nc\r\nd\r\nz", {QStringLiteral("CRLF")}},
     };
     WindowTestKit kit;
-    std::unique_ptr<WorkspaceWindow> window = kit.window(false, nullptr);
+    Workspace::Services services = kit.servicesWithEndingR();
+    std::unique_ptr<WorkspaceWindow> window = kit.window(false, &services);
     DocumentStore &documents = window->workspace().documents();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -238,7 +242,8 @@ TEST(WindowRecovery, ALineBreakInAFileNameShowsAsASymbol)
 {
     WindowTestKit kit;
     const QString file = kit.write(QStringLiteral("two\nlines.R"), "x <- 1\n");
-    std::unique_ptr<WorkspaceWindow> window = kit.window(false, nullptr);
+    Workspace::Services services = kit.servicesWithEndingR();
+    std::unique_ptr<WorkspaceWindow> window = kit.window(false, &services);
     DocumentStore &documents = window->workspace().documents();
     documents.open(QUrl::fromLocalFile(file), false);
     const std::shared_ptr<EditorDocument> script = documents.script(QUrl::fromLocalFile(file));
@@ -249,7 +254,7 @@ TEST(WindowRecovery, ALineBreakInAFileNameShowsAsASymbol)
     DocumentTab *tab = window->mainArea()->documentArea()->tabBar()->tab(script->id());
     ASSERT_TRUE(tab);
     EXPECT_EQ(tab->title(), shown);
-    EXPECT_EQ(window->mainArea()->documentArea()->jumpBar()->pathNames().value(0).right(shown.size()), shown);
+    EXPECT_EQ(window->mainArea()->documentArea()->jumpBar()->pathNames().last(), shown);
     // Saving still writes the file of that name.
     EditorSession *session = shownEditor(*window, script);
     typeAtEnd(*session, QStringLiteral("y"));
