@@ -134,6 +134,7 @@ TEST(WindowRecovery, ARestoredScriptAsksBeforeSavingOverAChangeMadeWhileVeskWasD
     EXPECT_EQ(kit.modalAlerts[0].message, QStringLiteral("\u201Ca.R\u201D changed on disk."));
     EXPECT_EQ(kit.modalAlerts[0].buttons.value(0), QStringLiteral("Save Anyway"));
     EXPECT_EQ(WindowTestKit::read(file), theirs);
+    test::pumpEvents(300);
     EXPECT_TRUE(window->grab().save(screens() + QStringLiteral("/recovery-restored-disk-change.png")));
 
     // Save All asks the same; the bar stays while the user has not chosen.
@@ -186,6 +187,7 @@ TEST(WindowRecovery, ReloadIsOneUndoableStep)
     EXPECT_EQ(session->text(), QStringLiteral("x <- 1\nmine <- 2"));
     EXPECT_TRUE(waitUntil([&] { return script->text() == QStringLiteral("x <- 1\nmine <- 2"); }));
     EXPECT_TRUE(script->needsSave()) << "the edits are unsaved again";
+    test::pumpEvents(300);
     EXPECT_TRUE(window->grab().save(screens() + QStringLiteral("/recovery-reload-then-undo.png")));
 
     // Their version stays the baseline: saving the undone edits asks nothing.
@@ -223,8 +225,10 @@ TEST(WindowRecovery, MixedLineEndingsSurviveAnUneditedSave)
         JumpBar *jump = window->mainArea()->documentArea()->jumpBar();
         ASSERT_TRUE(jump);
         EXPECT_EQ(jump->stateTexts(), QStringList{QStringLiteral("Mixed")});
-        if (c.shownAfterEdit.isEmpty())
+        if (c.shownAfterEdit.isEmpty()) {
+            test::pumpEvents(300);
             EXPECT_TRUE(window->grab().save(screens() + QStringLiteral("/recovery-mixed-line-endings.png")));
+        }
 
         EXPECT_TRUE(documents.save(*script, false));
         EXPECT_EQ(WindowTestKit::read(file), c.bytes) << "byte for byte";
