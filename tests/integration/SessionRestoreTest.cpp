@@ -2,7 +2,8 @@
 // process of its own (its own HOME and XDG_DATA_HOME), edits scripts
 // through their editors, is killed with SIGKILL once the autosave has
 // written, and a window started again on the project brings every text
-// back; a second window on the project neither restores nor writes.
+// back; a second window on the project restores nothing of the first's but
+// autosaves its own scripts, which come back after a further SIGKILL.
 #include "Preferences/Preferences.h"
 #include "Shell/ScriptHooks.h"
 #include "Shell/VeskApp.h"
@@ -111,7 +112,7 @@ QJsonArray sortedLines(const QSet<int> &lines)
 
 } // namespace
 
-// arguments: "edit" or "restore", the project folder.
+// arguments: "edit", "restore" or "recover", the project folder.
 VESK_TEST_STANDIN(session_window)
 {
     int argc = 1;
@@ -173,6 +174,14 @@ VESK_TEST_STANDIN(session_window)
         return app.exec();
     }
 
+    if (arguments.value(0) == QLatin1String("recover")) {
+        QJsonArray texts;
+        for (const std::shared_ptr<EditorDocument> &script : store.scripts())
+            texts.append(script->text());
+        say(QJsonDocument(QJsonObject{{QStringLiteral("texts"), texts}}).toJson(QJsonDocument::Compact));
+        return 0;
+    }
+
     const std::optional<OpenItem> selected = store.selected();
     QJsonObject result{{QStringLiteral("selected"), selected && selected->isScript() ? selected->script()->title() : QString()}};
     QJsonArray tabs;
@@ -187,8 +196,8 @@ VESK_TEST_STANDIN(session_window)
     }
     result.insert(QStringLiteral("tabs"), tabs);
 
-    // A second window on the project: no session, no restore, no writes,
-    // however it is edited.
+    // A second window on the project: a session of its own, no restore, and
+    // the first window's files left alone, however it is edited.
     const QString sessionFile = AutosaveStore::sessionFilePath(*store.sessionKey());
     const QByteArray sessionBefore = read(sessionFile);
     const QStringList autosavesBefore = autosaveFiles();
@@ -196,16 +205,22 @@ VESK_TEST_STANDIN(session_window)
     if (!second)
         return 5;
     DocumentStore &secondStore = second->workspace().documents();
-    result.insert(QStringLiteral("secondHasSession"), secondStore.sessionKey().has_value());
+    result.insert(QStringLiteral("secondHasSession"), secondStore.sessionKey().has_value() && secondStore.sessionKey() != store.sessionKey());
     result.insert(QStringLiteral("secondTabs"), int(secondStore.scripts().size()));
     secondStore.setAutosaveDelayMs(10);
     const std::shared_ptr<EditorDocument> draft = secondStore.newScript(QString(), CodeLanguage::r, std::nullopt);
     typeAtEnd(editorOf(*second, draft), QStringLiteral("second <- 2"));
-    test::pumpEvents(300);
-    second->workspace().hooks().flushAutosave(second->workspace());
-    result.insert(QStringLiteral("untouched"), read(sessionFile) == sessionBefore && autosaveFiles() == autosavesBefore);
+    const bool draftSaved = test::waitUntil([&] { return draft->autosavedEdits() == draft->edits(); }, 20000);
+    const QStringList autosavesAfter = autosaveFiles();
+    result.insert(QStringLiteral("untouched"),
+                  read(sessionFile) == sessionBefore
+                      && std::all_of(autosavesBefore.begin(), autosavesBefore.end(),
+                                     [&](const QString &name) { return autosavesAfter.contains(name); }));
+    result.insert(QStringLiteral("draftAutosaved"),
+                  draftSaved && draft->autosaveName() && !autosavesBefore.contains(*draft->autosaveName()));
     say(QJsonDocument(result).toJson(QJsonDocument::Compact));
-    return 0;
+    // Killed here, both windows open.
+    return app.exec();
 }
 
 TEST(SessionRestore, EveryTextComesBackAfterSIGKILL)
@@ -244,9 +259,10 @@ TEST(SessionRestore, EveryTextComesBackAfterSIGKILL)
 
     QProcess restoring;
     ASSERT_TRUE(start(restoring, "restore"));
-    ASSERT_TRUE(restoring.waitForFinished(60000));
-    ASSERT_EQ(restoring.exitCode(), 0);
-    const QJsonObject restored = QJsonDocument::fromJson(restoring.readAllStandardOutput()).object();
+    ASSERT_TRUE(test::waitUntil([&] { return restoring.canReadLine() || restoring.state() == QProcess::NotRunning; }, 60000));
+    const QJsonObject restored = QJsonDocument::fromJson(restoring.readLine()).object();
+    ::kill(pid_t(restoring.processId()), SIGKILL);
+    ASSERT_TRUE(restoring.waitForFinished(10000));
     ASSERT_FALSE(restored.isEmpty());
 
     struct Expected {
@@ -275,7 +291,19 @@ TEST(SessionRestore, EveryTextComesBackAfterSIGKILL)
     }
     EXPECT_EQ(restored.value(QStringLiteral("selected")).toString(), QStringLiteral("b.R"));
 
-    EXPECT_FALSE(restored.value(QStringLiteral("secondHasSession")).toBool());
+    EXPECT_TRUE(restored.value(QStringLiteral("secondHasSession")).toBool());
     EXPECT_EQ(restored.value(QStringLiteral("secondTabs")).toInt(), 0);
     EXPECT_TRUE(restored.value(QStringLiteral("untouched")).toBool());
+    EXPECT_TRUE(restored.value(QStringLiteral("draftAutosaved")).toBool());
+
+    // After that SIGKILL, the one window on the project has both windows'
+    // texts.
+    QProcess recovering;
+    ASSERT_TRUE(start(recovering, "recover"));
+    ASSERT_TRUE(recovering.waitForFinished(60000));
+    ASSERT_EQ(recovering.exitCode(), 0);
+    const QJsonArray texts =
+        QJsonDocument::fromJson(recovering.readAllStandardOutput()).object().value(QStringLiteral("texts")).toArray();
+    EXPECT_TRUE(texts.contains(QStringLiteral("second <- 2")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("a <- 1\na <- 2 # edited")));
 }

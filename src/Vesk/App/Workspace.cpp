@@ -28,6 +28,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include <memory>
+#include <utility>
+
 namespace vesk {
 
 namespace {
@@ -101,6 +104,22 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
             self->handle(event);
     });
     connect(&m_preferences, &Preferences::changed, this, &Workspace::preferencesChanged);
+
+    // Stop drops what was queued; the user hears of it once the stopped
+    // code has ended, so the note follows its output.
+    auto discarded = std::make_shared<int>(0);
+    const auto noteDiscarded = [this, discarded] {
+        if (*discarded == 0 || m_session.isExecuting())
+            return;
+        const int count = std::exchange(*discarded, 0);
+        m_console.note(count == 1 ? QStringLiteral("1 queued command was not run.")
+                                  : QString::number(count) + QStringLiteral(" queued commands were not run."));
+    };
+    connect(&m_session, &RSession::queuedExecutionsDiscarded, this, [discarded, noteDiscarded](int count) {
+        *discarded += count;
+        noteDiscarded();
+    });
+    connect(&m_session, &RSession::isExecutingChanged, this, noteDiscarded);
 }
 
 Workspace::~Workspace()
@@ -370,16 +389,30 @@ void Workspace::startR(bool loadInitFile)
     if (m_shutDown)
         return;
     m_environmentIsCurrent = false;
-    const std::optional<QString> executable =
-        m_services.findR(RLocator::preferredPath(m_preferences.rPath(), QDir::homePath()));
+    const QString configured = RLocator::preferredPath(m_preferences.rPath(), QDir::homePath());
+    const std::optional<QString> executable = m_services.findR(configured);
     if (!executable) {
         setStartupProblem(QStringLiteral("R is not installed. Install it from CRAN, then restart Vesk."));
         return;
     }
     setStartupProblem(std::nullopt);
+    // A set path that is not there falls back to the R found elsewhere;
+    // the user must know which R runs.
+    if (!configured.isEmpty() && *executable != configured)
+        m_console.note(QStringLiteral("The R set in Settings \u203A R, ") + DocumentStore::quoted(configured)
+                       + QStringLiteral(", isn\u2019t there or can\u2019t be run. Using ") + *executable
+                       + QStringLiteral(" instead."));
     m_sessionReadyAt.reset();
     const QString folder = m_projectURL ? m_projectURL->toLocalFile() : m_workingDirectory;
     m_session.start(*executable, folder, kernelURL(), loadInitFile);
+}
+
+std::optional<QString> Workspace::configuredR() const
+{
+    const QString configured = RLocator::preferredPath(m_preferences.rPath(), QDir::homePath());
+    if (configured.isEmpty() || RLocator::isMissing(configured, QDir::homePath()))
+        return std::nullopt;
+    return configured;
 }
 
 void Workspace::startupStalled(const QString &output)
@@ -397,6 +430,11 @@ void Workspace::startupStalled(const QString &output)
     WorkspaceAlert alert;
     alert.message = QStringLiteral("R hasn\u2019t started after ") + seconds + QStringLiteral(" seconds");
     alert.informativeText = QStringLiteral("A startup file such as the project\u2019s .Rprofile may be waiting for input or stuck.");
+    if (const std::optional<QString> chosen = configuredR()) {
+        alert.informativeText = DocumentStore::quoted(*chosen)
+                                + QStringLiteral(", the R set in Settings \u203A R, may not be R, or a startup file "
+                                                 "such as the project\u2019s .Rprofile may be waiting for input or stuck.");
+    }
     if (!cleaned.isEmpty())
         alert.informativeText += QStringLiteral("\n\nThe last thing R printed:\n") + cleaned.right(600);
     alert.buttons = {QStringLiteral("Restart Without .Rprofile"), QStringLiteral("Keep Waiting")};
@@ -423,7 +461,12 @@ void Workspace::sessionEnded(const QString &reason, bool byQuitting)
         QString text = byQuitting ? QStringLiteral("R quit") : reason;
         if (!byQuitting && text.endsWith(QLatin1Char('.')))
             text.chop(1);
-        m_console.note(text + QStringLiteral(" while starting. Check the project\u2019s .Rprofile, then use Session \u203A Restart R."));
+        if (const std::optional<QString> chosen = configuredR())
+            m_console.note(text + QStringLiteral(" while starting ") + DocumentStore::quoted(*chosen)
+                           + QStringLiteral(", the R set in Settings \u203A R. Check that it is R, then use Session "
+                                            "\u203A Restart R."));
+        else
+            m_console.note(text + QStringLiteral(" while starting. Check the project\u2019s .Rprofile, then use Session \u203A Restart R."));
         return;
     }
     const QDateTime current = now();

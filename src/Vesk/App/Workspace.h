@@ -328,6 +328,9 @@ private:
     void syncDebugState();
     void sessionEnded(const QString &reason, bool byQuitting);
     void startupStalled(const QString &output);
+    // The R executable that Settings › R names, when it is there: what a
+    // failed start names instead of the project's .Rprofile.
+    std::optional<QString> configuredR() const;
     void resetSessionState();
     void preferencesChanged();
     void setEnvironment(const QList<REnvObject> &environment);

@@ -135,8 +135,10 @@ public:
 
     // ---- the document session and autosave ----
     // Takes the session key of the workspace's project: when no other
-    // window holds it, claims it, restores the project's tabs and writes
-    // the session file back. Leaves the previous key's session first.
+    // window holds it, claims it, restores the project's tabs (with those
+    // that further windows on it left) and writes the session file back;
+    // otherwise takes a key of its own for this window, restores nothing
+    // and autosaves under it. Leaves the previous key's session first.
     void beginSession();
     // Writes the autosaves and the session file and gives the key up; the
     // open scripts stay, and so do the autosave copies of unsaved ones.
@@ -186,8 +188,9 @@ private:
     // Encodes the script for `target`, asking when its encoding cannot hold
     // its text, and writes it.
     void writeScript(EditorDocument &document, const QString &target, std::function<void(bool)> done);
+    // `keptMixed`: the file's own mixed line breaks were written back.
     void finishSave(EditorDocument &document, const QString &target, const QByteArray &data,
-                    TextFileEncoding encoding, std::function<void(bool)> done);
+                    TextFileEncoding encoding, bool keptMixed, std::function<void(bool)> done);
     // Saves the scripts one after another, selecting each untitled one;
     // stops at the first that is not saved.
     void saveInTurn(QList<std::shared_ptr<EditorDocument>> documents, std::function<void(bool)> done);
@@ -201,6 +204,11 @@ private:
     void releaseDataView(const DataDocument &document);
 
     void restore(const SessionState &state);
+    // The tabs of the sessions that other windows on the project left.
+    void restoreWindowSessions(const QString &projectKey);
+    // The session file of the key held; a further window's lists only its
+    // autosaved tabs, and goes when there are none.
+    void writeSessionFile();
     // What one tab of a session file brings back; null when it is dropped.
     // `liveAutosaves` are the autosave files that open scripts of any
     // window own.

@@ -2,6 +2,8 @@
 
 #include "Documents/PathText.h"
 #include "Documents/TextFileCodec.h"
+#include "Editor/CodeEditorController.h"
+#include "Editor/EditorSession.h"
 
 #include <QTimer>
 
@@ -65,6 +67,12 @@ bool DocumentStore::reload(EditorDocument &document)
         showProblem(quoted(document.title()) + QStringLiteral(" can\u2019t be opened as text."),
                     QStringLiteral("The file now contains binary data."));
         return false;
+    }
+    // Through the editor as one step, so Undo brings the edits back.
+    EditorSession *session = document.controller().session();
+    if (session && session->text() != decoded->text) {
+        session->replace({{TextRange{0, qint64(session->text().size())}, decoded->text}}, QStringLiteral("Reload"));
+        session->flushPendingChanges();
     }
     document.load(*decoded, FileStamp::read(path));
     document.dropAutosave();

@@ -122,6 +122,7 @@ void DocumentStore::openInEditor(const QString &path, bool isKnownText)
     auto document = std::make_shared<EditorDocument>(url, decoded->text, std::nullopt, 0);
     document->setEncoding(decoded->encoding);
     document->setLineEnding(decoded->lineEnding);
+    document->setMixedText(decoded->mixedText);
     document->setDiskStamp(FileStamp::read(path));
 
     const std::optional<OpenItem> current = selected();

@@ -66,9 +66,16 @@ void DocumentStore::save(EditorDocument &document, bool as, std::function<void(b
 void DocumentStore::writeScript(EditorDocument &document, const QString &target, std::function<void(bool)> done)
 {
     const TextFileEncoding encoding = document.encoding();
-    const std::optional<QByteArray> data = TextFileCodec::encode(document.text(), encoding, document.lineEnding());
+    // Unedited text of a file with mixed breaks goes back with its own.
+    const std::optional<QString> asRead =
+        document.mixedText() && document.text() == document.savedText() ? document.mixedText() : std::nullopt;
+    const auto encoded = [asRead](const EditorDocument &script, TextFileEncoding as) {
+        return asRead ? TextFileCodec::encodeAsIs(*asRead, as)
+                      : TextFileCodec::encode(script.text(), as, script.lineEnding());
+    };
+    const std::optional<QByteArray> data = encoded(document, encoding);
     if (data) {
-        finishSave(document, target, *data, encoding, std::move(done));
+        finishSave(document, target, *data, encoding, asRead.has_value(), std::move(done));
         return;
     }
     const QPointer<EditorDocument> script(&document);
@@ -77,23 +84,22 @@ void DocumentStore::writeScript(EditorDocument &document, const QString &target,
                            + QLatin1Char('.'),
                        QStringLiteral("Some characters can\u2019t be stored in this encoding. Save the file as UTF-8 instead?"),
                        {QStringLiteral("Save as UTF-8"), cancelTitle}},
-        this, [this, script, target, done](int answer) {
+        this, [this, script, target, done, encoded, keptMixed = asRead.has_value()](int answer) {
             if (!script || answer != 0) {
                 done(false);
                 return;
             }
-            const std::optional<QByteArray> utf8 =
-                TextFileCodec::encode(script->text(), TextFileEncoding::utf8, script->lineEnding());
+            const std::optional<QByteArray> utf8 = encoded(*script, TextFileEncoding::utf8);
             if (!utf8) {
                 done(false);
                 return;
             }
-            finishSave(*script, target, *utf8, TextFileEncoding::utf8, done);
+            finishSave(*script, target, *utf8, TextFileEncoding::utf8, keptMixed, done);
         });
 }
 
 void DocumentStore::finishSave(EditorDocument &document, const QString &target, const QByteArray &data,
-                               TextFileEncoding encoding, std::function<void(bool)> done)
+                               TextFileEncoding encoding, bool keptMixed, std::function<void(bool)> done)
 {
     if (const Result<void> written = write(data, target); !written) {
         m_platform.alert(WorkspaceAlert{quoted(PathText::lastComponent(target)) + QStringLiteral(" couldn\u2019t be saved."),
@@ -106,6 +112,8 @@ void DocumentStore::finishSave(EditorDocument &document, const QString &target, 
     if (encoding != document.encoding())
         document.setEncoding(encoding);
     document.setSavedText(document.text());
+    if (!keptMixed)
+        document.setMixedText(std::nullopt);
     document.setDiskStamp(FileStamp::read(target));
     document.setDiskState(DiskState::current);
     document.dropAutosave();

@@ -39,6 +39,29 @@ void adopt(EditorDocument &document, const QString &name)
     document.setAutosavedEdits(document.edits());
 }
 
+// A window on a project another window holds gets a key of its own: the
+// project's key, "~" and a number from 2. Project keys never hold "~".
+constexpr QChar windowSeparator = u'~';
+
+QString projectKeyOf(const QString &key)
+{
+    return key.section(windowSeparator, 0, 0);
+}
+
+bool isWindowKey(const QString &key)
+{
+    return key.contains(windowSeparator);
+}
+
+QString freeWindowKey(const QString &projectKey)
+{
+    for (int number = 2;; ++number) {
+        const QString key = projectKey + windowSeparator + QString::number(number);
+        if (!SessionClaims::claimed().contains(key))
+            return key;
+    }
+}
+
 } // namespace
 
 QList<DocumentStore *> &DocumentStore::liveStores()
@@ -62,8 +85,8 @@ void DocumentStore::agentsEndSession()
 void DocumentStore::beginSession()
 {
     const std::optional<QString> project = projectFolder();
-    const QString key = SessionFiles::key(project);
-    if (m_sessionKey == key)
+    const QString projectKey = SessionFiles::key(project);
+    if (m_sessionKey && projectKeyOf(*m_sessionKey) == projectKey)
         return;
     if (m_sessionKey) {
         const QString old = *m_sessionKey;
@@ -72,22 +95,71 @@ void DocumentStore::beginSession()
         m_sessionKey.reset();
         // A window without a project keeps its scripts: they join the
         // project's session.
-        putAway(old != SessionFiles::noProjectKey);
+        putAway(projectKeyOf(old) != SessionFiles::noProjectKey);
     }
-    const bool claimed = !SessionClaims::claimed().contains(key);
+    const bool claimed = !SessionClaims::claimed().contains(projectKey);
+    // Every window autosaves; only the project's own key restores.
+    const QString key = claimed ? projectKey : freeWindowKey(projectKey);
     SessionClaims::claimed().insert(key);
-    agentsBeginSession(key, claimed);
-    if (!claimed)
-        return;
+    agentsBeginSession(projectKey, claimed);
     m_sessionKey = key;
-    QFile file(AutosaveStore::sessionFilePath(key));
-    if (file.open(QIODevice::ReadOnly)) {
-        if (const std::optional<SessionState> state = SessionState::decode(file.readAll()))
-            restore(*state);
+    if (claimed) {
+        QFile file(AutosaveStore::sessionFilePath(key));
+        if (file.open(QIODevice::ReadOnly)) {
+            if (const std::optional<SessionState> state = SessionState::decode(file.readAll()))
+                restore(*state);
+        }
+        restoreWindowSessions(projectKey);
     }
     // Also replaces a file that could not be read with the tabs open now.
     if (!m_restoringSession)
-        AutosaveStore::writeSession(sessionState(), key);
+        writeSessionFile();
+}
+
+void DocumentStore::restoreWindowSessions(const QString &projectKey)
+{
+    // What further windows on the project left behind (a crash, or a quit
+    // with both open) comes back here; a window still open keeps its own.
+    const QString folder = AutosaveStore::sessions();
+    if (folder.isEmpty())
+        return;
+    const QString prefix = projectKey + windowSeparator;
+    const QStringList names = QDir(folder).entryList({prefix + QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+    for (const QString &name : names) {
+        const QString key = name.chopped(5);
+        if (projectKeyOf(key) != projectKey || SessionClaims::claimed().contains(key))
+            continue;
+        QFile file(AutosaveStore::sessionFilePath(key));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        std::optional<SessionState> state = SessionState::decode(file.readAll());
+        file.close();
+        if (state) {
+            state->selectedIndex.reset();
+            restore(*state);
+        }
+        // Its tabs and autosaves are this window's now and go into its
+        // session file.
+        QFile::remove(AutosaveStore::sessionFilePath(key));
+    }
+}
+
+void DocumentStore::writeSessionFile()
+{
+    if (!m_sessionKey)
+        return;
+    SessionState state = sessionState();
+    if (isWindowKey(*m_sessionKey)) {
+        // The project's own window keeps its file tabs; a further window's
+        // file only keeps what would otherwise be lost.
+        state.tabs.removeIf([](const SessionState::Tab &tab) { return !tab.autosave; });
+        state.selectedIndex.reset();
+        if (state.tabs.isEmpty()) {
+            QFile::remove(AutosaveStore::sessionFilePath(*m_sessionKey));
+            return;
+        }
+    }
+    AutosaveStore::writeSession(state, *m_sessionKey);
 }
 
 void DocumentStore::endSession()
@@ -133,7 +205,7 @@ void DocumentStore::flushAutosave()
         }
     }
     if (!m_restoringSession)
-        AutosaveStore::writeSession(sessionState(), *m_sessionKey);
+        writeSessionFile();
 }
 
 SessionState DocumentStore::sessionState() const
@@ -243,8 +315,11 @@ std::shared_ptr<EditorDocument> DocumentStore::restoredDocument(const SessionSta
             open->setText(*autosave);
             open->controller().reloadText(*autosave);
             const std::optional<FileStamp> now = FileStamp::read(path);
-            if (tab.stamp && now && *tab.stamp != *now)
+            if (tab.stamp && now && *tab.stamp != *now) {
+                // The edits were made on the stamped version: saving asks.
+                open->setDiskStamp(tab.stamp);
                 open->setDiskState(DiskState::changed);
+            }
             adopt(*open, *tab.autosave);
             open->setBreakpoints(lineSet(tab.breakpoints));
             return open;
@@ -281,12 +356,17 @@ std::shared_ptr<EditorDocument> DocumentStore::restoredDocument(const SessionSta
     auto document = std::make_shared<EditorDocument>(url, decoded->text, std::nullopt, 0);
     document->setEncoding(decoded->encoding);
     document->setLineEnding(decoded->lineEnding);
+    document->setMixedText(decoded->mixedText);
     document->setDiskStamp(stamp);
     if (autosave) {
         if (*autosave != decoded->text) {
             document->setText(*autosave);
-            if (tab.stamp && *tab.stamp != *stamp)
+            if (tab.stamp && *tab.stamp != *stamp) {
+                // The edits were made on the stamped version, not on what
+                // the disk holds now: every save asks before replacing it.
+                document->setDiskStamp(tab.stamp);
                 document->setDiskState(DiskState::changed);
+            }
             adopt(*document, *tab.autosave);
         } else {
             AutosaveStore::remove(*tab.autosave);

@@ -63,6 +63,13 @@ void EditorDocument::setLineEnding(LineEnding ending)
 {
     assignProperty(this, m_lineEnding, ending, &EditorDocument::lineEndingChanged);
 }
+void EditorDocument::setMixedText(const std::optional<QString> &text)
+{
+    const bool wasMixed = m_mixedText.has_value();
+    m_mixedText = text;
+    if (wasMixed != m_mixedText.has_value())
+        emit lineEndingChanged();
+}
 void EditorDocument::setDiskState(DiskState state)
 {
     assignProperty(this, m_diskState, state, &EditorDocument::diskStateChanged);
@@ -80,9 +87,9 @@ QString EditorDocument::path() const
 QString EditorDocument::title() const
 {
     if (m_url)
-        return PathText::lastComponent(path());
+        return PathText::oneLine(PathText::lastComponent(path()));
     if (m_suggestedName)
-        return *m_suggestedName;
+        return PathText::oneLine(*m_suggestedName);
     if (m_untitledIndex < 2)
         return QStringLiteral("Untitled");
     return QStringLiteral("Untitled ") + QString::number(m_untitledIndex);
@@ -152,6 +159,7 @@ void EditorDocument::load(const DecodedText &decoded, const std::optional<FileSt
     setSavedText(decoded.text);
     setEncoding(decoded.encoding);
     setLineEnding(decoded.lineEnding);
+    setMixedText(decoded.mixedText);
     m_diskStamp = stamp;
     setDiskState(DiskState::current);
     clearDiagnostics();

@@ -63,6 +63,11 @@ public:
     void setEncoding(TextFileEncoding encoding);
     LineEnding lineEnding() const { return m_lineEnding; }
     void setLineEnding(LineEnding ending);
+    // The text as read, with the file's own breaks, while the file mixes
+    // endings (the jump bar then says "Mixed"); a save of the unedited
+    // text writes it back as it was. Change signal: lineEndingChanged.
+    const std::optional<QString> &mixedText() const { return m_mixedText; }
+    void setMixedText(const std::optional<QString> &text);
     DiskState diskState() const { return m_diskState; }
     void setDiskState(DiskState state);
     const EditorDiagnostics &diagnostics() const { return m_diagnostics; }
@@ -131,6 +136,7 @@ private:
     std::optional<QString> m_suggestedName;
     TextFileEncoding m_encoding = TextFileEncoding::utf8;
     LineEnding m_lineEnding = LineEnding::lf;
+    std::optional<QString> m_mixedText;
     DiskState m_diskState = DiskState::current;
     std::optional<FileStamp> m_diskStamp;
     std::optional<QString> m_autosaveName;

@@ -139,6 +139,11 @@ void RSession::start(const QString &executable, const QString &workingDirectory,
     m_listing = RSessionState{};
     m_listingRevision.reset();
     m_listingRequested = false;
+    // The last R's version must not stand for one that has not reported.
+    if (m_info) {
+        m_info.reset();
+        emit infoChanged();
+    }
 
     m_process = new RProcess(executable, workingDirectory, kernel, this);
     const Result<void> started = m_process->start({}, loadInitFile);
@@ -342,6 +347,8 @@ void RSession::interrupt()
         if (pending.execCompletion)
             pending.execCompletion(ExecResult::cancelled());
     }
+    if (!cancelled.empty())
+        emit queuedExecutionsDiscarded(int(cancelled.size()));
     if (m_exec && !m_exec->started) {
         m_exec->interruptWhenStarted = true;
         return;

@@ -116,7 +116,8 @@ public:
     // Text exactly as typed. Text holding line feeds goes one line each
     // time R asks for input again.
     void sendRaw(const QString &text);
-    // Cancels queued executions and interrupts R.
+    // Cancels queued executions (queuedExecutionsDiscarded tells how many)
+    // and interrupts R.
     void interrupt();
 
     Status status() const { return m_status; }
@@ -146,6 +147,8 @@ signals:
     void executionStartedChanged();
     void queuedExecutionsChanged();
     void isExecutingChanged();
+    // An interrupt cancelled `count` (at least one) queued executions.
+    void queuedExecutionsDiscarded(int count);
 
 private:
     struct Pending {

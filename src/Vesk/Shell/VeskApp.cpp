@@ -2,6 +2,7 @@
 
 #include "App/RecentProjects.h"
 #include "App/WorkspaceRegistry.h"
+#include "Documents/PathText.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/FileTreeModel.h"
 #include "Views/Window/WorkspaceWindow.h"
@@ -115,16 +116,47 @@ WorkspaceWindow *VeskApp::launch(const QStringList &paths)
     return window;
 }
 
+WorkspaceWindow *VeskApp::windowOnProject(const QString &folder) const
+{
+    const QString wanted = PathText::standardized(folder);
+    for (WorkspaceWindow *window : windows()) {
+        const std::optional<QUrl> &project = window->workspace().projectURL();
+        if (project && PathText::standardized(project->toLocalFile()) == wanted)
+            return window;
+    }
+    return nullptr;
+}
+
 void VeskApp::open(const QStringList &paths)
 {
+    const auto bringForward = [](WorkspaceWindow *window) {
+        if (window->isMinimized())
+            window->showNormal();
+        window->raise();
+        window->activateWindow();
+    };
+    // A project that is open already has its window brought forward, so
+    // two windows never hold one project without the user asking for it.
+    QStringList rest;
+    WorkspaceWindow *raised = nullptr;
+    for (const QString &path : paths) {
+        if (QFileInfo(path).isDir()) {
+            if (WorkspaceWindow *holder = windowOnProject(path)) {
+                raised = holder;
+                continue;
+            }
+        }
+        rest.append(path);
+    }
+    if (raised && rest.isEmpty()) {
+        bringForward(raised);
+        return;
+    }
     WorkspaceWindow *window = lastActiveWindow();
     if (!window)
         window = newWindow();
-    if (window->isMinimized())
-        window->showNormal();
-    window->raise();
-    window->activateWindow();
-    for (const QString &path : paths)
+    bringForward(window);
+    for (const QString &path : rest)
         window->openURL(QUrl::fromLocalFile(path));
 }
 

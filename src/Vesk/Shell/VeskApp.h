@@ -44,6 +44,8 @@ public:
     // Paths a later launch handed over: to the last active window, which
     // comes to the front; no paths only bring it forward.
     void open(const QStringList &paths);
+    // The window whose project is the folder, if any.
+    WorkspaceWindow *windowOnProject(const QString &folder) const;
     // Reviews the windows that have unsaved scripts one after another, each
     // brought to the front; any cancel keeps everything running. Then every
     // window's document session ends and its workspace shuts down.

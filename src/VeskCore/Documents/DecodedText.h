@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <iosfwd>
+#include <optional>
 
 namespace vesk {
 
@@ -16,6 +17,10 @@ struct DecodedText {
     QString text;
     TextFileEncoding encoding = TextFileEncoding::utf8;
     LineEnding lineEnding = LineEnding::lf;
+    // The text with the file's own breaks, kept only when the file mixes
+    // endings: writing `text` back with one ending would change lines the
+    // user never touched.
+    std::optional<QString> mixedText;
 
     friend bool operator==(const DecodedText &, const DecodedText &) = default;
 };

@@ -68,6 +68,25 @@ QString LineEnding::apply(const QString &text) const
     return result;
 }
 
+bool LineEnding::isMixed(QStringView text) noexcept
+{
+    bool lf = false;
+    bool crlf = false;
+    bool cr = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n') {
+            lf = true;
+        } else if (text[i] == u'\r') {
+            const bool pair = i + 1 < text.size() && text[i + 1] == u'\n';
+            (pair ? crlf : cr) = true;
+            i += pair ? 1 : 0;
+        }
+        if (int(lf) + int(crlf) + int(cr) > 1)
+            return true;
+    }
+    return false;
+}
+
 LineEnding LineEnding::detect(QStringView text) noexcept
 {
     qsizetype lfCount = 0;

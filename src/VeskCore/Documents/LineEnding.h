@@ -33,6 +33,8 @@ public:
     // The prevailing ending, counted over UTF-16 units: ties involving LF go
     // to LF, a CRLF–CR tie to CRLF; no break at all is LF.
     static LineEnding detect(QStringView text) noexcept;
+    // Whether the text holds breaks of more than one kind.
+    static bool isMixed(QStringView text) noexcept;
     // Every CR LF pair and lone CR becomes one LF. Text without a CR comes
     // back as it is (shared, not copied); otherwise unpaired surrogates are
     // repaired to U+FFFD on the way.

@@ -75,4 +75,15 @@ QString abbreviatingHome(const QString &path, const QString &home)
     return path;
 }
 
+QString oneLine(const QString &name)
+{
+    QString line = name;
+    for (QChar &c : line) {
+        const char16_t unit = c.unicode();
+        if (unit == u'\n' || unit == u'\r' || unit == 0x85 || unit == 0x2028 || unit == 0x2029)
+            c = QChar(0x23CE);
+    }
+    return line;
+}
+
 } // namespace vesk::PathText

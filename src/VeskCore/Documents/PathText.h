@@ -30,5 +30,9 @@ QString deletingLastComponent(const QString &path);
 // the root as home abbreviates nothing.
 QString abbreviatingHome(const QString &path, const QString &home);
 
+// A name for a one-line title: every line break a file name may hold (LF,
+// CR, NEL, line and paragraph separators) shown as "⏎".
+QString oneLine(const QString &name);
+
 } // namespace PathText
 } // namespace vesk

@@ -148,7 +148,10 @@ QString decodeLatin1(Bytes data)
 
 DecodedText finish(const QString &raw, TextFileEncoding encoding)
 {
-    return DecodedText{LineEnding::normalize(raw), encoding, LineEnding::detect(raw)};
+    DecodedText decoded{LineEnding::normalize(raw), encoding, LineEnding::detect(raw), std::nullopt};
+    if (LineEnding::isMixed(raw))
+        decoded.mixedText = raw;
+    return decoded;
 }
 
 std::optional<DecodedText> decodeLegacy(Bytes data)
@@ -339,7 +342,11 @@ std::optional<DecodedText> decode(QByteArrayView data)
 
 std::optional<QByteArray> encode(const QString &text, TextFileEncoding encoding, LineEnding lineEnding)
 {
-    const QString written = lineEnding.apply(text);
+    return encodeAsIs(lineEnding.apply(text), encoding);
+}
+
+std::optional<QByteArray> encodeAsIs(const QString &written, TextFileEncoding encoding)
+{
     QByteArray out = encoding.byteOrderMark();
     switch (encoding) {
     case TextFileEncoding::utf8:

@@ -32,6 +32,8 @@ std::optional<DecodedText> decode(QByteArrayView data);
 // form in the encoding (UTF-8 never fails; an unpaired surrogate is written
 // as U+FFFD there).
 std::optional<QByteArray> encode(const QString &text, TextFileEncoding encoding, LineEnding lineEnding);
+// The same with the text's breaks written as they stand.
+std::optional<QByteArray> encodeAsIs(const QString &text, TextFileEncoding encoding);
 
 // Data with a UTF-16 mark is text. Otherwise binary when the sniff holds a
 // NUL or more than one byte in ten is a control byte other than tab, LF,

@@ -16,7 +16,9 @@
 #include <clocale>
 #include <csignal>
 #include <locale.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace vesk {
 
@@ -72,6 +74,16 @@ public:
         m_process->setArguments(arguments);
         m_process->setWorkingDirectory(directory);
         m_process->setProcessEnvironment(environment);
+        // R must not outlive us, not even a killed us with R computing (an
+        // idle R would see its stdin close; a busy one never reads it). The
+        // signal follows the thread that forks, which is this one: it lives
+        // as long as the process object.
+        const pid_t parent = ::getpid();
+        m_process->setChildProcessModifier([parent] {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent)
+                ::_exit(127);
+        });
         QObject::connect(m_process, &QProcess::readyReadStandardOutput, this, [this] { readStdout(); });
         QObject::connect(m_process, &QProcess::readyReadStandardError, this, [this] { readStderr(); });
         QObject::connect(m_process, &QProcess::finished, this,

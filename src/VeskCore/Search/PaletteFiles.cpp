@@ -5,7 +5,9 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <filesystem>
+#include <utility>
 #include <system_error>
 #include <vector>
 
@@ -25,51 +27,45 @@ fs::path toPath(const QString &path)
     return fs::path(QFile::encodeName(path).toStdString());
 }
 
-struct Folder {
-    fs::directory_iterator entries;
-    // The level of the folder's own entries.
-    int level = 1;
-};
-
+// Level by level, each folder's entries in name order: the file system's
+// own order is hash order on Linux, and a cut at the cap would otherwise
+// drop files at the top of a big project.
 void walk(const QString &root, const Tuning &tuning, QStringList &files)
 {
-    std::vector<Folder> folders;
-    const auto open = [&](const fs::path &folder, int level) {
-        if (tuning.beforeOpening)
-            tuning.beforeOpening(fromPath(folder));
-        std::error_code error;
-        fs::directory_iterator entries(folder, fs::directory_options::skip_permission_denied, error);
-        if (!error)
-            folders.push_back({std::move(entries), level});
-    };
-
-    open(toPath(root), 1);
-    while (!folders.empty()) {
-        Folder &top = folders.back();
-        if (top.entries == fs::directory_iterator()) {
-            folders.pop_back();
-            continue;
+    std::vector<fs::path> level{toPath(root)};
+    for (int depth = 1; depth <= deepestLevel && !level.empty(); ++depth) {
+        std::vector<fs::path> next;
+        for (const fs::path &folder : level) {
+            if (tuning.beforeOpening)
+                tuning.beforeOpening(fromPath(folder));
+            std::error_code error;
+            fs::directory_iterator entries(folder, fs::directory_options::skip_permission_denied, error);
+            if (error)
+                continue;
+            std::vector<std::pair<QString, fs::directory_entry>> named;
+            while (entries != fs::directory_iterator()) {
+                const QString name = fromPath(entries->path().filename());
+                if (!name.startsWith(u'.') && !skippedNames().contains(name))
+                    named.emplace_back(name, *entries);
+                entries.increment(error);
+                if (error)
+                    break;
+            }
+            std::sort(named.begin(), named.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+            for (const auto &[name, entry] : named) {
+                const fs::file_status status = entry.symlink_status(error);
+                if (error)
+                    continue;
+                if (fs::is_regular_file(status)) {
+                    files.append(fromPath(entry.path()));
+                    if (files.size() >= tuning.fileCap)
+                        return;
+                } else if (fs::is_directory(status) && depth < deepestLevel) {
+                    next.push_back(entry.path());
+                }
+            }
         }
-        const fs::directory_entry entry = *top.entries;
-        const int level = top.level;
-        std::error_code error;
-        top.entries.increment(error);
-        if (error)
-            top.entries = fs::directory_iterator();
-
-        const QString name = fromPath(entry.path().filename());
-        if (name.startsWith(u'.') || skippedNames().contains(name))
-            continue;
-        const fs::file_status status = entry.symlink_status(error);
-        if (error)
-            continue;
-        if (fs::is_regular_file(status)) {
-            files.append(fromPath(entry.path()));
-            if (files.size() >= tuning.fileCap)
-                return;
-        } else if (fs::is_directory(status) && level < deepestLevel) {
-            open(entry.path(), level + 1);
-        }
+        level = std::move(next);
     }
 }
 

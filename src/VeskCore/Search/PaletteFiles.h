@@ -31,8 +31,8 @@ struct Tuning {
 };
 
 // The absolute paths of the regular files under `root`, in the walk's order
-// (each folder's entries as the file system gives them, a subfolder's
-// contents right after its entry). Links are neither listed nor followed;
+// (level by level: the root's files first, then those one level down, and
+// so on; each folder's entries in name order, its subfolders' in turn). Links are neither listed nor followed;
 // a folder that cannot be opened is passed over.
 QStringList list(const QString &root, const Tuning &tuning = {});
 

@@ -243,7 +243,7 @@ TEST(DocumentSession, AnAlreadyOpenScriptLosesNeitherText)
     EXPECT_EQ(written->tabs[2].suggestedName, QStringLiteral("edited.R"));
 }
 
-TEST(DocumentSession, OnlyTheFirstWindowOnAProjectOwnsItsSession)
+TEST(DocumentSession, AFurtherWindowOnAProjectAutosavesUnderAKeyOfItsOwn)
 {
     Session first;
     const QString file = first.write(QStringLiteral("project/a.R"), "a <- 1\n");
@@ -252,27 +252,57 @@ TEST(DocumentSession, OnlyTheFirstWindowOnAProjectOwnsItsSession)
     first.storeSession(state);
     first.store().beginSession();
     ASSERT_EQ(first.titles(), QStringList{"a.R"});
-
-    DocumentFixture second;
-    second.workspace->setProjectURL(QUrl::fromLocalFile(first.project));
-    second.store().setAutosaveDelayMs(10);
-    second.store().beginSession();
-    EXPECT_EQ(second.store().sessionKey(), std::nullopt);
-    EXPECT_TRUE(second.titles().isEmpty()) << "restores nothing";
-
     const QByteArray before = DocumentFixture::read(AutosaveStore::sessionFilePath(first.key()));
-    const std::shared_ptr<EditorDocument> draft = second.store().newScript(QStringLiteral("x\n"), CodeLanguage::r, {});
-    draft->storeEditedText(QStringLiteral("x <- 2\n"));
-    second.store().scheduleAutosave();
-    test::pumpEvents(100);
-    second.store().flushAutosave();
-    EXPECT_EQ(draft->autosaveName(), std::nullopt) << "writes no autosave";
-    EXPECT_EQ(DocumentFixture::read(AutosaveStore::sessionFilePath(first.key())), before) << "nor the session";
 
+    const QString windowKey = first.key() + QStringLiteral("~2");
+    std::shared_ptr<EditorDocument> draft;
+    {
+        DocumentFixture second;
+        second.workspace->setProjectURL(QUrl::fromLocalFile(first.project));
+        second.store().setAutosaveDelayMs(10);
+        second.store().beginSession();
+        EXPECT_EQ(second.store().sessionKey(), windowKey);
+        EXPECT_TRUE(second.titles().isEmpty()) << "restores nothing of the project's";
+        second.store().open(QUrl::fromLocalFile(file), false);
+
+        draft = second.store().newScript(QString(), CodeLanguage::r, {});
+        draft->storeEditedText(QStringLiteral("x <- 2\n"));
+        second.store().scheduleAutosave();
+        ASSERT_TRUE(test::waitUntil([&] { return draft->autosaveName().has_value(); }));
+        EXPECT_EQ(DocumentFixture::read(autosave(*draft->autosaveName())), QByteArray("x <- 2\n"));
+        const std::optional<SessionState> own = Session::stored(windowKey);
+        ASSERT_TRUE(own);
+        ASSERT_EQ(own->tabs.size(), 1) << "only what would be lost; the project's window keeps a.R";
+        EXPECT_EQ(own->tabs[0].autosave, draft->autosaveName());
+        EXPECT_EQ(DocumentFixture::read(AutosaveStore::sessionFilePath(first.key())), before)
+            << "the project's session is the first window's";
+
+        // A third window takes the next free key.
+        DocumentFixture third;
+        third.workspace->setProjectURL(QUrl::fromLocalFile(first.project));
+        third.store().beginSession();
+        EXPECT_EQ(third.store().sessionKey(), first.key() + QStringLiteral("~3"));
+        third.store().endSession();
+        EXPECT_FALSE(QFile::exists(AutosaveStore::sessionFilePath(first.key() + QStringLiteral("~3"))))
+            << "nothing of it would be lost";
+        // The window goes, as a crash or a quit leaves it.
+        second.store().endSession();
+    }
+    EXPECT_FALSE(SessionClaims::claimed().contains(windowKey));
     first.store().endSession();
-    EXPECT_FALSE(SessionClaims::claimed().contains(first.key()));
-    EXPECT_EQ(second.store().sessionKey(), std::nullopt) << "until its own project changes";
-    second.store().endSession();
+
+    // The next window on the project brings back both windows' work.
+    Session next;
+    next.project = first.project;
+    next.workspace->setProjectURL(QUrl::fromLocalFile(first.project));
+    next.store().beginSession();
+    EXPECT_EQ(next.titles(), (QStringList{"a.R", "Untitled"}));
+    ASSERT_EQ(next.store().scripts().size(), 2);
+    EXPECT_EQ(next.store().scripts()[1]->text(), QStringLiteral("x <- 2\n"));
+    EXPECT_FALSE(QFile::exists(AutosaveStore::sessionFilePath(windowKey))) << "taken in";
+    const std::optional<SessionState> merged = next.stored();
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(merged->tabs.size(), 2);
 }
 
 TEST(DocumentSession, AutosaveFollowsTheLastEditAndTheReviewedText)

@@ -226,6 +226,9 @@ TEST(JumpPath, FormatCurrentAndMenu)
     EXPECT_EQ(JumpPath::fileFormat(TextFileEncoding::latin1, LineEnding::crlf),
               QStringLiteral("Western (ISO Latin 1) \u00B7 CRLF"));
     EXPECT_EQ(JumpPath::fileFormat(TextFileEncoding::utf8, LineEnding::cr), QStringLiteral("CR"));
+    EXPECT_EQ(JumpPath::fileFormat(TextFileEncoding::utf8, LineEnding::crlf, true), QStringLiteral("Mixed"));
+    EXPECT_EQ(JumpPath::fileFormat(TextFileEncoding::latin1, LineEnding::lf, true),
+              QStringLiteral("Western (ISO Latin 1) \u00B7 Mixed"));
 
     const QList<OutlineItem> items = {{OutlineItem::Kind::section, "Load", 3, 0},
                                       {OutlineItem::Kind::function, "f", 7, 0},

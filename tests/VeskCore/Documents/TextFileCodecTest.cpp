@@ -18,7 +18,13 @@ QByteArray hex(const char *text)
 
 DecodedText decoded(const QString &text, TextFileEncoding encoding, LineEnding ending = LineEnding::lf)
 {
-    return DecodedText{text, encoding, ending};
+    return DecodedText{text, encoding, ending, std::nullopt};
+}
+
+// A file of mixed breaks keeps them beside the normalized text.
+DecodedText mixed(const QString &text, const QString &raw, LineEnding ending)
+{
+    return DecodedText{text, TextFileEncoding::utf8, ending, raw};
 }
 
 } // namespace
@@ -62,9 +68,9 @@ TEST(TextFileCodec, DecodeTable)
         {"lead byte F5", hex("f5"), decoded(QString::fromUtf8("\xC3\xB5"), TextFileEncoding::windows1252)},
         {"truncated at end", hex("61e282"), decoded(QString::fromUtf8("a\xC3\xA2\xE2\x80\x9A"), TextFileEncoding::windows1252)},
         {"bad byte far from the start", QByteArray(10000, 'a') + hex("e9"), decoded(QString(10000, u'a') + QChar(0xE9), TextFileEncoding::windows1252)},
-        {"one crlf and one cr", QByteArray("a\r\nb\rc"), decoded(QStringLiteral("a\nb\nc"), TextFileEncoding::utf8, LineEnding::crlf)},
-        {"one lf and one crlf", QByteArray("a\nb\r\nc"), decoded(QStringLiteral("a\nb\nc"), TextFileEncoding::utf8, LineEnding::lf)},
-        {"two cr and one crlf", QByteArray("a\rb\rc\r\nd"), decoded(QStringLiteral("a\nb\nc\nd"), TextFileEncoding::utf8, LineEnding::cr)},
+        {"one crlf and one cr", QByteArray("a\r\nb\rc"), mixed(QStringLiteral("a\nb\nc"), QStringLiteral("a\r\nb\rc"), LineEnding::crlf)},
+        {"one lf and one crlf", QByteArray("a\nb\r\nc"), mixed(QStringLiteral("a\nb\nc"), QStringLiteral("a\nb\r\nc"), LineEnding::lf)},
+        {"two cr and one crlf", QByteArray("a\rb\rc\r\nd"), mixed(QStringLiteral("a\nb\nc\nd"), QStringLiteral("a\rb\rc\r\nd"), LineEnding::cr)},
         {"no break", QByteArray("abc"), decoded(QStringLiteral("abc"), TextFileEncoding::utf8)},
         {"NUL at 8191 is binary", QByteArray(8191, 'a') + QByteArray(1, '\0'), std::nullopt},
         {"NUL at 8192 is text", QByteArray(8192, 'a') + QByteArray(1, '\0'), decoded(QString(8192, u'a') + QChar(0), TextFileEncoding::utf8)},
@@ -160,6 +166,9 @@ TEST(TextFileCodec, MixedEndingsAreWrittenInThePrevailingOne)
     EXPECT_EQ(text->lineEnding, LineEnding::crlf);
     EXPECT_EQ(TextFileCodec::encode(text->text, text->encoding, text->lineEnding),
               QByteArray("a\r\nb\r\nc\r\nd\r\ne\r\n"));
+    // The file's own breaks come back byte for byte.
+    ASSERT_TRUE(text->mixedText.has_value());
+    EXPECT_EQ(TextFileCodec::encodeAsIs(*text->mixedText, TextFileEncoding::utf8), QByteArray("a\r\nb\nc\r\nd\re\r\n"));
 }
 
 TEST(TextFileCodec, EncodeTable)
@@ -285,6 +294,11 @@ TEST(LineEnding, DetectAndNormalize)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(LineEnding::detect(c.text), c.prevailing);
         EXPECT_EQ(LineEnding::normalize(c.text), c.normalized);
+        const bool several = QStringList{QStringLiteral("lf ties crlf"), QStringLiteral("lf ties cr"),
+                                         QStringLiteral("crlf ties cr"), QStringLiteral("lf cr is two breaks"),
+                                         QStringLiteral("cr cr lf ties crlf")}
+                                 .contains(QString::fromLatin1(c.name));
+        EXPECT_EQ(LineEnding::isMixed(c.text), several);
     }
 
     const QString plain = QString::fromLatin1("no carriage return\n");

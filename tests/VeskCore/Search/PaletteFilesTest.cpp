@@ -139,7 +139,10 @@ TEST(PaletteFiles, BigTreeWithUnreadableFoldersAndLinkLoops)
     EXPECT_EQ(QSet<QString>(delivered->cbegin(), delivered->cend()).size(), PaletteFiles::fileCap);
     const QSet<QString> listed(all.cbegin(), all.cend());
     for (const QString &path : std::as_const(*delivered))
-        EXPECT_TRUE(listed.contains(path) || path == r + "/locked/secret.R") << path.toStdString();
+        // The folder that turned into a file is one now, and a root file
+        // comes first.
+        EXPECT_TRUE(listed.contains(path) || path == r + "/locked/secret.R" || path == r + "/vanishing")
+            << path.toStdString();
     // Exactly the first files of the walk, in its order.
     PaletteFiles::Tuning uncapped;
     uncapped.fileCap = 1'000'000;
@@ -166,4 +169,33 @@ TEST(PaletteFiles, NoDeliveryAfterTheContextIsGone)
     EXPECT_TRUE(walked.load());
     test::pumpEvents(100);
     EXPECT_FALSE(called);
+}
+
+// A project far over the cap: the top-level files come first whatever
+// order the file system keeps them in, then each level in name order.
+TEST(PaletteFiles, TheTopOfABigProjectComesFirstInNameOrder)
+{
+    QTemporaryDir dir;
+    const QString r = dir.path();
+    for (int folder = 0; folder < 5; ++folder) {
+        for (int file = 0; file < 1000; ++file)
+            touch(r + QStringLiteral("/data%1/part%2.csv").arg(folder).arg(file, 4, 10, QLatin1Char('0')));
+    }
+    touch(r + "/main.R");
+    touch(r + "/README.md");
+    touch(r + "/R/utils.R");
+    touch(r + "/R/deep/a/b/c.R");    // level 5
+
+    const QStringList files = PaletteFiles::list(r);
+    ASSERT_EQ(files.size(), PaletteFiles::fileCap);
+    EXPECT_EQ(files.mid(0, 2), (QStringList{r + "/README.md", r + "/main.R"}));
+    EXPECT_EQ(files[2], r + "/R/utils.R");
+    EXPECT_EQ(files[3], r + "/data0/part0000.csv");
+    EXPECT_EQ(files.last(), r + "/data1/part0996.csv");
+
+    PaletteFiles::Tuning uncapped;
+    uncapped.fileCap = 1'000'000;
+    const QStringList all = PaletteFiles::list(r, uncapped);
+    EXPECT_EQ(all.size(), 5004);
+    EXPECT_EQ(all.last(), r + "/R/deep/a/b/c.R");
 }

@@ -195,7 +195,8 @@ void JumpBar::refreshCurrent()
 
 void JumpBar::refreshState()
 {
-    const std::optional<QString> format = JumpPath::fileFormat(m_document->encoding(), m_document->lineEnding());
+    const std::optional<QString> format = JumpPath::fileFormat(m_document->encoding(), m_document->lineEnding(),
+                                                                 m_document->mixedText().has_value());
     m_format->setVisible(format.has_value());
     if (format) {
         m_format->setText(*format);

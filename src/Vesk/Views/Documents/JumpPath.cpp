@@ -14,15 +14,17 @@ QStringList components(const std::optional<QUrl> &file, const QString &title, co
     const QString prefix = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
     const QString relative =
         !base.isEmpty() && path.startsWith(prefix) ? path.mid(prefix.size()) : PathText::lastComponent(path);
-    return relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return PathText::oneLine(relative).split(QLatin1Char('/'), Qt::SkipEmptyParts);
 }
 
-std::optional<QString> fileFormat(TextFileEncoding encoding, LineEnding lineEnding)
+std::optional<QString> fileFormat(TextFileEncoding encoding, LineEnding lineEnding, bool mixedEndings)
 {
     QStringList parts;
     if (encoding != TextFileEncoding::utf8)
         parts.append(encoding.displayName());
-    if (lineEnding != LineEnding::lf)
+    if (mixedEndings)
+        parts.append(QStringLiteral("Mixed"));
+    else if (lineEnding != LineEnding::lf)
         parts.append(lineEnding.displayName());
     if (parts.isEmpty())
         return std::nullopt;

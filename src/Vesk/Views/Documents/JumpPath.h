@@ -21,9 +21,9 @@ namespace JumpPath {
 // file's folder and the file; a file outside the project only its name; an
 // untitled script its title.
 QStringList components(const std::optional<QUrl> &file, const QString &title, const std::optional<QUrl> &project);
-// "UTF-16 · CRLF": the encoding unless UTF-8 and the line ending unless LF;
-// none for UTF-8 with LF.
-std::optional<QString> fileFormat(TextFileEncoding encoding, LineEnding lineEnding);
+// "UTF-16 · CRLF": the encoding unless UTF-8 and the line ending unless LF
+// ("Mixed" for a file of several); none for UTF-8 with LF.
+std::optional<QString> fileFormat(TextFileEncoding encoding, LineEnding lineEnding, bool mixedEndings = false);
 // The last landmark at or above the 1-based caret line.
 std::optional<OutlineItem> current(const QList<OutlineItem> &items, qint64 cursorLine);
 // A menu entry's text: three spaces a level, then the title.

@@ -1,0 +1,362 @@
+// Nothing the user typed or kept on disk is lost, and the user is told what
+// happened: a restored script whose file changed meanwhile, Reload and Undo,
+// files of mixed line endings, names holding a line break, a project that
+// is already open, a set R that is missing or not R, and queued code that
+// Stop drops. Real files, the real window, and the real R where it runs.
+#include "Shell/VeskApp.h"
+#include "Documents/AutosaveStore.h"
+#include "Documents/SessionFiles.h"
+#include "Documents/SessionState.h"
+#include "Editor/CodeEditorView.h"
+#include "Editor/EditorSession.h"
+#include "Editor/VeskTextView.h"
+#include "Panes/EditorDocument.h"
+#include "Views/Documents/DiskChangeBar.h"
+#include "Views/Documents/DocumentArea.h"
+#include "Views/Documents/DocumentTab.h"
+#include "Views/Documents/DocumentTabBar.h"
+#include "Views/Documents/JumpBar.h"
+#include "Views/Documents/ScriptEditor.h"
+#include "Views/Window/ActivityCapsule.h"
+#include "Views/Window/MainArea.h"
+#include "Views/Window/WorkspaceToolbar.h"
+
+#include "RunHelpers.h"
+#include "WindowTestKit.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QTest>
+
+using namespace vesk;
+using test::waitUntil;
+using test::WindowTestKit;
+
+namespace {
+
+constexpr int rStartMs = 60000;
+
+QString screens()
+{
+    const QString folder = QStringLiteral(VESK_BINARY_DIR "/screens");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// A window on `project` from the start, as a launch opens it.
+std::unique_ptr<WorkspaceWindow> windowOn(WindowTestKit &kit, const QString &project, Workspace::Services services)
+{
+    auto window = std::make_unique<WorkspaceWindow>(kit.preferences, services, kit.lifecycle);
+    window->workspace().setProject(QUrl::fromLocalFile(project));
+    window->resize(1100, 700);
+    window->show();
+    EXPECT_TRUE(waitUntil([&] { return window->hasStarted(); }));
+    return window;
+}
+
+// The editor of the selected script, once it is on screen.
+EditorSession *shownEditor(WorkspaceWindow &window, const std::shared_ptr<EditorDocument> &script)
+{
+    window.workspace().documents().setSelectedID(script->id());
+    EditorSession *session = nullptr;
+    waitUntil([&] {
+        ScriptEditor *shown = window.mainArea()->documentArea()->scriptEditor();
+        session = shown && shown->isVisible() && shown->editor()->controller() == &script->controller()
+                      ? shown->editor()->session()
+                      : nullptr;
+        return session != nullptr;
+    });
+    return session;
+}
+
+void typeAtEnd(EditorSession &session, const QString &text)
+{
+    session.textView()->setFocus();
+    session.setSelection({qint64(session.text().size()), 0});
+    QTest::keyClicks(session.textView(), text);
+}
+
+// Drops what a test left in the test location's autosave and session files.
+struct SessionCleanup {
+    QString key;
+    ~SessionCleanup()
+    {
+        const std::optional<SessionState> state =
+            SessionState::decode(WindowTestKit::read(AutosaveStore::sessionFilePath(key)));
+        for (const SessionState::Tab &tab : state ? state->tabs : QList<SessionState::Tab>()) {
+            if (tab.autosave)
+                AutosaveStore::remove(*tab.autosave);
+        }
+        QFile::remove(AutosaveStore::sessionFilePath(key));
+    }
+};
+
+} // namespace
+
+// Vesk was killed with an edit autosaved, the file then changed from
+// outside: the restored script is edited on the old version, so every
+// save asks before replacing the change on disk.
+TEST(WindowRecovery, ARestoredScriptAsksBeforeSavingOverAChangeMadeWhileVeskWasDown)
+{
+    WindowTestKit kit;
+    const QString project = kit.mkdir(QStringLiteral("restored"));
+    const QString file = kit.write(QStringLiteral("restored/a.R"), "a <- 1\n");
+    SessionCleanup cleanup{SessionFiles::key(project)};
+    const FileStamp editedOn = *FileStamp::read(file);
+    const QString copy = SessionFiles::autosaveName(QUuid::createUuid());
+    ASSERT_TRUE(AutosaveStore::write(QStringLiteral("a <- 1\nmine <- 2\n"), copy));
+    SessionState state;
+    SessionState::Tab tab;
+    tab.path = file;
+    tab.autosave = copy;
+    tab.stamp = editedOn;
+    state.tabs = {tab};
+    state.selectedIndex = 0;
+    AutosaveStore::writeSession(state, cleanup.key);
+    // The change from outside, with another size so the stamp differs.
+    kit.write(QStringLiteral("restored/a.R"), "a <- 1\ntheirs <- 3\n# more\n");
+
+    std::unique_ptr<WorkspaceWindow> window = windowOn(kit, project, kit.servicesWithEndingR());
+    DocumentStore &documents = window->workspace().documents();
+    // The kit's hooks only record the session's start; the store's own runs.
+    documents.beginSession();
+    const std::shared_ptr<EditorDocument> script = documents.script(QUrl::fromLocalFile(file));
+    ASSERT_TRUE(script);
+    EXPECT_EQ(script->text(), QStringLiteral("a <- 1\nmine <- 2\n"));
+    EXPECT_EQ(script->diskState(), DiskState::changed);
+    ASSERT_TRUE(shownEditor(*window, script));
+    ASSERT_TRUE(waitUntil([&] { return window->mainArea()->documentArea()->diskChangeBar() != nullptr; }));
+
+    // Ctrl+S asks; the test's alerts answer Cancel, and the file stays.
+    const QByteArray theirs = WindowTestKit::read(file);
+    EXPECT_FALSE(documents.save(*script, false));
+    ASSERT_EQ(kit.modalAlerts.size(), 1);
+    EXPECT_EQ(kit.modalAlerts[0].message, QStringLiteral("\u201Ca.R\u201D changed on disk."));
+    EXPECT_EQ(kit.modalAlerts[0].buttons.value(0), QStringLiteral("Save Anyway"));
+    EXPECT_EQ(WindowTestKit::read(file), theirs);
+    test::pumpEvents(300);
+    EXPECT_TRUE(window->grab().save(screens() + QStringLiteral("/recovery-restored-disk-change.png")));
+
+    // Save All asks the same; the bar stays while the user has not chosen.
+    documents.saveAll();
+    EXPECT_EQ(kit.modalAlerts.size(), 2);
+    EXPECT_EQ(WindowTestKit::read(file), theirs);
+    documents.checkDisk();
+    EXPECT_EQ(script->diskState(), DiskState::changed);
+
+    // Keep Mine: the next save writes without a further question.
+    QTest::mouseClick(window->mainArea()->documentArea()->diskChangeBar()->keepMineButton(), Qt::LeftButton);
+    EXPECT_TRUE(documents.save(*script, false));
+    EXPECT_EQ(kit.modalAlerts.size(), 2);
+    EXPECT_EQ(WindowTestKit::read(file), QByteArray("a <- 1\nmine <- 2\n"));
+}
+
+// Reload takes the file's text as one step of the editor's undo, so the
+// edits it replaced come back with Ctrl+Z.
+TEST(WindowRecovery, ReloadIsOneUndoableStep)
+{
+    WindowTestKit kit;
+    const QString file = kit.write(QStringLiteral("reload.R"), "x <- 1\n");
+    Workspace::Services services = kit.servicesWithEndingR();
+    std::unique_ptr<WorkspaceWindow> window = kit.window(false, &services);
+    DocumentStore &documents = window->workspace().documents();
+    documents.open(QUrl::fromLocalFile(file), false);
+    const std::shared_ptr<EditorDocument> script = documents.script(QUrl::fromLocalFile(file));
+    ASSERT_TRUE(script);
+    EditorSession *session = shownEditor(*window, script);
+    ASSERT_TRUE(session);
+    typeAtEnd(*session, QStringLiteral("mine <- 2"));
+    ASSERT_EQ(script->text(), QStringLiteral("x <- 1\nmine <- 2"));
+
+    kit.write(QStringLiteral("reload.R"), "x <- 1\ntheirs <- 3\n# longer\n");
+    documents.checkDisk();
+    ASSERT_EQ(script->diskState(), DiskState::changed);
+    DiskChangeBar *bar = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (bar = window->mainArea()->documentArea()->diskChangeBar()) != nullptr; }));
+    QTest::mouseClick(bar->reloadButton(), Qt::LeftButton);
+
+    EXPECT_EQ(script->text(), QStringLiteral("x <- 1\ntheirs <- 3\n# longer\n"));
+    EXPECT_EQ(session->text(), script->text());
+    EXPECT_EQ(script->diskState(), DiskState::current);
+    EXPECT_FALSE(script->needsSave());
+    EXPECT_EQ(session->undoActionName(), QStringLiteral("Reload"));
+    EXPECT_TRUE(waitUntil([&] { return window->mainArea()->documentArea()->diskChangeBar() == nullptr; }));
+
+    session->textView()->setFocus();
+    QTest::keyClick(session->textView(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(session->text(), QStringLiteral("x <- 1\nmine <- 2"));
+    EXPECT_TRUE(waitUntil([&] { return script->text() == QStringLiteral("x <- 1\nmine <- 2"); }));
+    EXPECT_TRUE(script->needsSave()) << "the edits are unsaved again";
+    test::pumpEvents(300);
+    EXPECT_TRUE(window->grab().save(screens() + QStringLiteral("/recovery-reload-then-undo.png")));
+
+    // Their version stays the baseline: saving the undone edits asks nothing.
+    EXPECT_TRUE(documents.save(*script, false));
+    EXPECT_TRUE(kit.modalAlerts.isEmpty());
+    EXPECT_EQ(WindowTestKit::read(file), QByteArray("x <- 1\nmine <- 2"));
+}
+
+// A file of mixed breaks: an unedited save leaves every byte; the jump bar
+// says "Mixed"; an edited save writes the ending most lines had (ties: LF).
+TEST(WindowRecovery, MixedLineEndingsSurviveAnUneditedSave)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QByteArray edited;
+        QStringList shownAfterEdit;
+    };
+    const Case cases[] = {
+        {"two lf two crlf", "a\nb\r\nc\nd\r\n", "a\nb\nc\nd\nz", {}},
+        {"three crlf one lf", "a\r\nb\r\nc\nd\r\n", "a\r\nb\r\nc\r\nd\r\nz", {QStringLiteral("CRLF")}},
+    };
+    WindowTestKit kit;
+    Workspace::Services services = kit.servicesWithEndingR();
+    std::unique_ptr<WorkspaceWindow> window = kit.window(false, &services);
+    DocumentStore &documents = window->workspace().documents();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = kit.write(QString::fromLatin1(c.name).replace(u' ', u'-') + QStringLiteral(".R"), c.bytes);
+        documents.open(QUrl::fromLocalFile(file), false);
+        const std::shared_ptr<EditorDocument> script = documents.script(QUrl::fromLocalFile(file));
+        ASSERT_TRUE(script);
+        EditorSession *session = shownEditor(*window, script);
+        ASSERT_TRUE(session);
+        JumpBar *jump = window->mainArea()->documentArea()->jumpBar();
+        ASSERT_TRUE(jump);
+        EXPECT_EQ(jump->stateTexts(), QStringList{QStringLiteral("Mixed")});
+        if (c.shownAfterEdit.isEmpty()) {
+            test::pumpEvents(300);
+            EXPECT_TRUE(window->grab().save(screens() + QStringLiteral("/recovery-mixed-line-endings.png")));
+        }
+
+        EXPECT_TRUE(documents.save(*script, false));
+        EXPECT_EQ(WindowTestKit::read(file), c.bytes) << "byte for byte";
+        EXPECT_EQ(jump->stateTexts(), QStringList{QStringLiteral("Mixed")});
+
+        typeAtEnd(*session, QStringLiteral("z"));
+        EXPECT_TRUE(documents.save(*script, false));
+        EXPECT_EQ(WindowTestKit::read(file), c.edited);
+        EXPECT_EQ(jump->stateTexts(), c.shownAfterEdit);
+    }
+}
+
+// A line break in a file name shows as a symbol, so titles keep one line.
+TEST(WindowRecovery, ALineBreakInAFileNameShowsAsASymbol)
+{
+    WindowTestKit kit;
+    const QString file = kit.write(QStringLiteral("two\nlines.R"), "x <- 1\n");
+    Workspace::Services services = kit.servicesWithEndingR();
+    std::unique_ptr<WorkspaceWindow> window = kit.window(false, &services);
+    DocumentStore &documents = window->workspace().documents();
+    documents.open(QUrl::fromLocalFile(file), false);
+    const std::shared_ptr<EditorDocument> script = documents.script(QUrl::fromLocalFile(file));
+    ASSERT_TRUE(script);
+    ASSERT_TRUE(shownEditor(*window, script));
+    const QString shown = QStringLiteral("two\u23CElines.R");
+    EXPECT_EQ(script->title(), shown);
+    DocumentTab *tab = window->mainArea()->documentArea()->tabBar()->tab(script->id());
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(tab->title(), shown);
+    EXPECT_EQ(window->mainArea()->documentArea()->jumpBar()->pathNames().last(), shown);
+    // Saving still writes the file of that name.
+    EditorSession *session = shownEditor(*window, script);
+    typeAtEnd(*session, QStringLiteral("y"));
+    EXPECT_TRUE(documents.save(*script, false));
+    EXPECT_EQ(WindowTestKit::read(file), QByteArray("x <- 1\ny"));
+}
+
+// `vesk PATH` of a project that a window holds brings that window forward
+// instead of turning the last active window into a second one on it.
+TEST(WindowRecovery, OpeningAProjectThatIsOpenBringsItsWindowForward)
+{
+    WindowTestKit kit;
+    const QString project = kit.mkdir(QStringLiteral("p1"));
+    const QString other = kit.mkdir(QStringLiteral("p2"));
+    VeskApp::Options options;
+    options.services = kit.servicesWithEndingR();
+    options.terminate = [] {};
+    VeskApp app(kit.preferences, options);
+    WorkspaceWindow *first = app.launch({project});
+    ASSERT_TRUE(waitUntil([&] { return first->hasStarted(); }));
+    WorkspaceWindow *second = app.newWindow();
+    ASSERT_TRUE(waitUntil([&] { return second->hasStarted(); }));
+    second->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return app.lastActiveWindow() == second; }));
+
+    app.open({project});
+    EXPECT_FALSE(second->workspace().projectURL()) << "the new window stays without a project";
+    EXPECT_EQ(app.windowOnProject(project), first);
+    EXPECT_EQ(app.windows().size(), 2);
+
+    // Another folder still goes to the window in front.
+    app.open({other});
+    ASSERT_TRUE(waitUntil([&] { return second->workspace().projectURL().has_value(); }));
+    EXPECT_EQ(app.windowOnProject(other), second);
+    EXPECT_TRUE(first->grab().save(screens() + QStringLiteral("/recovery-first-window-on-p1.png")));
+    for (WorkspaceWindow *window : app.windows())
+        window->workspace().documents().endSession();
+}
+
+// A set R that is not there, and one that is not R: the console names
+// them, and the toolbar shows no version that no R reported.
+TEST(WindowRecovery, ASetRThatIsMissingOrNotRIsNamed)
+{
+    WindowTestKit kit;
+    kit.preferences.set(QStringLiteral("rPath"), kit.path(QStringLiteral("gone/bin/R")));
+    std::unique_ptr<WorkspaceWindow> window = kit.window(true, nullptr);
+    Workspace &workspace = window->workspace();
+    ASSERT_TRUE(test::settled(workspace, rStartMs));
+    const auto notes = [&] {
+        QStringList texts;
+        for (const ConsoleModel::Cell &cell : workspace.console().cells()) {
+            for (const ConsoleModel::Item &item : cell.items) {
+                if (const auto *note = std::get_if<ConsoleModel::Item::Note>(&item.kind))
+                    texts.append(note->text);
+            }
+        }
+        return texts.join(u'\n');
+    };
+    EXPECT_TRUE(notes().contains(kit.path(QStringLiteral("gone/bin/R")))) << notes().toStdString();
+    EXPECT_TRUE(notes().contains(QStringLiteral(" instead."))) << notes().toStdString();
+    ActivityCapsule &capsule = *window->toolbar()->capsule();
+    EXPECT_TRUE(capsule.versionText().startsWith(QStringLiteral("R 4."))) << capsule.versionText().toStdString();
+
+    // Not R: it ends at once, and the note names it rather than .Rprofile.
+    kit.preferences.set(QStringLiteral("rPath"), QStringLiteral("/bin/cat"));
+    workspace.restartR();
+    ASSERT_TRUE(waitUntil([&] { return notes().contains(QStringLiteral("\u201C/bin/cat\u201D")); }, rStartMs))
+        << notes().toStdString();
+    EXPECT_FALSE(notes().section(QStringLiteral("/bin/cat"), -1).contains(QStringLiteral(".Rprofile")));
+    EXPECT_EQ(capsule.versionText(), QStringLiteral("R")) << "no version while no R reported one";
+    kit.preferences.set(QStringLiteral("rPath"), QString());
+}
+
+// Stop drops what was queued behind the running code, and says so.
+TEST(WindowRecovery, StopTellsHowManyQueuedCommandsWereNotRun)
+{
+    WindowTestKit kit;
+    std::unique_ptr<WorkspaceWindow> window = kit.window(true, nullptr);
+    Workspace &workspace = window->workspace();
+    ASSERT_TRUE(test::settled(workspace, rStartMs));
+    workspace.setConsoleInput(QStringLiteral("Sys.sleep(10)"));
+    workspace.submitConsole();
+    ASSERT_TRUE(waitUntil([&] { return workspace.session().isExecuting(); }));
+    for (const char *code : {"queued <- 1", "queued <- 2"}) {
+        workspace.setConsoleInput(QString::fromLatin1(code));
+        workspace.submitConsole();
+    }
+    ASSERT_EQ(workspace.session().queuedExecutions(), 2);
+    workspace.session().interrupt();
+    ASSERT_TRUE(test::settled(workspace, rStartMs));
+    ASSERT_TRUE(waitUntil([&] {
+        const ConsoleModel::Cell &last = workspace.console().cells().last();
+        const auto *note = last.items.isEmpty() ? nullptr : std::get_if<ConsoleModel::Item::Note>(&last.items[0].kind);
+        return note && note->text == QStringLiteral("2 queued commands were not run.");
+    }));
+    QStringList history;
+    for (const HistoryEntry &entry : workspace.history())
+        history.append(entry.code);
+    EXPECT_TRUE(history.contains(QStringLiteral("queued <- 2"))) << history.join(u'|').toStdString();
+    EXPECT_EQ(test::ask(workspace, QStringLiteral("cat(exists(\"queued\"))")), QStringLiteral("FALSE"));
+}
