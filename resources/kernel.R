@@ -1038,9 +1038,9 @@ local({
     # The size of the next drawings; the capture device keeps the size it
     # was opened with, since a replay lays the page out again at any size.
     request("setPlotSize", function(width, height, scale) {
-        state$plot <- list(width = sizeOf(width, state$plot$width, 8000),
-                           height = sizeOf(height, state$plot$height, 8000),
-                           scale = sizeOf(scale, state$plot$scale, 8))
+        state$plot <- list(width = drawingSize(width, state$plot$width, 8000),
+                           height = drawingSize(height, state$plot$height, 8000),
+                           scale = drawingSize(scale, state$plot$scale, 8))
         NULL
     })
 
@@ -2372,7 +2372,7 @@ local({
         x <- finite(x)
         if (length(x) != 2L || !all(is.finite(x))) NULL else x
     }
-    sizeOf <- function(x, fallback, limit) {
+    drawingSize <- function(x, fallback, limit) {
         x <- finite(x)
         if (length(x) != 1L || !is.finite(x) || x <= 0) fallback else min(x, limit)
     }
@@ -2390,9 +2390,9 @@ local({
         record <- if (length(page) == 1L && !is.na(page)) plots$records[[key]] else NULL
         if (is.null(record)) stop(sprintf("There is no plot %s.", paste(page, collapse = ", ")), call. = FALSE)
         if (!is.null(xlim) || !is.null(ylim)) record <- withLimits(record, xlim, ylim)
-        width <- sizeOf(width, state$plot$width, 8000)
-        height <- sizeOf(height, state$plot$height, 8000)
-        scale <- sizeOf(scale, state$plot$scale, 8)
+        width <- drawingSize(width, state$plot$width, 8000)
+        height <- drawingSize(height, state$plot$height, 8000)
+        scale <- drawingSize(scale, state$plot$scale, 8)
         drawing <- orElse(plots$drawings[[key]], 0L) + 1L
         plots$drawings[[key]] <- drawing
         file <- file.path(plotFolder(), sprintf("page-%d-%d.png", page, drawing))

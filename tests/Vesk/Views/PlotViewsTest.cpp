@@ -246,10 +246,10 @@ TEST(PlotThumbnail, TheConsoleRowFollowsTheStore)
     };
     const int wide = plotRowHeight();
     EXPECT_GE(wide, 150);
-    // A new drawing at another aspect: taller.
-    f.plots().update(1, f.drawing(300, 600), false, std::nullopt);
+    // A new drawing at another aspect: lower.
+    f.plots().update(1, f.drawing(480, 150), false, std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return plotRowHeight() != wide; }));
-    EXPECT_GT(transcript.contentHeight(), 150);
+    EXPECT_LT(plotRowHeight(), wide);
     // A cleared history takes the picture's room away.
     f.plots().reset();
     ASSERT_TRUE(waitUntil([&] { return plotRowHeight() == 0; }));

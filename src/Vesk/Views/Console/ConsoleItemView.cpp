@@ -227,9 +227,10 @@ int ConsoleItemView::heightForWidth(int width) const
 {
     if (!m_content || (m_plot && m_plot->shownSize().isEmpty()))
         return 0;
-    // Content of a fixed size (a plot's picture) has no height for width.
-    const int height = m_layout->totalHeightForWidth(width);
-    return height >= 0 ? height : m_layout->totalSizeHint().height();
+    // A plot's picture is of a fixed size, with its row's margins.
+    if (m_plot)
+        return m_plot->shownSize().height() + 8;
+    return m_layout->totalHeightForWidth(width);
 }
 
 void ConsoleItemView::changeEvent(QEvent *event)

@@ -80,8 +80,11 @@ void ConsoleRowView::build()
 int ConsoleRowView::heightForWidth(int width) const
 {
     // A plot without a picture takes no room, its gap included.
-    if (m_item && m_item->plotThumbnail() && m_item->heightForWidth(width) == 0)
-        return 0;
+    // A picture is of a fixed size, which no layout measures for a width.
+    if (m_item && m_item->plotThumbnail()) {
+        const int height = m_item->heightForWidth(width);
+        return height == 0 ? 0 : height + int(std::lround(m_row.gap));
+    }
     return m_layout->totalHeightForWidth(width);
 }
 
