@@ -78,7 +78,9 @@ int main(int argc, char **argv)
 
     // Each window's menu bar reaches the application once it exists.
     VeskApp *running = nullptr;
+    ClaudeCLI cli(preferences);
     VeskApp::Options options;
+    options.services.claudeCLI = &cli;
     ScriptHooks::install(options.services.hooks);
     WindowMenus::Application application;
     application.quit = [&running] {
@@ -89,7 +91,6 @@ int main(int argc, char **argv)
         if (running)
             running->newWindow();
     };
-    ClaudeCLI cli(preferences);
     application.showSettings = [&preferences, &cli] { SettingsWindow::showShared(preferences, cli); };
     options.services.hooks.installMenuBar = WindowMenus::installer(application);
     VeskApp vesk(preferences, std::move(options));

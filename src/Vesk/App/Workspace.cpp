@@ -1,5 +1,7 @@
 #include "App/Workspace.h"
 
+#include "Agents/AgentHub.h"
+#include "Agents/AgentThread.h"
 #include "Agents/GraphemeText.h"
 #include "R/RLocator.h"
 #include "R/ToolLocator.h"
@@ -98,6 +100,8 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
 
 Workspace::~Workspace()
 {
+    // Conversations go first: their tools and CLIs read the workspace.
+    m_agents.reset();
     // The session reports its end while it goes; nobody listens any more.
     m_session.setOnEvent({});
 }
@@ -513,6 +517,17 @@ void Workspace::shutDown()
     saveHistory();
     m_shutDown = true;
     m_session.shutDown();
+    if (m_agents) {
+        for (AgentThread *thread : m_agents->threads())
+            thread->shutDown();
+    }
+}
+
+AgentHub &Workspace::agents()
+{
+    if (!m_agents)
+        m_agents = std::make_unique<AgentHub>(*this);
+    return *m_agents;
 }
 
 bool Workspace::isBusy() const

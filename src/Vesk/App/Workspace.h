@@ -38,6 +38,8 @@
 
 namespace vesk {
 
+class AgentHub;
+class ClaudeCLI;
 class DocumentStore;
 class EditorDocument;
 class CodeEditorController;
@@ -82,6 +84,9 @@ public:
         // Where the window registers; the application's own when empty.
         WorkspaceRegistry *registry = nullptr;
         Tools tools;
+        // The application's Claude Code CLI status; not owned. Without one,
+        // agents find no CLI.
+        ClaudeCLI *claudeCLI = nullptr;
     };
 
     static constexpr qsizetype historyLimit = 2000;
@@ -108,6 +113,9 @@ public:
     const WorkspaceHooks &hooks() const { return m_services.hooks; }
     WorkspaceRegistry &registry() const { return *m_services.registry; }
     SyntaxChecker &syntax() { return *m_syntax; }
+    // The window's agent conversations; made on first use.
+    AgentHub &agents();
+    ClaudeCLI *claudeCLI() const { return m_services.claudeCLI; }
 
     // Event routing: each kind of R's events goes to the parts that own it.
     // An owner registers for the kinds it takes; its handlers run in the order
@@ -433,6 +441,7 @@ private:
     bool m_debugOnError = false;
     std::unique_ptr<CodeEditorController> m_consoleController;
     bool m_shutDown = false;
+    std::unique_ptr<AgentHub> m_agents;
     int m_openAlerts = 0;
     QPointer<QWidget> m_window;
     bool m_mayCloseWindow = false;
