@@ -662,7 +662,8 @@ QString AgentThread::exitMessage(qint32 status)
     return message;
 }
 
-void AgentThread::startFresh(const QList<Turn> &turns)
+// Takes the turns by value: they are often the resumed turns it clears.
+void AgentThread::startFresh(const QList<Turn> turns)
 {
     m_resumedTurns.reset();
     if (m_closed)

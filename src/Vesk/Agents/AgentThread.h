@@ -177,7 +177,7 @@ private:
     void handleResult(const AgentStreamEvent::TurnResult &result);
     void handleInitialized(const AgentStreamEvent::Initialized &init);
     void handleExit(qint32 status);
-    void startFresh(const QList<Turn> &turns);
+    void startFresh(const QList<Turn> turns);
     QString exitMessage(qint32 status);
 
     void approvalAnswered(const QUuid &approvalID, AgentApproval::Kind kind, const QString &code, bool approved,
