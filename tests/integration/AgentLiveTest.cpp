@@ -99,7 +99,11 @@ TEST(AgentLive, ToolTableThroughTheOfficialClient)
 
     const JSONValue &listing = seen["calls"]["list_workspace"];
     EXPECT_NE(listing["isError"].boolean(), true);
-    EXPECT_EQ(listing["content"][0]["text"].string(), QStringLiteral("<fill in>"));
+    EXPECT_EQ(listing["content"][0]["text"].string(),
+              QStringLiteral("Working directory: ") + kit.workspace->workingDirectory()
+                  + QStringLiteral("\ndf: data.frame \u00B7 3 \u00D7 2 \u00B7 1.0 kB \u00B7 3 obs. of 2 variables\n"
+                                   "my data: numeric \u00B7 64 bytes \u00B7 2.5 3.5\n"
+                                   "square: function \u00B7 1.4 kB \u00B7 function (v)"));
 
     run(kit, QStringLiteral("rm(list = ls())"));
     ASSERT_TRUE(waitUntil([&] { return kit.workspace->environment().isEmpty(); }));
@@ -114,7 +118,7 @@ TEST(AgentLive, ContextBlockOfATurn)
                                         {"turns", JSONValue::array({L::turn({L::result()})})}})
                          .serializedText());
     ASSERT_TRUE(startR(kit));
-    run(kit, QStringLiteral("for (i in 1:39) assign(sprintf(\"x%02d\", i), i)\n"
+    run(kit, QStringLiteral("for (i in 1:39) assign(sprintf(\"x%02d\", i), i)\nrm(i)\n"
                             "df <- data.frame(a = 1:3, b = 4:6)\nassign(\"my data\", letters)\nlibrary(stats4)\n"
                             "stop(\"boom\")"));
     ASSERT_TRUE(waitUntil([&] { return kit.workspace->environment().size() == 41; }));
@@ -152,7 +156,8 @@ TEST(AgentLive, ContextBlockOfATurn)
     AgentThread *thread = kit.hub().newThread(AgentProfile::analyst());
     thread->send("What now?", attachments);
     ASSERT_TRUE(waitUntil([&] { return kit.inputs().size() == 1; }, 30000));
-    const JSONValue &content = kit.inputs().first()["message"]["content"];
+    const JSONValue content = kit.inputs().first()["message"]["content"];
+    ASSERT_NE(content.array(), nullptr);
     ASSERT_EQ(content.array()->size(), 2);
     EXPECT_EQ(content[0]["type"].string(), QStringLiteral("image"));
     EXPECT_EQ(content[0]["source"]["media_type"].string(), QStringLiteral("image/png"));
@@ -216,7 +221,8 @@ TEST(AgentLive, TheRealClaudeCodeCLI)
     EXPECT_EQ(after.at(1), QStringLiteral("user:Again"));
     QFile log(bin.filePath("argv.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QList<QByteArray> starts = log.readAll().trimmed().split('\n');
+    QList<QByteArray> starts = log.readAll().trimmed().split('\n');
+    starts.removeIf([](const QByteArray &line) { return line.contains("--version"); });
     ASSERT_GE(starts.size(), 3);
     EXPECT_TRUE(starts.at(1).contains("--resume"));
     EXPECT_FALSE(starts.at(2).contains("--resume"));
