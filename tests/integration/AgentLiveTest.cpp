@@ -194,9 +194,11 @@ TEST(AgentLive, TheRealClaudeCodeCLI)
     QTemporaryDir home;
     QTemporaryDir bin;
     // Records each start's arguments, then is the real CLI.
+    const QString log = bin.filePath("launches.log");
     const QString wrapper = writeShellScript(
-        bin.filePath("claude"), ("printf '%s\\n' \"$*\" >> '" + bin.filePath("argv.log") + "'\nexec '" + real + "' \"$@\"\n")
-                                    .toUtf8());
+        bin.filePath("claude"),
+        ("case \" $* \" in *\" --version \"*) ;; *) r=no; for a in \"$@\"; do [ \"$a\" = --resume ] && r=yes; done; "
+         "echo \"resume=$r\" >> '" + log + "';; esac\nexec '" + real + "' \"$@\"\n").toUtf8());
     AgentTestKit kit(QStringLiteral("{}"), wrapper);
     kit.environment.set("HOME", home.path());
 
@@ -219,13 +221,9 @@ TEST(AgentLive, TheRealClaudeCodeCLI)
     const QStringList after = rows(*restored).mid(before);
     EXPECT_EQ(after.first(), "notice:" + AgentThread::freshStartNotice()) << after.join("\n").toStdString();
     EXPECT_EQ(after.at(1), QStringLiteral("user:Again"));
-    QFile log(bin.filePath("argv.log"));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    QList<QByteArray> starts = log.readAll().trimmed().split('\n');
-    starts.removeIf([](const QByteArray &line) { return line.contains("--version"); });
-    ASSERT_GE(starts.size(), 3);
-    EXPECT_TRUE(starts.at(1).contains("--resume"));
-    EXPECT_FALSE(starts.at(2).contains("--resume"));
+    QFile launches(log);
+    ASSERT_TRUE(launches.open(QIODevice::ReadOnly));
+    EXPECT_EQ(launches.readAll(), QByteArray("resume=no\nresume=yes\nresume=no\n"));
 
     kit.workspace->shutDown();
     restored->shutDown();
