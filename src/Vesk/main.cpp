@@ -107,7 +107,13 @@ int main(int argc, char **argv)
 
     // Each window's menu bar reaches the application once it exists.
     VeskApp *running = nullptr;
+    // Its login-shell lookup and version read wait for the first ready
+    // state (StartupWork below).
+    ClaudeCLI::Services cliServices;
+    cliServices.held = true;
+    ClaudeCLI cli(preferences, cliServices);
     VeskApp::Options options;
+    options.services.claudeCLI = &cli;
     ScriptHooks::install(options.services.hooks);
     DataScreen::install(options.services.hooks);
     WindowMenus::Application application;
@@ -119,11 +125,6 @@ int main(int argc, char **argv)
         if (running)
             running->newWindow();
     };
-    // Its login-shell lookup and version read wait for the first ready
-    // state (StartupWork below).
-    ClaudeCLI::Services cliServices;
-    cliServices.held = true;
-    ClaudeCLI cli(preferences, cliServices);
     application.showSettings = [&preferences, &cli] { SettingsWindow::showShared(preferences, cli); };
     options.services.hooks.installMenuBar = WindowMenus::installer(application);
     VeskApp vesk(preferences, std::move(options));

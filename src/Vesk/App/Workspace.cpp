@@ -2,6 +2,8 @@
 
 #include "Support/AssignProperty.h"
 
+#include "Agents/AgentHub.h"
+#include "Agents/AgentThread.h"
 #include "Agents/GraphemeText.h"
 #include "R/RLocator.h"
 #include "R/ToolLocator.h"
@@ -124,6 +126,8 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
 
 Workspace::~Workspace()
 {
+    // Conversations go first: their tools and CLIs read the workspace.
+    m_agents.reset();
     // The session reports its end while it goes; nobody listens any more.
     m_session.setOnEvent({});
 }
@@ -516,6 +520,38 @@ void Workspace::shutDown()
     m_history->saveHistory();
     m_shutDown = true;
     m_session.shutDown();
+    if (m_agents) {
+        for (AgentThread *thread : m_agents->threads())
+            thread->shutDown();
+    }
+}
+
+AgentHub &Workspace::agents()
+{
+    if (!m_agents) {
+        m_agents = std::make_unique<AgentHub>(*this);
+        AgentHub::Host host;
+        host.plotFile = [this](qint64 page) -> std::optional<QString> {
+            for (const PlotStore::Page &candidate : m_plots->pages()) {
+                if (candidate.id == page)
+                    return candidate.file.toLocalFile();
+            }
+            return std::nullopt;
+        };
+        host.currentPlot = [this]() -> std::optional<std::pair<qint64, qint64>> {
+            const std::optional<qint64> selected = m_plots->selectedPage();
+            if (!selected)
+                return std::nullopt;
+            return std::pair<qint64, qint64>(*selected, m_plots->pages().size());
+        };
+        host.showsAssistant = [this] { return sidebarMode() == SidebarMode::Assistant; };
+        host.showAssistant = [this] {
+            setSidebarMode(SidebarMode::Assistant);
+            setShowSidebar(true);
+        };
+        m_agents->setHost(std::move(host));
+    }
+    return *m_agents;
 }
 
 bool Workspace::isBusy() const

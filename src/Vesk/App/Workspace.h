@@ -41,6 +41,8 @@
 
 namespace vesk {
 
+class AgentHub;
+class ClaudeCLI;
 class DocumentStore;
 class PlotStore;
 class EditorDocument;
@@ -81,6 +83,9 @@ public:
         // Where the window registers; the application's own when empty.
         WorkspaceRegistry *registry = nullptr;
         Tools tools;
+        // The application's Claude Code CLI status; not owned. Without one,
+        // agents find no CLI.
+        ClaudeCLI *claudeCLI = nullptr;
     };
 
     static constexpr int consoleWidthDelayMs = 250;
@@ -119,6 +124,9 @@ public:
     PlotStore &plots() { return *m_plots; }
     // The project folder as a live tree, for the file navigator.
     FileTreeModel &files() { return *m_files; }
+    // The window's agent conversations; made on first use.
+    AgentHub &agents();
+    ClaudeCLI *claudeCLI() const { return m_services.claudeCLI; }
 
     // Event routing: each kind of R's events goes to the parts that own it.
     // An owner registers for the kinds it takes; its handlers run in the order
@@ -392,6 +400,7 @@ private:
     QTimer m_consoleWidthTimer;
     std::unique_ptr<CodeEditorController> m_consoleController;
     bool m_shutDown = false;
+    std::unique_ptr<AgentHub> m_agents;
     int m_openAlerts = 0;
     QPointer<QWidget> m_window;
     bool m_mayCloseWindow = false;

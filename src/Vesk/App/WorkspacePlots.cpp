@@ -53,7 +53,7 @@ void Workspace::plotReported(const SessionEvent::Plot &plot)
     m_console.append(ConsoleModel::Item::Plot{plot.page});
     // The inspector's visibility is the user's.
     if (plot.isNew)
-        setInspectorTab(InspectorTab::Plots);
+        m_viewState->setInspectorTab(InspectorTab::Plots);
 }
 
 void Workspace::plotAreaResized(QSizeF size)

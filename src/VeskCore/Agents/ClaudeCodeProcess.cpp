@@ -15,7 +15,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include <csignal>
+
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace vesk {
@@ -43,6 +46,8 @@ namespace detail {
 class ClaudeCodeWorker : public QObject {
     Q_OBJECT
 public:
+    static constexpr int killDelayMs = 1000;
+
     explicit ClaudeCodeWorker(std::shared_ptr<ClaudeCodeProcess::Shared> shared) : m_shared(std::move(shared)) {}
 
     void launch(const QString &program, const QStringList &arguments, const QString &workingDirectory,
@@ -53,6 +58,14 @@ public:
         m_process->setArguments(arguments);
         m_process->setWorkingDirectory(workingDirectory);
         m_process->setProcessEnvironment(environment);
+        // The child must not outlive us: Linux kills it when this thread
+        // ends, and a parent already gone before the call is noticed here.
+        const pid_t parent = ::getpid();
+        m_process->setChildProcessModifier([parent] {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent)
+                ::_exit(127);
+        });
         connect(m_process, &QProcess::readyReadStandardOutput, this, &ClaudeCodeWorker::readOutput);
         connect(m_process, &QProcess::readyReadStandardError, this, &ClaudeCodeWorker::readError);
         connect(m_process, &QProcess::finished, this, &ClaudeCodeWorker::childEnded);
@@ -78,8 +91,14 @@ public:
         if (!m_process)
             return;
         m_process->closeWriteChannel();
-        if (m_process->state() != QProcess::NotRunning)
+        if (m_process->state() != QProcess::NotRunning) {
             m_process->terminate();
+            // A CLI that ignores SIGTERM is not left running.
+            QTimer::singleShot(killDelayMs, m_process, [process = m_process] {
+                if (process->state() != QProcess::NotRunning)
+                    process->kill();
+            });
+        }
     }
 
     // The owner is going away: no more signals, and no child left behind.

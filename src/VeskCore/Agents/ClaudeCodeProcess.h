@@ -58,8 +58,9 @@ public:
     void send(const QString &text);
     // Asks the CLI to stop the current turn; dropped while no child runs.
     void interrupt();
-    // Closes the child's standard input, sends it SIGTERM when it runs and
-    // removes the configuration file. Safe in any state, more than once.
+    // Closes the child's standard input, sends it SIGTERM when it runs (and
+    // SIGKILL a second later if it still runs) and removes the
+    // configuration file. Safe in any state, more than once.
     void terminate();
 
     // State shared with the worker thread.

@@ -1,0 +1,28 @@
+// Median round trips through the official MCP client over one session:
+// `ping`, then a call of the named tool. Usage: node tool-round-trip.mjs
+// <url> <token> <tool> <count>. Prints {"ping": ms, "tool": ms}.
+import { Client } from "@modelcontextprotocol/sdk/client/index.js";
+import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
+
+const [url, token, tool, count] = process.argv.slice(2);
+const transport = new StreamableHTTPClientTransport(new URL(url), {
+  requestInit: { headers: { Authorization: `Bearer ${token}` } },
+});
+const client = new Client({ name: "vesk-bench", version: "1.0.0" });
+await client.connect(transport);
+
+async function median(call) {
+  const times = [];
+  for (let i = 0; i < Number(count); i++) {
+    const start = process.hrtime.bigint();
+    await call();
+    times.push(Number(process.hrtime.bigint() - start) / 1e6);
+  }
+  times.sort((a, b) => a - b);
+  return times[Math.floor(times.length / 2)];
+}
+
+const ping = await median(() => client.ping());
+const result = await median(() => client.callTool({ name: tool, arguments: {} }));
+await client.close();
+console.log(JSON.stringify({ ping, tool: result }));

@@ -1,0 +1,236 @@
+#pragma once
+
+#include "Agents/AgentApproval.h"
+#include "Agents/AgentAttachment.h"
+#include "Agents/AgentEntry.h"
+#include "Agents/AgentProfile.h"
+#include "Agents/AgentStreamEvent.h"
+#include "Agents/AgentThreadState.h"
+#include "Agents/ConversationCost.h"
+#include "Agents/LineTail.h"
+#include "Agents/StoredConversation.h"
+#include "JSONValue.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vesk {
+
+class AgentHub;
+class AgentToolbox;
+class ClaudeCodeProcess;
+class ContextRelay;
+class MCPCancellation;
+class MCPServer;
+class Workspace;
+struct ClaudeCodeRunResult;
+
+// One agent conversation: its transcript and run state, and while it runs
+// one Claude Code CLI child with a tool server of its own. A message is
+// built into a turn (a summary of the live session, the attachments and
+// the text), written to the CLI or queued while a CLI is launched, and the
+// CLI's stream comes back as transcript rows. Main thread only.
+//
+// Observed properties signal only when they change; a transcript change is
+// reported as the one row appended, inserted or replaced, and each reaches
+// the hub's conversationChanged() for saving.
+class AgentThread : public QObject {
+    Q_OBJECT
+public:
+    // The content blocks of one user message.
+    using Turn = JSONValue::Array;
+    using ApprovalAnswer = std::function<void(const std::optional<QString> &code)>;
+
+    static constexpr qsizetype stderrLimit = 20;
+    static constexpr int contextObjectLimit = 40;
+    static constexpr double attachmentImageSize = 1400;
+
+    // A new conversation: idle, empty, titled after the profile; Auto-run
+    // as `autoRun` says.
+    AgentThread(const AgentProfile &profile, Workspace *workspace, AgentHub *hub, bool autoRun,
+                QObject *parent = nullptr);
+    // An idle conversation rebuilt from its saved form; Auto-run off.
+    // `plotsKept` says whether the plot pages it names still exist.
+    AgentThread(const StoredConversation &stored, const AgentProfile &profile, Workspace *workspace, AgentHub *hub,
+                bool plotsKept, QObject *parent = nullptr);
+    ~AgentThread() override;
+
+    const QUuid &id() const { return m_id; }
+    const AgentProfile &profile() const { return m_profile; }
+    const QList<AgentEntry> &entries() const { return m_entries; }
+    const AgentThreadState &state() const { return m_state; }
+    bool isBusy() const { return m_state.isBusy(); }
+    const std::optional<QString> &activity() const { return m_activity; }
+    const std::optional<QString> &model() const { return m_model; }
+    const ConversationCost &cost() const { return m_cost; }
+    qint64 turns() const { return m_turns; }
+    const QString &title() const { return m_title; }
+    bool autoRun() const { return m_autoRun; }
+    void setAutoRun(bool on);
+    const QString &draft() const { return m_draft; }
+    void setDraft(const QString &text);
+    const QList<AgentAttachment> &attachments() const { return m_attachments; }
+    void setAttachments(const QList<AgentAttachment> &attachments);
+    const QDateTime &created() const { return m_created; }
+    const QDateTime &updated() const { return m_updated; }
+    const std::optional<QString> &sessionID() const { return m_sessionID; }
+    bool isClosed() const { return m_closed; }
+    // Whether any row is a user message.
+    bool hasMessages() const;
+    Workspace *workspace() const { return m_workspace; }
+
+    // Sends a message: the user row shows at once, the turn follows when
+    // its content is built.
+    void send(const QString &text, const QList<AgentAttachment> &attachments);
+    // Sends the trimmed draft with the composer's chips; nothing when both
+    // are empty.
+    void send();
+    // While busy: declines waiting approvals and asks the CLI to end the
+    // turn; the state changes when the CLI says the turn ended.
+    void stop();
+    // Closes the conversation for good: the CLI is terminated, the tool
+    // server stopped, waiting approvals declined.
+    void shutDown();
+
+    // A snapshot of what is saved.
+    StoredConversation record() const;
+
+    // ---- approvals ----
+    // Asks the user before agent code runs or packages are installed.
+    // `answer` gets the code to run (the user's edit, if any), or none when
+    // refused, when the conversation is closed or when `cancellation` has
+    // fired (checked before Auto-run lets R code through unasked). It runs
+    // once, on the main thread, never after the conversation is destroyed.
+    void requestApproval(AgentApproval::Kind kind, const QString &code, const std::optional<QString> &purpose,
+                         const std::shared_ptr<MCPCancellation> &cancellation, ApprovalAnswer answer);
+    // The approval card's answer; the first decision of an approval wins.
+    void decide(const QUuid &approvalID, bool approve, const std::optional<QString> &editedCode = std::nullopt);
+
+    // ---- the context block ----
+    // The content blocks of a turn: an image block per readable plot
+    // attachment, then one text block with the context and the text.
+    void buildContent(const QString &text, const QList<AgentAttachment> &attachments,
+                      std::function<void(const Turn &turn)> done);
+    // The summary of the live session; empty once the workspace is gone.
+    QString sessionContext() const;
+
+    // The system prompt the CLI starts with for this profile, followed by
+    // `extraInstructions`.
+    static QString systemPrompt(const AgentProfile &profile, const QString &extraInstructions);
+    static QString notFoundMessage();
+    static QString freshStartNotice();
+
+signals:
+    void entryAppended(const QUuid &id);
+    void entryInserted(const QUuid &id, qsizetype index);
+    void entryReplaced(const QUuid &id);
+    void stateChanged();
+    void activityChanged();
+    void modelChanged();
+    void costChanged();
+    void turnsChanged();
+    void titleChanged();
+    void autoRunChanged();
+    void draftChanged();
+    void attachmentsChanged();
+    void updatedChanged();
+
+private:
+    void setState(const AgentThreadState &state);
+    void setActivity(const std::optional<QString> &activity);
+    void setModel(const std::optional<QString> &model);
+    void setCost(const ConversationCost &cost);
+    void setTurns(qint64 turns);
+    void setTitle(const QString &title);
+    void setUpdated(const QDateTime &when);
+    void reportChange();
+
+    void appendEntry(AgentEntry::Kind kind);
+    void insertEntry(qsizetype index, AgentEntry::Kind kind);
+    void replaceEntry(qsizetype index, AgentEntry::Kind kind);
+    qsizetype indexOf(const QUuid &id) const;
+
+    void deliver(const Turn &turn);
+    void startLaunch();
+    void launch();
+    void launchChecked(const QString &executable);
+    void launchServerStarted(std::unique_ptr<MCPServer> server, const QString &url, const QString &token,
+                             const QString &executable);
+    void stopServer();
+    void fail(const QString &message);
+    void retire(ClaudeCodeProcess *process);
+
+    void handle(const AgentStreamEvent &event);
+    void processFinished(ClaudeCodeProcess *process, const ClaudeCodeRunResult &result);
+    void appendStreaming(const QString &text);
+    void handleAssistant(const AgentStreamEvent::Assistant &message);
+    void handleToolResult(const AgentStreamEvent::ToolResult &result);
+    void handleResult(const AgentStreamEvent::TurnResult &result);
+    void handleInitialized(const AgentStreamEvent::Initialized &init);
+    void handleExit(qint32 status);
+    void startFresh(const QList<Turn> turns);
+    QString exitMessage(qint32 status);
+
+    void approvalAnswered(const QUuid &approvalID, AgentApproval::Kind kind, const QString &code, bool approved,
+                          const ApprovalAnswer &answer);
+    void cancelApprovals();
+    void resolveApprovalEntries(AgentApproval::Decision decision);
+
+    struct ContentBuild;
+    void continueBuild(const std::shared_ptr<ContentBuild> &build);
+    void endLaunch();
+
+    QDateTime now() const;
+    bool applicationIsActive() const;
+    void requestAttention();
+
+    QUuid m_id;
+    AgentProfile m_profile;
+    QList<AgentEntry> m_entries;
+    AgentThreadState m_state;
+    std::optional<QString> m_activity;
+    std::optional<QString> m_model;
+    ConversationCost m_cost;
+    qint64 m_turns = 0;
+    QString m_title;
+    bool m_autoRun = false;
+    QString m_draft;
+    QList<AgentAttachment> m_attachments;
+    QDateTime m_created;
+    QDateTime m_updated;
+    QPointer<Workspace> m_workspace;
+    QPointer<AgentHub> m_hub;
+
+    ClaudeCodeProcess *m_process = nullptr; // owned while it is the conversation's CLI
+    std::unique_ptr<MCPServer> m_server;
+    std::unique_ptr<MCPServer> m_startingServer; // the launch's, until it listens
+    AgentToolbox *m_toolbox = nullptr; // owned
+    // A launch in progress; its steps compare their number with it, so a
+    // shut-down or a newer launch ends an older one at its next step.
+    quint64 m_launch = 0;
+    bool m_launching = false;
+    bool m_closed = false;
+    LineTail m_stderrTail{stderrLimit};
+    std::optional<QString> m_sessionID;
+    std::optional<QList<Turn>> m_resumedTurns;
+    bool m_startedFresh = false;
+    bool m_reportsChanges = true;
+    std::optional<QUuid> m_streamingEntry;
+    // Waiting approval requests by approval id; each is taken out before it
+    // is resumed, so it is resumed once.
+    QHash<QUuid, std::function<void(bool approved)>> m_approvals;
+    QList<Turn> m_pendingTurns;
+    QHash<QString, QUuid> m_toolEntries;
+    std::shared_ptr<ContextRelay> m_relay;
+};
+
+} // namespace vesk
