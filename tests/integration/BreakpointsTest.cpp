@@ -210,7 +210,7 @@ TEST(Breakpoints, ASourceStopsAtTopLevelLinesAndInItsOwnFunctionsAndStepsLineByL
 
     // "n" runs the line, which stops in g as it defined it, with the frames
     // outermost first.
-    workspace.sendDebuggerCommand(QStringLiteral("n"));
+    workspace.debugger().sendDebuggerCommand(QStringLiteral("n"));
     ASSERT_TRUE(pausedAt(6));
     const auto calls = [&] {
         QStringList texts;
@@ -224,13 +224,13 @@ TEST(Breakpoints, ASourceStopsAtTopLevelLinesAndInItsOwnFunctionsAndStepsLineByL
     EXPECT_EQ(workspace.session().status(), RSession::Status::debugging(1));
 
     // A step from the breakpoint moves to the next line at the same level.
-    workspace.sendDebuggerCommand(QStringLiteral("n"));
+    workspace.debugger().sendDebuggerCommand(QStringLiteral("n"));
     ASSERT_TRUE(pausedAt(7));
 
     // Continuing in g returns to the stepping top level, at the next line.
-    workspace.sendDebuggerCommand(QStringLiteral("c"));
+    workspace.debugger().sendDebuggerCommand(QStringLiteral("c"));
     ASSERT_TRUE(pausedAt(11));
-    workspace.sendDebuggerCommand(QStringLiteral("c"));
+    workspace.debugger().sendDebuggerCommand(QStringLiteral("c"));
     ASSERT_TRUE(settled(workspace));
     EXPECT_EQ(ask(workspace, QStringLiteral("cat(a, b, d)")), QStringLiteral("1 4 5"));
 
@@ -272,7 +272,7 @@ TEST(Breakpoints, TheDebugRerunOfAnErrorMarksWhereRStopped)
     ScriptEditorHost editor(*f.workspace, document);
     Workspace &workspace = *f.workspace;
     const QString code = QStringLiteral("source(") + RLiteral::string(file) + QStringLiteral(", encoding = \"UTF-8\")");
-    workspace.rerunWithDebugger(code);
+    workspace.debugger().rerunWithDebugger(code);
     ASSERT_TRUE(test::waitUntil(
         [&] {
             return workspace.session().status().kind() == RSession::Status::Kind::Debugging && workspace.debugger().debug() &&
@@ -282,7 +282,7 @@ TEST(Breakpoints, TheDebugRerunOfAnErrorMarksWhereRStopped)
     EXPECT_EQ(workspace.debugger().debug()->file, file);
     EXPECT_EQ(DebugBar::location(workspace.debugger().debug()), QStringLiteral("Paused in g(x) \u00B7 errors.R:7"));
     EXPECT_TRUE(test::waitUntil([&] { return editor.session().debugLine() == 7; }, 30000));
-    workspace.sendDebuggerCommand(QStringLiteral("Q"));
+    workspace.debugger().sendDebuggerCommand(QStringLiteral("Q"));
     ASSERT_TRUE(settled(workspace));
     f.workspace->shutDown();
 }

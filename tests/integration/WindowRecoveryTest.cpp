@@ -129,7 +129,7 @@ TEST(WindowRecovery, ARestoredScriptAsksBeforeSavingOverAChangeMadeWhileVeskWasD
 
     // Ctrl+S asks; the test's alerts answer Cancel, and the file stays.
     const QByteArray theirs = WindowTestKit::read(file);
-    EXPECT_FALSE(documents.save(*script, false));
+    EXPECT_FALSE(vesk::test::saveNow(documents, *script, false));
     ASSERT_EQ(kit.modalAlerts.size(), 1);
     EXPECT_EQ(kit.modalAlerts[0].message, QStringLiteral("\u201Ca.R\u201D changed on disk."));
     EXPECT_EQ(kit.modalAlerts[0].buttons.value(0), QStringLiteral("Save Anyway"));
@@ -146,7 +146,7 @@ TEST(WindowRecovery, ARestoredScriptAsksBeforeSavingOverAChangeMadeWhileVeskWasD
 
     // Keep Mine: the next save writes without a further question.
     QTest::mouseClick(window->mainArea()->documentArea()->diskChangeBar()->keepMineButton(), Qt::LeftButton);
-    EXPECT_TRUE(documents.save(*script, false));
+    EXPECT_TRUE(vesk::test::saveNow(documents, *script, false));
     EXPECT_EQ(kit.modalAlerts.size(), 2);
     EXPECT_EQ(WindowTestKit::read(file), QByteArray("a <- 1\nmine <- 2\n"));
 }
@@ -191,7 +191,7 @@ TEST(WindowRecovery, ReloadIsOneUndoableStep)
     EXPECT_TRUE(window->grab().save(screens() + QStringLiteral("/recovery-reload-then-undo.png")));
 
     // Their version stays the baseline: saving the undone edits asks nothing.
-    EXPECT_TRUE(documents.save(*script, false));
+    EXPECT_TRUE(vesk::test::saveNow(documents, *script, false));
     EXPECT_TRUE(kit.modalAlerts.isEmpty());
     EXPECT_EQ(WindowTestKit::read(file), QByteArray("x <- 1\nmine <- 2"));
 }
@@ -230,12 +230,12 @@ TEST(WindowRecovery, MixedLineEndingsSurviveAnUneditedSave)
             EXPECT_TRUE(window->grab().save(screens() + QStringLiteral("/recovery-mixed-line-endings.png")));
         }
 
-        EXPECT_TRUE(documents.save(*script, false));
+        EXPECT_TRUE(vesk::test::saveNow(documents, *script, false));
         EXPECT_EQ(WindowTestKit::read(file), c.bytes) << "byte for byte";
         EXPECT_EQ(jump->stateTexts(), QStringList{QStringLiteral("Mixed")});
 
         typeAtEnd(*session, QStringLiteral("z"));
-        EXPECT_TRUE(documents.save(*script, false));
+        EXPECT_TRUE(vesk::test::saveNow(documents, *script, false));
         EXPECT_EQ(WindowTestKit::read(file), c.edited);
         EXPECT_EQ(jump->stateTexts(), c.shownAfterEdit);
     }
@@ -262,7 +262,7 @@ TEST(WindowRecovery, ALineBreakInAFileNameShowsAsASymbol)
     // Saving still writes the file of that name.
     EditorSession *session = shownEditor(*window, script);
     typeAtEnd(*session, QStringLiteral("y"));
-    EXPECT_TRUE(documents.save(*script, false));
+    EXPECT_TRUE(vesk::test::saveNow(documents, *script, false));
     EXPECT_EQ(WindowTestKit::read(file), QByteArray("x <- 1\ny"));
 }
 
@@ -355,7 +355,7 @@ TEST(WindowRecovery, StopTellsHowManyQueuedCommandsWereNotRun)
         return note && note->text == QStringLiteral("2 queued commands were not run.");
     }));
     QStringList history;
-    for (const HistoryEntry &entry : workspace.history())
+    for (const HistoryEntry &entry : workspace.consoleHistory().history())
         history.append(entry.code);
     EXPECT_TRUE(history.contains(QStringLiteral("queued <- 2"))) << history.join(u'|').toStdString();
     EXPECT_EQ(test::ask(workspace, QStringLiteral("cat(exists(\"queued\"))")), QStringLiteral("FALSE"));

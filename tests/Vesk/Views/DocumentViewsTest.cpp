@@ -211,7 +211,10 @@ TEST(DocumentArea, JumpBarNamesTakeTheirWidthAndAreElidedOnlyWhenTheBarIsFull)
         return texts;
     };
     const auto shown = [&] { return shownIn(*jump); };
-    // With room, every name whole, each as wide as its text.
+    // With room, every name whole, each as wide as its text: the side
+    // columns are put away so the editor column has the width.
+    window->workspace().setShowSidebar(false);
+    window->workspace().viewState().setShowInspector(false);
     window->resize(1200, 700);
     settle();
     EXPECT_EQ(shown(), jump->pathNames());
