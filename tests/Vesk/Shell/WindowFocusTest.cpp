@@ -1,5 +1,7 @@
 // Where the keys go in a window: the script just shown takes them, and no
-// toolbar button ever holds them.
+// toolbar button ever holds them. The menus are installed as the
+// application does it: Ctrl+N, Ctrl+O and Ctrl+W are theirs.
+#include "Shell/WindowMenus.h"
 #include "Editor/EditorSession.h"
 #include "Editor/VeskTextView.h"
 #include "Views/Documents/DocumentTab.h"
@@ -9,6 +11,7 @@
 #include "WindowTestKit.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QTest>
 #include <QToolButton>
@@ -31,17 +34,20 @@ bool selectedScriptHasFocus(Workspace &workspace)
 
 } // namespace
 
-// Disabled: the first check (the new script focused after Ctrl+N) does not
-// hold offscreen yet.
-TEST(WindowFocus, DISABLED_TheShownScriptTakesTheKeysAndNoToolbarButtonDoes)
+TEST(WindowFocus, TheShownScriptTakesTheKeysAndNoToolbarButtonDoes)
 {
     WindowTestKit kit;
     const QString first = kit.write(QStringLiteral("first.R"), "a <- 1\n");
     const QString second = kit.write(QStringLiteral("second.R"), "b <- 2\n");
-    std::unique_ptr<WorkspaceWindow> window = kit.window();
+    // An R that is found, so the window shows its editor area rather than
+    // the notice that R is missing.
+    Workspace::Services services = kit.servicesWithEndingR();
+    WindowMenus::Application application;
+    services.hooks.installMenuBar = WindowMenus::installer(application);
+    std::unique_ptr<WorkspaceWindow> window = kit.window(false, &services);
     Workspace &workspace = window->workspace();
     DocumentStore &documents = workspace.documents();
-    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
 
     for (QAbstractButton *button : window->toolbar()->findChildren<QAbstractButton *>()) {
@@ -56,6 +62,14 @@ TEST(WindowFocus, DISABLED_TheShownScriptTakesTheKeysAndNoToolbarButtonDoes)
     EXPECT_FALSE(workspace.viewState().showPalette());
     EXPECT_EQ(documents.selected()->script()->text(), QStringLiteral(" x"));
 
+    // File › New Script.
+    QAction *newScript = window->findChild<QAction *>(QStringLiteral("newScript"));
+    ASSERT_NE(newScript, nullptr);
+    window->toolbar()->setFocus();
+    newScript->trigger();
+    ASSERT_TRUE(waitUntil([&] { return documents.scripts().size() == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return selectedScriptHasFocus(workspace); }));
+
     // The tab bar's "+".
     auto *tabBar = window->findChild<DocumentTabBar *>();
     ASSERT_NE(tabBar, nullptr);
@@ -64,8 +78,11 @@ TEST(WindowFocus, DISABLED_TheShownScriptTakesTheKeysAndNoToolbarButtonDoes)
     ASSERT_TRUE(waitUntil([&] { return documents.scripts().size() == before + 1; }));
     EXPECT_TRUE(waitUntil([&] { return selectedScriptHasFocus(workspace); }));
 
-    // Opening a file, and a click on another tab.
-    documents.open(QUrl::fromLocalFile(first));
+    // File › Open…, as the palette's file rows open, and a click on
+    // another tab.
+    kit.desktop.openPanelAnswer = {first};
+    window->toolbar()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return documents.selected() && documents.selected()->script()->url() ==
                                                                       QUrl::fromLocalFile(first); }));
     EXPECT_TRUE(waitUntil([&] { return selectedScriptHasFocus(workspace); }));

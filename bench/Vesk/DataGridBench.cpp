@@ -1,0 +1,352 @@
+// The data grid, shown offscreen, over a data frame of 10,000,000 rows and
+// 6 columns in the real R through RSession: from making the grid to its
+// first page painted, from a scroll to the page painted, from a click on a
+// number column's header to the first sorted page painted, each next to
+// the same work without the grid in the same session; the longest
+// event-loop stall while scrolling and sorting; and the process's growth
+// for a grid over 10 rows and over 10^7. Run with R installed
+// (/usr/bin/R); VESK_BENCH_ROWS sets another row count for a quick run.
+#include "Data/DataGridController.h"
+#include "Data/DataGridContainerView.h"
+#include "Data/DataGridModel.h"
+#include "Data/DataHeaderView.h"
+#include "Data/DataTableView.h"
+#include "Data/RDataSource.h"
+#include "R/RSession.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <memory>
+#include <optional>
+#include <random>
+
+using namespace vesk;
+
+namespace {
+
+void waitFor(const std::function<bool()> &done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+double residentMB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024 * 1024) : 0;
+}
+
+struct Live {
+    RSession session;
+    RDataSource source{session};
+    int aliases = 0;
+    qint64 rows = 0;
+
+    Live()
+    {
+        session.start(QStringLiteral("/usr/bin/R"), QDir::tempPath(), QStringLiteral(":/vesk/kernel.R"), false);
+        waitFor([this] { return session.status() == RSession::Status::idle(); });
+        run(QStringLiteral(
+            "set.seed(1); n <- as.numeric(Sys.getenv('VESK_BENCH_ROWS', '1e7'))\n"
+            "big <- data.frame(num = rnorm(n), int = sample.int(1e6, n, TRUE),\n"
+            "  fct = factor(sample(c('alpha', 'beta', 'gamma', 'delta'), n, TRUE)),\n"
+            "  txt = paste0('item', sample.int(1e5, n, TRUE)), date = as.Date('2000-01-01') + sample.int(9000, n, TRUE),\n"
+            "  lgl = sample(c(TRUE, FALSE, NA), n, TRUE))\n"
+            "small <- big[1:10, ]; rownames(small) <- NULL\n"
+            "invisible(gc())"));
+        rows = run(QStringLiteral("cat(nrow(big))")).trimmed().toLongLong();
+    }
+    QString run(const QString &code)
+    {
+        std::optional<ExecResult> result;
+        session.enqueueExec(code, ExecOrigin::system(), std::nullopt, 1, nullptr,
+                            [&result](const ExecResult &r) { result = r; });
+        waitFor([&] { return result.has_value(); });
+        return result->output;
+    }
+    double timedInR(const QString &code)
+    {
+        return run(QStringLiteral("local({ t0 <- Sys.time(); invisible(%1); "
+                                  "cat(sprintf('%.9f', as.numeric(Sys.time()) - as.numeric(t0))) })")
+                       .arg(code))
+            .trimmed()
+            .toDouble();
+    }
+    // Seconds from asking the source alone to the decoded page.
+    double page(const QString &expression, const DataQuery &query)
+    {
+        bool done = false;
+        QElapsedTimer timer;
+        timer.start();
+        source.fetchPage(expression, query, nullptr, [&done](const Result<DataPage> &page) {
+            if (!page || page->rowCount() == 0)
+                qFatal("no page: %s", page ? "empty" : qPrintable(page.error().message));
+            done = true;
+        });
+        waitFor([&] { return done; });
+        return timer.nsecsElapsed() / 1e9;
+    }
+    // A new name for the same frame: R keeps nothing for it yet.
+    QString freshAlias()
+    {
+        const QString name = QStringLiteral("big%1").arg(++aliases);
+        run(name + QStringLiteral(" <- big"));
+        return name;
+    }
+};
+
+Live &live()
+{
+    static Live instance;
+    return instance;
+}
+
+// The grid as a data tab makes it, shown offscreen at a window's size. A
+// paint of the table's viewport counts once the top row's cells it draws
+// have arrived (and, when `sorted`, the model is sorted).
+struct ShownGrid : QObject {
+    std::unique_ptr<DataGridModel> model;
+    DataGridController *grid = nullptr;
+    std::unique_ptr<QWidget> container;
+    bool sorted = false;
+    bool painted = false;
+
+    explicit ShownGrid(const QString &expression)
+    {
+        model = std::make_unique<DataGridModel>(expression, expression, live().source);
+        grid = new DataGridController(model.get());
+        container.reset(grid->containerView());
+        grid->tableView()->viewport()->installEventFilter(this);
+        container->resize(1000, 700);
+        container->show();
+    }
+    ~ShownGrid() override
+    {
+        grid->tableView()->viewport()->removeEventFilter(this);
+        container.reset();
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            const qint64 top = grid->tableView()->verticalScrollBar()->value();
+            if (model->cell(top, 0).kind() != CellState::Kind::Loading && (!sorted || model->sortColumn() == 0))
+                painted = true;
+        }
+        return false;
+    }
+    // Returns once a paint with the wanted cells has been done.
+    void waitPainted()
+    {
+        waitFor([this] { return painted; });
+    }
+    void clickHeader(int section)
+    {
+        DataHeaderView *header = grid->headerView();
+        const QPointF at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2.0,
+                         header->height() / 2.0);
+        const QPointF global = header->viewport()->mapToGlobal(at);
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(header->viewport(), &press);
+        QApplication::sendEvent(header->viewport(), &release);
+    }
+};
+
+// The longest gap between the ticks of a 5 ms timer while it lives.
+struct StallWatch {
+    QTimer ticker;
+    QElapsedTimer since;
+    double longest = 0;
+    StallWatch()
+    {
+        ticker.setInterval(5);
+        QObject::connect(&ticker, &QTimer::timeout, [this] {
+            longest = std::max(longest, since.nsecsElapsed() / 1e6 - 5);
+            since.restart();
+        });
+        since.start();
+        ticker.start();
+    }
+};
+
+void report(benchmark::State &state, std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2] * 1e3;
+    state.counters["worst_ms"] = times.back() * 1e3;
+}
+
+template <typename Seconds>
+void timed(benchmark::State &state, Seconds seconds)
+{
+    std::vector<double> times;
+    for (auto _ : state) {
+        times.push_back(seconds());
+        state.SetIterationTime(times.back());
+    }
+    report(state, times);
+}
+
+const DataQuery firstPage(0, 200, std::nullopt, false, QString());
+
+void BM_Open_Grid(benchmark::State &state)
+{
+    timed(state, [] {
+        const QString name = live().freshAlias();
+        QElapsedTimer timer;
+        timer.start();
+        ShownGrid shown(name);
+        shown.waitPainted();
+        return timer.nsecsElapsed() / 1e9;
+    });
+}
+
+void BM_Open_SourceFetch(benchmark::State &state)
+{
+    timed(state, [] { return live().page(live().freshAlias(), firstPage); });
+}
+
+// 100 rows spread over the frame, none in a page fetched before.
+std::vector<qint64> scrollRows()
+{
+    std::vector<qint64> rows;
+    const qint64 n = live().rows;
+    for (int i = 0; i < 100; ++i)
+        rows.push_back(std::min(n - 40, (n / 100) * i + (n / 100) / 2 + 37 * i));
+    std::shuffle(rows.begin(), rows.end(), std::default_random_engine(7));
+    return rows;
+}
+
+void BM_Scroll_Grid(benchmark::State &state)
+{
+    for (auto _ : state) {
+        ShownGrid shown(live().freshAlias());
+        shown.waitPainted();
+        StallWatch stalls;
+        std::vector<double> times;
+        for (qint64 row : scrollRows()) {
+            shown.painted = false;
+            QElapsedTimer timer;
+            timer.start();
+            shown.grid->tableView()->verticalScrollBar()->setValue(int(row));
+            shown.waitPainted();
+            times.push_back(timer.nsecsElapsed() / 1e9);
+        }
+        double total = 0;
+        for (double t : times)
+            total += t;
+        state.SetIterationTime(total);
+        report(state, times);
+        state.counters["longest_stall_ms"] = stalls.longest;
+    }
+}
+
+void BM_Scroll_SourceFetch(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const QString name = live().freshAlias();
+        std::vector<double> times;
+        for (qint64 row : scrollRows())
+            times.push_back(live().page(name, DataQuery(row / 200 * 200, 200, std::nullopt, false, QString())));
+        double total = 0;
+        for (double t : times)
+            total += t;
+        state.SetIterationTime(total);
+        report(state, times);
+    }
+}
+
+void BM_Sort_Grid(benchmark::State &state)
+{
+    double stall = 0;
+    timed(state, [&stall] {
+        ShownGrid shown(live().freshAlias());
+        shown.waitPainted();
+        StallWatch stalls;
+        shown.painted = false;
+        shown.sorted = true;
+        QElapsedTimer timer;
+        timer.start();
+        shown.clickHeader(1);
+        if (shown.model->sortColumn() != 0)
+            qFatal("the header click did not sort");
+        shown.waitPainted();
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        stall = std::max(stall, stalls.longest);
+        return seconds;
+    });
+    state.counters["longest_stall_ms"] = stall;
+}
+
+void BM_Sort_PlainR_order(benchmark::State &state)
+{
+    timed(state, [] {
+        return live().timedInR(QStringLiteral("{ o <- order(big$num, method = 'radix'); big[o[1:200], ] }"));
+    });
+}
+
+// The process's growth for a grid shown with its first page, and the pages
+// its cache then holds (200 rows × 6 columns each).
+void memory(benchmark::State &state, const QString &expression)
+{
+    for (auto _ : state) {
+        live().run(QStringLiteral("invisible(0)"));
+        const double before = residentMB();
+        ShownGrid shown(expression);
+        shown.waitPainted();
+        // Let the prefetch settle.
+        for (int i = 0; i < 50 && shown.model->isLoading(); ++i)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents();
+        state.counters["growth_MB"] = residentMB() - before;
+        state.counters["cached_pages"] = double(shown.model->cache().count());
+        state.counters["rows"] = double(shown.model->filteredRows());
+    }
+}
+
+void BM_Memory_Grid10Rows(benchmark::State &state)
+{
+    memory(state, QStringLiteral("small"));
+}
+
+void BM_Memory_GridAllRows(benchmark::State &state)
+{
+    memory(state, live().freshAlias());
+}
+
+} // namespace
+
+BENCHMARK(BM_Memory_Grid10Rows)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memory_GridAllRows)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open_Grid)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open_SourceFetch)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scroll_Grid)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scroll_SourceFetch)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sort_Grid)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sort_PlainR_order)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
