@@ -6,6 +6,7 @@
 // event-loop stall while scrolling and sorting; and the process's growth
 // for a grid over 10 rows and over 10^7. Run with R installed
 // (/usr/bin/R); VESK_BENCH_ROWS sets another row count for a quick run.
+#include "BigFrameR.h"
 #include "Data/DataGridController.h"
 #include "Data/DataGridContainerView.h"
 #include "Data/DataGridModel.h"
@@ -36,11 +37,7 @@ using namespace vesk;
 
 namespace {
 
-void waitFor(const std::function<bool()> &done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
+constexpr auto waitFor = &bench::waitForEvents;
 
 double residentMB()
 {
@@ -51,62 +48,12 @@ double residentMB()
     return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024 * 1024) : 0;
 }
 
-struct Live {
-    RSession session;
-    RDataSource source{session};
-    int aliases = 0;
+struct Live : bench::BigFrameR {
     qint64 rows = 0;
 
-    Live()
+    Live() : BigFrameR(QStringLiteral("small <- big[1:10, ]; rownames(small) <- NULL\n"))
     {
-        session.start(QStringLiteral("/usr/bin/R"), QDir::tempPath(), QStringLiteral(":/vesk/kernel.R"), false);
-        waitFor([this] { return session.status() == RSession::Status::idle(); });
-        run(QStringLiteral(
-            "set.seed(1); n <- as.numeric(Sys.getenv('VESK_BENCH_ROWS', '1e7'))\n"
-            "big <- data.frame(num = rnorm(n), int = sample.int(1e6, n, TRUE),\n"
-            "  fct = factor(sample(c('alpha', 'beta', 'gamma', 'delta'), n, TRUE)),\n"
-            "  txt = paste0('item', sample.int(1e5, n, TRUE)), date = as.Date('2000-01-01') + sample.int(9000, n, TRUE),\n"
-            "  lgl = sample(c(TRUE, FALSE, NA), n, TRUE))\n"
-            "small <- big[1:10, ]; rownames(small) <- NULL\n"
-            "invisible(gc())"));
         rows = run(QStringLiteral("cat(nrow(big))")).trimmed().toLongLong();
-    }
-    QString run(const QString &code)
-    {
-        std::optional<ExecResult> result;
-        session.enqueueExec(code, ExecOrigin::system(), std::nullopt, 1, nullptr,
-                            [&result](const ExecResult &r) { result = r; });
-        waitFor([&] { return result.has_value(); });
-        return result->output;
-    }
-    double timedInR(const QString &code)
-    {
-        return run(QStringLiteral("local({ t0 <- Sys.time(); invisible(%1); "
-                                  "cat(sprintf('%.9f', as.numeric(Sys.time()) - as.numeric(t0))) })")
-                       .arg(code))
-            .trimmed()
-            .toDouble();
-    }
-    // Seconds from asking the source alone to the decoded page.
-    double page(const QString &expression, const DataQuery &query)
-    {
-        bool done = false;
-        QElapsedTimer timer;
-        timer.start();
-        source.fetchPage(expression, query, nullptr, [&done](const Result<DataPage> &page) {
-            if (!page || page->rowCount() == 0)
-                qFatal("no page: %s", page ? "empty" : qPrintable(page.error().message));
-            done = true;
-        });
-        waitFor([&] { return done; });
-        return timer.nsecsElapsed() / 1e9;
-    }
-    // A new name for the same frame: R keeps nothing for it yet.
-    QString freshAlias()
-    {
-        const QString name = QStringLiteral("big%1").arg(++aliases);
-        run(name + QStringLiteral(" <- big"));
-        return name;
     }
 };
 
