@@ -1,5 +1,6 @@
 #include "Agents/AgentHub.h"
 
+#include "Support/AssignProperty.h"
 #include "Agents/AgentAlerts.h"
 #include "Agents/AgentThread.h"
 #include "Agents/ClaudeCodeProcess.h"
@@ -15,19 +16,6 @@
 #include <QPushButton>
 
 namespace vesk {
-
-namespace {
-
-template <typename T, typename Signal>
-void assign(AgentHub *hub, T &member, const T &value, Signal signal)
-{
-    if (member == value)
-        return;
-    member = value;
-    emit(hub->*signal)();
-}
-
-} // namespace
 
 AgentHub::AgentHub(Workspace &workspace, QObject *parent)
     : QObject(parent), m_workspace(workspace), m_profiles(AgentProfile::builtIn())
@@ -61,7 +49,7 @@ QDateTime AgentHub::now() const
 
 void AgentHub::setSelectedThreadID(const std::optional<QUuid> &id)
 {
-    assign(this, m_selectedThreadID, id, &AgentHub::selectedThreadIDChanged);
+    assignProperty(this, m_selectedThreadID, id, &AgentHub::selectedThreadIDChanged);
 }
 
 AgentThread *AgentHub::selectedThread() const
@@ -87,7 +75,7 @@ QList<AgentThread *> AgentHub::busyThreads() const
 
 void AgentHub::setProfiles(const QList<AgentProfile> &profiles)
 {
-    assign(this, m_profiles, profiles, &AgentHub::profilesChanged);
+    assignProperty(this, m_profiles, profiles, &AgentHub::profilesChanged);
 }
 
 std::optional<double> AgentHub::fiveHourUsage() const
@@ -99,13 +87,13 @@ std::optional<double> AgentHub::fiveHourUsage() const
 
 void AgentHub::setUsage(const std::optional<double> &fiveHour, const std::optional<QDateTime> &resets)
 {
-    assign(this, m_usage, fiveHour, &AgentHub::usageChanged);
-    assign(this, m_usageResets, resets, &AgentHub::usageResetsChanged);
+    assignProperty(this, m_usage, fiveHour, &AgentHub::usageChanged);
+    assignProperty(this, m_usageResets, resets, &AgentHub::usageResetsChanged);
 }
 
 void AgentHub::setAttention(bool attention)
 {
-    assign(this, m_attention, attention, &AgentHub::attentionChanged);
+    assignProperty(this, m_attention, attention, &AgentHub::attentionChanged);
 }
 
 AgentThread *AgentHub::newThread(const AgentProfile &profile)

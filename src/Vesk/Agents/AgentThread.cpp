@@ -1,5 +1,6 @@
 #include "Agents/AgentThread.h"
 
+#include "Support/AssignProperty.h"
 #include "Agents/AgentHub.h"
 #include "Agents/AgentToolbox.h"
 #include "Agents/ClaudeCLI.h"
@@ -36,14 +37,6 @@ QString shortVersion()
     return version.isEmpty() ? QStringLiteral("0.1") : version;
 }
 
-template <typename T, typename Signal>
-void assign(AgentThread *thread, T &member, const T &value, Signal signal)
-{
-    if (member == value)
-        return;
-    member = value;
-    emit(thread->*signal)();
-}
 
 } // namespace
 
@@ -95,21 +88,21 @@ AgentThread::~AgentThread()
 
 // ---- properties ----
 
-void AgentThread::setState(const AgentThreadState &state) { assign(this, m_state, state, &AgentThread::stateChanged); }
+void AgentThread::setState(const AgentThreadState &state) { assignProperty(this, m_state, state, &AgentThread::stateChanged); }
 void AgentThread::setActivity(const std::optional<QString> &activity)
 {
-    assign(this, m_activity, activity, &AgentThread::activityChanged);
+    assignProperty(this, m_activity, activity, &AgentThread::activityChanged);
 }
-void AgentThread::setModel(const std::optional<QString> &model) { assign(this, m_model, model, &AgentThread::modelChanged); }
-void AgentThread::setCost(const ConversationCost &cost) { assign(this, m_cost, cost, &AgentThread::costChanged); }
-void AgentThread::setTurns(qint64 turns) { assign(this, m_turns, turns, &AgentThread::turnsChanged); }
-void AgentThread::setTitle(const QString &title) { assign(this, m_title, title, &AgentThread::titleChanged); }
-void AgentThread::setUpdated(const QDateTime &when) { assign(this, m_updated, when, &AgentThread::updatedChanged); }
-void AgentThread::setAutoRun(bool on) { assign(this, m_autoRun, on, &AgentThread::autoRunChanged); }
-void AgentThread::setDraft(const QString &text) { assign(this, m_draft, text, &AgentThread::draftChanged); }
+void AgentThread::setModel(const std::optional<QString> &model) { assignProperty(this, m_model, model, &AgentThread::modelChanged); }
+void AgentThread::setCost(const ConversationCost &cost) { assignProperty(this, m_cost, cost, &AgentThread::costChanged); }
+void AgentThread::setTurns(qint64 turns) { assignProperty(this, m_turns, turns, &AgentThread::turnsChanged); }
+void AgentThread::setTitle(const QString &title) { assignProperty(this, m_title, title, &AgentThread::titleChanged); }
+void AgentThread::setUpdated(const QDateTime &when) { assignProperty(this, m_updated, when, &AgentThread::updatedChanged); }
+void AgentThread::setAutoRun(bool on) { assignProperty(this, m_autoRun, on, &AgentThread::autoRunChanged); }
+void AgentThread::setDraft(const QString &text) { assignProperty(this, m_draft, text, &AgentThread::draftChanged); }
 void AgentThread::setAttachments(const QList<AgentAttachment> &attachments)
 {
-    assign(this, m_attachments, attachments, &AgentThread::attachmentsChanged);
+    assignProperty(this, m_attachments, attachments, &AgentThread::attachmentsChanged);
 }
 
 bool AgentThread::hasMessages() const
