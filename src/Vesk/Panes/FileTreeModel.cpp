@@ -77,6 +77,12 @@ bool isInside(const QString &path, const QString &folder)
     return path.size() > folder.size() && path.startsWith(folder) && path.at(folder.size()) == u'/';
 }
 
+// Directly inside: no further separator after the folder's own.
+bool isChild(const QString &path, const QString &folder)
+{
+    return isInside(path, folder) && path.indexOf(u'/', folder.size() + 1) < 0;
+}
+
 QString parentOf(const QString &path)
 {
     return PathText::deletingLastComponent(path);
@@ -227,39 +233,45 @@ void FileTreeModel::apply(const QString &folder, quint64 generation, QList<FileI
     if (stored == m_listings.cend() || *stored != listing) {
         m_listings.insert(folder, std::move(listing));
         emit listingChanged(folder);
-        prune();
+        prune(folder);
         updateWatchers();
     }
     emit readFinished(folder);
 }
 
-void FileTreeModel::prune()
+void FileTreeModel::prune(const QString &folder)
 {
+    // Only the open folders directly inside the folder just read can have
+    // gone with it; a folder further down is judged when its own parent is
+    // read. Judging every open folder against every listing at each read
+    // would also close a moved folder whose new parent's read is still on
+    // its way, and would cost the square of the open folders.
+    const auto listing = m_listings.constFind(folder);
+    if (listing == m_listings.cend())
+        return;
     QSet<QString> folders;
-    for (const QList<FileItem> &listing : std::as_const(m_listings)) {
-        for (const FileItem &item : listing) {
-            // Folders come first in every listing.
-            if (!item.isDirectory)
-                break;
-            folders.insert(item.path);
-        }
+    for (const FileItem &item : *listing) {
+        // Folders come first in every listing.
+        if (!item.isDirectory)
+            break;
+        folders.insert(item.path);
     }
     // One level a pass: folders inside a stale one lose their parent's
     // listing here, so they are never stale themselves.
     QStringList stale;
-    for (const QString &folder : std::as_const(m_expanded)) {
-        if (!folders.contains(folder) && m_listings.contains(parentOf(folder)))
-            stale.append(folder);
+    for (const QString &open : std::as_const(m_expanded)) {
+        if (isChild(open, folder) && !folders.contains(open))
+            stale.append(open);
     }
     if (stale.isEmpty())
         return;
-    for (const QString &folder : std::as_const(stale))
-        m_expanded.remove(folder);
-    for (const QString &folder : std::as_const(stale))
-        emit expansionChanged(folder);
-    for (const QString &folder : std::as_const(stale)) {
-        if (m_listings.remove(folder))
-            emit listingChanged(folder);
+    for (const QString &open : std::as_const(stale))
+        m_expanded.remove(open);
+    for (const QString &open : std::as_const(stale))
+        emit expansionChanged(open);
+    for (const QString &open : std::as_const(stale)) {
+        if (m_listings.remove(open))
+            emit listingChanged(open);
     }
 }
 

@@ -109,7 +109,7 @@ signals:
 
 private:
     void apply(const QString &folder, quint64 generation, QList<FileItem> listing);
-    void prune();
+    void prune(const QString &folder);
     void updateWatchers();
     void scheduleReload(const QString &folder);
     void appendTree(const QString &folder, int depth, QList<FileRow> &out) const;

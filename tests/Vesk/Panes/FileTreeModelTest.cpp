@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -208,6 +210,28 @@ TEST(FileTreeModel, AMovedOpenFolderKeepsItsOpenFoldersAndTheSelectionInside)
     EXPECT_FALSE(tree.listings().contains(f.path("a/c")));
     ASSERT_TRUE(waitUntil([&] { return tree.rows(QString()).size() == 3; }));
     EXPECT_EQ(names(tree.rows(QString())), (QStringList{"v b", "  v c", "    f.R"}));
+}
+
+TEST(FileTreeModel, AFolderOpenedBeforeItsParentIsReadAgainStaysOpen)
+{
+    // What a move does: the new folder is open before its parent's listing
+    // shows it. Its own read landing first must not close it.
+    Folder f;
+    f.mkdir(QStringLiteral("a"));
+    FileTreeModel tree;
+    ASSERT_TRUE(rooted(tree, f.root));
+    f.mkdir(QStringLiteral("b/c"));
+    QSignalSpy reads(&tree, &FileTreeModel::readFinished);
+    tree.setExpanded(f.path("b"), true);
+    ASSERT_TRUE(waitUntil([&] {
+        return std::any_of(reads.cbegin(), reads.cend(), [&](const QList<QVariant> &read) {
+            return read.at(0).toString() == f.path("b");
+        });
+    }));
+    EXPECT_TRUE(tree.isExpanded(f.path("b")));
+    // The root's own read, from its watch, shows the folder open.
+    ASSERT_TRUE(waitUntil([&] { return tree.rows(QString()).size() == 3; }));
+    EXPECT_EQ(names(tree.rows(QString())), (QStringList{"a", "v b", "  c"}));
 }
 
 TEST(FileTreeModel, AFilterShowsThePathToEachMatchOpenAndSearchesOnlyListedFolders)
