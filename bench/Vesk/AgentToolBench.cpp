@@ -47,7 +47,9 @@ void BM_ListWorkspaceRoundTrip(benchmark::State &state)
         state.SkipWithError("R did not start");
         return;
     }
-    workspace.run(QStringLiteral("for (i in seq_len(10000)) assign(sprintf('v%05d', i), rnorm(5), envir = globalenv())"),
+    // In a function, so that no loop variable joins the 10,000.
+    workspace.run(QStringLiteral("invisible(lapply(seq_len(10000), function(i) "
+                                 "assign(sprintf('v%05d', i), rnorm(5), envir = globalenv())))"),
                   ExecOrigin::system(), std::nullopt, 1);
     if (!waitFor([&] { return workspace.environment().size() == 10000; })) {
         state.SkipWithError("the listing did not arrive");

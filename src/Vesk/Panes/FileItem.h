@@ -32,3 +32,6 @@ inline size_t qHash(const FileItem &item, size_t seed = 0)
 void PrintTo(const FileItem &item, std::ostream *os);
 
 } // namespace vesk
+
+// Lists of a hundred thousand rows insert in the middle by moving memory.
+Q_DECLARE_TYPEINFO(vesk::FileItem, Q_RELOCATABLE_TYPE);

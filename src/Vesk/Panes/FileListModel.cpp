@@ -40,12 +40,15 @@ int FileListModel::indexOf(const QString &path) const
     const int count = int(m_rows.size());
     if (count == 0)
         return -1;
+    // Outwards from the hint in both directions: a change near the last one
+    // costs its distance, not the rows after it.
     const int start = std::clamp(m_hint, 0, count - 1);
-    for (int step = 0; step < count; ++step) {
-        const int index = (start + step) % count;
-        if (m_rows.at(index).item.path == path) {
-            m_hint = index;
-            return index;
+    for (int step = 0; start - step >= 0 || start + step < count; ++step) {
+        for (const int index : {start + step, start - step}) {
+            if (index >= 0 && index < count && m_rows.at(index).item.path == path) {
+                m_hint = index;
+                return index;
+            }
         }
     }
     return -1;

@@ -24,3 +24,5 @@ inline void PrintTo(const FileRow &row, std::ostream *os)
 }
 
 } // namespace vesk
+
+Q_DECLARE_TYPEINFO(vesk::FileRow, Q_RELOCATABLE_TYPE);

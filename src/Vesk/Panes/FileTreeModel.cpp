@@ -198,7 +198,8 @@ void FileTreeModel::setRoot(const QString &folder)
     setRenaming(std::nullopt);
     emit rootChanged();
     reload(key);
-    updateWatchers();
+    // The old tree's watches go now, before any of its events can come in.
+    settleWatchers();
 }
 
 void FileTreeModel::reload(const QString &folder)
@@ -436,8 +437,10 @@ void FileTreeModel::itemMoved(const QString &from, const QString &to)
     updateWatchers();
 }
 
-QStringList FileTreeModel::watchedFolders() const
+QStringList FileTreeModel::watchedFolders()
 {
+    if (m_watchersPending)
+        settleWatchers();
     QStringList folders;
     for (const auto &[folder, watcher] : m_watchers)
         folders.append(folder);
@@ -446,6 +449,20 @@ QStringList FileTreeModel::watchedFolders() const
 
 void FileTreeModel::updateWatchers()
 {
+    if (std::exchange(m_watchersPending, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_watchersPending)
+                settleWatchers();
+        },
+        Qt::QueuedConnection);
+}
+
+void FileTreeModel::settleWatchers()
+{
+    m_watchersPending = false;
     if (!m_root) {
         m_watchers.clear();
         return;
@@ -497,7 +514,10 @@ void FileTreeModel::scheduleReload(const QString &folder)
         connect(timer, &QTimer::timeout, this, [this, folder] {
             if (QTimer *done = m_pendingReloads.take(folder))
                 done->deleteLater();
-            reload(folder);
+            // A watch that was still there when the folder was closed, or
+            // an event of the old tree, reads nothing.
+            if (m_root && (folder == *m_root || isInside(folder, *m_root)))
+                reload(folder);
         });
     }
     timer->start();

@@ -90,8 +90,9 @@ public:
     // old listings go, and both parent folders are read again.
     void itemMoved(const QString &from, const QString &to);
 
-    // The folders watched now, sorted.
-    QStringList watchedFolders() const;
+    // The folders watched, sorted, once the update pending for this turn of
+    // the event loop has run (it runs here if it has not).
+    QStringList watchedFolders();
     // How many folder reads have been started.
     qint64 readsStarted() const { return m_readsStarted; }
 
@@ -110,7 +111,11 @@ signals:
 private:
     void apply(const QString &folder, quint64 generation, QList<FileItem> listing);
     void prune(const QString &folder);
+    // Changes to what is visible come in bursts (a folder opened with all
+    // its children, many listings landing at once): the watches follow once
+    // per turn of the event loop.
     void updateWatchers();
+    void settleWatchers();
     void scheduleReload(const QString &folder);
     void appendTree(const QString &folder, int depth, QList<FileRow> &out) const;
     void appendMatches(const QString &folder, int depth, const QString &filter, QList<FileRow> &out) const;
@@ -130,6 +135,7 @@ private:
     QFileSystemWatcher m_fileSystem;
     std::map<QString, std::unique_ptr<DirectoryWatcher>> m_watchers;
     bool m_warnedAboutWatches = false;
+    bool m_watchersPending = false;
     qint64 m_readsStarted = 0;
 };
 
