@@ -1,25 +1,25 @@
 #include "Panes/DirectoryWatcher.h"
 
-#include <QFileSystemWatcher>
+#include "Panes/FolderWatcher.h"
 
 namespace vesk {
 
-std::unique_ptr<DirectoryWatcher> DirectoryWatcher::start(QFileSystemWatcher &watcher, const QString &folder)
+std::unique_ptr<DirectoryWatcher> DirectoryWatcher::start(FolderWatcher &watcher, const QString &folder)
 {
     if (!watcher.addPath(folder))
         return nullptr;
     return std::unique_ptr<DirectoryWatcher>(new DirectoryWatcher(watcher, folder));
 }
 
-DirectoryWatcher::DirectoryWatcher(QFileSystemWatcher &watcher, QString folder)
+DirectoryWatcher::DirectoryWatcher(FolderWatcher &watcher, QString folder)
     : m_watcher(watcher), m_folder(std::move(folder))
 {
 }
 
 DirectoryWatcher::~DirectoryWatcher()
 {
-    // A folder that was removed has left the watcher's list already, and
-    // removing it again is silently refused.
+    // A folder that was removed has ended its watch already, which makes
+    // this nothing.
     m_watcher.removePath(m_folder);
 }
 

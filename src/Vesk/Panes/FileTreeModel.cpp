@@ -104,7 +104,7 @@ const QSet<QString> &FileTreeModel::skipped()
 
 FileTreeModel::FileTreeModel(QObject *parent) : QObject(parent)
 {
-    connect(&m_fileSystem, &QFileSystemWatcher::directoryChanged, this, &FileTreeModel::scheduleReload);
+    connect(&m_fileSystem, &FolderWatcher::directoryChanged, this, &FileTreeModel::scheduleReload);
 }
 
 FileTreeModel::~FileTreeModel()

@@ -2,8 +2,8 @@
 
 #include "Panes/FileItem.h"
 #include "Panes/FileRow.h"
+#include "Panes/FolderWatcher.h"
 
-#include <QFileSystemWatcher>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -132,7 +132,7 @@ private:
     quint64 m_generation = 0;
     QHash<QString, QTimer *> m_pendingReloads;
     // Declared before the watches, which it outlives.
-    QFileSystemWatcher m_fileSystem;
+    FolderWatcher m_fileSystem;
     std::map<QString, std::unique_ptr<DirectoryWatcher>> m_watchers;
     bool m_warnedAboutWatches = false;
     bool m_watchersPending = false;

@@ -2,6 +2,7 @@
 // the model's rules for reloads, pruning, moves and filters, and the
 // watches that follow the disk while another process changes it.
 #include "Panes/FileTreeModel.h"
+#include "Panes/FolderWatcher.h"
 
 #include "TestSupport.h"
 
@@ -372,8 +373,9 @@ TEST(FileTreeModelWatching, NoReloadOfTheOldTreeRunsAfterANewRoot)
     Folder fresh;
     FileTreeModel tree;
     ASSERT_TRUE(rooted(tree, old.root));
-    QFileSystemWatcher seen({old.root});
-    QSignalSpy events(&seen, &QFileSystemWatcher::directoryChanged);
+    FolderWatcher seen;
+    ASSERT_TRUE(seen.addPath(old.root));
+    QSignalSpy events(&seen, &FolderWatcher::directoryChanged);
     shell(QStringLiteral("touch late.R"), old.root);
     // The tree has had the same event once this watcher has.
     ASSERT_TRUE(waitUntil([&] { return !events.isEmpty(); }));
