@@ -284,3 +284,78 @@ TEST(ConsoleTranscript, ASubmittedLineBringsTheEndBackAlsoAtTheDebuggerPrompt)
     EXPECT_TRUE(s.transcript.followsOutput());
     EXPECT_EQ(s.bar()->value(), s.bar()->maximum());
 }
+
+TEST(ConsoleTranscript, TheScrollBarSpansEveryRowSoADragReachesAny)
+{
+    // Far more output than the view ever measures: most heights are
+    // estimates, which the bar's range must still follow.
+    Shown s;
+    for (int i = 0; i < 300; ++i)
+        s.cell(QStringLiteral("print(%1)").arg(i), lines(150, QStringLiteral("value")));
+    settle(s.transcript);
+    const QList<ConsoleRow> &rows = s.transcript.rows();
+    ASSERT_GT(rows.size(), 500);
+    EXPECT_TRUE(s.transcript.followsOutput());
+    EXPECT_EQ(s.bar()->value(), s.bar()->maximum());
+    EXPECT_GE(s.bar()->maximum() + s.bar()->pageStep(), int(s.transcript.contentHeight()) - 1);
+    EXPECT_NE(s.transcript.rowView(rows.last().id), nullptr);
+
+    // Dragged to the top: the first row shows at its place.
+    s.bar()->setValue(0);
+    settle(s.transcript);
+    EXPECT_FALSE(s.transcript.followsOutput());
+    ConsoleRowView *first = s.transcript.rowView(rows.first().id);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->y(), ConsoleTranscript::topPadding);
+    EXPECT_TRUE(first->isVisible());
+
+    // Halfway down: a row from the middle of the transcript is on screen.
+    s.bar()->setValue(s.bar()->maximum() / 2);
+    settle(s.transcript);
+    qsizetype shownMin = rows.size(), shownMax = -1;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        ConsoleRowView *view = s.transcript.rowView(rows[i].id);
+        if (view && view->y() < s.transcript.viewport()->height() && view->y() + view->height() > 0) {
+            shownMin = std::min(shownMin, i);
+            shownMax = std::max(shownMax, i);
+        }
+    }
+    ASSERT_GE(shownMax, 0);
+    EXPECT_GT(shownMin, rows.size() / 4);
+    EXPECT_LT(shownMax, rows.size() * 3 / 4);
+
+    // And back to the end by the bar alone.
+    s.bar()->setValue(s.bar()->maximum());
+    settle(s.transcript);
+    EXPECT_TRUE(s.transcript.followsOutput());
+    ConsoleRowView *last = s.transcript.rowView(rows.last().id);
+    ASSERT_NE(last, nullptr);
+    EXPECT_LE(last->y() + last->height(), s.transcript.viewport()->height());
+    saveScreen(s.transcript, QStringLiteral("console-long-transcript-end"));
+}
+
+TEST(ConsoleTranscript, AMillionStreamedLinesLeaveTheBarAtTheEndAndTheTopReachable)
+{
+    Shown s;
+    s.fill(20);
+    s.cell(QStringLiteral("for (i in 1:1e6) cat(i, \"\\n\")"), QString(), ConsoleModel::Cell::State::Running);
+    for (int batch = 0; batch < 100; ++batch) {
+        s.console().append(Item::Output{lines(10000, QStringLiteral("n"))});
+        s.console().flush();
+        if (batch % 10 == 0)
+            settle(s.transcript);
+    }
+    settle(s.transcript);
+    const QList<ConsoleRow> &rows = s.transcript.rows();
+    EXPECT_TRUE(s.transcript.followsOutput());
+    EXPECT_EQ(s.bar()->value(), s.bar()->maximum());
+    EXPECT_GE(s.bar()->maximum() + s.bar()->pageStep(), int(s.transcript.contentHeight()) - 1);
+    ASSERT_NE(s.transcript.rowView(rows.last().id), nullptr);
+
+    s.bar()->setValue(0);
+    settle(s.transcript);
+    ConsoleRowView *first = s.transcript.rowView(rows.first().id);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->y(), ConsoleTranscript::topPadding);
+    EXPECT_EQ(s.transcript.rowView(rows.last().id), nullptr);
+}
