@@ -7,6 +7,7 @@
 #include <QCollatorSortKey>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -216,10 +217,37 @@ void FileTreeModel::reload(const QString &folder)
             QCoreApplication::instance(),
             [self, key, generation, listing = std::move(listing)]() mutable {
                 if (self)
-                    self->apply(key, generation, std::move(listing));
+                    self->arrived(key, generation, std::move(listing));
             },
             Qt::QueuedConnection);
     });
+}
+
+void FileTreeModel::arrived(const QString &folder, quint64 generation, QList<FileItem> listing)
+{
+    m_arrived.push_back(Arrival{folder, generation, std::move(listing)});
+    if (std::exchange(m_drainScheduled, true))
+        return;
+    QMetaObject::invokeMethod(this, &FileTreeModel::drainArrived, Qt::QueuedConnection);
+}
+
+void FileTreeModel::drainArrived()
+{
+    m_drainScheduled = false;
+    // Opening a large tree lands thousands of listings at once: applying
+    // them a slice a turn keeps the window answering in between.
+    QElapsedTimer spent;
+    spent.start();
+    while (!m_arrived.empty()) {
+        Arrival next = std::move(m_arrived.front());
+        m_arrived.pop_front();
+        apply(next.folder, next.generation, std::move(next.listing));
+        if (!m_arrived.empty() && spent.elapsed() >= applySliceMs) {
+            m_drainScheduled = true;
+            QTimer::singleShot(0, this, &FileTreeModel::drainArrived);
+            return;
+        }
+    }
 }
 
 void FileTreeModel::apply(const QString &folder, quint64 generation, QList<FileItem> listing)
@@ -455,12 +483,12 @@ void FileTreeModel::updateWatchers()
         this,
         [this] {
             if (m_watchersPending)
-                settleWatchers();
+                settleWatchers(false);
         },
         Qt::QueuedConnection);
 }
 
-void FileTreeModel::settleWatchers()
+void FileTreeModel::settleWatchers(bool whole)
 {
     m_watchersPending = false;
     if (!m_root) {
@@ -490,9 +518,17 @@ void FileTreeModel::settleWatchers()
         else
             it = m_watchers.erase(it);
     }
+    QElapsedTimer spent;
+    spent.start();
     for (const QString &folder : std::as_const(visible)) {
         if (m_watchers.count(folder))
             continue;
+        // Thousands of new watches are added a slice a turn, the rest in
+        // the next.
+        if (!whole && spent.elapsed() >= applySliceMs) {
+            updateWatchers();
+            return;
+        }
         // An unwatched folder is tried again at the next update; no polling.
         if (std::unique_ptr<DirectoryWatcher> watcher = DirectoryWatcher::start(m_fileSystem, folder)) {
             m_watchers.emplace(folder, std::move(watcher));

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -109,13 +110,23 @@ signals:
     void readFinished(const QString &folder);
 
 private:
+    struct Arrival {
+        QString folder;
+        quint64 generation;
+        QList<FileItem> listing;
+    };
+    static constexpr int applySliceMs = 8;
+
+    void arrived(const QString &folder, quint64 generation, QList<FileItem> listing);
+    void drainArrived();
     void apply(const QString &folder, quint64 generation, QList<FileItem> listing);
     void prune(const QString &folder);
     // Changes to what is visible come in bursts (a folder opened with all
     // its children, many listings landing at once): the watches follow once
     // per turn of the event loop.
     void updateWatchers();
-    void settleWatchers();
+    // A whole pass, or one that stops after a slice of time.
+    void settleWatchers(bool whole = true);
     void scheduleReload(const QString &folder);
     void appendTree(const QString &folder, int depth, QList<FileRow> &out) const;
     void appendMatches(const QString &folder, int depth, const QString &filter, QList<FileRow> &out) const;
@@ -136,6 +147,9 @@ private:
     std::map<QString, std::unique_ptr<DirectoryWatcher>> m_watchers;
     bool m_warnedAboutWatches = false;
     bool m_watchersPending = false;
+    // Finished reads waiting to be applied, in the order they finished.
+    std::deque<Arrival> m_arrived;
+    bool m_drainScheduled = false;
     qint64 m_readsStarted = 0;
 };
 

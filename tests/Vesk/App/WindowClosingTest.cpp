@@ -82,3 +82,21 @@ TEST(WindowClosing, ASheetOnTheWindowRefusesWithABeep)
     EXPECT_TRUE(waitUntil([&] { return !window->isVisible(); }));
     EXPECT_EQ(kit.beeps, 1);
 }
+
+TEST(WindowOpening, ANewWindowFitsItsScreenWithRoomForTheFrame)
+{
+    struct Case {
+        QRect available;
+        QSize opened;
+    };
+    const Case cases[] = {
+        {QRect(0, 0, 2560, 1440), WorkspaceWindow::defaultSize},
+        // A screen just the default size still shows the window's bottom.
+        {QRect(0, 0, 1400, 900), QSize(1392, 860)},
+        {QRect(0, 24, 1440, 876), QSize(1432, 836)},
+        {QRect(0, 0, 800, 600), WorkspaceWindow::minimumWindowSize},
+        {QRect(), WorkspaceWindow::defaultSize},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(WorkspaceWindow::openingSize(c.available), c.opened) << c.available.width() << "x" << c.available.height();
+}

@@ -87,7 +87,7 @@ QSize WorkspaceWindow::openingSize(const QRect &available)
 {
     if (available.isEmpty())
         return defaultSize;
-    return defaultSize.boundedTo(available.size()).expandedTo(minimumWindowSize);
+    return defaultSize.boundedTo(available.size() - frameAllowance).expandedTo(minimumWindowSize);
 }
 
 bool WorkspaceWindow::unsaved() const

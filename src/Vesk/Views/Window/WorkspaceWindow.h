@@ -31,6 +31,10 @@ class WorkspaceWindow : public QMainWindow {
 public:
     static constexpr QSize defaultSize{1440, 900};
     static constexpr QSize minimumWindowSize{1040, 620};
+    // What a window manager's frame may add around the window: its size is
+    // known only once the window is shown, and a window taller than the
+    // screen hides the console's input row.
+    static constexpr QSize frameAllowance{8, 40};
 
     WorkspaceWindow(Preferences &preferences, Workspace::Services services, WindowLifecycle &lifecycle,
                     QWidget *parent = nullptr);
