@@ -251,6 +251,15 @@ void BM_Sort_PlainR_order(benchmark::State &state)
 // its cache then holds (200 rows × 6 columns each).
 void memory(benchmark::State &state, const QString &expression)
 {
+    // The first grid of the process also pays for Qt's one-time costs
+    // (fonts, style, the offscreen backing store): one made and dropped
+    // first keeps them out of either figure.
+    static const bool warmed = [] {
+        ShownGrid first(QStringLiteral("small"));
+        first.waitPainted();
+        return true;
+    }();
+    (void)warmed;
     for (auto _ : state) {
         live().run(QStringLiteral("invisible(0)"));
         const double before = residentMB();
