@@ -123,7 +123,7 @@ TEST(Workspace, StalledStartOffersARestartWithoutTheStartupFile)
     profile.close();
     w.answer = 0;
     // Long enough for R to reach the profile on a loaded machine.
-    w.workspace->session().setStartupWatchdogInterval(4000);
+    w.workspace->session().setStartupWatchdogInterval(10000);
     w.workspace->startR(true);
     ASSERT_TRUE(test::waitUntil([&] { return !w.alerts.isEmpty(); }, 60000));
     EXPECT_EQ(w.alerts.first().message, QStringLiteral("R hasn\u2019t started after 20 seconds"));
