@@ -237,8 +237,8 @@ TEST(FileOperations, RenameFieldCases)
         // The explaining alert's informative text; none for no alert.
         std::optional<QString> explained;
     };
-    const QString long255 = QString(251, u'n') + QStringLiteral(".R");
-    const QString long256 = QString(252, u'n') + QStringLiteral(".R");
+    const QString long255 = QString(253, u'n') + QStringLiteral(".R");
+    const QString long256 = QString(254, u'n') + QStringLiteral(".R");
     const Case cases[] = {
         {"trimmed", QStringLiteral("  analysis.R  "), true, {"analysis.R"}, std::nullopt},
         {"unchanged", QStringLiteral("a.R"), true, {"a.R"}, std::nullopt},
@@ -552,6 +552,8 @@ TEST(FileOperations, Screens)
         EXPECT_EQ(explaining->text(), QStringLiteral("\u201Creport.final.R\u201D can\u2019t be renamed to \u201Cb.R\u201D."));
         test::saveScreen(*explaining, QStringLiteral("files-rename-explained") + suffix);
         explaining->buttons().first()->click();
+        // The desktop gives the window back its activation.
+        QApplication::setActiveWindow(f.navigator.get());
         ASSERT_TRUE(waitUntil([&] { return f.field() && f.field()->hasFocus(); }));
         QTest::keyClick(f.field(), Qt::Key_Escape);
         ASSERT_TRUE(f.fieldGone());
