@@ -46,6 +46,13 @@ void RenameField::keyPressEvent(QKeyEvent *event)
         if (!m_finished && !m_explaining)
             finish(std::nullopt);
         return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        // Not on to the list, whose selection would move under the field.
+        event->accept();
+        return;
     default: QLineEdit::keyPressEvent(event);
     }
 }
