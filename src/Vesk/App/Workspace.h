@@ -279,6 +279,22 @@ public:
     // Runs the R code that reads a data file and shows it, as typed code.
     void importData(const QUrl &file);
 
+    // ---- the project's files (WorkspaceFiles.cpp) ----
+    // A new file ("untitled.R") or folder ("untitled folder"), named apart
+    // from the folder's entries in any case, shown on the Files tab with its
+    // rename field open; a new file opens when its naming ends. Failures
+    // are shown.
+    void createItem(const QString &folder, bool isFolder);
+    // Why the item cannot take the name, or none.
+    std::optional<QString> renameProblem(const QString &item, const QString &name) const;
+    // Renames on disk without ever replacing an entry; open scripts and the
+    // tree follow. The new path, or none when nothing was renamed (the
+    // user has been told why).
+    std::optional<QString> renameItem(const QString &item, const QString &name);
+    // Asks, then moves the item to the desktop's trash; beeps instead while
+    // the window shows a sheet.
+    void moveToTrash(const QString &item);
+
     // ---- running scripts (WorkspaceRuns.cpp) ----
     // An editor command of a script: the run commands, Source and the
     // inline assist; the console's submit is not one of them.

@@ -21,12 +21,17 @@ std::optional<QString> problem(const QString &name, const QStringList &existing,
         return QStringLiteral("Names can\u2019t contain \u201C/\u201D or \u201C:\u201D.");
     if (trimmed.toUtf8().size() > 255)
         return QStringLiteral("The name is too long.");
-    const QString lower = trimmed.toLower();
-    if (current && current->toLower() == lower)
+    if (current && trimmed == *current)
         return std::nullopt;
+    const QString lower = trimmed.toLower();
+    // A change of case of the item itself is fine, but where the file
+    // system tells case apart the folder may hold another entry of that
+    // name, which the move must never take the place of.
+    const bool sameAsCurrent = current && current->toLower() == lower;
     for (const QString &other : existing) {
-        if (other.toLower() == lower)
-            return QStringLiteral("\u201C%1\u201D already exists. Choose a different name.").arg(trimmed);
+        if (other.toLower() != lower || (sameAsCurrent && other == *current))
+            continue;
+        return QStringLiteral("\u201C%1\u201D already exists. Choose a different name.").arg(trimmed);
     }
     return std::nullopt;
 }

@@ -15,8 +15,8 @@ QString cleaned(const QString &name);
 
 // The message to show for a proposed name, or none when it is acceptable.
 // `existing` are the names in the target folder; `current` is the item's
-// name when renaming (a change of case only is then allowed). Names are
-// compared ignoring case.
+// name when renaming (a change of case only is then allowed, unless another
+// entry has the new name in some case). Names are compared ignoring case.
 std::optional<QString> problem(const QString &name, const QStringList &existing,
                                const std::optional<QString> &current);
 

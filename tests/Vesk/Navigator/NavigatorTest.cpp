@@ -297,9 +297,10 @@ TEST(NavigatorShell, TabBarFilterBarAndTheirMenus)
     EXPECT_TRUE(field->clearButton()->isHidden());
 
     // The Add menu, and the files actions that follow the tree.
+    view.filterBar()->rebuildFileItems();
     EXPECT_EQ(titles(*view.filterBar()->addMenu()),
-              (QStringList{"New R Script", "New R Markdown", "New Quarto Document", "-", "Open\u2026",
-                           "Open Folder\u2026"}));
+              (QStringList{"New R Script", "New R Markdown", "New Quarto Document", "-", "New File", "New Folder", "-",
+                           "Open\u2026", "Open Folder\u2026"}));
     view.filterBar()->addMenu()->actions().at(1)->trigger();
     const std::optional<OpenItem> selected = p.workspace->documents().selected();
     ASSERT_TRUE(selected && selected->isScript());
@@ -308,14 +309,15 @@ TEST(NavigatorShell, TabBarFilterBarAndTheirMenus)
     auto *actions = qobject_cast<FilesActionsMenu *>(view.filterBar()->tail());
     ASSERT_NE(actions, nullptr);
     actions->rebuild();
-    EXPECT_EQ(titles(*actions->menu()), (QStringList{"Refresh", "Collapse All", "Show in File Manager"}));
-    EXPECT_FALSE(actions->menu()->actions().at(1)->isEnabled());
+    EXPECT_EQ(titles(*actions->menu()),
+              (QStringList{"New File", "New Folder", "-", "Refresh", "Collapse All", "Show in File Manager"}));
+    EXPECT_FALSE(actions->menu()->actions().at(4)->isEnabled());
     ASSERT_TRUE(p.open(p.path("R")));
     actions->rebuild();
-    ASSERT_TRUE(actions->menu()->actions().at(1)->isEnabled());
-    actions->menu()->actions().at(1)->trigger();
+    ASSERT_TRUE(actions->menu()->actions().at(4)->isEnabled());
+    actions->menu()->actions().at(4)->trigger();
     EXPECT_TRUE(p.tree().expanded().isEmpty());
-    actions->menu()->actions().at(2)->trigger();
+    actions->menu()->actions().at(5)->trigger();
     EXPECT_EQ(p.kit.shownInFileManager, QStringList{p.root});
 
     FileTreeModel rootless;
@@ -416,6 +418,7 @@ TEST(NavigatorScreens, TreeFilteredMenusEmptyAndLoading)
         p.workspace->setNavigatorFilter(QStringLiteral("csv"));
         test::saveScreen(view, QStringLiteral("navigator-filtered") + suffix);
         p.workspace->setNavigatorFilter(QString());
+        view.filterBar()->rebuildFileItems();
         QMenu *add = view.filterBar()->addMenu();
         add->ensurePolished();
         add->adjustSize();

@@ -92,6 +92,13 @@ TEST(FileNameRules, Problems)
          QStringLiteral("\u201Cdata.csv\u201D already exists. Choose a different name.")},
         {"rename onto another", QStringLiteral("b.R"), {QStringLiteral("a.R"), QStringLiteral("B.r")},
          QStringLiteral("a.R"), QStringLiteral("\u201Cb.R\u201D already exists. Choose a different name.")},
+        {"case-only rename beside a distinct twin", QStringLiteral("A.R"), {QStringLiteral("a.R"), QStringLiteral("A.R")},
+         QStringLiteral("a.R"), QStringLiteral("\u201CA.R\u201D already exists. Choose a different name.")},
+        {"case-only rename beside another case", QStringLiteral("A.R"), {QStringLiteral("a.R"), QStringLiteral("a.r")},
+         QStringLiteral("a.R"), QStringLiteral("\u201CA.R\u201D already exists. Choose a different name.")},
+        {"case-only rename, current not listed", QStringLiteral("A.R"), {}, QStringLiteral("a.R"), std::nullopt},
+        {"unchanged name beside a case twin", QStringLiteral("a.R"), {QStringLiteral("a.R"), QStringLiteral("A.R")},
+         QStringLiteral("a.R"), std::nullopt},
         {"free", QStringLiteral("new.R"), {QStringLiteral("a.R")}, std::nullopt, std::nullopt},
         {"existing compared untrimmed", QStringLiteral("a.R"), {QStringLiteral(" a.R")}, std::nullopt, std::nullopt},
     };

@@ -1,6 +1,7 @@
 #include "Views/Navigator/FileRowView.h"
 
 #include "Panes/FileListModel.h"
+#include "Panes/FileTreeModel.h"
 #include "Support/Symbols.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
@@ -33,6 +34,12 @@ FileRowView::FileRowView(QObject *parent) : QStyledItemDelegate(parent) {}
 QRect FileRowView::disclosureRect(const QRect &rect, int depth)
 {
     return QRect(rect.left() + leadingMargin + depth * indent, rect.top(), disclosureWidth, rect.height());
+}
+
+QRect FileRowView::nameRect(const QRect &rect, int depth)
+{
+    const int x = disclosureRect(rect, depth).right() + 1 + spacing + int(symbolPoints) + 5;
+    return QRect(x, rect.top(), std::max(0, rect.right() - trailingMargin - x), rect.height());
 }
 
 QSize FileRowView::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
@@ -77,6 +84,11 @@ void FileRowView::paint(QPainter *painter, const QStyleOptionViewItem &option, c
     painter->drawPixmap(QPointF(x, option.rect.top() + (option.rect.height() - symbolPoints) / 2), symbol);
     x += int(symbolPoints) + 5;
 
+    const auto *list = qobject_cast<const FileListModel *>(index.model());
+    if (list && list->tree().renaming() == row->item.path) {
+        painter->restore();
+        return;
+    }
     const QFont font = SystemFonts::system(12.5);
     painter->setFont(font);
     painter->setPen(ink);

@@ -21,6 +21,9 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     // The chevron's box of a row drawn in `rect` at `depth`.
     static QRect disclosureRect(const QRect &rect, int depth);
+    // Where the name is drawn, and the rename field stands while the row is
+    // being renamed (the row then draws no name).
+    static QRect nameRect(const QRect &rect, int depth);
 };
 
 } // namespace vesk

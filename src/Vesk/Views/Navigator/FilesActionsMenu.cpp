@@ -8,6 +8,7 @@
 
 #include <QEvent>
 #include <QMenu>
+#include <QPointer>
 
 namespace vesk {
 
@@ -35,6 +36,19 @@ void FilesActionsMenu::rebuild()
 {
     m_menu->clear();
     FileTreeModel &tree = m_workspace.files();
+    // The folder of this moment, not of the moment an item is chosen.
+    if (const std::optional<QString> target = tree.targetFolder()) {
+        QPointer<Workspace> workspace = &m_workspace;
+        m_menu->addAction(QStringLiteral("New File"), this, [workspace, folder = *target] {
+                  if (workspace)
+                      workspace->createItem(folder, false);
+              })->setObjectName(QStringLiteral("newFile"));
+        m_menu->addAction(QStringLiteral("New Folder"), this, [workspace, folder = *target] {
+                  if (workspace)
+                      workspace->createItem(folder, true);
+              })->setObjectName(QStringLiteral("newFolder"));
+        m_menu->addSeparator();
+    }
     QAction *refresh = m_menu->addAction(QStringLiteral("Refresh"), &tree, &FileTreeModel::refresh);
     refresh->setObjectName(QStringLiteral("refreshFiles"));
     QAction *collapse = m_menu->addAction(QStringLiteral("Collapse All"), &tree, &FileTreeModel::collapseAll);

@@ -9,6 +9,7 @@ namespace vesk {
 class Workspace;
 
 // The "File actions" button at the end of the filter bar on the Files tab:
+// New File and New Folder in the tree's target folder while it has one,
 // Refresh, Collapse All (disabled while no folder is open) and, while the
 // tree has a root, Show in File Manager for it. The menu is built from the
 // tree's state each time it opens.

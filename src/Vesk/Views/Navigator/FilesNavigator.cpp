@@ -9,7 +9,9 @@
 #include "Support/SystemFonts.h"
 #include "Support/WidgetInk.h"
 #include "Views/Console/BusySpinner.h"
+#include "Views/Navigator/FileMenu.h"
 #include "Views/Navigator/FileRowView.h"
+#include "Views/Navigator/RenameField.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,6 +20,8 @@
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vesk {
@@ -93,13 +97,32 @@ FilesNavigator::FilesNavigator(Workspace &workspace, QWidget *parent, Clock cloc
     connect(&workspace, &Workspace::workingDirectoryChanged, this, &FilesNavigator::followRoot);
     connect(&workspace, &Workspace::navigatorFilterChanged, this, &FilesNavigator::followFilter);
 
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QListView::customContextMenuRequested, this, &FilesNavigator::showFileMenu);
+    connect(&m_tree, &FileTreeModel::renamingChanged, this, [this] {
+        m_list->viewport()->update();
+        syncRenameField();
+    });
+    connect(m_rows, &QAbstractItemModel::modelReset, this, &FilesNavigator::syncRenameField);
+    connect(m_rows, &QAbstractItemModel::layoutChanged, this, &FilesNavigator::syncRenameField);
+    connect(m_rows, &QAbstractItemModel::rowsInserted, this, &FilesNavigator::syncRenameField);
+    connect(m_rows, &QAbstractItemModel::rowsRemoved, this, &FilesNavigator::syncRenameField);
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &FilesNavigator::syncRenameField);
+
     m_rows->setFilter(workspace.navigatorFilter());
     followRoot();
     showSelection();
     updateEmptyState();
+    syncRenameField();
 }
 
-FilesNavigator::~FilesNavigator() = default;
+FilesNavigator::~FilesNavigator()
+{
+    // Going with the tab is no end of the naming: the field comes back
+    // when the tab does.
+    if (m_renameField)
+        m_renameField->discard();
+}
 
 QString FilesNavigator::rootFolder() const
 {
@@ -234,9 +257,18 @@ bool FilesNavigator::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_list && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
+        // Backspace stays the list's own.
+        if (key->matches(QKeySequence::Delete)) {
+            if (m_tree.renaming() || !m_tree.selection())
+                return false;
+            m_workspace.moveToTrash(*m_tree.selection());
+            return true;
+        }
         if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && handleKey(key->key()))
             return true;
     }
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, &FilesNavigator::syncRenameField);
     if (watched == m_list->viewport()
         && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick
             || event->type() == QEvent::MouseButtonRelease))
@@ -272,6 +304,69 @@ void FilesNavigator::listSelectionChanged()
     if (selected.isEmpty())
         return;
     m_tree.setSelection(m_rows->row(selected.first().row()).item.path);
+}
+
+} // namespace vesk
+
+namespace vesk {
+
+void FilesNavigator::syncRenameField()
+{
+    const std::optional<QString> &renaming = m_tree.renaming();
+    if (m_renameField && (!renaming || m_renameField->path() != *renaming)) {
+        const bool hadFocus = m_renameField->hasFocus();
+        m_renameField->discard();
+        m_renameField->hide();
+        m_renameField->deleteLater();
+        m_renameField = nullptr;
+        if (hadFocus)
+            m_list->setFocus(Qt::OtherFocusReason);
+    }
+    if (!renaming)
+        return;
+    const int row = m_rows->indexOf(*renaming);
+    // Until the new listing holds the item, or while a filter hides it.
+    if (row < 0) {
+        if (m_renameField)
+            m_renameField->hide();
+        return;
+    }
+    const QModelIndex index = m_rows->index(row);
+    const FileRow &shown = m_rows->row(row);
+    const bool made = !m_renameField;
+    if (made) {
+        m_renameField = new RenameField(m_workspace, shown.item.path, shown.item.isDirectory, m_list->viewport());
+        m_list->scrollTo(index);
+    }
+    const QRect name = FileRowView::nameRect(m_list->visualRect(index), shown.depth);
+    m_renameField->setGeometry(name.adjusted(-3, 0, 0, 0));
+    m_renameField->show();
+    if (made)
+        m_renameField->setFocus(Qt::OtherFocusReason);
+}
+
+RenameField *FilesNavigator::renameField() const
+{
+    return m_renameField.data();
+}
+
+QMenu *FilesNavigator::fileMenu(const std::optional<QString> &path)
+{
+    return new FileMenu(m_workspace, path, this);
+}
+
+void FilesNavigator::showFileMenu(const QPoint &at)
+{
+    const QModelIndex index = m_list->indexAt(at);
+    const std::optional<QString> path =
+        index.isValid() ? std::optional<QString>(m_rows->row(index.row()).item.path) : std::nullopt;
+    QMenu *menu = fileMenu(path);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (menu->isEmpty()) {
+        delete menu;
+        return;
+    }
+    menu->popup(m_list->viewport()->mapToGlobal(at));
 }
 
 } // namespace vesk

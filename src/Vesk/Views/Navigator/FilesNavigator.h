@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -8,12 +9,14 @@
 
 class QLabel;
 class QListView;
+class QMenu;
 
 namespace vesk {
 
 class BusySpinner;
 class FileListModel;
 class FileTreeModel;
+class RenameField;
 class Workspace;
 
 // The Files tab: the project folder's tree as a single-selection list, bound
@@ -42,6 +45,11 @@ public:
     QString emptyState() const;
     // Opens a listed file or opens or closes a listed folder.
     void activate(const QString &path);
+    // The row's name field while the tree renames a shown row.
+    RenameField *renameField() const;
+    // The context menu for the item, or for empty space with none; the
+    // caller owns it.
+    QMenu *fileMenu(const std::optional<QString> &path);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -70,6 +78,11 @@ private:
     };
     std::optional<Activation> m_lastOpen;
     bool m_showingSelection = false;
+    // Shows, places or takes away the rename field as the tree's renaming
+    // marker and the rows change.
+    void syncRenameField();
+    void showFileMenu(const QPoint &at);
+    QPointer<RenameField> m_renameField;
 };
 
 } // namespace vesk

@@ -3,6 +3,7 @@
 #include "App/Workspace.h"
 #include "Documents/DocumentTemplates.h"
 #include "Panes/DocumentStore.h"
+#include "Panes/FileTreeModel.h"
 #include "Support/Symbols.h"
 #include "Support/SystemColors.h"
 #include "Views/Navigator/FilesActionsMenu.h"
@@ -17,7 +18,7 @@
 namespace vesk {
 
 NavigatorFilterBar::NavigatorFilterBar(Workspace &workspace, NavigatorTab tab, QWidget *parent)
-    : QWidget(parent), m_workspace(workspace)
+    : QWidget(parent), m_workspace(workspace), m_tab(tab)
 {
     setObjectName(QStringLiteral("navigatorFilterBar"));
     auto *layout = new QHBoxLayout(this);
@@ -49,7 +50,7 @@ NavigatorFilterBar::NavigatorFilterBar(Workspace &workspace, NavigatorTab tab, Q
     m_addMenu->addAction(QStringLiteral("New Quarto Document"), this, [newScript] {
         newScript(DocumentTemplates::quarto(), CodeLanguage::rMarkdown, QString(DocumentTemplates::quartoName));
     });
-    m_addMenu->addSeparator();
+    m_openSeparator = m_addMenu->addSeparator();
     m_addMenu->addAction(QStringLiteral("Open\u2026"), this, [guarded] {
         if (guarded)
             guarded->documents().openPanel();
@@ -59,6 +60,8 @@ NavigatorFilterBar::NavigatorFilterBar(Workspace &workspace, NavigatorTab tab, Q
             guarded->chooseProject();
     });
     m_add->setMenu(m_addMenu);
+    connect(m_addMenu, &QMenu::aboutToShow, this, &NavigatorFilterBar::rebuildFileItems);
+    rebuildFileItems();
     layout->addWidget(m_add, 0, Qt::AlignVCenter);
 
     m_field = new NavigatorFilterField(workspace, this);
@@ -69,6 +72,34 @@ NavigatorFilterBar::NavigatorFilterBar(Workspace &workspace, NavigatorTab tab, Q
     if (m_tail)
         layout->addWidget(m_tail, 0, Qt::AlignVCenter);
     paintIcons();
+}
+
+void NavigatorFilterBar::rebuildFileItems()
+{
+    qDeleteAll(m_fileItems);
+    m_fileItems.clear();
+    if (m_tab != NavigatorTab::Files)
+        return;
+    const std::optional<QString> target = m_workspace.files().targetFolder();
+    if (!target)
+        return;
+    QPointer<Workspace> guarded = &m_workspace;
+    auto *separator = new QAction(m_addMenu);
+    separator->setSeparator(true);
+    auto *newFile = new QAction(QStringLiteral("New File"), m_addMenu);
+    newFile->setObjectName(QStringLiteral("newFile"));
+    connect(newFile, &QAction::triggered, this, [guarded, folder = *target] {
+        if (guarded)
+            guarded->createItem(folder, false);
+    });
+    auto *newFolder = new QAction(QStringLiteral("New Folder"), m_addMenu);
+    newFolder->setObjectName(QStringLiteral("newFolder"));
+    connect(newFolder, &QAction::triggered, this, [guarded, folder = *target] {
+        if (guarded)
+            guarded->createItem(folder, true);
+    });
+    m_fileItems = {separator, newFile, newFolder};
+    m_addMenu->insertActions(m_openSeparator, m_fileItems);
 }
 
 void NavigatorFilterBar::paintIcons()

@@ -1,0 +1,137 @@
+#include "App/Workspace.h"
+
+#include "Documents/FileMover.h"
+#include "Documents/FileNameRules.h"
+#include "Documents/FileTrash.h"
+#include "Documents/PathText.h"
+#include "Panes/DocumentStore.h"
+#include "Panes/FileTreeModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace vesk {
+
+namespace {
+
+// Every name the folder holds, hidden ones too; empty when it cannot be
+// read.
+QStringList entryNames(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+QString quoted(const QString &name)
+{
+    return u'\u201C' + name + u'\u201D';
+}
+
+} // namespace
+
+void Workspace::createItem(const QString &folder, bool isFolder)
+{
+    const QString parent = FileTreeModel::folderKey(folder);
+    const QStringList names = entryNames(parent);
+    const QString name = isFolder ? FileNameRules::uniqueName(QStringLiteral("untitled folder"), std::nullopt, names)
+                                  : FileNameRules::uniqueName(QStringLiteral("untitled"), QStringLiteral("R"), names);
+    const QString path = parent == QStringLiteral("/") ? u'/' + name : parent + u'/' + name;
+    QString failure;
+    if (isFolder) {
+        // One level only, so a vanished parent fails rather than comes back.
+        if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0)
+            failure = qt_error_string(errno);
+    } else {
+        // Fails rather than replaces a file of that name made meanwhile.
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            failure = file.errorString();
+    }
+    if (!failure.isNull()) {
+        showProblem(quoted(name) + QStringLiteral(" can\u2019t be created."), failure);
+        return;
+    }
+    if (navigatorTab() != NavigatorTab::Files)
+        setNavigatorTab(NavigatorTab::Files);
+    if (sidebarMode() != SidebarMode::Navigator)
+        setSidebarMode(SidebarMode::Navigator);
+    setShowSidebar(true);
+    setNavigatorFilter(QString());
+    FileTreeModel &tree = files();
+    if (!tree.isRoot(parent))
+        tree.setExpanded(parent, true);
+    tree.reload(parent);
+    tree.setSelection(path);
+    tree.setRenaming(path);
+    tree.setOpenAfterRename(isFolder ? std::nullopt : std::optional<QString>(path));
+}
+
+std::optional<QString> Workspace::renameProblem(const QString &item, const QString &name) const
+{
+    const QFileInfo info(FileTreeModel::folderKey(item));
+    return FileNameRules::problem(name, entryNames(info.path()), info.fileName());
+}
+
+std::optional<QString> Workspace::renameItem(const QString &item, const QString &name)
+{
+    const QString from = FileTreeModel::folderKey(item);
+    const QFileInfo info(from);
+    const QString current = info.fileName();
+    const QString trimmed = FileNameRules::cleaned(name);
+    const QString failed = quoted(current) + QStringLiteral(" can\u2019t be renamed.");
+    if (const std::optional<QString> problem = renameProblem(from, trimmed)) {
+        showProblem(failed, *problem);
+        return std::nullopt;
+    }
+    if (trimmed == current)
+        return from;
+    const QString parent = info.path();
+    const QString to = parent == QStringLiteral("/") ? u'/' + trimmed : parent + u'/' + trimmed;
+    if (Result<void> moved = FileMover().rename(from, to); !moved) {
+        showProblem(failed, moved.error().message);
+        return std::nullopt;
+    }
+    documents().fileMoved(QUrl::fromLocalFile(from), QUrl::fromLocalFile(to));
+    files().itemMoved(from, to);
+    return to;
+}
+
+void Workspace::moveToTrash(const QString &item)
+{
+    if (hasSheet()) {
+        documents().platform().beep();
+        return;
+    }
+    const QString path = FileTreeModel::folderKey(item);
+    const QString name = QFileInfo(path).fileName();
+    QPointer<Workspace> self(this);
+    QTimer::singleShot(0, this, [self, path, name] {
+        if (!self)
+            return;
+        const WorkspaceAlert question{QStringLiteral("Move ") + quoted(name) + QStringLiteral(" to the Trash?"),
+                                      QStringLiteral("You can put it back from the Trash in your file manager."),
+                                      {QStringLiteral("Move to Trash"), QStringLiteral("Cancel")}};
+        self->present(question, [self, path, name](int answer) {
+            if (!self || answer != 0)
+                return;
+            const Result<QString> trashed = FileTrash::moveToTrash(path);
+            if (!trashed) {
+                self->present({quoted(name) + QStringLiteral(" can\u2019t be moved to the Trash."),
+                               trashed.error().message,
+                               {QStringLiteral("OK")}},
+                              [](int) {});
+                return;
+            }
+            FileTreeModel &tree = self->files();
+            if (tree.selection() == path)
+                tree.setSelection(std::nullopt);
+            tree.reload(QFileInfo(path).path());
+            self->documents().checkDisk();
+        });
+    });
+}
+
+} // namespace vesk
