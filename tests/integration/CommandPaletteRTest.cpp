@@ -170,9 +170,9 @@ TEST(CommandPaletteR, QueriesListCommandsObjectsFilesAndHelpTopicsInOrderAndCapp
         int helpRows = 0;
     };
     const Case cases[] = {
-        {"", commands({"New Script", "Open File\u2026", "Open Folder\u2026", "Restart R", "Interrupt R",
-                       "Clear Console", "Set Working Directory\u2026", "Clear Workspace\u2026", "Show Plots",
-                       "Show Help", "Show Viewer", "Show Files"}),
+        {"", commands({"New Script", "Open File\u2026", "Open Folder\u2026", "Find in Files\u2026", "Restart R",
+                       "Interrupt R", "Clear Console", "Set Working Directory\u2026", "Clear Workspace\u2026",
+                       "Show Plots", "Show Help", "Show Viewer", "Show Files", "Show Find"}),
          std::nullopt},
         // Commands come before an object of the same name; topics sort by
         // length.

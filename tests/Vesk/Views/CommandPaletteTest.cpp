@@ -89,9 +89,9 @@ TEST(PaletteCommands, TableInOrderWithShortcutTextsFromTheKeyBindings)
 {
     Fixture f;
     const QList<PaletteItem> items = PaletteCommands::items(*f.workspace);
-    EXPECT_EQ(titles(items), (QStringList{"New Script", "Open File\u2026", "Open Folder\u2026", "Restart R", "Interrupt R",
+    EXPECT_EQ(titles(items), (QStringList{"New Script", "Open File\u2026", "Open Folder\u2026", "Find in Files\u2026", "Restart R", "Interrupt R",
                                           "Clear Console", "Set Working Directory\u2026", "Clear Workspace\u2026",
-                                          "Show Plots", "Show Help", "Show Viewer", "Show Files"}));
+                                          "Show Plots", "Show Help", "Show Viewer", "Show Files", "Show Find"}));
     for (const PaletteItem &item : items)
         EXPECT_EQ(item.section, PaletteItem::Section::commands);
     EXPECT_EQ(items[0].shortcut, KeyBindings::text(KeyCommand::newScript));
@@ -125,13 +125,13 @@ TEST(CommandPalette, OpensFocusedAndEmptyWithTheFirstRowHighlighted)
     EXPECT_EQ(palette->panel()->y(), CommandPalette::panelTop);
     ASSERT_EQ(palette->headers().size(), 1);
     EXPECT_EQ(palette->headers()[0]->text(), QStringLiteral("Commands"));
-    ASSERT_EQ(palette->rows().size(), 12);
+    ASSERT_EQ(palette->rows().size(), 14);
     EXPECT_TRUE(palette->rows()[0]->isSelected());
 
     // Typing goes into the field at once.
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("show"));
     EXPECT_EQ(palette->query(), QStringLiteral("show"));
-    EXPECT_EQ(titles(palette->results()), (QStringList{"Show Plots", "Show Help", "Show Viewer", "Show Files"}));
+    EXPECT_EQ(titles(palette->results()), (QStringList{"Show Plots", "Show Help", "Show Viewer", "Show Files", "Show Find"}));
 
     // Closing and opening again starts over.
     f.workspace->viewState().setShowPalette(false);
@@ -317,9 +317,9 @@ TEST(PaletteCommands, ScriptRowsFollowTheSelectedScript)
         SCOPED_TRACE(c.name);
         f.workspace->documents().newScript(QString(), CodeLanguage::r, QString::fromLatin1(c.name));
         const QStringList rows = titlesNow();
-        ASSERT_GE(rows.size(), 6);
-        EXPECT_EQ(rows.mid(3, 3), (QStringList{QString::fromUtf8(c.title), "Run All", "Write or Change Code\u2026"}));
-        EXPECT_EQ(rows[6], QStringLiteral("Restart R"));
+        ASSERT_GE(rows.size(), 8);
+        EXPECT_EQ(rows.mid(4, 3), (QStringList{QString::fromUtf8(c.title), "Run All", "Write or Change Code\u2026"}));
+        EXPECT_EQ(rows[7], QStringLiteral("Restart R"));
     }
 
     // While a proposal waits on the script, Run All runs nothing and the

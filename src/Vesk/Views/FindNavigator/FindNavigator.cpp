@@ -117,10 +117,15 @@ FindNavigator::FindNavigator(Workspace &workspace, QWidget *parent)
     m_scopeButton->setAutoRaise(true);
     m_scopeButton->setFont(SystemFonts::system(11));
     m_scopeButton->setToolTip(QStringLiteral("Where to search"));
+    // Room for the menu's arrow after the text.
+    m_scopeButton->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 1px 13px 1px 3px; }"
+                                                "QToolButton::menu-indicator { subcontrol-origin: padding;"
+                                                " subcontrol-position: right center; }"));
     m_scopeMenu = new QMenu(m_scopeButton);
     m_scopeMenu->setObjectName(QStringLiteral("scopeMenuPopup"));
     auto *group = new QActionGroup(m_scopeMenu);
-    group->setExclusive(true);
+    // The items are toggles with check marks; the model decides which.
+    group->setExclusive(false);
     for (const FindScope scope : FindScopes::all()) {
         QAction *action = m_scopeMenu->addAction(FindScopes::title(scope));
         action->setCheckable(true);
