@@ -1,5 +1,6 @@
 #include "Panes/FindListModel.h"
 
+#include "Documents/PathText.h"
 #include "Panes/FindModel.h"
 
 namespace vesk {
@@ -24,6 +25,14 @@ QVariant FindListModel::data(const QModelIndex &index, int role) const
     const FindRow &row = m_rows.at(index.row());
     switch (role) {
     case RowIDRole: return m_find.rowID(row);
+    case Qt::ToolTipRole: {
+        if (!row.isFile())
+            return {};
+        const FindFileResult &file = m_find.file(row);
+        if (!file.url)
+            return QStringLiteral("Not saved yet");
+        return PathText::abbreviatingHome(file.url->toLocalFile(), m_find.homeFolder());
+    }
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole: {
         if (row.isFile()) {

@@ -196,6 +196,12 @@ TEST(FindNavigator, TruncationEmptyTextsAndIcons)
     EXPECT_EQ(symbol(QStringLiteral("/p/script.R")), QStringLiteral("doc.text"));
     EXPECT_EQ(symbol(QStringLiteral("/p/Makefile")), QStringLiteral("doc.plaintext"));
     EXPECT_EQ(symbol(std::nullopt), QStringLiteral("doc.text"));
+    t.workspace->setNavigatorFilter(QString());
+    ASSERT_TRUE(t.search(QStringLiteral("lm(")));
+    t.find().setHomeFolder(t.root);
+    EXPECT_EQ(t.rows().index(0).data(Qt::ToolTipRole).toString(), QStringLiteral("~/analysis.R"));
+    EXPECT_EQ(t.rows().index(0).data(Qt::DisplayRole).toString(), QStringLiteral("analysis.R, 1 match"));
+    EXPECT_EQ(t.rows().index(1).data(Qt::DisplayRole).toString(), QStringLiteral("Line 1: fit <- lm(dist ~ speed, cars)"));
     EXPECT_EQ(FindRowView::highlight(QStringLiteral("abc"), TextRange{1, 10}), (TextRange{1, 2}));
     EXPECT_EQ(FindRowView::highlight(QStringLiteral("abc"), TextRange{5, 2}), (TextRange{3, 0}));
 }
