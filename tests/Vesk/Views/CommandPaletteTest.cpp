@@ -96,20 +96,21 @@ TEST(PaletteCommands, TableInOrderWithShortcutTextsFromTheKeyBindings)
         EXPECT_EQ(item.section, PaletteItem::Section::commands);
     EXPECT_EQ(items[0].shortcut, KeyBindings::text(KeyCommand::newScript));
     EXPECT_EQ(items[0].shortcut, QStringLiteral("Ctrl+N"));
-    EXPECT_EQ(items[5].shortcut, KeyBindings::text(KeyCommand::clearConsole));
-    EXPECT_EQ(items[6].shortcut, std::nullopt);
-    EXPECT_EQ(items[9].symbol, QStringLiteral("book.closed"));
+    EXPECT_EQ(items[3].shortcut, KeyBindings::text(KeyCommand::findInFiles));
+    EXPECT_EQ(items[6].shortcut, KeyBindings::text(KeyCommand::clearConsole));
+    EXPECT_EQ(items[7].shortcut, std::nullopt);
+    EXPECT_EQ(items[10].symbol, QStringLiteral("book.closed"));
     // Every table is new rows.
     EXPECT_NE(PaletteCommands::items(*f.workspace)[0].id, items[0].id);
 
     // A tab rule row picks its tab and brings the inspector forward.
     f.workspace->viewState().setShowInspector(false);
-    items[10].action();
+    items[11].action();
     EXPECT_EQ(f.workspace->viewState().inspectorTab(), InspectorTab::Viewer);
     EXPECT_TRUE(f.workspace->viewState().showInspector());
 
     // An action outliving its workspace does nothing.
-    const std::function<void()> late = items[9].action;
+    const std::function<void()> late = items[10].action;
     f.host.reset();
     f.workspace.reset();
     late();
@@ -125,7 +126,7 @@ TEST(CommandPalette, OpensFocusedAndEmptyWithTheFirstRowHighlighted)
     EXPECT_EQ(palette->panel()->y(), CommandPalette::panelTop);
     ASSERT_EQ(palette->headers().size(), 1);
     EXPECT_EQ(palette->headers()[0]->text(), QStringLiteral("Commands"));
-    ASSERT_EQ(palette->rows().size(), 14);
+    ASSERT_EQ(palette->rows().size(), 12);
     EXPECT_TRUE(palette->rows()[0]->isSelected());
 
     // Typing goes into the field at once.
@@ -230,7 +231,7 @@ TEST(CommandPalette, AClickRunsTheClickedRowNotTheHighlightedOne)
     CommandPalette *palette = f.open();
     ASSERT_NE(palette, nullptr);
     QTest::keyClicks(palette->field(), QStringLiteral("show"));
-    ASSERT_EQ(palette->rows().size(), 4);
+    ASSERT_EQ(palette->rows().size(), 5);
     PaletteRow *viewer = palette->rows()[2];
     ASSERT_EQ(viewer->item().title, QStringLiteral("Show Viewer"));
     QTest::mouseClick(viewer, Qt::LeftButton, {}, viewer->rect().center());
