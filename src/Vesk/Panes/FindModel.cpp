@@ -14,6 +14,7 @@ namespace vesk {
 FindModel::FindModel(FindHost host, QObject *parent)
     : QObject(parent), m_host(std::move(host)), m_home(QDir::homePath())
 {
+    m_pool.setMaxThreadCount(2);
     m_delay.setSingleShot(true);
     m_delay.setTimerType(Qt::PreciseTimer);
     connect(&m_delay, &QTimer::timeout, this, &FindModel::startWalk);

@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <optional>
@@ -208,7 +209,10 @@ private:
     int m_walksStarted = 0;
     QTimer m_delay;
     std::optional<Pending> m_pending;
-    FindInFilesRunner m_runner;
+    // A pool of its own, so a search never waits behind other work of the
+    // application's pool; it outlives the runner, whose walks it waits for.
+    QThreadPool m_pool;
+    FindInFilesRunner m_runner{&m_pool};
 };
 
 } // namespace vesk
