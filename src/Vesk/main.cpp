@@ -3,6 +3,7 @@
 #include "Preferences/AppAppearance.h"
 #include "Keys/LineEditShortcuts.h"
 #include "Preferences/Preferences.h"
+#include "Shell/FindHooks.h"
 #include "Shell/ScriptHooks.h"
 #include "Shell/SingleInstance.h"
 #include "Shell/StartupWork.h"
@@ -116,6 +117,7 @@ int main(int argc, char **argv)
     options.services.claudeCLI = &cli;
     ScriptHooks::install(options.services.hooks);
     DataScreen::install(options.services.hooks);
+    FindHooks::install(options.services.hooks);
     WindowMenus::Application application;
     application.quit = [&running] {
         if (running)

@@ -170,16 +170,18 @@ TEST(CommandPaletteR, QueriesListCommandsObjectsFilesAndHelpTopicsInOrderAndCapp
         int helpRows = 0;
     };
     const Case cases[] = {
-        {"", commands({"New Script", "Open File\u2026", "Open Folder\u2026", "Restart R", "Interrupt R",
-                       "Clear Console", "Set Working Directory\u2026", "Clear Workspace\u2026", "Show Plots",
-                       "Show Help", "Show Viewer", "Show Files"}),
+        // Twelve commands at most without a query.
+        {"", commands({"New Script", "Open File\u2026", "Open Folder\u2026", "Find in Files\u2026", "Restart R",
+                       "Interrupt R", "Clear Console", "Set Working Directory\u2026", "Clear Workspace\u2026",
+                       "Show Plots", "Show Help", "Show Viewer"}),
          std::nullopt},
         // Commands come before an object of the same name; topics sort by
         // length.
         {"  restart\t", commands({"Restart R"}) + objects({"restart"}), Row{Section::help, "restart"}, 3},
         // Five objects at most, in R's order; files by name only, with
         // node_modules passed over.
-        {"df", objects({"df1", "df2", "df3", "df4", "df5"}) + QList<Row>{{Section::files, "df_tools.R"}},
+        {"df", commands({"Find in Files\u2026"}) + objects({"df1", "df2", "df3", "df4", "df5"})
+                   + QList<Row>{{Section::files, "df_tools.R"}},
          Row{Section::help, "df"}, 6},
         // Help topics match case-sensitively.
         {"VIEWER", commands({"Show Viewer"}), std::nullopt},

@@ -21,6 +21,7 @@
 #include "Panes/DocumentStore.h"
 #include "Panes/PlotStore.h"
 #include "Panes/FileTreeModel.h"
+#include "Panes/FindModel.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorSession.h"
 
@@ -95,6 +96,7 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
     m_proposals = std::make_unique<ProposalReview>(*m_documents);
     m_syntax = std::make_unique<SyntaxChecker>(*this, m_preferences);
     setUpPlots();
+    m_find = std::make_unique<FindModel>(findHost());
 
     m_consoleWidthTimer.setSingleShot(true);
     m_consoleWidthTimer.setInterval(consoleWidthDelayMs);

@@ -47,6 +47,8 @@ class DocumentStore;
 class PlotStore;
 class EditorDocument;
 class FileTreeModel;
+class FindModel;
+struct FindHost;
 class CodeEditorController;
 class Preferences;
 class WorkspaceRegistry;
@@ -124,6 +126,8 @@ public:
     PlotStore &plots() { return *m_plots; }
     // The project folder as a live tree, for the file navigator.
     FileTreeModel &files() { return *m_files; }
+    // Find in files: its query, options, results and replacing.
+    FindModel &find() { return *m_find; }
     // The window's agent conversations; made on first use.
     AgentHub &agents();
     ClaudeCLI *claudeCLI() const { return m_services.claudeCLI; }
@@ -155,6 +159,10 @@ public:
     void setShowSidebar(bool show);
     // Selects the tab in the navigator and shows the column.
     void showNavigatorTab(NavigatorTab tab);
+    // The Find tab with the column shown, the replace field too with
+    // `replace`; the selected script's one-line selection becomes the query
+    // (WorkspaceFind.cpp).
+    void showFindInFiles(bool replace);
 
     const QString &consoleInput() const { return m_consoleInput; }
     void setConsoleInput(const QString &text);
@@ -366,6 +374,8 @@ private:
     QDateTime now() const;
     // The document store's calls into the window.
     DocumentHost documentHost();
+    // The find model's calls into the window (WorkspaceFind.cpp).
+    FindHost findHost();
     // After R reported its state: data views reload, open files are checked.
     void stateReported();
     void switchProject(const QUrl &folder);
@@ -432,6 +442,8 @@ private:
     std::unique_ptr<ProposalReview> m_proposals;
     std::unique_ptr<PlotStore> m_plots;
     QTimer m_plotResizeTimer;
+    // Goes first: its searches read the documents.
+    std::unique_ptr<FindModel> m_find;
     struct EventRoute
     {
         SessionEvent::Kind kind;

@@ -341,6 +341,11 @@ void VeskCommands::buildEdit(QMenuBar *bar)
         [this] { find(TextFinderAction::previousMatch); });
     add(findMenu, "useSelectionForFind", "Use Selection for Find", KeyCommand::useSelectionForFind,
         [this] { find(TextFinderAction::setSearchString); });
+    findMenu->addSeparator();
+    add(findMenu, "findInFiles", "Find in Files\u2026", KeyCommand::findInFiles,
+        [this] { m_target.workspace().showFindInFiles(false); });
+    add(findMenu, "findAndReplaceInFiles", "Find and Replace in Files\u2026", KeyCommand::findAndReplaceInFiles,
+        [this] { m_target.workspace().showFindInFiles(true); });
 
     QMenu *transformations = addMenu(menu, "transformationsMenu", "Transformations");
     const std::pair<const char *, Transformation> kinds[] = {

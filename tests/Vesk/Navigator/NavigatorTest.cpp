@@ -14,6 +14,7 @@
 #include "Views/Navigator/FilesNavigator.h"
 #include "Views/Navigator/NavigatorFilterBar.h"
 #include "Views/Navigator/NavigatorFilterField.h"
+#include "Views/Navigator/NavigatorPanes.h"
 #include "Views/Navigator/NavigatorTabBar.h"
 #include "Views/Navigator/NavigatorTabButton.h"
 #include "Views/Navigator/NavigatorView.h"
@@ -268,7 +269,7 @@ TEST(NavigatorShell, TabBarFilterBarAndTheirMenus)
     EXPECT_EQ(view.paneTab(), NavigatorTab::Files);
     ASSERT_NE(qobject_cast<FilesNavigator *>(view.pane()), nullptr);
     const QList<NavigatorTabButton *> &buttons = view.tabBar()->buttons();
-    ASSERT_EQ(buttons.size(), 1);
+    ASSERT_EQ(buttons.size(), NavigatorPanes::tabs().size());
     EXPECT_TRUE(buttons[0]->isSelected());
     EXPECT_EQ(buttons[0]->symbolName(), QStringLiteral("folder.fill"));
     EXPECT_EQ(buttons[0]->symbolColor(), QColor(Qt::white));

@@ -89,27 +89,28 @@ TEST(PaletteCommands, TableInOrderWithShortcutTextsFromTheKeyBindings)
 {
     Fixture f;
     const QList<PaletteItem> items = PaletteCommands::items(*f.workspace);
-    EXPECT_EQ(titles(items), (QStringList{"New Script", "Open File\u2026", "Open Folder\u2026", "Restart R", "Interrupt R",
+    EXPECT_EQ(titles(items), (QStringList{"New Script", "Open File\u2026", "Open Folder\u2026", "Find in Files\u2026", "Restart R", "Interrupt R",
                                           "Clear Console", "Set Working Directory\u2026", "Clear Workspace\u2026",
-                                          "Show Plots", "Show Help", "Show Viewer", "Show Files"}));
+                                          "Show Plots", "Show Help", "Show Viewer", "Show Files", "Show Find"}));
     for (const PaletteItem &item : items)
         EXPECT_EQ(item.section, PaletteItem::Section::commands);
     EXPECT_EQ(items[0].shortcut, KeyBindings::text(KeyCommand::newScript));
     EXPECT_EQ(items[0].shortcut, QStringLiteral("Ctrl+N"));
-    EXPECT_EQ(items[5].shortcut, KeyBindings::text(KeyCommand::clearConsole));
-    EXPECT_EQ(items[6].shortcut, std::nullopt);
-    EXPECT_EQ(items[9].symbol, QStringLiteral("book.closed"));
+    EXPECT_EQ(items[3].shortcut, KeyBindings::text(KeyCommand::findInFiles));
+    EXPECT_EQ(items[6].shortcut, KeyBindings::text(KeyCommand::clearConsole));
+    EXPECT_EQ(items[7].shortcut, std::nullopt);
+    EXPECT_EQ(items[10].symbol, QStringLiteral("book.closed"));
     // Every table is new rows.
     EXPECT_NE(PaletteCommands::items(*f.workspace)[0].id, items[0].id);
 
     // A tab rule row picks its tab and brings the inspector forward.
     f.workspace->viewState().setShowInspector(false);
-    items[10].action();
+    items[11].action();
     EXPECT_EQ(f.workspace->viewState().inspectorTab(), InspectorTab::Viewer);
     EXPECT_TRUE(f.workspace->viewState().showInspector());
 
     // An action outliving its workspace does nothing.
-    const std::function<void()> late = items[9].action;
+    const std::function<void()> late = items[10].action;
     f.host.reset();
     f.workspace.reset();
     late();
@@ -131,7 +132,7 @@ TEST(CommandPalette, OpensFocusedAndEmptyWithTheFirstRowHighlighted)
     // Typing goes into the field at once.
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("show"));
     EXPECT_EQ(palette->query(), QStringLiteral("show"));
-    EXPECT_EQ(titles(palette->results()), (QStringList{"Show Plots", "Show Help", "Show Viewer", "Show Files"}));
+    EXPECT_EQ(titles(palette->results()), (QStringList{"Show Plots", "Show Help", "Show Viewer", "Show Files", "Show Find"}));
 
     // Closing and opening again starts over.
     f.workspace->viewState().setShowPalette(false);
@@ -230,7 +231,7 @@ TEST(CommandPalette, AClickRunsTheClickedRowNotTheHighlightedOne)
     CommandPalette *palette = f.open();
     ASSERT_NE(palette, nullptr);
     QTest::keyClicks(palette->field(), QStringLiteral("show"));
-    ASSERT_EQ(palette->rows().size(), 4);
+    ASSERT_EQ(palette->rows().size(), 5);
     PaletteRow *viewer = palette->rows()[2];
     ASSERT_EQ(viewer->item().title, QStringLiteral("Show Viewer"));
     QTest::mouseClick(viewer, Qt::LeftButton, {}, viewer->rect().center());
@@ -317,9 +318,9 @@ TEST(PaletteCommands, ScriptRowsFollowTheSelectedScript)
         SCOPED_TRACE(c.name);
         f.workspace->documents().newScript(QString(), CodeLanguage::r, QString::fromLatin1(c.name));
         const QStringList rows = titlesNow();
-        ASSERT_GE(rows.size(), 6);
-        EXPECT_EQ(rows.mid(3, 3), (QStringList{QString::fromUtf8(c.title), "Run All", "Write or Change Code\u2026"}));
-        EXPECT_EQ(rows[6], QStringLiteral("Restart R"));
+        ASSERT_GE(rows.size(), 8);
+        EXPECT_EQ(rows.mid(4, 3), (QStringList{QString::fromUtf8(c.title), "Run All", "Write or Change Code\u2026"}));
+        EXPECT_EQ(rows[7], QStringLiteral("Restart R"));
     }
 
     // While a proposal waits on the script, Run All runs nothing and the

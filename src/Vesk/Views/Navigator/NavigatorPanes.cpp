@@ -1,5 +1,6 @@
 #include "Views/Navigator/NavigatorPanes.h"
 
+#include "Views/FindNavigator/FindNavigator.h"
 #include "Views/Navigator/FilesNavigator.h"
 
 namespace vesk::NavigatorPanes {
@@ -9,6 +10,9 @@ const QList<Pane> &table()
     static const QList<Pane> panes{
         {NavigatorTab::Files,
          [](Workspace &workspace, QWidget *parent) -> QWidget * { return new FilesNavigator(workspace, parent); },
+         true},
+        {NavigatorTab::Find,
+         [](Workspace &workspace, QWidget *parent) -> QWidget * { return new FindNavigator(workspace, parent); },
          true},
     };
     return panes;

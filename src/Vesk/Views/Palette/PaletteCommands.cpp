@@ -67,6 +67,8 @@ const QList<Row> &table()
                [](Workspace &w) { w.documents().openPanel(); }),
         single(When::always, QStringLiteral("Open Folder\u2026"), QStringLiteral("folder.badge.gearshape"),
                KeyCommand::openFolder, [](Workspace &w) { w.chooseProject(); }),
+        single(When::always, QStringLiteral("Find in Files\u2026"), QStringLiteral("magnifyingglass"),
+               KeyCommand::findInFiles, [](Workspace &w) { w.showFindInFiles(false); }),
         // The selected script's rows, each holding that script.
         {When::script,
          [](Workspace &workspace, const Context &context) {

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Search/SearchMatch.h"
+
+#include <QString>
+
+namespace vesk {
+
+// One match of a find-in-files result. `id` is the file's id, "#" and the
+// match's start offset, so it is unique within its file and stable from
+// one search to the next while the text before it stays.
+struct FindMatch {
+    QString id;
+    QString fileID;
+    SearchMatch match;
+
+    friend bool operator==(const FindMatch &, const FindMatch &) = default;
+};
+
+} // namespace vesk

@@ -1,0 +1,249 @@
+#include "Panes/FindModel.h"
+
+#include "Documents/TextFileCodec.h"
+#include "Editor/CodeEditorController.h"
+#include "Editor/EditorSession.h"
+#include "Panes/DocumentStore.h"
+#include "Panes/EditorDocument.h"
+#include "RSyntax/RLineIndex.h"
+#include "Search/SearchableFiles.h"
+#include "Search/TextSearch.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <QPointer>
+
+namespace vesk {
+
+namespace {
+
+QString quoted(const QString &text)
+{
+    return QStringLiteral("\u201C") + text + QStringLiteral("\u201D");
+}
+
+QString counted(qint64 count, const char *one, const char *many)
+{
+    return QLocale().toString(count) + u' ' + QString::fromLatin1(count == 1 ? one : many);
+}
+
+// Whether the file, its links resolved, lies inside the folder.
+bool liesInside(const QString &path, const QString &folder)
+{
+    const QString real = QFileInfo(path).canonicalFilePath();
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    return !real.isEmpty() && !root.isEmpty() && real.startsWith(root + u'/');
+}
+
+} // namespace
+
+void FindModel::beep() const
+{
+    if (DocumentStore *store = documents())
+        store->platform().beep();
+}
+
+std::shared_ptr<EditorDocument> FindModel::openDocument(const FindFileResult &result) const
+{
+    DocumentStore *store = documents();
+    if (!store)
+        return nullptr;
+    if (result.documentID) {
+        for (const std::shared_ptr<EditorDocument> &script : store->scripts()) {
+            if (script->id() == *result.documentID)
+                return script;
+        }
+    }
+    if (result.url)
+        return store->script(*result.url);
+    return nullptr;
+}
+
+void FindModel::open(const FindMatch &found, bool focusEditor, bool onlyIfOpen)
+{
+    DocumentStore *store = documents();
+    const FindFileResult *result = file(found.fileID);
+    if (!store || !result)
+        return;
+    std::shared_ptr<EditorDocument> document = openDocument(*result);
+    if (!document) {
+        if (onlyIfOpen || !result->url)
+            return;
+        const std::optional<QUrl> url = result->url;
+        store->open(*url, true);
+        document = store->script(*url);
+        if (!document)
+            return;
+    }
+    store->setSelectedID(document->id());
+    if (EditorSession *session = document->controller().session())
+        session->flushPendingChanges();
+
+    const QString &text = document->text();
+    TextRange range = found.match.range;
+    if (!m_matcher || !m_matcher->isMatch(range, text)) {
+        const RLineIndex lines(text);
+        range = TextRange{lines.startOfLine(found.match.line - 1), 0};
+    }
+    // Without an editor on screen the reveal waits for the editor to come.
+    document->controller().reveal(range, focusEditor);
+}
+
+bool FindModel::canReplace() const
+{
+    return m_status == Status::finished && m_matcher && !m_results.isEmpty();
+}
+
+void FindModel::replace(const std::optional<QString> &id)
+{
+    const std::optional<FindRow> found = canReplace() && id ? row(*id) : std::nullopt;
+    if (!found) {
+        beep();
+        return;
+    }
+    const FindFileResult &result = file(*found);
+    qint64 before = 0;
+    for (qsizetype i = 0; i < found->file; ++i)
+        before += m_results.at(i).matches.size();
+    QHash<QString, QSet<TextRange>> only;
+    qint64 position = before;
+    if (!found->isFile()) {
+        only.insert(result.id, {match(*found).match.range});
+        position += found->match;
+    }
+    replace(QStringList{result.id}, only, position, *m_matcher, m_replacement);
+}
+
+WorkspaceAlert FindModel::replaceAllAlert() const
+{
+    WorkspaceAlert alert;
+    alert.message = QStringLiteral("Replace ") + counted(m_matchCount, "match", "matches") + QStringLiteral(" in ")
+                    + counted(m_results.size(), "file", "files") + u'?';
+    QString text = m_replacement.isEmpty()
+                       ? quoted(m_query).chopped(1) + QStringLiteral("\u201D is removed")
+                       : quoted(m_query) + QStringLiteral(" becomes ") + quoted(m_replacement);
+    QStringList names;
+    for (qsizetype i = 0; i < std::min<qsizetype>(5, m_results.size()); ++i)
+        names.append(quoted(m_results.at(i).title));
+    if (m_results.size() > 5)
+        names.append(QLocale().toString(qint64(m_results.size() - 5)) + QStringLiteral(" more"));
+    QString list = names.value(0);
+    if (names.size() > 1)
+        list = names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
+    text += QStringLiteral(" in ") + list
+            + QStringLiteral(". Open documents change in the editor, where you can undo; other files are saved "
+                             "right away.");
+    alert.informativeText = text;
+    alert.buttons = {QStringLiteral("Replace All"), QStringLiteral("Cancel")};
+    return alert;
+}
+
+void FindModel::confirmReplaceAll()
+{
+    if (!canReplace() || m_truncated || !documents() || !m_host.present) {
+        beep();
+        return;
+    }
+    // What runs is what was confirmed: a search started while the question
+    // is up changes the generation, and the answer then only beeps.
+    const quint64 generation = m_generation;
+    const TextMatcher matcher = *m_matcher;
+    const QString replacement = m_replacement;
+    QStringList ids;
+    for (const FindFileResult &result : std::as_const(m_results))
+        ids.append(result.id);
+    QPointer<FindModel> self(this);
+    m_host.present(replaceAllAlert(), [self, generation, matcher, replacement, ids](int answer) {
+        if (!self || answer != 0)
+            return;
+        if (self->m_generation != generation || !self->canReplace()) {
+            self->beep();
+            return;
+        }
+        self->replace(ids, {}, std::nullopt, matcher, replacement);
+    });
+}
+
+void FindModel::replace(const QStringList &fileIDs, const QHash<QString, QSet<TextRange>> &only,
+                        std::optional<qint64> selectAfter, const TextMatcher &matcher, const QString &replacement)
+{
+    if (!documents())
+        return;
+    const QSet<QString> wanted(fileIDs.cbegin(), fileIDs.cend());
+    // The results are replaced by the search that follows; work on a copy.
+    const QList<FindFileResult> results = m_results;
+    QStringList errors;
+    for (const FindFileResult &result : results) {
+        if (!wanted.contains(result.id))
+            continue;
+        const auto entry = only.constFind(result.id);
+        const std::optional<QSet<TextRange>> ranges =
+            entry == only.cend() ? std::nullopt : std::optional<QSet<TextRange>>(*entry);
+        if (std::optional<QString> error = replace(result, ranges, matcher, replacement))
+            errors.append(*error);
+    }
+    m_selectAfterSearch = selectAfter;
+    search(0);
+    if (!errors.isEmpty() && m_host.showProblem) {
+        const QString message = errors.size() == 1
+                                    ? QStringLiteral("A file couldn\u2019t be changed.")
+                                    : QString::number(errors.size()) + QStringLiteral(" files couldn\u2019t be changed.");
+        m_host.showProblem(message, errors.join(u'\n'));
+    }
+}
+
+std::optional<QString> FindModel::replace(const FindFileResult &result, const std::optional<QSet<TextRange>> &only,
+                                          const TextMatcher &matcher, const QString &replacement)
+{
+    if (const std::shared_ptr<EditorDocument> document = openDocument(result)) {
+        if (EditorSession *session = document->controller().session())
+            session->flushPendingChanges();
+        const QString text = document->text();
+        const QList<SearchEdit> edits = matcher.edits(text, replacement, only);
+        if (edits.isEmpty())
+            return std::nullopt;
+        const QString actionName = edits.size() == 1 ? QStringLiteral("Replace") : QStringLiteral("Replace All");
+        if (EditorSession *session = document->controller().session()) {
+            QList<EditorSession::Replacement> pairs;
+            pairs.reserve(edits.size());
+            for (const SearchEdit &edit : edits)
+                pairs.append({edit.range, edit.replacement});
+            session->replace(pairs, actionName);
+        } else {
+            document->setText(TextSearch::apply(edits, text));
+            documents()->scheduleAutosave();
+            if (m_host.scheduleSyntaxCheck)
+                m_host.scheduleSyntaxCheck(document, syntaxCheckDelayMs);
+        }
+        return std::nullopt;
+    }
+
+    if (!result.url)
+        return std::nullopt;
+    const QString path = result.url->toLocalFile();
+    // A link in the searched folder may point anywhere, such as into the
+    // user's home; only files that really lie in it are rewritten.
+    if (m_shownFolder && !liesInside(path, *m_shownFolder))
+        return quoted(result.title) + QStringLiteral(" lies outside the searched folder and was not changed.");
+    const QString unreadable = quoted(result.title) + QStringLiteral(" can\u2019t be read.");
+    const std::optional<QByteArray> bytes = SearchableFiles::readBytes(path);
+    if (!bytes)
+        return unreadable;
+    const std::optional<DecodedText> decoded = TextFileCodec::decode(*bytes);
+    if (!decoded)
+        return unreadable;
+    const QList<SearchEdit> edits = matcher.edits(decoded->text, replacement, only);
+    if (edits.isEmpty())
+        return std::nullopt;
+    const QString changed = TextSearch::apply(edits, decoded->text);
+    const std::optional<QByteArray> encoded = TextFileCodec::encode(changed, decoded->encoding, decoded->lineEnding);
+    if (!encoded)
+        return quoted(result.title) + QStringLiteral(" can\u2019t store the replacement in ")
+               + decoded->encoding.displayName() + u'.';
+    const Result<void> written = DocumentStore::write(*encoded, path);
+    if (!written)
+        return quoted(result.title) + QStringLiteral(": ") + written.error().message;
+    return std::nullopt;
+}
+
+} // namespace vesk

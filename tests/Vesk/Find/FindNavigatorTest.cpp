@@ -1,0 +1,431 @@
+// The Find tab through real keys and clicks: the query bar, options, scope
+// menu and status lines, the results list's keys, activation and context
+// menu, the window's menu items, palette row and tab, and screens of it.
+#include "Keys/KeyBindings.h"
+#include "Panes/DocumentStore.h"
+#include "Panes/EditorDocument.h"
+#include "Panes/FindListModel.h"
+#include "Panes/FindModel.h"
+#include "Shell/FindHooks.h"
+#include "Shell/WindowMenus.h"
+#include "Views/FindNavigator/FindField.h"
+#include "Views/FindNavigator/FindNavigator.h"
+#include "Views/FindNavigator/FindOption.h"
+#include "Views/FindNavigator/FindResultsList.h"
+#include "Views/FindNavigator/FindRowView.h"
+#include "Views/Navigator/NavigatorTabBar.h"
+#include "Views/Navigator/NavigatorTabButton.h"
+#include "Views/Navigator/NavigatorView.h"
+#include "Views/Palette/PaletteCommands.h"
+#include "Views/Window/WindowColumns.h"
+
+#include "../Screens.h"
+#include "WindowTestKit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QListView>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace vesk;
+using test::waitUntil;
+using test::WindowTestKit;
+
+namespace {
+
+const bool pinnedLocale = (QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)), true);
+
+struct Tab {
+    WindowTestKit kit;
+    QString root = kit.mkdir(QStringLiteral("study"));
+    std::unique_ptr<Workspace> workspace = kit.workspace();
+    QWidget top;
+    NavigatorView *view = nullptr;
+
+    Tab()
+    {
+        kit.write(QStringLiteral("study/analysis.R"), "fit <- lm(dist ~ speed, cars)\nsummary(fit)\n");
+        kit.write(QStringLiteral("study/R/model.R"), "fit2 <- update(fit)\nplot(fit2)\n");
+        kit.write(QStringLiteral("study/notes.md"), "The Fit is good.\n");
+        workspace->setProjectURL(QUrl::fromLocalFile(root));
+        workspace->setNavigatorTab(NavigatorTab::Find);
+        view = new NavigatorView(*workspace, &top);
+        top.resize(int(WindowColumns::sidebarIdeal), 520);
+        view->resize(top.size());
+        top.show();
+        QApplication::setActiveWindow(&top);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&top));
+    }
+    FindModel &find() { return workspace->find(); }
+    FindNavigator *navigator() const { return qobject_cast<FindNavigator *>(view->pane()); }
+    QListView *list() const { return navigator()->results()->list(); }
+    FindListModel &rows() const { return navigator()->results()->rows(); }
+    QString path(const QString &name) const { return root + u'/' + name; }
+    bool search(const QString &query)
+    {
+        QLineEdit *field = navigator()->queryField()->field();
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, query);
+        QTest::keyClick(field, Qt::Key_Return);
+        return waitUntil([&] { return find().status() == FindModel::Status::finished; });
+    }
+    QString selected() { return find().selection().value_or(QString()).section(u'/', -1); }
+    void click(int row, Qt::KeyboardModifiers modifiers = {})
+    {
+        const QRect rect = list()->visualRect(rows().index(row));
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, modifiers, rect.center() + QPoint(30, 0));
+    }
+};
+
+QStringList titles(const QMenu &menu)
+{
+    QStringList out;
+    for (const QAction *action : menu.actions())
+        out.append(action->isSeparator() ? QStringLiteral("-")
+                                         : action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)")));
+    return out;
+}
+
+} // namespace
+
+TEST(FindNavigator, QueryBarStatusAndScope)
+{
+    Tab t;
+    FindNavigator *navigator = t.navigator();
+    ASSERT_NE(navigator, nullptr);
+    EXPECT_EQ(t.navigator()->results()->emptyText(), QStringLiteral("Find text in the project\u2019s files."));
+    EXPECT_FALSE(navigator->replaceField()->isVisible());
+    EXPECT_TRUE(navigator->queryField()->clearButton()->isHidden());
+
+    ASSERT_TRUE(t.search(QStringLiteral("fit")));
+    EXPECT_FALSE(navigator->queryField()->clearButton()->isHidden());
+    EXPECT_EQ(navigator->statusTexts(), QStringList{"6 results in 3 files"});
+    // Return searches again, also with an unchanged query.
+    const quint64 generation = t.find().generation();
+    QTest::keyClick(navigator->queryField()->field(), Qt::Key_Return);
+    EXPECT_EQ(t.find().generation(), generation + 1);
+    ASSERT_TRUE(waitUntil([&] { return t.find().status() == FindModel::Status::finished; }));
+
+    // The options switch the model's fields.
+    QTest::mouseClick(navigator->options().at(0), Qt::LeftButton);
+    EXPECT_TRUE(t.find().matchCase());
+    ASSERT_TRUE(waitUntil([&] { return t.find().status() == FindModel::Status::finished; }));
+    EXPECT_EQ(navigator->statusTexts(), QStringList{"5 results in 2 files"});
+    QTest::mouseClick(navigator->options().at(2), Qt::LeftButton);
+    navigator->queryField()->field()->selectAll();
+    QTest::keyClicks(navigator->queryField()->field(), QStringLiteral("(fit"));
+    EXPECT_EQ(navigator->statusTexts(), QStringList{"The regular expression isn\u2019t valid."});
+    EXPECT_EQ(navigator->results()->emptyText(), QString());
+    QTest::mouseClick(navigator->options().at(2), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return t.find().status() == FindModel::Status::finished; }));
+    EXPECT_EQ(navigator->statusTexts(), QStringList{"3 results in 2 files"});
+
+    // The replace row and buttons follow the disclosure.
+    QTest::mouseClick(navigator->disclosure(), Qt::LeftButton);
+    EXPECT_TRUE(t.find().showsReplace());
+    EXPECT_TRUE(navigator->replaceField()->isVisible());
+    EXPECT_EQ(navigator->disclosure()->toolTip(), QStringLiteral("Hide replace"));
+    EXPECT_FALSE(navigator->replaceButton()->isEnabled());
+    EXPECT_TRUE(navigator->replaceAllButton()->isEnabled());
+    QTest::keyClicks(navigator->replaceField()->field(), QStringLiteral("m("));
+    EXPECT_EQ(t.find().replacement(), QStringLiteral("m("));
+
+    // The scope menu checks the effective scope; without a folder to
+    // search Project is off and the notice offers a folder.
+    QMenu *menu = navigator->scopeMenu();
+    EXPECT_EQ(navigator->scopeButton()->text(), QStringLiteral("In Project"));
+    EXPECT_TRUE(menu->actions().at(0)->isChecked());
+    t.find().setHomeFolder(t.root);
+    t.workspace->setProjectURL(QUrl::fromLocalFile(t.root + QStringLiteral("/")));
+    EXPECT_EQ(navigator->scopeButton()->text(), QStringLiteral("In Open Documents"));
+    EXPECT_TRUE(menu->actions().at(1)->isChecked());
+    EXPECT_FALSE(menu->actions().at(0)->isEnabled());
+    t.find().search(0);
+    ASSERT_TRUE(waitUntil([&] { return t.find().status() == FindModel::Status::finished; }));
+    EXPECT_EQ(navigator->statusTexts(),
+              (QStringList{"Open a project folder to search files.", "Open Folder\u2026", "No results"}));
+    // The checked item changes nothing.
+    const quint64 before = t.find().generation();
+    menu->actions().at(1)->trigger();
+    EXPECT_EQ(t.find().generation(), before);
+    EXPECT_EQ(t.find().scope(), FindScope::project);
+    menu->actions().at(2)->trigger();
+    EXPECT_EQ(t.find().scope(), FindScope::currentFile);
+    EXPECT_TRUE(menu->actions().at(2)->isChecked());
+    EXPECT_EQ(navigator->scopeButton()->text(), QStringLiteral("In Current File"));
+    ASSERT_TRUE(waitUntil([&] { return t.find().status() == FindModel::Status::finished; }));
+    EXPECT_EQ(navigator->statusTexts(), QStringList{"No results"});
+    EXPECT_EQ(navigator->results()->emptyText(), QStringLiteral("No results"));
+    navigator->queryField()->clearButton()->click();
+    EXPECT_EQ(t.find().query(), QString());
+    EXPECT_EQ(navigator->results()->emptyText(), QStringLiteral("Find text in the current file."));
+}
+
+TEST(FindNavigator, TruncationEmptyTextsAndIcons)
+{
+    Tab t;
+    t.kit.write(QStringLiteral("study/many.R"), QByteArray("x ").repeated(5100));
+    ASSERT_TRUE(t.search(QStringLiteral("x")));
+    EXPECT_EQ(t.navigator()->statusTexts(),
+              (QStringList{"5,000 results in 1 file", "Showing the first 5,000 results. Narrow the search to see more."}));
+    t.find().setShowsReplace(true);
+    EXPECT_FALSE(t.navigator()->replaceAllButton()->isEnabled());
+    EXPECT_EQ(t.navigator()->replaceAllButton()->toolTip(),
+              QStringLiteral("Narrow the search first: not every match is shown"));
+    t.workspace->setNavigatorFilter(QStringLiteral("nothing like it"));
+    EXPECT_EQ(t.rows().rowCount(), 0);
+    EXPECT_EQ(t.navigator()->results()->emptyText(), QStringLiteral("No matches"));
+
+    const auto symbol = [](const std::optional<QString> &path) {
+        FindFileResult file;
+        if (path)
+            file.url = QUrl::fromLocalFile(*path);
+        return FindRowView::symbol(file);
+    };
+    EXPECT_EQ(symbol(QStringLiteral("/p/NOTES.MD")), QStringLiteral("doc.richtext"));
+    EXPECT_EQ(symbol(QStringLiteral("/p/data.TSV")), QStringLiteral("tablecells"));
+    EXPECT_EQ(symbol(QStringLiteral("/p/script.R")), QStringLiteral("doc.text"));
+    EXPECT_EQ(symbol(QStringLiteral("/p/Makefile")), QStringLiteral("doc.plaintext"));
+    EXPECT_EQ(symbol(std::nullopt), QStringLiteral("doc.text"));
+    t.workspace->setNavigatorFilter(QString());
+    ASSERT_TRUE(t.search(QStringLiteral("lm(")));
+    t.find().setHomeFolder(t.root);
+    EXPECT_EQ(t.rows().index(0).data(Qt::ToolTipRole).toString(), QStringLiteral("~/analysis.R"));
+    EXPECT_EQ(t.rows().index(0).data(Qt::DisplayRole).toString(), QStringLiteral("analysis.R, 1 match"));
+    EXPECT_EQ(t.rows().index(1).data(Qt::DisplayRole).toString(), QStringLiteral("Line 1: fit <- lm(dist ~ speed, cars)"));
+    EXPECT_EQ(FindRowView::highlight(QStringLiteral("abc"), TextRange{1, 10}), (TextRange{1, 2}));
+    EXPECT_EQ(FindRowView::highlight(QStringLiteral("abc"), TextRange{5, 2}), (TextRange{3, 0}));
+}
+
+TEST(FindNavigator, ListKeysActivationAndMenu)
+{
+    Tab t;
+    ASSERT_TRUE(t.search(QStringLiteral("fit")));
+    // analysis.R (3), notes.md (1), R/model.R (2)
+    ASSERT_EQ(t.rows().rowCount(), 9);
+    QLineEdit *field = t.navigator()->queryField()->field();
+
+    // Down from the field: the first match of an expanded file.
+    t.find().toggle(t.find().results().at(0));
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Down);
+    EXPECT_EQ(t.selected(), QStringLiteral("notes.md#4"));
+    EXPECT_TRUE(t.list()->hasFocus());
+    // The keyboard's selection opens nothing.
+    EXPECT_TRUE(t.workspace->documents().scripts().isEmpty());
+    // Holding Down through matches of closed files opens none.
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(t.list(), Qt::Key_Down);
+    EXPECT_EQ(t.selected(), QStringLiteral("model.R#15"));
+    EXPECT_TRUE(t.workspace->documents().scripts().isEmpty());
+    // Left steps out to the file; Left again folds it, Right unfolds.
+    QTest::keyClick(t.list(), Qt::Key_Left);
+    EXPECT_EQ(t.selected(), QStringLiteral("model.R"));
+    QTest::keyClick(t.list(), Qt::Key_Left);
+    EXPECT_TRUE(t.find().collapsed().contains(t.path(QStringLiteral("R/model.R"))));
+    QTest::keyClick(t.list(), Qt::Key_Right);
+    EXPECT_FALSE(t.find().collapsed().contains(t.path(QStringLiteral("R/model.R"))));
+
+    // With every file folded, Down stays in the field.
+    for (const FindFileResult &file : t.find().results())
+        if (!t.find().collapsed().contains(file.id))
+            t.find().toggle(file);
+    t.find().setSelection(std::nullopt);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Down);
+    EXPECT_EQ(t.find().selection(), std::nullopt);
+    EXPECT_TRUE(field->hasFocus());
+
+    // Return twice on a file row acts once; on another row at once.
+    t.list()->setFocus();
+    t.find().setSelection(FindModel::rowID(t.find().results().at(0)));
+    QTest::keyClick(t.list(), Qt::Key_Return);
+    QTest::keyClick(t.list(), Qt::Key_Return);
+    EXPECT_FALSE(t.find().collapsed().contains(t.find().results().at(0).id));
+    t.find().setSelection(FindModel::rowID(t.find().results().at(1)));
+    QTest::keyClick(t.list(), Qt::Key_Return);
+    EXPECT_FALSE(t.find().collapsed().contains(t.find().results().at(1).id));
+
+    // A click on a match opens its file and keeps the focus in the list.
+    ASSERT_EQ(t.rows().rowCount(), 6);
+    t.click(1);
+    EXPECT_EQ(t.selected(), QStringLiteral("analysis.R#0"));
+    ASSERT_EQ(t.workspace->documents().scripts().size(), 1);
+    EXPECT_TRUE(t.list()->hasFocus());
+
+    // The context menu.
+    QMenu menu;
+    t.navigator()->results()->fillMenu(menu, FindModel::rowID(t.find().results().at(0)));
+    EXPECT_EQ(titles(menu), (QStringList{"Open", "Show in File Manager", "Copy Path"}));
+    menu.actions().at(2)->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), t.path(QStringLiteral("analysis.R")));
+    menu.actions().at(1)->trigger();
+    EXPECT_EQ(t.kit.shownInFileManager, QStringList{t.path(QStringLiteral("analysis.R"))});
+    t.find().setShowsReplace(true);
+    QMenu replacing;
+    t.navigator()->results()->fillMenu(replacing, FindModel::rowID(t.find().results().at(1).matches.at(0)));
+    EXPECT_EQ(titles(replacing), (QStringList{"Open", "-", "Replace"}));
+    t.find().search(0);
+    QMenu busy;
+    t.navigator()->results()->fillMenu(busy, FindModel::rowID(t.find().results().at(0)));
+    EXPECT_EQ(titles(busy), (QStringList{"Open", "Show in File Manager", "Copy Path", "-", "Replace in File (off)"}));
+    QMenu none;
+    t.navigator()->results()->fillMenu(none, QStringLiteral("m|nowhere#0"));
+    EXPECT_TRUE(none.isEmpty());
+}
+
+TEST(FindNavigator, FocusComesOnlyWhenAsked)
+{
+    Tab t;
+    t.workspace->setNavigatorTab(NavigatorTab::Files);
+    t.find().setQuery(QStringLiteral("fit"));
+    t.workspace->showFindInFiles(false);
+    ASSERT_TRUE(waitUntil([&] { return t.navigator() && t.navigator()->queryField()->field()->hasFocus(); }));
+    EXPECT_EQ(t.navigator()->queryField()->field()->selectedText(), QStringLiteral("fit"));
+    EXPECT_FALSE(t.find().wantsFocus());
+    // Showing the tab by its button moves no focus.
+    t.workspace->setNavigatorTab(NavigatorTab::Files);
+    t.view->tabBar()->buttons().at(0)->setFocus();
+    QTest::mouseClick(t.view->tabBar()->buttons().last(), Qt::LeftButton);
+    EXPECT_EQ(t.workspace->navigatorTab(), NavigatorTab::Find);
+    QTest::qWait(20);
+    EXPECT_FALSE(t.navigator()->queryField()->field()->hasFocus());
+}
+
+TEST(FindNavigator, TheWindowsMenusPaletteTabAndProjectChange)
+{
+    WindowTestKit kit;
+    Workspace::Services services = kit.servicesWithEndingR();
+    services.hooks.installMenuBar = WindowMenus::installer({});
+    FindHooks::install(services.hooks);
+    auto window = kit.window(false, &services);
+    Workspace &workspace = window->workspace();
+    FindModel &find = workspace.find();
+
+    QAction *inFiles = window->findChild<QAction *>("findInFiles");
+    QAction *replacing = window->findChild<QAction *>("findAndReplaceInFiles");
+    ASSERT_TRUE(inFiles && replacing);
+    EXPECT_EQ(inFiles->text(), QStringLiteral("Find in Files\u2026"));
+    EXPECT_EQ(inFiles->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    EXPECT_EQ(replacing->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_F));
+    workspace.setShowSidebar(false);
+    inFiles->trigger();
+    EXPECT_EQ(workspace.navigatorTab(), NavigatorTab::Find);
+    EXPECT_TRUE(workspace.showSidebar());
+    EXPECT_FALSE(find.showsReplace());
+    replacing->trigger();
+    EXPECT_TRUE(find.showsReplace());
+
+    const QList<PaletteItem> rows = PaletteCommands::items(workspace);
+    ASSERT_GE(rows.size(), 5);
+    EXPECT_EQ(rows.at(3).title, QStringLiteral("Find in Files\u2026"));
+    EXPECT_EQ(rows.at(3).shortcut, KeyBindings::text(KeyCommand::findInFiles));
+    int focusAsked = 0;
+    QObject::connect(&find, &FindModel::wantsFocusChanged, [&] {
+        if (find.wantsFocus())
+            ++focusAsked;
+    });
+    workspace.setNavigatorTab(NavigatorTab::Files);
+    rows.at(3).action();
+    EXPECT_EQ(workspace.navigatorTab(), NavigatorTab::Find);
+    EXPECT_EQ(focusAsked, 1);
+
+    // View › Find and Show Find show the tab without asking for focus.
+    workspace.setNavigatorTab(NavigatorTab::Files);
+    QAction *viewFind = nullptr;
+    for (QAction *action : window->findChild<QAction *>("viewMenu")->menu()->actions())
+        if (action->text() == QStringLiteral("Find"))
+            viewFind = action;
+    ASSERT_NE(viewFind, nullptr);
+    EXPECT_EQ(viewFind->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_6));
+    viewFind->trigger();
+    EXPECT_EQ(workspace.navigatorTab(), NavigatorTab::Find);
+    EXPECT_EQ(focusAsked, 1);
+    workspace.setNavigatorTab(NavigatorTab::Files);
+    const QList<PaletteItem> again = PaletteCommands::items(workspace);
+    const auto show = std::find_if(again.cbegin(), again.cend(),
+                                   [](const PaletteItem &row) { return row.title == QStringLiteral("Show Find"); });
+    ASSERT_NE(show, again.cend());
+    show->action();
+    EXPECT_EQ(workspace.navigatorTab(), NavigatorTab::Find);
+    EXPECT_EQ(focusAsked, 1);
+
+    // A new project searches again.
+    find.setQuery(QStringLiteral("needle"));
+    ASSERT_TRUE(waitUntil([&] { return find.status() == FindModel::Status::finished; }));
+    const QString project = kit.mkdir(QStringLiteral("other"));
+    kit.write(QStringLiteral("other/a.R"), "needle\n");
+    const quint64 generation = find.generation();
+    workspace.openProject(QUrl::fromLocalFile(project));
+    ASSERT_TRUE(waitUntil([&] { return find.generation() > generation && find.status() == FindModel::Status::finished
+                                       && find.results().size() == 1; }));
+}
+
+TEST(FindScreens, TabRowsReplaceMenuStatesAndAlert)
+{
+    Tab t;
+    t.kit.write(QStringLiteral("study/R/plots/a-very-long-file-name-for-the-figures-of-the-report.R"),
+                "ggplot(cars, aes(speed, dist)) + geom_point() # the fit line follows, drawn with fit <- loess(dist ~ speed)\n");
+    ASSERT_TRUE(t.search(QStringLiteral("fit")));
+    t.find().setSelection(FindModel::rowID(t.find().results().at(0).matches.at(1)));
+    test::inBothAppearances([&](const QString &suffix) {
+        t.find().setShowsReplace(false);
+        test::saveScreen(t.top, QStringLiteral("find-results") + suffix);
+        t.find().setShowsReplace(true);
+        t.find().setReplacement(QStringLiteral("model"));
+        test::saveScreen(t.top, QStringLiteral("find-replace") + suffix);
+        QMenu *menu = t.navigator()->scopeMenu();
+        menu->popup(t.navigator()->scopeButton()->mapToGlobal(QPoint(0, t.navigator()->scopeButton()->height())));
+        QCoreApplication::processEvents();
+        test::saveScreen(*menu, QStringLiteral("find-scope-menu") + suffix);
+        menu->hide();
+    });
+    t.find().setShowsReplace(false);
+
+    // Searching with the old results still listed, truncated, invalid.
+    t.kit.write(QStringLiteral("study/many.R"), QByteArray("x ").repeated(5100));
+    test::inBothAppearances([&](const QString &suffix) {
+        t.find().setRegularExpression(false);
+        t.find().setQuery(QStringLiteral("x"));
+        test::saveScreen(t.top, QStringLiteral("find-searching") + suffix);
+        ASSERT_TRUE(waitUntil([&] { return t.find().status() == FindModel::Status::finished; }));
+        test::saveScreen(t.top, QStringLiteral("find-truncated") + suffix);
+        t.find().setRegularExpression(true);
+        t.find().setQuery(QStringLiteral("x("));
+        test::saveScreen(t.top, QStringLiteral("find-invalid") + suffix);
+        t.find().setQuery(QString());
+        test::saveScreen(t.top, QStringLiteral("find-empty") + suffix);
+    });
+
+    // The Replace All question as the window shows it.
+    Workspace::Services services = t.kit.services();
+    services.presenter = {};
+    Workspace real(t.kit.preferences, services);
+    real.setProjectURL(QUrl::fromLocalFile(t.root));
+    real.find().setReplacement(QStringLiteral("model"));
+    real.find().setQuery(QStringLiteral("fit"));
+    real.find().search(0);
+    ASSERT_TRUE(waitUntil([&] { return real.find().status() == FindModel::Status::finished; }));
+    test::inBothAppearances([&](const QString &suffix) {
+        real.find().confirmReplaceAll();
+        QPointer<QMessageBox> box;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (auto *candidate = qobject_cast<QMessageBox *>(widget); candidate && candidate->isVisible())
+                    box = candidate;
+            return !box.isNull();
+        }));
+        test::saveScreen(*box.data(), QStringLiteral("find-replace-all-alert") + suffix);
+        box->reject();
+        ASSERT_TRUE(waitUntil([&] { return !box || !box->isVisible(); }));
+    });
+}
