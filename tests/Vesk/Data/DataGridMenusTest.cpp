@@ -205,6 +205,9 @@ TEST(DataGridMenus, HeaderMenuSortsCopiesTheNameAndShowsTheSummary)
     item(*menu, "Sort ascending")->trigger();
     EXPECT_FALSE(g.model.sortDescending());
     item(*menu, "Clear sort")->trigger();
+    EXPECT_EQ(g.model.sortColumn(), 1) << "disabled in the menu opened unsorted";
+    menu.reset(g.grid->headerMenu(2));
+    item(*menu, "Clear sort")->trigger();
     EXPECT_EQ(g.model.sortColumn(), std::nullopt);
     item(*menu, "Copy column name")->trigger();
     EXPECT_EQ(clipboard()->text(), QStringLiteral("b"));

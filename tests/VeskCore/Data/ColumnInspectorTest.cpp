@@ -26,12 +26,14 @@ ColumnProfile numeric(double min, double max)
     return profile;
 }
 
-std::ostream &operator<<(std::ostream &os, const Range &range)
-{
-    return os << range.lower << "…" << range.upper;
-}
-
 } // namespace
+
+namespace vesk::ColumnInspector {
+void PrintTo(const Range &range, std::ostream *os)
+{
+    *os << range.lower << "…" << range.upper;
+}
+} // namespace vesk::ColumnInspector
 
 TEST(ColumnInspector, OverviewTexts)
 {
@@ -196,7 +198,7 @@ TEST(ColumnInspector, NiceAxisValues)
         double upper;
         QList<double> ticks;
     } cases[] = {
-        {2.5, 3.5, {2.5, 3, 3.5}},
+        {2.5, 3.5, {2.6, 2.8, 3, 3.2, 3.4}},
         {10.4, 33.9, {15, 20, 25, 30}},
         {0, 1, {0, 0.2, 0.4, 0.6, 0.8, 1}},
         {-3, 3, {-2, 0, 2}},
