@@ -297,7 +297,7 @@ TEST(DataScreen, Screens)
                          "kind = sample(c('visit', 'call', '', NA), 400, TRUE), amount = round(rlnorm(400, 3), 2))"));
     test::inBothAppearances([&](const QString &suffix) {
         {
-            Screen s(t, QStringLiteral("mtcars"));
+            Screen s(t, QStringLiteral("mtcars"), QSize(900, 660));
             ASSERT_TRUE(s.settled());
             ASSERT_NE(s.inspect(0), nullptr);
             test::saveScreen(*s.screen, QStringLiteral("data-screen-mtcars-mpg") + suffix);

@@ -26,7 +26,6 @@ DataGridContainerView::DataGridContainerView(QWidget *parent) : QWidget(parent)
     m_note->setWordWrap(true);
     m_note->setAlignment(Qt::AlignCenter);
     m_note->setFont(SystemFonts::system(12));
-    m_note->setAutoFillBackground(true);
     m_note->setContentsMargins(12, 6, 12, 6);
     m_note->hide();
     m_noteTimer.setSingleShot(true);
@@ -96,10 +95,12 @@ void DataGridContainerView::styleMessage()
     QPalette colors = m_message->palette();
     colors.setColor(QPalette::WindowText, SystemColors::secondaryLabel(palette()));
     m_message->setPalette(colors);
-    QPalette noteColors = m_note->palette();
-    noteColors.setColor(QPalette::Window, SystemColors::controlBackground(palette()));
-    noteColors.setColor(QPalette::WindowText, SystemColors::label(palette()));
-    m_note->setPalette(noteColors);
+    // A card of the window's colour with a hairline, so it stands out from
+    // the cells beneath.
+    m_note->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border: 1px solid %3; border-radius: 6px; }")
+                              .arg(palette().color(QPalette::Window).name(QColor::HexArgb),
+                                   SystemColors::label(palette()).name(QColor::HexArgb),
+                                   SystemColors::secondaryLabel(palette()).name(QColor::HexArgb)));
 }
 
 void DataGridContainerView::layoutMessage()
