@@ -10,7 +10,6 @@
 #include "Data/DataTableView.h"
 
 #include <QFontMetricsF>
-#include <QMenu>
 #include <QTimer>
 
 namespace vesk {
@@ -298,26 +297,6 @@ void DataGridController::sectionClicked(int column)
 {
     if (const std::optional<qint64> index = validModelIndex(qint64(column) - 1))
         m_model->cycleSort(*index);
-}
-
-void DataGridController::showHeaderMenu(int column, const QPoint &globalPosition)
-{
-    if (!m_headerMenu)
-        return;
-    if (QMenu *menu = m_headerMenu(column)) {
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(globalPosition);
-    }
-}
-
-void DataGridController::showCellMenu(int column, qint64 row, const QPoint &globalPosition)
-{
-    if (!m_cellMenu)
-        return;
-    if (QMenu *menu = m_cellMenu(column, row)) {
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(globalPosition);
-    }
 }
 
 } // namespace vesk

@@ -46,10 +46,6 @@ public:
         // The value as drawn: one line of at most 500 characters.
         QString display;
     };
-    // A menu for a table column (and a row, −1 for none), or null for none.
-    using CellMenu = std::function<QMenu *(int column, qint64 row)>;
-    using HeaderMenu = std::function<QMenu *(int column)>;
-
     static constexpr qreal dataMinimumWidth = 60;
     static constexpr qreal dataMaximumWidth = 4000;
     static constexpr qreal startWidthLimit = 320;
@@ -88,7 +84,12 @@ public:
     // Coalesced: the model hears the rows in view once per event-loop turn.
     void requestVisibleRowsUpdate();
     void showCellMenu(int column, qint64 row, const QPoint &globalPosition);
-    void setCellMenu(CellMenu menu) { m_cellMenu = std::move(menu); }
+    // The cell menu for a right-click at a table column and row (−1 for
+    // none), after tableClicked: "Copy" and "Copy as R vector" over the rows
+    // and column captured now. Null when there are no rows to act on.
+    QMenu *cellMenu(int column, qint64 row);
+    // The clicked row alone when it is not selected, else the selection.
+    QList<qint64> contextRows(qint64 clickedRow) const;
     static const QString &naText();
     // What assistive technology reads for a cell: its whole value, "NA" or
     // "Loading".
@@ -98,7 +99,19 @@ public:
     std::optional<DataHeaderItem> headerItem(int column) const;
     QString headerToolTip(int column) const;
     void showHeaderMenu(int column, const QPoint &globalPosition);
-    void setHeaderMenu(HeaderMenu menu) { m_headerMenu = std::move(menu); }
+    // The column menu of a table column: sorting, "Copy column name" and
+    // "Show column summary". Null for the row labels and past the last
+    // column.
+    QMenu *headerMenu(int column);
+
+    // ---- copying ----
+    // Edit › Copy: the selected rows, if any.
+    void copySelectedRows();
+    // The rows as tab-separated text, under both text types.
+    void copyRows(const QList<qint64> &rows);
+    // The column's values in those rows as an R vector, as plain text.
+    void copyVector(const QList<qint64> &rows, qint64 column);
+    static void writeToClipboard(const QString &text, bool tabular);
 
     // ---- widths ----
     qreal headerWidth(const DataColumnInfo &column) const;
@@ -135,6 +148,9 @@ private:
     void sectionHandleDoubleClicked(int column);
     void sectionClicked(int column);
     IndexRange visibleSample() const;
+    // A failed copy's sentence goes over the grid for a while; a cancelled
+    // copy says nothing.
+    void reportCopy(const DataCopyOutcome &outcome, const QString &failure);
 
     QPointer<DataGridModel> m_model;
     DataGridContainerView *m_container = nullptr;
@@ -148,8 +164,6 @@ private:
     bool m_visibleUpdatePending = false;
     qreal m_rowLabelWidth = rowLabelStartWidth;
     QMetaObject::Connection m_modelConnection;
-    CellMenu m_cellMenu;
-    HeaderMenu m_headerMenu;
 };
 
 } // namespace vesk

@@ -98,6 +98,12 @@ void DataTableView::clearSelection()
     changeSelection(DataRowSelection());
 }
 
+void DataTableView::copy()
+{
+    if (m_grid)
+        m_grid->copySelectedRows();
+}
+
 void DataTableView::selectAll()
 {
     DataRowSelection all = m_selection;
@@ -419,6 +425,11 @@ void DataTableView::keyPressEvent(QKeyEvent *event)
     }
     if (event->matches(QKeySequence::SelectAll)) {
         selectAll();
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
         event->accept();
         return;
     }

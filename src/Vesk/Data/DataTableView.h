@@ -54,6 +54,8 @@ public:
 public slots:
     // Edit › Select All and Ctrl+A.
     void selectAll();
+    // Edit › Copy and Ctrl+C: the selected rows as tab-separated text.
+    void copy();
 
 signals:
     // Scrolled or resized: other rows may be in view.

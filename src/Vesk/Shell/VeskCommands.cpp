@@ -16,6 +16,7 @@
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorSession.h"
 #include "Editor/VeskTextView.h"
+#include "Data/DataTableView.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
 #include "Views/FindBar/FindBar.h"
@@ -92,6 +93,9 @@ bool canPerform(const QWidget *focus, const EditItem &item)
             return writable && text->canPaste();
         return !text->document()->isEmpty();
     }
+    // The data grid copies its selected rows.
+    if (const auto *grid = qobject_cast<const DataTableView *>(focus); grid && name == "copy")
+        return !grid->selection().isEmpty();
     return hasSlot(focus, item.slot);
 }
 

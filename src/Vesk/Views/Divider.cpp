@@ -6,10 +6,15 @@
 
 namespace vesk {
 
-Divider::Divider(qreal opacity, QWidget *parent) : QWidget(parent), m_opacity(opacity)
+Divider::Divider(qreal opacity, QWidget *parent, Qt::Orientation orientation) : QWidget(parent), m_opacity(opacity)
 {
-    setFixedHeight(1);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    if (orientation == Qt::Horizontal) {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else {
+        setFixedWidth(1);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    }
 }
 
 void Divider::paintEvent(QPaintEvent *)

@@ -47,6 +47,9 @@ PaneEmptyState::PaneEmptyState(const QString &symbol, const QString &title, cons
     m_message->setFont(SystemFonts::system(12));
     // At most four lines.
     m_message->setMaximumHeight(QFontMetrics(m_message->font()).lineSpacing() * 4);
+    // A wrapping label's size hint is narrower than its text, and the
+    // centred column would give it only that: its second line was lost.
+    texts->setMinimumWidth(qMin(textWidth, QFontMetrics(m_message->font()).horizontalAdvance(message) + 2));
     textColumn->addWidget(m_message);
     column->addWidget(texts, 0, Qt::AlignHCenter);
 

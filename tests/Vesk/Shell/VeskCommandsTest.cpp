@@ -11,9 +11,15 @@
 #include "Views/FindBar/FindBar.h"
 
 #include "MenuTestTarget.h"
+#include "../Data/FakeDataSource.h"
+#include "Data/DataGridContainerView.h"
+#include "Data/DataGridController.h"
+#include "Data/DataGridModel.h"
+#include "Data/DataTableView.h"
 #include "../Screens.h"
 #include "App/ProposalReview.h"
 
+#include <QClipboard>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -356,6 +362,49 @@ TEST(VeskCommands, EditItemsGoToTheFocusedWidget)
     edit->popup(f.window().mapToGlobal(QPoint(10, 10)));
     EXPECT_TRUE(f.action("copy")->isEnabled());
     edit->hide();
+}
+
+TEST(VeskCommands, CopyReachesTheFocusedDataGridWhileRowsAreSelected)
+{
+    MenuFixture f;
+    FakeDataSource source;
+    source.rows = 20;
+    DataGridModel model(QStringLiteral("df"), QStringLiteral("df"), source);
+    auto *grid = new DataGridController(&model, &f.window());
+    f.window().setCentralWidget(grid->containerView());
+    f.activate();
+    const auto answer = [&] {
+        for (int turn = 0; turn < 10; ++turn) {
+            QCoreApplication::processEvents();
+            source.answerAll();
+        }
+    };
+    answer();
+    DataTableView &table = *grid->tableView();
+    table.setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == &table; }));
+    QMenu *edit = menuOf(f.action("editMenu"));
+    ASSERT_TRUE(edit);
+
+    edit->popup(f.window().mapToGlobal(QPoint(10, 10)));
+    EXPECT_FALSE(f.action("copy")->isEnabled()) << "no rows selected";
+    edit->hide();
+
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, table.cellRect(2, 1).center());
+    edit->popup(f.window().mapToGlobal(QPoint(10, 10)));
+    EXPECT_TRUE(f.action("copy")->isEnabled());
+    edit->hide();
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    f.action("copy")->trigger();
+    answer();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("a\tb\tc\nv1:p2c0\tv1:p2c1\tv1:p2c2"));
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, Qt::ShiftModifier, table.cellRect(3, 1).center());
+    QTest::keyClick(&table, Qt::Key_C, Qt::ControlModifier);
+    answer();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringLiteral("a\tb\tc\nv1:p2c0\tv1:p2c1\tv1:p2c2\nv1:p3c0\tv1:p3c1\tv1:p3c2"));
 }
 
 namespace {

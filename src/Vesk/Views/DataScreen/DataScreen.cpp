@@ -4,10 +4,25 @@
 #include "App/WorkspaceHooks.h"
 #include "Data/DataGridContainerView.h"
 #include "Data/DataGridController.h"
+#include "Data/DataGridModel.h"
 #include "Data/DataTableView.h"
 #include "Panes/DataDocument.h"
+#include "Support/Symbols.h"
+#include "Support/SystemColors.h"
+#include "Support/SystemFonts.h"
+#include "Support/WidgetInk.h"
+#include "Views/DataScreen/ColumnInspectorView.h"
+#include "Views/Divider.h"
+#include "Views/PaneEmptyState.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace vesk {
@@ -18,18 +33,194 @@ DataScreen::DataScreen(Workspace &workspace, std::shared_ptr<DataDocument> docum
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
-    m_body = new QHBoxLayout();
-    m_body->setContentsMargins(0, 0, 0, 0);
-    m_body->setSpacing(0);
-    m_column->addLayout(m_body, 1);
-    m_grid = new DataGridController(&m_document->model(), this);
-    m_body->addWidget(m_grid->containerView(), 1);
+
+    auto *toolbar = new QHBoxLayout();
+    toolbar->setContentsMargins(12, 8, 12, 8);
+    toolbar->setSpacing(10);
+    auto *heading = new QVBoxLayout();
+    heading->setContentsMargins(0, 0, 0, 0);
+    heading->setSpacing(1);
+    m_title = new QLabel(this);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(SystemFonts::system(13, QFont::DemiBold));
+    heading->addWidget(m_title);
+    m_summary = new QLabel(this);
+    m_summary->setTextFormat(Qt::PlainText);
+    m_summary->setFont(SystemFonts::system(11));
+    heading->addWidget(m_summary);
+    toolbar->addLayout(heading);
+    toolbar->addStretch(1);
+    m_filter = new QLineEdit(this);
+    m_filter->setPlaceholderText(QStringLiteral("Filter rows"));
+    m_filter->setMaximumWidth(filterWidth);
+    m_filter->setMinimumWidth(120);
+    m_filter->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_filter->setAccessibleName(QStringLiteral("Filter rows"));
+    toolbar->addWidget(m_filter, 1);
+    m_describeSlot = new QHBoxLayout();
+    m_describeSlot->setContentsMargins(0, 0, 0, 0);
+    toolbar->addLayout(m_describeSlot);
+    m_reload = new QToolButton(this);
+    m_reload->setObjectName(QStringLiteral("reload"));
+    m_reload->setAutoRaise(true);
+    m_reload->setFixedSize(24, 24);
+    m_reload->setIconSize(QSize(15, 15));
+    m_reload->setToolTip(QStringLiteral("Reload"));
+    m_reload->setAccessibleName(QStringLiteral("Reload"));
+    toolbar->addWidget(m_reload);
+    m_column->addLayout(toolbar);
+    m_column->addWidget(new Divider(1, this));
+
+    m_body = new QWidget(this);
+    m_bodyRow = new QHBoxLayout(m_body);
+    m_bodyRow->setContentsMargins(0, 0, 0, 0);
+    m_bodyRow->setSpacing(0);
+    m_grid = new DataGridController(&m_document->model(), m_body);
+    m_bodyRow->addWidget(m_grid->containerView(), 1);
+    m_inspectorDivider = new Divider(1, m_body, Qt::Vertical);
+    m_bodyRow->addWidget(m_inspectorDivider);
+    m_inspectorArea = new QScrollArea(m_body);
+    m_inspectorArea->setFixedWidth(inspectorWidth);
+    m_inspectorArea->setFrameShape(QFrame::NoFrame);
+    m_inspectorArea->setWidgetResizable(true);
+    m_inspectorArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_inspectorArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_bodyRow->addWidget(m_inspectorArea);
+    m_inspectorDivider->hide();
+    m_inspectorArea->hide();
+    m_column->addWidget(m_body, 1);
     setFocusProxy(m_grid->tableView());
+
+    DataGridModel &data = model();
+    connect(m_document.get(), &DataDocument::titleChanged, this, &DataScreen::updateTitle);
+    connect(&data, &DataGridModel::totalRowsChanged, this, &DataScreen::updateSummary);
+    connect(&data, &DataGridModel::filteredRowsChanged, this, &DataScreen::updateSummary);
+    connect(&data, &DataGridModel::columnsChanged, this, &DataScreen::updateSummary);
+    connect(&data, &DataGridModel::filterChanged, this, &DataScreen::updateFilter);
+    connect(&data, &DataGridModel::errorChanged, this, &DataScreen::updateContent);
+    connect(&data, &DataGridModel::selectedColumnChanged, this, &DataScreen::updateInspector);
+    connect(&data, &DataGridModel::profilesChanged, this, &DataScreen::updateInspector);
+    connect(&data, &DataGridModel::columnsChanged, this, &DataScreen::updateInspector);
+    connect(m_filter, &QLineEdit::textChanged, this, [this](const QString &text) { model().setFilter(text); });
+    connect(m_reload, &QToolButton::clicked, this, [this] { model().reload(); });
+
+    updateTitle();
+    updateSummary();
+    updateFilter();
+    updateContent();
+    paintInk();
+}
+
+DataGridModel &DataScreen::model() const
+{
+    return m_document->model();
 }
 
 DataGridController &DataScreen::grid() const
 {
     return *m_grid;
+}
+
+ColumnInspectorView *DataScreen::inspector() const
+{
+    return m_inspector && m_inspectorArea->isVisibleTo(this) && m_body->isVisibleTo(this) ? m_inspector.data() : nullptr;
+}
+
+PaneEmptyState *DataScreen::problemState() const
+{
+    return m_problem;
+}
+
+bool DataScreen::showsGrid() const
+{
+    return m_body->isVisibleTo(this);
+}
+
+QString DataScreen::summaryText(qint64 totalRows, qint64 filteredRows, qsizetype columns, const QLocale &locale)
+{
+    QString text;
+    if (filteredRows != totalRows)
+        text = locale.toString(qlonglong(filteredRows)) + QStringLiteral(" of ");
+    return text + locale.toString(qlonglong(totalRows)) + QStringLiteral(" rows \u00B7 ") + QString::number(columns) +
+           QStringLiteral(" columns");
+}
+
+void DataScreen::updateTitle()
+{
+    m_title->setText(m_document->title());
+}
+
+void DataScreen::updateSummary()
+{
+    const DataGridModel &data = model();
+    m_summary->setText(summaryText(data.totalRows(), data.filteredRows(), data.columns().size()));
+}
+
+void DataScreen::updateFilter()
+{
+    if (m_filter->text() == model().filter())
+        return;
+    const QSignalBlocker blocker(m_filter);
+    m_filter->setText(model().filter());
+}
+
+void DataScreen::updateContent()
+{
+    const std::optional<QString> &error = model().error();
+    if (error) {
+        // The message can change while the problem shows: a new state.
+        delete m_problem;
+        m_problem = new PaneEmptyState(QStringLiteral("tablecells.badge.ellipsis"), QStringLiteral("Can\u2019t show this data"),
+                                       *error, {}, this);
+        m_body->hide();
+        m_column->addWidget(m_problem, 1);
+        return;
+    }
+    delete m_problem;
+    m_body->show();
+    updateInspector();
+}
+
+void DataScreen::updateInspector()
+{
+    const DataGridModel &data = model();
+    const std::optional<qint64> &selected = data.selectedColumn();
+    const ColumnProfile *profile = selected ? data.profile(*selected) : nullptr;
+    if (!profile) {
+        m_inspectorDivider->hide();
+        m_inspectorArea->hide();
+        delete m_inspector;
+        return;
+    }
+    if (!m_inspector || m_inspector->profile() != *profile) {
+        auto *page = new QWidget();
+        auto *padding = new QVBoxLayout(page);
+        padding->setContentsMargins(inspectorPadding, inspectorPadding, inspectorPadding, inspectorPadding);
+        m_inspector = new ColumnInspectorView(*profile, page);
+        padding->addWidget(m_inspector);
+        const int scrolled = m_inspectorArea->verticalScrollBar() ? m_inspectorArea->verticalScrollBar()->value() : 0;
+        const bool sameColumn = m_inspectorArea->widget() && m_inspectorArea->property("column") == QVariant(qlonglong(*selected));
+        m_inspectorArea->setWidget(page);
+        m_inspectorArea->setProperty("column", qlonglong(*selected));
+        if (sameColumn)
+            m_inspectorArea->verticalScrollBar()->setValue(scrolled);
+    }
+    m_inspectorDivider->show();
+    m_inspectorArea->show();
+}
+
+void DataScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_reload)
+        paintInk();
+}
+
+void DataScreen::paintInk()
+{
+    m_reload->setIcon(Symbols::icon(QStringLiteral("arrow.clockwise"), SystemColors::label(palette()), 15));
+    WidgetInk::setTextColor(m_title, SystemColors::label(palette()));
+    WidgetInk::setTextColor(m_summary, SystemColors::secondaryLabel(palette()));
 }
 
 void DataScreen::install(WorkspaceHooks &hooks)
