@@ -155,6 +155,15 @@ public:
     void setShowSidebar(bool show);
     // Selects the tab in the navigator and shows the column.
     void showNavigatorTab(NavigatorTab tab);
+    // Whether the Workspace tab shows the object map rather than the list.
+    bool workspaceShowsMap() const { return m_workspaceShowsMap; }
+    void setWorkspaceShowsMap(bool map);
+
+    // ---- lineage over the listing (WorkspaceLineage.cpp) ----
+    // What the first object named `name` was made from; empty when none.
+    QStringList inputs(const QString &name) const;
+    // The objects made from `name`, in listing order.
+    QStringList dependents(const QString &name) const;
 
     const QString &consoleInput() const { return m_consoleInput; }
     void setConsoleInput(const QString &text);
@@ -313,6 +322,11 @@ public:
 
 signals:
     void environmentChanged();
+    // Before environmentChanged: the listing was replaced as a whole, or
+    // the session's changes were applied to it in place.
+    void environmentReplaced();
+    void environmentChangesApplied(const QList<REnvChange> &changes);
+    void workspaceShowsMapChanged();
     void workingDirectoryChanged();
     void attachedPackagesChanged();
     void projectURLChanged();
@@ -387,6 +401,7 @@ private:
         QString filter;
         bool show = true;
     } m_navigator;
+    bool m_workspaceShowsMap = false;
     QString m_consoleInput;
     bool m_consoleAskMode = false;
     std::optional<QString> m_startupProblem;

@@ -15,7 +15,7 @@ class Workspace;
 // The bar under the navigator's Files, Workspace and Find panes: the Add
 // menu (new scripts from templates, opening files and folders), the one
 // filter text of those tabs, and the tab's own tail: the files actions on
-// the Files tab.
+// the Files tab, the list/map toggle on the Workspace tab.
 class NavigatorFilterBar : public QWidget {
     Q_OBJECT
 public:
