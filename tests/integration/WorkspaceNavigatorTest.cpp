@@ -35,6 +35,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
 
@@ -168,7 +169,16 @@ TEST(WorkspaceNavigator, GroupsBadgesFilterAndOpening)
     navigator.list()->setCurrentIndex(model.indexOf(QStringLiteral("df")));
     QTest::keyClick(navigator.list(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return t.selectedData() == QStringLiteral("df|df"); }));
-    QTest::mouseDClick(viewport, Qt::LeftButton, {}, navigator.list()->visualRect(model.indexOf(QStringLiteral("f"))).center());
+    QSignalSpy doubleClicks(navigator.list(), &QTreeView::doubleClicked);
+    // A tree view takes a double click only after a press on the same
+    // row, which QTest::mouseDClick does not give it.
+    const QPoint onF = navigator.list()->visualRect(model.indexOf(QStringLiteral("f"))).center();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, onF);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, onF, viewport->mapToGlobal(onF), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(viewport, &twice);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, onF);
+    ASSERT_EQ(doubleClicks.count(), 1);
     EXPECT_TRUE(t.output(QStringLiteral("f")).contains(QStringLiteral("function(x) x")));
 
     // A name that is not syntactic goes to R in backquotes.
@@ -220,7 +230,11 @@ TEST(WorkspaceNavigator, ObjectMenuPerKind)
     ObjectMenu function(t.w(), object(QStringLiteral("f")));
     item(function, QStringLiteral("Debug Next Call"))->trigger();
     t.ran(QStringLiteral("debugonce(f)"));
-    EXPECT_TRUE(t.run(QStringLiteral("isdebugged(f)")).output.contains(QStringLiteral("TRUE")));
+    // R 4.2's isdebugged() does not see debugonce(); the next call stops.
+    t.w().run(QStringLiteral("f(1)"), ExecOrigin::console(), std::nullopt, 1);
+    ASSERT_TRUE(waitUntil([&] { return t.w().session().status().kind() == RSession::Status::Kind::Debugging; }, 60000));
+    t.w().debugger().sendDebuggerCommand(QStringLiteral("Q"));
+    ASSERT_TRUE(t.idle());
     ObjectMenu odd(t.w(), object(QStringLiteral("my data")));
     item(odd, QStringLiteral("Copy Name"))->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("my data"));
@@ -404,18 +418,18 @@ TEST(WorkspaceNavigatorScreens, ObjectsOfEveryKindFocusedExpandedAndTheMenu)
     ASSERT_NE(pane, nullptr);
     WorkspaceNavigator *navigator = pane->list();
     ASSERT_NE(navigator, nullptr);
+    QCoreApplication::processEvents();
     navigator->list()->setExpanded(navigator->model()->indexOf(QStringLiteral("cars2")), true);
     moveTo(navigator->list()->viewport(),
            navigator->list()->visualRect(navigator->model()->indexOf(QStringLiteral("fit"))).center());
     ASSERT_EQ(t.w().viewState().focusedObject(), QStringLiteral("fit"));
+    test::inBothAppearances([&](const QString &suffix) { test::saveScreen(view, QStringLiteral("workspace-navigator") + suffix); });
     ObjectMenu *menu = navigator->menuAt(navigator->model()->indexOf(QStringLiteral("cars2")));
     ASSERT_NE(menu, nullptr);
     test::inBothAppearances([&](const QString &suffix) {
-        test::saveScreen(view, QStringLiteral("workspace-navigator") + suffix);
-        menu->popup(view.mapToGlobal(QPoint(40, 80)));
-        QCoreApplication::processEvents();
+        menu->ensurePolished();
+        menu->adjustSize();
         test::saveScreen(*menu, QStringLiteral("object-menu") + suffix);
-        menu->hide();
     });
     t.w().setWorkspaceShowsMap(true);
     t.w().viewState().setFocusedObject(std::nullopt);

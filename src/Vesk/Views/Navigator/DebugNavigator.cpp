@@ -8,10 +8,12 @@
 #include "Views/Navigator/DebugVariableRow.h"
 #include "Views/PaneEmptyState.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vesk {
@@ -36,6 +38,14 @@ DebugNavigator::DebugNavigator(Workspace &workspace, QWidget *parent) : QWidget(
     connect(&workspace.debugger(), &DebuggerState::debugOnErrorChanged, this, &DebugNavigator::updateSuggestion);
     updateSuggestion();
     rebuild();
+}
+
+void DebugNavigator::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The section titles take their colour from the palette when made.
+    if (event->type() == QEvent::PaletteChange && m_content)
+        QTimer::singleShot(0, this, &DebugNavigator::rebuild);
 }
 
 bool DebugNavigator::showsStack() const { return m_stack->currentWidget() == m_scroll; }

@@ -33,6 +33,9 @@ public:
     QList<DebugVariableRow *> variableRows() const { return m_variables; }
     QList<QLabel *> sectionTitles() const { return m_titles; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void rebuild();
     void updateSuggestion();

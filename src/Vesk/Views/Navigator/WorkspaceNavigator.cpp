@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -49,6 +50,7 @@ WorkspaceNavigator::WorkspaceNavigator(Workspace &workspace, QWidget *parent) : 
     m_emptyLine->setContentsMargins(14, 10, 14, 10);
     m_emptyLine->setWordWrap(true);
     m_emptyLine->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_emptyLine->setStyleSheet(QStringLiteral("color: %1;").arg(SystemColors::secondaryLabel(palette()).name()));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -103,11 +105,19 @@ void WorkspaceNavigator::showEmptyLine()
                          || kind == Kind::WaitingForInput;
     m_emptyLine->setText(running ? QStringLiteral("Objects you create appear here.")
                                  : QStringLiteral("R is not running."));
-    QPalette palette = m_emptyLine->palette();
-    palette.setColor(QPalette::WindowText, SystemColors::secondaryLabel(this->palette()));
-    m_emptyLine->setPalette(palette);
     m_emptyLine->setVisible(empty);
     m_list->setVisible(!empty);
+}
+
+void WorkspaceNavigator::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // After the palette has reached every widget: setting one while it
+    // travels would stop it short.
+    if (event->type() == QEvent::PaletteChange && m_emptyLine)
+        QTimer::singleShot(0, this, [this] {
+            m_emptyLine->setStyleSheet(QStringLiteral("color: %1;").arg(SystemColors::secondaryLabel(palette()).name()));
+        });
 }
 
 void WorkspaceNavigator::relationsChanged()

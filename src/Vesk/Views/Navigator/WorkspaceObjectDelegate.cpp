@@ -59,11 +59,10 @@ void WorkspaceObjectDelegate::paint(QPainter *painter, const QStyleOptionViewIte
     const QRect rect = option.rect;
     switch (model->rowKind(index)) {
     case WorkspaceObjectModel::RowKind::Group: {
-        // The header starts at the column's edge, left of the rows' indent.
         const QFont font = SystemFonts::system(11, QFont::DemiBold);
         painter->setFont(font);
         painter->setPen(SystemColors::secondaryLabel(palette));
-        painter->drawText(QRect(std::min(rect.left(), 10), rect.top() + 4, rect.width(), rect.height() - 4),
+        painter->drawText(QRect(rect.left() + 10, rect.top() + 4, std::max(0, rect.width() - 10), rect.height() - 4),
                           Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, model->groupTitle(index));
         break;
     }

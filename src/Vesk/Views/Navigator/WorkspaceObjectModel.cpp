@@ -102,6 +102,12 @@ int WorkspaceObjectModel::rowIn(const Group &group, const QString &name) const
 
 void WorkspaceObjectModel::apply(const QList<REnvObject> &environment, const QList<REnvChange> &changes)
 {
+    // A command that remade hundreds of objects costs the view less as one
+    // new listing than as hundreds of row moves.
+    if (changes.size() > bulkChanges) {
+        reset(environment, m_filter);
+        return;
+    }
     // Removals and replacements first; insertions then take their rows
     // from one walk over the new listing.
     QHash<QString, const REnvObject *> inserts;

@@ -18,11 +18,14 @@ namespace vesk {
 // that are not empty, as section rows; their objects in listing order,
 // narrowed to names that contain the filter; and a data object's columns
 // as its children. Follows the listing's changes row by row; only a new
-// listing or a new filter resets it.
+// listing, a new filter or hundreds of changes at once reset it.
 class WorkspaceObjectModel : public QAbstractItemModel {
     Q_OBJECT
 public:
     enum class RowKind { Group, Object, Column };
+
+    // More changes than this at once reset the model instead.
+    static constexpr qsizetype bulkChanges = 256;
 
     explicit WorkspaceObjectModel(QObject *parent = nullptr);
     ~WorkspaceObjectModel() override;
