@@ -178,6 +178,93 @@ local({
         as.numeric(utils::object.size(x))
     }
 
+    # What each object of the global environment was made from: for every
+    # name that a top-level assignment made, the names of the global objects
+    # its code read. Names only, never values (see above).
+    lineage <- new.env(hash = TRUE, parent = emptyenv())
+    # The names the command's assignments made; their listing entries are
+    # sent again even when their values look the same.
+    state$assigned <- character()
+
+    assignmentHeads <- c("<-", "=", "<<-")
+    # The name an assignment's left side binds: its innermost symbol, so that
+    # df$z and names(df)[2] bind df.
+    assignTarget <- function(lhs) {
+        while (is.call(lhs)) {
+            if (length(lhs) < 2L) return(NULL)
+            lhs <- lhs[[2L]]
+        }
+        if (is.symbol(lhs)) return(as.character(lhs))
+        if (is.character(lhs) && length(lhs) == 1L && !is.na(lhs)) return(lhs)
+        NULL
+    }
+    # The symbols an expression reads, first appearance first, without the
+    # members after $ and @, the arguments of :: and :::, quoted code and
+    # function definitions, none of which read a binding.
+    readNames <- function(e) {
+        out <- character()
+        walk <- function(e) {
+            if (is.symbol(e)) {
+                text <- as.character(e)
+                if (nzchar(text)) out <<- c(out, text)
+                return(invisible())
+            }
+            if (!is.call(e)) return(invisible())
+            head <- e[[1L]]
+            if (is.symbol(head)) {
+                h <- as.character(head)
+                if (h %in% c("::", ":::", "quote", "function")) return(invisible())
+                if (h == "$" || h == "@") {
+                    if (length(e) >= 2L) walk(e[[2L]])
+                    return(invisible())
+                }
+            }
+            for (i in seq_along(e)) {
+                # A missing argument, as in x[, 1].
+                if (identical(e[[i]], quote(expr = ))) next
+                walk(e[[i]])
+            }
+            invisible()
+        }
+        walk(e)
+        unique(out)
+    }
+    # For an assignment at the top level: its target and the global objects
+    # it reads, taken before it runs. NULL for any other expression.
+    assignmentOf <- function(expr) {
+        if (!is.call(expr) || length(expr) != 3L || !is.symbol(expr[[1L]]) ||
+            !(as.character(expr[[1L]]) %in% assignmentHeads))
+            return(NULL)
+        target <- assignTarget(expr[[2L]])
+        if (is.null(target)) return(NULL)
+        # A left side that is more than a name reads the target and its
+        # index expressions.
+        lhs <- if (is.call(expr[[2L]])) readNames(expr[[2L]]) else character()
+        read <- unique(c(readNames(expr[[3L]]), lhs))
+        # exists() reads no value, not even an active binding's.
+        bound <- read[vapply(read, exists, NA, envir = globalenv(), inherits = FALSE, USE.NAMES = FALSE)]
+        list(target = target, inputs = bound[bound != target], self = target %in% read)
+    }
+    # After the assignment ran: a target that read itself keeps its earlier
+    # inputs and adds the new ones.
+    keepLineage <- function(assignment) {
+        target <- assignment$target
+        inputs <- assignment$inputs
+        if (assignment$self) inputs <- unique(c(lineage[[target]], inputs))
+        if (length(inputs)) assign(target, inputs, envir = lineage)
+        else if (exists(target, envir = lineage, inherits = FALSE)) rm(list = target, envir = lineage)
+        state$assigned <- c(state$assigned, target)
+    }
+    # Names that left the global environment lose their lineage.
+    forgetLineage <- function(names) {
+        kept <- ls(lineage, all.names = TRUE, sorted = FALSE)
+        if (length(kept) == 0L) return(invisible())
+        gone <- kept[is.na(match(kept, names))]
+        if (length(gone)) rm(list = gone, envir = lineage)
+        invisible()
+    }
+    fromOf <- function(name, env) if (identical(env, globalenv())) lineage[[name]] else NULL
+
     describe <- function(name, env) {
         if (bindingIsActive(name, env))
             return(list(name = u(name), kind = u("other"), class = character()))
@@ -209,6 +296,8 @@ local({
         )
         d <- dim(x)
         if (!is.null(d)) entry$dim <- as.numeric(d)
+        from <- fromOf(name, env)
+        if (!is.null(from)) entry$from <- as.character(from)
         if (is.data.frame(x)) {
             # Column by column: lapply() would copy the data frame's list.
             columns <- vector("list", length(x))
@@ -543,6 +632,15 @@ local({
     classOfType <- c(double = "numeric", integer = "integer", logical = "logical", complex = "complex",
                      character = "character", raw = "raw")
     objectSize <- function(x) as.numeric(utils::object.size(x))
+    # The "from" member of each fast description, empty without a lineage.
+    fromTexts <- function(names, env) {
+        out <- character(length(names))
+        if (!identical(env, globalenv()) || length(ls(lineage, all.names = TRUE, sorted = FALSE)) == 0L)
+            return(out)
+        has <- which(vapply(names, exists, NA, envir = lineage, inherits = FALSE, USE.NAMES = FALSE))
+        for (i in has) out[i] <- paste0(",\"from\":", toJSON(as.character(lineage[[names[i]]])))
+        out
+    }
     describeEach <- function(names, env, active) {
         texts <- character(length(names))
         values <- NULL
@@ -594,7 +692,7 @@ local({
         texts[fast] <- paste0("{\"name\":", jsonElements(names[fast]), ",\"kind\":\"value\",\"class\":[\"",
                               classOfType[type], "\"],\"type\":\"", type, "\",\"size\":", jsonElements(bytes),
                               ",\"length\":", jsonElements(as.numeric(size)), ",\"summary\":",
-                              jsonElements(summary), "}")
+                              jsonElements(summary), fromTexts(names[fast], env), "}")
         texts
     }
 
@@ -714,6 +812,10 @@ local({
             if (!identical(packages, listing$packages) || any(touched %in% functions))
                 changed <- changed | keys$classed
         }
+        # An assignment may give an object new inputs and a value that looks
+        # the same.
+        if (length(state$assigned) && identical(env, globalenv()))
+            changed <- changed | names %in% state$assigned
         described <- names[changed]
         texts <- describeEach(described, env, keys$active[changed])
         previous <- if (fresh || length(described) == 0L) rep(NA_character_, length(described))
@@ -754,6 +856,8 @@ local({
             names(texts) <- update$described
             list2env(texts, json)
         }
+        if (!identical(update$names, listing$names) || update$fresh) forgetLineage(update$names)
+        state$assigned <- character()
         listing$json <- json
         listing$shared <- TRUE
         listing$revision <- update$revision
@@ -889,7 +993,12 @@ local({
     # the frame is left, so that a value just assigned can still be changed
     # in place (see the objects section).
     runOne <- function(expr) {
+        assignment <- NULL
         tryCatch({
+            assignment <- assignmentOf(expr)
+            NULL
+        }, error = returnNull)
+        outcome <- tryCatch({
             withCallingHandlers({
                 result <- withVisible(evalTop(expr))
                 if (result$visible) printValue(result$value)
@@ -898,6 +1007,8 @@ local({
             }, message = onMessage, warning = onWarning, error = onError)
             "ok"
         }, error = errorOutcome, interrupt = interruptOutcome)
+        if (outcome == "ok" && !is.null(assignment)) keepLineage(assignment)
+        outcome
     }
 
     runCode <- function(code, file, line) {

@@ -293,3 +293,78 @@ TEST(Workspace, EnvironmentAndChangeChipsMatchAFreshListing)
     }
     EXPECT_TRUE(w.workspace->attachedPackages().contains(QStringLiteral("tools")));
 }
+
+namespace {
+
+std::optional<QStringList> fromOf(const QList<REnvObject> &listing, const QString &name)
+{
+    for (const REnvObject &object : listing) {
+        if (object.name == name)
+            return object.from.value_or(QStringList());
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TEST(Workspace, AssignmentsRecordWhatEachObjectWasMadeFrom)
+{
+    LiveWorkspace w;
+    w.workspace->startR(false);
+    ASSERT_TRUE(w.idle());
+    // Which objects each state event sent as changed, and whether it was a
+    // delta rather than a whole listing.
+    QStringList changedNames;
+    bool delta = false;
+    QObject owner;
+    w.workspace->routeEvents(SessionEvent::Kind::State, &owner, [&](const SessionEvent &event) {
+        const auto &state = std::get<SessionEvent::State>(event.value());
+        delta = state.changes.has_value();
+        changedNames.clear();
+        for (const REnvChange &change : state.changes.value_or(QList<REnvChange>()))
+            changedNames.append(change.name());
+    });
+    struct Step {
+        const char *name;
+        QString code;
+        QString object;
+        // Absent: the object is not in the listing.
+        std::optional<QStringList> from;
+    };
+    const QStringList none;
+    const Step steps[] = {
+        {"made from nothing", QStringLiteral("df <- data.frame(a = 1:3)"), QStringLiteral("df"), none},
+        {"one input stays an array", QStringLiteral("m <- lm(a ~ 1, df)"), QStringLiteral("m"),
+         QStringList{QStringLiteral("df")}},
+        {"a function's body reads nothing", QStringLiteral("y <- 5; f <- function(x) x + y"), QStringLiteral("f"), none},
+        {"a member assignment adds its inputs", QStringLiteral("w <- 2; df$z <- w * 2"), QStringLiteral("df"),
+         QStringList{QStringLiteral("w")}},
+        {"members, namespaces and quotes read nothing",
+         QStringLiteral("q <- list(df = 1); r <- q$df + stats::sd(1:2) + length(quote(w))"), QStringLiteral("r"),
+         QStringList{QStringLiteral("q")}},
+        {"first source", QStringLiteral("a <- c(1, 2); b <- c(1, 2); y <- a"), QStringLiteral("y"),
+         QStringList{QStringLiteral("a")}},
+        {"same value, new source", QStringLiteral("y <- b"), QStringLiteral("y"), QStringList{QStringLiteral("b")}},
+        {"removed", QStringLiteral("rm(df)"), QStringLiteral("df"), std::nullopt},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(w.run(step.code).ok);
+        EXPECT_EQ(fromOf(w.workspace->environment(), step.object), step.from);
+        EXPECT_EQ(w.workspace->environment(), freshListing(w));
+        if (QLatin1String(step.name) == QLatin1String("same value, new source")) {
+            EXPECT_TRUE(delta);
+            EXPECT_EQ(changedNames, QStringList{QStringLiteral("y")});
+        }
+    }
+    // The removed input is still named by what was made from it.
+    EXPECT_EQ(fromOf(w.workspace->environment(), QStringLiteral("m")), QStringList{QStringLiteral("df")});
+    // A name made again has no old lineage.
+    ASSERT_TRUE(w.run(QStringLiteral("df <- 1")).ok);
+    EXPECT_EQ(fromOf(w.workspace->environment(), QStringLiteral("df")), none);
+    // Several bare vectors at once take the vectorised descriptions.
+    ASSERT_TRUE(w.run(QStringLiteral("for (i in 1:9) assign(paste0('v', i), i); v10 <- v1 + v2")).ok);
+    EXPECT_EQ(fromOf(w.workspace->environment(), QStringLiteral("v10")),
+              (QStringList{QStringLiteral("v1"), QStringLiteral("v2")}));
+    EXPECT_EQ(w.workspace->environment(), freshListing(w));
+}

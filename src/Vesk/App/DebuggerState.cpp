@@ -47,6 +47,9 @@ void DebuggerState::syncDebugState()
         if (m_lastDebugLevel == level && m_debug)
             return;
         m_lastDebugLevel = level;
+        // Entering the debugger brings its navigator tab forward, once.
+        if (!m_debug)
+            m_workspace.showNavigatorTab(NavigatorTab::Debug);
         DebugState debug = m_debug.value_or(DebugState{});
         debug.level = level;
         setDebug(debug);

@@ -191,7 +191,11 @@ void Workspace::showNavigatorTab(NavigatorTab tab)
 }
 void Workspace::setEnvironment(const QList<REnvObject> &environment)
 {
-    assignProperty(this, m_environment, environment, &Workspace::environmentChanged);
+    if (m_environment == environment)
+        return;
+    m_environment = environment;
+    emit environmentReplaced();
+    emit environmentChanged();
 }
 
 void Workspace::setWorkingDirectory(const QString &path)
@@ -281,8 +285,10 @@ void Workspace::handle(const SessionEvent &event)
                 // change would copy all of it.
                 if (!follows)
                     setEnvironment(payload.state.env);
-                else if (!payload.changes->isEmpty() && REnvChange::apply(m_environment, *payload.changes))
+                else if (!payload.changes->isEmpty() && REnvChange::apply(m_environment, *payload.changes)) {
+                    emit environmentChangesApplied(*payload.changes);
                     emit environmentChanged();
+                }
                 else if (!payload.changes->isEmpty())
                     setEnvironment(payload.state.env);
                 m_environmentFollowsSession = true;

@@ -163,6 +163,15 @@ public:
     // `replace`; the selected script's one-line selection becomes the query
     // (WorkspaceFind.cpp).
     void showFindInFiles(bool replace);
+    // Whether the Workspace tab shows the object map rather than the list.
+    bool workspaceShowsMap() const { return m_workspaceShowsMap; }
+    void setWorkspaceShowsMap(bool map);
+
+    // ---- lineage over the listing (WorkspaceLineage.cpp) ----
+    // What the first object named `name` was made from; empty when none.
+    QStringList inputs(const QString &name) const;
+    // The objects made from `name`, in listing order.
+    QStringList dependents(const QString &name) const;
 
     const QString &consoleInput() const { return m_consoleInput; }
     void setConsoleInput(const QString &text);
@@ -337,6 +346,11 @@ public:
 
 signals:
     void environmentChanged();
+    // Before environmentChanged: the listing was replaced as a whole, or
+    // the session's changes were applied to it in place.
+    void environmentReplaced();
+    void environmentChangesApplied(const QList<REnvChange> &changes);
+    void workspaceShowsMapChanged();
     void workingDirectoryChanged();
     void attachedPackagesChanged();
     void projectURLChanged();
@@ -413,6 +427,7 @@ private:
         QString filter;
         bool show = true;
     } m_navigator;
+    bool m_workspaceShowsMap = false;
     QString m_consoleInput;
     bool m_consoleAskMode = false;
     std::optional<QString> m_startupProblem;

@@ -50,36 +50,16 @@ void FlowLayout::setSpacing(int spacing)
 
 QList<FlowLayout::Row> FlowLayout::arrange(int width) const
 {
-    QList<Row> rows;
-    Row current;
-    for (int i = 0; i < m_items.size(); ++i) {
-        const QLayoutItem *item = m_items[i];
-        if (item->isEmpty())
-            continue;
-        const QSize size = item->sizeHint();
-        const int candidate = current.indices.isEmpty() ? size.width() : current.width + m_spacing + size.width();
-        if (width < 0 || candidate <= width) {
-            current.width = candidate;
-        } else if (!current.indices.isEmpty()) {
-            rows.append(current);
-            current = Row{{}, size.width(), 0};
-        } else {
-            current.width = size.width();
-        }
-        current.height = qMax(current.height, size.height());
-        current.indices.append(i);
-    }
-    if (!current.indices.isEmpty())
-        rows.append(current);
-    return rows;
+    QList<QSize> sizes;
+    sizes.reserve(m_items.size());
+    for (const QLayoutItem *item : m_items)
+        sizes.append(item->isEmpty() ? QSize() : item->sizeHint());
+    return FlowRows::arrange(sizes, width, m_spacing);
 }
 
 int FlowLayout::rowsHeight(const QList<Row> &rows, int spacing)
 {
-    int height = 0;
-    for (const Row &row : rows)
-        height += row.height;
-    return rows.isEmpty() ? 0 : height + spacing * int(rows.size() - 1);
+    return FlowRows::height(rows, spacing);
 }
 
 int FlowLayout::heightForWidth(int width) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Views/FlowRows.h"
+
 #include <QLayout>
 #include <QList>
 
@@ -38,11 +40,7 @@ public:
     void setGeometry(const QRect &rect) override;
 
 private:
-    struct Row {
-        QList<int> indices;
-        int width = 0;
-        int height = 0;
-    };
+    using Row = FlowRows::Row;
     // Rows for a content width; a negative width puts everything in one row.
     QList<Row> arrange(int width) const;
     static int rowsHeight(const QList<Row> &rows, int spacing);

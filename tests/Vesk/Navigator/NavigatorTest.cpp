@@ -264,11 +264,19 @@ TEST(NavigatorShell, TabBarFilterBarAndTheirMenus)
     NavigatorView view(*p.workspace);
     view.resize(250, 500);
     view.show();
-    // A new window starts on Workspace, whose pane is not there yet.
+    // A new window starts on Workspace.
     EXPECT_EQ(p.workspace->navigatorTab(), NavigatorTab::Workspace);
+    EXPECT_EQ(view.paneTab(), NavigatorTab::Workspace);
+    const QList<NavigatorTabButton *> &buttons = view.tabBar()->buttons();
+    ASSERT_GE(buttons.size(), 3);
+    EXPECT_EQ(buttons[1]->tab(), NavigatorTab::Workspace);
+    EXPECT_TRUE(buttons[1]->isSelected());
+    EXPECT_FALSE(buttons[0]->isSelected());
+    EXPECT_EQ(view.filterBar()->tail()->objectName(),
+              QStringLiteral("workspaceMapToggle"));
+    QTest::mouseClick(buttons[0], Qt::LeftButton);
     EXPECT_EQ(view.paneTab(), NavigatorTab::Files);
     ASSERT_NE(qobject_cast<FilesNavigator *>(view.pane()), nullptr);
-    const QList<NavigatorTabButton *> &buttons = view.tabBar()->buttons();
     ASSERT_EQ(buttons.size(), NavigatorPanes::tabs().size());
     EXPECT_TRUE(buttons[0]->isSelected());
     EXPECT_EQ(buttons[0]->symbolName(), QStringLiteral("folder.fill"));
@@ -346,6 +354,12 @@ TEST(NavigatorShell, TheColumnInTheWindowWithItsMenuItemsAndPaletteRows)
     ASSERT_GT(sidebar, 0);
     EXPECT_EQ(items.at(sidebar - 1), QStringLiteral("-"));
     EXPECT_EQ(items.at(sidebar + 1), QStringLiteral("Files"));
+    QTest::keyClick(window.get(), Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(workspace.navigatorTab(), NavigatorTab::Workspace);
+    QTest::keyClick(window.get(), Qt::Key_5, Qt::ControlModifier);
+    EXPECT_EQ(workspace.navigatorTab(), NavigatorTab::Debug);
+    EXPECT_TRUE(items.contains(QStringLiteral("Workspace")));
+    EXPECT_TRUE(items.contains(QStringLiteral("Debugger")));
     QTest::keyClick(window.get(), Qt::Key_1, Qt::ControlModifier);
     EXPECT_EQ(workspace.navigatorTab(), NavigatorTab::Files);
 
@@ -382,6 +396,8 @@ TEST(NavigatorShell, ActivationChecksTheDiskThenRefreshesTheOpenFolders)
     kit.mkdir(QStringLiteral("live/sub"));
     WorkspaceWindow *window = app.launch({project});
     ASSERT_TRUE(waitUntil([&] { return window->hasStarted(); }));
+    // The file list roots the tree.
+    window->workspace().setNavigatorTab(NavigatorTab::Files);
     FileTreeModel &tree = window->workspace().files();
     ASSERT_TRUE(waitUntil([&] { return !tree.isLoadingRoot(); }));
     tree.setExpanded(project + QStringLiteral("/sub"), true);
@@ -396,6 +412,7 @@ TEST(NavigatorShell, ActivationChecksTheDiskThenRefreshesTheOpenFolders)
 TEST(NavigatorScreens, TreeFilteredMenusEmptyAndLoading)
 {
     Project p;
+    p.workspace->setNavigatorTab(NavigatorTab::Files);
     NavigatorView view(*p.workspace);
     view.resize(int(WindowColumns::sidebarMin), 420);
     view.show();
@@ -411,6 +428,7 @@ TEST(NavigatorScreens, TreeFilteredMenusEmptyAndLoading)
     WindowTestKit kit;
     auto empty = kit.workspace();
     empty->setProjectURL(QUrl::fromLocalFile(kit.mkdir(QStringLiteral("empty"))));
+    empty->setNavigatorTab(NavigatorTab::Files);
     NavigatorView emptyView(*empty);
     emptyView.resize(int(WindowColumns::sidebarMin), 260);
 
@@ -434,6 +452,7 @@ TEST(NavigatorScreens, TreeFilteredMenusEmptyAndLoading)
         // queued call.
         auto loading = kit.workspace();
         loading->setProjectURL(QUrl::fromLocalFile(kit.path(QStringLiteral("empty"))));
+        loading->setNavigatorTab(NavigatorTab::Files);
         NavigatorView loadingView(*loading);
         loadingView.resize(int(WindowColumns::sidebarMin), 260);
         loadingView.layout()->activate();

@@ -8,6 +8,7 @@
 #include "Support/SystemColors.h"
 #include "Views/Navigator/FilesActionsMenu.h"
 #include "Views/Navigator/NavigatorFilterField.h"
+#include "Views/Navigator/WorkspaceMapToggle.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -69,6 +70,8 @@ NavigatorFilterBar::NavigatorFilterBar(Workspace &workspace, NavigatorTab tab, Q
 
     if (tab == NavigatorTab::Files)
         m_tail = new FilesActionsMenu(workspace, this);
+    if (tab == NavigatorTab::Workspace)
+        m_tail = new WorkspaceMapToggle(workspace, this);
     if (m_tail)
         layout->addWidget(m_tail, 0, Qt::AlignVCenter);
     paintIcons();

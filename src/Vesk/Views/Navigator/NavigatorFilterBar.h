@@ -17,7 +17,7 @@ class Workspace;
 // menu (new scripts from templates, on the Files tab new files and folders
 // in the tree's target folder, opening files and folders), the one
 // filter text of those tabs, and the tab's own tail: the files actions on
-// the Files tab.
+// the Files tab, the list/map toggle on the Workspace tab.
 class NavigatorFilterBar : public QWidget {
     Q_OBJECT
 public:

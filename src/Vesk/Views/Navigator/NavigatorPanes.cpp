@@ -1,7 +1,9 @@
 #include "Views/Navigator/NavigatorPanes.h"
 
 #include "Views/FindNavigator/FindNavigator.h"
+#include "Views/Navigator/DebugNavigator.h"
 #include "Views/Navigator/FilesNavigator.h"
+#include "Views/Navigator/WorkspacePane.h"
 
 namespace vesk::NavigatorPanes {
 
@@ -11,6 +13,12 @@ const QList<Pane> &table()
         {NavigatorTab::Files,
          [](Workspace &workspace, QWidget *parent) -> QWidget * { return new FilesNavigator(workspace, parent); },
          true},
+        {NavigatorTab::Workspace,
+         [](Workspace &workspace, QWidget *parent) -> QWidget * { return new WorkspacePane(workspace, parent); },
+         true},
+        {NavigatorTab::Debug,
+         [](Workspace &workspace, QWidget *parent) -> QWidget * { return new DebugNavigator(workspace, parent); },
+         false},
         {NavigatorTab::Find,
          [](Workspace &workspace, QWidget *parent) -> QWidget * { return new FindNavigator(workspace, parent); },
          true},

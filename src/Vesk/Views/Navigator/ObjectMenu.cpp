@@ -1,0 +1,69 @@
+#include "Views/Navigator/ObjectMenu.h"
+
+#include "App/Workspace.h"
+#include "Panes/DocumentStore.h"
+#include "R/RLiteral.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPointer>
+
+namespace vesk {
+
+namespace {
+
+void runLine(Workspace &workspace, const QString &code)
+{
+    workspace.run(code, ExecOrigin::console(), std::nullopt, 1);
+}
+
+} // namespace
+
+void ObjectMenu::open(Workspace &workspace, const REnvObject &object)
+{
+    const QString literal = RLiteral::name(object.name);
+    if (object.kind == REnvObject::Kind::Data || object.kind == REnvObject::Kind::List)
+        workspace.documents().openData(literal, object.name);
+    else
+        runLine(workspace, literal);
+}
+
+ObjectMenu::ObjectMenu(Workspace &workspace, const REnvObject &object, QWidget *parent) : QMenu(parent)
+{
+    setObjectName(QStringLiteral("objectMenu"));
+    using Kind = REnvObject::Kind;
+    QPointer<Workspace> guarded = &workspace;
+    const QString name = object.name;
+    const QString literal = RLiteral::name(name);
+    const auto line = [guarded](const QString &code) {
+        return [guarded, code] {
+            if (guarded)
+                runLine(*guarded, code);
+        };
+    };
+    if (object.kind == Kind::Data || object.kind == Kind::List) {
+        addAction(QStringLiteral("View Data"), this, [guarded, literal, name] {
+            if (guarded)
+                guarded->documents().openData(literal, name);
+        });
+    }
+    addAction(QStringLiteral("Print"), this, line(literal));
+    addAction(QStringLiteral("Structure"), this, line(QStringLiteral("str(") + literal + u')'));
+    if (object.kind == Kind::Data)
+        addAction(QStringLiteral("Summary"), this, line(QStringLiteral("summary(") + literal + u')'));
+    if (object.kind == Kind::Function)
+        addAction(QStringLiteral("Debug Next Call"), this, line(QStringLiteral("debugonce(") + literal + u')'));
+    // The agents' items go between these two dividers; without them Qt
+    // shows one.
+    addSeparator();
+    addSeparator();
+    addAction(QStringLiteral("Copy Name"), this, [name] {
+        QClipboard *clipboard = QApplication::clipboard();
+        clipboard->clear();
+        clipboard->setText(name);
+    });
+    addAction(QStringLiteral("Remove"), this, line(QStringLiteral("rm(") + literal + u')'));
+    setSeparatorsCollapsible(true);
+}
+
+} // namespace vesk

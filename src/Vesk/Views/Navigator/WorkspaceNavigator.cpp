@@ -1,0 +1,195 @@
+#include "Views/Navigator/WorkspaceNavigator.h"
+
+#include "App/Workspace.h"
+#include "Support/SystemColors.h"
+#include "Support/SystemFonts.h"
+#include "Views/Navigator/ObjectMenu.h"
+#include "Views/Navigator/WorkspaceObjectDelegate.h"
+#include "Views/Navigator/WorkspaceObjectModel.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace vesk {
+
+WorkspaceNavigator::WorkspaceNavigator(Workspace &workspace, QWidget *parent) : QWidget(parent), m_workspace(workspace)
+{
+    setObjectName(QStringLiteral("workspaceNavigator"));
+    m_model = new WorkspaceObjectModel(this);
+    m_delegate = new WorkspaceObjectDelegate(this);
+    m_list = new QTreeView(this);
+    m_list->setObjectName(QStringLiteral("objectList"));
+    m_list->setAccessibleName(QStringLiteral("Objects"));
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(m_delegate);
+    m_list->setHeaderHidden(true);
+    m_list->setRootIsDecorated(false);
+    m_list->setIndentation(14);
+    m_list->setExpandsOnDoubleClick(false);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setDragEnabled(true);
+    m_list->setDragDropMode(QAbstractItemView::DragOnly);
+    m_list->setAcceptDrops(false);
+    m_list->setMouseTracking(true);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setAutoFillBackground(false);
+    m_list->installEventFilter(this);
+    m_list->viewport()->installEventFilter(this);
+
+    m_emptyLine = new QLabel(this);
+    m_emptyLine->setObjectName(QStringLiteral("emptyState"));
+    m_emptyLine->setFont(SystemFonts::system(12));
+    m_emptyLine->setContentsMargins(14, 10, 14, 10);
+    m_emptyLine->setWordWrap(true);
+    m_emptyLine->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_emptyLine->setStyleSheet(QStringLiteral("color: %1;").arg(SystemColors::secondaryLabel(palette()).name()));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_emptyLine);
+    layout->addWidget(m_list, 1);
+
+    connect(m_list, &QTreeView::doubleClicked, this, &WorkspaceNavigator::open);
+    connect(m_list, &QTreeView::customContextMenuRequested, this, [this](const QPoint &at) {
+        if (ObjectMenu *menu = menuAt(m_list->indexAt(at)))
+            menu->popup(m_list->viewport()->mapToGlobal(at));
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { expandGroups(0, m_model->rowCount() - 1); });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &parent, int first, int last) {
+        if (!parent.isValid())
+            expandGroups(first, last);
+    });
+    connect(&workspace, &Workspace::environmentReplaced, this, &WorkspaceNavigator::reset);
+    connect(&workspace, &Workspace::navigatorFilterChanged, this, &WorkspaceNavigator::reset);
+    connect(&workspace, &Workspace::environmentChangesApplied, this, [this](const QList<REnvChange> &changes) {
+        m_model->apply(m_workspace.environment(), changes);
+    });
+    connect(&workspace, &Workspace::environmentChanged, this, [this] {
+        showEmptyLine();
+        relationsChanged();
+    });
+    connect(&workspace.viewState(), &WorkspaceViewState::focusedObjectChanged, this,
+            &WorkspaceNavigator::relationsChanged);
+    connect(&workspace.session(), &RSession::statusChanged, this, &WorkspaceNavigator::showEmptyLine);
+    reset();
+    showEmptyLine();
+    relationsChanged();
+}
+
+void WorkspaceNavigator::reset()
+{
+    m_model->reset(m_workspace.environment(), m_workspace.navigatorFilter());
+}
+
+void WorkspaceNavigator::expandGroups(int first, int last)
+{
+    for (int row = first; row <= last; ++row)
+        m_list->setExpanded(m_model->index(row, 0), true);
+}
+
+void WorkspaceNavigator::showEmptyLine()
+{
+    const bool empty = m_workspace.environment().isEmpty();
+    using Kind = RSession::Status::Kind;
+    const Kind kind = m_workspace.session().status().kind();
+    const bool running = kind == Kind::Debugging || kind == Kind::Idle || kind == Kind::Busy
+                         || kind == Kind::WaitingForInput;
+    m_emptyLine->setText(running ? QStringLiteral("Objects you create appear here.")
+                                 : QStringLiteral("R is not running."));
+    m_emptyLine->setVisible(empty);
+    m_list->setVisible(!empty);
+}
+
+void WorkspaceNavigator::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // After the palette has reached every widget: setting one while it
+    // travels would stop it short.
+    if (event->type() == QEvent::PaletteChange && m_emptyLine)
+        QTimer::singleShot(0, this, [this] {
+            m_emptyLine->setStyleSheet(QStringLiteral("color: %1;").arg(SystemColors::secondaryLabel(palette()).name()));
+        });
+}
+
+void WorkspaceNavigator::relationsChanged()
+{
+    m_delegate->setRelations(ObjectRelations::of(m_workspace));
+    m_list->viewport()->update();
+}
+
+void WorkspaceNavigator::hover(const QModelIndex &index)
+{
+    const REnvObject *object = index.isValid() && m_model->rowKind(index) == WorkspaceObjectModel::RowKind::Object
+                                   ? m_model->object(index)
+                                   : nullptr;
+    const std::optional<QString> name = object ? std::optional<QString>(object->name) : std::nullopt;
+    if (name == m_hovered)
+        return;
+    WorkspaceViewState &view = m_workspace.viewState();
+    // The focus is cleared only while it still names the row left: the map
+    // or another row may have taken it meanwhile.
+    if (m_hovered && view.focusedObject() == m_hovered)
+        view.setFocusedObject(std::nullopt);
+    m_hovered = name;
+    if (name)
+        view.setFocusedObject(name);
+}
+
+void WorkspaceNavigator::open(const QModelIndex &index)
+{
+    if (!index.isValid() || m_model->rowKind(index) != WorkspaceObjectModel::RowKind::Object)
+        return;
+    if (const REnvObject *object = m_model->object(index))
+        ObjectMenu::open(m_workspace, *object);
+}
+
+ObjectMenu *WorkspaceNavigator::menuAt(const QModelIndex &index)
+{
+    if (!index.isValid() || m_model->rowKind(index) != WorkspaceObjectModel::RowKind::Object)
+        return nullptr;
+    const REnvObject *object = m_model->object(index);
+    if (!object)
+        return nullptr;
+    delete m_menu;
+    m_menu = new ObjectMenu(m_workspace, *object, this);
+    return m_menu;
+}
+
+bool WorkspaceNavigator::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list->viewport()) {
+        if (event->type() == QEvent::MouseMove)
+            hover(m_list->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint()));
+        else if (event->type() == QEvent::Leave)
+            hover(QModelIndex());
+    } else if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // The selected name, looked up in the whole listing: a removed
+            // object's selection opens nothing and lets the key pass.
+            const REnvObject *selected = m_model->object(m_list->currentIndex());
+            if (!selected || !m_list->selectionModel()->isSelected(m_list->currentIndex()))
+                return false;
+            const QString name = selected->name;
+            for (const REnvObject &object : m_workspace.environment()) {
+                if (object.name == name) {
+                    ObjectMenu::open(m_workspace, object);
+                    return true;
+                }
+            }
+            return false;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace vesk

@@ -1,0 +1,39 @@
+#include "Views/Navigator/WorkspacePane.h"
+
+#include "App/Workspace.h"
+#include "Views/Navigator/WorkspaceMap.h"
+#include "Views/Navigator/WorkspaceNavigator.h"
+
+#include <QVBoxLayout>
+
+namespace vesk {
+
+WorkspacePane::WorkspacePane(Workspace &workspace, QWidget *parent) : QWidget(parent), m_workspace(workspace)
+{
+    setObjectName(QStringLiteral("workspacePane"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    connect(&workspace, &Workspace::workspaceShowsMapChanged, this, &WorkspacePane::showChoice);
+    showChoice();
+}
+
+WorkspaceNavigator *WorkspacePane::list() const { return m_list; }
+WorkspaceMap *WorkspacePane::map() const { return m_map; }
+
+void WorkspacePane::showChoice()
+{
+    const bool map = m_workspace.workspaceShowsMap();
+    if (map ? bool(m_map) : bool(m_list))
+        return;
+    delete m_list;
+    delete m_map;
+    QWidget *shown = nullptr;
+    if (map)
+        shown = m_map = new WorkspaceMap(m_workspace, this);
+    else
+        shown = m_list = new WorkspaceNavigator(m_workspace, this);
+    layout()->addWidget(shown);
+}
+
+} // namespace vesk

@@ -1,0 +1,437 @@
+// The Workspace and Debugger tabs over the real R: the object list with
+// its groups, columns, relation badges, filter and ways of opening; the
+// object menu per kind; the debug navigator through a nested call; the
+// object map; and their screens.
+#include "LiveWorkspace.h"
+#include "../Vesk/Screens.h"
+
+#include "Panes/DocumentStore.h"
+#include "Panes/EditorDocument.h"
+#include "R/RLiteral.h"
+#include "Support/SystemColors.h"
+#include "Views/Console/DebugBar.h"
+#include "Views/Navigator/DebugFrameRow.h"
+#include "Views/Navigator/DebugNavigator.h"
+#include "Views/Navigator/DebugVariableRow.h"
+#include "Views/Navigator/EnvironmentRow.h"
+#include "Views/Navigator/NavigatorTabBar.h"
+#include "Views/Navigator/NavigatorTabButton.h"
+#include "Views/Navigator/NavigatorView.h"
+#include "Views/Navigator/ObjectMenu.h"
+#include "Views/Navigator/WorkspaceMap.h"
+#include "Views/Navigator/WorkspaceMapCanvas.h"
+#include "Views/Navigator/WorkspaceMapToggle.h"
+#include "Views/Navigator/WorkspaceNavigator.h"
+#include "Views/Navigator/WorkspaceObjectDelegate.h"
+#include "Views/Navigator/WorkspaceObjectModel.h"
+#include "Views/Navigator/WorkspacePane.h"
+#include "Views/PaneEmptyState.h"
+#include "Views/PaneSuggestionButton.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
+
+using namespace vesk;
+using vesk::test::LiveWorkspace;
+using test::waitUntil;
+
+namespace {
+
+struct LiveObjects : LiveWorkspace {
+    LiveObjects()
+    {
+        workspace->startR(false);
+        EXPECT_TRUE(idle());
+    }
+    Workspace &w() { return *workspace; }
+    // Waits for the console to have run `code`.
+    const ConsoleModel::Cell *ran(const QString &code)
+    {
+        EXPECT_TRUE(waitUntil([&] {
+            const ConsoleModel::Cell *cell = cellOf(code);
+            return cell && cell->state != ConsoleModel::Cell::State::Running && idle(100);
+        }, 60000)) << code.toStdString();
+        return cellOf(code);
+    }
+    QString output(const QString &code)
+    {
+        const ConsoleModel::Cell *cell = ran(code);
+        return cell ? ConsoleModel::plainParts(cell->items, false).join(QString()) : QString();
+    }
+    std::optional<QString> selectedData()
+    {
+        const std::optional<OpenItem> selected = workspace->documents().selected();
+        if (!selected || !selected->data())
+            return std::nullopt;
+        return selected->data()->expr() + u'|' + selected->data()->title();
+    }
+};
+
+void moveTo(QWidget *widget, QPoint at)
+{
+    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
+QStringList titles(const QMenu &menu)
+{
+    QStringList out;
+    for (const QAction *action : menu.actions()) {
+        if (!action->isSeparator())
+            out.append(action->text());
+    }
+    return out;
+}
+
+QAction *item(const QMenu &menu, const QString &title)
+{
+    for (QAction *action : menu.actions()) {
+        if (action->text() == title)
+            return action;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(WorkspaceNavigator, GroupsBadgesFilterAndOpening)
+{
+    LiveObjects t;
+    WorkspaceNavigator navigator(t.w());
+    navigator.resize(280, 420);
+    navigator.show();
+    EXPECT_TRUE(navigator.emptyLine()->isVisible());
+    EXPECT_EQ(navigator.emptyLine()->text(), QStringLiteral("Objects you create appear here."));
+    ASSERT_TRUE(t.run(QStringLiteral("df <- data.frame(a = 1:3); m <- lm(a ~ 1, df); f <- function(x) x")).ok);
+    EXPECT_FALSE(navigator.emptyLine()->isVisible());
+    WorkspaceObjectModel &model = *navigator.model();
+    ASSERT_EQ(model.rowCount(), 3);
+    const auto group = [&](int row) {
+        QStringList out{model.groupTitle(model.index(row, 0))};
+        for (int i = 0; i < model.rowCount(model.index(row, 0)); ++i)
+            out.append(model.object(model.index(i, 0, model.index(row, 0)))->name);
+        return out;
+    };
+    EXPECT_EQ(group(0), (QStringList{QStringLiteral("Data"), QStringLiteral("df")}));
+    EXPECT_EQ(group(1), (QStringList{QStringLiteral("Values"), QStringLiteral("m")}));
+    EXPECT_EQ(group(2), (QStringList{QStringLiteral("Functions"), QStringLiteral("f")}));
+    const QModelIndex df = model.indexOf(QStringLiteral("df"));
+    EXPECT_EQ(EnvironmentRow::detail(*model.object(df)), QStringLiteral("data.frame \u00B7 3 \u00D7 1"));
+    ASSERT_EQ(model.rowCount(df), 1);
+    EXPECT_EQ(model.column(model.index(0, 0, df))->name, QStringLiteral("a"));
+    EXPECT_EQ(model.column(model.index(0, 0, df))->type, QStringLiteral("integer"));
+    EXPECT_FALSE(navigator.list()->isExpanded(df));
+
+    // Hovering m marks its input; hovering df marks what was made from it;
+    // leaving clears the focus.
+    QWidget *viewport = navigator.list()->viewport();
+    const auto hover = [&](const QString &name) {
+        moveTo(viewport, navigator.list()->visualRect(model.indexOf(name)).center());
+    };
+    hover(QStringLiteral("m"));
+    EXPECT_EQ(t.w().viewState().focusedObject(), QStringLiteral("m"));
+    const ObjectRelations *relations = &navigator.delegate()->relations();
+    ASSERT_TRUE(relations->badge(QStringLiteral("df")));
+    EXPECT_EQ(relations->badge(QStringLiteral("df"))->text, QStringLiteral("input"));
+    EXPECT_EQ(relations->badge(QStringLiteral("df"))->help, QStringLiteral("df is used to make m"));
+    EXPECT_FALSE(relations->badge(QStringLiteral("m")));
+    EXPECT_FALSE(relations->badge(QStringLiteral("f")));
+    hover(QStringLiteral("df"));
+    relations = &navigator.delegate()->relations();
+    EXPECT_EQ(relations->badge(QStringLiteral("m"))->text, QStringLiteral("made from it"));
+    EXPECT_EQ(relations->badge(QStringLiteral("m"))->help, QStringLiteral("m was made from df"));
+    // Another view took the focus: this row's late exit leaves it alone.
+    t.w().viewState().setFocusedObject(QStringLiteral("f"));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(viewport, &leave);
+    EXPECT_EQ(t.w().viewState().focusedObject(), QStringLiteral("f"));
+    t.w().viewState().setFocusedObject(std::nullopt);
+
+    // The filter matches lower-cased names, untrimmed; an empty result
+    // shows no message.
+    t.w().setNavigatorFilter(QStringLiteral("DF"));
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(group(0), (QStringList{QStringLiteral("Data"), QStringLiteral("df")}));
+    t.w().setNavigatorFilter(QStringLiteral(" DF"));
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_FALSE(navigator.emptyLine()->isVisible());
+    t.w().setNavigatorFilter(QString());
+
+    // Return opens a data frame; a double click prints a function.
+    navigator.list()->setCurrentIndex(model.indexOf(QStringLiteral("df")));
+    QTest::keyClick(navigator.list(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return t.selectedData() == QStringLiteral("df|df"); }));
+    QSignalSpy doubleClicks(navigator.list(), &QTreeView::doubleClicked);
+    // A tree view takes a double click only after a press on the same
+    // row, which QTest::mouseDClick does not give it.
+    const QPoint onF = navigator.list()->visualRect(model.indexOf(QStringLiteral("f"))).center();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, onF);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, onF, viewport->mapToGlobal(onF), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(viewport, &twice);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, onF);
+    ASSERT_EQ(doubleClicks.count(), 1);
+    EXPECT_TRUE(t.output(QStringLiteral("f")).contains(QStringLiteral("function(x) x")));
+
+    // A name that is not syntactic goes to R in backquotes.
+    ASSERT_TRUE(t.run(QStringLiteral("assign('my data', data.frame(b = 1:2))")).ok);
+    navigator.list()->setCurrentIndex(model.indexOf(QStringLiteral("my data")));
+    QTest::keyClick(navigator.list(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return t.selectedData() == QStringLiteral("`my data`|my data"); }));
+    std::unique_ptr<ObjectMenu> menu(new ObjectMenu(t.w(), *model.object(model.indexOf(QStringLiteral("my data")))));
+    item(*menu, QStringLiteral("Print"))->trigger();
+    EXPECT_TRUE(t.output(QStringLiteral("`my data`")).contains(QStringLiteral("b")));
+    // A removed selection lets Return pass.
+    navigator.list()->setCurrentIndex(model.indexOf(QStringLiteral("m")));
+    ASSERT_TRUE(t.run(QStringLiteral("rm(m)")).ok);
+    EXPECT_FALSE(model.indexOf(QStringLiteral("m")).isValid());
+}
+
+TEST(WorkspaceNavigator, ObjectMenuPerKind)
+{
+    LiveObjects t;
+    ASSERT_TRUE(t.run(QStringLiteral("df <- data.frame(a = 1:3); l <- list(1); f <- function(x) x; e <- new.env(); "
+                                     "x <- 1; assign('my data', 2)"))
+                    .ok);
+    const auto object = [&](const QString &name) {
+        for (const REnvObject &o : t.w().environment()) {
+            if (o.name == name)
+                return o;
+        }
+        ADD_FAILURE() << name.toStdString();
+        return REnvObject();
+    };
+    const QStringList tail{QStringLiteral("Copy Name"), QStringLiteral("Remove")};
+    const std::pair<const char *, QStringList> cases[] = {
+        {"df", QStringList{QStringLiteral("View Data"), QStringLiteral("Print"), QStringLiteral("Structure"),
+                           QStringLiteral("Summary")} + tail},
+        {"l", QStringList{QStringLiteral("View Data"), QStringLiteral("Print"), QStringLiteral("Structure")} + tail},
+        {"f", QStringList{QStringLiteral("Print"), QStringLiteral("Structure"), QStringLiteral("Debug Next Call")} + tail},
+        {"e", QStringList{QStringLiteral("Print"), QStringLiteral("Structure")} + tail},
+        {"x", QStringList{QStringLiteral("Print"), QStringLiteral("Structure")} + tail},
+    };
+    for (const auto &[name, items] : cases) {
+        ObjectMenu menu(t.w(), object(QString::fromLatin1(name)));
+        EXPECT_EQ(titles(menu), items) << name;
+    }
+    ObjectMenu frame(t.w(), object(QStringLiteral("df")));
+    item(frame, QStringLiteral("Structure"))->trigger();
+    EXPECT_TRUE(t.output(QStringLiteral("str(df)")).contains(QStringLiteral("'data.frame':\t3 obs. of  1 variable")));
+    item(frame, QStringLiteral("Summary"))->trigger();
+    EXPECT_TRUE(t.output(QStringLiteral("summary(df)")).contains(QStringLiteral("Median")));
+    ObjectMenu function(t.w(), object(QStringLiteral("f")));
+    item(function, QStringLiteral("Debug Next Call"))->trigger();
+    t.ran(QStringLiteral("debugonce(f)"));
+    // R 4.2's isdebugged() does not see debugonce(); the next call stops.
+    t.w().run(QStringLiteral("f(1)"), ExecOrigin::console(), std::nullopt, 1);
+    ASSERT_TRUE(waitUntil([&] { return t.w().session().status().kind() == RSession::Status::Kind::Debugging; }, 60000));
+    t.w().debugger().sendDebuggerCommand(QStringLiteral("Q"));
+    ASSERT_TRUE(t.idle());
+    ObjectMenu odd(t.w(), object(QStringLiteral("my data")));
+    item(odd, QStringLiteral("Copy Name"))->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("my data"));
+    item(odd, QStringLiteral("Remove"))->trigger();
+    t.ran(QStringLiteral("rm(`my data`)"));
+    EXPECT_TRUE(std::none_of(t.w().environment().cbegin(), t.w().environment().cend(),
+                             [](const REnvObject &o) { return o.name == QStringLiteral("my data"); }));
+}
+
+TEST(DebugNavigator, NestedCallFramesVariablesAndTheEmptyState)
+{
+    LiveObjects t;
+    const QString script = QDir(t.projectPath()).filePath(QStringLiteral("nested.R"));
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("f <- function(x) {\n  y <- x * 2\n  browser()\n  y\n}\ng <- function() f(1)\n");
+    file.close();
+    ASSERT_TRUE(t.run(QStringLiteral("source(%1)").arg(RLiteral::string(script))).ok);
+    NavigatorView view(t.w());
+    view.resize(280, 460);
+    view.show();
+    EXPECT_EQ(view.paneTab(), NavigatorTab::Workspace);
+    t.w().setShowSidebar(false);
+
+    t.w().run(QStringLiteral("g()"), ExecOrigin::console(), std::nullopt, 1);
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<DebugState> &debug = t.w().debugger().debug();
+        return t.w().session().status().kind() == RSession::Status::Kind::Debugging && debug && debug->frames.size() == 2;
+    }, 60000));
+    // Entering the debugger brings its tab forward, and the column with it.
+    EXPECT_EQ(t.w().navigatorTab(), NavigatorTab::Debug);
+    EXPECT_TRUE(t.w().showSidebar());
+    auto *debug = qobject_cast<DebugNavigator *>(view.pane());
+    ASSERT_NE(debug, nullptr);
+    ASSERT_TRUE(debug->showsStack());
+    const QList<DebugFrameRow *> frames = debug->frameRows();
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_EQ(frames[0]->frame().call, QStringLiteral("f(1)"));
+    EXPECT_EQ(frames[0]->index(), 1);
+    EXPECT_TRUE(frames[0]->isTop());
+    EXPECT_EQ(frames[1]->frame().call, QStringLiteral("g()"));
+    EXPECT_EQ(frames[1]->index(), 0);
+    EXPECT_FALSE(frames[1]->isTop());
+    EXPECT_TRUE(DebugBar::location(t.w().debugger().debug()).startsWith(QStringLiteral("Paused in f(1)")))
+        << DebugBar::location(t.w().debugger().debug()).toStdString();
+    QStringList variables;
+    for (const DebugVariableRow *row : debug->variableRows())
+        variables.append(row->variable().name + u' ' + DebugVariableRow::badgeText(row->variable()));
+    EXPECT_EQ(variables, (QStringList{QStringLiteral("x num"), QStringLiteral("y num")}));
+    // The selected Debugger tab is white; the Workspace tab stays plain.
+    for (NavigatorTabButton *button : view.tabBar()->buttons()) {
+        if (button->tab() == NavigatorTab::Debug)
+            EXPECT_EQ(button->symbolColor(), QColor(Qt::white));
+    }
+
+    // f(1) stands on line 6 of the script; g() was typed and has no file.
+    ASSERT_EQ(frames[0]->frame().file, script);
+    EXPECT_EQ(frames[0]->frame().line, 6);
+    EXPECT_EQ(frames[1]->frame().file, std::nullopt);
+    const auto selectedScript = [&] {
+        const std::optional<OpenItem> selected = t.w().documents().selected();
+        return selected && selected->isScript() ? selected->script()->path() : QString();
+    };
+    const QString before = selectedScript();
+    QTest::mouseClick(frames[1], Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(selectedScript(), before);
+    QTest::mouseClick(frames[0], Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return selectedScript() == script; }));
+    test::inBothAppearances([&](const QString &suffix) { test::saveScreen(view, QStringLiteral("debug-navigator-stack") + suffix); });
+
+    // While paused, an unselected Debugger tab is orange.
+    t.w().setNavigatorTab(NavigatorTab::Workspace);
+    for (NavigatorTabButton *button : view.tabBar()->buttons()) {
+        if (button->tab() == NavigatorTab::Debug)
+            EXPECT_EQ(button->symbolColor(), SystemColors::orange(button->palette()));
+    }
+    t.w().setNavigatorTab(NavigatorTab::Debug);
+    t.w().debugger().sendDebuggerCommand(QStringLiteral("Q"));
+    ASSERT_TRUE(t.idle());
+    debug = qobject_cast<DebugNavigator *>(view.pane());
+    ASSERT_NE(debug, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !debug->showsStack(); }));
+    ASSERT_EQ(debug->emptyState()->suggestionButtons().size(), 1);
+    EXPECT_EQ(debug->emptyState()->suggestions().at(0).title, QStringLiteral("Turn on debug on error"));
+    test::inBothAppearances([&](const QString &suffix) { test::saveScreen(view, QStringLiteral("debug-navigator-empty") + suffix); });
+    QTest::mouseClick(debug->emptyState()->suggestionButtons().at(0), Qt::LeftButton);
+    EXPECT_TRUE(t.w().debugger().debugOnError());
+    ASSERT_EQ(debug->emptyState()->suggestions().size(), 1);
+    EXPECT_EQ(debug->emptyState()->suggestions().at(0).title, QStringLiteral("Debug on error is on"));
+    QTest::mouseClick(debug->emptyState()->suggestionButtons().at(0), Qt::LeftButton);
+    EXPECT_FALSE(t.w().debugger().debugOnError());
+}
+
+TEST(WorkspaceMap, BandsEdgesFocusAndClicks)
+{
+    LiveObjects t;
+    t.w().setWorkspaceShowsMap(true);
+    NavigatorView view(t.w());
+    view.resize(300, 460);
+    view.show();
+    auto *pane = qobject_cast<WorkspacePane *>(view.pane());
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->map(), nullptr);
+    ASSERT_NE(view.filterBar(), nullptr);
+    ASSERT_NE(qobject_cast<WorkspaceMapToggle *>(view.filterBar()->tail()), nullptr);
+    WorkspaceMapCanvas *canvas = pane->map()->canvas();
+    EXPECT_TRUE(canvas->messageRect().has_value());
+    ASSERT_TRUE(t.run(QStringLiteral("a <- 1; b <- a + 1; k <- 5; d <- data.frame(z = 1)")).ok);
+    QStringList bands;
+    for (const WorkspaceMapCanvas::Band &band : canvas->bands())
+        bands.append(band.title);
+    EXPECT_EQ(bands, (QStringList{QStringLiteral("Sources"), QStringLiteral("Step 1"), QStringLiteral("Not connected")}));
+    EXPECT_FALSE(canvas->messageRect().has_value());
+    ASSERT_EQ(canvas->edges().size(), 1);
+    const auto node = [&](const QString &name) {
+        for (int i = 0; i < canvas->nodes().size(); ++i) {
+            if (canvas->nodes()[i].object.name == name)
+                return i;
+        }
+        return -1;
+    };
+    EXPECT_EQ(canvas->edges()[0].from, node(QStringLiteral("a")));
+    EXPECT_EQ(canvas->edges()[0].to, node(QStringLiteral("b")));
+    EXPECT_TRUE(canvas->nodes()[node(QStringLiteral("k"))].compact);
+    EXPECT_FALSE(canvas->nodes()[node(QStringLiteral("b"))].compact);
+
+    // Hovering b fades all but b and its direct relations.
+    const auto centre = [&](const QString &name) { return canvas->nodes()[node(name)].rect.center(); };
+    moveTo(canvas, centre(QStringLiteral("b")));
+    EXPECT_EQ(t.w().viewState().focusedObject(), QStringLiteral("b"));
+    EXPECT_TRUE(canvas->relations().related(QStringLiteral("a")));
+    EXPECT_TRUE(canvas->relations().related(QStringLiteral("b")));
+    EXPECT_FALSE(canvas->relations().related(QStringLiteral("k")));
+    EXPECT_FALSE(canvas->relations().related(QStringLiteral("d")));
+    test::inBothAppearances([&](const QString &suffix) { test::saveScreen(view, QStringLiteral("workspace-map") + suffix); });
+    // Straight onto a: focus follows; a late exit of b would not clear it.
+    moveTo(canvas, centre(QStringLiteral("a")));
+    EXPECT_EQ(t.w().viewState().focusedObject(), QStringLiteral("a"));
+    t.w().viewState().setFocusedObject(QStringLiteral("k"));
+    canvas->hoverNode(-1);
+    EXPECT_EQ(t.w().viewState().focusedObject(), QStringLiteral("k"));
+
+    // A click opens data and prints anything else.
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, centre(QStringLiteral("a")));
+    EXPECT_TRUE(t.output(QStringLiteral("a")).contains(QStringLiteral("[1] 1")));
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, centre(QStringLiteral("d")));
+    ASSERT_TRUE(waitUntil([&] { return t.selectedData() == QStringLiteral("d|d"); }));
+    ASSERT_NE(canvas->menuAt(centre(QStringLiteral("d"))), nullptr);
+    EXPECT_EQ(titles(*canvas->menuAt(centre(QStringLiteral("d"))))[0], QStringLiteral("View Data"));
+
+    // The filter hides a: b is no longer connected.
+    t.w().setNavigatorFilter(QStringLiteral("b"));
+    bands.clear();
+    for (const WorkspaceMapCanvas::Band &band : canvas->bands())
+        bands.append(band.title);
+    EXPECT_EQ(bands, QStringList{QStringLiteral("Not connected")});
+    EXPECT_TRUE(canvas->edges().isEmpty());
+    t.w().setNavigatorFilter(QString());
+
+    // The toggle swaps the map for the list in place.
+    QTest::mouseClick(view.filterBar()->tail(), Qt::LeftButton);
+    EXPECT_FALSE(t.w().workspaceShowsMap());
+    EXPECT_NE(pane->list(), nullptr);
+    EXPECT_EQ(pane->map(), nullptr);
+}
+
+TEST(WorkspaceNavigatorScreens, ObjectsOfEveryKindFocusedExpandedAndTheMenu)
+{
+    LiveObjects t;
+    ASSERT_TRUE(t.run(QStringLiteral(
+                          "cars2 <- head(cars, 20); fit <- lm(dist ~ speed, cars2); m <- matrix(1:6, 2)\n"
+                          "labels <- c('low', 'mid', 'high'); flags <- c(TRUE, NA); l <- list(a = 1, b = 'x')\n"
+                          "e <- new.env(); when <- Sys.Date(); fitted2 <- fitted(fit) + m[1, 1]\n"
+                          "scale <- function(x, by = 2) x * by; plot_fit <- function(fit) plot(fit)"))
+                    .ok);
+    NavigatorView view(t.w());
+    view.resize(300, 620);
+    view.show();
+    auto *pane = qobject_cast<WorkspacePane *>(view.pane());
+    ASSERT_NE(pane, nullptr);
+    WorkspaceNavigator *navigator = pane->list();
+    ASSERT_NE(navigator, nullptr);
+    QCoreApplication::processEvents();
+    navigator->list()->setExpanded(navigator->model()->indexOf(QStringLiteral("cars2")), true);
+    moveTo(navigator->list()->viewport(),
+           navigator->list()->visualRect(navigator->model()->indexOf(QStringLiteral("fit"))).center());
+    ASSERT_EQ(t.w().viewState().focusedObject(), QStringLiteral("fit"));
+    test::inBothAppearances([&](const QString &suffix) { test::saveScreen(view, QStringLiteral("workspace-navigator") + suffix); });
+    ObjectMenu *menu = navigator->menuAt(navigator->model()->indexOf(QStringLiteral("cars2")));
+    ASSERT_NE(menu, nullptr);
+    test::inBothAppearances([&](const QString &suffix) {
+        menu->ensurePolished();
+        menu->adjustSize();
+        test::saveScreen(*menu, QStringLiteral("object-menu") + suffix);
+    });
+    t.w().setWorkspaceShowsMap(true);
+    t.w().viewState().setFocusedObject(std::nullopt);
+    test::inBothAppearances([&](const QString &suffix) { test::saveScreen(view, QStringLiteral("workspace-map-many") + suffix); });
+}
