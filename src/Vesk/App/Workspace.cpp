@@ -21,6 +21,8 @@
 #include "Panes/DocumentStore.h"
 #include "Panes/PlotStore.h"
 #include "Panes/FileTreeModel.h"
+#include "Panes/HelpModel.h"
+#include "App/BrowseRouter.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorSession.h"
 
@@ -95,6 +97,10 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
     m_proposals = std::make_unique<ProposalReview>(*m_documents);
     m_syntax = std::make_unique<SyntaxChecker>(*this, m_preferences);
     setUpPlots();
+    m_help = std::make_unique<HelpModel>(m_session, [this](QObject *context, auto reply) {
+        helpTopics(context, std::move(reply));
+    });
+    m_browse = std::make_unique<BrowseRouter>(*this);
 
     m_consoleWidthTimer.setSingleShot(true);
     m_consoleWidthTimer.setInterval(consoleWidthDelayMs);
