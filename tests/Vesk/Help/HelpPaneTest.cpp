@@ -4,6 +4,7 @@
 #include "App/WorkspaceViewState.h"
 #include "Panes/HelpModel.h"
 #include "Preferences/AppAppearance.h"
+#include "Shell/WindowMenus.h"
 #include "Views/Help/HelpPage.h"
 #include "Views/Help/HelpPane.h"
 #include "Views/Help/HelpSchemeHandler.h"
@@ -23,6 +24,7 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QToolButton>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 
 using namespace vesk;
@@ -38,7 +40,10 @@ struct HelpWindow {
 
     explicit HelpWindow(bool withR = true)
     {
-        window = kit.window(withR);
+        // Without R: one that is found and ends at once, so the window is whole.
+        Workspace::Services services = withR ? kit.services(true) : kit.servicesWithEndingR();
+        services.hooks.installMenuBar = WindowMenus::installer({});
+        window = kit.window(withR, &services);
         if (withR) {
             EXPECT_TRUE(waitUntil([&] { return workspace().session().status() == RSession::Status::idle(); }, pageMs));
         }
@@ -77,12 +82,16 @@ struct HelpWindow {
             },
             timeoutMs);
     }
-    bool titled(const QString &title) { return showsWhere(QStringLiteral("document.title"), title); }
+    // A page with this title, finished loading.
+    bool titled(const QString &title)
+    {
+        return showsWhere(QStringLiteral("document.readyState == 'complete' ? document.title : ''"), title);
+    }
     // A click of the user on the first element `selector` finds.
     void click(const QString &selector)
     {
-        const QVariant rect = evaluate(QStringLiteral("(function(){var r=document.querySelector(%1)"
-                                                      ".getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})()")
+        const QVariant rect = evaluate(QStringLiteral("(function(){var e=document.querySelector(%1);"
+                                                      "e.scrollIntoView({block:'center'});var r=e.getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})()")
                                            .arg(QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{selector}).toJson(QJsonDocument::Compact).mid(1).chopped(1))));
         const QVariantList point = rect.toList();
         ASSERT_EQ(point.size(), 2) << selector.toStdString();
@@ -99,7 +108,7 @@ struct HelpWindow {
         workspace().setConsoleInput(code);
         workspace().submitConsole();
     }
-    QAction *menuAction(const QString &name) const { return window->menuWidget()->findChild<QAction *>(name); }
+    QAction *menuAction(const QString &name) const { return window->findChild<QAction *>(name); }
 };
 
 } // namespace
@@ -157,28 +166,48 @@ TEST(HelpPane, CodePagesLoopbackAndWebLinks)
     ASSERT_TRUE(waitUntil([&] { return w.pane() != nullptr; }, pageMs));
     ASSERT_TRUE(w.titled(QStringLiteral("R: Count the Number of Characters (or Bytes or Width)")));
 
-    // A page the user did not click is refused; a click serves it once.
+    // A page the user did not click is not loaded, nor asked of R; a click
+    // serves it once.
     const QString example = QStringLiteral("rhelp://r/library/base/Example/nchar");
+    QStringList shown;
+    QObject::connect(w.pane()->webView(), &QWebEngineView::urlChanged, w.pane(),
+                     [&](const QUrl &url) { shown.append(url.toString()); });
     w.evaluate(QStringLiteral("location.assign('%1'); 1").arg(example));
-    ASSERT_TRUE(w.showsWhere(QStringLiteral("document.body.innerText.indexOf('This page is not available.') >= 0 || "
-                                            "document.title"),
-                             QStringLiteral("R: Count the Number of Characters (or Bytes or Width)"), 5000) ||
-                w.showsWhere(QStringLiteral("document.body.innerText.indexOf('This page is not available.') >= 0"), true));
-    const bool refusedInPlace = w.evaluate(QStringLiteral("location.href")).toString() != example;
-    Q_UNUSED(refusedInPlace);
+    w.workspace().showHelp(QStringLiteral("sd"), std::nullopt);
+    ASSERT_TRUE(w.titled(QStringLiteral("R: Standard Deviation")));
+    EXPECT_FALSE(shown.contains(example));
 
     w.workspace().showHelp(QStringLiteral("nchar"), std::nullopt);
     ASSERT_TRUE(w.titled(QStringLiteral("R: Count the Number of Characters (or Bytes or Width)")));
     w.click(QStringLiteral("a[href='../Example/nchar']"));
     ASSERT_TRUE(w.showsWhere(QStringLiteral("location.href"), example));
     ASSERT_TRUE(w.showsWhere(QStringLiteral("document.body.innerText.indexOf('nchar(x') >= 0"), true));
-    // Reached again without a click: not served.
+    // Loaded again without a click: not served.
+    const qsizetype loads = shown.count(example);
     w.evaluate(QStringLiteral("location.reload(); 1"));
-    ASSERT_TRUE(w.showsWhere(QStringLiteral("document.body.innerText.indexOf('This page is not available.') >= 0"), true));
-
-    // R's own loopback server is shown through the scheme, never loaded.
     w.workspace().help().load(QUrl(QStringLiteral("rhelp://r/library/base/html/nchar.html")));
     ASSERT_TRUE(w.titled(QStringLiteral("R: Count the Number of Characters (or Bytes or Width)")));
+    EXPECT_EQ(shown.count(example), loads);
+
+    // Past the policy, the scheme serves a code page only once it is
+    // approved, and once.
+    QWebEnginePage bare(w.pane()->webView()->page()->profile());
+    auto bareText = [&] {
+        std::optional<QString> text;
+        bool loaded = false;
+        QObject::connect(&bare, &QWebEnginePage::loadFinished, &bare, [&](bool) { loaded = true; }, Qt::SingleShotConnection);
+        bare.load(QUrl(example));
+        EXPECT_TRUE(waitUntil([&] { return loaded; }, pageMs));
+        bare.runJavaScript(QStringLiteral("document.body.innerText"), [&](const QVariant &v) { text = v.toString(); });
+        EXPECT_TRUE(waitUntil([&] { return text.has_value(); }));
+        return text.value_or(QString());
+    };
+    EXPECT_EQ(bareText(), QStringLiteral("This page is not available."));
+    w.scheme()->setApprovedRun(QUrl(example + QStringLiteral("#top")));
+    EXPECT_TRUE(bareText().contains(QStringLiteral("nchar(x")));
+    EXPECT_EQ(bareText(), QStringLiteral("This page is not available."));
+
+    // R's own loopback server is shown through the scheme, never loaded.
     w.evaluate(QStringLiteral("var a = document.createElement('a'); a.id = 'loop'; a.textContent = 'loop';"
                               "a.href = 'http://127.0.0.1:1/library/stats/html/sd.html?x=1';"
                               "document.body.prepend(a); 1"));
@@ -193,7 +222,8 @@ TEST(HelpPane, CodePagesLoopbackAndWebLinks)
     ASSERT_TRUE(waitUntil([&] { return !w.kit.opened.isEmpty(); }));
     EXPECT_EQ(w.kit.opened, QList<QUrl>{QUrl(QStringLiteral("https://www.r-project.org/"))});
     EXPECT_EQ(w.evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("R: Standard Deviation"));
-    // A script's navigation away leads nowhere.
+    // A script's navigation away, once the click is past, leads nowhere.
+    ASSERT_TRUE(waitUntil([&] { return !w.pane()->webView()->helpPage()->followsUserInput(); }));
     w.evaluate(QStringLiteral("location.assign('https://www.r-project.org/x'); 1"));
     w.evaluate(QStringLiteral("1"));
     EXPECT_EQ(w.kit.opened.size(), 1);

@@ -63,6 +63,16 @@ bool HelpPage::decide(const QUrl &url, bool isClick, bool isMainFrame)
     return false;
 }
 
+void HelpPage::noteUserInput()
+{
+    m_lastInput.start();
+}
+
+bool HelpPage::followsUserInput() const
+{
+    return m_lastInput.isValid() && m_lastInput.elapsed() <= userInputWindowMs;
+}
+
 void HelpPage::forwardClick(const QUrl &url)
 {
     if (!decide(url, true, true))
@@ -73,7 +83,9 @@ void HelpPage::forwardClick(const QUrl &url)
 
 bool HelpPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
-    bool isClick = type == NavigationTypeLinkClicked;
+    // The engine reports a script's location.assign() as a link click too;
+    // only one that follows the user's own input counts.
+    bool isClick = type == NavigationTypeLinkClicked && followsUserInput();
     if (m_forwardedClick && *m_forwardedClick == url && isMainFrame)
         isClick = true;
     m_forwardedClick.reset();

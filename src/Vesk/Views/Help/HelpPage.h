@@ -2,6 +2,7 @@
 
 #include "Panes/HelpNavigation.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -31,6 +32,11 @@ public:
     // The policy for one navigation, with its side effects; whether it may
     // go on.
     bool decide(const QUrl &url, bool isClick, bool isMainFrame);
+    // How long after the user's click or key a link counts as theirs.
+    static constexpr int userInputWindowMs = 1000;
+    // The user pressed a mouse button or a key in the view.
+    void noteUserInput();
+    bool followsUserInput() const;
     // A link clicked for a new window: decided as a click, and loaded here
     // when it may go on.
     void forwardClick(const QUrl &url);
@@ -45,6 +51,7 @@ private:
     // A click for a new window, loaded here: its navigation counts as
     // the click it was.
     std::optional<QUrl> m_forwardedClick;
+    QElapsedTimer m_lastInput;
 };
 
 } // namespace vesk

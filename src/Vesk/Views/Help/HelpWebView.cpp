@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QChildEvent>
 #include <QEvent>
 #include <QFile>
 #include <QWebChannel>
@@ -92,6 +93,29 @@ HelpWebView::HelpWebView(Workspace &workspace, QWebEngineProfile *profile, QWidg
         load(*help.currentURL());
     else
         help.load(HelpModel::home());
+}
+
+void HelpWebView::childEvent(QChildEvent *event)
+{
+    QWebEngineView::childEvent(event);
+    // The widget the engine renders into takes the user's input.
+    if (event->added() && event->child()->isWidgetType())
+        event->child()->installEventFilter(this);
+}
+
+bool HelpWebView::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyPress:
+        if (m_page)
+            m_page->noteUserInput();
+        break;
+    default:
+        break;
+    }
+    return QWebEngineView::eventFilter(watched, event);
 }
 
 void HelpWebView::changeEvent(QEvent *event)
