@@ -82,8 +82,10 @@ HelpWebView::HelpWebView(Workspace &workspace, QWebEngineProfile *profile, QWidg
     m_page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
     setPage(m_page);
 
-    connect(m_page, &QWebEnginePage::loadFinished, this, [this, owner](bool) {
-        if (owner)
+    // Only a page that finished: a load given up for the next one leaves
+    // the model on the next.
+    connect(m_page, &QWebEnginePage::loadFinished, this, [this, owner](bool ok) {
+        if (owner && ok)
             owner->help().navigationChanged(this);
     });
 
@@ -127,8 +129,10 @@ void HelpWebView::changeEvent(QEvent *event)
     if (dark == m_dark)
         return;
     // The look is carried in each page: the page on screen is asked again.
+    // The page the model holds, which may be on its way already.
     m_dark = dark;
-    reload();
+    if (const std::optional<QUrl> &current = m_workspace.help().currentURL())
+        load(*current);
 }
 
 } // namespace vesk
