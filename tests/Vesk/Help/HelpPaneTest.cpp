@@ -99,6 +99,15 @@ struct HelpWindow {
         ASSERT_NE(target, nullptr);
         QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(int(point[0].toDouble()), int(point[1].toDouble())));
     }
+    // The page painted since: two animation frames have passed.
+    void shoot(const QString &name)
+    {
+        evaluate(QStringLiteral("window.__painted = false; requestAnimationFrame(() => requestAnimationFrame(() => "
+                                "window.__painted = true)); 1"));
+        EXPECT_TRUE(showsWhere(QStringLiteral("window.__painted"), true));
+        test::pumpEvents(200);
+        test::saveScreen(*window, name);
+    }
     HelpSchemeHandler *scheme() const
     {
         return WindowWebProfile::helpScheme(WindowWebProfile::of(window.get(), window->workspace()));
@@ -147,7 +156,7 @@ TEST(HelpPane, QuestionMarkLinksBackAndSearch)
     QTest::keyClick(search, Qt::Key_Return);
     ASSERT_TRUE(w.titled(QStringLiteral("R: Search Results")));
     EXPECT_TRUE(w.evaluate(QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("zzqx")));
-    test::saveScreen(*w.window, QStringLiteral("help-search-light"));
+    w.shoot(QStringLiteral("help-search-light"));
 
     // Plots and back: the page again, from R, with no history.
     w.workspace().viewState().setInspectorTab(InspectorTab::Plots);
@@ -264,7 +273,7 @@ TEST(HelpPane, MenusAndTheStoppedR)
     ASSERT_TRUE(waitUntil([&] { return w.pane() != nullptr; }, pageMs));
     // Without R every page says why.
     ASSERT_TRUE(w.showsWhere(QStringLiteral("document.body.innerText"), QStringLiteral("Help is available once R is idle.")));
-    test::saveScreen(*w.window, QStringLiteral("help-no-r-light"));
+    w.shoot(QStringLiteral("help-no-r-light"));
 
     w.workspace().viewState().setShowInspector(false);
     w.workspace().viewState().setInspectorTab(InspectorTab::Plots);
@@ -293,18 +302,18 @@ TEST(HelpPane, ManualsDarkAndScreens)
         const bool dark = suffix == QStringLiteral("-dark");
         ASSERT_TRUE(w.titled(QStringLiteral("R: Fitting Linear Models")));
         ASSERT_TRUE(w.showsWhere(QStringLiteral("document.documentElement.classList.contains('vesk-dark')"), dark));
-        test::saveScreen(*w.window, QStringLiteral("help-lm") + suffix);
+        w.shoot(QStringLiteral("help-lm") + suffix);
     });
 
     w.menuAction(QStringLiteral("introductionToR"))->trigger();
     ASSERT_TRUE(w.titled(QStringLiteral("An Introduction to R")));
-    test::saveScreen(*w.window, QStringLiteral("help-intro-light"));
+    w.shoot(QStringLiteral("help-intro-light"));
     AppAppearances::apply(AppAppearance::Dark);
     w.menuAction(QStringLiteral("rHelp"))->trigger();
     ASSERT_TRUE(w.showsWhere(QStringLiteral("document.documentElement.classList.contains('vesk-dark') && "
                                             "document.querySelector('meta[name=color-scheme]').content"),
                              QStringLiteral("dark")));
-    test::saveScreen(*w.window, QStringLiteral("help-packages-dark"));
+    w.shoot(QStringLiteral("help-packages-dark"));
     AppAppearances::apply(AppAppearance::Light);
 }
 
