@@ -41,8 +41,8 @@ TEST(HelpKernel, AnswersAsRsHelpServerWithoutPrinting)
         {"style sheet", "/doc/html/R.css", {}, 200, {}, "/R.css", "text/css", {}},
         {"local manual", "/doc/manual/R-intro.html", {}, 200, {}, "/manual/R-intro.html", {}, {}},
         // An encoded "+" is a plus; a bare one is the form's space.
-        {"encoded plus", "/doc/html/Search", "pattern=a%2Bb" + flags, 200, {}, {}, {}, "&lsquo;a+b&rsquo;"},
-        {"form space", "/doc/html/Search", "pattern=a+b" + flags, 200, {}, {}, {}, "&lsquo;a b&rsquo;"},
+        {"encoded plus", "/doc/html/Search", "pattern=a%2Bb" + flags, 200, {}, {}, {}, "The search string was <b>\"a+b\"</b>"},
+        {"form space", "/doc/html/Search", "pattern=a+b" + flags, 200, {}, {}, {}, "The search string was <b>\"a b\"</b>"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
