@@ -1556,6 +1556,53 @@ local({
         topics
     })
 
+    # R's own help server answered in this R, without its port: the help
+    # pane's pages. The query comes as the URL has it, encoded; R's search
+    # form sends spaces as "+".
+    helpQuery <- function(query) {
+        if (is.null(query)) return(NULL)
+        pieces <- strsplit(query, "&", fixed = TRUE)[[1L]]
+        pieces <- pieces[nzchar(pieces)]
+        decode <- function(text) utils::URLdecode(gsub("+", " ", text, fixed = TRUE))
+        keys <- character(length(pieces))
+        values <- character(length(pieces))
+        for (i in seq_along(pieces)) {
+            at <- regexpr("=", pieces[i], fixed = TRUE)
+            if (at < 0L) {
+                keys[i] <- decode(pieces[i])
+            } else {
+                keys[i] <- decode(substr(pieces[i], 1L, at - 1L))
+                values[i] <- decode(substr(pieces[i], at + 1L, nchar(pieces[i])))
+            }
+        }
+        stats::setNames(values, keys)
+    }
+
+    request("help", function(path, query = NULL) {
+        reply <- NULL
+        # Building a page may print or message ("Making 'packages.html'"),
+        # which is not the console's.
+        utils::capture.output(reply <- suppressMessages(tools:::httpd(path, helpQuery(query))))
+        status <- reply[["status code"]]
+        header <- reply[["header"]]
+        answer <- list(status = u(if (is.null(status)) 200L else as.integer(status)[1L]))
+        if (!is.null(header)) answer$header <- u(paste(header, collapse = "\n"))
+        if (!is.null(reply[["content-type"]])) answer$contentType <- u(reply[["content-type"]][1L])
+        if (!is.null(reply$file)) answer$file <- u(reply$file[1L])
+        if (!is.null(reply$payload)) answer$payload <- u(paste(reply$payload, collapse = "\n"))
+        answer
+    })
+
+    # A topic's help page as plain text; NULL when no page has it.
+    request("helpText", function(topic, package = NULL) {
+        found <- do.call(utils::help, list(topic = topic, package = package, help_type = "text"))
+        paths <- as.character(found)
+        if (!length(paths)) return(NULL)
+        page <- utils:::.getHelpFile(paths[[1L]])
+        text <- utils::capture.output(tools::Rd2txt(page, options = list(underline_titles = FALSE)))
+        u(paste(text, collapse = "\n"))
+    })
+
     # ---- Breakpoints -----------------------------------------------------
 
     # Breakpoints become traces of the functions of the global environment
@@ -2714,6 +2761,9 @@ local({
 
     options(
         prompt = paste0("\002VESK>", token, "\003"),
+        # ?topic and help() answer through the browser option below, which
+        # the window shows in its help pane.
+        help_type = "html",
         continue = paste0("\002VESK+", token, "\003"),
         browser = function(url) {
             emit("browse", url = u(url))

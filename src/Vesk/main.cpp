@@ -12,6 +12,7 @@
 #include "Shell/WindowMenus.h"
 #include "Views/DataScreen/DataScreen.h"
 #include "Views/Settings/SettingsWindow.h"
+#include "Views/Web/WebEngineSetup.h"
 #include "Views/Window/WorkspaceWindow.h"
 
 #include <QApplication>
@@ -91,6 +92,7 @@ int main(int argc, char **argv)
     std::signal(SIGPIPE, SIG_IGN);
     QApplication::setApplicationName(QStringLiteral("Vesk"));
     QApplication::setDesktopFileName(QStringLiteral("vesk"));
+    WebEngineSetup::prepare();
     QApplication app(argc, argv);
     const bool tracing = qEnvironmentVariableIntValue("VESK_STARTUP_TRACE") == 1;
     if (tracing)

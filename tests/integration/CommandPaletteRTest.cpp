@@ -5,6 +5,7 @@
 #include "Preferences/AppAppearance.h"
 #include "Preferences/Preferences.h"
 #include "App/Workspace.h"
+#include "Panes/HelpModel.h"
 #include "Panes/DocumentStore.h"
 #include "Views/Palette/CommandPalette.h"
 #include "Views/Palette/PaletteRow.h"
@@ -244,8 +245,6 @@ TEST(CommandPaletteR, ObjectRowsPrintAsTypedAndHelpRowsOpenTheirPage)
     const ConsoleModel::Cell &cell = p.workspace->console().cells().last();
     EXPECT_EQ(cell.code, QStringLiteral("`my value`"));
 
-    QStringList pages;
-    QObject::connect(p.workspace.get(), &Workspace::helpPageRequested, [&](const QString &path) { pages.append(path); });
     palette = p.open();
     ASSERT_NE(palette, nullptr);
     QTest::keyClicks(palette->field(), QStringLiteral("lm.fit"));
@@ -253,7 +252,8 @@ TEST(CommandPaletteR, ObjectRowsPrintAsTypedAndHelpRowsOpenTheirPage)
     PaletteRow *row = palette->rows()[0];
     ASSERT_EQ(row->item().title, QStringLiteral("lm.fit"));
     QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
-    EXPECT_EQ(pages, QStringList{QStringLiteral("/library/stats/help/lm.fit")});
+    ASSERT_TRUE(p.workspace->help().currentURL().has_value());
+    EXPECT_EQ(p.workspace->help().currentURL()->path(), QStringLiteral("/library/stats/help/lm.fit"));
     EXPECT_EQ(p.workspace->viewState().inspectorTab(), InspectorTab::Help);
 }
 

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "Views/Web/WebEngineSetup.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@ int main(int argc, char **argv)
         return status;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    vesk::WebEngineSetup::prepare();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

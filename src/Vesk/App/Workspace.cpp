@@ -22,6 +22,8 @@
 #include "Panes/PlotStore.h"
 #include "Panes/FileTreeModel.h"
 #include "Panes/FindModel.h"
+#include "Panes/HelpModel.h"
+#include "App/BrowseRouter.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorSession.h"
 
@@ -97,6 +99,10 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
     m_syntax = std::make_unique<SyntaxChecker>(*this, m_preferences);
     setUpPlots();
     m_find = std::make_unique<FindModel>(findHost());
+    m_help = std::make_unique<HelpModel>(m_session, [this](QObject *context, auto reply) {
+        helpTopics(context, std::move(reply));
+    });
+    m_browse = std::make_unique<BrowseRouter>(*this);
 
     m_consoleWidthTimer.setSingleShot(true);
     m_consoleWidthTimer.setInterval(consoleWidthDelayMs);

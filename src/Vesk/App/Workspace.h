@@ -42,6 +42,8 @@
 namespace vesk {
 
 class AgentHub;
+class BrowseRouter;
+class HelpModel;
 class ClaudeCLI;
 class DocumentStore;
 class PlotStore;
@@ -128,6 +130,8 @@ public:
     FileTreeModel &files() { return *m_files; }
     // Find in files: its query, options, results and replacing.
     FindModel &find() { return *m_find; }
+    // The help pane's page and history, kept for the window's life.
+    HelpModel &help() { return *m_help; }
     // The window's agent conversations; made on first use.
     AgentHub &agents();
     ClaudeCLI *claudeCLI() const { return m_services.claudeCLI; }
@@ -244,7 +248,7 @@ public:
     // Each installed package's help topics, asked once per R session.
     void helpTopics(QObject *context, std::function<void(const HelpTopics &)> reply);
     const std::optional<HelpTopics> &helpTopicsCache() const { return m_helpTopicsCache; }
-    // Asks the help pane for the topic's page ("base" without a package)
+    // Opens the topic's page in the help pane ("base" without a package)
     // and brings the inspector forward on its help tab.
     void showHelp(const QString &topic, const std::optional<QString> &package);
     // The path of a help page under the help scheme, the topic
@@ -360,8 +364,6 @@ signals:
     void sidebarModeChanged();
     void navigatorFilterChanged();
     void showSidebarChanged();
-    // showHelp() asks for this page; the help pane opens it.
-    void helpPageRequested(const QString &path);
     void consoleInputChanged();
     // A line of the console input went to R, in whatever status.
     void consoleSubmitted();
@@ -456,6 +458,8 @@ private:
     std::unique_ptr<KnitRunner> m_knitting;
     std::unique_ptr<ProposalReview> m_proposals;
     std::unique_ptr<PlotStore> m_plots;
+    std::unique_ptr<HelpModel> m_help;
+    std::unique_ptr<BrowseRouter> m_browse;
     QTimer m_plotResizeTimer;
     // Goes first: its searches read the documents.
     std::unique_ptr<FindModel> m_find;

@@ -17,7 +17,11 @@ void Workspace::showProblem(const QString &message, const QString &informativeTe
 
 void Workspace::showInViewer(const QUrl &url)
 {
-    m_viewState->setViewerURL(url);
+    // The same page again is loaded again.
+    if (m_viewState->viewerURL() == url)
+        m_viewState->reloadViewer();
+    else
+        m_viewState->setViewerURL(url);
     m_viewState->setViewerProblem(std::nullopt);
     m_viewState->setViewerActivity(std::nullopt);
     m_viewState->setInspectorTab(InspectorTab::Viewer);

@@ -3,6 +3,8 @@
 // topics exist.
 #include "App/Workspace.h"
 
+#include "Panes/HelpModel.h"
+
 #include <QUrl>
 
 namespace vesk {
@@ -99,16 +101,12 @@ void Workspace::helpTopics(QObject *context, std::function<void(const HelpTopics
 
 QString Workspace::helpPath(const QString &topic, const std::optional<QString> &package)
 {
-    // The characters a URL path allows stay, but "/": a topic such as
-    // "/" or "[[" is never read as part of the path.
-    const QByteArray encoded = QUrl::toPercentEncoding(topic, QByteArrayLiteral("!$&'()*+,;=:@"));
-    return QStringLiteral("/library/") + package.value_or(QStringLiteral("base")) + QStringLiteral("/help/") +
-           QString::fromLatin1(encoded);
+    return HelpModel::topicPath(topic, package.value_or(QStringLiteral("base")));
 }
 
 void Workspace::showHelp(const QString &topic, const std::optional<QString> &package)
 {
-    emit helpPageRequested(helpPath(topic, package));
+    m_help->open(helpPath(topic, package), std::nullopt);
     m_viewState->setInspectorTab(InspectorTab::Help);
     m_viewState->setShowInspector(true);
 }

@@ -14,6 +14,11 @@ void S::setFocusedObject(const std::optional<QString> &name)
     assignProperty(this, m_focusedObject, name, &S::focusedObjectChanged);
 }
 void S::setViewerURL(const std::optional<QUrl> &url) { assignProperty(this, m_viewerURL, url, &S::viewerURLChanged); }
+void S::reloadViewer()
+{
+    ++m_viewerReloads;
+    emit viewerReloadsChanged();
+}
 void S::setViewerActivity(const std::optional<QString> &text)
 {
     assignProperty(this, m_viewerActivity, text, &S::viewerActivityChanged);

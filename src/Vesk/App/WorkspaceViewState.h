@@ -32,6 +32,9 @@ public:
     void setFocusedObject(const std::optional<QString> &name);
     const std::optional<QUrl> &viewerURL() const { return m_viewerURL; }
     void setViewerURL(const std::optional<QUrl> &url);
+    // Raised to make the viewer load the same page again; only grows.
+    qint64 viewerReloads() const { return m_viewerReloads; }
+    void reloadViewer();
     const std::optional<QString> &viewerActivity() const { return m_viewerActivity; }
     void setViewerActivity(const std::optional<QString> &text);
     const std::optional<ViewerProblem> &viewerProblem() const { return m_viewerProblem; }
@@ -43,6 +46,7 @@ signals:
     void showPaletteChanged();
     void focusedObjectChanged();
     void viewerURLChanged();
+    void viewerReloadsChanged();
     void viewerActivityChanged();
     void viewerProblemChanged();
 
@@ -52,6 +56,7 @@ private:
     bool m_showPalette = false;
     std::optional<QString> m_focusedObject;
     std::optional<QUrl> m_viewerURL;
+    qint64 m_viewerReloads = 0;
     std::optional<QString> m_viewerActivity;
     std::optional<ViewerProblem> m_viewerProblem;
 };

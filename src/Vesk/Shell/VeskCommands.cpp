@@ -19,6 +19,7 @@
 #include "Data/DataTableView.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
+#include "Panes/HelpModel.h"
 #include "Views/FindBar/FindBar.h"
 #include "Views/Navigator/NavigatorPanes.h"
 #include "Views/Shortcuts/ShortcutsWindow.h"
@@ -655,6 +656,25 @@ void VeskCommands::buildHelp(QMenuBar *bar)
 {
     QMenu *menu = bar->addMenu(QStringLiteral("&Help"));
     menu->menuAction()->setObjectName(QStringLiteral("helpMenu"));
+    QPointer<Workspace> guarded = &m_target.workspace();
+    // The page first, then the Help tab shows it.
+    const auto showHelp = [guarded](const std::function<void(HelpModel &)> &open) {
+        if (!guarded)
+            return;
+        open(guarded->help());
+        guarded->viewState().setInspectorTab(InspectorTab::Help);
+        guarded->viewState().setShowInspector(true);
+    };
+    add(
+        menu, "rHelp", "R Help", std::nullopt, [showHelp] { showHelp([](HelpModel &help) { help.load(HelpModel::home()); }); },
+        false);
+    add(
+        menu, "introductionToR", "An Introduction to R", std::nullopt,
+        [showHelp] {
+            showHelp([](HelpModel &help) { help.open(QStringLiteral("/doc/manual/R-intro.html"), std::nullopt); });
+        },
+        false);
+    menu->addSeparator();
     add(menu, "keyboardShortcuts", "Keyboard Shortcuts", std::nullopt, [bar] { ShortcutsWindow::showShared(bar); });
 }
 

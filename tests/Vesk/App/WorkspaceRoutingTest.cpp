@@ -61,9 +61,7 @@ TEST(WorkspaceRouting, AnEventWithoutAnOwnerIsDroppedBeforeTheConsole)
 {
     Fixture f;
     const qint64 revision = f.workspace->console().revision();
-    f.deliver(SessionEvent::Browse{page("help")});
     f.deliver(SessionEvent::OpenFile{QUrl::fromLocalFile(f.folder.filePath(QStringLiteral("a.R")))});
-    f.deliver(SessionEvent::Viewer{page("report")});
     EXPECT_EQ(f.workspace->console().revision(), revision);
     EXPECT_TRUE(f.workspace->console().cells().isEmpty());
     EXPECT_TRUE(f.workspace->documents().items().isEmpty()) << "an open-file event opens nothing by itself";

@@ -4,6 +4,7 @@
 #include "Keys/KeyBindings.h"
 #include "Preferences/Preferences.h"
 #include "App/Workspace.h"
+#include "Panes/HelpModel.h"
 #include "App/ProposalReview.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
@@ -290,15 +291,17 @@ TEST(CommandPalette, ListsNoFilesForTheHomeFolderAndTheProjectsFilesOtherwise)
     }
 }
 
-TEST(Workspace, ShowHelpAsksForThePageAndShowsTheHelpTab)
+TEST(Workspace, ShowHelpOpensThePageAndShowsTheHelpTab)
 {
     Fixture f;
     f.workspace->viewState().setShowInspector(false);
     QStringList asked;
-    QObject::connect(f.workspace.get(), &Workspace::helpPageRequested, [&](const QString &path) { asked.append(path); });
-    f.workspace->showHelp(QStringLiteral("lm"), QStringLiteral("stats"));
-    f.workspace->showHelp(QStringLiteral("[["), std::nullopt);
-    f.workspace->showHelp(QStringLiteral("a/b c+"), QStringLiteral("pkg"));
+    for (const auto &[topic, package] : {std::pair<QString, std::optional<QString>>{"lm", "stats"},
+                                         {"[[", std::nullopt},
+                                         {"a/b c+", "pkg"}}) {
+        f.workspace->showHelp(topic, package);
+        asked.append(f.workspace->help().currentURL()->path(QUrl::FullyEncoded));
+    }
     EXPECT_EQ(asked, (QStringList{"/library/stats/help/lm", "/library/base/help/%5B%5B", "/library/pkg/help/a%2Fb%20c+"}));
     EXPECT_EQ(f.workspace->viewState().inspectorTab(), InspectorTab::Help);
     EXPECT_TRUE(f.workspace->viewState().showInspector());

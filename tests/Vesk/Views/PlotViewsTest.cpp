@@ -11,6 +11,7 @@
 #include "Views/Console/PlotThumbnail.h"
 #include "Views/Inspector/InspectorTabBar.h"
 #include "Views/Inspector/InspectorView.h"
+#include "Views/Help/HelpPane.h"
 #include "Views/Plots/PlotsPane.h"
 #include "Views/Plots/PlotStripThumbnail.h"
 #include "Views/Console/BusySpinner.h"
@@ -103,12 +104,12 @@ TEST(InspectorView, BadgeTabsAndPanes)
     ASSERT_NE(qobject_cast<PlotsPane *>(pane), nullptr);
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->buttonRect(InspectorTab::Plots).center().toPoint());
     EXPECT_EQ(view.pane(), pane);
-    // Another tab's click destroys the pane; Help has none yet.
+    // Another tab's click destroys the pane and makes that tab's.
     QPointer<QWidget> gone = pane;
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->buttonRect(InspectorTab::Help).center().toPoint());
     EXPECT_EQ(f.workspace->viewState().inspectorTab(), InspectorTab::Help);
     EXPECT_TRUE(gone.isNull());
-    EXPECT_EQ(view.pane(), nullptr);
+    EXPECT_NE(qobject_cast<HelpPane *>(view.pane()), nullptr);
     f.workspace->viewState().setInspectorTab(InspectorTab::Plots);
     EXPECT_NE(qobject_cast<PlotsPane *>(view.pane()), nullptr);
 }

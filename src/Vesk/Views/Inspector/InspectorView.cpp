@@ -2,7 +2,9 @@
 
 #include "App/Workspace.h"
 #include "Views/Inspector/InspectorTabBar.h"
+#include "Views/Help/HelpPane.h"
 #include "Views/Plots/PlotsPane.h"
+#include "Views/Web/WindowWebProfile.h"
 #include "Views/Window/WindowColumns.h"
 
 #include <QVBoxLayout>
@@ -18,10 +20,15 @@ QWidget *plotsPane(Workspace &workspace, QWidget *parent)
     return new PlotsPane(workspace, parent);
 }
 
-// The panes of the tabs; Help and Viewer come with their panes.
+QWidget *helpPane(Workspace &workspace, QWidget *parent)
+{
+    return new HelpPane(workspace, WindowWebProfile::of(parent, workspace), parent);
+}
+
+// The panes of the tabs; Viewer comes with its pane.
 const std::pair<InspectorTab, InspectorView::PaneFactory> paneTable[] = {
     {InspectorTab::Plots, plotsPane},
-    {InspectorTab::Help, nullptr},
+    {InspectorTab::Help, helpPane},
     {InspectorTab::Viewer, nullptr},
 };
 

@@ -1,0 +1,159 @@
+// From `?lm` submitted in the console until the help pane has finished
+// loading the page, offscreen: cold (the first page of a fresh pane in a
+// fresh process, starting the web engine) and warm (the pane already shows
+// a page), next to the same R rendering the page alone with its own help
+// server, tools:::httpd(). Run with R installed.
+#include "App/Workspace.h"
+#include "App/WorkspaceViewState.h"
+#include "Panes/HelpModel.h"
+#include "Preferences/Preferences.h"
+#include "Views/Help/HelpPane.h"
+#include "Views/Help/HelpWebView.h"
+#include "Views/Web/WebEngineSetup.h"
+#include "Views/Web/WindowWebProfile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <csignal>
+
+using namespace vesk;
+
+namespace {
+
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = 60000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+struct HelpBench {
+    QTemporaryDir folder;
+    Preferences preferences{folder.filePath(QStringLiteral("preferences.json"))};
+    std::unique_ptr<Workspace> workspace;
+    std::unique_ptr<QWidget> host;
+    HelpPane *pane = nullptr;
+    int finished = 0;
+    QUrl lastFinished;
+
+    HelpBench()
+    {
+        preferences.registerDefaults();
+        Workspace::Services services;
+        services.historyFolder = folder.filePath(QStringLiteral("History"));
+        workspace = std::make_unique<Workspace>(preferences, services);
+        workspace->startR(false);
+        if (!waitUntil([&] { return workspace->session().status() == RSession::Status::idle(); }))
+            qFatal("R did not start");
+        host = std::make_unique<QWidget>();
+        host->resize(520, 800);
+        host->show();
+    }
+    ~HelpBench()
+    {
+        delete pane;
+        host.reset();
+        workspace->shutDown();
+    }
+    void makePane()
+    {
+        pane = new HelpPane(*workspace, WindowWebProfile::of(host.get(), *workspace), host.get());
+        pane->resize(host->size());
+        pane->show();
+        QObject::connect(pane->webView(), &QWebEngineView::loadFinished, pane, [this](bool) {
+            ++finished;
+            lastFinished = pane->webView()->url();
+        });
+    }
+    // Milliseconds from the console's submit of `code` until `page` loaded.
+    double submitUntilLoaded(const QString &code, const QString &page)
+    {
+        const int before = finished;
+        QElapsedTimer clock;
+        clock.start();
+        workspace->setConsoleInput(code);
+        workspace->submitConsole();
+        if (!waitUntil([&] { return finished > before && lastFinished.path() == page; }))
+            qFatal("the page did not load");
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        waitUntil([&] { return workspace->session().status() == RSession::Status::idle(); });
+        return ms;
+    }
+};
+
+HelpBench &bench()
+{
+    static HelpBench shared;
+    return shared;
+}
+
+const QString lmPage = QStringLiteral("/library/stats/html/lm.html");
+
+void BM_QuestionMarkLm_Cold(benchmark::State &state)
+{
+    HelpBench &b = bench();
+    for (auto _ : state) {
+        // As in a window: the Help tab's pane, and with it the web engine,
+        // is made when the page asks for the tab.
+        QObject::connect(&b.workspace->viewState(), &WorkspaceViewState::inspectorTabChanged, b.host.get(), [&b] {
+            if (!b.pane && b.workspace->viewState().inspectorTab() == InspectorTab::Help)
+                b.makePane();
+        });
+        const double ms = b.submitUntilLoaded(QStringLiteral("?lm"), lmPage);
+        state.SetIterationTime(ms / 1000);
+    }
+}
+
+void BM_QuestionMarkLm_Warm(benchmark::State &state)
+{
+    HelpBench &b = bench();
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.submitUntilLoaded(QStringLiteral("?sd"), QStringLiteral("/library/stats/html/sd.html"));
+        state.ResumeTiming();
+        state.SetIterationTime(b.submitUntilLoaded(QStringLiteral("?lm"), lmPage) / 1000);
+    }
+}
+
+void BM_RRendersLmAlone(benchmark::State &state)
+{
+    HelpBench &b = bench();
+    for (auto _ : state) {
+        std::optional<ExecResult> result;
+        b.workspace->run(QStringLiteral("local({t <- proc.time(); invisible(tools:::httpd('/library/stats/html/lm.html'));"
+                                        " cat(sprintf('%.6f', (proc.time() - t)[['elapsed']]))})"),
+                         ExecOrigin::system(), std::nullopt, 1, [&](const ExecResult &r) { result = r; });
+        waitUntil([&] { return result.has_value(); });
+        state.SetIterationTime(result->output.trimmed().toDouble());
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_QuestionMarkLm_Cold)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuestionMarkLm_Warm)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RRendersLmAlone)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    WebEngineSetup::prepare();
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,131 @@
+#include "Panes/HelpModel.h"
+
+#include "R/RSession.h"
+
+#include <QWebEngineHistory>
+#include <QWebEngineView>
+
+namespace vesk {
+
+HelpModel::HelpModel(RSession &session, TopicsSource topics, QObject *parent)
+    : QObject(parent), m_session(session), m_topics(std::move(topics))
+{
+}
+
+QUrl HelpModel::home()
+{
+    return QUrl(QStringLiteral("rhelp://r/doc/html/packages.html"));
+}
+
+QString HelpModel::topicPath(const QString &topic, const QString &package)
+{
+    // The characters a URL path allows stay, but "/": a topic such as
+    // "/" or "[[" is never read as part of the path.
+    const QByteArray encoded = QUrl::toPercentEncoding(topic, QByteArrayLiteral("!$&'()*+,;=:@"));
+    return QStringLiteral("/library/") + package + QStringLiteral("/help/") + QString::fromLatin1(encoded);
+}
+
+QString HelpModel::searchQuery(const QString &pattern)
+{
+    QString query = QStringLiteral("pattern=") + QString::fromLatin1(QUrl::toPercentEncoding(pattern));
+    for (const char *flag : {"fields.alias", "fields.title", "fields.concept", "ignore.case", "types.help",
+                             "types.vignette", "types.demo"})
+        query += QLatin1Char('&') + QLatin1String(flag) + QStringLiteral("=1");
+    return query;
+}
+
+QWebEngineView *HelpModel::webView() const
+{
+    return m_webView;
+}
+
+void HelpModel::setWebView(QWebEngineView *view)
+{
+    m_webView = view;
+}
+
+void HelpModel::setSearchText(const QString &text)
+{
+    if (text == m_searchText)
+        return;
+    m_searchText = text;
+    emit searchTextChanged();
+}
+
+void HelpModel::setCurrentURL(const std::optional<QUrl> &url)
+{
+    if (url == m_currentURL)
+        return;
+    m_currentURL = url;
+    emit currentURLChanged();
+}
+
+void HelpModel::open(const QString &path, const std::optional<QString> &query)
+{
+    QString text = QStringLiteral("rhelp://r") + (path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path);
+    if (query)
+        text += QLatin1Char('?') + *query;
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid())
+        return;
+    load(url);
+}
+
+void HelpModel::load(const QUrl &url)
+{
+    setCurrentURL(url);
+    if (m_webView)
+        m_webView->load(url);
+}
+
+void HelpModel::search(const QString &text)
+{
+    QString trimmed = text;
+    while (!trimmed.isEmpty() && (trimmed.front() == QLatin1Char(' ') || trimmed.front() == QLatin1Char('\t')))
+        trimmed.remove(0, 1);
+    while (!trimmed.isEmpty() && (trimmed.back() == QLatin1Char(' ') || trimmed.back() == QLatin1Char('\t')))
+        trimmed.chop(1);
+    if (trimmed.isEmpty())
+        return;
+    auto answer = [this, trimmed](const Topics &topics) {
+        for (auto it = topics.cbegin(); it != topics.cend(); ++it) {
+            if (it.value().contains(trimmed)) {
+                open(topicPath(trimmed, it.key()), std::nullopt);
+                return;
+            }
+        }
+        open(QStringLiteral("/doc/html/Search"), searchQuery(trimmed));
+    };
+    if (m_topics)
+        m_topics(this, answer);
+    else
+        answer({});
+}
+
+void HelpModel::navigationChanged(QWebEngineView *view)
+{
+    const bool back = view->history()->canGoBack();
+    const bool forward = view->history()->canGoForward();
+    if (back != m_canGoBack) {
+        m_canGoBack = back;
+        emit canGoBackChanged();
+    }
+    if (forward != m_canGoForward) {
+        m_canGoForward = forward;
+        emit canGoForwardChanged();
+    }
+    const QUrl url = view->url();
+    setCurrentURL(url.isEmpty() ? std::nullopt : std::optional<QUrl>(url));
+}
+
+void HelpModel::text(const QString &topic, const std::optional<QString> &package, QObject *context,
+                     std::function<void(std::optional<QString>)> reply)
+{
+    m_session.request(QStringLiteral("helpText"), {RArgument(topic)},
+                      {{QStringLiteral("package"), RArgument::optional(package)}}, context,
+                      [reply = std::move(reply)](const Result<JSONValue> &answer) {
+                          reply(answer.has_value() ? answer->string() : std::nullopt);
+                      });
+}
+
+} // namespace vesk

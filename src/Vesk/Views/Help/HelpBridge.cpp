@@ -1,0 +1,51 @@
+#include "Views/Help/HelpBridge.h"
+
+#include "Views/Web/WebEngineSetup.h"
+
+#include <QWebEnginePage>
+
+namespace vesk {
+
+HelpBridge::HelpBridge(QWebEnginePage *page, Actions actions, QObject *parent)
+    : QObject(parent), m_page(page), m_actions(std::move(actions))
+{
+}
+
+void HelpBridge::post(const QVariantMap &message)
+{
+    if (!m_page || m_page->url().scheme() != QLatin1String(WebEngineSetup::helpScheme))
+        return;
+    dispatch(message, m_actions);
+}
+
+void HelpBridge::dispatch(const QVariant &body, const Actions &actions)
+{
+    if (body.typeId() != QMetaType::QVariantMap)
+        return;
+    const QVariantMap map = body.toMap();
+    const QVariant action = map.value(QStringLiteral("action"));
+    if (action.typeId() != QMetaType::QString)
+        return;
+    const QString name = action.toString();
+    auto text = [&map](const char *key) -> std::optional<QString> {
+        const QVariant value = map.value(QLatin1String(key));
+        if (value.typeId() != QMetaType::QString)
+            return std::nullopt;
+        return value.toString();
+    };
+    if (name == QLatin1String("run")) {
+        if (const std::optional<QString> code = text("code")) {
+            const QString trimmed = code->trimmed();
+            if (!trimmed.isEmpty() && actions.run)
+                actions.run(trimmed);
+        }
+    } else if (name == QLatin1String("copy")) {
+        if (const std::optional<QString> code = text("code"); code && actions.copy)
+            actions.copy(*code);
+    } else if (name == QLatin1String("open")) {
+        if (const std::optional<QString> token = text("token"); token && actions.open)
+            actions.open(*token);
+    }
+}
+
+} // namespace vesk

@@ -1,0 +1,133 @@
+#include "Views/Help/HelpPane.h"
+
+#include "App/Workspace.h"
+#include "Panes/HelpModel.h"
+#include "Support/Symbols.h"
+#include "Support/SystemColors.h"
+#include "Support/SystemFonts.h"
+#include "Views/Help/HelpWebView.h"
+#include "Views/Plots/PlotCapsule.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vesk {
+
+HelpPane::HelpPane(Workspace &workspace, QWebEngineProfile *profile, QWidget *parent)
+    : QWidget(parent), m_workspace(workspace)
+{
+    setObjectName(QStringLiteral("helpPane"));
+    setMinimumSize(0, 0);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new QWidget(this);
+    header->setFont(SystemFonts::system(11.5, QFont::Medium));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(12, 0, 12, 8);
+    row->setSpacing(8);
+
+    auto *history = new PlotCapsule(header);
+    history->layout()->setContentsMargins(0, 0, 0, 0);
+    history->layout()->setSpacing(0);
+    m_back = iconButton(QStringLiteral("chevron.left"), QStringLiteral("Back"));
+    m_forward = iconButton(QStringLiteral("chevron.right"), QStringLiteral("Forward"));
+    history->add(m_back);
+    history->add(m_forward);
+    row->addWidget(history);
+
+    auto *packages = new PlotCapsule(header);
+    packages->layout()->setContentsMargins(0, 0, 0, 0);
+    m_home = iconButton(QStringLiteral("square.grid.2x2"), QStringLiteral("All packages"));
+    packages->add(m_home);
+    row->addWidget(packages);
+
+    auto *searchCapsule = new PlotCapsule(header);
+    searchCapsule->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    searchCapsule->setFixedHeight(24);
+    searchCapsule->layout()->setContentsMargins(9, 0, 9, 0);
+    searchCapsule->layout()->setSpacing(5);
+    m_glass = new QLabel(searchCapsule);
+    m_glass->setFixedSize(12, 12);
+    searchCapsule->add(m_glass);
+    m_search = new QLineEdit(searchCapsule);
+    m_search->setObjectName(QStringLiteral("helpSearch"));
+    m_search->setPlaceholderText(QStringLiteral("Search help"));
+    m_search->setFrame(false);
+    m_search->setFont(SystemFonts::system(12));
+    m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
+    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    m_search->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    static_cast<QHBoxLayout *>(searchCapsule->layout())->addWidget(m_search, 1);
+    row->addWidget(searchCapsule, 1);
+    column->addWidget(header);
+
+    m_view = new HelpWebView(workspace, profile, this);
+    column->addWidget(m_view, 1);
+
+    HelpModel &help = workspace.help();
+    m_search->setText(help.searchText());
+    connect(m_search, &QLineEdit::textEdited, &help, &HelpModel::setSearchText);
+    connect(&help, &HelpModel::searchTextChanged, this, [this] {
+        if (m_search->text() != m_workspace.help().searchText())
+            m_search->setText(m_workspace.help().searchText());
+    });
+    connect(m_search, &QLineEdit::returnPressed, this, [this] { m_workspace.help().search(m_search->text()); });
+    connect(m_back, &QToolButton::clicked, this, [this] {
+        if (QWebEngineView *view = m_workspace.help().webView())
+            view->back();
+    });
+    connect(m_forward, &QToolButton::clicked, this, [this] {
+        if (QWebEngineView *view = m_workspace.help().webView())
+            view->forward();
+    });
+    connect(m_home, &QToolButton::clicked, this, [this] { m_workspace.help().load(HelpModel::home()); });
+    connect(&help, &HelpModel::canGoBackChanged, this, &HelpPane::refresh);
+    connect(&help, &HelpModel::canGoForwardChanged, this, &HelpPane::refresh);
+    paintIcons();
+    refresh();
+}
+
+QToolButton *HelpPane::iconButton(const QString &symbol, const QString &help)
+{
+    auto *button = new QToolButton(this);
+    button->setObjectName(symbol);
+    button->setAutoRaise(true);
+    button->setFixedSize(26, 24);
+    button->setIconSize(QSize(13, 13));
+    button->setToolTip(help);
+    button->setAccessibleName(help);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    return button;
+}
+
+void HelpPane::paintIcons()
+{
+    const QColor ink = SystemColors::label(palette());
+    m_back->setIcon(Symbols::icon(QStringLiteral("chevron.left"), ink, 13));
+    m_forward->setIcon(Symbols::icon(QStringLiteral("chevron.right"), ink, 13));
+    m_home->setIcon(Symbols::icon(QStringLiteral("square.grid.2x2"), ink, 13));
+    m_glass->setPixmap(Symbols::pixmap(QStringLiteral("magnifyingglass"), 11, SystemColors::secondaryLabel(palette()),
+                                       devicePixelRatioF()));
+}
+
+void HelpPane::refresh()
+{
+    m_back->setEnabled(m_workspace.help().canGoBack());
+    m_forward->setEnabled(m_workspace.help().canGoForward());
+}
+
+void HelpPane::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_glass)
+        paintIcons();
+}
+
+} // namespace vesk

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class QWebEngineProfile;
+
+namespace vesk {
+
+class HelpWebView;
+class Workspace;
+
+// The inspector's Help tab: Back, Forward, All packages and a search field
+// over the help web view. Made when the tab is shown, gone when another is.
+class HelpPane : public QWidget {
+    Q_OBJECT
+public:
+    HelpPane(Workspace &workspace, QWebEngineProfile *profile, QWidget *parent = nullptr);
+
+    HelpWebView *webView() const { return m_view; }
+    QToolButton *backButton() const { return m_back; }
+    QToolButton *forwardButton() const { return m_forward; }
+    QToolButton *homeButton() const { return m_home; }
+    QLineEdit *searchField() const { return m_search; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    QToolButton *iconButton(const QString &symbol, const QString &help);
+    void paintIcons();
+    void refresh();
+
+    Workspace &m_workspace;
+    HelpWebView *m_view = nullptr;
+    QToolButton *m_back = nullptr;
+    QToolButton *m_forward = nullptr;
+    QToolButton *m_home = nullptr;
+    QLabel *m_glass = nullptr;
+    QLineEdit *m_search = nullptr;
+};
+
+} // namespace vesk

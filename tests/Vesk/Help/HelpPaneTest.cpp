@@ -1,0 +1,336 @@
+// The help pane in a window on the real R: pages through the window's help
+// scheme, links, search, code pages, messages from the page, the menus and
+// the appearance. Web views run offscreen.
+#include "App/WorkspaceViewState.h"
+#include "Panes/HelpModel.h"
+#include "Preferences/AppAppearance.h"
+#include "Shell/WindowMenus.h"
+#include "Views/Help/HelpPage.h"
+#include "Views/Help/HelpPane.h"
+#include "Views/Help/HelpSchemeHandler.h"
+#include "Views/Help/HelpWebView.h"
+#include "Views/Web/WindowWebProfile.h"
+
+#include "../Screens.h"
+#include "WindowTestKit.h"
+
+#include <QAction>
+#include <QCryptographicHash>
+#include <QRegularExpression>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolButton>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+
+using namespace vesk;
+using test::waitUntil;
+
+namespace {
+
+constexpr int pageMs = 60000;
+
+struct HelpWindow {
+    test::WindowTestKit kit;
+    std::unique_ptr<WorkspaceWindow> window;
+
+    explicit HelpWindow(bool withR = true)
+    {
+        // Without R: one that is found and ends at once, so the window is whole.
+        Workspace::Services services = withR ? kit.services(true) : kit.servicesWithEndingR();
+        services.hooks.installMenuBar = WindowMenus::installer({});
+        window = kit.window(withR, &services);
+        if (withR) {
+            EXPECT_TRUE(waitUntil([&] { return workspace().session().status() == RSession::Status::idle(); }, pageMs));
+        }
+    }
+    ~HelpWindow()
+    {
+        workspace().shutDown();
+    }
+    Workspace &workspace() { return window->workspace(); }
+    HelpPane *pane() const { return window->findChild<HelpPane *>(); }
+
+    // The value of a script run in the page's own world.
+    QVariant evaluate(const QString &script)
+    {
+        HelpPane *shown = pane();
+        EXPECT_NE(shown, nullptr);
+        if (!shown)
+            return {};
+        std::optional<QVariant> result;
+        shown->webView()->page()->runJavaScript(script, [&](const QVariant &value) { result = value; });
+        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, pageMs)) << script.toStdString();
+        return result.value_or(QVariant());
+    }
+    // Waits until the pane shows a finished page whose script gives `value`.
+    bool showsWhere(const QString &script, const QVariant &value, int timeoutMs = pageMs)
+    {
+        return waitUntil(
+            [&] {
+                HelpPane *shown = pane();
+                if (!shown)
+                    return false;
+                std::optional<QVariant> result;
+                shown->webView()->page()->runJavaScript(script, [&](const QVariant &v) { result = v; });
+                waitUntil([&] { return result.has_value(); }, 5000);
+                return result && *result == value;
+            },
+            timeoutMs);
+    }
+    // A page with this title, finished loading.
+    bool titled(const QString &title)
+    {
+        return showsWhere(QStringLiteral("document.readyState == 'complete' ? document.title : ''"), title);
+    }
+    // A click of the user on the first element `selector` finds.
+    void click(const QString &selector)
+    {
+        const QVariant rect = evaluate(QStringLiteral("(function(){var e=document.querySelector(%1);"
+                                                      "e.scrollIntoView({block:'center'});var r=e.getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})()")
+                                           .arg(QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{selector}).toJson(QJsonDocument::Compact).mid(1).chopped(1))));
+        const QVariantList point = rect.toList();
+        ASSERT_EQ(point.size(), 2) << selector.toStdString();
+        QWidget *target = pane()->webView()->focusProxy();
+        ASSERT_NE(target, nullptr);
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(int(point[0].toDouble()), int(point[1].toDouble())));
+    }
+    // The page painted since: two animation frames have passed.
+    void shoot(const QString &name)
+    {
+        evaluate(QStringLiteral("window.__painted = false; requestAnimationFrame(() => requestAnimationFrame(() => "
+                                "window.__painted = true)); 1"));
+        EXPECT_TRUE(showsWhere(QStringLiteral("window.__painted"), true));
+        test::pumpEvents(200);
+        test::saveScreen(*window, name);
+    }
+    HelpSchemeHandler *scheme() const
+    {
+        return WindowWebProfile::helpScheme(WindowWebProfile::of(window.get(), window->workspace()));
+    }
+    void type(const QString &code)
+    {
+        workspace().setConsoleInput(code);
+        workspace().submitConsole();
+    }
+    QAction *menuAction(const QString &name) const { return window->findChild<QAction *>(name); }
+};
+
+} // namespace
+
+TEST(HelpPane, QuestionMarkLinksBackAndSearch)
+{
+    HelpWindow w;
+    w.type(QStringLiteral("?lm"));
+    ASSERT_TRUE(waitUntil([&] { return w.pane() != nullptr; }, pageMs));
+    EXPECT_EQ(w.workspace().viewState().inspectorTab(), InspectorTab::Help);
+    ASSERT_TRUE(w.titled(QStringLiteral("R: Fitting Linear Models")));
+    EXPECT_EQ(w.workspace().help().currentURL()->toString(), QStringLiteral("rhelp://r/library/stats/html/lm.html"));
+    // The policy is in the page, before its scripts; the look is injected.
+    EXPECT_EQ(w.evaluate(QStringLiteral("document.head.firstElementChild.httpEquiv")).toString(),
+              QStringLiteral("Content-Security-Policy"));
+    EXPECT_TRUE(w.evaluate(QStringLiteral("getComputedStyle(document.documentElement).getPropertyValue('--accent')"))
+                    .toString()
+                    .contains(QLatin1Char('#')));
+    EXPECT_FALSE(w.pane()->backButton()->isEnabled());
+    // help.js added its buttons; the page's own world has no channel.
+    ASSERT_TRUE(w.showsWhere(QStringLiteral("document.querySelectorAll('.vesk-run').length > 0"), true));
+    EXPECT_EQ(w.evaluate(QStringLiteral("typeof qt")).toString(), QStringLiteral("undefined"));
+
+    w.click(QStringLiteral("a[href='../../stats/help/aov']"));
+    ASSERT_TRUE(w.titled(QStringLiteral("R: Fit an Analysis of Variance Model")));
+    ASSERT_TRUE(waitUntil([&] { return w.pane()->backButton()->isEnabled(); }));
+    QTest::mouseClick(w.pane()->backButton(), Qt::LeftButton);
+    ASSERT_TRUE(w.titled(QStringLiteral("R: Fitting Linear Models")));
+    ASSERT_TRUE(waitUntil([&] { return w.pane()->forwardButton()->isEnabled(); }));
+
+    QLineEdit *search = w.pane()->searchField();
+    search->setText(QStringLiteral("sd"));
+    QTest::keyClick(search, Qt::Key_Return);
+    ASSERT_TRUE(w.titled(QStringLiteral("R: Standard Deviation")));
+    search->setText(QStringLiteral("zzqx"));
+    QTest::keyClick(search, Qt::Key_Return);
+    ASSERT_TRUE(w.titled(QStringLiteral("R: Search Results")));
+    EXPECT_TRUE(w.evaluate(QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("zzqx")));
+    w.shoot(QStringLiteral("help-search-light"));
+
+    // Plots and back: the page again, from R, with no history.
+    w.workspace().viewState().setInspectorTab(InspectorTab::Plots);
+    EXPECT_EQ(w.pane(), nullptr);
+    EXPECT_EQ(w.workspace().help().webView(), nullptr);
+    w.workspace().viewState().setInspectorTab(InspectorTab::Help);
+    ASSERT_TRUE(w.titled(QStringLiteral("R: Search Results")));
+    EXPECT_FALSE(w.pane()->backButton()->isEnabled());
+    EXPECT_FALSE(w.workspace().help().canGoBack());
+}
+
+TEST(HelpPane, CodePagesLoopbackAndWebLinks)
+{
+    HelpWindow w;
+    w.workspace().showHelp(QStringLiteral("nchar"), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return w.pane() != nullptr; }, pageMs));
+    ASSERT_TRUE(w.titled(QStringLiteral("R: Count the Number of Characters (or Bytes or Width)")));
+
+    // A page the user did not click is not loaded, nor asked of R; a click
+    // serves it once.
+    const QString example = QStringLiteral("rhelp://r/library/base/Example/nchar");
+    QStringList shown;
+    QObject::connect(w.pane()->webView(), &QWebEngineView::urlChanged, w.pane(),
+                     [&](const QUrl &url) { shown.append(url.toString()); });
+    w.evaluate(QStringLiteral("location.assign('%1'); 1").arg(example));
+    w.workspace().showHelp(QStringLiteral("sd"), std::nullopt);
+    ASSERT_TRUE(w.titled(QStringLiteral("R: Standard Deviation")));
+    EXPECT_FALSE(shown.contains(example));
+
+    w.workspace().showHelp(QStringLiteral("nchar"), std::nullopt);
+    ASSERT_TRUE(w.titled(QStringLiteral("R: Count the Number of Characters (or Bytes or Width)")));
+    w.click(QStringLiteral("a[href='../Example/nchar']"));
+    ASSERT_TRUE(w.showsWhere(QStringLiteral("location.href"), example));
+    ASSERT_TRUE(w.showsWhere(QStringLiteral("document.body.innerText.indexOf('nchar(x') >= 0"), true));
+    // Loaded again without a click: not served.
+    const qsizetype loads = shown.count(example);
+    w.evaluate(QStringLiteral("location.reload(); 1"));
+    w.workspace().help().load(QUrl(QStringLiteral("rhelp://r/library/base/html/nchar.html")));
+    ASSERT_TRUE(w.titled(QStringLiteral("R: Count the Number of Characters (or Bytes or Width)")));
+    EXPECT_EQ(shown.count(example), loads);
+
+    // Past the policy, the scheme serves a code page only once it is
+    // approved, and once.
+    QWebEnginePage bare(w.pane()->webView()->page()->profile());
+    auto bareText = [&] {
+        std::optional<QString> text;
+        bool loaded = false;
+        QObject::connect(&bare, &QWebEnginePage::loadFinished, &bare, [&](bool) { loaded = true; }, Qt::SingleShotConnection);
+        bare.load(QUrl(example));
+        EXPECT_TRUE(waitUntil([&] { return loaded; }, pageMs));
+        bare.runJavaScript(QStringLiteral("document.body.innerText"), [&](const QVariant &v) { text = v.toString(); });
+        EXPECT_TRUE(waitUntil([&] { return text.has_value(); }));
+        return text.value_or(QString());
+    };
+    EXPECT_EQ(bareText(), QStringLiteral("This page is not available."));
+    w.scheme()->setApprovedRun(QUrl(example + QStringLiteral("#top")));
+    EXPECT_TRUE(bareText().contains(QStringLiteral("nchar(x")));
+    EXPECT_EQ(bareText(), QStringLiteral("This page is not available."));
+
+    // R's own loopback server is shown through the scheme, never loaded.
+    w.evaluate(QStringLiteral("var a = document.createElement('a'); a.id = 'loop'; a.textContent = 'loop';"
+                              "a.href = 'http://127.0.0.1:1/library/stats/html/sd.html?x=1';"
+                              "document.body.prepend(a); 1"));
+    w.click(QStringLiteral("#loop"));
+    ASSERT_TRUE(w.titled(QStringLiteral("R: Standard Deviation")));
+    EXPECT_EQ(w.workspace().help().currentURL()->toString(), QStringLiteral("rhelp://r/library/stats/html/sd.html?x=1"));
+
+    // A web link goes to the desktop, and the pane stays.
+    w.evaluate(QStringLiteral("var b = document.createElement('a'); b.id = 'web'; b.textContent = 'web';"
+                              "b.href = 'https://www.r-project.org/'; document.body.prepend(b); 1"));
+    w.click(QStringLiteral("#web"));
+    ASSERT_TRUE(waitUntil([&] { return !w.kit.opened.isEmpty(); }));
+    EXPECT_EQ(w.kit.opened, QList<QUrl>{QUrl(QStringLiteral("https://www.r-project.org/"))});
+    EXPECT_EQ(w.evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("R: Standard Deviation"));
+    // A script's navigation away, once the click is past, leads nowhere.
+    ASSERT_TRUE(waitUntil([&] { return !w.pane()->webView()->helpPage()->followsUserInput(); }));
+    w.evaluate(QStringLiteral("location.assign('https://www.r-project.org/x'); 1"));
+    w.evaluate(QStringLiteral("1"));
+    EXPECT_EQ(w.kit.opened.size(), 1);
+}
+
+TEST(HelpPane, RunButtonRunsInTheConsoleAndThePagesWorldCannot)
+{
+    HelpWindow w;
+    w.workspace().showHelp(QStringLiteral("nchar"), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return w.pane() != nullptr; }, pageMs));
+    ASSERT_TRUE(w.titled(QStringLiteral("R: Count the Number of Characters (or Bytes or Width)")));
+    ASSERT_TRUE(w.showsWhere(QStringLiteral("document.querySelectorAll('.vesk-run').length > 0"), true));
+
+    // The page's own world posting the same message: no channel, no run.
+    w.evaluate(QStringLiteral("try { qt.webChannelTransport.send('x') } catch (e) {} 1"));
+    const qsizetype before = w.workspace().consoleHistory().history().size();
+    w.evaluate(QStringLiteral("document.querySelectorAll('pre code')[1].textContent = '\\n  x <- nchar(\"help\")  \\n'; 1"));
+    w.click(QStringLiteral(".vesk-copy"));
+    ASSERT_TRUE(waitUntil([&] { return !QGuiApplication::clipboard()->text().isEmpty(); }));
+    w.click(QStringLiteral(".vesk-run"));
+    ASSERT_TRUE(waitUntil([&] { return w.workspace().consoleHistory().history().size() > before; }, pageMs));
+    const QString ran = w.workspace().consoleHistory().history().last().code;
+    EXPECT_FALSE(ran.isEmpty());
+    EXPECT_EQ(ran, ran.trimmed());
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(ran.left(10)));
+}
+
+TEST(HelpPane, MenusAndTheStoppedR)
+{
+    HelpWindow w(false);
+    w.workspace().viewState().setShowInspector(false);
+    QAction *rHelp = w.menuAction(QStringLiteral("rHelp"));
+    ASSERT_NE(rHelp, nullptr);
+    rHelp->trigger();
+    EXPECT_EQ(w.workspace().help().currentURL(), std::optional<QUrl>(HelpModel::home()));
+    EXPECT_TRUE(w.workspace().viewState().showInspector());
+    EXPECT_EQ(w.workspace().viewState().inspectorTab(), InspectorTab::Help);
+    ASSERT_TRUE(waitUntil([&] { return w.pane() != nullptr; }, pageMs));
+    // Without R every page says why.
+    ASSERT_TRUE(w.showsWhere(QStringLiteral("document.body.innerText"), QStringLiteral("Help is available once R is idle.")));
+    w.shoot(QStringLiteral("help-no-r-light"));
+
+    w.workspace().viewState().setShowInspector(false);
+    w.workspace().viewState().setInspectorTab(InspectorTab::Plots);
+    w.menuAction(QStringLiteral("introductionToR"))->trigger();
+    EXPECT_EQ(w.workspace().help().currentURL()->toString(), QStringLiteral("rhelp://r/doc/manual/R-intro.html"));
+    EXPECT_TRUE(w.workspace().viewState().showInspector());
+    EXPECT_EQ(w.workspace().viewState().inspectorTab(), InspectorTab::Help);
+
+    // The View menu's Help item shows the page the model holds.
+    w.workspace().viewState().setInspectorTab(InspectorTab::Plots);
+    w.workspace().viewState().setShowInspector(false);
+    QAction *showHelp = w.menuAction(QStringLiteral("showHelp"));
+    ASSERT_NE(showHelp, nullptr);
+    showHelp->trigger();
+    ASSERT_TRUE(waitUntil([&] { return w.pane() != nullptr; }, pageMs));
+    EXPECT_EQ(w.workspace().help().currentURL()->toString(), QStringLiteral("rhelp://r/doc/manual/R-intro.html"));
+}
+
+TEST(HelpPane, ManualsDarkAndScreens)
+{
+    HelpWindow w;
+    w.workspace().showHelp(QStringLiteral("lm"), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return w.pane() != nullptr; }, pageMs));
+    test::inBothAppearances([&](const QString &suffix) {
+        // The page on screen is asked again in the new look.
+        const bool dark = suffix == QStringLiteral("-dark");
+        ASSERT_TRUE(w.titled(QStringLiteral("R: Fitting Linear Models")));
+        ASSERT_TRUE(w.showsWhere(QStringLiteral("document.documentElement.classList.contains('vesk-dark')"), dark));
+        w.shoot(QStringLiteral("help-lm") + suffix);
+    });
+
+    w.menuAction(QStringLiteral("introductionToR"))->trigger();
+    ASSERT_TRUE(w.titled(QStringLiteral("An Introduction to R")));
+    w.shoot(QStringLiteral("help-intro-light"));
+    AppAppearances::apply(AppAppearance::Dark);
+    w.menuAction(QStringLiteral("rHelp"))->trigger();
+    ASSERT_TRUE(w.showsWhere(QStringLiteral("document.documentElement.classList.contains('vesk-dark') && "
+                                            "document.querySelector('meta[name=color-scheme]').content"),
+                             QStringLiteral("dark")));
+    w.shoot(QStringLiteral("help-packages-dark"));
+    AppAppearances::apply(AppAppearance::Light);
+}
+
+// R's pages run one inline handler, which the policy admits by its hash;
+// a new R with another handler would break math silently.
+TEST(HelpPane, ThePolicysHashIsRsInlineHandler)
+{
+    HelpWindow w;
+    std::optional<Result<JSONValue>> reply;
+    w.workspace().session().request(QStringLiteral("help"), {RArgument(QStringLiteral("/library/stats/html/lm.html"))},
+                                    {{QStringLiteral("query"), RArgument::null()}}, nullptr,
+                                    [&](const Result<JSONValue> &r) { reply = r; });
+    ASSERT_TRUE(waitUntil([&] { return reply.has_value(); }, pageMs));
+    ASSERT_TRUE(reply->has_value());
+    const QString payload = (**reply)["payload"].string().value_or(QString());
+    const QRegularExpressionMatch handler = QRegularExpression(QStringLiteral("onload=\"([^\"]*)\"")).match(payload);
+    ASSERT_TRUE(handler.hasMatch());
+    const QByteArray digest = QCryptographicHash::hash(handler.captured(1).toUtf8(), QCryptographicHash::Sha256).toBase64();
+    EXPECT_EQ(QByteArray("sha256-") + digest, QByteArray(HelpResponse::inlineHandlerHash));
+}
