@@ -227,3 +227,31 @@ TEST(PlotInteraction, Zoom)
     narrow.window = {{1e9, 1e9 + 1e-4}, {0, 100}};
     EXPECT_EQ(make(narrow).zoom(QRectF(150, 50, 1e-6, 300), image), std::nullopt);
 }
+
+#include "Plots/PlotCalloutPlacement.h"
+
+TEST(PlotInteraction, CalloutPlacement)
+{
+    const QRectF image(0, 0, 400, 300);
+    const QSizeF size(100, 40);
+    struct Case {
+        const char *name;
+        QPointF anchor;
+        QSizeF measured;
+        QRectF expected;
+    };
+    const Case cases[] = {
+        {"right and below", {100, 100}, size, QRectF(112, 112, 100, 40)},
+        {"flipped left near the right edge", {350, 100}, size, QRectF(238, 112, 100, 40)},
+        {"flipped above near the bottom", {100, 280}, size, QRectF(112, 228, 100, 40)},
+        {"both flipped", {350, 280}, size, QRectF(238, 228, 100, 40)},
+        {"too wide for either side goes right", {200, 100}, QSizeF(300, 40), QRectF(212, 112, 100, 40)},
+        // 140 × 44 before the first measurement: 100 + 12 + 140 > 396 flips,
+        // though the call-out itself would fit.
+        {"the first layout's size", {260, 100}, PlotCalloutPlacement::firstSize, QRectF(148, 112, 100, 40)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PlotCalloutPlacement::place(c.anchor, image, c.measured, size), c.expected) << c.name;
+    // Exactly at the margin still fits on the right.
+    EXPECT_EQ(PlotCalloutPlacement::place({284, 10}, image, size, size).left(), 296);
+}
