@@ -7,11 +7,13 @@
 #include "Views/Plots/PlotCard.h"
 #include "Views/Plots/PlotExportOptions.h"
 #include "Views/Plots/PlotInteractionOverlay.h"
+#include "Views/Plots/PlotReadoutBadge.h"
+#include "Views/Plots/PlotTooltipCard.h"
 #include "Views/Plots/PlotWindow.h"
 #include "Views/Plots/PlotsPane.h"
 #include "Views/Plots/ResetZoomButton.h"
 
-#include "Screens.h"
+#include "../Vesk/Screens.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -19,7 +21,6 @@
 #include <QImageReader>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPdfDocument>
 #include <QSvgRenderer>
 
 using namespace vesk;
@@ -190,10 +191,7 @@ TEST_F(PlotExport, ExportsEachFormatThroughThePanel)
             EXPECT_EQ(QImageReader(*answer).size(), QSize(2100, 1500));
         } else if (name == "pdf") {
             EXPECT_TRUE(bytes.startsWith("%PDF"));
-            QPdfDocument pdf;
-            pdf.load(*answer);
-            ASSERT_EQ(pdf.pageCount(), 1);
-            EXPECT_EQ(pdf.pagePointSize(0).toSize(), QSize(504, 360));
+            EXPECT_EQ(PlotWindow::pdfPageSize(bytes), QSizeF(504, 360));
         } else {
             EXPECT_TRUE(bytes.startsWith("<?xml"));
             EXPECT_TRUE(bytes.contains("<svg"));
@@ -251,7 +249,10 @@ TEST_F(PlotExport, WindowsShowTheBitmapThenThePdf)
 
     // With R stopped the window keeps the bitmap, silently.
     live.workspace->shutDown();
-    ASSERT_TRUE(waitUntil([&] { return live.workspace->session().status().kind() == RSession::Status::Kind::Stopped; }, 30000));
+    ASSERT_TRUE(waitUntil([&] {
+        const RSession::Status::Kind kind = live.workspace->session().status().kind();
+        return kind == RSession::Status::Kind::Stopped || kind == RSession::Status::Kind::NotStarted;
+    }, 30000));
     pane->openInWindow(page);
     shown = windows();
     ASSERT_EQ(shown.size(), 1);

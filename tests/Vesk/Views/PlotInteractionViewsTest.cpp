@@ -15,7 +15,7 @@
 #include "Views/Plots/ResetZoomButton.h"
 #include "Views/Settings/PlotSettings.h"
 
-#include "Screens.h"
+#include "../Screens.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -230,10 +230,10 @@ TEST(PlotOverlay, CalloutsStayLightInTheDark)
     ASSERT_EQ(o.widget.callout(), o.widget.tooltipCard());
     PlotTooltipCard *card = o.widget.tooltipCard();
     EXPECT_EQ(card->palette().color(QPalette::Text), PlotCalloutStyle::text());
-    QImage image(card->size(), QImage::Format_ARGB32_Premultiplied);
+    QImage image(o.widget.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::black);
-    card->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
-    EXPECT_GT(image.pixelColor(card->width() / 2, card->height() - 3).lightness(), 220);
+    o.widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_GT(image.pixelColor(card->geometry().center().x(), card->geometry().bottom() - 2).lightness(), 220);
     ResetZoomButton button;
     EXPECT_FALSE(AppAppearances::isDark(button.palette()));
     AppAppearances::apply(AppAppearance::Light);

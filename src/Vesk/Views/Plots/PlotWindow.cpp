@@ -42,6 +42,18 @@ bool PlotWindow::showPdf(const QByteArray &bytes)
     return true;
 }
 
+std::optional<QSizeF> PlotWindow::pdfPageSize(const QByteArray &bytes)
+{
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1)
+        return std::nullopt;
+    return document.pagePointSize(0);
+}
+
 void PlotWindow::render()
 {
     if (!m_pdf)

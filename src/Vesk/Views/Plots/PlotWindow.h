@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include <optional>
+
 class QPdfDocument;
 
 namespace vesk {
@@ -23,6 +25,8 @@ public:
     // False, and the bitmap stays, when the bytes make no PDF page.
     bool showPdf(const QByteArray &bytes);
     bool showsPdf() const { return m_showsPdf; }
+    // The first page's size in points; none when the bytes are no PDF.
+    static std::optional<QSizeF> pdfPageSize(const QByteArray &bytes);
     // The private folder R writes the PDF into, for as long as it exists.
     void setTemporaryFolder(const QString &path) { m_folder = path; }
     const QString &temporaryFolder() const { return m_folder; }
