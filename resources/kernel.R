@@ -2191,7 +2191,8 @@ local({
             plots$themePalette <- NULL
     defaultPalette <- grDevices::palette()
         } else {
-            grDevices::palette(wanted)
+            # A single value would name one of R's palettes.
+            grDevices::palette(if (length(wanted) == 1L) rep(wanted, 2L) else wanted)
             plots$themePalette <- grDevices::palette()
         }
         invisible()
