@@ -1155,9 +1155,15 @@ local({
         NULL
     })
 
+    # The modern style: the theme's palette, the system's sans-serif font,
+    # horizontal axis labels, an L-shaped box, filled points and quieter
+    # axes. It is set when the capture device opens, so a user's par() and
+    # colours given later always win; classic leaves R's defaults.
     request("setTheme", function(modern, accent, palette) {
-        state$theme <- list(modern = isTRUE(modern), accent = as.character(accent),
-                            palette = as.character(palette))
+        palette <- as.character(palette)
+        palette <- palette[!is.na(palette) & grepl("^#[0-9A-Fa-f]{6}$", palette)]
+        state$theme <- list(modern = isTRUE(modern), accent = as.character(accent), palette = palette)
+        applyThemePalette()
         NULL
     })
 
@@ -2324,11 +2330,45 @@ local({
         is.null(attr(get(".Devices", envir = baseenv())[[dev]], "filepath"))
     }
 
+    # The palette the kernel set last; a different one is the user's, and
+    # stays.
+    plots$themePalette <- NULL
+    defaultPalette <- grDevices::palette()
+    themeWanted <- function() {
+        theme <- state$theme
+        if (isTRUE(theme$modern) && length(theme$palette)) theme$palette else NULL
+    }
+    applyThemePalette <- function() {
+        current <- grDevices::palette()
+        ours <- plots$themePalette
+        mine <- identical(current, ours) || identical(current, defaultPalette)
+        if (!mine) return(invisible())
+        wanted <- themeWanted()
+        if (is.null(wanted)) {
+            if (!is.null(ours)) grDevices::palette("default")
+            plots$themePalette <- NULL
+    defaultPalette <- grDevices::palette()
+        } else {
+            # A single value would name one of R's palettes.
+            grDevices::palette(if (length(wanted) == 1L) rep(wanted, 2L) else wanted)
+            plots$themePalette <- grDevices::palette()
+        }
+        invisible()
+    }
+    applyThemeStyle <- function() {
+        if (!isTRUE(state$theme$modern)) return(invisible())
+        graphics::par(family = "sans", las = 1, bty = "l", pch = 19, fg = "#4D4D4D",
+                      col.axis = "#4D4D4D", col.lab = "#333333")
+        invisible()
+    }
+
     openCapture <- function(...) {
         size <- state$plot
         grDevices::pdf(NULL, width = size$width / 72, height = size$height / 72)
         # Without the display list recordPlot() holds nothing.
         grDevices::dev.control("enable")
+        applyThemePalette()
+        applyThemeStyle()
         plots$device <- grDevices::dev.cur()
         # The page of a closed device ended with it.
         plots$current <- NA_integer_
@@ -2616,6 +2656,59 @@ local({
     request("renderPlot", function(page, width, height, scale, xlim = NULL, ylim = NULL) {
         drawn <- drawPage(page, width, height, scale, limitsOf(xlim), limitsOf(ylim))
         list(file = u(drawn$file), info = drawn$info)
+    })
+
+    # The page replayed with its zoom onto the format's device. Every
+    # warning of the device goes into the error: a cairo device only warns
+    # of why it could not write, and a missing or empty file is a failure.
+    request("exportPlot", function(page, path, format, width, height, xlim = NULL, ylim = NULL, scale = 1) {
+        page <- suppressWarnings(as.integer(page))
+        key <- pageKey(page)
+        record <- if (length(page) == 1L && !is.na(page)) plots$records[[key]] else NULL
+        if (is.null(record)) stop(sprintf("There is no plot %s.", paste(page, collapse = ", ")), call. = FALSE)
+        xlim <- limitsOf(xlim)
+        ylim <- limitsOf(ylim)
+        if (!is.null(xlim) || !is.null(ylim)) record <- withLimits(record, xlim, ylim)
+        path <- as.character(path)
+        format <- as.character(format)
+        if (length(path) != 1L || is.na(path) || !nzchar(path)) stop("There is no file to export to.", call. = FALSE)
+        if (length(format) != 1L || !(format %in% c("png", "pdf", "svg")))
+            stop(sprintf("Plots cannot be exported as %s.", paste(format, collapse = ", ")), call. = FALSE)
+        width <- drawingSize(width, state$plot$width, 3600)
+        height <- drawingSize(height, state$plot$height, 3600)
+        scale <- drawingSize(scale, 1, 10)
+        warned <- character()
+        collect <- function(w) {
+            warned <<- c(warned, conditionMessage(w))
+            invokeRestart("muffleWarning")
+        }
+        failed <- function(message) {
+            stop(paste(unique(c(warned, message)), collapse = "\n"), call. = FALSE)
+        }
+        previous <- grDevices::dev.cur()
+        device <- NA_integer_
+        on.exit({
+            if (!is.na(device) && device %in% grDevices::dev.list()) grDevices::dev.off(device)
+            if (previous != 1L && previous %in% grDevices::dev.list()) grDevices::dev.set(previous)
+        })
+        problem <- tryCatch(withCallingHandlers({
+            switch(format,
+                   png = grDevices::png(path, width = max(1, round(width * scale)),
+                                        height = max(1, round(height * scale)), res = 72 * scale,
+                                        type = "cairo", bg = "white"),
+                   pdf = grDevices::pdf(path, width = width / 72, height = height / 72),
+                   svg = grDevices::svg(path, width = width / 72, height = height / 72))
+            device <- grDevices::dev.cur()
+            grDevices::replayPlot(record)
+            grDevices::dev.off(device)
+            device <- NA_integer_
+            NULL
+        }, warning = collect), error = function(e) conditionMessage(e))
+        if (!is.null(problem)) failed(problem)
+        if (length(warned)) failed(character())
+        if (!file.exists(path) || is.na(file.size(path)) || file.size(path) == 0)
+            failed(sprintf("Nothing was written to '%s'.", path))
+        list(file = u(path))
     })
 
     request("removePlot", function(page) {

@@ -253,6 +253,7 @@ void Workspace::handle(const SessionEvent &event)
                 m_console.note(payload.info.version + QStringLiteral(" is ready."));
                 m_environmentIsCurrent = true;
                 m_appliedROptions.clear();
+                m_appliedPlotTheme.clear();
                 refreshConsoleWidth();
                 // A new R starts without the window's debug-on-error, which
                 // the menu's check mark still shows.
@@ -260,8 +261,10 @@ void Workspace::handle(const SessionEvent &event)
                     m_debugger->sendDebugOnError();
                 QPointer<Workspace> self(this);
                 QTimer::singleShot(0, this, [self] {
-                    if (self)
-                        self->refreshROptions(true);
+                    if (!self)
+                        return;
+                    self->refreshPlotTheme();
+                    self->refreshROptions(true);
                 });
                 m_syntax->sessionBecameAvailable();
             } else if constexpr (std::is_same_v<T, E::ExecStarted>) {

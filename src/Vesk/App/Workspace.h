@@ -18,6 +18,7 @@
 #include "Panes/DocumentHost.h"
 #include "Panes/DocumentPlatform.h"
 #include "Plots/PlotSpan.h"
+#include "Plots/PlotZoom.h"
 #include "R/RArgument.h"
 #include "R/REnvObject.h"
 #include "R/RSession.h"
@@ -201,6 +202,17 @@ public:
     void clearPlots();
     // Device pixels per point of the main screen; 2 without a screen.
     static double screenScale();
+    // Records the zoom on the page at once, then has R draw it again;
+    // nothing for an unknown page or an unchanged zoom.
+    void zoomPlot(qint64 page, const std::optional<PlotZoom> &zoom);
+    // R draws the page into a file at `points` and `scale`, with the zoom
+    // the page has when this is called; `done` hears of success or failure.
+    void exportPlot(qint64 page, const QString &path, const QString &format, QSizeF points, double scale,
+                    QObject *context, std::function<void(const Result<JSONValue> &)> done);
+    // Sends the plot theme when it differs from the one R has.
+    void refreshPlotTheme();
+    // ["on" or "off", accent, palette…] as last sent; empty for a new R.
+    const QStringList &appliedPlotTheme() const { return m_appliedPlotTheme; }
 
     // Runs code in R: trimmed, recorded in the history unless it is the
     // system's, and queued. `line` is the 1-based line of the code's first
@@ -405,6 +417,8 @@ private:
     void setUpPlots();
     void plotReported(const SessionEvent::Plot &plot);
     void plotSizeSettled();
+    // While R runs: the theme, then the options.
+    void plotThemeChanged();
 
     Preferences &m_preferences;
     Services m_services;
@@ -461,6 +475,7 @@ private:
     std::unique_ptr<HelpModel> m_help;
     std::unique_ptr<BrowseRouter> m_browse;
     QTimer m_plotResizeTimer;
+    QStringList m_appliedPlotTheme;
     // Goes first: its searches read the documents.
     std::unique_ptr<FindModel> m_find;
     struct EventRoute

@@ -3,7 +3,11 @@
 #include "App/Workspace.h"
 
 #include "Panes/PlotStore.h"
+#include "Panes/PlotTheme.h"
+#include "Preferences/Preferences.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -17,6 +21,34 @@ namespace {
 double toMultipleOfEight(double value)
 {
     return std::round(value / 8) * 8;
+}
+
+// Hears the application's palette change, which is where a new desktop
+// theme shows.
+class PaletteWatcher : public QObject {
+public:
+    PaletteWatcher(std::function<void()> changed, QObject *parent) : QObject(parent), m_changed(std::move(changed))
+    {
+        if (QCoreApplication *app = QCoreApplication::instance())
+            app->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ApplicationPaletteChange && watched == QCoreApplication::instance())
+            m_changed();
+        return false;
+    }
+
+private:
+    std::function<void()> m_changed;
+};
+
+bool rRuns(RSession::Status::Kind kind)
+{
+    using Kind = RSession::Status::Kind;
+    return kind == Kind::Idle || kind == Kind::Busy || kind == Kind::WaitingForInput || kind == Kind::Debugging;
 }
 
 } // namespace
@@ -33,6 +65,58 @@ void Workspace::setUpPlots()
         if (const SessionEvent::Plot *plot = event.get<SessionEvent::Plot>())
             plotReported(*plot);
     });
+    connect(&m_preferences, &Preferences::changed, m_plots.get(), [this](const QString &key) {
+        if (key == QLatin1String("modernPlots"))
+            plotThemeChanged();
+    });
+    new PaletteWatcher([this] { plotThemeChanged(); }, m_plots.get());
+}
+
+void Workspace::plotThemeChanged()
+{
+    if (!rRuns(m_session.status().kind()))
+        return;
+    refreshPlotTheme();
+    refreshROptions(false);
+}
+
+void Workspace::refreshPlotTheme()
+{
+    const PlotTheme::Colours colours = PlotTheme::desktop();
+    const bool modern = PlotTheme::isModern(m_preferences);
+    const QStringList key = PlotTheme::key(modern, colours);
+    if (key == m_appliedPlotTheme)
+        return;
+    m_appliedPlotTheme = key;
+    m_session.request(QStringLiteral("setTheme"),
+                      {RArgument(modern), RArgument(key[1]), RArgument(key.mid(2))}, {}, this,
+                      [](const Result<JSONValue> &) {});
+}
+
+void Workspace::zoomPlot(qint64 page, const std::optional<PlotZoom> &zoom)
+{
+    const PlotStore::Page *found = m_plots->page(page);
+    if (!found || found->zoom == zoom)
+        return;
+    // The reset button shows at once; the drawing follows when R answers.
+    m_plots->setZoom(zoom, page);
+    renderPlot(page);
+}
+
+void Workspace::exportPlot(qint64 page, const QString &path, const QString &format, QSizeF points, double scale,
+                           QObject *context, std::function<void(const Result<JSONValue> &)> done)
+{
+    const PlotStore::Page *found = m_plots->page(page);
+    const std::optional<PlotZoom> zoom = found ? found->zoom : std::nullopt;
+    const std::optional<PlotSpan> x = zoom ? std::optional<PlotSpan>(zoom->x) : std::nullopt;
+    const std::optional<PlotSpan> y = zoom ? std::optional<PlotSpan>(zoom->y) : std::nullopt;
+    m_session.request(QStringLiteral("exportPlot"),
+                      {RArgument(page), RArgument(path), RArgument(format), RArgument(points.width()),
+                       RArgument(points.height())},
+                      {{QStringLiteral("xlim"), limits(x)},
+                       {QStringLiteral("ylim"), limits(y)},
+                       {QStringLiteral("scale"), RArgument(scale)}},
+                      context, std::move(done));
 }
 
 double Workspace::screenScale()

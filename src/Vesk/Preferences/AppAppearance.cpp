@@ -89,6 +89,13 @@ std::optional<AppAppearance> fromRawValue(const QString &raw)
     return std::nullopt;
 }
 
+QPalette lightPalette()
+{
+    if (!qApp)
+        return QPalette();
+    return systemPalette();
+}
+
 bool isDark(const QPalette &palette)
 {
     return palette.color(QPalette::Base).lightnessF() < 0.5;

@@ -29,6 +29,10 @@ AppAppearance current(const Preferences &preferences);
 // the windows, the editor and the text stylers all decide from the palette
 // they paint with: dark when its text background is darker than mid grey.
 bool isDark(const QPalette &palette);
+// The platform's palette as the application started with it: its
+// highlight is the desktop's accent colour. Later changes of the desktop
+// reach it when the application starts again.
+QPalette lightPalette();
 // Switches every window of the application at once; needs the
 // application object.
 void apply(AppAppearance appearance);

@@ -75,5 +75,10 @@ QColor orange(const QPalette &palette) { return fixed(palette, 0xFF9500, 0xFF9F0
 QColor blue(const QPalette &palette) { return fixed(palette, 0x007AFF, 0x0A84FF); }
 QColor purple(const QPalette &palette) { return fixed(palette, 0xAF52DE, 0xBF5AF2); }
 QColor teal(const QPalette &palette) { return fixed(palette, 0x30B0C7, 0x40C8E0); }
+QColor pink(const QPalette &palette) { return fixed(palette, 0xFF2D55, 0xFF375F); }
+QColor yellow(const QPalette &palette) { return fixed(palette, 0xFFCC00, 0xFFD60A); }
+QColor indigo(const QPalette &palette) { return fixed(palette, 0x5856D6, 0x5E5CE6); }
+QColor brown(const QPalette &palette) { return fixed(palette, 0xA2845E, 0xAC8E68); }
+QColor mint(const QPalette &palette) { return fixed(palette, 0x00C7BE, 0x63E6E2); }
 
 } // namespace vesk::SystemColors

@@ -36,6 +36,11 @@ QColor orange(const QPalette &palette);
 QColor blue(const QPalette &palette);
 QColor purple(const QPalette &palette);
 QColor teal(const QPalette &palette);
+QColor pink(const QPalette &palette);
+QColor yellow(const QPalette &palette);
+QColor indigo(const QPalette &palette);
+QColor brown(const QPalette &palette);
+QColor mint(const QPalette &palette);
 
 } // namespace SystemColors
 

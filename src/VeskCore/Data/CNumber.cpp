@@ -61,6 +61,12 @@ QString CNumber::exponent(double value, int decimals)
     return formatted(value, std::chars_format::scientific, decimals);
 }
 
+QString CNumber::general(double value, int significant)
+{
+    // printf treats a precision of 0 as 1 for %g; to_chars does the same.
+    return formatted(value, std::chars_format::general, significant);
+}
+
 QString CNumber::shortest(double value)
 {
     if (std::isnan(value))

@@ -17,6 +17,8 @@ std::optional<double> parse(QStringView text);
 // printf's "%.<decimals>f" and "%.<decimals>e" in the C locale.
 QString fixed(double value, int decimals);
 QString exponent(double value, int decimals);
+// printf's "%.<significant>g" in the C locale.
+QString general(double value, int significant);
 
 // The shortest text that reads back as the same double.
 QString shortest(double value);

@@ -14,6 +14,7 @@
 #include <iosfwd>
 #include <optional>
 #include <utility>
+#include <variant>
 
 namespace vesk {
 
@@ -76,6 +77,28 @@ public:
         friend bool operator==(const Bar &, const Bar &) = default;
     };
 
+    // What lies under the pointer: a point with its view position, or a bar
+    // with its view rectangle clipped to the plot region.
+    class Hit;
+
+    // The pointer's position as text on each axis; never both absent.
+    struct Readout {
+        std::optional<QString> x;
+        std::optional<QString> y;
+        friend bool operator==(const Readout &, const Readout &) = default;
+    };
+
+    struct Tooltip {
+        struct Line {
+            QString label;
+            QString value;
+            friend bool operator==(const Line &, const Line &) = default;
+        };
+        QString title;
+        QList<Line> lines;
+        friend bool operator==(const Tooltip &, const Tooltip &) = default;
+    };
+
     PlotGeometry(PlotSpan usrX, PlotSpan usrY, QRectF region, PlotZoom window, bool xLog, bool yLog, Axis xAxis,
                  Axis yAxis, QList<Point> points, bool pointsTruncated, QList<Bar> bars, bool barsHorizontal,
                  bool isHistogram, bool zoomable);
@@ -114,10 +137,28 @@ public:
     // The largest rectangle of the size's proportions centred in `rect`.
     static QRectF aspectFit(const QSizeF &size, const QRectF &rect);
 
+    // The nearest point within `radius` of the pointer; else, inside the
+    // plot region only, the bar that contains it or the nearest bar along
+    // the value axis whose column holds it. Ties go to the earlier mark.
+    std::optional<Hit> hit(QPointF pointer, const QRectF &image, double radius) const;
+    std::optional<Readout> readout(QPointF pointer, const QRectF &image) const;
+    Tooltip tooltip(const Hit &hit) const;
+    // The dragged rectangle inside the plot region; a side shorter than
+    // `minimum` makes a band across the whole region.
+    std::optional<QRectF> selection(QPointF from, QPointF to, const QRectF &image, double minimum) const;
+    // The axis limits that show the selection, undoing R's axis extension;
+    // none when nothing would change or the range is degenerate.
+    std::optional<PlotZoom> zoom(const QRectF &selection, const QRectF &image) const;
+    // min <= c < max on both axes.
+    static bool contains(const QRectF &rect, QPointF point);
+
     friend bool operator==(const PlotGeometry &, const PlotGeometry &) = default;
     friend void PrintTo(const PlotGeometry &geometry, std::ostream *os);
 
 private:
+    QString exact(double value, const Axis &axis, PlotSpan span) const;
+    std::optional<PlotSpan> limits(double from, double to, PlotSpan usr, PlotSpan window, bool log) const;
+
     double viewX(double value, const QRectF &plot) const;
     double viewY(double value, const QRectF &plot) const;
 
@@ -136,6 +177,29 @@ private:
     bool m_isHistogram;
     bool m_zoomable;
     int m_seriesCount = 0;
+};
+
+class PlotGeometry::Hit {
+public:
+    struct PointHit {
+        Point point;
+        QPointF at;
+        friend bool operator==(const PointHit &, const PointHit &) = default;
+    };
+    struct BarHit {
+        Bar bar;
+        QRectF rect;
+        friend bool operator==(const BarHit &, const BarHit &) = default;
+    };
+    static Hit point(const Point &point, QPointF at) { return Hit(PointHit{point, at}); }
+    static Hit bar(const Bar &bar, QRectF rect) { return Hit(BarHit{bar, rect}); }
+    const PointHit *asPoint() const { return std::get_if<PointHit>(&m_value); }
+    const BarHit *asBar() const { return std::get_if<BarHit>(&m_value); }
+    friend bool operator==(const Hit &, const Hit &) = default;
+
+private:
+    template<typename T> explicit Hit(T value) : m_value(std::move(value)) {}
+    std::variant<PointHit, BarHit> m_value;
 };
 
 } // namespace vesk

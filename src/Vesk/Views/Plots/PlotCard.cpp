@@ -2,6 +2,8 @@
 
 #include "Panes/PlotStore.h"
 #include "Plots/PlotGeometry.h"
+#include "Views/Plots/PlotInteractionOverlay.h"
+#include "Views/Plots/ResetZoomButton.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -17,6 +19,7 @@ namespace {
 constexpr qreal shadowRadius = 12;
 constexpr qreal shadowOffset = 4;
 constexpr qreal shadowOpacity = 0.10;
+constexpr int resetPadding = 10;
 
 } // namespace
 
@@ -25,13 +28,84 @@ PlotCard::PlotCard(qint64 page, QWidget *parent) : QWidget(parent), m_page(page)
     setObjectName(QStringLiteral("plotCard"));
     setMinimumSize(0, 0);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    m_reset = new ResetZoomButton(this);
+    connect(m_reset, &QPushButton::clicked, this, [this] {
+        if (m_onZoom)
+            m_onZoom(std::nullopt);
+    });
 }
 
 void PlotCard::setImage(const QImage &image, const QUrl &file)
 {
     m_image = image;
     m_file = file;
+    if (m_overlay && m_geometry)
+        m_overlay->setPlot(*m_geometry, QSizeF(m_image.size()) / m_image.devicePixelRatio());
+    place();
     update();
+}
+
+void PlotCard::setPlotGeometry(const std::optional<PlotGeometry> &geometry)
+{
+    m_geometry = geometry;
+    const QSizeF size = m_image.isNull() ? QSizeF(1, 1) : QSizeF(m_image.size()) / m_image.devicePixelRatio();
+    if (!geometry) {
+        delete m_overlay;
+        m_overlay = nullptr;
+        return;
+    }
+    if (m_overlay) {
+        m_overlay->setPlot(*geometry, size);
+    } else {
+        m_overlay = new PlotInteractionOverlay(*geometry, size, this);
+        m_overlay->setOnZoom([this](const PlotZoom &zoom) {
+            if (m_onZoom)
+                m_onZoom(zoom);
+        });
+        m_overlay->setOnDoubleClick([this] { doubleClicked(); });
+        m_overlay->show();
+    }
+    place();
+}
+
+void PlotCard::setZoomed(bool zoomed)
+{
+    m_zoomed = zoomed;
+    m_reset->setPresent(zoomed);
+    place();
+}
+
+void PlotCard::doubleClicked()
+{
+    if (m_zoomed) {
+        if (m_onZoom)
+            m_onZoom(std::nullopt);
+    } else if (m_onOpen) {
+        m_onOpen();
+    }
+}
+
+void PlotCard::place()
+{
+    const QRectF image = imageRect();
+    if (m_overlay)
+        m_overlay->setGeometry(image.toRect());
+    const QSize button = m_reset->sizeHint();
+    m_reset->setGeometry(int(image.right()) - resetPadding - button.width(), int(image.top()) + resetPadding,
+                         button.width(), button.height());
+    m_reset->raise();
+}
+
+void PlotCard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void PlotCard::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && imageRect().contains(event->position()))
+        doubleClicked();
 }
 
 QRectF PlotCard::imageRect() const

@@ -1,6 +1,7 @@
 #include "Views/Plots/PlotsPane.h"
 
 #include "App/Workspace.h"
+#include "Preferences/Preferences.h"
 #include "Support/Symbols.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
@@ -9,9 +10,19 @@
 #include "Views/Plots/PlotArea.h"
 #include "Views/Plots/PlotCapsule.h"
 #include "Views/Plots/PlotCard.h"
+#include "Views/Plots/PlotExportAccessory.h"
+#include "Views/Plots/PlotExportOptions.h"
 #include "Views/Plots/PlotStripThumbnail.h"
+#include "Views/Plots/PlotWindow.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QUuid>
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QGuiApplication>
@@ -93,6 +104,23 @@ PlotsPane::PlotsPane(Workspace &workspace, QWidget *parent) : QWidget(parent), m
     pager->add(m_next);
     row->addWidget(pager);
     auto *actions = new PlotCapsule(controls);
+    m_export = controlButton(QStringLiteral("square.and.arrow.up"), QStringLiteral("Export"));
+    m_export->setPopupMode(QToolButton::InstantPopup);
+    m_export->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    auto *exportMenu = new QMenu(m_export);
+    connect(exportMenu, &QMenu::aboutToShow, this, [this, exportMenu] {
+        exportMenu->clear();
+        if (const std::optional<qint64> page = m_workspace.plots().selectedPage())
+            fillPlotMenu(exportMenu, *page);
+    });
+    m_export->setMenu(exportMenu);
+    actions->add(m_export);
+    m_open = controlButton(QStringLiteral("arrow.up.left.and.arrow.down.right"), QStringLiteral("Open in a window"));
+    connect(m_open, &QToolButton::clicked, this, [this] {
+        if (const PlotStore::Page *selected = m_workspace.plots().selected())
+            openInWindow(selected->id);
+    });
+    actions->add(m_open);
     m_remove = controlButton(QStringLiteral("trash"), QStringLiteral("Remove this plot"));
     connect(m_remove, &QToolButton::clicked, this, [this] {
         if (const std::optional<qint64> page = m_workspace.plots().selectedPage())
@@ -151,6 +179,8 @@ void PlotsPane::paintIcons()
     m_previous->setIcon(Symbols::icon(QStringLiteral("chevron.left"), ink, 13));
     m_next->setIcon(Symbols::icon(QStringLiteral("chevron.right"), ink, 13));
     m_remove->setIcon(Symbols::icon(QStringLiteral("trash"), ink, 13));
+    m_export->setIcon(Symbols::icon(QStringLiteral("square.and.arrow.up"), ink, 13));
+    m_open->setIcon(Symbols::icon(QStringLiteral("arrow.up.left.and.arrow.down.right"), ink, 13));
     WidgetInk::setTextColor(m_counter, ink);
 }
 
@@ -232,11 +262,38 @@ QMenu *PlotsPane::plotMenu(qint64 page, QWidget *parent)
 {
     auto *menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("plotMenu"));
+    fillPlotMenu(menu, page);
+    return menu;
+}
+
+void PlotsPane::fillPlotMenu(QMenu *menu, qint64 page)
+{
     QPointer<PlotsPane> self(this);
+    const PlotStore::Page *found = m_workspace.plots().page(page);
+    if (found && found->zoom) {
+        menu->addAction(QStringLiteral("Reset Zoom"), this, [self, page] {
+            if (self)
+                self->m_workspace.zoomPlot(page, std::nullopt);
+        });
+        menu->addSeparator();
+    }
+    menu->addAction(QStringLiteral("Open in Window"), this, [self, page] {
+        if (self)
+            self->openInWindow(page);
+    });
     menu->addAction(QStringLiteral("Copy Image"), this, [self, page] {
         if (self)
             self->copyImage(page);
     });
+    const std::pair<const char *, const char *> formats[] = {
+        {"Save as PNG\u2026", "png"}, {"Save as PDF\u2026", "pdf"}, {"Save as SVG\u2026", "svg"}};
+    for (const auto &[title, format] : formats) {
+        const QString text = QString::fromLatin1(format);
+        menu->addAction(QString::fromUtf8(title), this, [self, page, text] {
+            if (self)
+                self->exportPlot(page, text);
+        });
+    }
     menu->addSeparator();
     menu->addAction(QStringLiteral("Remove Plot"), this, [self, page] {
         if (self)
@@ -246,7 +303,96 @@ QMenu *PlotsPane::plotMenu(qint64 page, QWidget *parent)
         if (self)
             self->m_workspace.clearPlots();
     });
-    return menu;
+}
+
+void PlotsPane::runExportPanel(const ExportPanel &panel, QObject *context,
+                               std::function<void(const std::optional<QString> &)> chosen)
+{
+    auto *dialog = new QFileDialog(nullptr, QString(), panel.folder);
+    // A native dialog takes no extra rows.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setNameFilter(panel.format.toUpper() + QStringLiteral(" file (*.") + panel.format + u')');
+    dialog->setDefaultSuffix(panel.format);
+    dialog->selectFile(panel.name);
+    if (auto *grid = qobject_cast<QGridLayout *>(dialog->layout()))
+        grid->addWidget(new PlotExportAccessory(*panel.options, panel.format, dialog), grid->rowCount(), 0, 1,
+                        grid->columnCount());
+    const QPointer<QObject> guard(context);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, guard, chosen = std::move(chosen)](int result) {
+        if (!guard)
+            return;
+        const QStringList files = dialog->selectedFiles();
+        chosen(result == QDialog::Accepted && !files.isEmpty() ? std::optional(files.first()) : std::nullopt);
+    });
+    dialog->open();
+}
+
+void PlotsPane::exportPlot(qint64 page, const QString &format)
+{
+    auto *options = new PlotExportOptions(m_workspace.lastPlotSize(), m_workspace.preferences(), this);
+    const ExportPanel panel{QStringLiteral("plot-") + QString::number(page) + u'.' + format,
+                            m_workspace.workingDirectory(), format, options};
+    QPointer<PlotsPane> self(this);
+    const ExportPanelRunner run = m_exportPanel ? m_exportPanel : ExportPanelRunner(&PlotsPane::runExportPanel);
+    run(panel, this, [self, page, format, options](const std::optional<QString> &path) {
+        if (!self)
+            return;
+        if (!path) {
+            options->deleteLater();
+            return;
+        }
+        // Kept for the next export even when R then fails.
+        self->m_workspace.preferences().set(QStringLiteral("plotExportDPI"), qint64(options->dpi()));
+        const QSizeF points = options->points();
+        const double scale = double(options->dpi()) / 72;
+        options->deleteLater();
+        self->m_workspace.exportPlot(page, *path, format, points, scale, self, [self](const Result<JSONValue> &reply) {
+            if (!self || reply.has_value())
+                return;
+            self->m_workspace.present(WorkspaceAlert{QStringLiteral("The plot could not be exported."),
+                                                     reply.error().message, {QStringLiteral("OK")}},
+                                      [](int) {});
+        });
+    });
+}
+
+void PlotsPane::openInWindow(qint64 id)
+{
+    const PlotStore::Page *page = m_workspace.plots().page(id);
+    if (!page || page->image.isNull())
+        return;
+    auto *window = new PlotWindow(id, page->image);
+    if (const QScreen *screen = window->screen())
+        window->move(screen->availableGeometry().center() - window->rect().center());
+    window->show();
+    window->raise();
+    window->activateWindow();
+    // A private folder: the shared temporary folder is everyone's.
+    auto folder = std::make_shared<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vesk-plot-XXXXXX"));
+    if (!folder->isValid())
+        return;
+    const QString path = folder->filePath(QStringLiteral("vesk-plot-")
+                                          + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+                                          + QStringLiteral(".pdf"));
+    window->setTemporaryFolder(folder->path());
+    QPointer<PlotWindow> shown(window);
+    m_workspace.exportPlot(id, path, QStringLiteral("pdf"), page->imageSize(), 2, this,
+                           [folder, path, shown](const Result<JSONValue> &reply) mutable {
+                               QByteArray bytes;
+                               if (reply.has_value()) {
+                                   QFile file(path);
+                                   if (file.open(QIODevice::ReadOnly))
+                                       bytes = file.readAll();
+                               }
+                               // Gone whatever happens next, and also when the window is.
+                               folder.reset();
+                               if (shown && !bytes.isEmpty())
+                                   shown->showPdf(bytes);
+                           });
 }
 
 void PlotsPane::refresh()
@@ -266,9 +412,21 @@ void PlotsPane::refresh()
         // A new page number gets a new card.
         if (!shown || shown->page() != selected->id) {
             shown = new PlotCard(selected->id);
+            const qint64 id = selected->id;
+            QPointer<PlotsPane> self(this);
+            shown->setOnZoom([self, id](const std::optional<PlotZoom> &zoom) {
+                if (self)
+                    self->m_workspace.zoomPlot(id, zoom);
+            });
+            shown->setOnOpen([self, id] {
+                if (self)
+                    self->openInWindow(id);
+            });
             m_area->setContent(shown);
         }
         shown->setImage(selected->image, selected->file);
+        shown->setPlotGeometry(selected->geometry);
+        shown->setZoomed(selected->zoom.has_value());
     } else if (!spinner()) {
         m_area->setContent(new BusySpinner(16));
     }

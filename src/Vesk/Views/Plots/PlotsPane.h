@@ -6,6 +6,9 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+
 class QLabel;
 class QMenu;
 class QScrollArea;
@@ -18,6 +21,7 @@ namespace vesk {
 class BusySpinner;
 class PlotArea;
 class PlotCard;
+class PlotExportOptions;
 class PlotStripThumbnail;
 class Workspace;
 
@@ -30,6 +34,22 @@ class PlotsPane : public QWidget {
 public:
     static constexpr int stripHeight = 74;
 
+    // The save panel of an export: the suggested name, the starting folder,
+    // the format, and the options it shows and edits. The answer is the
+    // chosen path, none when cancelled.
+    struct ExportPanel {
+        QString name;
+        QString folder;
+        QString format;
+        PlotExportOptions *options = nullptr;
+    };
+    using ExportPanelRunner = std::function<void(const ExportPanel &panel, QObject *context,
+                                                 std::function<void(const std::optional<QString> &)> chosen)>;
+    // Tests answer the panel themselves; empty: the desktop's dialog.
+    void setExportPanelRunner(ExportPanelRunner runner) { m_exportPanel = std::move(runner); }
+    static void runExportPanel(const ExportPanel &panel, QObject *context,
+                               std::function<void(const std::optional<QString> &)> chosen);
+
     explicit PlotsPane(Workspace &workspace, QWidget *parent = nullptr);
 
     // The empty state's suggestions: R code to try, while R runs.
@@ -38,6 +58,10 @@ public:
     void copyImage(qint64 page);
     // The plot menu of one page, for the card's context menu.
     QMenu *plotMenu(qint64 page, QWidget *parent);
+    // Asks for a file and has R draw the page into it ("png", "pdf", "svg").
+    void exportPlot(qint64 page, const QString &format);
+    // A window of its own with the page's bitmap, then R's PDF of it.
+    void openInWindow(qint64 page);
     // Whether a page just selected must be drawn again: it has no image, or
     // one drawn at another size than the plot area's.
     static bool needsRedraw(const PlotStore::Page *page, QSizeF plotSize);
@@ -49,6 +73,8 @@ public:
     QToolButton *previousButton() const { return m_previous; }
     QToolButton *nextButton() const { return m_next; }
     QToolButton *removeButton() const { return m_remove; }
+    QToolButton *exportButton() const { return m_export; }
+    QToolButton *openButton() const { return m_open; }
     QLabel *counter() const { return m_counter; }
     QScrollArea *strip() const { return m_strip; }
     QList<PlotStripThumbnail *> thumbnails() const { return m_thumbnails; }
@@ -62,6 +88,7 @@ protected:
 
 private:
     void refresh();
+    void fillPlotMenu(QMenu *menu, qint64 page);
     void refreshSuggestions();
     void refreshStrip();
     void selectionChanged();
@@ -77,6 +104,9 @@ private:
     QToolButton *m_previous = nullptr;
     QToolButton *m_next = nullptr;
     QToolButton *m_remove = nullptr;
+    QToolButton *m_export = nullptr;
+    QToolButton *m_open = nullptr;
+    ExportPanelRunner m_exportPanel;
     QLabel *m_counter = nullptr;
     QScrollArea *m_strip = nullptr;
     QHBoxLayout *m_stripRow = nullptr;

@@ -1,14 +1,48 @@
 #include "Views/Settings/PlotSettings.h"
 
+#include "Panes/PlotTheme.h"
+#include "Support/HexColor.h"
 #include "Views/Settings/SettingsSection.h"
 
 #include <QButtonGroup>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QSignalBlocker>
 
 namespace vesk {
+
+namespace {
+
+// One colour of the plot palette: a 26-point rounded square.
+class Swatch : public QWidget {
+public:
+    Swatch(const QString &hex, QWidget *parent) : QWidget(parent), m_colour(HexColor::color(hex))
+    {
+        setObjectName(QStringLiteral("plotSwatch"));
+        setFixedSize(26, 26);
+        setToolTip(hex);
+        setAccessibleName(hex);
+    }
+    QColor colour() const { return m_colour; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 5, 5);
+        painter.fillPath(shape, m_colour);
+    }
+
+private:
+    QColor m_colour;
+};
+
+} // namespace
 
 PlotSettings::PlotSettings(Preferences &preferences, QWidget *parent) : SettingsForm(preferences, parent)
 {
@@ -48,6 +82,35 @@ PlotSettings::PlotSettings(Preferences &preferences, QWidget *parent) : Settings
         "Modern plots use the system font, your accent colour and the desktop\u2019s colours, with quiet axes and "
         "filled points. Your own colours and par() settings always win. Classic R draws exactly as R does on its "
         "own."));
+
+    SettingsSection *colours = addSection(QStringLiteral("Colours"));
+    m_swatches = new QWidget;
+    m_swatches->setObjectName(QStringLiteral("plotSwatches"));
+    auto *row = new QHBoxLayout(m_swatches);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    colours->addRow(QStringLiteral("Palette"), m_swatches);
+    colours->addNote(QStringLiteral(
+        "Follows the accent colour of your desktop theme. The first colour is used for single-series charts."));
+    fillSwatches();
+}
+
+void PlotSettings::fillSwatches()
+{
+    const QStringList palette = PlotTheme::paletteHex();
+    QStringList shown;
+    for (QWidget *swatch : m_swatches->findChildren<QWidget *>(QStringLiteral("plotSwatch"), Qt::FindDirectChildrenOnly))
+        shown.append(swatch->toolTip());
+    if (shown == palette)
+        return;
+    auto *row = static_cast<QHBoxLayout *>(m_swatches->layout());
+    while (QLayoutItem *item = row->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const QString &hex : palette)
+        row->addWidget(new Swatch(hex, m_swatches), 0, Qt::AlignVCenter);
+    row->addStretch(1);
 }
 
 void PlotSettings::tintSegments()
@@ -65,8 +128,10 @@ void PlotSettings::tintSegments()
 void PlotSettings::changeEvent(QEvent *event)
 {
     SettingsForm::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange) {
         tintSegments();
+        fillSwatches();
+    }
 }
 
 } // namespace vesk
