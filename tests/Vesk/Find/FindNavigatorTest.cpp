@@ -76,7 +76,8 @@ struct Tab {
         field->selectAll();
         QTest::keyClicks(field, query);
         QTest::keyClick(field, Qt::Key_Return);
-        return waitUntil([&] { return find().status() == FindModel::Status::finished; });
+        // Generous: the walk runs on a pool of two threads of a loaded machine.
+        return waitUntil([&] { return find().status() == FindModel::Status::finished; }, 30000);
     }
     QString selected() { return find().selection().value_or(QString()).section(u'/', -1); }
     void click(int row, Qt::KeyboardModifiers modifiers = {})

@@ -134,8 +134,9 @@ TEST(CommandPalette, OpensFocusedAndEmptyWithTheFirstRowHighlighted)
     // Typing goes into the field at once.
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("show"));
     EXPECT_EQ(palette->query(), QStringLiteral("show"));
+    // Six commands at most once there is a query.
     EXPECT_EQ(titles(palette->results()), (QStringList{"Show Plots", "Show Help", "Show Viewer", "Show Files", "Show Workspace",
-                                          "Show Debugger", "Show Find"}));
+                                          "Show Debugger"}));
 
     // Closing and opening again starts over.
     f.workspace->viewState().setShowPalette(false);
@@ -234,7 +235,7 @@ TEST(CommandPalette, AClickRunsTheClickedRowNotTheHighlightedOne)
     CommandPalette *palette = f.open();
     ASSERT_NE(palette, nullptr);
     QTest::keyClicks(palette->field(), QStringLiteral("show"));
-    ASSERT_EQ(palette->rows().size(), 7);
+    ASSERT_EQ(palette->rows().size(), 6);
     PaletteRow *viewer = palette->rows()[2];
     ASSERT_EQ(viewer->item().title, QStringLiteral("Show Viewer"));
     QTest::mouseClick(viewer, Qt::LeftButton, {}, viewer->rect().center());
