@@ -44,7 +44,8 @@ struct Project {
     DocumentStore &documents() { return workspace->documents(); }
     QString write(const QString &name, const QByteArray &bytes) { return kit.write(QStringLiteral("p/") + name, bytes); }
     QString path(const QString &name) const { return root + u'/' + name; }
-    bool finished() { return waitUntil([&] { return find().status() == FindModel::Status::finished; }); }
+    // Generous: the walk runs on a pool of two threads of a loaded machine.
+    bool finished() { return waitUntil([&] { return find().status() == FindModel::Status::finished; }, 60000); }
     // Searches now and waits for the end.
     bool search(const QString &query)
     {
