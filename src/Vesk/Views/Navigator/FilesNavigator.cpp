@@ -1,5 +1,6 @@
 #include "Views/Navigator/FilesNavigator.h"
 
+#include "Views/ListSelection.h"
 #include "App/Workspace.h"
 #include "Documents/PathText.h"
 #include "Panes/DocumentStore.h"
@@ -280,17 +281,8 @@ void FilesNavigator::showSelection()
 {
     const std::optional<QString> &selection = m_tree.selection();
     const int row = selection ? m_rows->indexOf(*selection) : -1;
-    QItemSelectionModel *model = m_list->selectionModel();
-    const QModelIndex index = row >= 0 ? m_rows->index(row) : QModelIndex();
-    if (index.isValid() && model->isSelected(index) && model->selectedIndexes().size() == 1)
-        return;
     m_showingSelection = true;
-    if (index.isValid()) {
-        model->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-        m_list->scrollTo(index);
-    } else {
-        model->clearSelection();
-    }
+    ListSelection::show(*m_list, row >= 0 ? m_rows->index(row) : QModelIndex());
     m_showingSelection = false;
 }
 
