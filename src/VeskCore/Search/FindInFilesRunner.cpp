@@ -47,8 +47,15 @@ quint64 FindInFilesRunner::start(Request request, QObject *context, Receiver rec
     run->receiver = std::move(receiver);
     // Deliveries are posted to this relay, which lives on the context's
     // thread for as long as the worker holds it: posting to the context
-    // itself could race with its destruction there.
-    std::shared_ptr<QObject> relay(new QObject, [](QObject *object) { object->deleteLater(); });
+    // itself could race with its destruction there. Its deletion is queued
+    // behind them as one more posted call: deferred deletes may be sent
+    // ahead of the events posted before them (sendPostedEvents with
+    // DeferredDelete), and deleting the relay then would drop the
+    // deliveries still waiting, the finished one among them, and leave the
+    // search running for good.
+    std::shared_ptr<QObject> relay(new QObject, [](QObject *object) {
+        QMetaObject::invokeMethod(object, [object] { object->deleteLater(); }, Qt::QueuedConnection);
+    });
     if (context)
         relay->moveToThread(context->thread());
 

@@ -347,9 +347,7 @@ TEST(FindModel, ReplacingSelectsTheMatchThatTookThePlace)
     EXPECT_EQ(p.kit.beeps, 1);
 }
 
-// Off until a search that sometimes never finishes, seen only with one
-// test a process on a loaded machine (a minute without its end), is found.
-TEST(FindModel, DISABLED_ReplaceAllInOpenScriptsIsOneUndoStepEach)
+TEST(FindModel, ReplaceAllInOpenScriptsIsOneUndoStepEach)
 {
     Project p;
     p.write(QStringLiteral("a.R"), "x <- old\nold(x)\n");

@@ -171,9 +171,7 @@ TEST(FindNavigator, QueryBarStatusAndScope)
     EXPECT_EQ(navigator->results()->emptyText(), QStringLiteral("Find text in the current file."));
 }
 
-// Off until a search that sometimes never finishes, seen only with one
-// test a process on a loaded machine (a minute without its end), is found.
-TEST(FindNavigator, DISABLED_TruncationEmptyTextsAndIcons)
+TEST(FindNavigator, TruncationEmptyTextsAndIcons)
 {
     Tab t;
     t.kit.write(QStringLiteral("study/many.R"), QByteArray("x ").repeated(5100));

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 
 #include "QtPrinters.h"
 
@@ -114,4 +115,37 @@ TEST(FindInFilesRunnerTest, NothingReachesADestroyedContext)
     ASSERT_TRUE(vesk::test::waitUntil([&] { return later.finished(); }, 60000));
     vesk::test::pumpEvents(50);
     EXPECT_TRUE(received.deliveries.isEmpty());
+}
+
+// Deferred deletions can be flushed ahead of other posted events (the
+// tests' waits do so, and so do Qt's own loops as they end): a search whose
+// worker is gone before its deliveries are handled must still deliver all
+// of them, the finished one included.
+TEST(FindInFilesRunnerTest, DeliveriesOutliveAFlushOfDeferredDeletions)
+{
+    QTemporaryDir dir;
+    writeTree(dir.path(), 60);
+    QThreadPool pool;
+    QObject context;
+    FindInFilesRunner runner(&pool);
+    for (const bool backToBack : {false, true}) {
+        SCOPED_TRACE(backToBack ? "after a cancelled search" : "alone");
+        Received superseded;
+        if (backToBack)
+            runner.start({dir.path(), {}, SearchOptions{"needle", true, false, false}}, &context,
+                         recorder(superseded));
+        Received received;
+        runner.start({dir.path(), {}, SearchOptions{"needle", true, false, false}}, &context, recorder(received));
+        // Every delivery is posted and the workers' tasks are destroyed
+        // before the main thread looks at its events.
+        ASSERT_TRUE(pool.waitForDone(60000));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::sendPostedEvents();
+        ASSERT_TRUE(received.finished());
+        qsizetype hits = 0;
+        for (const FindInFiles::Progress &p : received.deliveries)
+            hits += p.hits.size();
+        EXPECT_EQ(hits, 60);
+        EXPECT_TRUE(superseded.deliveries.isEmpty());
+    }
 }
