@@ -1646,7 +1646,15 @@ local({
             state$topStops <- new.env(parent = new.env(parent = globalenv()))
         state$topStops
     }
-    topBrowse <- function() eval(quote(browser(skipCalls = 2L)), topStopsEnv())
+    # The browser's "Called from:" names the Source that runs the script
+    # rather than this function: the frame it reports is a stand-in called
+    # by the Source's own call.
+    topBrowse <- function() {
+        call <- if (is.call(state$sourceCall)) state$sourceCall else quote(source())
+        standIn <- function(...) eval(quote(browser(skipCalls = 2L)), topStopsEnv())
+        call[[1L]] <- as.name("source")
+        eval(call, list2env(list(source = standIn), parent = emptyenv()))
+    }
     keepTopBindings <- function() {
         env <- state$topStops
         if (is.null(env)) return(invisible())
@@ -1663,7 +1671,14 @@ local({
         cat(x[[1L]], "\n", sep = "")
         invisible(x)
     }, envir = baseenv())
-    probeIn <- function(probe, env) eval(probe, env)
+    # Forced as a promise, the probe runs in the stops' environment with no
+    # context of its own: R counts an eval() context whose environment is
+    # marked as one more browser level, and the level would rise at a step.
+    probeIn <- function(probe, env) {
+        holder <- new.env(parent = emptyenv())
+        do.call(delayedAssign, list("step", probe, env, holder))
+        get("step", envir = holder, inherits = FALSE)
+    }
     probeStep <- function(ref) {
         probe <- call("{", structure(list(paste(as.character(ref), collapse = "\n")), class = "veskStep"))
         attr(probe, "srcref") <- list(ref, ref)
@@ -1784,7 +1799,7 @@ local({
         key <- normalizePath(file, mustWork = FALSE)
         lines <- get0(key, envir = breakpointSets, inherits = FALSE)
         if (!length(lines) || !file.exists(key)) return(NULL)
-        list(file = file, key = key, encoding = encoding, lines = lines,
+        list(file = file, key = key, encoding = encoding, lines = lines, call = expr,
              path = get0(key, envir = breakpointPaths, inherits = FALSE, ifnotfound = file))
     }
 
@@ -1798,8 +1813,10 @@ local({
         srcfile <- srcfilecopy(script$path, text, file.mtime(script$key), isFile = TRUE)
         exprs <- parse(text = text, srcfile = srcfile, keep.source = TRUE)
         refs <- attr(exprs, "srcref")
+        state$sourceCall <- script$call
         on.exit({
             state$topStops <- NULL
+            state$sourceCall <- NULL
             # The stops written into the functions become their traces.
             for (name in as.character(utils::lsf.str(globalenv(), all.names = TRUE))) {
                 fn <- get(name, envir = globalenv(), inherits = FALSE)

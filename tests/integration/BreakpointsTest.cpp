@@ -230,6 +230,7 @@ TEST(Breakpoints, ASourceStopsAtTopLevelLinesAndInItsOwnFunctionsAndStepsLineByL
     // Continuing in g returns to the stepping top level, at the next line.
     workspace.debugger().sendDebuggerCommand(QStringLiteral("c"));
     ASSERT_TRUE(pausedAt(11));
+    EXPECT_EQ(workspace.session().status(), RSession::Status::debugging(1));
     workspace.debugger().sendDebuggerCommand(QStringLiteral("c"));
     ASSERT_TRUE(settled(workspace));
     EXPECT_EQ(ask(workspace, QStringLiteral("cat(a, b, d)")), QStringLiteral("1 4 5"));
@@ -283,6 +284,64 @@ TEST(Breakpoints, TheDebugRerunOfAnErrorMarksWhereRStopped)
     EXPECT_EQ(DebugBar::location(workspace.debugger().debug()), QStringLiteral("Paused in g(x) \u00B7 errors.R:7"));
     EXPECT_TRUE(test::waitUntil([&] { return editor.session().debugLine() == 7; }, 30000));
     workspace.debugger().sendDebuggerCommand(QStringLiteral("Q"));
+    ASSERT_TRUE(settled(workspace));
+    f.workspace->shutDown();
+}
+
+TEST(Breakpoints, AFunctionDefinedByAStoppingSourceStopsWhenTheConsoleCallsItLater)
+{
+    DocumentFixture f(true);
+    f.workspace->startR(false);
+    ASSERT_TRUE(settled(*f.workspace));
+    const QString file = f.write(QStringLiteral("later.R"), "f <- function(x) {\n" // 1
+                                                            "  y <- x + 1\n"       // 2
+                                                            "  z <- y * 2\n"       // 3
+                                                            "  z + 1\n"            // 4
+                                                            "}\n"                  // 5
+                                                            "a <- 1\n"             // 6
+                                                            "b <- a + 1\n");       // 7
+    const std::shared_ptr<EditorDocument> document = f.open(file);
+    ScriptEditorHost editor(*f.workspace, document);
+    editor.clickGutter(2);
+    editor.clickGutter(6);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(settled(*f.workspace));
+
+    Workspace &workspace = *f.workspace;
+    const auto pausedAt = [&](qint64 line) {
+        return test::waitUntil(
+            [&] {
+                return workspace.session().status().kind() == RSession::Status::Kind::Debugging && workspace.debugger().debug() &&
+                       workspace.debugger().debug()->line == line && editor.session().debugLine() == line;
+            },
+            60000);
+    };
+    // The Source stops at its top-level line; a step there stays at the
+    // browser's first level.
+    editor.source();
+    ASSERT_TRUE(pausedAt(6));
+    EXPECT_EQ(workspace.session().status(), RSession::Status::debugging(1));
+    workspace.debugger().sendDebuggerCommand(QStringLiteral("n"));
+    ASSERT_TRUE(pausedAt(7));
+    EXPECT_EQ(workspace.session().status(), RSession::Status::debugging(1));
+    workspace.debugger().sendDebuggerCommand(QStringLiteral("c"));
+    ASSERT_TRUE(settled(workspace));
+    EXPECT_EQ(editor.session().debugLine(), std::nullopt);
+
+    // The function it defined stops when the console calls it.
+    std::optional<ExecResult> result;
+    workspace.run(QStringLiteral("f(1)"), ExecOrigin::console(), std::nullopt, 1,
+                  [&result](const ExecResult &r) { result = r; });
+    ASSERT_TRUE(pausedAt(2));
+    EXPECT_EQ(workspace.debugger().debug()->file, file);
+    ASSERT_TRUE(test::waitUntil([&] { return workspace.debugger().debug()->frames.size() == 1; }, 30000));
+    EXPECT_EQ(DebugBar::location(workspace.debugger().debug()), QStringLiteral("Paused in f(1) \u00B7 later.R:2"));
+    workspace.debugger().sendDebuggerCommand(QStringLiteral("n"));
+    ASSERT_TRUE(pausedAt(3));
+    workspace.debugger().sendDebuggerCommand(QStringLiteral("c"));
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }, 60000));
+    EXPECT_TRUE(result->ok);
+    EXPECT_TRUE(result->output.contains(QStringLiteral("[1] 5"))) << result->output.toStdString();
     ASSERT_TRUE(settled(workspace));
     f.workspace->shutDown();
 }
