@@ -217,8 +217,9 @@ TEST(WorkspaceNavigator, GroupsBadgesFilterAndOpening)
     ASSERT_EQ(row(QStringLiteral("m"))->actionInterface()->actionNames(), QStringList{QStringLiteral("Open")});
     row(QStringLiteral("df"))->actionInterface()->doAction(QStringLiteral("Open"));
     ASSERT_TRUE(waitUntil([&] { return t.selectedData() == QStringLiteral("df|df"); }));
+    // m, a list, opens as data too.
     row(QStringLiteral("m"))->actionInterface()->doAction(QStringLiteral("Open"));
-    EXPECT_TRUE(t.output(QStringLiteral("m")).contains(QStringLiteral("Coefficients")));
+    ASSERT_TRUE(waitUntil([&] { return t.selectedData() == QStringLiteral("m|m"); }));
     // Expanding a data frame lists its column after it.
     navigator.list()->setExpanded(model.indexOf(QStringLiteral("df")), true);
     ASSERT_NE(row(QStringLiteral("a")), nullptr);
@@ -280,7 +281,7 @@ TEST(WorkspaceNavigator, ObjectMenuPerKind)
     shown.ensurePolished();
     shown.adjustSize();
     const QImage image = shown.grab().toImage();
-    const auto reds = [&](const QAction *action) {
+    const auto reds = [&](QAction *action) {
         const QRect area = shown.actionGeometry(action) & image.rect();
         int count = 0;
         for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -496,6 +497,7 @@ TEST(WorkspaceNavigatorScreens, ObjectsOfEveryKindFocusedExpandedAndTheMenu)
     moveTo(navigator->list()->viewport(),
            navigator->list()->visualRect(navigator->model()->indexOf(QStringLiteral("fit"))).center());
     ASSERT_EQ(t.w().viewState().focusedObject(), QStringLiteral("fit"));
+    ASSERT_TRUE(waitUntil([&] { return !navigator->delegate()->transition()->running(); }));
     test::inBothAppearances([&](const QString &suffix) { test::saveScreen(view, QStringLiteral("workspace-navigator") + suffix); });
     ObjectMenu *menu = navigator->menuAt(navigator->model()->indexOf(QStringLiteral("cars2")));
     ASSERT_NE(menu, nullptr);
@@ -506,5 +508,8 @@ TEST(WorkspaceNavigatorScreens, ObjectsOfEveryKindFocusedExpandedAndTheMenu)
     });
     t.w().setWorkspaceShowsMap(true);
     t.w().viewState().setFocusedObject(std::nullopt);
+    auto *mapPane = qobject_cast<WorkspacePane *>(view.pane());
+    ASSERT_TRUE(mapPane && mapPane->map());
+    ASSERT_TRUE(waitUntil([&] { return !mapPane->map()->canvas()->transition().running(); }));
     test::inBothAppearances([&](const QString &suffix) { test::saveScreen(view, QStringLiteral("workspace-map-many") + suffix); });
 }
