@@ -2,10 +2,11 @@
 // command that changed one object (the model's update and the repaint of
 // the rows in view), next to a plain tree view over a standard model
 // changing one item's text; and the object map's rebuild over the same
-// objects, half of them in chains. Widgets run on the offscreen platform.
+// objects, half of them in chains, after one changed and on first sight.
+// Widgets run on the offscreen platform.
 #include "R/REnvChange.h"
 #include "Views/FlowRows.h"
-#include "Views/Navigator/WorkspaceMapCanvas.h"
+#include "Views/Navigator/MapNodeSizes.h"
 #include "Views/Navigator/WorkspaceMapGraph.h"
 #include "Views/Navigator/WorkspaceObjectDelegate.h"
 #include "Views/Navigator/WorkspaceObjectModel.h"
@@ -95,25 +96,52 @@ void BM_PlainTree_OneChange(benchmark::State &state)
     }
 }
 
+// What the map's rebuild does: the graph, every node measured, the bands
+// arranged into rows.
+int rebuildMap(const QList<REnvObject> &environment, MapNodeSizes &sizes)
+{
+    const WorkspaceMapGraph graph(WorkspaceMapGraph::visibleObjects(environment, QString()));
+    int height = 0;
+    for (const QList<REnvObject> &layer : graph.layers) {
+        QList<QSize> measured;
+        measured.reserve(layer.size());
+        for (const REnvObject &object : layer)
+            measured.append(sizes.size(object, false));
+        height += FlowRows::height(FlowRows::arrange(measured, 250, 8), 8);
+    }
+    QList<QSize> measured;
+    measured.reserve(graph.unconnected.size());
+    for (const REnvObject &object : graph.unconnected)
+        measured.append(sizes.size(object, true));
+    height += FlowRows::height(FlowRows::arrange(measured, 250, 6), 6);
+    sizes.trim(environment.size());
+    return height;
+}
+
+// After a command that changed one object, as the map sees it: the widths
+// of the other objects' texts are kept from the last rebuild.
 void BM_ObjectMap_Rebuild(benchmark::State &state)
+{
+    QList<REnvObject> environment = listing();
+    MapNodeSizes sizes;
+    rebuildMap(environment, sizes);
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        REnvObject changed = value(3, QString::number(round));
+        changed.name = QStringLiteral("renamed%1").arg(round);
+        environment[3] = changed;
+        benchmark::DoNotOptimize(rebuildMap(environment, sizes));
+    }
+}
+
+// The first look at the map: every text measured.
+void BM_ObjectMap_FirstBuild(benchmark::State &state)
 {
     const QList<REnvObject> environment = listing();
     for (auto _ : state) {
-        // What a rebuild does: the graph, every node measured, the bands
-        // arranged into rows.
-        const WorkspaceMapGraph graph(WorkspaceMapGraph::visibleObjects(environment, QString()));
-        int height = 0;
-        for (const QList<REnvObject> &layer : graph.layers) {
-            QList<QSize> sizes;
-            for (const REnvObject &object : layer)
-                sizes.append(WorkspaceMapCanvas::measure(object, false));
-            height += FlowRows::height(FlowRows::arrange(sizes, 250, 8), 8);
-        }
-        QList<QSize> sizes;
-        for (const REnvObject &object : graph.unconnected)
-            sizes.append(WorkspaceMapCanvas::measure(object, true));
-        height += FlowRows::height(FlowRows::arrange(sizes, 250, 6), 6);
-        benchmark::DoNotOptimize(height);
+        MapNodeSizes sizes;
+        benchmark::DoNotOptimize(rebuildMap(environment, sizes));
     }
 }
 
@@ -122,6 +150,7 @@ void BM_ObjectMap_Rebuild(benchmark::State &state)
 BENCHMARK(BM_ObjectList_OneChange)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainTree_OneChange)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ObjectMap_Rebuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ObjectMap_FirstBuild)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

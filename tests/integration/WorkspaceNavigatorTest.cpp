@@ -18,6 +18,7 @@
 #include "Views/Navigator/NavigatorTabButton.h"
 #include "Views/Navigator/NavigatorView.h"
 #include "Views/Navigator/ObjectMenu.h"
+#include "Views/Navigator/RelationsTransition.h"
 #include "Views/Navigator/WorkspaceMap.h"
 #include "Views/Navigator/WorkspaceMapCanvas.h"
 #include "Views/Navigator/WorkspaceMapToggle.h"
@@ -28,6 +29,8 @@
 #include "Views/PaneEmptyState.h"
 #include "Views/PaneSuggestionButton.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -138,6 +141,14 @@ TEST(WorkspaceNavigator, GroupsBadgesFilterAndOpening)
     };
     hover(QStringLiteral("m"));
     EXPECT_EQ(t.w().viewState().focusedObject(), QStringLiteral("m"));
+    // The badge grows in from 0.9 and fades in, then settles.
+    const RelationsTransition *transition = navigator.delegate()->transition();
+    ASSERT_TRUE(transition->badge(QStringLiteral("df")));
+    EXPECT_LT(transition->badge(QStringLiteral("df"))->opacity, 1);
+    EXPECT_LT(transition->badge(QStringLiteral("df"))->scale, 1);
+    ASSERT_TRUE(waitUntil([&] { return !transition->running(); }));
+    EXPECT_EQ(transition->badge(QStringLiteral("df"))->opacity, 1);
+    EXPECT_EQ(transition->badge(QStringLiteral("df"))->scale, 1);
     const ObjectRelations *relations = &navigator.delegate()->relations();
     ASSERT_TRUE(relations->badge(QStringLiteral("df")));
     EXPECT_EQ(relations->badge(QStringLiteral("df"))->text, QStringLiteral("input"));
@@ -186,6 +197,36 @@ TEST(WorkspaceNavigator, GroupsBadgesFilterAndOpening)
     navigator.list()->setCurrentIndex(model.indexOf(QStringLiteral("my data")));
     QTest::keyClick(navigator.list(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return t.selectedData() == QStringLiteral("`my data`|my data"); }));
+    // Assistive technology sees the rows in view order; objects offer
+    // "Open", which does what Return does; group titles offer nothing.
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(navigator.list());
+    ASSERT_NE(list, nullptr);
+    const auto row = [&](const QString &name) -> QAccessibleInterface * {
+        for (int i = 0; i < list->childCount(); ++i) {
+            if (list->child(i) && list->child(i)->text(QAccessible::Name) == name)
+                return list->child(i);
+        }
+        return nullptr;
+    };
+    ASSERT_NE(row(QStringLiteral("Data")), nullptr);
+    EXPECT_EQ(row(QStringLiteral("Data"))->role(), QAccessible::Heading);
+    EXPECT_TRUE(row(QStringLiteral("Data"))->actionInterface()->actionNames().isEmpty());
+    ASSERT_NE(row(QStringLiteral("df")), nullptr);
+    EXPECT_EQ(list->indexOfChild(row(QStringLiteral("df"))), 1);
+    EXPECT_EQ(row(QStringLiteral("df"))->parent(), list);
+    ASSERT_EQ(row(QStringLiteral("m"))->actionInterface()->actionNames(), QStringList{QStringLiteral("Open")});
+    row(QStringLiteral("df"))->actionInterface()->doAction(QStringLiteral("Open"));
+    ASSERT_TRUE(waitUntil([&] { return t.selectedData() == QStringLiteral("df|df"); }));
+    // m, a list, opens as data too.
+    row(QStringLiteral("m"))->actionInterface()->doAction(QStringLiteral("Open"));
+    ASSERT_TRUE(waitUntil([&] { return t.selectedData() == QStringLiteral("m|m"); }));
+    // Expanding a data frame lists its column after it.
+    navigator.list()->setExpanded(model.indexOf(QStringLiteral("df")), true);
+    ASSERT_NE(row(QStringLiteral("a")), nullptr);
+    EXPECT_EQ(list->indexOfChild(row(QStringLiteral("a"))), 2);
+    EXPECT_TRUE(row(QStringLiteral("a"))->actionInterface()->actionNames().isEmpty());
+    navigator.list()->setExpanded(model.indexOf(QStringLiteral("df")), false);
+
     std::unique_ptr<ObjectMenu> menu(new ObjectMenu(t.w(), *model.object(model.indexOf(QStringLiteral("my data")))));
     item(*menu, QStringLiteral("Print"))->trigger();
     EXPECT_TRUE(t.output(QStringLiteral("`my data`")).contains(QStringLiteral("b")));
@@ -235,6 +276,27 @@ TEST(WorkspaceNavigator, ObjectMenuPerKind)
     ASSERT_TRUE(waitUntil([&] { return t.w().session().status().kind() == RSession::Status::Kind::Debugging; }, 60000));
     t.w().debugger().sendDebuggerCommand(QStringLiteral("Q"));
     ASSERT_TRUE(t.idle());
+    // Remove is drawn in red, unlike its neighbours.
+    ObjectMenu shown(t.w(), object(QStringLiteral("x")));
+    shown.ensurePolished();
+    shown.adjustSize();
+    const QImage image = shown.grab().toImage();
+    const auto reds = [&](QAction *action) {
+        const QRect area = shown.actionGeometry(action) & image.rect();
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                count += pixel.red() > 180 && pixel.green() < 120 && pixel.blue() < 120;
+            }
+        }
+        return count;
+    };
+    ASSERT_NE(shown.removeAction(), nullptr);
+    EXPECT_EQ(shown.removeAction()->text(), QStringLiteral("Remove"));
+    EXPECT_GT(reds(shown.removeAction()), 10);
+    EXPECT_EQ(reds(item(shown, QStringLiteral("Copy Name"))), 0);
+
     ObjectMenu odd(t.w(), object(QStringLiteral("my data")));
     item(odd, QStringLiteral("Copy Name"))->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("my data"));
@@ -366,6 +428,13 @@ TEST(WorkspaceMap, BandsEdgesFocusAndClicks)
     const auto centre = [&](const QString &name) { return canvas->nodes()[node(name)].rect.center(); };
     moveTo(canvas, centre(QStringLiteral("b")));
     EXPECT_EQ(t.w().viewState().focusedObject(), QStringLiteral("b"));
+    // The fade eases in: k starts whole and ends at 0.4, b's tint grows.
+    EXPECT_GT(canvas->transition().opacity(QStringLiteral("k")), 0.9);
+    EXPECT_LT(canvas->transition().focusAmount(QStringLiteral("b")), 0.1);
+    ASSERT_TRUE(waitUntil([&] { return !canvas->transition().running(); }));
+    EXPECT_DOUBLE_EQ(canvas->transition().opacity(QStringLiteral("k")), 0.4);
+    EXPECT_DOUBLE_EQ(canvas->transition().opacity(QStringLiteral("a")), 1);
+    EXPECT_DOUBLE_EQ(canvas->transition().focusAmount(QStringLiteral("b")), 1);
     EXPECT_TRUE(canvas->relations().related(QStringLiteral("a")));
     EXPECT_TRUE(canvas->relations().related(QStringLiteral("b")));
     EXPECT_FALSE(canvas->relations().related(QStringLiteral("k")));
@@ -395,9 +464,14 @@ TEST(WorkspaceMap, BandsEdgesFocusAndClicks)
     EXPECT_TRUE(canvas->edges().isEmpty());
     t.w().setNavigatorFilter(QString());
 
-    // The toggle swaps the map for the list in place.
-    QTest::mouseClick(view.filterBar()->tail(), Qt::LeftButton);
+    // The toggle swaps the map for the list in place; its accent disc
+    // eases out.
+    auto *toggle = qobject_cast<WorkspaceMapToggle *>(view.filterBar()->tail());
+    EXPECT_EQ(toggle->mapAmount(), 1);
+    QTest::mouseClick(toggle, Qt::LeftButton);
     EXPECT_FALSE(t.w().workspaceShowsMap());
+    EXPECT_GT(toggle->mapAmount(), 0.5);
+    ASSERT_TRUE(waitUntil([&] { return toggle->mapAmount() == 0; }));
     EXPECT_NE(pane->list(), nullptr);
     EXPECT_EQ(pane->map(), nullptr);
 }
@@ -423,6 +497,7 @@ TEST(WorkspaceNavigatorScreens, ObjectsOfEveryKindFocusedExpandedAndTheMenu)
     moveTo(navigator->list()->viewport(),
            navigator->list()->visualRect(navigator->model()->indexOf(QStringLiteral("fit"))).center());
     ASSERT_EQ(t.w().viewState().focusedObject(), QStringLiteral("fit"));
+    ASSERT_TRUE(waitUntil([&] { return !navigator->delegate()->transition()->running(); }));
     test::inBothAppearances([&](const QString &suffix) { test::saveScreen(view, QStringLiteral("workspace-navigator") + suffix); });
     ObjectMenu *menu = navigator->menuAt(navigator->model()->indexOf(QStringLiteral("cars2")));
     ASSERT_NE(menu, nullptr);
@@ -433,5 +508,8 @@ TEST(WorkspaceNavigatorScreens, ObjectsOfEveryKindFocusedExpandedAndTheMenu)
     });
     t.w().setWorkspaceShowsMap(true);
     t.w().viewState().setFocusedObject(std::nullopt);
+    auto *mapPane = qobject_cast<WorkspacePane *>(view.pane());
+    ASSERT_TRUE(mapPane && mapPane->map());
+    ASSERT_TRUE(waitUntil([&] { return !mapPane->map()->canvas()->transition().running(); }));
     test::inBothAppearances([&](const QString &suffix) { test::saveScreen(view, QStringLiteral("workspace-map-many") + suffix); });
 }

@@ -3,10 +3,12 @@
 #include "App/Workspace.h"
 #include "Panes/DocumentStore.h"
 #include "R/RLiteral.h"
+#include "Support/SystemColors.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QPointer>
+#include <QStyleOptionMenuItem>
 
 namespace vesk {
 
@@ -62,8 +64,27 @@ ObjectMenu::ObjectMenu(Workspace &workspace, const REnvObject &object, QWidget *
         clipboard->clear();
         clipboard->setText(name);
     });
-    addAction(QStringLiteral("Remove"), this, line(QStringLiteral("rm(") + literal + u')'));
+    m_remove = addAction(QStringLiteral("Remove"), this, line(QStringLiteral("rm(") + literal + u')'));
     setSeparatorsCollapsible(true);
+}
+
+} // namespace vesk
+
+namespace vesk {
+
+void ObjectMenu::initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const
+{
+    QMenu::initStyleOption(option, action);
+    // The style has no destructive item: its text takes the red instead,
+    // and keeps the highlighted text colour while the item is under the
+    // pointer.
+    if (action != m_remove || !action->isEnabled())
+        return;
+    const QColor red = SystemColors::red(option->palette);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+            option->palette.setColor(group, role, red);
+    }
 }
 
 } // namespace vesk

@@ -19,6 +19,15 @@ public:
     // What a double click, Return or a map click does: data and lists open
     // in a data tab titled with the plain name, anything else is printed.
     static void open(Workspace &workspace, const REnvObject &object);
+
+    // "Remove": drawn in the destructive colour, since it runs at once.
+    QAction *removeAction() const { return m_remove; }
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const override;
+
+private:
+    QAction *m_remove = nullptr;
 };
 
 } // namespace vesk

@@ -21,18 +21,6 @@ namespace {
 constexpr int titleGap = 6;
 
 QFont titleFont() { return SystemFonts::system(10, QFont::DemiBold); }
-QFont nameFont(bool compact) { return SystemFonts::monospaced(compact ? 11 : 12, QFont::DemiBold); }
-QFont detailFont() { return SystemFonts::system(9.5); }
-qreal symbolPoints(bool compact) { return compact ? 9.5 : 11; }
-
-// The node's second line: first class or type, and the dimensions.
-QString nodeDetail(const REnvObject &object)
-{
-    QString first = !object.classes.isEmpty() ? object.classes.first() : object.type.value_or(QString());
-    if (const std::optional<QString> dimensions = object.dimensionText())
-        first += QStringLiteral(" \u00B7 ") + *dimensions;
-    return first;
-}
 
 } // namespace
 
@@ -40,6 +28,7 @@ WorkspaceMapCanvas::WorkspaceMapCanvas(Workspace &workspace, QWidget *parent) : 
 {
     setObjectName(QStringLiteral("workspaceMapCanvas"));
     setMouseTracking(true);
+    connect(&m_transition, &RelationsTransition::changed, this, qOverload<>(&QWidget::update));
     connect(&workspace.viewState(), &WorkspaceViewState::focusedObjectChanged, this,
             &WorkspaceMapCanvas::relationsChanged);
     rebuild();
@@ -48,25 +37,6 @@ WorkspaceMapCanvas::WorkspaceMapCanvas(Workspace &workspace, QWidget *parent) : 
 QString WorkspaceMapCanvas::message()
 {
     return QStringLiteral("Objects you create appear here, connected to what they were made from.");
-}
-
-QSize WorkspaceMapCanvas::measure(const REnvObject &object, bool compact)
-{
-    const QFontMetrics name(nameFont(compact));
-    int textWidth = name.horizontalAdvance(object.name);
-    int textHeight = name.height();
-    if (!compact) {
-        const QString detail = nodeDetail(object);
-        if (!detail.isEmpty()) {
-            const QFontMetrics metrics(detailFont());
-            textWidth = std::max(textWidth, metrics.horizontalAdvance(detail));
-            textHeight += metrics.height();
-        }
-    }
-    const int horizontal = compact ? 8 : 10;
-    const int vertical = compact ? 4 : 6;
-    const int symbol = int(std::ceil(symbolPoints(compact)));
-    return {horizontal * 2 + symbol + 6 + textWidth, vertical * 2 + std::max(textHeight, symbol)};
 }
 
 void WorkspaceMapCanvas::rebuild()
@@ -82,7 +52,7 @@ void WorkspaceMapCanvas::rebuild()
         for (const REnvObject &object : objects) {
             m_byName.insert(object.name, int(m_nodes.size()));
             out.nodes.append(int(m_nodes.size()));
-            m_nodes.append(Node{object, compact, {}, measure(object, compact)});
+            m_nodes.append(Node{object, compact, {}, m_sizes.size(object, compact)});
         }
         m_bands.append(out);
     };
@@ -102,7 +72,8 @@ void WorkspaceMapCanvas::rebuild()
     m_messageRect.reset();
     if (graph.layers.isEmpty())
         m_messageRect = QRect();
-    m_relations = ObjectRelations::of(m_workspace);
+    m_sizes.trim(m_nodes.size());
+    m_transition.moveTo(ObjectRelations::of(m_workspace));
     layOut(m_width > 0 ? m_width : width());
 }
 
@@ -163,8 +134,7 @@ int WorkspaceMapCanvas::nodeAt(const QPoint &point) const
 
 void WorkspaceMapCanvas::relationsChanged()
 {
-    m_relations = ObjectRelations::of(m_workspace);
-    update();
+    m_transition.moveTo(ObjectRelations::of(m_workspace));
 }
 
 void WorkspaceMapCanvas::hoverNode(int index)
@@ -218,8 +188,8 @@ void WorkspaceMapCanvas::paintNode(QPainter &painter, const Node &node) const
 {
     const QPalette &palette = this->palette();
     const QString &name = node.object.name;
-    const bool focused = m_relations.isFocus(name);
-    painter.setOpacity(m_relations.related(name) ? 1.0 : 0.4);
+    const qreal focused = m_transition.focusAmount(name);
+    painter.setOpacity(m_transition.opacity(name));
     const qreal radius = node.compact ? 8 : 10;
     const QRectF box = QRectF(node.rect).adjusted(0.5, 0.5, -0.5, -0.5);
     QColor shadow(0, 0, 0);
@@ -227,36 +197,54 @@ void WorkspaceMapCanvas::paintNode(QPainter &painter, const Node &node) const
     painter.setPen(Qt::NoPen);
     painter.setBrush(shadow);
     painter.drawRoundedRect(box.translated(0, 1), radius, radius);
-    QColor fill = SystemColors::accent(palette);
-    fill.setAlphaF(0.16);
-    painter.setBrush(focused ? fill : SystemColors::controlBackground(palette));
+    painter.setBrush(SystemColors::controlBackground(palette));
     QColor border = SystemColors::label(palette);
-    border.setAlphaF(0.1);
-    painter.setPen(focused ? QPen(SystemColors::accent(palette), 1.5) : QPen(border, 1));
-    painter.drawRoundedRect(focused ? box.adjusted(0.5, 0.5, -0.5, -0.5) : box, radius, radius);
+    border.setAlphaF(0.1 * (1 - focused));
+    painter.setPen(QPen(border, 1));
+    painter.drawRoundedRect(box, radius, radius);
+    if (focused > 0) {
+        // The focus tint and outline, eased in and out.
+        QColor fill = SystemColors::accent(palette);
+        fill.setAlphaF(0.16 * focused);
+        QColor outline = SystemColors::accent(palette);
+        outline.setAlphaF(focused);
+        painter.setBrush(fill);
+        painter.setPen(QPen(outline, 1.5));
+        painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    }
 
-    const int horizontal = node.compact ? 8 : 10;
-    const qreal symbol = symbolPoints(node.compact);
+    const int horizontal = MapNodeSizes::horizontalPadding(node.compact);
+    const qreal symbol = MapNodeSizes::symbolPoints(node.compact);
     const QColor symbolInk = node.object.kind == REnvObject::Kind::Data ? SystemColors::accent(palette)
                                                                         : SystemColors::secondaryLabel(palette);
     painter.drawPixmap(QPointF(node.rect.left() + horizontal, node.rect.top() + (node.rect.height() - symbol) / 2),
                        Symbols::pixmap(node.object.symbol(), symbol, symbolInk, devicePixelRatioF()));
     const int x = node.rect.left() + horizontal + int(std::ceil(symbol)) + 6;
-    const QFont nameFont_ = nameFont(node.compact);
+    const QFont nameFont_ = MapNodeSizes::nameFont(node.compact);
     const QFontMetrics nameMetrics(nameFont_);
-    const QString detail = node.compact ? QString() : nodeDetail(node.object);
-    const int detailHeight = detail.isEmpty() ? 0 : QFontMetrics(detailFont()).height();
+    const QString detail = node.compact ? QString() : MapNodeSizes::detail(node.object);
+    const int detailHeight = detail.isEmpty() ? 0 : QFontMetrics(MapNodeSizes::detailFont()).height();
     int y = node.rect.top() + (node.rect.height() - nameMetrics.height() - detailHeight) / 2;
     painter.setFont(nameFont_);
     painter.setPen(SystemColors::label(palette));
     painter.drawText(QRect(x, y, node.rect.right() - x, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
     if (!detail.isEmpty()) {
         y += nameMetrics.height();
-        painter.setFont(detailFont());
+        painter.setFont(MapNodeSizes::detailFont());
         painter.setPen(SystemColors::secondaryLabel(palette));
         painter.drawText(QRect(x, y, node.rect.right() - x, detailHeight), Qt::AlignLeft | Qt::AlignVCenter, detail);
     }
     painter.setOpacity(1);
+}
+
+void WorkspaceMapCanvas::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The widths kept between rebuilds belong to the old fonts.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange) {
+        m_sizes.clear();
+        rebuild();
+    }
 }
 
 void WorkspaceMapCanvas::paintEvent(QPaintEvent *event)
@@ -286,15 +274,14 @@ void WorkspaceMapCanvas::paintEvent(QPaintEvent *event)
         const QPointF end(t.left() + t.width() / 2.0, t.top());
         if (!QRectF(start, end).normalized().adjusted(-6, -6, 6, 6).intersects(exposed))
             continue;
-        const bool strong = m_relations.focus
-                            && (*m_relations.focus == m_nodes[edge.to].object.name
-                                || *m_relations.focus == m_nodes[edge.from].object.name);
+        const qreal strong = std::max(m_transition.focusAmount(m_nodes[edge.to].object.name),
+                                      m_transition.focusAmount(m_nodes[edge.from].object.name));
         const qreal d = (end.y() - start.y()) / 2;
         QPainterPath path(start);
         path.cubicTo(start + QPointF(0, d), end - QPointF(0, d), end);
         QColor ink = accent;
-        ink.setAlphaF(strong ? 0.9 : 0.35);
-        QPen pen(ink, strong ? 2 : 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        ink.setAlphaF(0.35 + (0.9 - 0.35) * strong);
+        QPen pen(ink, 1.4 + (2 - 1.4) * strong, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(path);

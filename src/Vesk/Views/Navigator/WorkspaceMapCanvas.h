@@ -1,7 +1,9 @@
 #pragma once
 
 #include "R/REnvObject.h"
+#include "Views/Navigator/MapNodeSizes.h"
 #include "Views/Navigator/ObjectRelations.h"
+#include "Views/Navigator/RelationsTransition.h"
 
 #include <QHash>
 #include <QList>
@@ -60,18 +62,19 @@ public:
     // Shown only while no object is connected.
     const std::optional<QRect> &messageRect() const { return m_messageRect; }
     int nodeAt(const QPoint &point) const;
-    const ObjectRelations &relations() const { return m_relations; }
+    const ObjectRelations &relations() const { return m_transition.relations(); }
+    // Eases nodes and edges from one focus to the next.
+    const RelationsTransition &transition() const { return m_transition; }
     // The menu the right button opens on a node.
     ObjectMenu *menuAt(const QPoint &point);
     // The pointer entering the node (-1: none).
     void hoverNode(int index);
 
     static QString message();
-    // A node's ideal size.
-    static QSize measure(const REnvObject &object, bool compact);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
@@ -89,7 +92,8 @@ private:
     std::optional<QRect> m_messageRect;
     int m_height = 0;
     int m_width = 0;
-    ObjectRelations m_relations;
+    RelationsTransition m_transition;
+    MapNodeSizes m_sizes;
     std::optional<QString> m_hovered;
     QPointer<ObjectMenu> m_menu;
 };

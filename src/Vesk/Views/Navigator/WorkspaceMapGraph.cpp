@@ -4,60 +4,71 @@
 #include <QSet>
 
 #include <algorithm>
-#include <functional>
+#include <vector>
 
 namespace vesk {
 
 WorkspaceMapGraph::WorkspaceMapGraph(const QList<REnvObject> &objects)
 {
-    QSet<QString> shown;
-    shown.reserve(objects.size());
-    for (const REnvObject &object : objects)
-        shown.insert(object.name);
-    QHash<QString, QStringList> inputs;
-    QSet<QString> used;
-    for (const REnvObject &object : objects) {
-        QStringList mine;
-        for (const QString &name : object.from.value_or(QStringList())) {
-            if (shown.contains(name)) {
-                mine.append(name);
-                used.insert(name);
-            }
+    // By position, not by name: one lookup per name of `from`, and none
+    // while the levels are worked out.
+    const qsizetype count = objects.size();
+    QHash<QString, int> position;
+    position.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        position.insert(objects[i].name, int(i));
+    std::vector<std::vector<int>> inputs(static_cast<size_t>(count));
+    std::vector<bool> used(static_cast<size_t>(count), false);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!objects[i].from)
+            continue;
+        for (const QString &name : *objects[i].from) {
+            const auto found = position.constFind(name);
+            if (found == position.constEnd())
+                continue;
+            inputs[size_t(i)].push_back(*found);
+            used[size_t(*found)] = true;
         }
-        inputs.insert(object.name, mine);
     }
-    for (const REnvObject &object : objects) {
-        if (!inputs.value(object.name).isEmpty() || used.contains(object.name))
-            connected.append(object);
+    std::vector<int> connectedAt;
+    connectedAt.reserve(size_t(count));
+    unconnected.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!inputs[size_t(i)].empty() || used[size_t(i)])
+            connectedAt.push_back(int(i));
         else
-            unconnected.append(object);
+            unconnected.append(objects[i]);
     }
-    if (connected.isEmpty())
+    if (connectedAt.empty())
         return;
+    connected.reserve(qsizetype(connectedAt.size()));
+    for (int i : connectedAt)
+        connected.append(objects[i]);
 
-    // A name on the path of the search counts 0 there, which ends cycles;
-    // that 0 is not remembered.
-    QHash<QString, int> memo;
-    QSet<QString> path;
-    std::function<int(const QString &)> level = [&](const QString &name) -> int {
-        if (const auto found = memo.constFind(name); found != memo.constEnd())
-            return *found;
-        if (path.contains(name))
+    // An object on the path of the search counts 0 there, which ends
+    // cycles; that 0 is not remembered.
+    constexpr int unknown = -1;
+    std::vector<int> memo(static_cast<size_t>(count), unknown);
+    std::vector<bool> onPath(static_cast<size_t>(count), false);
+    const auto level = [&](auto &&self, int at) -> int {
+        if (memo[size_t(at)] != unknown)
+            return memo[size_t(at)];
+        if (onPath[size_t(at)])
             return 0;
-        path.insert(name);
+        onPath[size_t(at)] = true;
         int deepest = 0;
-        for (const QString &input : inputs.value(name))
-            deepest = std::max(deepest, level(input) + 1);
-        path.remove(name);
-        memo.insert(name, deepest);
+        for (int input : inputs[size_t(at)])
+            deepest = std::max(deepest, self(self, input) + 1);
+        onPath[size_t(at)] = false;
+        memo[size_t(at)] = deepest;
         return deepest;
     };
     int largest = 0;
-    for (const REnvObject &object : std::as_const(connected))
-        largest = std::max(largest, level(object.name));
+    for (int i : connectedAt)
+        largest = std::max(largest, level(level, i));
     QList<QList<REnvObject>> byLevel(largest + 1);
-    for (const REnvObject &object : std::as_const(connected))
-        byLevel[level(object.name)].append(object);
+    for (int i : connectedAt)
+        byLevel[memo[size_t(i)]].append(objects[i]);
     for (QList<REnvObject> &group : byLevel) {
         if (!group.isEmpty())
             layers.append(std::move(group));

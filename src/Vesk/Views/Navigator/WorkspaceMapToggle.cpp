@@ -18,6 +18,12 @@ WorkspaceMapToggle::WorkspaceMapToggle(Workspace &workspace, QWidget *parent)
     setObjectName(QStringLiteral("workspaceMapToggle"));
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(sizeHint());
+    m_ease.setDuration(durationMs);
+    m_ease.setEasingCurve(QEasingCurve::OutCubic);
+    const qreal start = workspace.workspaceShowsMap() ? 1.0 : 0.0;
+    m_ease.setStartValue(start);
+    m_ease.setEndValue(start);
+    connect(&m_ease, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
     connect(this, &QAbstractButton::clicked, this,
             [this] { m_workspace.setWorkspaceShowsMap(!m_workspace.workspaceShowsMap()); });
     connect(&workspace, &Workspace::workspaceShowsMapChanged, this, &WorkspaceMapToggle::follow);
@@ -29,22 +35,44 @@ void WorkspaceMapToggle::follow()
     const bool map = m_workspace.workspaceShowsMap();
     setToolTip(map ? QStringLiteral("Show the list") : QStringLiteral("Show how objects are connected"));
     setAccessibleName(map ? QStringLiteral("Show the list") : QStringLiteral("Show connections"));
+    const qreal target = map ? 1.0 : 0.0;
+    if (m_ease.endValue().toReal() != target) {
+        const qreal from = mapAmount();
+        m_ease.stop();
+        m_ease.setStartValue(from);
+        m_ease.setEndValue(target);
+        m_ease.start();
+    }
     update();
+}
+
+qreal WorkspaceMapToggle::mapAmount() const
+{
+    return m_ease.state() == QAbstractAnimation::Running ? m_ease.currentValue().toReal() : m_ease.endValue().toReal();
 }
 
 void WorkspaceMapToggle::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool map = m_workspace.workspaceShowsMap();
+    const qreal amount = mapAmount();
     const QPalette &palette = this->palette();
-    QColor fill = map ? SystemColors::accent(palette) : SystemColors::label(palette);
-    if (!map)
-        fill.setAlphaF(0.05);
+    // The list's faint disc, with the accent disc growing over it.
+    QColor faint = SystemColors::label(palette);
+    faint.setAlphaF(0.05);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
+    painter.setBrush(faint);
     painter.drawEllipse(QRectF(rect()));
-    const QColor ink = map ? QColor(Qt::white) : SystemColors::secondaryLabel(palette);
+    if (amount > 0) {
+        QColor accent = SystemColors::accent(palette);
+        accent.setAlphaF(amount);
+        painter.setBrush(accent);
+        painter.drawEllipse(QRectF(rect()));
+    }
+    const QColor secondary = SystemColors::secondaryLabel(palette);
+    const auto mixed = [amount](qreal a, qreal b) { return a + (b - a) * amount; };
+    const QColor ink = QColor::fromRgbF(float(mixed(secondary.redF(), 1)), float(mixed(secondary.greenF(), 1)),
+                                        float(mixed(secondary.blueF(), 1)), float(mixed(secondary.alphaF(), 1)));
     painter.drawPixmap(QPointF((width() - symbolPoints) / 2, (height() - symbolPoints) / 2),
                        Symbols::pixmap(QStringLiteral("point.3.connected.trianglepath.dotted"), symbolPoints, ink,
                                        devicePixelRatioF()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QVariantAnimation>
 
 namespace vesk {
 
@@ -14,7 +15,12 @@ class WorkspaceMapToggle : public QAbstractButton {
 public:
     explicit WorkspaceMapToggle(Workspace &workspace, QWidget *parent = nullptr);
 
+    static constexpr int durationMs = 220;
+
     QSize sizeHint() const override { return {26, 26}; }
+    // How far the button shows the map's look, 0 (list) to 1 (map); eased
+    // after each switch.
+    qreal mapAmount() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -23,6 +29,7 @@ private:
     void follow();
 
     Workspace &m_workspace;
+    QVariantAnimation m_ease;
 };
 
 } // namespace vesk

@@ -3,6 +3,7 @@
 #include "App/Workspace.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
+#include "Views/Navigator/ObjectListView.h"
 #include "Views/Navigator/ObjectMenu.h"
 #include "Views/Navigator/WorkspaceObjectDelegate.h"
 #include "Views/Navigator/WorkspaceObjectModel.h"
@@ -21,7 +22,8 @@ WorkspaceNavigator::WorkspaceNavigator(Workspace &workspace, QWidget *parent) : 
     setObjectName(QStringLiteral("workspaceNavigator"));
     m_model = new WorkspaceObjectModel(this);
     m_delegate = new WorkspaceObjectDelegate(this);
-    m_list = new QTreeView(this);
+    auto *list = new ObjectListView(this);
+    m_list = list;
     m_list->setObjectName(QStringLiteral("objectList"));
     m_list->setAccessibleName(QStringLiteral("Objects"));
     m_list->setModel(m_model);
@@ -59,6 +61,11 @@ WorkspaceNavigator::WorkspaceNavigator(Workspace &workspace, QWidget *parent) : 
     layout->addWidget(m_list, 1);
 
     connect(m_list, &QTreeView::doubleClicked, this, &WorkspaceNavigator::open);
+    list->setOpener(
+        [this](const QModelIndex &index) {
+            return index.isValid() && m_model->rowKind(index) == WorkspaceObjectModel::RowKind::Object;
+        },
+        [this](const QModelIndex &index) { open(index); });
     connect(m_list, &QTreeView::customContextMenuRequested, this, [this](const QPoint &at) {
         if (ObjectMenu *menu = menuAt(m_list->indexAt(at)))
             menu->popup(m_list->viewport()->mapToGlobal(at));
@@ -80,6 +87,7 @@ WorkspaceNavigator::WorkspaceNavigator(Workspace &workspace, QWidget *parent) : 
     connect(&workspace.viewState(), &WorkspaceViewState::focusedObjectChanged, this,
             &WorkspaceNavigator::relationsChanged);
     connect(&workspace.session(), &RSession::statusChanged, this, &WorkspaceNavigator::showEmptyLine);
+    connect(m_delegate->transition(), &RelationsTransition::changed, m_list->viewport(), qOverload<>(&QWidget::update));
     reset();
     showEmptyLine();
     relationsChanged();
@@ -123,7 +131,6 @@ void WorkspaceNavigator::changeEvent(QEvent *event)
 void WorkspaceNavigator::relationsChanged()
 {
     m_delegate->setRelations(ObjectRelations::of(m_workspace));
-    m_list->viewport()->update();
 }
 
 void WorkspaceNavigator::hover(const QModelIndex &index)

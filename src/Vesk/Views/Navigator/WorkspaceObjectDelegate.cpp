@@ -32,7 +32,10 @@ QRect badgeRect(const QRect &row, const ObjectRelations::Badge &badge)
 
 } // namespace
 
-WorkspaceObjectDelegate::WorkspaceObjectDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+WorkspaceObjectDelegate::WorkspaceObjectDelegate(QObject *parent)
+    : QStyledItemDelegate(parent), m_transition(new RelationsTransition(this))
+{
+}
 
 QSize WorkspaceObjectDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
@@ -78,9 +81,16 @@ void WorkspaceObjectDelegate::paint(QPainter *painter, const QStyleOptionViewIte
             painter->drawRoundedRect(QRectF(rect).adjusted(0, 1, -4, -1), 5, 5);
         }
         QRect label = rect.adjusted(2, 0, -trailing, 0);
-        if (const std::optional<ObjectRelations::Badge> badge = m_relations.badge(object->name)) {
-            const QRect at = badgeRect(rect, *badge);
-            RelationBadge::paint(*painter, at.topLeft(), badge->text, badge->symbol, palette);
+        if (const std::optional<RelationsTransition::ShownBadge> shown = m_transition->badge(object->name)) {
+            const QRect at = badgeRect(rect, shown->badge);
+            painter->save();
+            const QPointF centre = QRectF(at).center();
+            painter->translate(centre);
+            painter->scale(shown->scale, shown->scale);
+            painter->translate(-centre);
+            painter->setOpacity(shown->opacity);
+            RelationBadge::paint(*painter, at.topLeft(), shown->badge.text, shown->badge.symbol, palette);
+            painter->restore();
             label.setRight(at.left() - 6);
         }
         EnvironmentRow::paint(*painter, label, *object, palette, selected && active);
@@ -115,7 +125,7 @@ bool WorkspaceObjectDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *vi
                                    ? model->object(index)
                                    : nullptr;
     if (object && event->type() == QEvent::ToolTip) {
-        if (const std::optional<ObjectRelations::Badge> badge = m_relations.badge(object->name)) {
+        if (const std::optional<ObjectRelations::Badge> badge = relations().badge(object->name)) {
             if (badgeRect(option.rect, *badge).contains(event->pos())) {
                 QToolTip::showText(event->globalPos(), badge->help, view);
                 return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Views/Navigator/ObjectRelations.h"
+#include "Views/Navigator/RelationsTransition.h"
 
 #include <QStyledItemDelegate>
 
@@ -17,9 +18,11 @@ public:
 
     explicit WorkspaceObjectDelegate(QObject *parent = nullptr);
 
-    // The relations the badges show; the view repaints after setting them.
-    void setRelations(ObjectRelations relations) { m_relations = std::move(relations); }
-    const ObjectRelations &relations() const { return m_relations; }
+    // The relations the badges show; a new focus eases the badges in and
+    // out, and the view repaints on the transition's changed().
+    void setRelations(ObjectRelations relations) { m_transition->moveTo(std::move(relations)); }
+    const ObjectRelations &relations() const { return m_transition->relations(); }
+    RelationsTransition *transition() const { return m_transition; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -27,7 +30,7 @@ public:
                    const QModelIndex &index) override;
 
 private:
-    ObjectRelations m_relations;
+    RelationsTransition *m_transition = nullptr;
 };
 
 } // namespace vesk
