@@ -195,13 +195,14 @@ TEST(MarkdownTable, AlignsNumericColumnsStripesAndCutsCells)
     EXPECT_EQ(table.cell(0, 0)->document()->begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
     EXPECT_EQ(table.cell(2, 0)->shownLines(), 2);
     EXPECT_LT(table.cell(2, 0)->height(), 3 * table.cell(2, 0)->fontMetrics().lineSpacing());
-    EXPECT_EQ(table.cell(2, 0)->toPlainText(), longText.trimmed());
+    EXPECT_EQ(table.cell(2, 0)->toPlainText(), longText);
 
     // Wider than its place: it scrolls sideways with no bar shown.
     MarkdownTable wide({"a", "b", "c", "d", "e", "f"}, {{longText, longText, longText, longText, longText, longText}}, none);
     wide.resize(300, wide.sizeHint().height());
     wide.show();
     QCoreApplication::processEvents();
+    EXPECT_GT(wide.grid()->width(), wide.viewport()->width()) << wide.grid()->width();
     EXPECT_GT(wide.horizontalScrollBar()->maximum(), 0);
     EXPECT_FALSE(wide.horizontalScrollBar()->isVisible());
     EXPECT_EQ(wide.height(), wide.grid()->height());

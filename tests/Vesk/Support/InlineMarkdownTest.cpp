@@ -73,10 +73,10 @@ TEST(InlineMarkdown, TooDeepNestingFallsBackToThePlainText)
 {
     QString deep;
     for (int i = 0; i < 40; ++i)
-        deep += QStringLiteral("[*");
-    deep += u'x';
+        deep += u'[';
+    deep += QStringLiteral("**x**");
     for (int i = 0; i < 40; ++i)
-        deep += QStringLiteral("*](http://a.b)");
+        deep += QStringLiteral("](http://a.b)");
     const Text parsed = parse(deep);
     EXPECT_EQ(parsed.text, deep);
     EXPECT_TRUE(parsed.runs.isEmpty());

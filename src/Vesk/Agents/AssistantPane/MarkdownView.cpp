@@ -28,6 +28,8 @@ MarkdownView::MarkdownView(Workspace &workspace, const QString &text, QWidget *p
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(8);
+    // Room beyond the blocks' own goes below them, not between them.
+    m_column->addStretch(1);
     setText(text);
 }
 
@@ -54,7 +56,7 @@ void MarkdownView::setText(const QString &text)
             delete replaced;
         } else {
             m_views.append(makeView(blocks[i]));
-            m_column->addWidget(m_views.last());
+            m_column->insertWidget(int(i), m_views.last());
         }
     }
     while (m_views.size() > blocks.size())

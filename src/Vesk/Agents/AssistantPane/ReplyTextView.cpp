@@ -167,6 +167,9 @@ QSize ReplyTextView::sizeHint() const
     std::unique_ptr<QTextDocument> doc(document()->clone());
     doc->setDefaultFont(font());
     doc->setDocumentMargin(0);
+    // The clone keeps the view's wrapping width; unwrapped, it tells the
+    // width the text asks for.
+    doc->setTextWidth(-1);
     int ideal = int(std::ceil(doc->idealWidth())) + 1;
     if (m_maxTextWidth > 0)
         ideal = std::min(ideal, m_maxTextWidth);
@@ -176,7 +179,9 @@ QSize ReplyTextView::sizeHint() const
 
 QSize ReplyTextView::minimumSizeHint() const
 {
-    return {m_insets.left() + m_insets.right() + 8, heightForWidth(width() > 0 ? width() : sizeHint().width())};
+    // The height follows the width the layout gives (heightForWidth); at
+    // least one line.
+    return {m_insets.left() + m_insets.right() + 8, m_insets.top() + m_insets.bottom() + fontMetrics().height()};
 }
 
 void ReplyTextView::changeEvent(QEvent *event)

@@ -104,8 +104,9 @@ ToolCallRow::ToolCallRow(Workspace &workspace, const AgentToolCall &call, QWidge
     m_resultText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_resultText->setContentsMargins(8, 8, 8, 8);
     m_resultText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_resultText->setAutoFillBackground(false);
     m_resultBox->setWidget(m_resultText);
+    // The box's tint shows through; setWidget() had the text fill itself.
+    m_resultText->setAutoFillBackground(false);
     m_detailsColumn->addWidget(m_resultBox);
     m_column->addWidget(m_details);
     m_details->hide();
@@ -214,7 +215,9 @@ void ToolCallRow::fitResult()
     if (m_resultBox->isHidden())
         return;
     const int width = std::max(1, m_details->width() - indent);
-    const int text = m_resultText->heightForWidth(width);
+    int text = m_resultText->heightForWidth(width);
+    if (text < 0)
+        text = m_resultText->sizeHint().height();
     m_resultBox->setFixedHeight(std::min(text, int(resultMaximumHeight)));
 }
 
