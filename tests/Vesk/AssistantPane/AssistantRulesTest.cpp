@@ -5,6 +5,7 @@
 #include "Agents/AssistantPane/MarkdownView.h"
 #include "Agents/AssistantPane/ReplyInline.h"
 #include "Agents/AssistantPane/ToolCallSummary.h"
+#include "Support/Symbols.h"
 
 #include <gtest/gtest.h>
 
@@ -182,4 +183,18 @@ TEST(ReplyInline, OnlyWebAndMailLinksOpen)
     EXPECT_EQ(styled.formatAt(0).anchorHref(), QStringLiteral("https://a.org"));
     EXPECT_FALSE(styled.formatAt(9).isAnchor());
     EXPECT_FALSE(styled.formatAt(9).foreground().style() != Qt::NoBrush);
+}
+
+TEST(AssistantSymbols, EveryNamedSymbolIsBundled)
+{
+    const QStringList names{"bolt.fill", "bolt.slash", "person.2", "chevron.down", "chevron.up", "chevron.right",
+                            "square.and.pencil", "xmark", "magnifyingglass", "info.circle", "arrow.turn.down.right",
+                            "play.fill", "play.circle", "text.insert", "doc.on.doc", "checkmark", "tablecells",
+                            "tablecells.badge.ellipsis", "eye", "doc.text", "pencil.line", "book.closed", "terminal",
+                            "shippingbox", "wrench", "exclamationmark.triangle", "exclamationmark.triangle.fill",
+                            "text.alignleft", "chart.xyaxis.line", "chart.bar.xaxis", "paperclip", "arrow.up.and.down",
+                            "plus", "stop.fill", "arrow.up", "arrow.clockwise", "checklist", "graduationcap",
+                            "paintbrush.pointed", "doc.richtext"};
+    for (const QString &name : names)
+        EXPECT_TRUE(Symbols::has(name)) << name.toStdString();
 }

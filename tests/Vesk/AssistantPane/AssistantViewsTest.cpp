@@ -226,13 +226,16 @@ TEST(CodeBlock, CopyReadsCopiedForASecondAndAHalfFromTheFirstClick)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), code);
     EXPECT_EQ(block.copyButton()->text(), QStringLiteral("Copied"));
     ASSERT_TRUE(test::waitUntil([&] { return clock.elapsed() >= 1000; }));
+    const qint64 second = clock.elapsed();
     QTest::mouseClick(block.copyButton(), Qt::LeftButton);
     EXPECT_EQ(block.copyButton()->text(), QStringLiteral("Copied"));
     ASSERT_TRUE(test::waitUntil([&] { return block.copyButton()->text() == QStringLiteral("Copy"); }, 10000));
     const qint64 back = clock.elapsed();
     EXPECT_GE(back, CodeBlock::copiedMilliseconds);
-    // The second click's own wait would end a second later.
-    EXPECT_LT(back, 1000 + CodeBlock::copiedMilliseconds);
+    // Back before the second click's own wait ends: it did not lengthen the
+    // first (unless a stalled machine let the first end before the second).
+    if (second < CodeBlock::copiedMilliseconds)
+        EXPECT_LT(back, second + CodeBlock::copiedMilliseconds);
     EXPECT_FALSE(block.copied());
 }
 
@@ -492,8 +495,17 @@ TEST(AssistantScreens, ReplyToolRowsAndChips)
                            "see whether the pattern goes away. This needs the data loaded in the session and takes a "
                            "few seconds. Nothing is written to disk and the original fit stays as it is."),
             &chips));
+        // The symbols the rows and chips name, large enough to judge.
+        auto *symbols = new QHBoxLayout;
+        for (const char *name : {"play.circle", "eye", "doc.on.doc", "pencil.line", "terminal", "wrench", "paperclip",
+                                 "bolt.fill", "bolt.slash", "person.2", "square.and.pencil", "info.circle",
+                                 "arrow.up.and.down", "arrow.up", "chart.bar.xaxis", "checklist", "graduationcap",
+                                 "paintbrush.pointed"})
+            symbols->addWidget(new SymbolView(QString::fromLatin1(name), 24, &SystemColors::label, &chips));
+        symbols->addStretch(1);
+        chipsColumn->addLayout(symbols);
         chipsColumn->addStretch(1);
-        chips.resize(560, 200);
+        chips.resize(560, 240);
         chips.show();
         test::saveScreen(chips, QStringLiteral("assistant-chips") + suffix);
     });
