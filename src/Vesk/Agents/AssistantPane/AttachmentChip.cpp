@@ -1,0 +1,95 @@
+#include "Agents/AssistantPane/AttachmentChip.h"
+
+#include "Support/Symbols.h"
+#include "Support/SystemColors.h"
+#include "Support/SystemFonts.h"
+#include "Support/WidgetInk.h"
+#include "Views/SymbolView.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+
+namespace vesk {
+
+namespace {
+
+// Long labels (a script's title) are cut; the chip row does not wrap.
+constexpr int maximumLabelWidth = 220;
+
+} // namespace
+
+AttachmentChip::AttachmentChip(const AgentAttachment &attachment, std::function<void()> onRemove, QWidget *parent)
+    : QWidget(parent), m_attachment(attachment), m_onRemove(std::move(onRemove))
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(5);
+    m_symbol = new SymbolView(attachment.symbol(), 10.5, &SystemColors::label, this);
+    row->addWidget(m_symbol, 0, Qt::AlignVCenter);
+    m_label = new QLabel(this);
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setFont(SystemFonts::system(11.5));
+    const QString label = attachment.label();
+    m_label->setText(m_label->fontMetrics().elidedText(label, Qt::ElideRight, maximumLabelWidth));
+    m_label->setToolTip(label);
+    row->addWidget(m_label, 0, Qt::AlignVCenter);
+    if (m_onRemove) {
+        m_remove = new QToolButton(this);
+        m_remove->setAutoRaise(true);
+        m_remove->setCursor(Qt::PointingHandCursor);
+        m_remove->setIconSize(QSize(8, 8));
+        m_remove->setFixedSize(14, 14);
+        m_remove->setToolTip(QStringLiteral("Remove"));
+        m_remove->setAccessibleName(QStringLiteral("Remove ") + label);
+        connect(m_remove, &QToolButton::clicked, this, [this] {
+            if (m_onRemove)
+                m_onRemove();
+        });
+        row->addWidget(m_remove, 0, Qt::AlignVCenter);
+    }
+    setAccessibleName(label);
+    refreshColors();
+}
+
+QString AttachmentChip::shownLabel() const
+{
+    return m_label->text();
+}
+
+QString AttachmentChip::shownSymbol() const
+{
+    return m_symbol->name();
+}
+
+void AttachmentChip::refreshColors()
+{
+    WidgetInk::setTextColor(m_label, SystemColors::label(palette()));
+    if (m_remove)
+        m_remove->setIcon(Symbols::icon(QStringLiteral("xmark"), SystemColors::secondaryLabel(palette()), 8));
+}
+
+void AttachmentChip::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = SystemColors::label(palette());
+    fill.setAlphaF(0.06f);
+    const QRectF box(rect());
+    QPainterPath capsule;
+    capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    painter.fillPath(capsule, fill);
+}
+
+void AttachmentChip::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        refreshColors();
+}
+
+} // namespace vesk

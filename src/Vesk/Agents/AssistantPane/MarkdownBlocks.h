@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <iosfwd>
+#include <variant>
+
+namespace vesk {
+
+// The blocks of an agent's reply, cut line by line: fenced code, ATX
+// headings, flat bullet and numbered lists, pipe tables and paragraphs.
+// Everything else (quotes, rules, nested lists, HTML) is paragraph or list
+// text; inline syntax is left for the views.
+namespace MarkdownBlocks {
+
+struct Paragraph {
+    QString text; // the source lines, unchanged, joined with "\n"
+    friend bool operator==(const Paragraph &, const Paragraph &) = default;
+};
+struct Heading {
+    int level = 1; // 1 to 6
+    QString text;
+    friend bool operator==(const Heading &, const Heading &) = default;
+};
+struct Code {
+    QString language; // the fence's info string, trimmed
+    QString text;     // the lines between the fences, joined with "\n"
+    friend bool operator==(const Code &, const Code &) = default;
+};
+struct List {
+    QStringList items; // markers removed
+    bool ordered = false;
+    friend bool operator==(const List &, const List &) = default;
+};
+struct Table {
+    QStringList header;
+    // Every row has as many cells as the header.
+    QList<QStringList> rows;
+    friend bool operator==(const Table &, const Table &) = default;
+};
+
+using Block = std::variant<Paragraph, Heading, Code, List, Table>;
+
+// Pure: the same text always gives the same blocks; an empty text none.
+QList<Block> parse(const QString &text);
+
+// The text without horizontal white space (tabs and Unicode space
+// separators) at either end; line terminators stay.
+QString trimHorizontal(const QString &text);
+
+void PrintTo(const Block &block, std::ostream *os);
+
+} // namespace MarkdownBlocks
+
+} // namespace vesk

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Agents/AgentToolCall.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace vesk {
+
+// What a tool-call row says of a call, derived afresh from the call each
+// time it changes.
+namespace ToolCallSummary {
+
+// The symbol of the tool; "wrench" for a name not known.
+QString symbol(const QString &toolName);
+// The one-line title: what the agent did.
+QString title(const AgentToolCall &call);
+// The first "Plot N" or "plot N" of a result; none without one, or when N
+// does not fit.
+std::optional<qint64> plotFromResult(const std::optional<QString> &result);
+// The page whose thumbnail the row shows: only for R code and plot looks,
+// never for a restored call; the recorded page before the result's.
+std::optional<qint64> thumbnailPage(const AgentToolCall &call);
+
+// The input section of the expanded row.
+struct Input {
+    enum class Kind { None, Code, Json };
+    Kind kind = Kind::None;
+    QString text;
+    friend bool operator==(const Input &, const Input &) = default;
+};
+// A "code" string as code; otherwise an object with members as its JSON
+// text; otherwise nothing.
+Input input(const JSONValue &input);
+
+} // namespace ToolCallSummary
+
+} // namespace vesk
