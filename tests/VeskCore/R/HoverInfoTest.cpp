@@ -42,9 +42,9 @@ TEST(HoverInfo, DecodesLenientlyAndNeedsAKindAndATitle)
     const HoverInfo nullProfile = decoded(R"({"kind": "column", "title": "x", "profile": null})");
     ASSERT_TRUE(nullProfile.profile.has_value());
     EXPECT_TRUE(nullProfile.profile->isNull());
-    const HoverInfo full = decoded(R"({"kind": "function", "title": "lm", "signature": "lm(formula)",
+    const HoverInfo full = decoded(R"j({"kind": "function", "title": "lm", "signature": "lm(formula)",
         "helpTitle": "", "description": "d", "preview": "p", "package": "stats", "summary": "s",
-        "usedBy": ["fit"], "code": "lm(y ~ x)", "profile": {"n": 3}, "extra": true})");
+        "usedBy": ["fit"], "code": "lm(y ~ x)", "profile": {"n": 3}, "extra": true})j");
     EXPECT_EQ(full.kind, HoverInfo::Kind::function);
     EXPECT_EQ(full.signature, QStringLiteral("lm(formula)"));
     EXPECT_EQ(full.helpTitle, QString());
