@@ -1737,10 +1737,15 @@ local({
     # nothing readable.
     hoverValue <- function(expr) {
         if (is.symbol(expr)) {
+            # The global environment, then the search path (data sets).
             name <- as.character(expr)
-            if (!exists(name, envir = globalenv(), inherits = FALSE) || bindingIsActive(name, globalenv()))
-                return(NULL)
-            return(get(name, envir = globalenv(), inherits = FALSE))
+            env <- globalenv()
+            while (!identical(env, emptyenv())) {
+                if (exists(name, envir = env, inherits = FALSE))
+                    return(if (bindingIsActive(name, env)) NULL else get(name, envir = env, inherits = FALSE))
+                env <- parent.env(env)
+            }
+            return(NULL)
         }
         if (!is.call(expr) || !is.symbol(expr[[1L]])) return(NULL)
         op <- as.character(expr[[1L]])

@@ -298,7 +298,7 @@ TEST(HoverWorkspace, CardScreens)
             HoverCard card(workspace, *answer.info, shot.qualifier, {});
             card.adjustSize();
             card.show();
-            EXPECT_EQ(card.width(), HoverCard::width);
+            EXPECT_EQ(card.width(), HoverCard::cardWidth);
             test::saveScreen(card, QString::fromLatin1(shot.name) + suffix);
         });
     }

@@ -156,7 +156,7 @@ TEST(HoverCard, ShowsWhatTheInfoHoldsAndTheButtonsOfItsKind)
     EXPECT_EQ(card.descriptionView(), nullptr) << "an empty description shows none";
     EXPECT_NE(card.signatureView(), nullptr);
     EXPECT_EQ(card.previewView(), nullptr);
-    EXPECT_EQ(card.width(), HoverCard::width);
+    EXPECT_EQ(card.width(), HoverCard::cardWidth);
     EXPECT_EQ(titles(card.buttons()), QStringList{QStringLiteral("Open Help")});
 
     HoverInfo column = info(HoverInfo::Kind::column, QStringLiteral("x"));

@@ -26,7 +26,7 @@ namespace vesk {
 
 namespace {
 
-constexpr int contentWidth = HoverCard::width - 2 * HoverCard::padding;
+constexpr int contentWidth = HoverCard::cardWidth - 2 * HoverCard::cardPadding;
 
 QLabel *label(const QString &text, const QFont &font, QWidget *parent, bool wraps = true)
 {
@@ -73,10 +73,10 @@ HoverCard::HoverCard(Workspace &workspace, HoverInfo info, std::optional<QString
     : QWidget(parent), m_workspace(&workspace), m_info(std::move(info)), m_qualifier(std::move(qualifier)),
       m_dismiss(std::move(dismiss))
 {
-    setFixedWidth(width);
+    setFixedWidth(cardWidth);
     setAccessibleName(m_info.title);
     auto *stack = new QVBoxLayout(this);
-    stack->setContentsMargins(padding, padding, padding, padding);
+    stack->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
     stack->setSpacing(10);
     stack->setSizeConstraint(QLayout::SetMinAndMaxSize);
 

@@ -25,8 +25,8 @@ class HoverCard : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int width = 380;
-    static constexpr int padding = 14;
+    static constexpr int cardWidth = 380;
+    static constexpr int cardPadding = 14;
 
     HoverCard(Workspace &workspace, HoverInfo info, std::optional<QString> qualifier, std::function<void()> dismiss,
               QWidget *parent = nullptr);
