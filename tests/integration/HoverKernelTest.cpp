@@ -20,7 +20,7 @@ Result<JSONValue> hover(LiveRSession &r, const QString &token, const std::option
 
 QString text(const JSONValue &reply, const char *key)
 {
-    return reply[QLatin1String(key)].string().value_or(QStringLiteral("<none>"));
+    return reply[key].string().value_or(QStringLiteral("<none>"));
 }
 
 } // namespace
