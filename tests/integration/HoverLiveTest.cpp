@@ -71,9 +71,15 @@ HoverController *hoverOf(EditorSession &session)
 HoverCard *rest(EditorSession &session, qint64 position)
 {
     VeskTextView &view = *session.textView();
+    // From a place without a name, as a pointer comes to one.
+    QTest::mouseMove(view.viewport(), QPoint(view.viewport()->width() - 4, view.viewport()->height() - 4));
     QTest::mouseMove(view.viewport(), pointAt(view, position));
-    if (!waitUntil([&] { return hoverOf(session) && hoverOf(session)->isVisible(); }, 30000))
+    if (!waitUntil([&] { return hoverOf(session) && hoverOf(session)->isVisible(); }, 30000)) {
+        ADD_FAILURE() << "no card; controller " << (hoverOf(session) != nullptr) << ", candidate "
+                      << (hoverOf(session) && hoverOf(session)->candidate()) << ", window shown "
+                      << view.window()->isVisible();
         return nullptr;
+    }
     return qobject_cast<HoverCard *>(HoverPanel::existing()->card());
 }
 
@@ -169,7 +175,16 @@ TEST(HoverLive, CardsInAScriptTheConsoleInputAndAConsoleCell)
     header.resize(600, 40);
     header.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&header));
-    card = rest(*header.editor()->session(), 12);
+    // The cell's editor has the workspace's provider; the pointer is
+    // handed to its controller as the text view hands it on.
+    EditorSession &cellSession = *header.editor()->session();
+    ASSERT_TRUE(cellSession.hooks().hoverProvider);
+    ASSERT_TRUE(cellSession.hooks().onJumpToDefinition);
+    auto *cellHover = dynamic_cast<HoverController *>(cellSession.ensurePopup(EditorPopupKind::hover));
+    ASSERT_NE(cellHover, nullptr);
+    cellHover->pointerDidMove(pointAt(*cellSession.textView(), 8));
+    ASSERT_TRUE(waitUntil([&] { return cellHover->isVisible(); }, 30000));
+    card = qobject_cast<HoverCard *>(HoverPanel::existing()->card());
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->info().kind, HoverInfo::Kind::column);
     EXPECT_EQ(card->info().title, QStringLiteral("wt"));

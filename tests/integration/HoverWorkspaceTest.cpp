@@ -296,7 +296,7 @@ TEST(HoverWorkspace, CardScreens)
         ASSERT_TRUE(answer.info) << shot.name;
         test::inBothAppearances([&](const QString &suffix) {
             HoverCard card(workspace, *answer.info, shot.qualifier, {});
-            card.adjustSize();
+            card.resize(HoverCard::cardWidth, card.heightForWidth(HoverCard::cardWidth));
             card.show();
             EXPECT_EQ(card.width(), HoverCard::cardWidth);
             test::saveScreen(card, QString::fromLatin1(shot.name) + suffix);

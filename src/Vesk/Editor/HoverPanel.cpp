@@ -158,16 +158,22 @@ void HoverPanel::present(const HoverContent &content, const QRect &anchor, qreal
         old->deleteLater();
     m_scroll->setWidget(card);
     m_card = card;
-    card->adjustSize();
-    const QSize cardSize = card->sizeHint().expandedTo(card->minimumSizeHint()).boundedTo(QSize(4000, 100000));
+    // Wrapped text sets the height at the card's own width.
+    const int cardWidth = std::max(card->sizeHint().width(), card->minimumWidth());
+    const int cardHeight = std::max(card->hasHeightForWidth() ? card->heightForWidth(cardWidth) : 0,
+                                    card->sizeHint().height());
+    const QSize cardSize = QSize(cardWidth, std::max(cardHeight, 1)).boundedTo(QSize(4000, 100000));
     card->resize(cardSize);
     const QSize wanted(cardSize.width(), std::min(cardSize.height(), maxHeight));
 
     QWidget *window = editor ? editor->window() : nullptr;
     QRect frame = placement(wanted, anchor, PopupGeometry::area(window));
-    // Scrolling content takes room for its bar within the card's width.
-    if (frame.height() < cardSize.height())
-        m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A card taller than its room scrolls, its bar beside it; one that fits
+    // shows no bar.
+    const bool scrolls = frame.height() < cardSize.height();
+    m_scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    if (scrolls)
+        frame.setWidth(frame.width() + m_scroll->verticalScrollBar()->sizeHint().width());
     PopupWindows::attach(*this, editor);
     watchParent(window);
     setGeometry(frame);

@@ -78,7 +78,6 @@ HoverCard::HoverCard(Workspace &workspace, HoverInfo info, std::optional<QString
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
     stack->setSpacing(10);
-    stack->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
     // The header: the symbol beside the name and its subtitle.
     auto *header = new QHBoxLayout();
