@@ -11,6 +11,7 @@
 #include "Agents/ClaudeCLI.h"
 #include "Shell/WindowMenus.h"
 #include "Views/DataScreen/DataScreen.h"
+#include "Views/Hover/HoverCards.h"
 #include "Views/Settings/SettingsWindow.h"
 #include "Views/Web/WebEngineSetup.h"
 #include "Views/Window/WorkspaceWindow.h"
@@ -120,6 +121,7 @@ int main(int argc, char **argv)
     ScriptHooks::install(options.services.hooks);
     DataScreen::install(options.services.hooks);
     FindHooks::install(options.services.hooks);
+    HoverCards::install(options.services.hooks, [&preferences] { return preferences.hoverDelay(); });
     WindowMenus::Application application;
     application.quit = [&running] {
         if (running)

@@ -10,6 +10,7 @@
 #include "App/WorkspaceRegistry.h"
 #include "Panes/DocumentStore.h"
 #include "Views/DataScreen/DataScreen.h"
+#include "Views/Hover/HoverCards.h"
 #include "Views/Window/WorkspaceWindow.h"
 
 #include "FakeDesktop.h"
@@ -19,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -94,6 +96,7 @@ struct WindowTestKit {
         hooks.searchAgain = [this](Workspace &) { calls.append(QStringLiteral("searchAgain")); };
         hooks.flushAutosave = [this](Workspace &) { calls.append(QStringLiteral("flushAutosave")); };
         DataScreen::install(hooks);
+        HoverCards::install(hooks, [p = QPointer<Preferences>(&preferences)] { return p ? p->hoverDelay() : 250; });
         return services;
     }
 

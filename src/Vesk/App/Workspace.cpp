@@ -1,4 +1,5 @@
 #include "App/Workspace.h"
+#include "App/HoverCache.h"
 
 #include "Support/AssignProperty.h"
 
@@ -283,6 +284,7 @@ void Workspace::handle(const SessionEvent &event)
                 m_console.append(Item::Error{payload.error});
             } else if constexpr (std::is_same_v<T, E::State>) {
                 bumpStateRevision();
+                hoverCache().clear();
                 // The session's changes lead from its previous listing, which
                 // is the one held here unless a reset emptied it.
                 const bool follows = payload.changes && m_environmentFollowsSession;
@@ -510,6 +512,7 @@ void Workspace::sessionEnded(const QString &reason, bool byQuitting)
 void Workspace::resetSessionState()
 {
     m_helpTopicsCache.reset();
+    hoverCache().clear();
     m_plots->reset();
     setEnvironment({});
     m_environmentFollowsSession = false;

@@ -22,6 +22,8 @@
 #include "R/RArgument.h"
 #include "R/REnvObject.h"
 #include "R/RSession.h"
+#include "R/HoverInfo.h"
+#include "Editor/HoverRequest.h"
 
 #include <QDateTime>
 #include <QList>
@@ -56,6 +58,7 @@ class CodeEditorController;
 class Preferences;
 class WorkspaceRegistry;
 class SyntaxChecker;
+class HoverCache;
 
 // The root object of one window: it owns the window's R session and
 // console transcript, is the only receiver of the session's events, the one
@@ -266,6 +269,21 @@ public:
     // The path of a help page under the help scheme, the topic
     // percent-encoded with "/" too.
     static QString helpPath(const QString &topic, const std::optional<QString> &package);
+    // The package's index page in the help pane, on the inspector's help
+    // tab.
+    void showPackageDocumentation(const QString &package);
+
+    // ---- hover cards (WorkspaceServices.cpp) ----
+    // What R knows about `token` (with the package or object expression
+    // written before it): from the cache whatever R does, else asked only
+    // while R is idle for the editors or in the browser. Nothing for a
+    // failure or an unreadable reply, and then nothing is cached.
+    void hover(const QString &token, const std::optional<QString> &qualifier, QObject *context,
+               std::function<void(std::optional<HoverInfo>)> reply);
+    // Ctrl-click on a name: its data tab, help page or package index.
+    void jumpToDefinition(const HoverRequest &request);
+    // Emptied with every new listing of the environment and every reset.
+    HoverCache &hoverCache();
 
     // Shows an alert: window-modal on the window while it is visible and
     // shows no other dialog, else application-modal.
@@ -485,6 +503,7 @@ private:
         EventHandler handler;
     };
     std::vector<EventRoute> m_routes;
+    std::unique_ptr<HoverCache> m_hoverCache;
 };
 
 } // namespace vesk

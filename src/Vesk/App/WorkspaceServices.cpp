@@ -3,7 +3,10 @@
 // topics exist.
 #include "App/Workspace.h"
 
+#include "App/HoverCache.h"
+#include "Panes/DocumentStore.h"
 #include "Panes/HelpModel.h"
+#include "R/RLiteral.h"
 
 #include <QUrl>
 
@@ -109,6 +112,77 @@ void Workspace::showHelp(const QString &topic, const std::optional<QString> &pac
     m_help->open(helpPath(topic, package), std::nullopt);
     m_viewState->setInspectorTab(InspectorTab::Help);
     m_viewState->setShowInspector(true);
+}
+
+void Workspace::showPackageDocumentation(const QString &package)
+{
+    m_help->open(QStringLiteral("/library/") + package + QStringLiteral("/html/00Index.html"), std::nullopt);
+    m_viewState->setInspectorTab(InspectorTab::Help);
+    m_viewState->setShowInspector(true);
+}
+
+HoverCache &Workspace::hoverCache()
+{
+    if (!m_hoverCache)
+        m_hoverCache = std::make_unique<HoverCache>();
+    return *m_hoverCache;
+}
+
+void Workspace::hover(const QString &token, const std::optional<QString> &qualifier, QObject *context,
+                      std::function<void(std::optional<HoverInfo>)> reply)
+{
+    if (const HoverInfo *cached = hoverCache().find(qualifier, token)) {
+        reply(*cached);
+        return;
+    }
+    // Also in the browser, whose names are looked up in the global
+    // environment all the same.
+    if (!isIdle(m_session) && m_session.status().kind() != RSession::Status::Kind::Debugging) {
+        reply(std::nullopt);
+        return;
+    }
+    QPointer<Workspace> self(this);
+    const qint64 revision = m_stateRevision;
+    m_session.request(QStringLiteral("hover"), {RArgument(token)},
+                      {{QStringLiteral("qualifier"), qualifier ? RArgument(*qualifier) : RArgument::null()}}, context,
+                      [self, token, qualifier, revision, reply = std::move(reply)](const Result<JSONValue> &answer) {
+                          std::optional<HoverInfo> info =
+                              answer.has_value() ? HoverInfo::fromJSON(*answer) : std::nullopt;
+                          if (info && info->kind == HoverInfo::Kind::column) {
+                              info->parentObject = qualifier;
+                              info->columnName = token;
+                          }
+                          // An answer about an environment that has changed since
+                          // is shown but not kept.
+                          if (info && self && self->m_stateRevision == revision)
+                              self->hoverCache().insert(qualifier, token, *info);
+                          reply(std::move(info));
+                      });
+}
+
+void Workspace::jumpToDefinition(const HoverRequest &request)
+{
+    QPointer<Workspace> self(this);
+    hover(request.token, request.qualifier, this, [self, request](std::optional<HoverInfo> info) {
+        if (!self)
+            return;
+        if (!info) {
+            self->showHelp(request.token, std::nullopt);
+            return;
+        }
+        switch (info->kind) {
+        case HoverInfo::Kind::object:
+            self->documents().openData(RLiteral::name(info->title), info->title);
+            break;
+        case HoverInfo::Kind::column:
+            if (request.qualifier)
+                self->documents().openData(*request.qualifier, *request.qualifier);
+            break;
+        case HoverInfo::Kind::function:
+        case HoverInfo::Kind::topic: self->showHelp(info->title, info->helpPackage()); break;
+        case HoverInfo::Kind::package: self->showPackageDocumentation(info->title); break;
+        }
+    });
 }
 
 } // namespace vesk

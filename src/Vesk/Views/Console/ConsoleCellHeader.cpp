@@ -28,6 +28,14 @@ ConsoleCellHeader::ConsoleCellHeader(Workspace &workspace, QWidget *parent)
                                   EditorMode::display, CodeLanguage::r, this);
     m_editor->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     row->addWidget(m_editor, 1, Qt::AlignTop);
+    // Hover cards and Ctrl-click over the code, as in a script.
+    Workspace *ws = &m_workspace;
+    if (ws->hooks().hoverContent)
+        m_editor->setHoverProvider([ws](const HoverRequest &request, QObject *context, auto reply) {
+            ws->hooks().hoverContent(*ws, request, context, std::move(reply));
+        });
+    if (ws->hooks().jumpToDefinition)
+        m_editor->setOnJumpToDefinition([ws](const HoverRequest &request) { ws->hooks().jumpToDefinition(*ws, request); });
 
     auto *meta = new QWidget(this);
     auto *metaRow = new QHBoxLayout(meta);

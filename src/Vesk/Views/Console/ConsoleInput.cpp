@@ -157,6 +157,15 @@ void ConsoleInput::configureEditor()
         hooks.signatureProvider = [workspace](const QString &name, QObject *context, EditorHooks::Reply<QString> reply) {
             workspace->signature(name, context, std::move(reply));
         };
+        if (workspace->hooks().hoverContent)
+            hooks.hoverProvider = [workspace](const HoverRequest &request, QObject *context,
+                                              EditorHooks::Reply<HoverContent> reply) {
+                workspace->hooks().hoverContent(*workspace, request, context, std::move(reply));
+            };
+        if (workspace->hooks().jumpToDefinition)
+            hooks.onJumpToDefinition = [workspace](const HoverRequest &request) {
+                workspace->hooks().jumpToDefinition(*workspace, request);
+            };
     }
     m_editor->setHooks(hooks);
 }

@@ -1,0 +1,245 @@
+#include "Editor/HoverPanel.h"
+
+#include "Editor/EditorTheme.h"
+#include "Editor/HoverController.h"
+#include "Editor/PopupGeometry.h"
+#include "Editor/PopupWindows.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace vesk {
+
+namespace {
+
+constexpr int gap = 4;
+constexpr int margin = 4;
+
+QPointer<HoverPanel> &instance()
+{
+    static QPointer<HoverPanel> panel;
+    return panel;
+}
+
+} // namespace
+
+HoverPanel *HoverPanel::shared()
+{
+    if (!instance())
+        instance() = new HoverPanel();
+    return instance();
+}
+
+HoverPanel *HoverPanel::existing()
+{
+    return instance();
+}
+
+HoverPanel::HoverPanel() : QWidget(nullptr, PopupWindows::flags)
+{
+    PopupWindows::configure(*this);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(QStringLiteral("Hover"));
+    resize(300, 120);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    layout->addWidget(m_scroll);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive && isVisible())
+            hideCard(true);
+    });
+}
+
+QRect HoverPanel::placement(QSize size, const QRect &anchor, const QRect &area)
+{
+    int height = size.height();
+    const int anchorBottom = anchor.y() + anchor.height();
+    const int areaBottom = area.y() + area.height();
+    const int below = (areaBottom - gap - anchorBottom) - margin;
+    const int above = (anchor.y() - gap - area.y()) - margin;
+    int y = 0;
+    if (height <= below) {
+        y = anchorBottom + gap;
+    } else if (height <= above) {
+        y = anchor.y() - gap - height;
+    } else if (above <= below) {
+        height = std::max(below, 0);
+        y = anchorBottom + gap;
+    } else {
+        height = std::max(above, 0);
+        y = anchor.y() - gap - height;
+    }
+    const int x = std::max(area.x() + margin, std::min(anchor.x() - 12, area.x() + area.width() - size.width() - margin));
+    return {x, y, size.width(), height};
+}
+
+QWidget *HoverPanel::plainCard(const HoverContent &content, qreal fontSize, std::function<void()> dismiss)
+{
+    // A content without a card of its own: its title, subtitle, text,
+    // code and buttons, one under the other.
+    auto *card = new QWidget();
+    card->setFixedWidth(plainWidth);
+    auto *stack = new QVBoxLayout(card);
+    stack->setContentsMargins(12, 10, 12, 10);
+    stack->setSpacing(6);
+    auto *title = new QLabel(content.title, card);
+    QFont bold = card->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    stack->addWidget(title);
+    for (const std::optional<QString> &text : {content.subtitle, std::optional<QString>(content.body), content.code}) {
+        if (!text || text->isEmpty())
+            continue;
+        auto *label = new QLabel(*text, card);
+        label->setWordWrap(true);
+        if (text == content.code) {
+            QFont code = QFont(QStringLiteral("monospace"));
+            code.setPointSizeF(fontSize);
+            label->setFont(code);
+        }
+        stack->addWidget(label);
+    }
+    if (!content.actions.isEmpty()) {
+        auto *row = new QHBoxLayout();
+        for (const HoverAction &action : content.actions) {
+            auto *button = new QPushButton(action.title, card);
+            button->setFocusPolicy(Qt::NoFocus);
+            QObject::connect(button, &QPushButton::clicked, card, [dismiss, perform = action.perform] {
+                dismiss();
+                if (perform)
+                    perform();
+            });
+            row->addWidget(button);
+        }
+        row->addStretch(1);
+        stack->addLayout(row);
+    }
+    return card;
+}
+
+void HoverPanel::present(const HoverContent &content, const QRect &anchor, qreal fontSize, QWidget *editor,
+                         HoverController *owner)
+{
+    if (m_owner && m_owner != owner)
+        m_owner->panelDidClose();
+    m_owner = owner;
+    if (editor)
+        setPalette(editor->window()->palette());
+
+    QPointer<HoverPanel> self(this);
+    std::function<void()> dismiss = [self] {
+        if (self && self->m_owner)
+            self->m_owner->hide();
+        else if (self)
+            self->hideCard(false);
+    };
+    QWidget *card = content.card ? content.card(dismiss) : nullptr;
+    const int maxHeight = card ? hostedMaxHeight : plainMaxHeight;
+    if (!card)
+        card = plainCard(content, fontSize, dismiss);
+    card->setPalette(palette());
+    card->setAutoFillBackground(false);
+    if (QWidget *old = m_scroll->takeWidget())
+        old->deleteLater();
+    m_scroll->setWidget(card);
+    m_card = card;
+    // Wrapped text sets the height at the card's own width.
+    const int cardWidth = std::max(card->sizeHint().width(), card->minimumWidth());
+    const int cardHeight = std::max(card->hasHeightForWidth() ? card->heightForWidth(cardWidth) : 0,
+                                    card->sizeHint().height());
+    const QSize cardSize = QSize(cardWidth, std::max(cardHeight, 1)).boundedTo(QSize(4000, 100000));
+    card->resize(cardSize);
+    const QSize wanted(cardSize.width(), std::min(cardSize.height(), maxHeight));
+
+    QWidget *window = editor ? editor->window() : nullptr;
+    QRect frame = placement(wanted, anchor, PopupGeometry::area(window));
+    // A card taller than its room scrolls, its bar beside it; one that fits
+    // shows no bar.
+    const bool scrolls = frame.height() < cardSize.height();
+    m_scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    if (scrolls)
+        frame.setWidth(frame.width() + m_scroll->verticalScrollBar()->sizeHint().width());
+    PopupWindows::attach(*this, editor);
+    watchParent(window);
+    setGeometry(frame);
+    m_scroll->verticalScrollBar()->setValue(0);
+    setAccessibleName(content.title);
+    show();
+    raise();
+    update();
+}
+
+void HoverPanel::hideCard(bool notifying)
+{
+    QPointer<HoverController> owner = m_owner;
+    m_owner = nullptr;
+    if (notifying && owner)
+        owner->panelDidClose();
+    hide();
+    if (QWidget *old = m_scroll->takeWidget())
+        old->deleteLater();
+    m_card = nullptr;
+    setAccessibleName(QStringLiteral("Hover"));
+    watchParent(nullptr);
+}
+
+void HoverPanel::watchParent(QWidget *window)
+{
+    if (window == m_parentWindow)
+        return;
+    if (m_parentWindow)
+        m_parentWindow->removeEventFilter(this);
+    m_parentWindow = window;
+    if (window)
+        window->installEventFilter(this);
+}
+
+bool HoverPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_parentWindow && (event->type() == QEvent::Close || event->type() == QEvent::Hide) && isVisible())
+        hideCard(true);
+    return QWidget::eventFilter(watched, event);
+}
+
+void HoverPanel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    PopupWindows::paintBackground(painter, rect(), 12, palette());
+}
+
+void HoverPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    setMask(EditorTheme::roundedMask(size(), 12));
+}
+
+void HoverPanel::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    if (m_owner)
+        m_owner->cancelHideCheck();
+}
+
+void HoverPanel::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    if (m_owner)
+        m_owner->scheduleHideCheck();
+}
+
+} // namespace vesk

@@ -1,0 +1,195 @@
+#include "Views/Hover/HoverCard.h"
+
+#include "App/Workspace.h"
+#include "Panes/DocumentStore.h"
+#include "R/RLiteral.h"
+#include "Support/RHighlight.h"
+#include "Support/SystemColors.h"
+#include "Support/SystemFonts.h"
+#include "Support/WidgetInk.h"
+#include "Views/Console/ConsoleTextView.h"
+#include "Views/Hover/CodeBox.h"
+#include "Views/Hover/ColumnFacts.h"
+#include "Views/SymbolView.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace vesk {
+
+namespace {
+
+constexpr int contentWidth = HoverCard::cardWidth - 2 * HoverCard::cardPadding;
+
+QLabel *label(const QString &text, const QFont &font, QWidget *parent, bool wraps = true)
+{
+    auto *made = new QLabel(text, parent);
+    made->setFont(font);
+    made->setWordWrap(wraps);
+    made->setTextFormat(Qt::PlainText);
+    made->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return made;
+}
+
+} // namespace
+
+QString HoverCard::symbolName(HoverInfo::Kind kind)
+{
+    switch (kind) {
+    case HoverInfo::Kind::object: return QStringLiteral("cube");
+    case HoverInfo::Kind::column: return QStringLiteral("tablecells");
+    case HoverInfo::Kind::function: return QStringLiteral("function");
+    case HoverInfo::Kind::package: return QStringLiteral("shippingbox");
+    case HoverInfo::Kind::topic: return QStringLiteral("book.closed");
+    }
+    return {};
+}
+
+QStringList HoverCard::buttonTitles(const HoverInfo &info)
+{
+    // "Ask Analyst" and "Explain" join these with the agents.
+    switch (info.kind) {
+    case HoverInfo::Kind::object: return {QStringLiteral("View"), QStringLiteral("Print")};
+    case HoverInfo::Kind::column:
+        if (info.summaryCode() && info.plotCode())
+            return {QStringLiteral("Summary"), QStringLiteral("Plot")};
+        return {};
+    case HoverInfo::Kind::function:
+    case HoverInfo::Kind::topic: return {QStringLiteral("Open Help")};
+    case HoverInfo::Kind::package: return {QStringLiteral("Documentation")};
+    }
+    return {};
+}
+
+HoverCard::HoverCard(Workspace &workspace, HoverInfo info, std::optional<QString> qualifier,
+                     std::function<void()> dismiss, QWidget *parent)
+    : QWidget(parent), m_workspace(&workspace), m_info(std::move(info)), m_qualifier(std::move(qualifier)),
+      m_dismiss(std::move(dismiss))
+{
+    setFixedWidth(cardWidth);
+    setAccessibleName(m_info.title);
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
+    stack->setSpacing(10);
+
+    // The header: the symbol beside the name and its subtitle.
+    auto *header = new QHBoxLayout();
+    header->setSpacing(8);
+    auto *symbol = new SymbolView(symbolName(m_info.kind), 15, [](const QPalette &p) { return SystemColors::accent(p); },
+                                  this);
+    header->addWidget(symbol, 0, Qt::AlignTop);
+    auto *names = new QVBoxLayout();
+    names->setSpacing(1);
+    QLabel *title = label(m_info.title, SystemFonts::monospaced(13, QFont::DemiBold), this);
+    title->setObjectName(QStringLiteral("title"));
+    names->addWidget(title);
+    if (m_info.subtitle) {
+        QLabel *subtitle = label(*m_info.subtitle, SystemFonts::system(11), this);
+        subtitle->setObjectName(QStringLiteral("subtitle"));
+        WidgetInk::setTextColor(subtitle, SystemColors::secondaryLabel(subtitle->palette()));
+        names->addWidget(subtitle);
+    }
+    header->addLayout(names, 1);
+    stack->addLayout(header);
+
+    if (m_info.helpTitle) {
+        QLabel *help = label(*m_info.helpTitle, SystemFonts::system(12, QFont::Medium), this);
+        m_helpTitle = help;
+        stack->addWidget(help);
+    }
+    if (m_info.signature) {
+        auto *code = new ConsoleTextView();
+        code->setStyledText(RHighlight::attributed(*m_info.signature, 11.5, palette()), SystemFonts::monospaced(11.5));
+        code->setSelectable(true);
+        code->setFixedWidth(contentWidth - 16);
+        code->setFixedHeight(code->heightForWidth(contentWidth - 16));
+        m_signature = new CodeBox(code, this);
+        stack->addWidget(m_signature);
+    }
+    if (m_info.description && !m_info.description->isEmpty()) {
+        QLabel *description = label(*m_info.description, SystemFonts::system(12), this);
+        WidgetInk::setTextColor(description, SystemColors::secondaryLabel(description->palette()));
+        // At most 8 lines.
+        const int lines = QFontMetrics(description->font()).lineSpacing() * 8;
+        description->setMaximumHeight(lines);
+        description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        m_description = description;
+        stack->addWidget(description);
+    }
+    if (m_info.kind == HoverInfo::Kind::column && m_info.profile) {
+        m_facts = new ColumnFacts(*m_info.profile, this);
+        stack->addWidget(m_facts);
+    }
+    if (m_info.preview && !m_info.preview->isEmpty()) {
+        QLabel *text = label(*m_info.preview, SystemFonts::monospaced(11), nullptr, false);
+        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        text->adjustSize();
+        auto *scroll = new QScrollArea();
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(text);
+        scroll->setWidgetResizable(false);
+        scroll->setBackgroundRole(QPalette::NoRole);
+        scroll->viewport()->setAutoFillBackground(false);
+        scroll->setAutoFillBackground(false);
+        text->setAutoFillBackground(false);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        const bool wide = text->width() > contentWidth - 16;
+        const int wanted = text->height() + (wide ? bar : 0) + 2;
+        scroll->setFixedHeight(std::min(wanted, 150 - 16));
+        m_preview = new CodeBox(scroll, this);
+        stack->addWidget(m_preview);
+    }
+
+    auto *actions = new QHBoxLayout();
+    actions->setSpacing(8);
+    for (const QString &name : buttonTitles(m_info)) {
+        auto *button = new QPushButton(name, this);
+        button->setFont(SystemFonts::system(11));
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, [this, name] { act(name); });
+        actions->addWidget(button);
+        m_buttons.append(button);
+    }
+    actions->addStretch(1);
+    stack->addLayout(actions);
+}
+
+void HoverCard::act(const QString &title)
+{
+    // The card goes first; what it does runs on with copies of its fields.
+    const QPointer<Workspace> workspace = m_workspace;
+    const HoverInfo info = m_info;
+    if (m_dismiss) {
+        const std::function<void()> dismiss = m_dismiss;
+        dismiss();
+    }
+    if (!workspace)
+        return;
+    if (title == QLatin1String("View")) {
+        workspace->documents().openData(RLiteral::name(info.title), info.title);
+    } else if (title == QLatin1String("Print")) {
+        workspace->run(RLiteral::name(info.title), ExecOrigin::console(), std::nullopt, 1);
+    } else if (title == QLatin1String("Summary")) {
+        if (const std::optional<QString> code = info.summaryCode())
+            workspace->run(*code, ExecOrigin::console(), std::nullopt, 1);
+    } else if (title == QLatin1String("Plot")) {
+        if (const std::optional<QString> code = info.plotCode())
+            workspace->run(*code, ExecOrigin::console(), std::nullopt, 1);
+    } else if (title == QLatin1String("Open Help")) {
+        workspace->showHelp(info.title, info.helpPackage());
+    } else if (title == QLatin1String("Documentation")) {
+        workspace->showPackageDocumentation(info.title);
+    }
+}
+
+} // namespace vesk
