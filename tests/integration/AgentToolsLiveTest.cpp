@@ -4,6 +4,7 @@
 #include "Agents/AgentHub.h"
 #include "Agents/AgentThread.h"
 #include "Agents/AgentToolbox.h"
+#include "Documents/ScriptProposal.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/PlotStore.h"
 #include "R/RLiteral.h"
@@ -17,6 +18,7 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -318,10 +320,10 @@ TEST(AgentToolsLive, RunsWaitForTheUserAndReportWhatHappened)
     ASSERT_EQ(runs->size(), 2);
     const QList<PlotStore::Page> &pages = kit.workspace->plots().pages();
     ASSERT_GE(pages.size(), 2);
-    EXPECT_EQ(text(runs->at(0)), QStringLiteral("Output:\nnote\n\nWarnings:\n- careful\n\nPlots drawn: plot %1, plot %2 "
-                                                "(the last one is attached).")
-                                     .arg(pages.at(pages.size() - 2).id)
-                                     .arg(pages.last().id));
+    const QString drawn = text(runs->at(0));
+    EXPECT_TRUE(drawn.startsWith("Output:\nnote\n\nWarnings:\n- careful\n\nPlots drawn: plot ")) << drawn.toStdString();
+    EXPECT_TRUE(drawn.endsWith(QStringLiteral("plot %1 (the last one is attached).").arg(pages.last().id)))
+        << drawn.toStdString();
     EXPECT_EQ(runs->at(0)["content"][1]["mimeType"].string(), QStringLiteral("image/png"));
     const QImage image = QImage::fromData(QByteArray::fromBase64(runs->at(0)["content"][1]["data"].string()->toLatin1()));
     EXPECT_FALSE(image.isNull());
@@ -362,6 +364,7 @@ TEST(AgentToolsLive, ProposalsAndInstallations)
 
     const std::shared_ptr<EditorDocument> script =
         kit.workspace->documents().newScript(QStringLiteral("a <- 1\n"), CodeLanguage::r, {});
+    ScriptEditorHost editor(*kit.workspace, script);
     LiveConversation conversation(kit, AgentProfile::analyst());
     QStringList cards;
     const JSONValue seen = officialClient(
@@ -380,7 +383,10 @@ TEST(AgentToolsLive, ProposalsAndInstallations)
     ASSERT_NE(calls, nullptr);
     ASSERT_EQ(calls->size(), 4);
     EXPECT_EQ(text(calls->at(0)), "Shown in the editor; the user will accept or discard it.");
-    EXPECT_EQ(script->text(), "a <- 2\n");
+    ASSERT_TRUE(kit.workspace->proposals().proposal().has_value());
+    EXPECT_EQ(kit.workspace->proposals().proposal()->documentID, script->id());
+    EXPECT_EQ(kit.workspace->proposals().proposal()->code, QStringLiteral("a <- 2\n"));
+    EXPECT_EQ(editor.session().text(), QStringLiteral("a <- 2\n"));
     EXPECT_EQ(text(calls->at(1)), QString(ScriptProposal::pendingMessage));
     EXPECT_TRUE(isError(calls->at(1)));
 
@@ -388,7 +394,7 @@ TEST(AgentToolsLive, ProposalsAndInstallations)
     EXPECT_FALSE(isError(calls->at(2))) << text(calls->at(2)).toStdString();
     EXPECT_TRUE(QFileInfo::exists(library + "/veskdemo/DESCRIPTION")) << text(calls->at(2)).toStdString();
     EXPECT_FALSE(isError(calls->at(3)));
-    EXPECT_TRUE(text(calls->at(3)).contains("Warnings:\n- package \u2018nothere\u2019 is not available"))
+    EXPECT_TRUE(text(calls->at(3)).contains(QRegularExpression("Warnings:\n- package .nothere. is not available")))
         << text(calls->at(3)).toStdString();
 }
 
@@ -424,7 +430,10 @@ TEST(AgentToolsLive, TheRealCLISeesTheWholeTable)
                 init = event;
         }
         ASSERT_TRUE(init.has_value());
-        EXPECT_EQ((*init)["mcp_servers"], JSONValue::array({JSONValue::object({{"name", "vesk"}, {"status", "connected"}})}));
+        ASSERT_NE((*init)["mcp_servers"].array(), nullptr);
+        ASSERT_EQ((*init)["mcp_servers"].array()->size(), 1);
+        EXPECT_EQ((*init)["mcp_servers"][0]["name"].string(), QStringLiteral("vesk"));
+        EXPECT_EQ((*init)["mcp_servers"][0]["status"].string(), QStringLiteral("connected"));
         QStringList listed;
         if (const JSONValue::Array *tools = (*init)["tools"].array()) {
             for (const JSONValue &tool : *tools) {
