@@ -50,7 +50,7 @@ struct Call {
     {
         return [this](MCPToolResult r) { result = std::move(r); };
     }
-    QString text() const { return result ? result->content.value(0).textValue() : QString(); }
+    QString text() const { return result && !result->content.isEmpty() ? result->content.first().textValue() : QString(); }
 };
 
 } // namespace
@@ -137,7 +137,7 @@ TEST(AgentToolbox, DescribesARun)
     const auto output = [](qsizetype n) {
         QString text;
         for (qsizetype i = 0; i < n; ++i)
-            text += QChar(u'a' + i % 26);
+            text += QChar(char16_t(u'a' + i % 26));
         return text;
     };
     ExecResult plain;
