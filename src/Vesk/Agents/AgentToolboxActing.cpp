@@ -11,6 +11,7 @@
 #include "Documents/ScriptProposal.h"
 #include "MCP/MCPCancellation.h"
 #include "Panes/DocumentStore.h"
+#include "Panes/PackageStore.h"
 #include "Panes/PlotStore.h"
 #include "R/ExecResult.h"
 #include "R/RErrorInfo.h"
@@ -181,9 +182,10 @@ void AgentToolbox::installPackages(const JSONValue &arguments, const std::shared
     const QString command = QStringLiteral("install.packages(c(") + literals.join(QStringLiteral(", "))
         + QStringLiteral("))");
     const QPointer<AgentToolbox> self(this);
+    const QPointer<Workspace> workspace = m_workspace;
     m_thread->requestApproval(
         AgentApproval::Kind::Install, command, QStringLiteral("Install ") + names.join(QStringLiteral(", ")),
-        cancellation, [self, command, done](const std::optional<QString> &approved) {
+        cancellation, [self, workspace, command, done](const std::optional<QString> &approved) {
             if (!approved) {
                 done(MCPToolResult::error(QStringLiteral("The user declined the installation.")));
                 return;
@@ -193,7 +195,15 @@ void AgentToolbox::installPackages(const JSONValue &arguments, const std::shared
                 return;
             }
             // The command runs as built, whatever text the approval holds.
-            self->runApproved(command, [command, done](const ExecResult &result) {
+            self->runApproved(command, [workspace, command, done](const ExecResult &result) {
+                if (workspace) {
+                    // The packages pane catches up on a turn of its own; the
+                    // agent does not wait for it.
+                    QTimer::singleShot(0, workspace, [workspace] {
+                        if (workspace)
+                            workspace->packages().refresh();
+                    });
+                }
                 done(MCPToolResult::text(describe(result, command, false)));
             });
         });
