@@ -2371,8 +2371,10 @@ local({
         rows
     }
 
-    viewEntry <- function(expr) {
-        value <- tryCatch(dataValue(expr), error = function(e) {
+    # `reference`: the expression is only looked up, as inspect does, never
+    # evaluated as code.
+    viewEntry <- function(expr, reference = FALSE) {
+        value <- tryCatch(if (reference) lookUp(expr) else dataValue(expr), error = function(e) {
             # Data that is gone lets go of what was kept for it.
             if (is.character(expr) && length(expr) == 1L && !is.na(expr) &&
                 exists(expr, envir = dataViews, inherits = FALSE))
@@ -2410,8 +2412,9 @@ local({
         paste0("[", paste(out, collapse = ","), "]")
     }
 
-    request("data", function(expr, offset = 0L, limit = 200L, sort = NULL, desc = FALSE, filter = "") {
-        entry <- viewEntry(expr)
+    request("data", function(expr, offset = 0L, limit = 200L, sort = NULL, desc = FALSE, filter = "",
+                             reference = FALSE) {
+        entry <- viewEntry(expr, isTRUE(reference))
         tbl <- entry$table
         offset <- suppressWarnings(as.numeric(offset)[1L])
         limit <- suppressWarnings(as.numeric(limit)[1L])
@@ -2524,11 +2527,13 @@ local({
     # Lets go of a view: the snapshot that View() kept, named by its key or
     # by the exact text .vesk$views[["key"]], and what the data requests
     # kept for that text. Nothing here is evaluated.
-    request("dropView", function(view) {
+    # `snapshot = FALSE` keeps the View() snapshots: an object that merely
+    # shares a snapshot's key as its name lets go of its own data only.
+    request("dropView", function(view, snapshot = TRUE) {
         if (!is.character(view) || length(view) != 1L || is.na(view)) return(NULL)
         key <- regmatches(view, regexec("^\\.vesk\\$views\\[\\[\"(view[0-9]+)\"\\]\\]$", view))[[1L]]
         key <- if (length(key) == 2L) key[2L] else view
-        if (grepl("^view[0-9]+$", key) && exists(key, envir = vesk$views, inherits = FALSE)) {
+        if (!isFALSE(snapshot) && grepl("^view[0-9]+$", key) && exists(key, envir = vesk$views, inherits = FALSE)) {
             rm(list = key, envir = vesk$views)
             view <- c(view, paste0(".vesk$views[[\"", key, "\"]]"))
         }

@@ -1,12 +1,15 @@
 // A tool call's round trip through the official MCP client (node, the SDK
 // among the npm test peers) to a conversation's tool set over the real R,
 // next to `ping` on the same server in the same run: list_workspace with
-// 10,000 objects in the global environment.
+// 10,000 objects in the global environment; get_data of 200 rows of a
+// 10,000,000-row frame and read_console of 50 cells, beside the kernel's
+// data request alone through RSession.
 #include "Agents/AgentProfile.h"
 #include "Agents/AgentToolbox.h"
 #include "App/Workspace.h"
 #include "MCP/MCPServer.h"
 #include "Preferences/Preferences.h"
+#include "R/RArgument.h"
 
 #include <benchmark/benchmark.h>
 
@@ -86,8 +89,100 @@ void BM_ListWorkspaceRoundTrip(benchmark::State &state)
     workspace.shutDown();
 }
 
+// The median of `count` kernel data requests through the session alone.
+double kernelDataMs(RSession &session, int count)
+{
+    QList<double> times;
+    for (int i = 0; i < count; ++i) {
+        bool done = false;
+        QElapsedTimer timer;
+        timer.start();
+        session.request(QStringLiteral("data"), {RArgument("big")},
+                        {{QStringLiteral("offset"), RArgument(0)},
+                         {QStringLiteral("limit"), RArgument(200)},
+                         {QStringLiteral("filter"), RArgument("")},
+                         {QStringLiteral("reference"), RArgument(true)}},
+                        nullptr, [&done](const Result<JSONValue> &) { done = true; });
+        waitFor([&] { return done; });
+        times << timer.nsecsElapsed() / 1e6;
+    }
+    std::sort(times.begin(), times.end());
+    return times.at(times.size() / 2);
+}
+
+void BM_ReadToolsRoundTrip(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    Preferences preferences(folder.filePath("preferences.json"));
+    preferences.registerDefaults();
+    Workspace::Services services;
+    services.historyFolder = folder.filePath("History");
+    Workspace workspace(preferences, services);
+    workspace.startR(false);
+    if (!waitFor([&] { return workspace.session().status() == RSession::Status::idle(); })) {
+        state.SkipWithError("R did not start");
+        return;
+    }
+    bool made = false;
+    workspace.run(QStringLiteral(
+                      "set.seed(1); n <- as.numeric(Sys.getenv('VESK_BENCH_ROWS', '1e7'))\n"
+                      "big <- data.frame(num = rnorm(n), int = sample.int(1e6, n, TRUE),\n"
+                      "  fct = factor(sample(c('alpha', 'beta', 'gamma', 'delta'), n, TRUE)),\n"
+                      "  txt = paste0('item', sample.int(1e5, n, TRUE)), date = as.Date('2000-01-01') + "
+                      "sample.int(9000, n, TRUE),\n  lgl = sample(c(TRUE, FALSE, NA), n, TRUE))\nrm(n)\ninvisible(gc())"),
+                  ExecOrigin::system(), std::nullopt, 1, [&made](const ExecResult &) { made = true; });
+    waitFor([&] { return made; });
+    // Fifty console cells with some output each.
+    int ran = 0;
+    for (int i = 1; i <= 50; ++i)
+        workspace.run(QStringLiteral("print(summary(c(%1, 2, 3)))").arg(i), ExecOrigin::console(), std::nullopt, 1,
+                      [&ran](const ExecResult &) { ++ran; });
+    waitFor([&] { return ran == 50; });
+
+    const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().repeated(2);
+    MCPServer server("vesk", "0.1", QStringLiteral("Tools for the user's live R session in Vesk."), token);
+    AgentToolbox toolbox(nullptr, &workspace);
+    for (const MCPTool &tool : toolbox.tools(AgentProfile::analyst()))
+        server.registerTool(tool);
+    std::optional<Result<QString>> url;
+    server.start(0, &workspace, [&url](Result<QString> result) { url = std::move(result); });
+    waitFor([&] { return url.has_value(); });
+    if (!url || !url->has_value()) {
+        state.SkipWithError("the server did not start");
+        return;
+    }
+    const auto roundTrip = [&](const QString &tool, const QString &arguments) -> std::optional<JSONValue> {
+        QProcess node;
+        node.start("/usr/bin/node", {QStringLiteral(VESK_SOURCE_DIR "/bench/Vesk/data/tool-round-trip.mjs"),
+                                     url->value(), token, tool, QStringLiteral("50"), arguments});
+        waitFor([&] { return node.state() == QProcess::NotRunning; });
+        const JSONValue seen = JSONValue::parse(node.readAllStandardOutput().trimmed()).value_or(JSONValue());
+        if (!seen["ping"].number()) {
+            state.SkipWithError(node.readAllStandardError().toStdString().c_str());
+            return std::nullopt;
+        }
+        return seen;
+    };
+
+    for (auto _ : state) {
+        const std::optional<JSONValue> data =
+            roundTrip(QStringLiteral("get_data"), QStringLiteral(R"({"expression":"big","limit":200})"));
+        const std::optional<JSONValue> console =
+            roundTrip(QStringLiteral("read_console"), QStringLiteral(R"({"cells":50})"));
+        if (!data || !console)
+            return;
+        state.SetIterationTime(*(*data)["tool"].number() / 1000);
+        state.counters["get_data_ms"] = *(*data)["tool"].number();
+        state.counters["kernel_data_ms"] = kernelDataMs(workspace.session(), 50);
+        state.counters["read_console_ms"] = *(*console)["tool"].number();
+        state.counters["ping_ms"] = *(*data)["ping"].number();
+    }
+    workspace.shutDown();
+}
+
 } // namespace
 
+BENCHMARK(BM_ReadToolsRoundTrip)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListWorkspaceRoundTrip)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

@@ -1,10 +1,12 @@
 // Median round trips through the official MCP client over one session:
 // `ping`, then a call of the named tool. Usage: node tool-round-trip.mjs
-// <url> <token> <tool> <count>. Prints {"ping": ms, "tool": ms}.
+// <url> <token> <tool> <count> [<arguments as JSON>]. Prints
+// {"ping": ms, "tool": ms}.
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
 
-const [url, token, tool, count] = process.argv.slice(2);
+const [url, token, tool, count, argumentsText] = process.argv.slice(2);
+const args = JSON.parse(argumentsText ?? "{}");
 const transport = new StreamableHTTPClientTransport(new URL(url), {
   requestInit: { headers: { Authorization: `Bearer ${token}` } },
 });
@@ -23,6 +25,6 @@ async function median(call) {
 }
 
 const ping = await median(() => client.ping());
-const result = await median(() => client.callTool({ name: tool, arguments: {} }));
+const result = await median(() => client.callTool({ name: tool, arguments: args }));
 await client.close();
 console.log(JSON.stringify({ ping, tool: result }));

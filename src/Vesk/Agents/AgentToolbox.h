@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -19,7 +20,9 @@ namespace vesk {
 class AgentThread;
 class ContextRelay;
 class Workspace;
+class MCPCancellation;
 struct AgentProfile;
+struct ExecResult;
 struct RErrorInfo;
 
 // The MCP tools one launched conversation offers its Claude Code CLI, over
@@ -49,22 +52,63 @@ public:
     // numbered traceback.
     static QString describe(const RErrorInfo &error);
 
+    // What a run produced, as the agent reads it: the user's edit, the
+    // output (its middle cut out when long), warnings, the error or the
+    // interruption, and the plots drawn.
+    static QString describe(const ExecResult &result, const QString &code, bool edited);
+
+    // Why the agent may not read `expression` with the object tools, or
+    // none: only an exact name of the environment or a plain reference.
+    std::optional<QString> referenceProblem(const QString &expression) const;
+
+    // An integer argument: a finite JSON number within range, truncated
+    // toward zero; anything else counts as missing.
+    static std::optional<qint64> integerArgument(const JSONValue &value);
+
     // The handlers, main thread; each answers once through `done`.
     void listWorkspace(const MCPToolCompletion &done);
+    void inspect(const JSONValue &arguments, const MCPToolCompletion &done);
+    void getData(const JSONValue &arguments, const MCPToolCompletion &done);
+    void viewPlot(const JSONValue &arguments, const MCPToolCompletion &done);
+    void readScript(const MCPToolCompletion &done);
+    void readHelp(const JSONValue &arguments, const MCPToolCompletion &done);
+    void readConsole(const JSONValue &arguments, const MCPToolCompletion &done);
+    void listPackages(const JSONValue &arguments, const MCPToolCompletion &done);
+    // The acting tools; `cancellation` is the call's, handed to the
+    // approval wait.
+    void runCode(const JSONValue &arguments, const std::shared_ptr<MCPCancellation> &cancellation,
+                 const MCPToolCompletion &done);
+    void proposeEdit(const JSONValue &arguments, const MCPToolCompletion &done);
+    void installPackages(const JSONValue &arguments, const std::shared_ptr<MCPCancellation> &cancellation,
+                         const MCPToolCompletion &done);
 
     static QString closedMessage() { return QStringLiteral("Vesk closed this workspace."); }
+    // The description shared by both "expression" arguments.
+    static QString referenceDescription();
+
+    // Side limits of the images sent to the agent.
+    static constexpr double plotImageSize = 1400;
+    static constexpr double runImageSize = 1200;
 
 private:
-    using Handler = std::function<void(AgentToolbox &toolbox, const JSONValue &arguments, MCPToolCompletion done)>;
+    using Handler = std::function<void(AgentToolbox &toolbox, const JSONValue &arguments,
+                                       const std::shared_ptr<MCPCancellation> &cancellation, MCPToolCompletion done)>;
 
     // One row of the table: the schema object, the read-only annotation and
     // the wrapper that takes a call to the main thread.
     MCPTool tool(const QString &name, const QString &description, const JSONValue::Object &properties,
                  const QStringList &required, bool readOnly, Handler handler);
 
+    // Runs the approved code with the agent's origin, unless the
+    // conversation closed while the user decided.
+    void runApproved(const QString &code, const std::function<void(const ExecResult &)> &finished);
+
     QPointer<AgentThread> m_thread;
     QPointer<Workspace> m_workspace;
     std::shared_ptr<ContextRelay> m_relay;
+    // The expressions whose data this toolbox read: R lets go of what it
+    // kept for them when the toolbox goes, unless a data tab shows them.
+    QSet<QString> m_dataReads;
 };
 
 } // namespace vesk

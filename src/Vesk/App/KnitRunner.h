@@ -45,6 +45,8 @@ public:
     // for it; without Homebrew it opens Pandoc's installation page.
     void installPandoc();
     static const QUrl &pandocInstallationPage();
+    // Whether a Homebrew is there to install Pandoc with.
+    bool hasHomebrew() const { return m_tools.homebrew && m_tools.homebrew().has_value(); }
 
     // Runs a command-line tool with its output, both streams, in a private
     // log file; `done` gets the exit status and the output, or -1 and a

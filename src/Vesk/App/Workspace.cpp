@@ -24,6 +24,7 @@
 #include "Panes/FileTreeModel.h"
 #include "Panes/FindModel.h"
 #include "Panes/HelpModel.h"
+#include "Panes/PackageStore.h"
 #include "App/BrowseRouter.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorSession.h"
@@ -104,6 +105,13 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
         helpTopics(context, std::move(reply));
     });
     m_browse = std::make_unique<BrowseRouter>(*this);
+    m_packages = std::make_unique<PackageStore>(PackageStore::Host{
+        [this](const QString &name, QObject *context, std::function<void(const Result<JSONValue> &)> done) {
+            m_session.request(name, {}, {}, context, std::move(done));
+        },
+        [this](const QString &code, std::function<void(const ExecResult &)> done) {
+            run(code, ExecOrigin::console(), std::nullopt, 1, std::move(done));
+        }});
 
     m_consoleWidthTimer.setSingleShot(true);
     m_consoleWidthTimer.setInterval(consoleWidthDelayMs);
@@ -305,8 +313,10 @@ void Workspace::handle(const SessionEvent &event)
                 m_environmentFollowsSession = true;
                 m_environmentIsCurrent = true;
                 setWorkingDirectory(payload.state.wd);
-                if (payload.state.attached != m_attachedPackages)
+                if (payload.state.attached != m_attachedPackages) {
                     setAttachedPackages(payload.state.attached);
+                    m_packages->markAttached(payload.state.attached);
+                }
                 stateReported();
             } else if constexpr (std::is_same_v<T, E::ExecFinished>) {
                 m_console.finish(payload.id, payload.result);

@@ -47,6 +47,7 @@ namespace vesk {
 class AgentHub;
 class BrowseRouter;
 class HelpModel;
+class PackageStore;
 class ClaudeCLI;
 class DocumentStore;
 class PlotStore;
@@ -136,6 +137,8 @@ public:
     FindModel &find() { return *m_find; }
     // The help pane's page and history, kept for the window's life.
     HelpModel &help() { return *m_help; }
+    // R's installed packages, the repository's index and the updates.
+    PackageStore &packages() { return *m_packages; }
     // The window's agent conversations; made on first use.
     AgentHub &agents();
     ClaudeCLI *claudeCLI() const { return m_services.claudeCLI; }
@@ -492,6 +495,7 @@ private:
     std::unique_ptr<PlotStore> m_plots;
     std::unique_ptr<HelpModel> m_help;
     std::unique_ptr<BrowseRouter> m_browse;
+    std::unique_ptr<PackageStore> m_packages;
     QTimer m_plotResizeTimer;
     QStringList m_appliedPlotTheme;
     // Goes first: its searches read the documents.

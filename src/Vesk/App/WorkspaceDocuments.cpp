@@ -17,13 +17,15 @@ void Workspace::showProblem(const QString &message, const QString &informativeTe
 
 void Workspace::showInViewer(const QUrl &url)
 {
-    // The same page again is loaded again.
-    if (m_viewState->viewerURL() == url)
+    // The same page again is loaded again: a report knitted anew to its
+    // file is read from disk.
+    if (m_viewState->viewerURL() == url) {
         m_viewState->reloadViewer();
-    else
+        m_viewState->setViewerActivity(std::nullopt);
+        m_viewState->setViewerProblem(std::nullopt);
+    } else {
         m_viewState->setViewerURL(url);
-    m_viewState->setViewerProblem(std::nullopt);
-    m_viewState->setViewerActivity(std::nullopt);
+    }
     m_viewState->setInspectorTab(InspectorTab::Viewer);
     m_viewState->setShowInspector(true);
 }

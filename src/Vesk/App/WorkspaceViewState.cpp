@@ -13,7 +13,16 @@ void S::setFocusedObject(const std::optional<QString> &name)
 {
     assignProperty(this, m_focusedObject, name, &S::focusedObjectChanged);
 }
-void S::setViewerURL(const std::optional<QUrl> &url) { assignProperty(this, m_viewerURL, url, &S::viewerURLChanged); }
+void S::setViewerURL(const std::optional<QUrl> &url)
+{
+    // A page replaces whatever ran or failed before it, also when it is the
+    // page already shown.
+    if (url) {
+        setViewerActivity(std::nullopt);
+        setViewerProblem(std::nullopt);
+    }
+    assignProperty(this, m_viewerURL, url, &S::viewerURLChanged);
+}
 void S::reloadViewer()
 {
     ++m_viewerReloads;

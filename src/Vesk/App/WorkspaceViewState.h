@@ -31,6 +31,7 @@ public:
     const std::optional<QString> &focusedObject() const { return m_focusedObject; }
     void setFocusedObject(const std::optional<QString> &name);
     const std::optional<QUrl> &viewerURL() const { return m_viewerURL; }
+    // A URL clears the activity and the problem; none leaves them.
     void setViewerURL(const std::optional<QUrl> &url);
     // Raised to make the viewer load the same page again; only grows.
     qint64 viewerReloads() const { return m_viewerReloads; }

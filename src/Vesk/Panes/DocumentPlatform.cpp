@@ -129,6 +129,25 @@ void DocumentPlatform::runFolderPanel(const FolderPanel &panel, QObject *context
     openDialog(dialog, context, std::move(chosen));
 }
 
+void DocumentPlatform::runHTMLPanel(const std::optional<QString> &folder, QObject *context, Chosen chosen)
+{
+    auto *dialog = new QFileDialog(nullptr, QString(), folder.value_or(QString()),
+                                   QStringLiteral("HTML (*.html *.htm)"));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    const QPointer<QObject> guard(context);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, guard, chosen = std::move(chosen)](int result) {
+        if (!guard)
+            return;
+        const QStringList files = dialog->selectedFiles();
+        chosen(result == QDialog::Accepted && !files.isEmpty() ? std::optional<QString>(files.first()) : std::nullopt);
+    });
+    dialog->open();
+}
+
 void DocumentPlatform::showInDesktopFileManager(const QString &path)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -187,6 +206,8 @@ DocumentPlatform DocumentPlatform::completed() const
         platform.openPanel = &DocumentPlatform::runOpenPanel;
     if (!platform.beep)
         platform.beep = [] { QApplication::beep(); };
+    if (!platform.htmlPanel)
+        platform.htmlPanel = &DocumentPlatform::runHTMLPanel;
     if (!platform.folderPanel)
         platform.folderPanel = &DocumentPlatform::runFolderPanel;
     if (!platform.showInFileManager)

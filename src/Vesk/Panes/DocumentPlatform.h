@@ -59,6 +59,8 @@ struct DocumentPlatform {
     std::function<void()> clearRecentDocuments;
     // This application's desktop entry, to tell it apart from the others.
     QString applicationID;
+    // One HTML file; none when cancelled.
+    std::function<void(const std::optional<QString> &folder, QObject *context, Chosen chosen)> htmlPanel;
 
     DocumentPlatform completed() const;
 
@@ -67,6 +69,7 @@ struct DocumentPlatform {
     static void runSavePanel(const SavePanel &panel, QObject *context, Chosen chosen);
     static void runOpenPanel(const std::optional<QString> &folder, QObject *context, ChosenFiles chosen);
     static void runFolderPanel(const FolderPanel &panel, QObject *context, Chosen chosen);
+    static void runHTMLPanel(const std::optional<QString> &folder, QObject *context, Chosen chosen);
     // The desktop's file manager over D-Bus (org.freedesktop.FileManager1),
     // else the folder that holds the file in its default application.
     static void showInDesktopFileManager(const QString &path);

@@ -65,6 +65,15 @@ PaneEmptyState::PaneEmptyState(const QString &symbol, const QString &title, cons
     setSuggestions(std::move(suggestions));
 }
 
+QString PaneEmptyState::message() const { return m_message->text(); }
+
+void PaneEmptyState::setMessage(const QString &message)
+{
+    m_message->setText(message);
+    m_message->parentWidget()->setMinimumWidth(
+        qMin(textWidth, QFontMetrics(m_message->font()).horizontalAdvance(message) + 2));
+}
+
 void PaneEmptyState::setSuggestions(QList<Suggestion> suggestions)
 {
     qDeleteAll(m_buttons);

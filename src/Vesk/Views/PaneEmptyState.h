@@ -34,6 +34,8 @@ public:
                    QList<Suggestion> suggestions = {}, QWidget *parent = nullptr);
 
     void setSuggestions(QList<Suggestion> suggestions);
+    QString message() const;
+    void setMessage(const QString &message);
     const QList<Suggestion> &suggestions() const { return m_suggestions; }
     QList<PaneSuggestionButton *> suggestionButtons() const { return m_buttons; }
 

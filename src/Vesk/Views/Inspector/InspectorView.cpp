@@ -4,6 +4,7 @@
 #include "Views/Inspector/InspectorTabBar.h"
 #include "Views/Help/HelpPane.h"
 #include "Views/Plots/PlotsPane.h"
+#include "Views/Viewer/ViewerPane.h"
 #include "Views/Web/WindowWebProfile.h"
 #include "Views/Window/WindowColumns.h"
 
@@ -25,11 +26,16 @@ QWidget *helpPane(Workspace &workspace, QWidget *parent)
     return new HelpPane(workspace, WindowWebProfile::of(parent, workspace), parent);
 }
 
-// The panes of the tabs; Viewer comes with its pane.
+QWidget *viewerPane(Workspace &workspace, QWidget *parent)
+{
+    return new ViewerPane(workspace, WindowWebProfile::of(parent, workspace), parent);
+}
+
+// The panes of the tabs.
 const std::pair<InspectorTab, InspectorView::PaneFactory> paneTable[] = {
     {InspectorTab::Plots, plotsPane},
     {InspectorTab::Help, helpPane},
-    {InspectorTab::Viewer, nullptr},
+    {InspectorTab::Viewer, viewerPane},
 };
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "Views/Navigator/DebugNavigator.h"
 #include "Views/Navigator/FilesNavigator.h"
 #include "Views/Navigator/WorkspacePane.h"
+#include "Views/History/HistoryPane.h"
+#include "Views/Packages/PackagesPane.h"
 
 namespace vesk::NavigatorPanes {
 
@@ -22,6 +24,12 @@ const QList<Pane> &table()
         {NavigatorTab::Find,
          [](Workspace &workspace, QWidget *parent) -> QWidget * { return new FindNavigator(workspace, parent); },
          true},
+        {NavigatorTab::Packages,
+         [](Workspace &workspace, QWidget *parent) -> QWidget * { return new PackagesPane(workspace, parent); },
+         false},
+        {NavigatorTab::History,
+         [](Workspace &workspace, QWidget *parent) -> QWidget * { return new HistoryPane(workspace, parent); },
+         false},
     };
     return panes;
 }

@@ -4,6 +4,7 @@
 #include "Panes/PlotStore.h"
 #include "Keys/KeyBindings.h"
 #include "App/Workspace.h"
+#include "Panes/PackageStore.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
 #include "Views/Navigator/NavigatorPanes.h"
@@ -96,6 +97,12 @@ const QList<Row> &table()
                [](Workspace &w) { w.chooseWorkingDirectory(); }),
         single(When::always, QStringLiteral("Clear Workspace\u2026"), QStringLiteral("xmark.bin"), std::nullopt,
                [](Workspace &w) { w.confirmClearWorkspace(); }),
+        // The Packages tab first, so its pane is there to open the sheet.
+        single(When::always, QStringLiteral("Install Packages\u2026"), QStringLiteral("shippingbox"), std::nullopt,
+               [](Workspace &w) {
+                   w.showNavigatorTab(NavigatorTab::Packages);
+                   w.packages().setInstallPackagesRequested(true);
+               }),
         // One row for each inspector tab, in the tabs' order.
         {When::always,
          [](Workspace &workspace, const Context &) {

@@ -1,0 +1,212 @@
+// The acting tools of AgentToolbox: running code and installing packages
+// after the user's approval, and proposing script edits for review.
+#include "Agents/AgentToolbox.h"
+
+#include "Agents/AgentApproval.h"
+#include "Agents/AgentProfile.h"
+#include "Agents/AgentThread.h"
+#include "Agents/GraphemeText.h"
+#include "App/Workspace.h"
+#include "Console/ANSIText.h"
+#include "Documents/ScriptProposal.h"
+#include "MCP/MCPCancellation.h"
+#include "Panes/DocumentStore.h"
+#include "Panes/PackageStore.h"
+#include "Panes/PlotStore.h"
+#include "R/ExecResult.h"
+#include "R/RErrorInfo.h"
+#include "R/RLiteral.h"
+
+#include <QTextBoundaryFinder>
+#include <QTimer>
+
+namespace vesk {
+
+namespace {
+
+constexpr qsizetype outputLimit = 16000;
+constexpr qsizetype outputHead = 4000;
+constexpr qsizetype outputTail = 12000;
+constexpr qsizetype warningLimit = 10;
+
+// The output with its middle cut out past the limit, counted in
+// user-perceived characters.
+QString boundedOutput(const QString &out)
+{
+    if (!GraphemeText::isLongerThan(out, outputLimit))
+        return out;
+    QList<qsizetype> boundaries; // the offset where each character starts
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, out);
+    for (qsizetype at = 0; at >= 0 && at < out.size(); at = finder.toNextBoundary())
+        boundaries << at;
+    const qsizetype length = boundaries.size();
+    return out.left(boundaries.at(outputHead)) + QStringLiteral("\n\u2026 (") + QString::number(length - outputLimit)
+        + QStringLiteral(" characters omitted) \u2026\n") + out.mid(boundaries.at(length - outputTail));
+}
+
+bool isLineBreak(QChar c)
+{
+    return c == u'\n' || c == u'\r';
+}
+
+} // namespace
+
+QString AgentToolbox::describe(const ExecResult &result, const QString &code, bool edited)
+{
+    QStringList sections;
+    if (edited)
+        sections << QStringLiteral("The user edited the code before running it:\n```r\n") + code + QStringLiteral("\n```");
+    const QString out = GraphemeText::trimmed(ANSIText::strip(result.output), isLineBreak);
+    sections << (out.isEmpty() ? QStringLiteral("No printed output.") : QStringLiteral("Output:\n") + boundedOutput(out));
+    if (!result.warnings.isEmpty())
+        sections << QStringLiteral("Warnings:\n- ") + result.warnings.mid(0, warningLimit).join(QStringLiteral("\n- "));
+    if (result.error)
+        sections << describe(*result.error);
+    else if (result.interrupted)
+        sections << QStringLiteral("The run was interrupted.");
+    if (!result.plots.isEmpty()) {
+        QStringList plots;
+        for (const qint64 id : result.plots)
+            plots << QStringLiteral("plot ") + QString::number(id);
+        sections << QStringLiteral("Plots drawn: ") + plots.join(QStringLiteral(", "))
+                + QStringLiteral(" (the last one is attached).");
+    }
+    return sections.join(QStringLiteral("\n\n"));
+}
+
+void AgentToolbox::runApproved(const QString &code, const std::function<void(const ExecResult &)> &finished)
+{
+    // The conversation may have closed while the user decided: nothing of
+    // it runs any more, Auto-run or not.
+    if (!m_thread || m_thread->isClosed() || !m_workspace) {
+        finished(ExecResult::cancelled());
+        return;
+    }
+    m_workspace->run(code, ExecOrigin::agent(m_thread->profile().name), std::nullopt, 1, finished);
+}
+
+void AgentToolbox::runCode(const JSONValue &arguments, const std::shared_ptr<MCPCancellation> &cancellation,
+                           const MCPToolCompletion &done)
+{
+    const std::optional<QString> code = arguments["code"].string();
+    if (!code || code->trimmed().isEmpty()) {
+        done(MCPToolResult::error(QStringLiteral("Missing code.")));
+        return;
+    }
+    if (!m_thread || !m_workspace) {
+        done(MCPToolResult::error(QStringLiteral("No workspace.")));
+        return;
+    }
+    const QPointer<AgentToolbox> self(this);
+    const QPointer<Workspace> workspace = m_workspace;
+    m_thread->requestApproval(
+        AgentApproval::Kind::RunCode, *code, arguments["purpose"].string(), cancellation,
+        [self, workspace, code = *code, done](const std::optional<QString> &approved) {
+            if (!approved) {
+                done(MCPToolResult::error(
+                    QStringLiteral("The user chose not to run this code. Ask what they would like instead.")));
+                return;
+            }
+            if (approved->trimmed().isEmpty()) {
+                done(MCPToolResult::error(
+                    QStringLiteral("The user cleared the code, so nothing ran. Ask what they would like instead.")));
+                return;
+            }
+            if (!self) {
+                done(MCPToolResult::error(closedMessage()));
+                return;
+            }
+            const bool edited = *approved != code;
+            self->runApproved(*approved, [workspace, ran = *approved, edited, done](const ExecResult &result) {
+                MCPToolResult answer{{MCPContent::text(describe(result, ran, edited))}, result.error.has_value()};
+                if (!result.plots.isEmpty() && workspace) {
+                    const PlotStore::Page *page = workspace->plots().page(result.plots.last());
+                    if (page) {
+                        if (const std::optional<QByteArray> png = pngData(page->file.toLocalFile(), runImageSize))
+                            answer.content << MCPContent::image(*png, QStringLiteral("image/png"));
+                    }
+                }
+                done(answer);
+            });
+        });
+}
+
+void AgentToolbox::proposeEdit(const JSONValue &arguments, const MCPToolCompletion &done)
+{
+    const std::optional<QString> code = arguments["code"].string();
+    const std::optional<QString> raw = arguments["mode"].string();
+    const std::optional<ScriptProposal::Mode> mode = raw ? ScriptProposal::modeFromRawValue(*raw) : std::nullopt;
+    if (!code || !mode) {
+        done(MCPToolResult::error(QStringLiteral("Missing mode or code.")));
+        return;
+    }
+    if (!m_workspace || !m_thread) {
+        done(MCPToolResult::error(QStringLiteral("No workspace.")));
+        return;
+    }
+    const bool newDocument = *mode == ScriptProposal::Mode::newDocument;
+    if (!newDocument) {
+        const std::optional<OpenItem> selected = m_workspace->documents().selected();
+        if (!selected || !selected->isScript()) {
+            done(MCPToolResult::error(QStringLiteral("No script is open; use mode new_document.")));
+            return;
+        }
+    }
+    ScriptProposal proposal(m_thread->profile().name, *mode, *code, arguments["title"].string(),
+                            arguments["explanation"].string());
+    if (!m_workspace->proposals().propose(proposal)) {
+        done(MCPToolResult::error(QString(ScriptProposal::pendingMessage)));
+        return;
+    }
+    done(MCPToolResult::text(newDocument ? QStringLiteral("Opened a new document with your content.")
+                                         : QStringLiteral("Shown in the editor; the user will accept or discard it.")));
+}
+
+void AgentToolbox::installPackages(const JSONValue &arguments, const std::shared_ptr<MCPCancellation> &cancellation,
+                                   const MCPToolCompletion &done)
+{
+    QStringList names;
+    if (const JSONValue::Array *list = arguments["packages"].array()) {
+        for (const JSONValue &element : *list) {
+            if (const std::optional<QString> name = element.string(); name && !name->isEmpty())
+                names << *name;
+        }
+    }
+    if (names.isEmpty() || !m_thread || !m_workspace) {
+        done(MCPToolResult::error(QStringLiteral("Missing packages.")));
+        return;
+    }
+    QStringList literals;
+    for (const QString &name : std::as_const(names))
+        literals << RLiteral::string(name);
+    const QString command = QStringLiteral("install.packages(c(") + literals.join(QStringLiteral(", "))
+        + QStringLiteral("))");
+    const QPointer<AgentToolbox> self(this);
+    const QPointer<Workspace> workspace = m_workspace;
+    m_thread->requestApproval(
+        AgentApproval::Kind::Install, command, QStringLiteral("Install ") + names.join(QStringLiteral(", ")),
+        cancellation, [self, workspace, command, done](const std::optional<QString> &approved) {
+            if (!approved) {
+                done(MCPToolResult::error(QStringLiteral("The user declined the installation.")));
+                return;
+            }
+            if (!self) {
+                done(MCPToolResult::error(closedMessage()));
+                return;
+            }
+            // The command runs as built, whatever text the approval holds.
+            self->runApproved(command, [workspace, command, done](const ExecResult &result) {
+                if (workspace) {
+                    // The packages pane catches up on a turn of its own; the
+                    // agent does not wait for it.
+                    QTimer::singleShot(0, workspace, [workspace] {
+                        if (workspace)
+                            workspace->packages().refresh();
+                    });
+                }
+                done(MCPToolResult::text(describe(result, command, false)));
+            });
+        });
+}
+
+} // namespace vesk

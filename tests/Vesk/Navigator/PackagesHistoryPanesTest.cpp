@@ -1,0 +1,296 @@
+// The Packages and History tabs without R: the packages pane's states,
+// status line, menu and install sheet over a store filled here, and the
+// history's filter, selection, insert and console actions. Screens of
+// both in both appearances.
+#include "App/Workspace.h"
+#include "App/WorkspaceViewState.h"
+#include "Editor/CodeEditorView.h"
+#include "Editor/EditorConfiguration.h"
+#include "Editor/EditorSession.h"
+#include "Editor/VeskTextView.h"
+#include "Panes/DocumentStore.h"
+#include "Panes/EditorDocument.h"
+#include "Panes/PackageStore.h"
+#include "Preferences/Preferences.h"
+#include "Views/History/HistoryListModel.h"
+#include "Views/History/HistoryPane.h"
+#include "Views/Navigator/NavigatorPanes.h"
+#include "Views/Packages/InstallPackagesSheet.h"
+#include "Views/Packages/PackageRow.h"
+#include "Views/Packages/PackagesPane.h"
+#include "Views/PaneEmptyState.h"
+#include "Views/Palette/PaletteCommands.h"
+
+#include "../Screens.h"
+#include "TestSupport.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+using test::waitUntil;
+
+namespace {
+
+struct PanesFixture {
+    QTemporaryDir folder;
+    Preferences preferences{folder.filePath(QStringLiteral("preferences.json"))};
+    std::unique_ptr<Workspace> workspace;
+    QDateTime clock = QDateTime::fromString(QStringLiteral("2026-03-01T14:05:00Z"), Qt::ISODate);
+
+    PanesFixture()
+    {
+        preferences.registerDefaults();
+        Workspace::Services services;
+        services.historyFolder = folder.filePath(QStringLiteral("History"));
+        services.findR = [](const QString &) { return std::nullopt; };
+        services.clock = [this] { return clock; };
+        workspace = std::make_unique<Workspace>(preferences, services);
+        workspace->loadHistory();
+    }
+    ~PanesFixture() { workspace->shutDown(); }
+    void record(const QString &code, const std::optional<QString> &origin = std::nullopt)
+    {
+        clock = clock.addSecs(61);
+        workspace->consoleHistory().record(code, origin);
+    }
+};
+
+QStringList codes(const QList<HistoryEntry> &entries)
+{
+    QStringList out;
+    for (const HistoryEntry &entry : entries)
+        out.append(entry.code);
+    return out;
+}
+
+} // namespace
+
+TEST(PackagesPane, EmptyStatesStatusAndMenu)
+{
+    PanesFixture f;
+    PackagesPane pane(*f.workspace);
+    pane.resize(300, 500);
+    // Without R the listing fails at once.
+    ASSERT_TRUE(waitUntil([&] { return !f.workspace->packages().isLoading(); }));
+    EXPECT_EQ(pane.content(), PackagesPane::Content::Empty);
+    EXPECT_EQ(pane.emptyState()->message(), QStringLiteral("R is not running."));
+    EXPECT_TRUE(pane.emptyState()->suggestions().isEmpty());
+    EXPECT_FALSE(pane.showsStatus());
+    EXPECT_TRUE(pane.installButton()->isEnabled());
+    const QList<QAction *> actions = pane.moreMenu()->actions();
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("Check for Updates"));
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("Update All (0)"));
+    EXPECT_FALSE(actions[1]->isEnabled());
+    EXPECT_TRUE(actions[2]->isSeparator());
+    EXPECT_EQ(actions[3]->text(), QStringLiteral("Refresh"));
+    // A failed check shows in red in the status line.
+    actions[0]->trigger();
+    ASSERT_TRUE(waitUntil([&] { return f.workspace->packages().updateError().has_value(); }));
+    EXPECT_TRUE(pane.showsStatus());
+    EXPECT_EQ(pane.statusLabel()->text(), QStringLiteral("Couldn\u2019t check for updates: R is not running."));
+    test::inBothAppearances([&](const QString &suffix) { test::saveScreen(pane, "packages-empty" + suffix); });
+}
+
+TEST(PackagesPane, UpdateStatusTexts)
+{
+    PackageStore store({[](const QString &, QObject *, std::function<void(const Result<JSONValue> &)> done) {
+                            done(JSONValue::array({}));
+                        },
+                        {}});
+    EXPECT_EQ(PackagesPane::updateStatus(store), std::nullopt);
+    store.checkUpdates();
+    ASSERT_TRUE(PackagesPane::updateStatus(store).has_value());
+    EXPECT_EQ(PackagesPane::updateStatus(store)->text, QStringLiteral("All packages are up to date."));
+    EXPECT_EQ(PackagesPane::updateStatus(store)->symbol, QStringLiteral("checkmark.circle"));
+    JSONValue::Array twelve;
+    for (int i = 0; i < 12; ++i)
+        twelve.push_back(JSONValue::object({{"name", QStringLiteral("p%1").arg(i)}, {"available", "2"}}));
+    PackageStore many({[&](const QString &, QObject *, std::function<void(const Result<JSONValue> &)> done) {
+                           done(JSONValue(twelve));
+                       },
+                       {}});
+    many.checkUpdates();
+    EXPECT_EQ(PackagesPane::updateStatus(many)->text, QStringLiteral("12 updates available."));
+    EXPECT_FALSE(PackagesPane::updateStatus(many)->failed);
+}
+
+TEST(PackageRow, RemoveQuestionAbbreviatesOnlyTheHomeFolder)
+{
+    RPackage p;
+    p.name = QStringLiteral("zoo");
+    EXPECT_EQ(PackageRow::removeMessage(p), QStringLiteral("Remove the package \u201czoo\u201d?"));
+    const struct {
+        std::optional<QString> library;
+        QString text;
+    } cases[] = {
+        {std::nullopt, "This runs remove.packages() and deletes it from its library."},
+        {QStringLiteral("/home/bob/R/lib"), "This runs remove.packages() and deletes it from ~/R/lib."},
+        {QStringLiteral("/home/bobby/R/lib"), "This runs remove.packages() and deletes it from /home/bobby/R/lib."},
+        {QStringLiteral("/usr/lib/R/library"), "This runs remove.packages() and deletes it from /usr/lib/R/library."},
+    };
+    for (const auto &c : cases) {
+        p.library = c.library;
+        EXPECT_EQ(PackageRow::removeInformativeText(p, QStringLiteral("/home/bob")), c.text);
+    }
+}
+
+TEST(InstallPackagesSheet, SuggestionsFollowTheTextAndInstallCloses)
+{
+    QStringList ran;
+    std::function<void(const Result<JSONValue> &)> pendingIndex;
+    PackageStore store({[&](const QString &, QObject *, std::function<void(const Result<JSONValue> &)> done) {
+                            pendingIndex = std::move(done);
+                        },
+                        [&](const QString &code, std::function<void(const ExecResult &)>) { ran.append(code); }});
+    auto *sheet = new InstallPackagesSheet(store);
+    QPointer<InstallPackagesSheet> guard(sheet);
+    sheet->show();
+    EXPECT_EQ(sheet->width(), InstallPackagesSheet::sheetWidth);
+    EXPECT_TRUE(sheet->showsLoading());
+    EXPECT_FALSE(sheet->installButton()->isEnabled());
+    sheet->field()->setText(QStringLiteral("MASS, gg"));
+    EXPECT_TRUE(sheet->suggestionButtons().isEmpty()) << "no index yet";
+    ASSERT_TRUE(pendingIndex);
+    pendingIndex(JSONValue::object(
+        {{"names", JSONValue::array({"MASS", "GGally", "ggplot2", "ggrepel", "dplyr", "gganimate", "ggthemes",
+                                     "ggforce", "ggraph", "ggpubr", "ggExtra", "ggtext"})}}));
+    EXPECT_FALSE(sheet->showsLoading());
+    ASSERT_EQ(sheet->suggestionButtons().size(), 8);
+    EXPECT_EQ(sheet->suggestionButtons()[0]->text(), QStringLiteral("GGally"));
+    test::inBothAppearances([&](const QString &suffix) { test::saveScreen(*sheet, "install-sheet" + suffix); });
+    sheet->suggestionButtons()[1]->click();
+    EXPECT_EQ(sheet->field()->text(), QStringLiteral("MASS ggplot2 "));
+    sheet->field()->setText(QStringLiteral(" ,, "));
+    EXPECT_FALSE(sheet->installButton()->isEnabled());
+    sheet->install();
+    EXPECT_TRUE(guard) << "nothing to install leaves it open";
+    EXPECT_TRUE(ran.isEmpty());
+    sheet->field()->setText(QStringLiteral("ggplot2, dplyr"));
+    sheet->installButton()->click();
+    EXPECT_EQ(ran, QStringList({"install.packages(c(\"ggplot2\", \"dplyr\"))"}));
+    EXPECT_TRUE(waitUntil([&] { return !guard; }));
+}
+
+TEST(PackagesPane, PaletteRowSwitchesToPackagesAndOpensTheSheet)
+{
+    PanesFixture f;
+    f.workspace->setShowSidebar(false);
+    f.workspace->setNavigatorTab(NavigatorTab::Files);
+    EXPECT_TRUE(NavigatorPanes::find(NavigatorTab::Packages));
+    EXPECT_TRUE(NavigatorPanes::find(NavigatorTab::History));
+    bool found = false;
+    for (const PaletteItem &item : PaletteCommands::items(*f.workspace)) {
+        if (item.title != QStringLiteral("Install Packages\u2026"))
+            continue;
+        found = true;
+        EXPECT_EQ(item.symbol, QStringLiteral("shippingbox"));
+        item.action();
+    }
+    ASSERT_TRUE(found);
+    EXPECT_EQ(f.workspace->navigatorTab(), NavigatorTab::Packages);
+    EXPECT_TRUE(f.workspace->showSidebar());
+    EXPECT_TRUE(f.workspace->packages().installPackagesRequested());
+    // The pane takes the request when it is made.
+    PackagesPane pane(*f.workspace);
+    EXPECT_FALSE(f.workspace->packages().installPackagesRequested());
+    ASSERT_NE(pane.installSheet(), nullptr);
+    pane.installSheet()->reject();
+}
+
+TEST(HistoryPane, FilterSelectionAndActions)
+{
+    PanesFixture f;
+    HistoryPane pane(*f.workspace);
+    pane.resize(300, 400);
+    EXPECT_TRUE(pane.showsEmptyState());
+    EXPECT_FALSE(pane.insertButton()->isEnabled());
+    test::inBothAppearances([&](const QString &suffix) { test::saveScreen(pane, "history-empty" + suffix); });
+
+    f.record(QStringLiteral("fit <- LM(y ~ x)"));
+    f.record(QStringLiteral("summary(fit)"), QStringLiteral("analysis.R"));
+    f.record(QStringLiteral("plot(cars)"));
+    f.record(QStringLiteral("x<-1"));
+    f.record(QStringLiteral("for (i in 1:3) {\n  print(i)\n  print(i * 2)\n  print(i * 3)\n}"));
+    EXPECT_FALSE(pane.showsEmptyState());
+    EXPECT_EQ(codes(pane.model()->entries()).first().left(3), QStringLiteral("for")) << "newest first";
+    test::inBothAppearances([&](const QString &suffix) { test::saveScreen(pane, "history" + suffix); });
+
+    const struct {
+        QString filter;
+        QStringList shown;
+    } filters[] = {
+        {"lm", {"fit <- LM(y ~ x)"}},
+        {" ", {"plot(cars)", "summary(fit)", "fit <- LM(y ~ x)"}},
+        {"zzz", {}},
+    };
+    const QList<HistoryEntry> history = f.workspace->consoleHistory().history();
+    for (const auto &c : filters) {
+        QStringList shown = codes(HistoryListModel::shown(history, c.filter));
+        shown.removeIf([](const QString &code) { return code.startsWith(QStringLiteral("for")); });
+        EXPECT_EQ(shown, c.shown) << c.filter.toStdString();
+    }
+    pane.filterField()->setText(QStringLiteral("zzz"));
+    EXPECT_TRUE(pane.showsEmptyState());
+
+    // Selected entries hidden by the filter still go in, oldest first.
+    pane.filterField()->clear();
+    pane.setSelection({history[2].id, history[0].id, history[1].id});
+    EXPECT_TRUE(pane.insertButton()->isEnabled());
+    pane.filterField()->setText(QStringLiteral("plot"));
+    EXPECT_EQ(codes(pane.selected()), QStringList({"fit <- LM(y ~ x)", "summary(fit)", "plot(cars)"}));
+
+    // With a data tab selected the code goes into a new script.
+    f.workspace->documents().openData(QStringLiteral("mtcars"), QStringLiteral("mtcars"));
+    ASSERT_FALSE(f.workspace->documents().selected()->isScript());
+    pane.insertButton()->click();
+    ASSERT_TRUE(f.workspace->documents().selected()->isScript());
+    EXPECT_EQ(f.workspace->documents().selected()->script()->text(),
+              QStringLiteral("fit <- LM(y ~ x)\nsummary(fit)\nplot(cars)\n"));
+
+    // Into a script on screen: one undo step named "Insert".
+    std::shared_ptr<EditorDocument> script = f.workspace->documents().selected()->script();
+    CodeEditorView view(&script->controller(), EditorConfiguration(13, 2, true, true, true, true));
+    QObject::connect(&view, &CodeEditorView::textEdited, script.get(),
+                     [&](const QString &text) { script->storeEditedText(text); });
+    view.setText(script->text());
+    view.show();
+    EditorSession &session = *view.session();
+    session.setSelection(TextRange{0, 0});
+    pane.insertButton()->click();
+    session.flushPendingChanges();
+    EXPECT_TRUE(session.text().startsWith(QStringLiteral("fit <- LM(y ~ x)\nsummary(fit)\nplot(cars)\nfit <- LM")));
+    EXPECT_EQ(session.selection(), (TextRange{41, 0}));
+    EXPECT_EQ(session.undoActionName(), QStringLiteral("Insert"));
+
+    // The row's menu.
+    std::unique_ptr<QMenu> menu(pane.makeMenu(history[2], nullptr));
+    QStringList items;
+    for (QAction *a : menu->actions())
+        items.append(a->text());
+    EXPECT_EQ(items, QStringList({"Run", "Copy to Console", "Insert into Script", "Copy"}));
+    f.workspace->setConsoleInput(QStringLiteral("typed"));
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(f.workspace->consoleInput(), QStringLiteral("plot(cars)")) << "replaced, not appended";
+    menu->actions()[3]->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("plot(cars)"));
+
+    // Run on the newest entry records no duplicate.
+    const qsizetype count = f.workspace->consoleHistory().history().size();
+    std::unique_ptr<QMenu> newest(pane.makeMenu(f.workspace->consoleHistory().history().last(), nullptr));
+    newest->actions()[0]->trigger();
+    EXPECT_EQ(f.workspace->consoleHistory().history().size(), count);
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(f.workspace->consoleHistory().history().size(), count + 1);
+    EXPECT_EQ(f.workspace->consoleHistory().history().last().code, QStringLiteral("plot(cars)"));
+}
