@@ -174,7 +174,7 @@ TEST(CommandPaletteR, QueriesListCommandsObjectsFilesAndHelpTopicsInOrderAndCapp
         // Twelve commands at most without a query.
         {"", commands({"New Script", "Open File\u2026", "Open Folder\u2026", "Find in Files\u2026", "Restart R",
                        "Interrupt R", "Clear Console", "Set Working Directory\u2026", "Clear Workspace\u2026",
-                       "Show Plots", "Show Help", "Show Viewer"}),
+                       "Install Packages\u2026", "Show Plots", "Show Help"}),
          std::nullopt},
         // Commands come before an object of the same name; topics sort by
         // length.

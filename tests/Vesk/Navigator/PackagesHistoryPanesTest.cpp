@@ -231,7 +231,7 @@ TEST(HistoryPane, FilterSelectionAndActions)
         QStringList shown;
     } filters[] = {
         {"lm", {"fit <- LM(y ~ x)"}},
-        {" ", {"plot(cars)", "summary(fit)", "fit <- LM(y ~ x)"}},
+        {" ", {"fit <- LM(y ~ x)"}},
         {"zzz", {}},
     };
     const QList<HistoryEntry> history = f.workspace->consoleHistory().history();

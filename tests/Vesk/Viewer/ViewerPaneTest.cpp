@@ -1,6 +1,7 @@
 // The viewer pane without R: what it shows for the workspace's viewer
 // state, its header, suggestions and loading rules, and the file guard.
 // Web views run offscreen.
+#include "App/KnitRunner.h"
 #include "App/Workspace.h"
 #include "App/WorkspaceViewState.h"
 #include "Panes/DocumentStore.h"
@@ -17,6 +18,7 @@
 #include "TestSupport.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QWebEnginePage>

@@ -92,7 +92,8 @@ TEST(PaletteCommands, TableInOrderWithShortcutTextsFromTheKeyBindings)
     const QList<PaletteItem> items = PaletteCommands::items(*f.workspace);
     EXPECT_EQ(titles(items), (QStringList{"New Script", "Open File\u2026", "Open Folder\u2026", "Find in Files\u2026", "Restart R", "Interrupt R",
                                           "Clear Console", "Set Working Directory\u2026", "Clear Workspace\u2026",
-                                          "Show Plots", "Show Help", "Show Viewer", "Show Files", "Show Workspace",
+                                          "Install Packages\u2026", "Show Plots", "Show Help", "Show Viewer",
+                                          "Show Files", "Show Workspace", "Show Packages", "Show History",
                                           "Show Debugger", "Show Find"}));
     for (const PaletteItem &item : items)
         EXPECT_EQ(item.section, PaletteItem::Section::commands);
@@ -136,7 +137,7 @@ TEST(CommandPalette, OpensFocusedAndEmptyWithTheFirstRowHighlighted)
     EXPECT_EQ(palette->query(), QStringLiteral("show"));
     // Six commands at most once there is a query.
     EXPECT_EQ(titles(palette->results()), (QStringList{"Show Plots", "Show Help", "Show Viewer", "Show Files", "Show Workspace",
-                                          "Show Debugger"}));
+                                          "Show Packages"}));
 
     // Closing and opening again starts over.
     f.workspace->viewState().setShowPalette(false);
