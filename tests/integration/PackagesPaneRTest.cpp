@@ -198,5 +198,7 @@ TEST(PackagesPaneR, InstallLoadUpdateAndRemoveAgainstALocalRepository)
     QSignalSpy loading(&f.store(), &PackageStore::isLoadingChanged);
     f.workspace().restartR();
     ASSERT_TRUE(waitUntil([&] { return loading.count() >= 2 && !f.store().isLoading(); }, 60000));
-    EXPECT_NE(pane.row(QStringLiteral("veskdemo")), nullptr);
+    // The new process lacks the session's extra library, so the fresh list does too.
+    EXPECT_NE(pane.row(QStringLiteral("stats")), nullptr);
+    EXPECT_EQ(pane.row(QStringLiteral("veskdemo")), nullptr);
 }

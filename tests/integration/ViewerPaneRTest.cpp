@@ -94,7 +94,7 @@ TEST(ViewerPaneR, KnittedReportsShowAndAreReadAgain)
     // Knitted again to the same file: the new text, read from disk, with the
     // capsule over the old page meanwhile.
     QPointer<ViewerWebView> view = w.pane()->webView();
-    document->storeEditedText(document->text().replace(QStringLiteral("First text."), QStringLiteral("Second text.")));
+    document->storeEditedText(QString(document->text()).replace(QStringLiteral("First text."), QStringLiteral("Second text.")));
     w.workspace().knitting().knit(document);
     ASSERT_NE(w.pane()->activity(), nullptr);
     EXPECT_TRUE(w.pane()->activity()->isCompact());
@@ -145,16 +145,17 @@ TEST(ViewerPaneR, RsViewerPagesImagesAndTheReadableFolder)
     w.workspace().showInViewer(QUrl::fromLocalFile(png));
     ASSERT_TRUE(w.pageSays(QStringLiteral("getComputedStyle(document.body).display"), QStringLiteral("flex")));
 
-    // A file page reads below the folder two levels up, and nothing else.
-    QDir().mkpath(w.kit.path(QStringLiteral("site/shared")));
-    ASSERT_TRUE(image.save(w.kit.path(QStringLiteral("site/shared/inside.png"))));
-    ASSERT_TRUE(image.save(w.kit.path(QStringLiteral("outside.png"))));
+    // A file page reads below the folder two levels up (its own folder and
+    // that folder's siblings), and nothing above it.
+    QDir().mkpath(w.kit.path(QStringLiteral("site/report/shared")));
+    ASSERT_TRUE(image.save(w.kit.path(QStringLiteral("site/report/shared/inside.png"))));
+    ASSERT_TRUE(image.save(w.kit.path(QStringLiteral("site/outside.png"))));
     const QString page = w.write(
         QStringLiteral("site/report/out/page.html"),
         "<body><script>var seen = {};\n"
         "function probe(name, src) { var i = new Image(); i.onload = function () { seen[name] = 'loaded'; };"
         " i.onerror = function () { seen[name] = 'blocked'; }; i.src = src; }\n"
-        "probe('inside', '../../shared/inside.png'); probe('outside', '../../../outside.png');</script></body>");
+        "probe('inside', '../shared/inside.png'); probe('outside', '../../outside.png');</script></body>");
     w.workspace().showInViewer(QUrl::fromLocalFile(page));
     ASSERT_TRUE(w.pageSays(QStringLiteral("typeof seen === 'object' ? (seen.inside || '') + ',' + (seen.outside || '') : ''"),
                            QStringLiteral("loaded,blocked")));

@@ -102,18 +102,18 @@ TEST(PaletteCommands, TableInOrderWithShortcutTextsFromTheKeyBindings)
     EXPECT_EQ(items[3].shortcut, KeyBindings::text(KeyCommand::findInFiles));
     EXPECT_EQ(items[6].shortcut, KeyBindings::text(KeyCommand::clearConsole));
     EXPECT_EQ(items[7].shortcut, std::nullopt);
-    EXPECT_EQ(items[10].symbol, QStringLiteral("book.closed"));
+    EXPECT_EQ(items[11].symbol, QStringLiteral("book.closed"));
     // Every table is new rows.
     EXPECT_NE(PaletteCommands::items(*f.workspace)[0].id, items[0].id);
 
     // A tab rule row picks its tab and brings the inspector forward.
     f.workspace->viewState().setShowInspector(false);
-    items[11].action();
+    items[12].action();
     EXPECT_EQ(f.workspace->viewState().inspectorTab(), InspectorTab::Viewer);
     EXPECT_TRUE(f.workspace->viewState().showInspector());
 
     // An action outliving its workspace does nothing.
-    const std::function<void()> late = items[10].action;
+    const std::function<void()> late = items[11].action;
     f.host.reset();
     f.workspace.reset();
     late();
