@@ -89,6 +89,15 @@ TEST(ViewerPaneR, KnittedReportsShowAndAreReadAgain)
     ASSERT_NE(w.pane()->activity(), nullptr) << "the progress shows while R renders";
     EXPECT_FALSE(w.pane()->activity()->isCompact());
     ASSERT_TRUE(w.pageSays(QStringLiteral("document.body.innerText.indexOf('First text.') >= 0"), true));
+    // The page's first frame reaches the widget a little after the load.
+    EXPECT_TRUE(waitUntil([&] {
+        const QImage shot = w.pane()->grab().toImage();
+        for (int y = shot.height() / 10; y < shot.height() / 3; ++y)
+            for (int x = 0; x < shot.width(); x += 2)
+                if (qGray(shot.pixel(x, y)) < 128)
+                    return true;
+        return false;
+    }));
     test::inBothAppearances([&](const QString &suffix) { test::saveScreen(*w.pane(), "viewer-report" + suffix); });
 
     // Knitted again to the same file: the new text, read from disk, with the
