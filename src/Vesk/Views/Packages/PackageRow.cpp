@@ -9,12 +9,16 @@
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QResizeEvent>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vesk {
 
@@ -60,12 +64,29 @@ PackageRow::PackageRow(Workspace &workspace, const RPackage &package, const std:
     m_title->setFont(SystemFonts::system(11));
     m_title->setWordWrap(true);
     m_title->setVisible(package.title.has_value());
-    // Two lines at most.
-    m_title->setMaximumHeight(QFontMetrics(m_title->font()).lineSpacing() * 2 + 2);
-    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     text->addWidget(m_title);
     row->addLayout(text, 1);
     paintColours();
+}
+
+void PackageRow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitTitle();
+}
+
+// The list sizes rows by their hints, which know nothing of wrapping: the
+// title takes the height its lines need at its width, two lines at most.
+void PackageRow::fitTitle()
+{
+    if (!m_title->isVisibleTo(this) || m_title->width() <= 0)
+        return;
+    const QFontMetrics metrics(m_title->font());
+    const int needed = metrics.boundingRect(QRect(0, 0, m_title->width(), 1 << 20), Qt::TextWordWrap, m_title->text()).height();
+    const int height = std::min(std::max(needed, metrics.lineSpacing()), metrics.lineSpacing() * 2 + 2);
+    if (m_title->height() != height || m_title->minimumHeight() != height)
+        m_title->setFixedHeight(height);
 }
 
 void PackageRow::changeEvent(QEvent *event)
