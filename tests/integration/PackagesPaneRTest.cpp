@@ -13,11 +13,13 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 
 using namespace vesk;
 using test::waitUntil;
@@ -116,6 +118,23 @@ TEST(PackagesPaneR, InstallLoadUpdateAndRemoveAgainstALocalRepository)
     EXPECT_TRUE(pane.row(QStringLiteral("stats"))->package().attached);
     EXPECT_FALSE(pane.row(QStringLiteral("veskdemo"))->package().attached);
     EXPECT_EQ(pane.row(QStringLiteral("veskextra")), nullptr);
+
+    // A title that wraps gets its second line inside its own row.
+    pane.resize(250, 600);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    PackageRow *devices = pane.row(QStringLiteral("grDevices"));
+    ASSERT_NE(devices, nullptr);
+    QLabel *title = nullptr;
+    for (QLabel *label : devices->findChildren<QLabel *>())
+        if (label->text() == devices->package().title)
+            title = label;
+    ASSERT_NE(title, nullptr);
+    const int line = QFontMetrics(title->font()).lineSpacing();
+    EXPECT_TRUE(waitUntil([&] { return title->height() >= line * 2; })) << title->height() << " for a line of " << line;
+    EXPECT_LE(title->geometry().bottom(), devices->rect().bottom());
+    pane.hide();
+    pane.resize(320, 600);
 
     // The sheet completes from the repository's index and installs through
     // the console.
