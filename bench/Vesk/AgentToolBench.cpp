@@ -20,6 +20,7 @@
 #include <QUuid>
 
 #include <csignal>
+#include <memory>
 
 using namespace vesk;
 
@@ -37,19 +38,32 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs = 300000)
     return true;
 }
 
+// A workspace of its own with R started, as a window has it.
+struct LiveWorkspace {
+    QTemporaryDir folder;
+    Preferences preferences{folder.filePath("preferences.json")};
+    std::unique_ptr<Workspace> workspace;
+
+    // False when R did not reach its first prompt.
+    bool start()
+    {
+        preferences.registerDefaults();
+        Workspace::Services services;
+        services.historyFolder = folder.filePath("History");
+        workspace = std::make_unique<Workspace>(preferences, services);
+        workspace->startR(false);
+        return waitFor([&] { return workspace->session().status() == RSession::Status::idle(); });
+    }
+};
+
 void BM_ListWorkspaceRoundTrip(benchmark::State &state)
 {
-    QTemporaryDir folder;
-    Preferences preferences(folder.filePath("preferences.json"));
-    preferences.registerDefaults();
-    Workspace::Services services;
-    services.historyFolder = folder.filePath("History");
-    Workspace workspace(preferences, services);
-    workspace.startR(false);
-    if (!waitFor([&] { return workspace.session().status() == RSession::Status::idle(); })) {
+    LiveWorkspace live;
+    if (!live.start()) {
         state.SkipWithError("R did not start");
         return;
     }
+    Workspace &workspace = *live.workspace;
     // In a function, so that no loop variable joins the 10,000.
     workspace.run(QStringLiteral("invisible(lapply(seq_len(10000), function(i) "
                                  "assign(sprintf('v%05d', i), rnorm(5), envir = globalenv())))"),
@@ -112,17 +126,12 @@ double kernelDataMs(RSession &session, int count)
 
 void BM_ReadToolsRoundTrip(benchmark::State &state)
 {
-    QTemporaryDir folder;
-    Preferences preferences(folder.filePath("preferences.json"));
-    preferences.registerDefaults();
-    Workspace::Services services;
-    services.historyFolder = folder.filePath("History");
-    Workspace workspace(preferences, services);
-    workspace.startR(false);
-    if (!waitFor([&] { return workspace.session().status() == RSession::Status::idle(); })) {
+    LiveWorkspace live;
+    if (!live.start()) {
         state.SkipWithError("R did not start");
         return;
     }
+    Workspace &workspace = *live.workspace;
     bool made = false;
     workspace.run(QStringLiteral(
                       "set.seed(1); n <- as.numeric(Sys.getenv('VESK_BENCH_ROWS', '1e7'))\n"
