@@ -8,6 +8,7 @@
 #include "R/RErrorInfo.h"
 
 #include "AgentCLIStandIn.h"
+#include "AgentLiveRuns.h"
 #include "AgentStreamLines.h"
 #include "AgentTestKit.h"
 #include "ScriptEditorHost.h"
@@ -28,27 +29,6 @@ VESK_TEST_STANDIN(agent_cli)
 }
 
 namespace {
-
-QString sourceDir()
-{
-    const QByteArray fromEnvironment = qgetenv("VESK_SOURCE_DIR");
-    return fromEnvironment.isEmpty() ? QStringLiteral(VESK_SOURCE_DIR) : QString::fromLocal8Bit(fromEnvironment);
-}
-
-bool startR(AgentTestKit &kit)
-{
-    kit.workspace->startR(false);
-    return waitUntil([&] { return kit.workspace->session().status() == RSession::Status::idle(); }, 60000);
-}
-
-ExecResult run(AgentTestKit &kit, const QString &code)
-{
-    std::optional<ExecResult> result;
-    kit.workspace->run(code, ExecOrigin::console(), std::nullopt, 1, [&](const ExecResult &r) { result = r; });
-    EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, 60000)) << code.toStdString();
-    waitUntil([&] { return kit.workspace->session().status() == RSession::Status::idle(); }, 60000);
-    return result.value_or(ExecResult::cancelled());
-}
 
 // What the official client sees of the server, calling `calls`.
 JSONValue officialClient(const QString &url, const QString &token, const QStringList &calls)

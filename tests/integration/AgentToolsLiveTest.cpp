@@ -9,6 +9,7 @@
 #include "Panes/PlotStore.h"
 #include "R/RLiteral.h"
 
+#include "AgentLiveRuns.h"
 #include "AgentStreamLines.h"
 #include "AgentTestKit.h"
 #include "ScriptEditorHost.h"
@@ -25,27 +26,6 @@ using namespace vesk::test;
 namespace L = vesk::test::lines;
 
 namespace {
-
-QString sourceDir()
-{
-    const QByteArray fromEnvironment = qgetenv("VESK_SOURCE_DIR");
-    return fromEnvironment.isEmpty() ? QStringLiteral(VESK_SOURCE_DIR) : QString::fromLocal8Bit(fromEnvironment);
-}
-
-bool startR(AgentTestKit &kit)
-{
-    kit.workspace->startR(false);
-    return waitUntil([&] { return kit.workspace->session().status() == RSession::Status::idle(); }, 60000);
-}
-
-ExecResult run(AgentTestKit &kit, const QString &code)
-{
-    std::optional<ExecResult> result;
-    kit.workspace->run(code, ExecOrigin::console(), std::nullopt, 1, [&](const ExecResult &r) { result = r; });
-    EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, 120000)) << code.toStdString();
-    waitUntil([&] { return kit.workspace->session().status() == RSession::Status::idle(); }, 60000);
-    return result.value_or(ExecResult::cancelled());
-}
 
 // A conversation whose scripted CLI has started and works on a turn that
 // ends only when interrupted; the server's address as the CLI read it.
@@ -171,8 +151,8 @@ TEST(AgentToolsLive, ReadersAnswerFromTheLiveSession)
     run(kit, QStringLiteral("df <- data.frame(id = 1:3, note = c('tab\\there', 'line\\nfeed', 'back\\\\slash'))\n"
                             "names(df)[2] <- 'no\\tte'\n"
                             "assign('my data', data.frame(v = 1:150, w = rep(c('keep', 'drop'), 75)))\n"
-                            "plot(1:10)"));
-    run(kit, QStringLiteral("stop('boom')"));
+                            "plot(1:10)"), 120000);
+    run(kit, QStringLiteral("stop('boom')"), 120000);
     ASSERT_TRUE(waitUntil([&] { return kit.workspace->environment().size() == 2 && !kit.workspace->plots().pages().isEmpty(); }));
     const qint64 plot = kit.workspace->plots().pages().last().id;
 
@@ -251,7 +231,7 @@ TEST(AgentToolsLive, ReadersAnswerFromTheLiveSession)
     // a data tab shows.
     kit.workspace->documents().openData(QStringLiteral("df"), QStringLiteral("df"));
     const auto kept = [&] {
-        return run(kit, QStringLiteral("cat(sort(ls(.vesk$state$dataViews)), sep = ',')")).output.trimmed();
+        return run(kit, QStringLiteral("cat(sort(ls(.vesk$state$dataViews)), sep = ',')"), 120000).output.trimmed();
     };
     EXPECT_EQ(kept(), QStringLiteral("df,my data"));
     conversation.thread->shutDown();
@@ -361,7 +341,7 @@ TEST(AgentToolsLive, ProposalsAndInstallations)
         "})\n"
         ".libPaths(c(%3, .libPaths()))\noptions(repos = c(CRAN = %4))")
         .arg(RLiteral::string(dir.filePath("sources")), RLiteral::string(contrib), RLiteral::string(library),
-             RLiteral::string(QUrl::fromLocalFile(dir.filePath("repo")).toString())));
+             RLiteral::string(QUrl::fromLocalFile(dir.filePath("repo")).toString())), 120000);
     ASSERT_TRUE(built.ok) << built.output.toStdString();
 
     const std::shared_ptr<EditorDocument> script =
