@@ -45,12 +45,8 @@ PaneEmptyState::PaneEmptyState(const QString &symbol, const QString &title, cons
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_message->setFont(SystemFonts::system(12));
-    // At most four lines.
-    m_message->setMaximumHeight(QFontMetrics(m_message->font()).lineSpacing() * 4);
-    // A wrapping label's size hint is narrower than its text, and the
-    // centred column would give it only that: its second line was lost.
-    texts->setMinimumWidth(qMin(textWidth, QFontMetrics(m_message->font()).horizontalAdvance(message) + 2));
     textColumn->addWidget(m_message);
+    fitMessage();
     column->addWidget(texts, 0, Qt::AlignHCenter);
 
     m_list = new QWidget(this);
@@ -70,8 +66,19 @@ QString PaneEmptyState::message() const { return m_message->text(); }
 void PaneEmptyState::setMessage(const QString &message)
 {
     m_message->setText(message);
-    m_message->parentWidget()->setMinimumWidth(
-        qMin(textWidth, QFontMetrics(m_message->font()).horizontalAdvance(message) + 2));
+    fitMessage();
+}
+
+// A wrapping label's size hint is narrower than its text and one line high,
+// and the centred column would give it only that, losing its later lines:
+// the column takes the text's width up to its own, and the message the
+// height of its lines at that width, four at most.
+void PaneEmptyState::fitMessage()
+{
+    const QFontMetrics metrics(m_message->font());
+    const int width = qMin(textWidth, metrics.horizontalAdvance(m_message->text()) + 2);
+    m_message->parentWidget()->setMinimumWidth(width);
+    m_message->setFixedHeight(qMin(m_message->heightForWidth(width), metrics.lineSpacing() * 4));
 }
 
 void PaneEmptyState::setSuggestions(QList<Suggestion> suggestions)

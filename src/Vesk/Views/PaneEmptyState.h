@@ -43,6 +43,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void fitMessage();
     void paint();
 
     QString m_symbol;
