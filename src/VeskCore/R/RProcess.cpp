@@ -294,8 +294,11 @@ Result<void> RProcess::start(const QMap<QString, QString> &extraEnvironment, boo
     m_worker->moveToThread(m_thread);
     m_thread->start();
 
-    const QByteArray firstLine =
-        (QStringLiteral("source(") + RLiteral::string(kernelPath) + QStringLiteral(", encoding = \"UTF-8\")\n")).toUtf8();
+    // Without source references: the kernel's own functions never need them,
+    // and keeping them triples the time R takes to read the kernel.
+    const QByteArray firstLine = (QStringLiteral("source(") + RLiteral::string(kernelPath) +
+                                  QStringLiteral(", encoding = \"UTF-8\", keep.source = FALSE)\n"))
+                                     .toUtf8();
     QMetaObject::invokeMethod(
         m_worker,
         [worker = m_worker, program = m_executable, args = arguments(loadInitFile), dir = m_workingDirectory, env,
