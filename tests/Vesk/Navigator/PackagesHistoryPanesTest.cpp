@@ -294,3 +294,13 @@ TEST(HistoryPane, FilterSelectionAndActions)
     EXPECT_EQ(f.workspace->consoleHistory().history().size(), count + 1);
     EXPECT_EQ(f.workspace->consoleHistory().history().last().code, QStringLiteral("plot(cars)"));
 }
+
+TEST(HistoryPane, LongLinesScreen)
+{
+    PanesFixture f;
+    HistoryPane pane(*f.workspace);
+    pane.resize(300, 200);
+    f.record(QStringLiteral("model <- glm(outcome ~ age + sex + smoker + bmi + region, family = binomial, data = d)"));
+    f.record(QStringLiteral("x <- 1"));
+    test::inBothAppearances([&](const QString &suffix) { test::saveScreen(pane, "history-long" + suffix); });
+}

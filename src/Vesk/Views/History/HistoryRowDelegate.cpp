@@ -74,11 +74,15 @@ void HistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     qreal y = area.top();
     qsizetype start = 0;
     for (const QString &line : code.split(QLatin1Char('\n'))) {
-        QTextLayout layout(line, codeFont);
+        // A line wider than the row ends in an ellipsis rather than at the
+        // row's edge, so the cut shows.
+        const QString shown = metrics.elidedText(line, Qt::ElideRight, area.width());
+        const qsizetype kept = shown == line ? line.size() : shown.size() - 1;
+        QTextLayout layout(shown, codeFont);
         QList<QTextLayout::FormatRange> formats;
         for (const QTextLayout::FormatRange &range : styled.formats) {
             const qsizetype from = qMax<qsizetype>(range.start, start);
-            const qsizetype to = qMin<qsizetype>(range.start + range.length, start + line.size());
+            const qsizetype to = qMin<qsizetype>(range.start + range.length, start + kept);
             if (to > from)
                 formats.append({int(from - start), int(to - from), range.format});
         }
