@@ -309,10 +309,10 @@ TEST(AgentToolsLive, RunsWaitForTheUserAndReportWhatHappened)
     EXPECT_FALSE(image.isNull());
     EXPECT_LE(std::max(image.width(), image.height()), 1200);
     EXPECT_TRUE(isError(runs->at(1)));
-    // The traceback is as the kernel reports it (the describe table covers
-    // its wording).
-    EXPECT_TRUE(text(runs->at(1)).startsWith("No printed output.\n\nError in f(): bad"))
-        << text(runs->at(1)).toStdString();
+    // The frames come back as the kernel reports them, outermost first,
+    // with the lines of the code the agent sent.
+    EXPECT_EQ(text(runs->at(1)).toStdString(), "No printed output.\n\nError in f(): bad\nTraceback (outermost first):\n"
+                                                "1: g() at line 3\n2: f() at line 2\n3: stop(\"bad\") at line 1");
     EXPECT_FALSE(QFile::exists(QDir(kit.workspace->workingDirectory()).filePath("skipped")));
     EXPECT_FALSE(QFile::exists(QDir(kit.workspace->workingDirectory()).filePath("stopped")));
 }
