@@ -955,7 +955,8 @@ local({
         emit("error",
              text = u(conditionMessage(e)),
              call = callText(conditionCall(e)),
-             traceback = rev(frames),
+             # Outermost first, as the application reads a traceback.
+             traceback = frames,
              parse = u(FALSE))
         # Browse the frame that failed, not the one of stop() itself.
         while (length(calls) > 0L && is.call(calls[[length(calls)]]) &&

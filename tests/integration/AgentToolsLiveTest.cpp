@@ -6,8 +6,10 @@
 #include "Agents/AgentToolbox.h"
 #include "Documents/ScriptProposal.h"
 #include "Panes/DocumentStore.h"
+#include "Panes/PackageStore.h"
 #include "Panes/PlotStore.h"
 #include "R/RLiteral.h"
+#include "R/RPackage.h"
 
 #include "AgentLiveRuns.h"
 #include "AgentStreamLines.h"
@@ -16,6 +18,8 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <QImage>
 #include <QProcess>
@@ -309,10 +313,10 @@ TEST(AgentToolsLive, RunsWaitForTheUserAndReportWhatHappened)
     EXPECT_FALSE(image.isNull());
     EXPECT_LE(std::max(image.width(), image.height()), 1200);
     EXPECT_TRUE(isError(runs->at(1)));
-    // The traceback is as the kernel reports it (the describe table covers
-    // its wording).
-    EXPECT_TRUE(text(runs->at(1)).startsWith("No printed output.\n\nError in f(): bad"))
-        << text(runs->at(1)).toStdString();
+    // The frames come back as the kernel reports them, outermost first,
+    // with the lines of the code the agent sent.
+    EXPECT_EQ(text(runs->at(1)).toStdString(), "No printed output.\n\nError in f(): bad\nTraceback (outermost first):\n"
+                                                "1: g() at line 3\n2: f() at line 2\n3: stop(\"bad\") at line 1");
     EXPECT_FALSE(QFile::exists(QDir(kit.workspace->workingDirectory()).filePath("skipped")));
     EXPECT_FALSE(QFile::exists(QDir(kit.workspace->workingDirectory()).filePath("stopped")));
 }
@@ -343,6 +347,17 @@ TEST(AgentToolsLive, ProposalsAndInstallations)
         .arg(RLiteral::string(dir.filePath("sources")), RLiteral::string(contrib), RLiteral::string(library),
              RLiteral::string(QUrl::fromLocalFile(dir.filePath("repo")).toString())), 120000);
     ASSERT_TRUE(built.ok) << built.output.toStdString();
+
+    // The package store knows the library before the install, without the
+    // package in it.
+    PackageStore &store = kit.workspace->packages();
+    const auto storeHolds = [&](const QString &name) {
+        return std::any_of(store.packages().cbegin(), store.packages().cend(),
+                           [&](const RPackage &package) { return package.name == name; });
+    };
+    store.refresh();
+    ASSERT_TRUE(waitUntil([&] { return !store.isLoading() && !store.packages().isEmpty(); }, 60000));
+    ASSERT_FALSE(storeHolds("veskdemo"));
 
     const std::shared_ptr<EditorDocument> script =
         kit.workspace->documents().newScript(QStringLiteral("a <- 1\n"), CodeLanguage::r, {});
@@ -375,6 +390,8 @@ TEST(AgentToolsLive, ProposalsAndInstallations)
     EXPECT_EQ(cards, QStringList({"install.packages(c(\"veskdemo\"))", "install.packages(c(\"nothere\"))"}));
     EXPECT_FALSE(isError(calls->at(2))) << text(calls->at(2)).toStdString();
     EXPECT_TRUE(QFileInfo::exists(library + "/veskdemo/DESCRIPTION")) << text(calls->at(2)).toStdString();
+    // The packages pane catches up by itself.
+    EXPECT_TRUE(waitUntil([&] { return !store.isLoading() && storeHolds("veskdemo"); }, 60000));
     EXPECT_FALSE(isError(calls->at(3)));
     EXPECT_TRUE(text(calls->at(3)).contains(QRegularExpression("Warnings:\n- package .nothere. is not available")))
         << text(calls->at(3)).toStdString();

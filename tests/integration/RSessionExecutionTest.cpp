@@ -43,7 +43,9 @@ TEST(RSessionExecution, OutputMessagesWarningsAndErrorsReachEventsAndResult)
     EXPECT_EQ(result.error->call, QStringLiteral("f(\"äö\")"));
     EXPECT_FALSE(result.error->isParseError);
     ASSERT_GE(result.error->traceback.size(), 2);
-    const RFrame outer = result.error->traceback.last();
+    // Outermost first: the user's call, then stop() inside it.
+    EXPECT_EQ(result.error->traceback.last().call, QStringLiteral("stop(\"boom: \", x)"));
+    const RFrame outer = result.error->traceback.first();
     EXPECT_EQ(outer.call, QStringLiteral("f(\"äö\")"));
     EXPECT_EQ(outer.file, QStringLiteral("script.R"));
     EXPECT_EQ(outer.line, 6);

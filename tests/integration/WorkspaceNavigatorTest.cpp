@@ -21,6 +21,7 @@
 #include "Views/Navigator/RelationsTransition.h"
 #include "Views/Navigator/WorkspaceMap.h"
 #include "Views/Navigator/WorkspaceMapCanvas.h"
+#include "Views/Navigator/PaneCrossFade.h"
 #include "Views/Navigator/WorkspaceMapToggle.h"
 #include "Views/Navigator/WorkspaceNavigator.h"
 #include "Views/Navigator/WorkspaceObjectDelegate.h"
@@ -464,16 +465,27 @@ TEST(WorkspaceMap, BandsEdgesFocusAndClicks)
     EXPECT_TRUE(canvas->edges().isEmpty());
     t.w().setNavigatorFilter(QString());
 
-    // The toggle swaps the map for the list in place; its accent disc
-    // eases out.
+    // The toggle swaps the map for the list in place, the map's picture
+    // fading out over the list; its accent disc eases out.
     auto *toggle = qobject_cast<WorkspaceMapToggle *>(view.filterBar()->tail());
     EXPECT_EQ(toggle->mapAmount(), 1);
     QTest::mouseClick(toggle, Qt::LeftButton);
     EXPECT_FALSE(t.w().workspaceShowsMap());
     EXPECT_GT(toggle->mapAmount(), 0.5);
-    ASSERT_TRUE(waitUntil([&] { return toggle->mapAmount() == 0; }));
     EXPECT_NE(pane->list(), nullptr);
     EXPECT_EQ(pane->map(), nullptr);
+    ASSERT_NE(pane->crossFade(), nullptr);
+    EXPECT_GT(pane->crossFade()->opacity(), 0.5);
+    EXPECT_EQ(pane->crossFade()->geometry(), pane->rect());
+    EXPECT_EQ(pane->children().last(), pane->crossFade()) << "on top of the list";
+    // It takes no clicks: the list under it gets them.
+    EXPECT_TRUE(pane->crossFade()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    ASSERT_TRUE(waitUntil([&] { return toggle->mapAmount() == 0 && !pane->crossFade(); }));
+
+    // Set from elsewhere, the choice swaps at once, with nothing to fade.
+    t.w().setWorkspaceShowsMap(true);
+    EXPECT_NE(pane->map(), nullptr);
+    EXPECT_EQ(pane->crossFade(), nullptr);
 }
 
 TEST(WorkspaceNavigatorScreens, ObjectsOfEveryKindFocusedExpandedAndTheMenu)
@@ -510,6 +522,7 @@ TEST(WorkspaceNavigatorScreens, ObjectsOfEveryKindFocusedExpandedAndTheMenu)
     t.w().viewState().setFocusedObject(std::nullopt);
     auto *mapPane = qobject_cast<WorkspacePane *>(view.pane());
     ASSERT_TRUE(mapPane && mapPane->map());
+    EXPECT_EQ(mapPane->crossFade(), nullptr);
     ASSERT_TRUE(waitUntil([&] { return !mapPane->map()->canvas()->transition().running(); }));
     test::inBothAppearances([&](const QString &suffix) { test::saveScreen(view, QStringLiteral("workspace-map-many") + suffix); });
 }

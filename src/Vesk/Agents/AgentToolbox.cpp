@@ -11,8 +11,10 @@
 #include "R/RErrorInfo.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QImage>
 #include <QImageReader>
+#include <QLocale>
 #include <QPainter>
 
 #include <atomic>
@@ -275,20 +277,42 @@ void AgentToolbox::listWorkspace(const MCPToolCompletion &done)
         done(MCPToolResult::text(QStringLiteral("The global environment is empty.")));
         return;
     }
-    QStringList lines;
-    lines.reserve(objects.size());
+    // One text grown in place, and each size worded once: with 10,000
+    // objects the per-line lists and the locale's size formatting were most
+    // of the call.
+    const QLocale locale;
+    const QString separator = QStringLiteral(" \u00B7 ");
+    QHash<double, std::optional<QString>> sizes;
+    QString text = QStringLiteral("Working directory: ") + m_workspace->workingDirectory();
+    text.reserve(text.size() + objects.size() * 64);
     for (const REnvObject &object : objects) {
-        QStringList parts{object.name + QStringLiteral(": ") + object.classes.join(u'/')};
-        if (const std::optional<QString> dimensions = object.dimensionText())
-            parts << *dimensions;
-        if (const std::optional<QString> size = object.sizeText())
-            parts << *size;
-        if (object.summary && !object.summary->isEmpty())
-            parts << *object.summary;
-        lines << parts.join(QStringLiteral(" \u00B7 "));
+        text += u'\n';
+        text += object.name;
+        text += QLatin1String(": ");
+        for (qsizetype i = 0; i < object.classes.size(); ++i) {
+            if (i > 0)
+                text += u'/';
+            text += object.classes.at(i);
+        }
+        if (const std::optional<QString> dimensions = object.dimensionText(locale)) {
+            text += separator;
+            text += *dimensions;
+        }
+        if (object.size) {
+            auto size = sizes.constFind(*object.size);
+            if (size == sizes.cend())
+                size = sizes.insert(*object.size, object.sizeText(locale));
+            if (*size) {
+                text += separator;
+                text += **size;
+            }
+        }
+        if (object.summary && !object.summary->isEmpty()) {
+            text += separator;
+            text += *object.summary;
+        }
     }
-    done(MCPToolResult::text(QStringLiteral("Working directory: ") + m_workspace->workingDirectory() + u'\n'
-                             + lines.join(u'\n')));
+    done(MCPToolResult::text(text));
 }
 
 std::optional<QByteArray> AgentToolbox::pngData(const QString &file, double maxDimension)

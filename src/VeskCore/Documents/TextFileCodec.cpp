@@ -1,6 +1,7 @@
 #include "Documents/TextFileCodec.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vesk {
 
@@ -66,7 +67,21 @@ std::optional<QString> decodeUTF8(Bytes data)
     qsizetype length = 0;
     const qsizetype size = data.size();
     qsizetype i = 0;
+    const uchar *bytes = reinterpret_cast<const uchar *>(data.data());
     while (i < size) {
+        // ASCII eight bytes at a time: most of a source file.
+        while (i + 8 <= size) {
+            quint64 word;
+            std::memcpy(&word, bytes + i, 8);
+            if (word & 0x8080808080808080ULL)
+                break;
+            for (int k = 0; k < 8; ++k)
+                out[length + k] = bytes[i + k];
+            length += 8;
+            i += 8;
+        }
+        if (i >= size)
+            break;
         const uchar lead = byteAt(data, i);
         if (lead < 0x80) {
             out[length++] = lead;
@@ -154,11 +169,40 @@ DecodedText finish(const QString &raw, TextFileEncoding encoding)
     return decoded;
 }
 
-std::optional<DecodedText> decodeLegacy(Bytes data)
+// The text as the file holds it, line breaks and all, and its encoding.
+struct RawText {
+    QString text;
+    TextFileEncoding encoding;
+};
+
+RawText decodeLegacy(Bytes data)
 {
     if (std::optional<QString> text = decodeWindows1252(data))
-        return finish(*text, TextFileEncoding::windows1252);
-    return finish(decodeLatin1(data), TextFileEncoding::latin1);
+        return {std::move(*text), TextFileEncoding::windows1252};
+    return {decodeLatin1(data), TextFileEncoding::latin1};
+}
+
+// Binary data and UTF-16 that does not decode give none. Order: UTF-16 by
+// mark, UTF-8 (after a mark, then without), Windows-1252, ISO Latin 1.
+std::optional<RawText> decodeRaw(Bytes data)
+{
+    if (TextFileCodec::looksBinary(data))
+        return std::nullopt;
+    const std::optional<TextFileEncoding> mark = bom(data);
+    if (mark == TextFileEncoding::utf16BE || mark == TextFileEncoding::utf16LE) {
+        std::optional<QString> text = decodeUTF16(data.sliced(2), *mark == TextFileEncoding::utf16BE);
+        if (!text)
+            return std::nullopt;
+        return RawText{std::move(*text), *mark};
+    }
+    if (mark == TextFileEncoding::utf8BOM) {
+        if (std::optional<QString> text = decodeUTF8(data.sliced(3)))
+            return RawText{std::move(*text), TextFileEncoding::utf8BOM};
+        return decodeLegacy(data);
+    }
+    if (std::optional<QString> text = decodeUTF8(data))
+        return RawText{std::move(*text), TextFileEncoding::utf8};
+    return decodeLegacy(data);
 }
 
 void appendUTF8(QByteArray &out, const QString &text)
@@ -296,11 +340,13 @@ bool looksBinary(QByteArrayView data) noexcept
         return true;
     if (sniff.isEmpty())
         return false;
+    // Counted without branches, so that the loop runs many bytes a step: a
+    // search sniffs every file it reads.
     qsizetype controls = 0;
     for (const char c : sniff) {
         const uchar byte = uchar(c);
-        if (byte < 0x20 && byte != 0x09 && byte != 0x0A && byte != 0x0C && byte != 0x0D && byte != 0x1B)
-            ++controls;
+        controls += qsizetype((byte < 0x20) & (byte != 0x09) & (byte != 0x0A) & (byte != 0x0C) & (byte != 0x0D)
+                              & (byte != 0x1B));
     }
     return sniff.size() < 10 * controls;
 }
@@ -321,23 +367,18 @@ bool isUTF8Prefix(QByteArrayView data) noexcept
 
 std::optional<DecodedText> decode(QByteArrayView data)
 {
-    if (looksBinary(data))
+    std::optional<RawText> raw = decodeRaw(data);
+    if (!raw)
         return std::nullopt;
-    const std::optional<TextFileEncoding> mark = bom(data);
-    if (mark == TextFileEncoding::utf16BE || mark == TextFileEncoding::utf16LE) {
-        const std::optional<QString> text = decodeUTF16(data.sliced(2), *mark == TextFileEncoding::utf16BE);
-        if (!text)
-            return std::nullopt;
-        return finish(*text, *mark);
-    }
-    if (mark == TextFileEncoding::utf8BOM) {
-        if (const std::optional<QString> text = decodeUTF8(data.sliced(3)))
-            return finish(*text, TextFileEncoding::utf8BOM);
-        return decodeLegacy(data);
-    }
-    if (const std::optional<QString> text = decodeUTF8(data))
-        return finish(*text, TextFileEncoding::utf8);
-    return decodeLegacy(data);
+    return finish(raw->text, raw->encoding);
+}
+
+std::optional<QString> decodeText(QByteArrayView data)
+{
+    std::optional<RawText> raw = decodeRaw(data);
+    if (!raw)
+        return std::nullopt;
+    return LineEnding::normalize(raw->text);
 }
 
 std::optional<QByteArray> encode(const QString &text, TextFileEncoding encoding, LineEnding lineEnding)

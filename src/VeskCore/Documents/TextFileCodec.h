@@ -26,6 +26,9 @@ inline constexpr qsizetype sniffLength = 8192;
 // does not decode. Order: UTF-16 by mark, UTF-8 (after a mark, then without),
 // Windows-1252, ISO Latin 1.
 std::optional<DecodedText> decode(QByteArrayView data);
+// Only the text of `decode`, with its breaks made LF: what a search reads,
+// without the passes that work out the file's line ending.
+std::optional<QString> decodeText(QByteArrayView data);
 
 // The bytes to write: the text normalized, its breaks written as
 // `lineEnding`, in `encoding` with its mark. None when a character has no

@@ -77,10 +77,10 @@ void run(const std::optional<QString> &root, const QList<SearchBuffer> &buffers,
                 continue;
             if (prefilter && !prefilter->mayMatch(*data))
                 continue;
-            std::optional<DecodedText> decoded = TextFileCodec::decode(*data);
+            std::optional<QString> decoded = TextFileCodec::decodeText(*data);
             if (!decoded)
                 continue;
-            text = std::move(decoded->text);
+            text = std::move(*decoded);
         }
 
         TextMatcher::Matches found = matcher.matches(text, limit - total, isCancelled);

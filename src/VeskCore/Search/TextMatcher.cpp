@@ -1,10 +1,10 @@
 #include "Search/TextMatcher.h"
 
-#include "RSyntax/RLineIndex.h"
 #include "Search/TextSearch.h"
 
 #include <QChar>
 
+#include <algorithm>
 #include <limits>
 
 namespace vesk {
@@ -135,6 +135,52 @@ QString expandTemplate(QStringView tmpl, const QRegularExpressionMatch &match, i
     return out;
 }
 
+// Line numbers and line ranges of offsets given in ascending order, with
+// RLineIndex's rules: a line ends at LF, at CR LF (whose CR stays in the
+// line's range) and at a lone CR, also one that ends the text.
+class ForwardLines {
+public:
+    explicit ForwardLines(QStringView text) : m_units(text.utf16()), m_length(text.size()) {}
+
+    // The range of the line holding `offset`, without its break.
+    TextRange advance(qint64 offset)
+    {
+        offset = std::clamp<qint64>(offset, 0, m_length);
+        for (; m_scanned < offset; ++m_scanned) {
+            const char16_t c = m_units[m_scanned];
+            if (c == u'\n' || (c == u'\r' && (m_scanned + 1 >= m_length || m_units[m_scanned + 1] != u'\n'))) {
+                ++m_line;
+                m_start = m_scanned + 1;
+                m_end = -1;
+            }
+        }
+        if (m_end < 0) {
+            qint64 end = m_start;
+            for (; end < m_length; ++end) {
+                const char16_t c = m_units[end];
+                if (c == u'\n')
+                    break;
+                if (c == u'\r') {
+                    if (end + 1 < m_length && m_units[end + 1] == u'\n')
+                        ++end;
+                    break;
+                }
+            }
+            m_end = end;
+        }
+        return TextRange{m_start, m_end - m_start};
+    }
+    qint64 line() const { return m_line; }
+
+private:
+    const char16_t *m_units;
+    qint64 m_length;
+    qint64 m_scanned = 0;
+    qint64 m_line = 0;
+    qint64 m_start = 0;
+    qint64 m_end = -1; // the current line's end, once looked for
+};
+
 } // namespace
 
 std::variant<TextMatcher, TextMatcher::Problem> TextMatcher::make(const SearchOptions &options)
@@ -218,11 +264,13 @@ TextMatcher::Matches TextMatcher::matches(const QString &text, qint64 limit,
     if (result.truncated)
         found.resize(limit);
 
-    const RLineIndex lines(text);
+    // Lines are counted only as far as the last match reaches, rather than
+    // indexed over the whole text: the matches come in text order.
+    ForwardLines lines(text);
     result.matches.reserve(found.size());
     for (const TextRange &range : found) {
-        const qint64 line = lines.lineContaining(range.location);
-        const TextRange lineRange = lines.rangeOfLine(line, false);
+        const TextRange lineRange = lines.advance(range.location);
+        const qint64 line = lines.line();
         const qint64 column = range.location - lineRange.location;
         const auto [preview, previewRange] = TextSearch::preview(
             QStringView(text).mid(lineRange.location, lineRange.length),

@@ -79,6 +79,9 @@ TEST(TextFileCodec, DecodeTable)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(TextFileCodec::decode(c.bytes), c.expected);
+        // The search's decoding gives the same text, or none alike.
+        EXPECT_EQ(TextFileCodec::decodeText(c.bytes),
+                  c.expected ? std::optional<QString>(c.expected->text) : std::nullopt);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "RSyntax/RLineIndex.h"
 #include "Search/TextMatcher.h"
 #include "Search/TextSearch.h"
 
@@ -155,6 +156,27 @@ TEST(TextMatcherTest, MatchesHaveLineColumnAndPreview)
     const auto spanning = build(regex("b\\nc")).matches("ab\ncd", 10);
     ASSERT_EQ(spanning.matches.size(), 1);
     EXPECT_EQ(spanning.matches[0], (SearchMatch{{1, 3}, 1, 2, "ab", {1, 1}}));
+}
+
+TEST(TextMatcherTest, MatchLinesFollowTheLineIndexForEveryBreak)
+{
+    // Every kind of break, a CR that ends the text, empty lines, and
+    // several matches on one line.
+    const QStringList texts = {"x", "x\r", "x\rx", "\rx", "x\n", "\r\nx\r\n\rx\n\nx\r", "xx\r\n\r\r\nx x\r",
+                               "ab\n\n\nx\r\r\rx\n"};
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const RLineIndex index(text);
+        QList<SearchMatch> expected;
+        for (qsizetype at = text.indexOf(u'x'); at >= 0; at = text.indexOf(u'x', at + 1)) {
+            const qint64 line = index.lineContaining(at);
+            const TextRange range = index.rangeOfLine(line, false);
+            const auto [preview, previewRange] =
+                TextSearch::preview(QStringView(text).mid(range.location, range.length), {at - range.location, 1});
+            expected << SearchMatch{{at, 1}, line + 1, at - range.location + 1, preview, previewRange};
+        }
+        EXPECT_EQ(build(literal("x", true)).matches(text, 100).matches, expected);
+    }
 }
 
 TEST(TextMatcherTest, EditsExpandTemplatesOnlyForRegularExpressions)

@@ -3,6 +3,7 @@
 #include "App/Workspace.h"
 #include "Support/Symbols.h"
 #include "Support/SystemColors.h"
+#include "Views/Navigator/WorkspacePane.h"
 
 #include <QPainter>
 
@@ -24,8 +25,10 @@ WorkspaceMapToggle::WorkspaceMapToggle(Workspace &workspace, QWidget *parent)
     m_ease.setStartValue(start);
     m_ease.setEndValue(start);
     connect(&m_ease, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-    connect(this, &QAbstractButton::clicked, this,
-            [this] { m_workspace.setWorkspaceShowsMap(!m_workspace.workspaceShowsMap()); });
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        const WorkspacePane::Animated animated;
+        m_workspace.setWorkspaceShowsMap(!m_workspace.workspaceShowsMap());
+    });
     connect(&workspace, &Workspace::workspaceShowsMapChanged, this, &WorkspaceMapToggle::follow);
     follow();
 }

@@ -1,6 +1,7 @@
 #include "Views/Navigator/WorkspacePane.h"
 
 #include "App/Workspace.h"
+#include "Views/Navigator/PaneCrossFade.h"
 #include "Views/Navigator/WorkspaceMap.h"
 #include "Views/Navigator/WorkspaceNavigator.h"
 
@@ -20,12 +21,21 @@ WorkspacePane::WorkspacePane(Workspace &workspace, QWidget *parent) : QWidget(pa
 
 WorkspaceNavigator *WorkspacePane::list() const { return m_list; }
 WorkspaceMap *WorkspacePane::map() const { return m_map; }
+PaneCrossFade *WorkspacePane::crossFade() const { return m_fade; }
 
 void WorkspacePane::showChoice()
 {
     const bool map = m_workspace.workspaceShowsMap();
     if (map ? bool(m_map) : bool(m_list))
         return;
+    QWidget *before = m_list ? static_cast<QWidget *>(m_list) : m_map;
+    if (s_depth > 0 && before && isVisible()) {
+        // The picture is taken before the content goes; a fade still
+        // running gives way to the new one.
+        const QPixmap picture = grab();
+        delete m_fade;
+        m_fade = new PaneCrossFade(picture, this);
+    }
     delete m_list;
     delete m_map;
     QWidget *shown = nullptr;
