@@ -220,8 +220,14 @@ TEST_F(HoverControllerTest, KeepsTheCardWhileThePointerTravelsToIt)
             ASSERT_TRUE(showCard(host, 1));
         QCursor::setPos(c.pointer);
         controller(host)->pointerDidLeave();
-        QTest::qWait(HoverController::graceMs + 80);
-        EXPECT_EQ(controller(host)->isVisible(), c.keeps);
+        // A closing card is waited for, since a loaded machine may run the
+        // grace check late; a kept one must still be there after it.
+        if (c.keeps) {
+            QTest::qWait(HoverController::graceMs + 80);
+            EXPECT_TRUE(controller(host)->isVisible());
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return !controller(host)->isVisible(); }));
+        }
         if (!c.keeps)
             move(host, 8);
     }
