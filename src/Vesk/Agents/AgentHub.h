@@ -2,12 +2,15 @@
 
 #include "Agents/AgentAttachment.h"
 #include "Agents/AgentProfile.h"
+#include "Agents/ConversationArchive.h"
 #include "R/RErrorInfo.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QTimer>
 #include <QUuid>
 
 #include <functional>
@@ -109,6 +112,25 @@ public:
     // one script edit; it becomes the workspace's inlineAssistThread.
     void inlineAssist(const QString &instruction, EditorDocument &document, bool wholeDocument);
 
+    // ---- sessions and saving (AgentHubSessions.cpp) ----
+    static constexpr int saveDelayMs = 1500;
+    static constexpr qsizetype savedLimit = 50;
+    // The project's conversations: a claimed key opens its folder and
+    // restores what it holds; an unclaimed one (another window has the
+    // project) keeps the conversations off the disk. Another key puts the
+    // current session away first; the same key changes nothing.
+    void beginSession(const QString &key, bool claimed);
+    // Writes what changed, then closes the folder; the conversations stay.
+    void endSession();
+    // Writes every changed conversation that has a user message and is not
+    // the inline assistant's, then trims the folder.
+    void flushConversations();
+    const std::optional<QString> &sessionKey() const { return m_sessionKey; }
+    // The open folder; none without a claimed session.
+    const std::optional<ConversationArchive> &archive() const { return m_archive; }
+    // The pending save, for its observers.
+    const QTimer &saveTimer() const { return m_saveTimer; }
+
     // The working folder of every CLI, made once.
     static QString workingDirectory();
 
@@ -138,6 +160,9 @@ private:
     // The conversation a quick action of `profile` goes to, revealed.
     AgentThread *quickActionThread(const AgentProfile &profile);
     void quickAction(const AgentProfile &profile, const QString &text, std::optional<AgentAttachment::Kind> attachment);
+    // Shuts every conversation down, writes what is pending and forgets the
+    // session.
+    void putAway();
 
     Workspace &m_workspace; // Not owned: the workspace owns the hub.
     Host m_host;
@@ -148,6 +173,12 @@ private:
     std::optional<QDateTime> m_usageResets;
     bool m_attention = false;
     std::function<QDateTime()> m_clock;
+    std::optional<QString> m_sessionKey;
+    std::optional<ConversationArchive> m_archive;
+    // Conversations changed since they were last taken for writing.
+    QSet<QUuid> m_unsaved;
+    // Started by the first change after a write; later ones don't restart it.
+    QTimer m_saveTimer;
 };
 
 } // namespace vesk

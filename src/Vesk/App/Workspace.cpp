@@ -183,6 +183,12 @@ DocumentHost Workspace::documentHost()
         if (status == Kind::Idle || status == Kind::Busy || status == Kind::WaitingForInput || status == Kind::Debugging)
             m_dataSource.dropView(expr);
     };
+    host.agentsBeginSession = [this](const QString &key, bool claimed) { agents().beginSession(key, claimed); };
+    // A workspace that never made its hub has no conversations to save.
+    host.agentsEndSession = [this] {
+        if (m_agents)
+            m_agents->endSession();
+    };
     return host;
 }
 
