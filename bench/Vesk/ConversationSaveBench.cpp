@@ -125,6 +125,8 @@ void debouncedSave(benchmark::State &state, int changed)
     QTemporaryDir plain;
     double totalSave = 0;
     double totalPlain = 0;
+    double totalRecord = 0;
+    double totalEncode = 0;
     qint64 bytes = 0;
     for (auto _ : state) {
         for (int i = 0; i < changed; ++i)
@@ -142,12 +144,25 @@ void debouncedSave(benchmark::State &state, int changed)
             bytes += file.size();
         totalSave += ms;
         totalPlain += plainWrites(files, plain.path());
+        // Where the pause goes: the records, then their encoding.
+        QElapsedTimer part;
+        part.start();
+        QList<StoredConversation> records;
+        for (int i = 0; i < changed; ++i)
+            records << saving.hub().threads().at(i)->record();
+        totalRecord += double(part.nsecsElapsed()) / 1e6;
+        part.restart();
+        for (const StoredConversation &record : std::as_const(records))
+            benchmark::DoNotOptimize(record.trimmed().encoded());
+        totalEncode += double(part.nsecsElapsed()) / 1e6;
     }
     const double n = double(state.iterations());
     state.counters["save_ms"] = totalSave / n;
     state.counters["qsavefile_ms"] = totalPlain / n;
     state.counters["ratio"] = totalSave / totalPlain;
     state.counters["bytes"] = double(bytes);
+    state.counters["record_ms"] = totalRecord / n;
+    state.counters["encode_ms"] = totalEncode / n;
 }
 
 void BM_DebouncedSaveOfTen(benchmark::State &state) { debouncedSave(state, 10); }
