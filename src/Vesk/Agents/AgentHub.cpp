@@ -21,6 +21,10 @@ AgentHub::AgentHub(Workspace &workspace, QObject *parent)
     : QObject(parent), m_workspace(workspace), m_profiles(AgentProfile::builtIn())
 {
     setHost({});
+    m_saveTimer.setSingleShot(true);
+    m_saveTimer.setTimerType(Qt::PreciseTimer);
+    m_saveTimer.setInterval(saveDelayMs);
+    connect(&m_saveTimer, &QTimer::timeout, this, &AgentHub::flushConversations);
 }
 
 AgentHub::~AgentHub() = default;
@@ -109,6 +113,8 @@ void AgentHub::forget(AgentThread *thread)
 {
     if (m_selectedThreadID == thread->id())
         setSelectedThreadID(std::nullopt);
+    if (m_workspace.inlineAssistThread() == thread)
+        m_workspace.endInlineAssist();
 }
 
 void AgentHub::close(AgentThread *thread)
@@ -143,6 +149,8 @@ void AgentHub::remove(const QList<AgentThread *> &threads)
         if (m_threads.size() != before)
             emit threadsChanged();
         forget(thread);
+        if (m_archive)
+            m_archive->remove(id);
         if (thread->parent() == this)
             thread->deleteLater();
     }
@@ -191,7 +199,12 @@ void AgentHub::confirmDeleteAll()
     const AgentAlerts::Confirmation alert =
         AgentAlerts::confirmation(message, informative, QStringLiteral("Delete All"), m_workspace.window());
     // The list as it is when the answer comes.
-    connect(alert.action, &QPushButton::clicked, this, [this] { remove(m_threads); });
+    connect(alert.action, &QPushButton::clicked, this, [this] {
+        remove(m_threads);
+        // Also the saved conversations the list no longer shows.
+        if (m_archive)
+            m_archive->removeAll();
+    });
     alert.box->open();
 }
 
@@ -235,6 +248,11 @@ void AgentHub::reveal(AgentThread *thread)
 void AgentHub::conversationChanged(AgentThread *thread)
 {
     emit conversationReported(thread);
+    if (!thread || !m_archive)
+        return;
+    m_unsaved.insert(thread->id());
+    if (!m_saveTimer.isActive())
+        m_saveTimer.start();
 }
 
 QString AgentHub::workingDirectory()

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "Agents/AgentAttachment.h"
 #include "Agents/AgentProfile.h"
+#include "Agents/ConversationArchive.h"
+#include "R/RErrorInfo.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QTimer>
 #include <QUuid>
 
 #include <functional>
@@ -16,6 +21,7 @@ namespace vesk {
 
 class AgentThread;
 class ClaudeCodeProcess;
+class EditorDocument;
 class Workspace;
 struct AgentStreamEvent;
 
@@ -88,6 +94,43 @@ public:
     // of saving conversations.
     void conversationChanged(AgentThread *thread);
 
+    // ---- quick actions (AgentHubActions.cpp) ----
+    // One step from the rest of the window to an agent: the selected
+    // conversation when it has the action's profile and is idle or failed,
+    // else a new one; revealed, then sent the action's text with at most one
+    // attachment. They never refuse.
+    void askFromConsole(const QString &text);
+    void explain(const RErrorInfo &error, const std::optional<QString> &code);
+    void fix(const RErrorInfo &error, const std::optional<QString> &code);
+    void improvePlot(int page);
+    void explainPlot(int page);
+    void describe(const QString &object);
+    void review(EditorDocument &script);
+    void explain(const QString &code, const QString &source);
+    void writeReport();
+    // Always a new inline conversation, selected but not revealed, asked for
+    // one script edit; it becomes the workspace's inlineAssistThread.
+    void inlineAssist(const QString &instruction, EditorDocument &document, bool wholeDocument);
+
+    // ---- sessions and saving (AgentHubSessions.cpp) ----
+    static constexpr int saveDelayMs = 1500;
+    static constexpr qsizetype savedLimit = 50;
+    // The project's conversations: a claimed key opens its folder and
+    // restores what it holds; an unclaimed one (another window has the
+    // project) keeps the conversations off the disk. Another key puts the
+    // current session away first; the same key changes nothing.
+    void beginSession(const QString &key, bool claimed);
+    // Writes what changed, then closes the folder; the conversations stay.
+    void endSession();
+    // Writes every changed conversation that has a user message and is not
+    // the inline assistant's, then trims the folder.
+    void flushConversations();
+    const std::optional<QString> &sessionKey() const { return m_sessionKey; }
+    // The open folder; none without a claimed session.
+    const std::optional<ConversationArchive> &archive() const { return m_archive; }
+    // The pending save, for its observers.
+    const QTimer &saveTimer() const { return m_saveTimer; }
+
     // The working folder of every CLI, made once.
     static QString workingDirectory();
 
@@ -114,6 +157,12 @@ private:
     // A beep and false while the window shows a dialog of its own.
     bool mayConfirm();
     QDateTime now() const;
+    // The conversation a quick action of `profile` goes to, revealed.
+    AgentThread *quickActionThread(const AgentProfile &profile);
+    void quickAction(const AgentProfile &profile, const QString &text, std::optional<AgentAttachment::Kind> attachment);
+    // Shuts every conversation down, writes what is pending and forgets the
+    // session.
+    void putAway();
 
     Workspace &m_workspace; // Not owned: the workspace owns the hub.
     Host m_host;
@@ -124,6 +173,12 @@ private:
     std::optional<QDateTime> m_usageResets;
     bool m_attention = false;
     std::function<QDateTime()> m_clock;
+    std::optional<QString> m_sessionKey;
+    std::optional<ConversationArchive> m_archive;
+    // Conversations changed since they were last taken for writing.
+    QSet<QUuid> m_unsaved;
+    // Started by the first change after a write; later ones don't restart it.
+    QTimer m_saveTimer;
 };
 
 } // namespace vesk

@@ -42,6 +42,10 @@ struct DocumentHost {
     std::function<DataSource *()> dataSource;
     // R forgets a closed tab's view, when R is there to hear it.
     std::function<void(const QString &expr)> dropView;
+    // The window's agent conversations take up the project's key (restoring
+    // its saved ones when `claimed`), and let it go when the session ends.
+    std::function<void(const QString &key, bool claimed)> agentsBeginSession;
+    std::function<void()> agentsEndSession;
 };
 
 } // namespace vesk

@@ -70,16 +70,16 @@ QList<DocumentStore *> &DocumentStore::liveStores()
     return stores;
 }
 
-void DocumentStore::agentsBeginSession(const QString &, bool)
+void DocumentStore::agentsBeginSession(const QString &key, bool claimed)
 {
-    // The agent hub opens the conversations of the key here (claimed) or
-    // keeps none (not claimed), once the window holds one.
+    if (m_host.agentsBeginSession)
+        m_host.agentsBeginSession(key, claimed);
 }
 
 void DocumentStore::agentsEndSession()
 {
-    // The agent hub saves its unsaved conversations and lets its archive
-    // go here, once the window holds one.
+    if (m_host.agentsEndSession)
+        m_host.agentsEndSession();
 }
 
 void DocumentStore::beginSession()

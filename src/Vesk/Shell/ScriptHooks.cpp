@@ -1,5 +1,6 @@
 #include "Shell/ScriptHooks.h"
 
+#include "Agents/AgentHub.h"
 #include "App/SyntaxChecker.h"
 #include "App/Workspace.h"
 #include "App/WorkspaceHooks.h"
@@ -30,6 +31,8 @@ void ScriptHooks::install(WorkspaceHooks &hooks)
     hooks.beginSession = [](Workspace &workspace) { workspace.documents().beginSession(); };
     hooks.endSession = [](Workspace &workspace) { workspace.documents().endSession(); };
     hooks.flushAutosave = [](Workspace &workspace) { workspace.documents().flushAutosave(); };
+    // Makes the hub when the window has none yet.
+    hooks.flushConversations = [](Workspace &workspace) { workspace.agents().flushConversations(); };
 
     hooks.source = [](Workspace &workspace, EditorDocument &document) { workspace.source(owned(workspace, document)); };
     hooks.perform = [](Workspace &workspace, EditorCommand command, EditorDocument &document) {
