@@ -1,5 +1,6 @@
 #include "Shell/VeskCommands.h"
 
+#include "App/AssistantActions.h"
 #include "App/InspectorTab.h"
 
 #include "Keys/KeyBindings.h"
@@ -20,6 +21,7 @@
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
 #include "Panes/HelpModel.h"
+#include "Panes/PlotStore.h"
 #include "Views/FindBar/FindBar.h"
 #include "Views/Navigator/NavigatorPanes.h"
 #include "Views/Shortcuts/ShortcutsWindow.h"
@@ -149,6 +151,8 @@ VeskCommands::VeskCommands(MenuTarget &target, QObject *parent) : QObject(parent
     connect(&documents, &DocumentStore::itemsChanged, this, &VeskCommands::followSelectedScript);
     connect(&workspace.console(), &ConsoleModel::cellsChanged, this, &VeskCommands::scheduleRefresh);
     connect(&workspace.debugger(), &DebuggerState::debugOnErrorChanged, this, &VeskCommands::refresh);
+    connect(&workspace, &Workspace::sidebarModeChanged, this, &VeskCommands::refresh);
+    connect(&workspace.plots(), &PlotStore::selectedPageChanged, this, &VeskCommands::refresh);
 
     QPointer<Workspace> guarded = &workspace;
     m_openRecent = std::make_unique<OpenRecentMenu>(
@@ -508,6 +512,10 @@ void VeskCommands::buildNavigatorItems(QMenu *menu)
 {
     menu->addSeparator();
     Workspace &workspace = m_target.workspace();
+    // The assistant or the navigator: its title follows the mode, and the
+    // action reads the mode again when it runs.
+    add(menu, "toggleSidebar", "Show Assistant", KeyCommand::toggleSidebar,
+        [this] { AssistantActions::toggleSidebarMode(m_target.workspace()); });
     QAction *sidebar = add(
         menu, "toggleSidebarColumn", "Hide Sidebar", std::nullopt,
         [this] {

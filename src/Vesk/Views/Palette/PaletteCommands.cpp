@@ -1,5 +1,6 @@
 #include "Views/Palette/PaletteCommands.h"
 
+#include "App/AssistantActions.h"
 #include "App/InspectorTab.h"
 #include "Panes/PlotStore.h"
 #include "Keys/KeyBindings.h"
@@ -127,6 +128,8 @@ const QList<Row> &table()
              }
              return rows;
          }},
+        single(When::always, QStringLiteral("Show Assistant"), QStringLiteral("bubble.left.and.text.bubble.right"),
+               KeyCommand::toggleSidebar, [](Workspace &w) { AssistantActions::showAssistant(w); }),
     };
     return rows;
 }
