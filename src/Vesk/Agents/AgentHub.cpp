@@ -109,6 +109,8 @@ void AgentHub::forget(AgentThread *thread)
 {
     if (m_selectedThreadID == thread->id())
         setSelectedThreadID(std::nullopt);
+    if (m_workspace.inlineAssistThread() == thread)
+        m_workspace.endInlineAssist();
 }
 
 void AgentHub::close(AgentThread *thread)

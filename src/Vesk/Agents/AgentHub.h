@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Agents/AgentAttachment.h"
 #include "Agents/AgentProfile.h"
+#include "R/RErrorInfo.h"
 
 #include <QDateTime>
 #include <QList>
@@ -16,6 +18,7 @@ namespace vesk {
 
 class AgentThread;
 class ClaudeCodeProcess;
+class EditorDocument;
 class Workspace;
 struct AgentStreamEvent;
 
@@ -88,6 +91,24 @@ public:
     // of saving conversations.
     void conversationChanged(AgentThread *thread);
 
+    // ---- quick actions (AgentHubActions.cpp) ----
+    // One step from the rest of the window to an agent: the selected
+    // conversation when it has the action's profile and is idle or failed,
+    // else a new one; revealed, then sent the action's text with at most one
+    // attachment. They never refuse.
+    void askFromConsole(const QString &text);
+    void explain(const RErrorInfo &error, const std::optional<QString> &code);
+    void fix(const RErrorInfo &error, const std::optional<QString> &code);
+    void improvePlot(int page);
+    void explainPlot(int page);
+    void describe(const QString &object);
+    void review(EditorDocument &script);
+    void explain(const QString &code, const QString &source);
+    void writeReport();
+    // Always a new inline conversation, selected but not revealed, asked for
+    // one script edit; it becomes the workspace's inlineAssistThread.
+    void inlineAssist(const QString &instruction, EditorDocument &document, bool wholeDocument);
+
     // The working folder of every CLI, made once.
     static QString workingDirectory();
 
@@ -114,6 +135,9 @@ private:
     // A beep and false while the window shows a dialog of its own.
     bool mayConfirm();
     QDateTime now() const;
+    // The conversation a quick action of `profile` goes to, revealed.
+    AgentThread *quickActionThread(const AgentProfile &profile);
+    void quickAction(const AgentProfile &profile, const QString &text, std::optional<AgentAttachment::Kind> attachment);
 
     Workspace &m_workspace; // Not owned: the workspace owns the hub.
     Host m_host;

@@ -80,8 +80,7 @@ void ProposalReview::setShowInlineAssist(bool show)
 
 void ProposalReview::endInlineAssist()
 {
-    // The inline assist's agent conversation ends here, once the window
-    // holds one.
+    emit inlineAssistEnded();
 }
 
 bool ProposalReview::propose(ScriptProposal proposal)

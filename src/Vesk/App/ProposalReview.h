@@ -49,6 +49,9 @@ signals:
     void proposalChanged();
     void reviewReminderChanged();
     void showInlineAssistChanged();
+    // The proposal was accepted, rejected or went with its script: the
+    // editor stops following the inline assist's conversation.
+    void inlineAssistEnded();
 
 private:
     void setProposal(const std::optional<ScriptProposal> &proposal);

@@ -98,6 +98,7 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
     m_debugger = std::make_unique<DebuggerState>(*this);
     m_knitting = std::make_unique<KnitRunner>(*this, m_services.tools);
     m_proposals = std::make_unique<ProposalReview>(*m_documents);
+    connect(m_proposals.get(), &ProposalReview::inlineAssistEnded, this, &Workspace::endInlineAssist);
     m_syntax = std::make_unique<SyntaxChecker>(*this, m_preferences);
     setUpPlots();
     m_find = std::make_unique<FindModel>(findHost());
@@ -582,6 +583,32 @@ AgentHub &Workspace::agents()
         m_agents->setHost(std::move(host));
     }
     return *m_agents;
+}
+
+AgentThread *Workspace::inlineAssistThread() const
+{
+    return m_inlineAssistThread.data();
+}
+
+void Workspace::setInlineAssistThread(AgentThread *thread)
+{
+    if (m_inlineAssistThread.data() == thread)
+        return;
+    disconnect(m_inlineAssistGone);
+    m_inlineAssistThread = thread;
+    // A deleted conversation reads as none, and observers hear of it.
+    if (thread) {
+        m_inlineAssistGone = connect(thread, &QObject::destroyed, this, [this] {
+            m_inlineAssistThread.clear();
+            emit inlineAssistThreadChanged();
+        });
+    }
+    emit inlineAssistThreadChanged();
+}
+
+void Workspace::endInlineAssist()
+{
+    setInlineAssistThread(nullptr);
 }
 
 bool Workspace::isBusy() const

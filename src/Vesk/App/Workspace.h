@@ -45,6 +45,7 @@
 namespace vesk {
 
 class AgentHub;
+class AgentThread;
 class BrowseRouter;
 class HelpModel;
 class PackageStore;
@@ -142,6 +143,12 @@ public:
     // The window's agent conversations; made on first use.
     AgentHub &agents();
     ClaudeCLI *claudeCLI() const { return m_services.claudeCLI; }
+    // The inline assist's conversation the script editor follows; none when
+    // there is none or it has been deleted.
+    AgentThread *inlineAssistThread() const;
+    void setInlineAssistThread(AgentThread *thread);
+    // The editor stops following the inline assist's conversation.
+    void endInlineAssist();
 
     // Event routing: each kind of R's events goes to the parts that own it.
     // An owner registers for the kinds it takes; its handlers run in the order
@@ -406,6 +413,7 @@ signals:
     void consoleAskModeChanged();
     void startupProblemChanged();
     void lastPlotSizeChanged();
+    void inlineAssistThreadChanged();
 
 private:
     void handle(const SessionEvent &event);
@@ -511,6 +519,8 @@ private:
     };
     std::vector<EventRoute> m_routes;
     std::unique_ptr<HoverCache> m_hoverCache;
+    QPointer<AgentThread> m_inlineAssistThread;
+    QMetaObject::Connection m_inlineAssistGone;
 };
 
 } // namespace vesk
