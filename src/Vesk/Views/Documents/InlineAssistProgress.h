@@ -20,6 +20,7 @@ class InlineAssistProgress : public QWidget {
 public:
     InlineAssistProgress(AgentThread &thread, std::function<void()> cancel, QWidget *parent = nullptr);
 
+    AgentThread *thread() const { return m_thread; }
     QString text() const;
     QPushButton *stopButton() const { return m_stop; }
 

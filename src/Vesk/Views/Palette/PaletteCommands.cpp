@@ -1,5 +1,6 @@
 #include "Views/Palette/PaletteCommands.h"
 
+#include "Agents/AgentHub.h"
 #include "App/AssistantActions.h"
 #include "App/InspectorTab.h"
 #include "Panes/PlotStore.h"
@@ -52,6 +53,13 @@ PaletteItem command(Workspace &workspace, const QString &title, const QString &s
     return item;
 }
 
+// The subtitle names the agent the row addresses, or the error it explains.
+PaletteItem subtitled(PaletteItem item, const QString &subtitle)
+{
+    item.subtitle = subtitle;
+    return item;
+}
+
 Row single(When when, QString title, QString symbol, std::optional<KeyCommand> key, Operation operation)
 {
     return {when, [=](Workspace &workspace, const Context &) {
@@ -86,6 +94,9 @@ const QList<Row> &table()
                  command(workspace, QStringLiteral("Write or Change Code\u2026"), QStringLiteral("text.insert"),
                          KeyCommand::inlineAssist,
                          [script](Workspace &w) { w.perform(EditorCommand::inlineAssist, script); }),
+                 subtitled(command(workspace, QStringLiteral("Review Script"), QStringLiteral("checklist"),
+                                   std::nullopt, [script](Workspace &w) { w.agents().review(*script); }),
+                           QStringLiteral("Reviewer")),
              };
          }},
         single(When::always, QStringLiteral("Restart R"), QStringLiteral("arrow.counterclockwise"),
@@ -104,6 +115,31 @@ const QList<Row> &table()
                    w.showNavigatorTab(NavigatorTab::Packages);
                    w.packages().setInstallPackagesRequested(true);
                }),
+        // The error captured with the row; its code is read when it runs.
+        {When::lastError,
+         [](Workspace &workspace, const Context &context) {
+             const RErrorInfo error = *context.lastError;
+             return QList<PaletteItem>{subtitled(
+                 command(workspace, QStringLiteral("Explain Last Error"), QStringLiteral("questionmark.bubble"),
+                         std::nullopt,
+                         [error](Workspace &w) { w.agents().explain(error, w.console().lastFailedCode()); }),
+                 error.message)};
+         }},
+        {When::selectedPlot,
+         [](Workspace &workspace, const Context &context) {
+             const int page = *context.selectedPlot;
+             return QList<PaletteItem>{subtitled(
+                 command(workspace, QStringLiteral("Improve Current Plot"), QStringLiteral("paintbrush.pointed"),
+                         std::nullopt, [page](Workspace &w) { w.agents().improvePlot(page); }),
+                 QStringLiteral("Plot Designer"))};
+         }},
+        {When::always,
+         [](Workspace &workspace, const Context &) {
+             return QList<PaletteItem>{subtitled(
+                 command(workspace, QStringLiteral("Write Session Report"), QStringLiteral("doc.richtext"),
+                         std::nullopt, [](Workspace &w) { w.agents().writeReport(); }),
+                 QStringLiteral("Reporter"))};
+         }},
         // One row for each inspector tab, in the tabs' order.
         {When::always,
          [](Workspace &workspace, const Context &) {
