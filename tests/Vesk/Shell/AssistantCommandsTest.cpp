@@ -22,7 +22,15 @@
 #include "Views/Documents/InlineAssistProgress.h"
 #include "Views/Documents/ProposalBar.h"
 #include "Views/Documents/ScriptEditor.h"
+#include "Panes/DataDocument.h"
+#include "R/HoverInfo.h"
+#include "Views/DataScreen/DataScreen.h"
+#include "Views/Hover/HoverCard.h"
+#include "Views/Navigator/ObjectMenu.h"
 #include "Views/Palette/CommandPalette.h"
+#include "Views/PaneEmptyState.h"
+#include "Views/Plots/PlotsPane.h"
+#include "../Data/FakeDataSource.h"
 
 #include "../Screens.h"
 #include "AgentCLIStandIn.h"
@@ -710,4 +718,105 @@ TEST(InlineAssistBar, ProgressCapsuleGivesWayToTheProposalAndStops)
     EXPECT_EQ(workspace.inlineAssistThread(), nullptr);
     EXPECT_TRUE(waitUntil([&] { return w.editor->inlineAssistProgress() == nullptr; }));
     EXPECT_NE(second, nullptr);
+}
+
+namespace {
+
+void press(HoverCard &card, const QString &title)
+{
+    for (QPushButton *button : card.buttons()) {
+        if (button->text() == title)
+            return button->click();
+    }
+    ADD_FAILURE() << title.toStdString();
+}
+
+} // namespace
+
+// The agent items of the plots pane, the object menu, the data screen and
+// the hover card: each hands its agent the object it stands for.
+TEST(AssistantCommands, OtherViewsHandTheirObjectToTheirAgent)
+{
+    AgentWindow w;
+    Workspace &workspace = w.workspace();
+    workspace.startR(false);
+    ASSERT_TRUE(waitUntil([&] { return workspace.session().status() == RSession::Status::idle(); }, 60000));
+    workspace.run(QStringLiteral("f <- function() 1\nsales <- data.frame(x = 1:3)"), ExecOrigin::console(), std::nullopt, 1);
+    ASSERT_TRUE(waitUntil([&] { return workspace.environment().size() == 2; }, 60000));
+    const REnvObject sales = workspace.environment()[1].name == u"sales" ? workspace.environment()[1]
+                                                                          : workspace.environment()[0];
+    ASSERT_EQ(sales.kind, REnvObject::Kind::Data);
+
+    PlotsPane plots(workspace);
+    ASSERT_FALSE(plots.suggestions().isEmpty());
+    const PaneEmptyState::Suggestion chart = plots.suggestions().first();
+    EXPECT_EQ(chart.title, QStringLiteral("Chart \u201csales\u201d with the Plot Designer"));
+    EXPECT_EQ(chart.symbol, QStringLiteral("paintbrush.pointed"));
+    chart.action();
+    EXPECT_EQ(request(w.hub()),
+              QStringLiteral("Plot Designer: Pick the most useful chart for the data frame `sales` and draw it."));
+
+    workspace.plots().update(4, QUrl::fromLocalFile(w.kit.folder.filePath("plot-4.png")), true, std::nullopt);
+    w.hub().newThread(AgentProfile::analyst());
+    plots.improveButton()->click();
+    EXPECT_EQ(request(w.hub()), QStringLiteral("Plot Designer: Improve this plot. [plot 4]"));
+    EXPECT_EQ(plots.improveButton()->toolTip(), QStringLiteral("Ask the Plot Designer to improve this plot"));
+    std::unique_ptr<QMenu> menu(plots.plotMenu(4, nullptr));
+    const auto trigger = [](QMenu &in, const QString &title) {
+        for (QAction *action : in.actions()) {
+            if (action->text() == title)
+                return action->trigger();
+        }
+        ADD_FAILURE() << title.toStdString();
+    };
+    w.hub().newThread(AgentProfile::analyst());
+    trigger(*menu, QStringLiteral("Improve with Plot Designer"));
+    EXPECT_EQ(request(w.hub()), QStringLiteral("Plot Designer: Improve this plot. [plot 4]"));
+    trigger(*menu, QStringLiteral("Explain This Plot"));
+    EXPECT_EQ(request(w.hub()),
+              QStringLiteral("Tutor: What does this plot show? Point out anything notable or misleading. [plot 4]"));
+
+    // The object menu: Describe sends, Ask About This only attaches, to a
+    // free Analyst conversation.
+    ObjectMenu objectMenu(workspace, sales);
+    w.hub().newThread(AgentProfile::tutor());
+    trigger(objectMenu, QStringLiteral("Describe with Analyst"));
+    EXPECT_TRUE(request(w.hub()).startsWith(QStringLiteral("Analyst: Give me a quick profile of `sales`")));
+    EXPECT_TRUE(request(w.hub()).endsWith(QStringLiteral("[object sales]")));
+    AgentThread *idle = w.hub().newThread(AgentProfile::analyst());
+    trigger(objectMenu, QStringLiteral("Ask About This\u2026"));
+    trigger(objectMenu, QStringLiteral("Ask About This\u2026"));
+    EXPECT_EQ(w.hub().selectedThread(), idle);
+    EXPECT_FALSE(idle->hasMessages());
+    ASSERT_EQ(idle->attachments().size(), 2);
+    EXPECT_NE(idle->attachments()[0].id, idle->attachments()[1].id);
+    EXPECT_EQ(idle->attachments()[1].kind, (AgentAttachment::Kind{AgentAttachment::Object{QStringLiteral("sales")}}));
+
+    // The data screen's Describe, between the filter and Reload.
+    FakeDataSource source;
+    auto data = std::make_shared<DataDocument>(QStringLiteral("sales"), QStringLiteral("sales"), source);
+    DataScreen screen(workspace, data);
+    ASSERT_NE(screen.describeButton(), nullptr);
+    EXPECT_EQ(screen.describeButton()->text(), QStringLiteral("Describe"));
+    w.hub().newThread(AgentProfile::tutor());
+    screen.describeButton()->click();
+    EXPECT_TRUE(request(w.hub()).startsWith(QStringLiteral("Analyst: Give me a quick profile of `sales`")));
+
+    // The hover card: Ask Analyst for an object, Explain for a function.
+    HoverInfo object;
+    object.kind = HoverInfo::Kind::object;
+    object.title = QStringLiteral("sales");
+    EXPECT_EQ(HoverCard::buttonTitles(object), (QStringList{"View", "Print", "Ask Analyst"}));
+    HoverCard card(workspace, object, std::nullopt, {});
+    w.hub().newThread(AgentProfile::tutor());
+    press(card, QStringLiteral("Ask Analyst"));
+    EXPECT_TRUE(request(w.hub()).startsWith(QStringLiteral("Analyst: Give me a quick profile of `sales`")));
+    HoverInfo function;
+    function.kind = HoverInfo::Kind::function;
+    function.title = QStringLiteral("lm");
+    EXPECT_EQ(HoverCard::buttonTitles(function), (QStringList{"Open Help", "Explain"}));
+    HoverCard explain(workspace, function, std::nullopt, {});
+    press(explain, QStringLiteral("Explain"));
+    EXPECT_EQ(request(w.hub()), QStringLiteral("Tutor: Explain the R function `lm` with a small example."));
+    workspace.shutDown();
 }
