@@ -6,6 +6,7 @@
 #include "Agents/AgentThread.h"
 #include "Agents/ClaudeCLI.h"
 #include "App/Workspace.h"
+#include "App/WorkspaceHooks.h"
 #include "Preferences/Preferences.h"
 
 #include "TestSupport.h"
@@ -29,7 +30,7 @@ struct AgentTestKit {
 
     // `cliPath` empty: the scripted CLI.
     explicit AgentTestKit(const QString &scenario = QStringLiteral("{}"), QString cliPath = QString(),
-                          ClaudeCLI::Services cliServices = {})
+                          ClaudeCLI::Services cliServices = {}, WorkspaceHooks hooks = {})
     {
         preferences.registerDefaults();
         environment.set("VESK_TEST_STANDIN", QStringLiteral("agent_cli"));
@@ -44,6 +45,7 @@ struct AgentTestKit {
         Workspace::Services services;
         services.historyFolder = folder.filePath(QStringLiteral("History"));
         services.claudeCLI = cli.get();
+        services.hooks = std::move(hooks);
         services.documentPlatform.beep = [this] { ++beeps; };
         services.presenter = [](const WorkspaceAlert &, QObject *, WorkspaceAlert::Answer reply) { reply(-1); };
         workspace = std::make_unique<Workspace>(preferences, services);

@@ -385,14 +385,17 @@ void Workspace::submitConsole()
     const RSession::Status::Kind kind = m_session.status().kind();
     const bool debugging = kind == RSession::Status::Kind::Debugging;
     const bool waiting = kind == RSession::Status::Kind::WaitingForInput;
-    if (GraphemeText::trimmedSpacesAndTabs(text).isEmpty() && !debugging && !waiting)
-        return;
-    // Ask mode hands the text to the agents; until the window has its agent
-    // hub the text stays in the input rather than being lost.
-    if (m_consoleAskMode)
+    const bool blank = GraphemeText::trimmedSpacesAndTabs(text).isEmpty();
+    // An agent is never handed a blank message, not even while R waits for
+    // a line or debugs: that would start the CLI for nothing.
+    if (blank && ((!debugging && !waiting) || m_consoleAskMode))
         return;
     setConsoleInput(QString());
     m_history->resetCursor();
+    if (m_consoleAskMode) {
+        agents().askFromConsole(text);
+        return;
+    }
     if (!debugging && !waiting) {
         run(text, ExecOrigin::console(), std::nullopt, 1);
         emit consoleSubmitted();

@@ -238,6 +238,9 @@ public:
     // Makes the console input's text view the focus of its window; nothing
     // while the input is not on screen.
     void focusConsole();
+    // The console input in ask mode, with the focus: what is typed there
+    // goes to the Analyst.
+    void askAnalyst();
     // The transcript's width in points and the console font size: the
     // columns R formats for, sent after a quarter second of quiet.
     void consoleResized(qreal width, qreal fontSize);

@@ -26,6 +26,12 @@ void Workspace::focusConsole()
     view->setFocus(Qt::OtherFocusReason);
 }
 
+void Workspace::askAnalyst()
+{
+    setConsoleAskMode(true);
+    focusConsole();
+}
+
 void Workspace::consoleResized(qreal width, qreal fontSize)
 {
     const qreal character = QFontMetricsF(SystemFonts::monospaced(fontSize)).horizontalAdvance(QLatin1Char('0'));

@@ -3,6 +3,7 @@
 #include "App/Workspace.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
+#include "Panes/PlotStore.h"
 
 #include <QSet>
 
@@ -54,6 +55,8 @@ MenuState MenuState::of(Workspace &workspace)
     }
     state.hasLastError = workspace.console().lastError().has_value();
     state.debugOnError = workspace.debugger().debugOnError();
+    state.hasSelectedPlot = workspace.plots().selectedPage().has_value();
+    state.showsAssistant = workspace.sidebarMode() == SidebarMode::Assistant;
     return state;
 }
 
@@ -81,6 +84,8 @@ bool MenuState::isEnabled(const QString &item) const
         return hasR();
     if (item == u"explainLastError")
         return hasLastError;
+    if (item == u"improveCurrentPlot")
+        return hasSelectedPlot;
     return true;
 }
 
@@ -91,6 +96,8 @@ std::optional<QString> MenuState::title(const QString &item) const
     if (item == u"sourceOrKnit")
         return tab == Tab::script && language == CodeLanguage::rMarkdown ? QStringLiteral("Knit")
                                                                           : QStringLiteral("Source");
+    if (item == u"toggleSidebar")
+        return showsAssistant ? QStringLiteral("Show Navigator") : QStringLiteral("Show Assistant");
     return std::nullopt;
 }
 
@@ -108,7 +115,8 @@ void PrintTo(const MenuState &state, std::ostream *os)
     static const char *const tabs[] = {"no tab", "script", "data"};
     *os << statuses[int(state.status)] << (state.isExecuting ? ", executing, " : ", ") << tabs[int(state.tab)]
         << (state.language == CodeLanguage::rMarkdown ? " (R Markdown)" : "")
-        << (state.scriptHasFile ? " with a file" : "") << (state.hasLastError ? ", last error" : "");
+        << (state.scriptHasFile ? " with a file" : "") << (state.hasLastError ? ", last error" : "")
+        << (state.hasSelectedPlot ? ", selected plot" : "") << (state.showsAssistant ? ", assistant" : "");
 }
 
 } // namespace vesk

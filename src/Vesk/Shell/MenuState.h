@@ -27,6 +27,8 @@ struct MenuState {
     bool scriptHasFile = false;
     bool hasLastError = false;
     bool debugOnError = false;
+    bool hasSelectedPlot = false;
+    bool showsAssistant = false;
 
     static MenuState of(Workspace &workspace);
 

@@ -6,6 +6,7 @@
 #include "App/WorkspaceHooks.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
+#include "Views/Documents/InlineAssistBar.h"
 
 #include <memory>
 
@@ -49,6 +50,10 @@ void ScriptHooks::install(WorkspaceHooks &hooks)
         workspace.syntax().editorAppeared(owned(workspace, document));
     };
     hooks.syntaxSettingChanged = [](Workspace &workspace) { workspace.syntax().settingChanged(); };
+
+    hooks.makeInlineAssistBar = [](Workspace &workspace, EditorDocument &document, QWidget *parent) -> QWidget * {
+        return new InlineAssistBar(workspace, document, parent);
+    };
 }
 
 } // namespace vesk

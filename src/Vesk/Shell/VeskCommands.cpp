@@ -1,5 +1,8 @@
 #include "Shell/VeskCommands.h"
 
+#include "Agents/AgentHub.h"
+#include "Agents/AgentProfile.h"
+#include "App/AssistantActions.h"
 #include "App/InspectorTab.h"
 
 #include "Keys/KeyBindings.h"
@@ -20,6 +23,7 @@
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
 #include "Panes/HelpModel.h"
+#include "Panes/PlotStore.h"
 #include "Views/FindBar/FindBar.h"
 #include "Views/Navigator/NavigatorPanes.h"
 #include "Views/Shortcuts/ShortcutsWindow.h"
@@ -149,6 +153,8 @@ VeskCommands::VeskCommands(MenuTarget &target, QObject *parent) : QObject(parent
     connect(&documents, &DocumentStore::itemsChanged, this, &VeskCommands::followSelectedScript);
     connect(&workspace.console(), &ConsoleModel::cellsChanged, this, &VeskCommands::scheduleRefresh);
     connect(&workspace.debugger(), &DebuggerState::debugOnErrorChanged, this, &VeskCommands::refresh);
+    connect(&workspace, &Workspace::sidebarModeChanged, this, &VeskCommands::refresh);
+    connect(&workspace.plots(), &PlotStore::selectedPageChanged, this, &VeskCommands::refresh);
 
     QPointer<Workspace> guarded = &workspace;
     m_openRecent = std::make_unique<OpenRecentMenu>(
@@ -211,6 +217,7 @@ void VeskCommands::install(QMenuBar *bar)
     buildView(bar);
     buildCode(bar);
     buildSession(bar);
+    buildAssistant(bar);
     buildHelp(bar);
     followSelectedScript();
 }
@@ -508,6 +515,10 @@ void VeskCommands::buildNavigatorItems(QMenu *menu)
 {
     menu->addSeparator();
     Workspace &workspace = m_target.workspace();
+    // The assistant or the navigator: its title follows the mode, and the
+    // action reads the mode again when it runs.
+    add(menu, "toggleSidebar", "Show Assistant", KeyCommand::toggleSidebar,
+        [this] { AssistantActions::toggleSidebarMode(m_target.workspace()); });
     QAction *sidebar = add(
         menu, "toggleSidebarColumn", "Hide Sidebar", std::nullopt,
         [this] {
@@ -586,6 +597,18 @@ void VeskCommands::buildCode(QMenuBar *bar)
     menu->addSeparator();
     add(menu, "goToLine", "Go to Line…", KeyCommand::goToLine,
         onScript([this](EditorDocument &) { m_target.workspace().documents().setShowsGoToLine(true); }));
+    menu->addSeparator();
+    add(menu, "inlineAssist", "Write or Change Code\u2026", KeyCommand::inlineAssist, onScript([this](EditorDocument &d) {
+        Workspace &workspace = m_target.workspace();
+        if (workspace.hooks().perform)
+            workspace.hooks().perform(workspace, EditorCommand::inlineAssist, d);
+    }));
+    // The selection as it stands, spaces too; the whole script without one.
+    add(menu, "explainSelection", "Explain Selection", std::nullopt, onScript([this](EditorDocument &d) {
+        m_target.workspace().agents().explain(AssistantActions::selectionOrScript(d), d.title());
+    }));
+    add(menu, "reviewScript", "Review Script", std::nullopt,
+        onScript([this](EditorDocument &d) { m_target.workspace().agents().review(d); }));
 }
 
 // ---- Session ----
@@ -647,6 +670,46 @@ void VeskCommands::buildSession(QMenuBar *bar)
             if (guarded)
                 guarded->debugger().sendDebuggerCommand(line);
         });
+    }
+}
+
+// ---- Assistant ----
+
+void VeskCommands::buildAssistant(QMenuBar *bar)
+{
+    QMenu *menu = bar->addMenu(QStringLiteral("&Assistant"));
+    menu->menuAction()->setObjectName(QStringLiteral("assistantMenu"));
+    QPointer<Workspace> guarded = &m_target.workspace();
+    add(menu, "askAnalyst", "Ask the Analyst\u2026", KeyCommand::askAnalyst, [guarded] {
+        if (guarded)
+            guarded->askAnalyst();
+    });
+    // Both read their input again: it may have gone since the menu showed.
+    add(menu, "explainLastError", "Explain Last Error", std::nullopt, [guarded] {
+        if (!guarded)
+            return;
+        if (const std::optional<RErrorInfo> error = guarded->console().lastError())
+            guarded->agents().explain(*error, guarded->console().lastFailedCode());
+    });
+    add(menu, "improveCurrentPlot", "Improve Current Plot", std::nullopt, [guarded] {
+        if (!guarded)
+            return;
+        if (const std::optional<qint64> page = guarded->plots().selectedPage())
+            guarded->agents().improvePlot(int(*page));
+    });
+    add(menu, "writeSessionReport", "Write Session Report", std::nullopt, [guarded] {
+        if (guarded)
+            guarded->agents().writeReport();
+    });
+    menu->addSeparator();
+    // The built-in agents, whatever the hub's own list holds.
+    QMenu *newConversation = addMenu(menu, "newConversationMenu", "New Conversation");
+    for (const AgentProfile &profile : AgentProfile::builtIn()) {
+        add(newConversation, QStringLiteral("newConversation.") + profile.id, profile.name, std::nullopt,
+            [guarded, profile] {
+                if (guarded)
+                    AssistantActions::newConversation(*guarded, profile);
+            });
     }
 }
 

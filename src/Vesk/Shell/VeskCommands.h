@@ -78,6 +78,7 @@ private:
     void buildNavigatorItems(QMenu *menu);
     void buildCode(QMenuBar *bar);
     void buildSession(QMenuBar *bar);
+    void buildAssistant(QMenuBar *bar);
     void buildHelp(QMenuBar *bar);
     void updateEditItems();
     void enableEditItems();

@@ -351,8 +351,10 @@ TEST(NavigatorShell, TheColumnInTheWindowWithItsMenuItemsAndPaletteRows)
     QMenu *view = window->findChild<QAction *>("viewMenu")->menu();
     const QStringList items = titles(*view);
     const qsizetype sidebar = items.indexOf(QStringLiteral("Hide Sidebar"));
-    ASSERT_GT(sidebar, 0);
-    EXPECT_EQ(items.at(sidebar - 1), QStringLiteral("-"));
+    ASSERT_GT(sidebar, 1);
+    // The assistant's switch opens the group.
+    EXPECT_EQ(items.at(sidebar - 2), QStringLiteral("-"));
+    EXPECT_EQ(items.at(sidebar - 1), QStringLiteral("Show Assistant"));
     EXPECT_EQ(items.at(sidebar + 1), QStringLiteral("Files"));
     QTest::keyClick(window.get(), Qt::Key_2, Qt::ControlModifier);
     EXPECT_EQ(workspace.navigatorTab(), NavigatorTab::Workspace);

@@ -636,14 +636,19 @@ TEST(VeskCommands, SeparatorsCollapseAroundHiddenItems)
     code->popup(f.window().mapToGlobal(QPoint(20, 20)));
     EXPECT_FALSE(code->actionGeometry(separator).isEmpty());
     code->hide();
-    // Hidden, the item leaves its separator at the end of the menu: Qt
-    // hides it.
+    // Hidden, the items leave their separators at the end of the menu: Qt
+    // hides them.
+    const QList<QAction *> agentItems = {f.action("inlineAssist"), f.action("explainSelection"), f.action("reviewScript")};
+    for (QAction *item : agentItems)
+        item->setVisible(false);
     goToLine->setVisible(false);
     code->popup(f.window().mapToGlobal(QPoint(20, 20)));
     EXPECT_TRUE(code->actionGeometry(separator).isEmpty());
     test::saveScreen(*code, "menu-code-hidden-item");
     code->hide();
     goToLine->setVisible(true);
+    for (QAction *item : agentItems)
+        item->setVisible(true);
 }
 
 TEST(VeskCommands, Screens)

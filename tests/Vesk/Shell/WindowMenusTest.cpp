@@ -42,7 +42,7 @@ TEST(WindowMenus, AWindowsMenuBarActsOnItsWorkspaceAndItsFlows)
     QStringList titles;
     for (const QAction *menu : window->menuBar()->actions())
         titles << menu->text();
-    EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "&Code", "&Session", "&Help"}));
+    EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "&Code", "&Session", "&Assistant", "&Help"}));
     EXPECT_EQ(window->findChild<QAction *>("settings"), nullptr) << "no settings window to show";
 
     QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);

@@ -153,12 +153,13 @@ TEST(ViewerPane, ProblemTextsAndSuggestionLists)
     EXPECT_EQ(f.opened, QList<QUrl>({KnitRunner::pandocInstallationPage()}));
 
     EXPECT_EQ(titles(pane.knitFailureSuggestions()), QStringList({"Dismiss"})) << "no R Markdown script selected";
-    EXPECT_EQ(titles(pane.viewerSuggestions()), QStringList({"New R Markdown report", "Open an HTML file\u2026"}));
+    EXPECT_EQ(titles(pane.viewerSuggestions()), QStringList({"New R Markdown report", "Write a session report with the Reporter",
+                                                             "Open an HTML file\u2026"}));
     f.workspace->documents().newScript(QString(), CodeLanguage::r, std::nullopt);
     EXPECT_EQ(titles(pane.knitFailureSuggestions()), QStringList({"Dismiss"})) << "an R script is not a report";
     const std::shared_ptr<EditorDocument> report =
         f.workspace->documents().newScript(QString(), CodeLanguage::rMarkdown, QStringLiteral("other.Rmd"));
-    EXPECT_EQ(titles(pane.knitFailureSuggestions()), QStringList({"Knit again", "Dismiss"}));
+    EXPECT_EQ(titles(pane.knitFailureSuggestions()), QStringList({"Knit again", "Ask the Analyst to fix it", "Dismiss"}));
     EXPECT_EQ(titles(pane.viewerSuggestions()).first(), QStringLiteral("Knit \u201cother.Rmd\u201d"));
 
     // Problem texts.

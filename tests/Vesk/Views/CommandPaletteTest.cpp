@@ -92,9 +92,9 @@ TEST(PaletteCommands, TableInOrderWithShortcutTextsFromTheKeyBindings)
     const QList<PaletteItem> items = PaletteCommands::items(*f.workspace);
     EXPECT_EQ(titles(items), (QStringList{"New Script", "Open File\u2026", "Open Folder\u2026", "Find in Files\u2026", "Restart R", "Interrupt R",
                                           "Clear Console", "Set Working Directory\u2026", "Clear Workspace\u2026",
-                                          "Install Packages\u2026", "Show Plots", "Show Help", "Show Viewer",
-                                          "Show Files", "Show Workspace", "Show Packages", "Show History",
-                                          "Show Debugger", "Show Find"}));
+                                          "Install Packages\u2026", "Write Session Report", "Show Plots", "Show Help",
+                                          "Show Viewer", "Show Files", "Show Workspace", "Show Packages",
+                                          "Show History", "Show Debugger", "Show Find", "Show Assistant"}));
     for (const PaletteItem &item : items)
         EXPECT_EQ(item.section, PaletteItem::Section::commands);
     EXPECT_EQ(items[0].shortcut, KeyBindings::text(KeyCommand::newScript));
@@ -102,18 +102,21 @@ TEST(PaletteCommands, TableInOrderWithShortcutTextsFromTheKeyBindings)
     EXPECT_EQ(items[3].shortcut, KeyBindings::text(KeyCommand::findInFiles));
     EXPECT_EQ(items[6].shortcut, KeyBindings::text(KeyCommand::clearConsole));
     EXPECT_EQ(items[7].shortcut, std::nullopt);
-    EXPECT_EQ(items[11].symbol, QStringLiteral("book.closed"));
+    EXPECT_EQ(items[10].subtitle, QStringLiteral("Reporter"));
+    EXPECT_EQ(items[12].symbol, QStringLiteral("book.closed"));
+    EXPECT_EQ(items.last().shortcut, KeyBindings::text(KeyCommand::toggleSidebar));
+    EXPECT_EQ(items.last().shortcut, QStringLiteral("Ctrl+0"));
     // Every table is new rows.
     EXPECT_NE(PaletteCommands::items(*f.workspace)[0].id, items[0].id);
 
     // A tab rule row picks its tab and brings the inspector forward.
     f.workspace->viewState().setShowInspector(false);
-    items[12].action();
+    items[13].action();
     EXPECT_EQ(f.workspace->viewState().inspectorTab(), InspectorTab::Viewer);
     EXPECT_TRUE(f.workspace->viewState().showInspector());
 
     // An action outliving its workspace does nothing.
-    const std::function<void()> late = items[11].action;
+    const std::function<void()> late = items[12].action;
     f.host.reset();
     f.workspace.reset();
     late();
@@ -136,8 +139,9 @@ TEST(CommandPalette, OpensFocusedAndEmptyWithTheFirstRowHighlighted)
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("show"));
     EXPECT_EQ(palette->query(), QStringLiteral("show"));
     // Six commands at most once there is a query.
-    EXPECT_EQ(titles(palette->results()), (QStringList{"Show Plots", "Show Help", "Show Viewer", "Show Files", "Show Workspace",
-                                          "Show Packages"}));
+    EXPECT_EQ(titles(palette->results()),
+              (QStringList{"Show Plots", "Show Help", "Show Viewer", "Show Files", "Show Workspace", "Show Packages",
+                           "Ask the Analyst: \u201cshow\u201d", "Ask the Tutor: \u201cshow\u201d"}));
 
     // Closing and opening again starts over.
     f.workspace->viewState().setShowPalette(false);
@@ -236,7 +240,7 @@ TEST(CommandPalette, AClickRunsTheClickedRowNotTheHighlightedOne)
     CommandPalette *palette = f.open();
     ASSERT_NE(palette, nullptr);
     QTest::keyClicks(palette->field(), QStringLiteral("show"));
-    ASSERT_EQ(palette->rows().size(), 6);
+    ASSERT_EQ(palette->rows().size(), 8);
     PaletteRow *viewer = palette->rows()[2];
     ASSERT_EQ(viewer->item().title, QStringLiteral("Show Viewer"));
     QTest::mouseClick(viewer, Qt::LeftButton, {}, viewer->rect().center());
@@ -278,17 +282,17 @@ TEST(CommandPalette, ListsNoFilesForTheHomeFolderAndTheProjectsFilesOtherwise)
         EXPECT_EQ(palette->projectFiles(), c.files);
         QTest::keyClicks(palette->field(), QStringLiteral("notes"));
         const QList<PaletteItem> results = palette->results();
-        if (c.files.isEmpty()) {
-            EXPECT_TRUE(results.isEmpty());
-            EXPECT_FALSE(palette->list()->isVisibleTo(palette));
-        } else {
-            ASSERT_EQ(results.size(), 1);
+        // The two ask rows end every list with a query.
+        ASSERT_EQ(results.size(), c.files.size() + 2);
+        EXPECT_EQ(results.last().section, PaletteItem::Section::ask);
+        if (!c.files.isEmpty()) {
             EXPECT_EQ(results[0].section, PaletteItem::Section::files);
             EXPECT_EQ(results[0].title, QStringLiteral("notes.R"));
             EXPECT_EQ(results[0].subtitle, QStringLiteral("~/projects/demo/R"));
             EXPECT_EQ(results[0].symbol, QStringLiteral("doc"));
-            EXPECT_EQ(palette->headers().last()->text(), QStringLiteral("Files"));
+            EXPECT_EQ(palette->headers()[0]->text(), QStringLiteral("Files"));
         }
+        EXPECT_EQ(palette->headers().last()->text(), QStringLiteral("Ask"));
         f.workspace->viewState().setShowPalette(false);
     }
 }
@@ -325,9 +329,10 @@ TEST(PaletteCommands, ScriptRowsFollowTheSelectedScript)
         SCOPED_TRACE(c.name);
         f.workspace->documents().newScript(QString(), CodeLanguage::r, QString::fromLatin1(c.name));
         const QStringList rows = titlesNow();
-        ASSERT_GE(rows.size(), 8);
-        EXPECT_EQ(rows.mid(4, 3), (QStringList{QString::fromUtf8(c.title), "Run All", "Write or Change Code\u2026"}));
-        EXPECT_EQ(rows[7], QStringLiteral("Restart R"));
+        ASSERT_GE(rows.size(), 9);
+        EXPECT_EQ(rows.mid(4, 4),
+                  (QStringList{QString::fromUtf8(c.title), "Run All", "Write or Change Code\u2026", "Review Script"}));
+        EXPECT_EQ(rows[8], QStringLiteral("Restart R"));
     }
 
     // While a proposal waits on the script, Run All runs nothing and the

@@ -157,7 +157,7 @@ TEST(HoverCard, ShowsWhatTheInfoHoldsAndTheButtonsOfItsKind)
     EXPECT_NE(card.signatureView(), nullptr);
     EXPECT_EQ(card.previewView(), nullptr);
     EXPECT_EQ(card.width(), HoverCard::cardWidth);
-    EXPECT_EQ(titles(card.buttons()), QStringList{QStringLiteral("Open Help")});
+    EXPECT_EQ(titles(card.buttons()), (QStringList{QStringLiteral("Open Help"), QStringLiteral("Explain")}));
 
     HoverInfo column = info(HoverInfo::Kind::column, QStringLiteral("x"));
     column.profile = json(R"({"n": 3})");
@@ -174,9 +174,9 @@ TEST(HoverCard, ShowsWhatTheInfoHoldsAndTheButtonsOfItsKind)
         const char *symbol;
     };
     const Case cases[] = {
-        {HoverInfo::Kind::object, {"View", "Print"}, "cube"},
-        {HoverInfo::Kind::function, {"Open Help"}, "function"},
-        {HoverInfo::Kind::topic, {"Open Help"}, "book.closed"},
+        {HoverInfo::Kind::object, {"View", "Print", "Ask Analyst"}, "cube"},
+        {HoverInfo::Kind::function, {"Open Help", "Explain"}, "function"},
+        {HoverInfo::Kind::topic, {"Open Help", "Explain"}, "book.closed"},
         {HoverInfo::Kind::package, {"Documentation"}, "shippingbox"},
         {HoverInfo::Kind::column, {}, "tablecells"},
     };
@@ -196,7 +196,7 @@ TEST(HoverCard, EveryButtonDismissesBeforeItActs)
     topic.subtitle = QStringLiteral("{base}");
     int dismissed = 0;
     HoverCard card(workspace, topic, std::nullopt, [&] { ++dismissed; });
-    ASSERT_EQ(card.buttons().size(), 1);
+    ASSERT_EQ(card.buttons().size(), 2);
     card.buttons().first()->click();
     EXPECT_EQ(dismissed, 1);
     EXPECT_EQ(workspace.viewState().inspectorTab(), InspectorTab::Help);

@@ -1,5 +1,6 @@
 #include "Views/Console/ErrorCard.h"
 
+#include "Agents/AgentHub.h"
 #include "App/Workspace.h"
 #include "Panes/DocumentStore.h"
 #include "Support/ANSIAttributed.h"
@@ -89,9 +90,24 @@ ErrorCard::ErrorCard(Workspace &workspace, const RErrorInfo &info, const std::op
         connect(m_traceToggle, &QToolButton::toggled, this, &ErrorCard::setShowTrace);
     }
 
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    const auto button = [this, &pal](const QString &symbol, const QString &title) {
+        auto *made = new QPushButton(Symbols::icon(symbol, SystemColors::label(pal), 14), title, this);
+        made->setFont(SystemFonts::system(11.5));
+        made->setIconSize(QSize(13, 13));
+        made->setAutoDefault(false);
+        return made;
+    };
+    // The Tutor explains, the Analyst fixes; both get the card's error and
+    // the cell's code.
+    m_explain = button(QStringLiteral("questionmark.bubble"), QStringLiteral("Explain"));
+    connect(m_explain, &QPushButton::clicked, this, [this] { m_workspace.agents().explain(m_info, m_code); });
+    actions->addWidget(m_explain);
+    m_fix = button(QStringLiteral("wrench.and.screwdriver"), QStringLiteral("Fix"));
+    connect(m_fix, &QPushButton::clicked, this, [this] { m_workspace.agents().fix(m_info, m_code); });
+    actions->addWidget(m_fix);
     if (offersDebug(info, code)) {
-        auto *actions = new QHBoxLayout;
-        actions->setSpacing(8);
         m_debug = new QPushButton(Symbols::icon(QStringLiteral("ladybug"), SystemColors::label(pal), 14),
                                   QStringLiteral("Debug"), this);
         m_debug->setToolTip(QStringLiteral("Run again and pause where the error happens"));
@@ -102,9 +118,9 @@ ErrorCard::ErrorCard(Workspace &workspace, const RErrorInfo &info, const std::op
                 m_workspace.debugger().rerunWithDebugger(*m_code);
         });
         actions->addWidget(m_debug);
-        actions->addStretch(1);
-        column->addLayout(actions);
     }
+    actions->addStretch(1);
+    column->addLayout(actions);
     setShowTrace(false);
 }
 

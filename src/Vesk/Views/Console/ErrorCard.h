@@ -45,6 +45,8 @@ public:
     QToolButton *traceToggle() const { return m_traceToggle; }
     QList<TracebackFrameButton *> frameButtons() const { return m_frames; }
     QPushButton *debugButton() const { return m_debug; }
+    QPushButton *explainButton() const { return m_explain; }
+    QPushButton *fixButton() const { return m_fix; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -65,6 +67,8 @@ private:
     QWidget *m_traceRows = nullptr;
     QList<TracebackFrameButton *> m_frames;
     QPushButton *m_debug = nullptr;
+    QPushButton *m_explain = nullptr;
+    QPushButton *m_fix = nullptr;
 };
 
 } // namespace vesk

@@ -1,5 +1,6 @@
 #include "Views/DataScreen/DataScreen.h"
 
+#include "Agents/AgentHub.h"
 #include "App/Workspace.h"
 #include "App/WorkspaceHooks.h"
 #include "Data/DataGridContainerView.h"
@@ -60,6 +61,15 @@ DataScreen::DataScreen(Workspace &workspace, std::shared_ptr<DataDocument> docum
     m_describeSlot = new QHBoxLayout();
     m_describeSlot->setContentsMargins(0, 0, 0, 0);
     toolbar->addLayout(m_describeSlot);
+    m_describe = new QToolButton(this);
+    m_describe->setObjectName(QStringLiteral("describe"));
+    m_describe->setText(QStringLiteral("Describe"));
+    m_describe->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_describe->setAutoRaise(true);
+    m_describe->setIconSize(QSize(13, 13));
+    m_describe->setToolTip(QStringLiteral("Ask the Analyst to profile this data"));
+    connect(m_describe, &QToolButton::clicked, this, [this] { m_workspace.agents().describe(m_document->expr()); });
+    m_describeSlot->addWidget(m_describe);
     m_reload = new QToolButton(this);
     m_reload->setObjectName(QStringLiteral("reload"));
     m_reload->setAutoRaise(true);
@@ -219,6 +229,8 @@ void DataScreen::changeEvent(QEvent *event)
 void DataScreen::paintInk()
 {
     m_reload->setIcon(Symbols::icon(QStringLiteral("arrow.clockwise"), SystemColors::label(palette()), 15));
+    if (m_describe)
+        m_describe->setIcon(Symbols::icon(QStringLiteral("chart.bar.xaxis"), SystemColors::label(palette()), 13));
     WidgetInk::setTextColor(m_title, SystemColors::label(palette()));
     WidgetInk::setTextColor(m_summary, SystemColors::secondaryLabel(palette()));
 }

@@ -45,6 +45,8 @@ public:
     QToolButton *reloadButton() const { return m_reload; }
     // Where the agents' Describe button goes, between the filter and Reload.
     QHBoxLayout *describeSlot() const { return m_describeSlot; }
+    // Asks the Analyst to profile this data.
+    QToolButton *describeButton() const { return m_describe; }
     // The inspector while it shows, else null.
     ColumnInspectorView *inspector() const;
     // The problem state while the model holds an error, else null.
@@ -79,6 +81,7 @@ private:
     QLineEdit *m_filter = nullptr;
     QHBoxLayout *m_describeSlot = nullptr;
     QToolButton *m_reload = nullptr;
+    QToolButton *m_describe = nullptr;
     QWidget *m_body = nullptr;
     QHBoxLayout *m_bodyRow = nullptr;
     QPointer<DataGridController> m_grid;

@@ -3,6 +3,7 @@
 #include "App/EditorPreferences.h"
 #include "Keys/KeyBindings.h"
 #include "Preferences/Preferences.h"
+#include "Agents/AgentThread.h"
 #include "App/Workspace.h"
 #include "App/ProposalReview.h"
 #include "Editor/CodeEditorController.h"
@@ -10,6 +11,7 @@
 #include "Editor/EditorSession.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
+#include "Views/Documents/InlineAssistProgress.h"
 #include "Views/Documents/ProposalBar.h"
 #include "Views/FindBar/FindBar.h"
 
@@ -120,8 +122,10 @@ ScriptEditor::ScriptEditor(Workspace &workspace, std::shared_ptr<EditorDocument>
     connect(m_accept, &QShortcut::activated, &m_workspace.proposals(), &ProposalReview::acceptProposal);
     connect(&m_workspace.proposals(), &ProposalReview::proposalChanged, this, &ScriptEditor::refreshProposal);
     connect(&m_workspace.proposals(), &ProposalReview::showInlineAssistChanged, this, &ScriptEditor::refreshInlineAssist);
+    connect(&m_workspace, &Workspace::inlineAssistThreadChanged, this, &ScriptEditor::followInlineAssistThread);
     refreshProposal();
     refreshInlineAssist();
+    followInlineAssistThread();
     setFocusProxy(m_editor);
 }
 
@@ -180,6 +184,7 @@ void ScriptEditor::refreshProposal()
     }
     m_discard->setEnabled(mine);
     m_accept->setEnabled(mine);
+    refreshProgress();
     if (!mine)
         return;
     m_proposalBar = new ProposalBar(m_workspace, *proposal, this);
@@ -187,6 +192,45 @@ void ScriptEditor::refreshProposal()
     placeBars();
     const QPoint to = m_proposalBar->pos();
     slideIn(m_proposalBar, to, QPoint(to.x(), height()));
+}
+
+InlineAssistProgress *ScriptEditor::inlineAssistProgress() const
+{
+    return m_progress;
+}
+
+void ScriptEditor::followInlineAssistThread()
+{
+    disconnect(m_threadState);
+    if (AgentThread *thread = m_workspace.inlineAssistThread())
+        m_threadState = connect(thread, &AgentThread::stateChanged, this, &ScriptEditor::refreshProgress);
+    refreshProgress();
+}
+
+void ScriptEditor::refreshProgress()
+{
+    const std::optional<ScriptProposal> &proposal = m_workspace.proposals().proposal();
+    const bool proposed = proposal && proposal->documentID == m_document->id();
+    AgentThread *thread = m_workspace.inlineAssistThread();
+    const bool show = !proposed && thread && thread->isBusy();
+    if (m_progress && (!show || m_progress->thread() != thread)) {
+        // The capsule may be the one whose Stop ended it.
+        m_progress->hide();
+        m_progress->deleteLater();
+        m_progress = nullptr;
+    }
+    if (!show || m_progress)
+        return;
+    QPointer<Workspace> ws(&m_workspace);
+    QPointer<AgentThread> guarded(thread);
+    m_progress = new InlineAssistProgress(*thread, [ws, guarded] {
+        if (guarded)
+            guarded->stop();
+        if (ws)
+            ws->endInlineAssist();
+    }, this);
+    m_progress->show();
+    placeBars();
 }
 
 void ScriptEditor::refreshInlineAssist()
@@ -225,6 +269,12 @@ void ScriptEditor::placeBars()
         m_inlineBar->setGeometry((width() - size.width()) / 2, findHeight + topPadding, size.width(),
                                  size.height());
         m_inlineBar->raise();
+    }
+    if (m_progress) {
+        const QSize size = m_progress->sizeHint().boundedTo(QSize(room, height()));
+        m_progress->setGeometry((width() - size.width()) / 2, height() - bottomPadding - size.height(), size.width(),
+                                size.height());
+        m_progress->raise();
     }
     if (m_proposalBar) {
         const QSize size = m_proposalBar->sizeHint().boundedTo(QSize(room, height()));

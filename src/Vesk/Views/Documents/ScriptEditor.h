@@ -13,6 +13,7 @@ namespace vesk {
 class CodeEditorView;
 class EditorDocument;
 class FindBar;
+class InlineAssistProgress;
 class ProposalBar;
 class Workspace;
 
@@ -31,6 +32,9 @@ public:
     CodeEditorView *editor() const { return m_editor; }
     ProposalBar *proposalBar() const;
     QWidget *inlineAssistBar() const { return m_inlineBar; }
+    // At the foot while the inline assist's conversation works and no
+    // proposal of this script waits.
+    InlineAssistProgress *inlineAssistProgress() const;
     // Over the editor, shown by the find keys and menu items.
     FindBar *findBar() const { return m_findBar; }
 
@@ -49,6 +53,8 @@ private:
     void refreshDiagnostics();
     void refreshProposal();
     void refreshInlineAssist();
+    void followInlineAssistThread();
+    void refreshProgress();
     void placeBars();
 
     Workspace &m_workspace;
@@ -57,6 +63,8 @@ private:
     FindBar *m_findBar = nullptr;
     QPointer<ProposalBar> m_proposalBar;
     QPointer<QWidget> m_inlineBar;
+    QPointer<InlineAssistProgress> m_progress;
+    QMetaObject::Connection m_threadState;
     QShortcut *m_discard = nullptr;
     QShortcut *m_accept = nullptr;
     bool m_appeared = false;

@@ -1,5 +1,8 @@
 #include "Views/Hover/HoverCard.h"
 
+#include "Agents/AgentHub.h"
+#include "Agents/AgentProfile.h"
+#include "App/AssistantActions.h"
 #include "App/Workspace.h"
 #include "Panes/DocumentStore.h"
 #include "R/RLiteral.h"
@@ -54,15 +57,14 @@ QString HoverCard::symbolName(HoverInfo::Kind kind)
 
 QStringList HoverCard::buttonTitles(const HoverInfo &info)
 {
-    // "Ask Analyst" and "Explain" join these with the agents.
     switch (info.kind) {
-    case HoverInfo::Kind::object: return {QStringLiteral("View"), QStringLiteral("Print")};
+    case HoverInfo::Kind::object: return {QStringLiteral("View"), QStringLiteral("Print"), QStringLiteral("Ask Analyst")};
     case HoverInfo::Kind::column:
         if (info.summaryCode() && info.plotCode())
             return {QStringLiteral("Summary"), QStringLiteral("Plot")};
         return {};
     case HoverInfo::Kind::function:
-    case HoverInfo::Kind::topic: return {QStringLiteral("Open Help")};
+    case HoverInfo::Kind::topic: return {QStringLiteral("Open Help"), QStringLiteral("Explain")};
     case HoverInfo::Kind::package: return {QStringLiteral("Documentation")};
     }
     return {};
@@ -189,6 +191,11 @@ void HoverCard::act(const QString &title)
         workspace->showHelp(info.title, info.helpPackage());
     } else if (title == QLatin1String("Documentation")) {
         workspace->showPackageDocumentation(info.title);
+    } else if (title == QLatin1String("Ask Analyst")) {
+        workspace->agents().describe(info.title);
+    } else if (title == QLatin1String("Explain")) {
+        AssistantActions::ask(*workspace, AgentProfile::tutor(),
+                              QStringLiteral("Explain the R function `") + info.title + QStringLiteral("` with a small example."));
     }
 }
 

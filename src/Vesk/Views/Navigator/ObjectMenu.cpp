@@ -1,5 +1,10 @@
 #include "Views/Navigator/ObjectMenu.h"
 
+#include "Agents/AgentAttachment.h"
+#include "Agents/AgentHub.h"
+#include "Agents/AgentProfile.h"
+#include "Agents/AgentThread.h"
+#include "App/AssistantActions.h"
 #include "App/Workspace.h"
 #include "Panes/DocumentStore.h"
 #include "R/RLiteral.h"
@@ -55,9 +60,21 @@ ObjectMenu::ObjectMenu(Workspace &workspace, const REnvObject &object, QWidget *
         addAction(QStringLiteral("Summary"), this, line(QStringLiteral("summary(") + literal + u')'));
     if (object.kind == Kind::Function)
         addAction(QStringLiteral("Debug Next Call"), this, line(QStringLiteral("debugonce(") + literal + u')'));
-    // The agents' items go between these two dividers; without them Qt
-    // shows one.
     addSeparator();
+    addAction(QStringLiteral("Describe with Analyst"), this, [guarded, name] {
+        if (guarded)
+            guarded->agents().describe(name);
+    });
+    // Only attaches the object: the user writes the question.
+    addAction(QStringLiteral("Ask About This\u2026"), this, [guarded, name] {
+        if (!guarded)
+            return;
+        AgentThread *thread = AssistantActions::conversationFor(*guarded, AgentProfile::analyst());
+        guarded->agents().reveal(thread);
+        QList<AgentAttachment> attachments = thread->attachments();
+        attachments.append(AgentAttachment{QUuid::createUuid(), AgentAttachment::Object{name}});
+        thread->setAttachments(attachments);
+    });
     addSeparator();
     addAction(QStringLiteral("Copy Name"), this, [name] {
         QClipboard *clipboard = QApplication::clipboard();

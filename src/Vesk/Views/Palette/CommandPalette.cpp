@@ -1,5 +1,8 @@
 #include "Views/Palette/CommandPalette.h"
 
+#include "Agents/AgentProfile.h"
+#include "App/AssistantActions.h"
+
 #include "Documents/PathText.h"
 #include "Panes/DocumentStore.h"
 #include "R/RLiteral.h"
@@ -265,7 +268,31 @@ QList<PaletteItem> CommandPalette::results() const
         };
         items.append(item);
     }
-    // The two ask rows come with the agents' conversations.
+    if (rows.ask) {
+        const struct {
+            QString title;
+            QString subtitle;
+            QString symbol;
+            const AgentProfile &profile;
+        } asks[] = {
+            {PaletteRanking::askAnalystTitle(rows.query), QString::fromUtf16(PaletteRanking::askAnalystSubtitle),
+             QStringLiteral("chart.bar.xaxis"), AgentProfile::analyst()},
+            {PaletteRanking::askTutorTitle(rows.query), QString::fromUtf16(PaletteRanking::askTutorSubtitle),
+             QStringLiteral("graduationcap"), AgentProfile::tutor()},
+        };
+        for (const auto &ask : asks) {
+            PaletteItem item;
+            item.section = PaletteItem::Section::ask;
+            item.title = ask.title;
+            item.subtitle = ask.subtitle;
+            item.symbol = ask.symbol;
+            item.action = [workspace, profile = ask.profile, text = rows.query] {
+                if (workspace)
+                    AssistantActions::ask(*workspace, profile, text);
+            };
+            items.append(item);
+        }
+    }
     return items;
 }
 

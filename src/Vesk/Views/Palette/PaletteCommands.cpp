@@ -1,5 +1,7 @@
 #include "Views/Palette/PaletteCommands.h"
 
+#include "Agents/AgentHub.h"
+#include "App/AssistantActions.h"
 #include "App/InspectorTab.h"
 #include "Panes/PlotStore.h"
 #include "Keys/KeyBindings.h"
@@ -51,6 +53,13 @@ PaletteItem command(Workspace &workspace, const QString &title, const QString &s
     return item;
 }
 
+// The subtitle names the agent the row addresses, or the error it explains.
+PaletteItem subtitled(PaletteItem item, const QString &subtitle)
+{
+    item.subtitle = subtitle;
+    return item;
+}
+
 Row single(When when, QString title, QString symbol, std::optional<KeyCommand> key, Operation operation)
 {
     return {when, [=](Workspace &workspace, const Context &) {
@@ -85,6 +94,9 @@ const QList<Row> &table()
                  command(workspace, QStringLiteral("Write or Change Code\u2026"), QStringLiteral("text.insert"),
                          KeyCommand::inlineAssist,
                          [script](Workspace &w) { w.perform(EditorCommand::inlineAssist, script); }),
+                 subtitled(command(workspace, QStringLiteral("Review Script"), QStringLiteral("checklist"),
+                                   std::nullopt, [script](Workspace &w) { w.agents().review(*script); }),
+                           QStringLiteral("Reviewer")),
              };
          }},
         single(When::always, QStringLiteral("Restart R"), QStringLiteral("arrow.counterclockwise"),
@@ -103,6 +115,31 @@ const QList<Row> &table()
                    w.showNavigatorTab(NavigatorTab::Packages);
                    w.packages().setInstallPackagesRequested(true);
                }),
+        // The error captured with the row; its code is read when it runs.
+        {When::lastError,
+         [](Workspace &workspace, const Context &context) {
+             const RErrorInfo error = *context.lastError;
+             return QList<PaletteItem>{subtitled(
+                 command(workspace, QStringLiteral("Explain Last Error"), QStringLiteral("questionmark.bubble"),
+                         std::nullopt,
+                         [error](Workspace &w) { w.agents().explain(error, w.console().lastFailedCode()); }),
+                 error.message)};
+         }},
+        {When::selectedPlot,
+         [](Workspace &workspace, const Context &context) {
+             const int page = *context.selectedPlot;
+             return QList<PaletteItem>{subtitled(
+                 command(workspace, QStringLiteral("Improve Current Plot"), QStringLiteral("paintbrush.pointed"),
+                         std::nullopt, [page](Workspace &w) { w.agents().improvePlot(page); }),
+                 QStringLiteral("Plot Designer"))};
+         }},
+        {When::always,
+         [](Workspace &workspace, const Context &) {
+             return QList<PaletteItem>{subtitled(
+                 command(workspace, QStringLiteral("Write Session Report"), QStringLiteral("doc.richtext"),
+                         std::nullopt, [](Workspace &w) { w.agents().writeReport(); }),
+                 QStringLiteral("Reporter"))};
+         }},
         // One row for each inspector tab, in the tabs' order.
         {When::always,
          [](Workspace &workspace, const Context &) {
@@ -127,6 +164,8 @@ const QList<Row> &table()
              }
              return rows;
          }},
+        single(When::always, QStringLiteral("Show Assistant"), QStringLiteral("bubble.left.and.text.bubble.right"),
+               KeyCommand::toggleSidebar, [](Workspace &w) { AssistantActions::showAssistant(w); }),
     };
     return rows;
 }

@@ -1,5 +1,8 @@
 #include "Views/Plots/PlotsPane.h"
 
+#include "Agents/AgentHub.h"
+#include "Agents/AgentProfile.h"
+#include "App/AssistantActions.h"
 #include "App/Workspace.h"
 #include "Preferences/Preferences.h"
 #include "Support/Symbols.h"
@@ -29,6 +32,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QToolButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -129,6 +133,19 @@ PlotsPane::PlotsPane(Workspace &workspace, QWidget *parent) : QWidget(parent), m
     actions->add(m_remove);
     row->addWidget(actions);
     row->addStretch(1);
+    m_improve = new QToolButton(controls);
+    m_improve->setObjectName(QStringLiteral("improvePlot"));
+    m_improve->setText(QStringLiteral("Improve"));
+    m_improve->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_improve->setIconSize(QSize(13, 13));
+    m_improve->setFont(SystemFonts::system(12));
+    m_improve->setToolTip(QStringLiteral("Ask the Plot Designer to improve this plot"));
+    m_improve->setFocusPolicy(Qt::NoFocus);
+    connect(m_improve, &QToolButton::clicked, this, [this] {
+        if (const std::optional<qint64> page = m_workspace.plots().selectedPage())
+            m_workspace.agents().improvePlot(int(*page));
+    });
+    row->addWidget(m_improve);
     column->addWidget(controls);
 
     m_strip = new QScrollArea(m_content);
@@ -155,6 +172,7 @@ PlotsPane::PlotsPane(Workspace &workspace, QWidget *parent) : QWidget(parent), m
     connect(&plots, &PlotStore::selectedPageChanged, this, &PlotsPane::refresh);
     connect(&plots, &PlotStore::selectedPageChanged, this, &PlotsPane::selectionChanged);
     connect(&workspace.session(), &RSession::statusChanged, this, &PlotsPane::refreshSuggestions);
+    connect(&workspace, &Workspace::environmentChanged, this, &PlotsPane::refreshSuggestions);
     paintIcons();
     refreshSuggestions();
     refresh();
@@ -181,6 +199,7 @@ void PlotsPane::paintIcons()
     m_remove->setIcon(Symbols::icon(QStringLiteral("trash"), ink, 13));
     m_export->setIcon(Symbols::icon(QStringLiteral("square.and.arrow.up"), ink, 13));
     m_open->setIcon(Symbols::icon(QStringLiteral("arrow.up.left.and.arrow.down.right"), ink, 13));
+    m_improve->setIcon(Symbols::icon(QStringLiteral("paintbrush.pointed"), ink, 13));
     WidgetInk::setTextColor(m_counter, ink);
 }
 
@@ -217,6 +236,20 @@ bool PlotsPane::needsRedraw(const PlotStore::Page *page, QSizeF plotSize)
 QList<PaneEmptyState::Suggestion> PlotsPane::suggestions() const
 {
     QList<PaneEmptyState::Suggestion> list;
+    QPointer<Workspace> guarded = &m_workspace;
+    // The first data frame only, whether or not R runs.
+    for (const REnvObject &object : m_workspace.environment()) {
+        if (object.kind != REnvObject::Kind::Data)
+            continue;
+        const QString message = QStringLiteral("Pick the most useful chart for the data frame `") + object.name
+            + QStringLiteral("` and draw it.");
+        list.append({QStringLiteral("Chart \u201c") + object.name + QStringLiteral("\u201d with the Plot Designer"),
+                     QStringLiteral("paintbrush.pointed"), false, [guarded, message] {
+                         if (guarded)
+                             AssistantActions::ask(*guarded, AgentProfile::plotDesigner(), message);
+                     }});
+        break;
+    }
     if (!rRuns(m_workspace.session().status().kind()))
         return list;
     const std::pair<const char *, const char *> codes[] = {
@@ -224,7 +257,6 @@ QList<PaneEmptyState::Suggestion> PlotsPane::suggestions() const
         {"hist(rnorm(1000))", "hist(rnorm(1000))"},
         {"boxplot(len ~ supp, ToothGrowth)", "boxplot(len ~ supp, data = ToothGrowth)"},
     };
-    QPointer<Workspace> guarded = &m_workspace;
     for (const auto &[title, code] : codes) {
         const QString text = QString::fromUtf8(code);
         list.append({QString::fromUtf8(title), QStringLiteral("play.fill"), true, [guarded, text] {
@@ -294,6 +326,15 @@ void PlotsPane::fillPlotMenu(QMenu *menu, qint64 page)
                 self->exportPlot(page, text);
         });
     }
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Improve with Plot Designer"), this, [self, page] {
+        if (self)
+            self->m_workspace.agents().improvePlot(int(page));
+    });
+    menu->addAction(QStringLiteral("Explain This Plot"), this, [self, page] {
+        if (self)
+            self->m_workspace.agents().explainPlot(int(page));
+    });
     menu->addSeparator();
     menu->addAction(QStringLiteral("Remove Plot"), this, [self, page] {
         if (self)

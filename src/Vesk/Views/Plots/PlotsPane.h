@@ -75,6 +75,8 @@ public:
     QToolButton *removeButton() const { return m_remove; }
     QToolButton *exportButton() const { return m_export; }
     QToolButton *openButton() const { return m_open; }
+    // Asks the Plot Designer to improve the selected page.
+    QToolButton *improveButton() const { return m_improve; }
     QLabel *counter() const { return m_counter; }
     QScrollArea *strip() const { return m_strip; }
     QList<PlotStripThumbnail *> thumbnails() const { return m_thumbnails; }
@@ -106,6 +108,7 @@ private:
     QToolButton *m_remove = nullptr;
     QToolButton *m_export = nullptr;
     QToolButton *m_open = nullptr;
+    QToolButton *m_improve = nullptr;
     ExportPanelRunner m_exportPanel;
     QLabel *m_counter = nullptr;
     QScrollArea *m_strip = nullptr;

@@ -1,5 +1,8 @@
 #include "Views/Viewer/ViewerPane.h"
 
+#include "Agents/AgentHub.h"
+#include "Agents/AgentProfile.h"
+#include "App/AssistantActions.h"
 #include "App/KnitRunner.h"
 #include "App/Workspace.h"
 #include "Panes/DocumentStore.h"
@@ -131,6 +134,11 @@ QList<PaneEmptyState::Suggestion> ViewerPane::viewerSuggestions()
                     if (script)
                         script->setSuggestedName(QStringLiteral("report.Rmd"));
                 }});
+    out.append({QStringLiteral("Write a session report with the Reporter"), QStringLiteral("text.document"), false,
+                [workspace] {
+                    if (workspace)
+                        workspace->agents().writeReport();
+                }});
     if (const std::optional<QString> example = widgetExample(m_workspace.packages().packages())) {
         out.append({*example, QStringLiteral("play.fill"), true, [workspace, code = *example] {
                         if (workspace)
@@ -175,6 +183,21 @@ QList<PaneEmptyState::Suggestion> ViewerPane::knitFailureSuggestions()
         out.append({QStringLiteral("Knit again"), QStringLiteral("arrow.clockwise"), false, [workspace, report] {
                         if (workspace)
                             workspace->knitting().knit(report);
+                    }});
+        // Only while the problem is still this knit's failure.
+        out.append({QStringLiteral("Ask the Analyst to fix it"), QStringLiteral("stethoscope"), false,
+                    [workspace, report] {
+                        if (!workspace)
+                            return;
+                        const std::optional<ViewerProblem> &problem = workspace->viewState().viewerProblem();
+                        const auto *failed = problem ? std::get_if<ViewerProblem::KnitFailed>(&problem->value) : nullptr;
+                        if (!failed)
+                            return;
+                        AssistantActions::ask(*workspace, AgentProfile::analyst(),
+                                              QStringLiteral("Knitting ") + report->title()
+                                                  + QStringLiteral(" failed with this error. Find the cause in the "
+                                                                   "document and fix it.\n\n")
+                                                  + failed->message);
                     }});
     }
     out.append({QStringLiteral("Dismiss"), QStringLiteral("xmark"), false, [workspace] {

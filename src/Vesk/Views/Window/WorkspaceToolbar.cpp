@@ -7,6 +7,7 @@
 #include "Views/Window/ActivityCapsule.h"
 #include "Views/Window/RunControls.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QAbstractButton>
 #include <QToolButton>
@@ -66,6 +67,16 @@ void WorkspaceToolbar::changeEvent(QEvent *event)
     QToolBar::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && m_palette)
         paintIcons();
+}
+
+void WorkspaceToolbar::addLeading(QWidget *widget)
+{
+    QAction *first = actions().value(0);
+    insertWidget(first, widget);
+    auto *gap = new QWidget(this);
+    gap->setFixedWidth(8);
+    insertWidget(first, gap);
+    keepFocusOff(widget);
 }
 
 void WorkspaceToolbar::addTrailing(QWidget *widget)

@@ -23,6 +23,8 @@ public:
     QToolButton *paletteButton() const { return m_palette; }
     // A button at the trailing edge.
     void addTrailing(QWidget *widget);
+    // A button before the run controls, over the left column.
+    void addLeading(QWidget *widget);
 
 protected:
     void changeEvent(QEvent *event) override;

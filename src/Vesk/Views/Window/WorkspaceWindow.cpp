@@ -5,6 +5,7 @@
 #include "Documents/PathText.h"
 #include "Views/Inspector/InspectorButton.h"
 #include "Views/Inspector/InspectorView.h"
+#include "Views/Navigator/AssistantButton.h"
 #include "Views/Navigator/NavigatorView.h"
 #include "Views/Palette/CommandPalette.h"
 #include "Views/Window/EditedStateTracker.h"
@@ -47,6 +48,7 @@ WorkspaceWindow::WorkspaceWindow(Preferences &preferences, Workspace::Services s
     m_columns->setStretchFactor(0, 1);
     setCentralWidget(m_columns);
     m_toolbar->addTrailing(new InspectorButton(*m_workspace, m_toolbar));
+    m_toolbar->addLeading(new AssistantButton(*m_workspace, m_toolbar));
     setNavigator(new NavigatorView(*m_workspace, m_columns));
     setInspector(new InspectorView(*m_workspace));
 

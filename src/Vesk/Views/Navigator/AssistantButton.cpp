@@ -1,0 +1,71 @@
+#include "Views/Navigator/AssistantButton.h"
+
+#include "Agents/AgentHub.h"
+#include "App/AssistantActions.h"
+#include "App/Workspace.h"
+#include "Keys/KeyBindings.h"
+#include "Support/Symbols.h"
+#include "Support/SystemColors.h"
+
+#include <QEvent>
+#include <QPainter>
+
+namespace vesk {
+
+AssistantButton::AssistantButton(Workspace &workspace, QWidget *parent) : QToolButton(parent), m_workspace(workspace)
+{
+    setObjectName(QStringLiteral("assistantButton"));
+    setText(QStringLiteral("Assistant"));
+    setAccessibleName(QStringLiteral("Assistant"));
+    setToolTip(KeyBindings::withShortcut(QStringLiteral("Show the assistant in the sidebar"), KeyCommand::toggleSidebar));
+    setAutoRaise(true);
+    setIconSize(QSize(16, 16));
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+    connect(this, &QToolButton::clicked, this, [this] { AssistantActions::toggleSidebarMode(m_workspace); });
+    connect(&workspace, &Workspace::sidebarModeChanged, this, &AssistantButton::paintIcon);
+    connect(&workspace.agents(), &AgentHub::attentionChanged, this, qOverload<>(&QWidget::update));
+    paintIcon();
+}
+
+bool AssistantButton::showsBadge() const
+{
+    return m_workspace.agents().attention();
+}
+
+void AssistantButton::paintIcon()
+{
+    const bool shown = m_workspace.sidebarMode() == SidebarMode::Assistant;
+    setIcon(Symbols::icon(shown ? QStringLiteral("bubble.left.and.text.bubble.right.fill")
+                                : QStringLiteral("bubble.left.and.text.bubble.right"),
+                          SystemColors::label(palette()), 16));
+}
+
+void AssistantButton::paintEvent(QPaintEvent *event)
+{
+    QToolButton::paintEvent(event);
+    if (!showsBadge())
+        return;
+    // The badge counts one: a conversation waits, however many do.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal side = 12;
+    const QRectF dot(width() - side - 1, 1, side, side);
+    painter.setPen(QPen(palette().color(QPalette::Window), 1.2));
+    painter.setBrush(SystemColors::red(palette()));
+    painter.drawEllipse(dot);
+    QFont font = this->font();
+    font.setPixelSize(9);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(dot, Qt::AlignCenter, QStringLiteral("1"));
+}
+
+void AssistantButton::changeEvent(QEvent *event)
+{
+    QToolButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        paintIcon();
+}
+
+} // namespace vesk
