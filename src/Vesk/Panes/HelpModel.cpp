@@ -11,6 +11,7 @@ HelpModel::HelpModel(RSession &session, TopicsSource topics, QObject *parent)
     : QObject(parent), m_session(session), m_topics(std::move(topics))
 {
     m_hoverTimer.setSingleShot(true);
+    m_hoverTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_hoverTimer, &QTimer::timeout, this, &HelpModel::hoverTimedOut);
 }
 

@@ -14,6 +14,8 @@ RowHoverCards::RowHoverCards(Workspace &workspace, QWidget *host)
     : QObject(host), m_workspace(&workspace), m_host(host)
 {
     m_fetchTimer.setSingleShot(true);
+    // A coarse timer may fire 5 % early; the wait is the user's setting.
+    m_fetchTimer.setTimerType(Qt::PreciseTimer);
     m_closeTimer.setSingleShot(true);
     m_closeTimer.setInterval(closeWait);
     connect(&m_fetchTimer, &QTimer::timeout, this, &RowHoverCards::fetch);
