@@ -155,6 +155,7 @@ HoverCard::HoverCard(Workspace &workspace, HoverInfo info, std::optional<QString
         auto *scroll = new QScrollArea();
         scroll->setObjectName(QStringLiteral("madeByCode"));
         scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setBackgroundRole(QPalette::NoRole);
         scroll->setWidget(code);
         scroll->setWidgetResizable(false);
         scroll->setAutoFillBackground(false);
