@@ -157,6 +157,8 @@ HoverCard::HoverCard(Workspace &workspace, HoverInfo info, std::optional<QString
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setBackgroundRole(QPalette::NoRole);
         scroll->setWidget(code);
+        // setWidget() makes the widget paint its background.
+        code->setAutoFillBackground(false);
         scroll->setWidgetResizable(false);
         scroll->setAutoFillBackground(false);
         scroll->viewport()->setAutoFillBackground(false);
