@@ -14,9 +14,11 @@ RowHoverCards::RowHoverCards(Workspace &workspace, QWidget *host)
     : QObject(host), m_workspace(&workspace), m_host(host)
 {
     m_fetchTimer.setSingleShot(true);
-    // A coarse timer may fire 5 % early; the wait is the user's setting.
+    // A coarse timer may fire 5 % early; the waits are the user's setting
+    // and the card's grace period.
     m_fetchTimer.setTimerType(Qt::PreciseTimer);
     m_closeTimer.setSingleShot(true);
+    m_closeTimer.setTimerType(Qt::PreciseTimer);
     m_closeTimer.setInterval(closeWait);
     connect(&m_fetchTimer, &QTimer::timeout, this, &RowHoverCards::fetch);
     connect(&m_closeTimer, &QTimer::timeout, this, &RowHoverCards::closeUnlessInside);
