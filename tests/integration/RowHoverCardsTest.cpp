@@ -23,6 +23,8 @@
 #include "Views/Navigator/WorkspacePane.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QScreen>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QTreeView>
@@ -89,9 +91,11 @@ TEST(RowHoverCardsLive, ChipsRowsColumnsAndMapNodesOpenTheirCards)
 {
     LiveRows t;
 
-    // Chips: added and changed ones have cards, a removed one none.
+    // Chips: added and changed ones have cards, a removed one none. The
+    // pointer an earlier test left behind stays off them.
+    QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight());
     QWidget console;
-    console.resize(520, 120);
+    console.setGeometry(40, 40, 520, 120);
     const QList<WorkspaceChange> changes = {
         {WorkspaceChange::Kind::Added, QStringLiteral("m"), QStringLiteral("lm"), false},
         {WorkspaceChange::Kind::Changed, QStringLiteral("df"), QStringLiteral("data.frame \u00b7 3 \u00d7 2"), true},
