@@ -349,10 +349,13 @@ TEST(HelpPane, AWordOfThePageShowsItsCardToItsLeft)
     const QString place = QStringLiteral(
         "(function(){var a=[...document.querySelectorAll('a')].find(e=>e.textContent.trim()=='glm');"
         "a.scrollIntoView({block:'center'});var r=a.getBoundingClientRect();return [r.left,r.top,r.width,r.height];})()");
-    w.evaluate(place);
-    // The scroll's own event comes first: a scroll ends a hover.
-    test::pumpEvents(300);
-    const QVariantList box = w.evaluate(QString(place).replace(QStringLiteral("a.scrollIntoView({block:'center'});"), QString())).toList();
+    const auto locate = [&] {
+        w.evaluate(place);
+        // The scroll's own event comes first: a scroll ends a hover.
+        test::pumpEvents(300);
+        return w.evaluate(QString(place).replace(QStringLiteral("a.scrollIntoView({block:'center'});"), QString())).toList();
+    };
+    QVariantList box = locate();
     ASSERT_EQ(box.size(), 4);
     auto move = [&](double x, double y) {
         w.evaluate(QStringLiteral("document.elementFromPoint(%1,%2).dispatchEvent(new MouseEvent('mousemove',"
@@ -377,16 +380,23 @@ TEST(HelpPane, AWordOfThePageShowsItsCardToItsLeft)
     EXPECT_TRUE(popover->geometry().right() < word.x() || popover->geometry().left() > word.x()) << "beside the word";
     EXPECT_TRUE(area.contains(popover->geometry()));
     test::saveWithPanel(*w.window, *popover, QStringLiteral("help-hover-light"));
-    AppAppearances::apply(AppAppearance::Dark);
+
+    // Off the word: the card goes half a second later.
     move(2, 2);
-    ASSERT_TRUE(waitUntil([&] { return !popover->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return !help.hoverInfo() && !popover->isVisible(); }));
+
+    // The dark page comes anew: the word is found again.
+    AppAppearances::apply(AppAppearance::Dark);
+    ASSERT_TRUE(w.showsWhere(QStringLiteral("document.readyState == 'complete' && "
+                                            "document.documentElement.classList.contains('vesk-dark')"),
+                             true));
+    box = locate();
+    ASSERT_EQ(box.size(), 4);
     move(box[0].toDouble() + 2, box[1].toDouble() + box[3].toDouble() / 2);
     ASSERT_TRUE(waitUntil([&] { return popover->isVisible(); }, pageMs));
     test::pumpEvents(300);
     test::saveWithPanel(*w.window, *popover, QStringLiteral("help-hover-dark"));
     AppAppearances::apply(AppAppearance::Light);
-
-    // Off the word: the card goes half a second later.
     move(2, 2);
     EXPECT_TRUE(waitUntil([&] { return !help.hoverInfo() && !popover->isVisible(); }));
 }
