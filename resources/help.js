@@ -1,5 +1,6 @@
 // The help page's own actions, in a script world of their own: Run and
-// Copy on R code blocks, and a double-clicked word in code opens its help.
+// Copy on R code blocks, a double-clicked word in code opens its help, and
+// the word under the pointer asks for its hover card.
 // Messages go to the window's bridge "vesk" over the web channel.
 (function () {
   if (window.__veskHelp) return;
@@ -30,6 +31,61 @@
       });
       pre.appendChild(bar);
     });
+
+    // Hover cards: the word of code or the link of R's page under the
+    // pointer, with its box in viewport coordinates; the window waits.
+    var nameChar = /[A-Za-z0-9._]/;
+    var plainName = /^[A-Za-z.][A-Za-z0-9._]*$/;
+    var hovered = null;
+    function wordAt(x, y) {
+      var target = document.elementFromPoint(x, y);
+      if (!target || !target.closest || target.closest('.vesk-code-actions')) return null;
+      var link = target.closest('a[href]');
+      if (link && !link.closest('pre')) {
+        var name = link.textContent.trim().replace(/\(\)$/, '');
+        if (!plainName.test(name)) return null;
+        var box = link.getBoundingClientRect();
+        return { token: name, box: box, element: link };
+      }
+      if (!target.closest('code, pre')) return null;
+      var range = document.caretRangeFromPoint ? document.caretRangeFromPoint(x, y) : null;
+      if (!range || !range.startContainer || range.startContainer.nodeType !== Node.TEXT_NODE) return null;
+      var text = range.startContainer.textContent;
+      var start = range.startOffset, end = range.startOffset;
+      while (start > 0 && nameChar.test(text.charAt(start - 1))) start--;
+      while (end < text.length && nameChar.test(text.charAt(end))) end++;
+      var word = text.slice(start, end);
+      if (!plainName.test(word) || /^\.+$/.test(word)) return null;
+      var wordRange = document.createRange();
+      wordRange.setStart(range.startContainer, start);
+      wordRange.setEnd(range.startContainer, end);
+      var rect = wordRange.getBoundingClientRect();
+      // The caret lands beside a word the pointer is past.
+      if (x < rect.left - 1 || x > rect.right + 1 || y < rect.top - 1 || y > rect.bottom + 1) return null;
+      return { token: word, box: rect, element: range.startContainer, start: start };
+    }
+    function same(a, b) {
+      return a && b && a.token === b.token && a.element === b.element && a.start === b.start;
+    }
+    document.addEventListener('mousemove', function (event) {
+      var found = wordAt(event.clientX, event.clientY);
+      if (same(found, hovered)) return;
+      if (found) {
+        post({ action: 'hover', token: found.token, x: found.box.left, y: found.box.top,
+               width: found.box.width, height: found.box.height });
+      } else if (hovered) {
+        post({ action: 'hoverEnd' });
+      }
+      hovered = found;
+    });
+    document.addEventListener('mouseleave', function () {
+      if (hovered) post({ action: 'hoverEnd' });
+      hovered = null;
+    });
+    window.addEventListener('scroll', function () {
+      if (hovered) post({ action: 'hoverEnd' });
+      hovered = null;
+    }, true);
 
     document.addEventListener('dblclick', function (event) {
       var target = event.target;

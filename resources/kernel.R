@@ -182,6 +182,11 @@ local({
     # name that a top-level assignment made, the names of the global objects
     # its code read. Names only, never values (see above).
     lineage <- new.env(hash = TRUE, parent = emptyenv())
+    # The source text of the top-level assignment that last made each name,
+    # for the hover card; text only, cut to 40 lines and 4000 characters.
+    madeBy <- new.env(hash = TRUE, parent = emptyenv())
+    madeByLines <- 40L
+    madeByChars <- 4000L
     # The names the command's assignments made; their listing entries are
     # sent again even when their values look the same.
     state$assigned <- character()
@@ -253,15 +258,40 @@ local({
         if (assignment$self) inputs <- unique(c(lineage[[target]], inputs))
         if (length(inputs)) assign(target, inputs, envir = lineage)
         else if (exists(target, envir = lineage, inherits = FALSE)) rm(list = target, envir = lineage)
+        code <- NULL
+        tryCatch(code <- sourceText(state$topRef), error = returnNull)
+        if (!is.null(code)) assign(target, code, envir = madeBy)
+        else if (exists(target, envir = madeBy, inherits = FALSE)) rm(list = target, envir = madeBy)
         state$assigned <- c(state$assigned, target)
     }
-    # Names that left the global environment lose their lineage.
+    # The text of a source reference, cut to its first lines and characters;
+    # NULL without a reference or text.
+    sourceText <- function(ref) {
+        if (is.null(ref)) return(NULL)
+        lines <- as.character(ref, useSource = TRUE)
+        if (length(lines) == 0L) return(NULL)
+        lines <- enc2utf8(lines[seq_len(min(length(lines), madeByLines))])
+        text <- paste(lines, collapse = "\n")
+        if (nchar(text) > madeByChars) text <- substr(text, 1L, madeByChars)
+        if (nzchar(trimws(text))) text else NULL
+    }
+    # Names that left the global environment lose their lineage and code.
     forgetLineage <- function(names) {
-        kept <- ls(lineage, all.names = TRUE, sorted = FALSE)
-        if (length(kept) == 0L) return(invisible())
-        gone <- kept[is.na(match(kept, names))]
-        if (length(gone)) rm(list = gone, envir = lineage)
+        for (kept in list(lineage, madeBy)) {
+            held <- ls(kept, all.names = TRUE, sorted = FALSE)
+            gone <- held[is.na(match(held, names))]
+            if (length(gone)) rm(list = gone, envir = kept)
+        }
         invisible()
+    }
+    # The global names whose lineage holds `name`, in listing order.
+    usedByOf <- function(name) {
+        held <- ls(lineage, all.names = TRUE, sorted = FALSE)
+        if (length(held) == 0L) return(character())
+        order <- if (length(listing$sorted)) listing$sorted else sort(held)
+        order <- c(order[order %in% held], sort(held[!(held %in% order)]))
+        users <- order[vapply(order, function(n) name %in% lineage[[n]], NA, USE.NAMES = FALSE)]
+        as.character(users[vapply(users, exists, NA, envir = globalenv(), inherits = FALSE, USE.NAMES = FALSE)])
     }
     fromOf <- function(name, env) if (identical(env, globalenv())) lineage[[name]] else NULL
 
@@ -1816,6 +1846,12 @@ local({
             x <- get(token, envir = globalenv(), inherits = FALSE)
             card <- if (is.function(x)) functionCard(token, x) else objectCard(token, x)
             x <- NULL
+            # Where it came from and what was made of it; arrays even with
+            # one name.
+            card$from <- as.character(lineage[[token]])
+            card$usedBy <- usedByOf(token)
+            code <- madeBy[[token]]
+            if (!is.null(code)) card$code <- u(code)
             return(card)
         }
         f <- get0(token, envir = globalenv(), mode = "function", inherits = TRUE)

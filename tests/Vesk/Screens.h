@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPainter>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -31,6 +33,29 @@ inline QString saveScreen(QWidget &widget, const QString &name)
         QCoreApplication::processEvents();
     const QString path = screensFolder() + u'/' + name + QStringLiteral(".png");
     EXPECT_TRUE(widget.grab().save(path)) << name.toStdString();
+    return path;
+}
+
+// Saves `window` with a floating `panel` painted over it where the panel
+// stands on the screen, the canvas grown to hold both; returns the path.
+inline QString saveWithPanel(QWidget &window, QWidget &panel, const QString &name)
+{
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
+    const QPixmap base = window.grab();
+    const QPixmap top = panel.grab();
+    const QPoint origin = window.mapToGlobal(QPoint(0, 0));
+    const QRect at = panel.geometry().translated(-origin);
+    const QRect whole = QRect(QPoint(0, 0), base.size()).united(at);
+    QPixmap canvas(whole.size());
+    canvas.fill(Qt::darkGray);
+    {
+        QPainter painter(&canvas);
+        painter.drawPixmap(-whole.topLeft(), base);
+        painter.drawPixmap(at.topLeft() - whole.topLeft(), top);
+    }
+    const QString path = screensFolder() + u'/' + name + QStringLiteral(".png");
+    EXPECT_TRUE(canvas.save(path)) << name.toStdString();
     return path;
 }
 

@@ -153,3 +153,64 @@ TEST(HoverKernel, ProfilesALongColumnOnASampleWithItsWholeLength)
     EXPECT_EQ((*reply)["profile"]["missing"].number(), std::optional<double>(2));
     EXPECT_LE((*reply)["profile"]["unique"].number().value_or(0), 1e5);
 }
+
+namespace {
+
+QStringList names(const JSONValue &reply, const char *key)
+{
+    QStringList out;
+    if (const JSONValue::Array *list = reply[key].array())
+        for (const JSONValue &item : *list)
+            out.append(item.string().value_or(QStringLiteral("<not text>")));
+    else
+        out.append(QStringLiteral("<not an array>"));
+    return out;
+}
+
+} // namespace
+
+TEST(HoverKernel, ObjectsCarryTheirLineageAndTheCodeThatMadeThem)
+{
+    LiveRSession r;
+    ASSERT_TRUE(r.ready);
+    ASSERT_TRUE(r.run(QStringLiteral("df <- data.frame(a = 1:3)\nm <- lm(a ~ 1, df)")).ok);
+
+    const Result<JSONValue> df = hover(r, QStringLiteral("df"));
+    ASSERT_TRUE(df.has_value());
+    EXPECT_EQ(names(*df, "usedBy"), QStringList{QStringLiteral("m")});
+    EXPECT_EQ(names(*df, "from"), QStringList());
+    EXPECT_EQ(text(*df, "code"), QStringLiteral("df <- data.frame(a = 1:3)"));
+
+    const Result<JSONValue> m = hover(r, QStringLiteral("m"));
+    ASSERT_TRUE(m.has_value());
+    ASSERT_TRUE((*m)["from"].array()) << "one name stays an array";
+    EXPECT_EQ(names(*m, "from"), QStringList{QStringLiteral("df")});
+    EXPECT_EQ(names(*m, "usedBy"), QStringList());
+    EXPECT_EQ(text(*m, "code"), QStringLiteral("m <- lm(a ~ 1, df)"));
+
+    // A long definition is cut at 40 lines; users come in listing order.
+    QString body = QStringLiteral("f <- function() {\n");
+    for (int i = 0; i < 58; ++i)
+        body += QStringLiteral("  x%1 <- %1\n").arg(i);
+    body += QStringLiteral("}\nz <- df; b <- df");
+    ASSERT_TRUE(r.run(body).ok);
+    const Result<JSONValue> f = hover(r, QStringLiteral("f"));
+    ASSERT_TRUE(f.has_value());
+    const QStringList lines = text(*f, "code").split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.size(), 40);
+    EXPECT_EQ(lines.first(), QStringLiteral("f <- function() {"));
+    EXPECT_EQ(lines.last(), QStringLiteral("  x38 <- 38"));
+    const Result<JSONValue> used = hover(r, QStringLiteral("df"));
+    ASSERT_TRUE(used.has_value());
+    EXPECT_EQ(names(*used, "usedBy"), (QStringList{QStringLiteral("b"), QStringLiteral("m"), QStringLiteral("z")}));
+
+    // A name that leaves takes its code and its place in others' lists.
+    ASSERT_TRUE(r.run(QStringLiteral("rm(m, z, b)\nm <- 1")).ok);
+    const Result<JSONValue> after = hover(r, QStringLiteral("df"));
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(names(*after, "usedBy"), QStringList());
+    const Result<JSONValue> fresh = hover(r, QStringLiteral("m"));
+    ASSERT_TRUE(fresh.has_value());
+    EXPECT_EQ(names(*fresh, "from"), QStringList());
+    EXPECT_EQ(text(*fresh, "code"), QStringLiteral("m <- 1"));
+}

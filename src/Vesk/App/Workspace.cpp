@@ -105,6 +105,10 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
     m_help = std::make_unique<HelpModel>(m_session, [this](QObject *context, auto reply) {
         helpTopics(context, std::move(reply));
     });
+    m_help->setHoverHost({[this] { return m_preferences.hoverDelay(); },
+                          [this](const QString &token, QObject *context, auto reply) {
+                              hover(token, std::nullopt, context, std::move(reply));
+                          }});
     m_browse = std::make_unique<BrowseRouter>(*this);
     m_packages = std::make_unique<PackageStore>(PackageStore::Host{
         [this](const QString &name, QObject *context, std::function<void(const Result<JSONValue> &)> done) {

@@ -1,15 +1,14 @@
 #include "Editor/HoverPanel.h"
 
 #include "Editor/EditorTheme.h"
+#include "Editor/HoverCardView.h"
 #include "Editor/HoverController.h"
 #include "Editor/PopupGeometry.h"
 #include "Editor/PopupWindows.h"
 
 #include <QEvent>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -90,45 +89,10 @@ QRect HoverPanel::placement(QSize size, const QRect &anchor, const QRect &area)
 
 QWidget *HoverPanel::plainCard(const HoverContent &content, qreal fontSize, std::function<void()> dismiss)
 {
-    // A content without a card of its own: its title, subtitle, text,
-    // code and buttons, one under the other.
-    auto *card = new QWidget();
-    card->setFixedWidth(plainWidth);
-    auto *stack = new QVBoxLayout(card);
-    stack->setContentsMargins(12, 10, 12, 10);
-    stack->setSpacing(6);
-    auto *title = new QLabel(content.title, card);
-    QFont bold = card->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    stack->addWidget(title);
-    for (const std::optional<QString> &text : {content.subtitle, std::optional<QString>(content.body), content.code}) {
-        if (!text || text->isEmpty())
-            continue;
-        auto *label = new QLabel(*text, card);
-        label->setWordWrap(true);
-        if (text == content.code) {
-            QFont code = QFont(QStringLiteral("monospace"));
-            code.setPointSizeF(fontSize);
-            label->setFont(code);
-        }
-        stack->addWidget(label);
-    }
-    if (!content.actions.isEmpty()) {
-        auto *row = new QHBoxLayout();
-        for (const HoverAction &action : content.actions) {
-            auto *button = new QPushButton(action.title, card);
-            button->setFocusPolicy(Qt::NoFocus);
-            QObject::connect(button, &QPushButton::clicked, card, [dismiss, perform = action.perform] {
-                dismiss();
-                if (perform)
-                    perform();
-            });
-            row->addWidget(button);
-        }
-        row->addStretch(1);
-        stack->addLayout(row);
-    }
+    // A content without a card of its own.
+    auto *card = new HoverCardView();
+    card->setPalette(palette());
+    card->configure(content, fontSize, plainWidth, std::move(dismiss));
     return card;
 }
 

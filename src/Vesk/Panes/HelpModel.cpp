@@ -10,6 +10,9 @@ namespace vesk {
 HelpModel::HelpModel(RSession &session, TopicsSource topics, QObject *parent)
     : QObject(parent), m_session(session), m_topics(std::move(topics))
 {
+    m_hoverTimer.setSingleShot(true);
+    m_hoverTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_hoverTimer, &QTimer::timeout, this, &HelpModel::hoverTimedOut);
 }
 
 QUrl HelpModel::home()
@@ -126,6 +129,80 @@ void HelpModel::text(const QString &topic, const std::optional<QString> &package
                       [reply = std::move(reply)](const Result<JSONValue> &answer) {
                           reply(answer.has_value() ? answer->string() : std::nullopt);
                       });
+}
+
+void HelpModel::setHoverInfo(const std::optional<HoverInfo> &info)
+{
+    m_hoverInfo = info;
+    emit hoverInfoChanged();
+}
+
+void HelpModel::setHoverRect(const QRectF &rect)
+{
+    if (rect == m_hoverRect)
+        return;
+    m_hoverRect = rect;
+    emit hoverRectChanged();
+}
+
+void HelpModel::cancelHoverTask()
+{
+    ++m_hoverGeneration;
+    m_hoverTimer.stop();
+    m_hoverTask = HoverTask::none;
+}
+
+void HelpModel::hover(const QString &token, const QRectF &rect)
+{
+    cancelHoverTask();
+    const qint64 delay = m_hoverHost.delay ? m_hoverHost.delay() : 250;
+    if (delay < 0)
+        return;
+    m_hoverTask = HoverTask::asking;
+    m_hoverToken = token;
+    m_hoverTaskRect = rect;
+    if (delay <= 100)
+        askHover();
+    else
+        m_hoverTimer.start(int(std::min<qint64>(delay, 60000) - 100));
+}
+
+void HelpModel::hoverEnded()
+{
+    cancelHoverTask();
+    m_hoverTask = HoverTask::ending;
+    m_hoverTimer.start(hoverKeep);
+}
+
+void HelpModel::hoverTimedOut()
+{
+    if (m_hoverTask == HoverTask::asking) {
+        askHover();
+    } else if (m_hoverTask == HoverTask::ending) {
+        m_hoverTask = HoverTask::none;
+        if (!m_cardHovered)
+            setHoverInfo(std::nullopt);
+    }
+}
+
+void HelpModel::askHover()
+{
+    if (!m_hoverHost.hover) {
+        m_hoverTask = HoverTask::none;
+        return;
+    }
+    const quint64 generation = m_hoverGeneration;
+    const QRectF rect = m_hoverTaskRect;
+    m_hoverHost.hover(m_hoverToken, this, [this, generation, rect](std::optional<HoverInfo> info) {
+        if (generation != m_hoverGeneration)
+            return;
+        m_hoverTask = HoverTask::none;
+        // Nothing known keeps the card that is shown.
+        if (!info)
+            return;
+        setHoverRect(rect);
+        setHoverInfo(info);
+    });
 }
 
 } // namespace vesk

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "R/HoverInfo.h"
+
 #include <QMap>
 #include <QObject>
+#include <QRectF>
+#include <QTimer>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -28,7 +32,17 @@ public:
     // Each installed package's help topics, answered once.
     using TopicsSource = std::function<void(QObject *context, std::function<void(const Topics &)> reply)>;
 
+    // Where the page's hover cards come from: the hover delay in
+    // milliseconds and what R knows about a word.
+    struct HoverHost {
+        std::function<qint64()> delay;
+        std::function<void(const QString &token, QObject *context, std::function<void(std::optional<HoverInfo>)> reply)>
+            hover;
+    };
+    static constexpr int hoverKeep = 500;
+
     HelpModel(RSession &session, TopicsSource topics, QObject *parent = nullptr);
+    void setHoverHost(HoverHost host) { m_hoverHost = std::move(host); }
 
     // R's page listing the installed packages.
     static QUrl home();
@@ -61,7 +75,29 @@ public:
     void text(const QString &topic, const std::optional<QString> &package, QObject *context,
               std::function<void(std::optional<QString>)> reply);
 
+    // The card over a word of the page; none hides it. Every assignment
+    // notifies.
+    const std::optional<HoverInfo> &hoverInfo() const { return m_hoverInfo; }
+    void setHoverInfo(const std::optional<HoverInfo> &info);
+    // The word's box in the web view's coordinates; the card is anchored to
+    // it.
+    const QRectF &hoverRect() const { return m_hoverRect; }
+    void setHoverRect(const QRectF &rect);
+    // While the pointer is over the card itself.
+    bool cardHovered() const { return m_cardHovered; }
+    void setCardHovered(bool hovered) { m_cardHovered = hovered; }
+    // Whether a hover or hover-end task waits.
+    bool hoverTask() const { return m_hoverTask != HoverTask::none; }
+    // The pointer rests on a word: its card after the hover delay less
+    // 100 ms.
+    void hover(const QString &token, const QRectF &rect);
+    // The pointer left the word or the card: the card goes 0.5 s later
+    // unless the pointer is on the card then.
+    void hoverEnded();
+
 signals:
+    void hoverInfoChanged();
+    void hoverRectChanged();
     void canGoBackChanged();
     void canGoForwardChanged();
     void currentURLChanged();
@@ -69,6 +105,10 @@ signals:
 
 private:
     void setCurrentURL(const std::optional<QUrl> &url);
+    enum class HoverTask { none, asking, ending };
+    void cancelHoverTask();
+    void hoverTimedOut();
+    void askHover();
 
     RSession &m_session;
     TopicsSource m_topics;
@@ -77,6 +117,17 @@ private:
     bool m_canGoForward = false;
     std::optional<QUrl> m_currentURL;
     QString m_searchText;
+    HoverHost m_hoverHost;
+    std::optional<HoverInfo> m_hoverInfo;
+    QRectF m_hoverRect;
+    bool m_cardHovered = false;
+    // The one pending task: its timer, and a generation that makes a
+    // superseded answer change nothing.
+    HoverTask m_hoverTask = HoverTask::none;
+    QTimer m_hoverTimer;
+    quint64 m_hoverGeneration = 0;
+    QString m_hoverToken;
+    QRectF m_hoverTaskRect;
 };
 
 } // namespace vesk

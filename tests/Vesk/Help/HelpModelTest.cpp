@@ -7,9 +7,12 @@
 #include "Panes/HelpModel.h"
 #include "Preferences/Preferences.h"
 #include "TestSupport.h"
+#include "App/HoverCache.h"
+#include "Views/Help/HelpBridge.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 using namespace vesk;
@@ -166,4 +169,157 @@ TEST(BrowseRouter, EventsReachTheirPlaces)
     const bool noted = note->text == QStringLiteral("Not opened: file:///tmp/plot.png. From R, Vesk opens only web "
                                                     "pages, email links, and HTML or PDF files.");
     EXPECT_TRUE(noted);
+}
+
+namespace {
+
+// The help model's hover cards with a stand-in for R's answers.
+struct HoverFixture {
+    QTemporaryDir folder;
+    Preferences preferences{folder.filePath(QStringLiteral("preferences.json"))};
+    RSession session;
+    HelpModel model{session, [](QObject *, std::function<void(const HelpModel::Topics &)>) {}};
+    QStringList asked;
+    // Tokens R knows nothing about answer none.
+    QStringList unknown;
+
+    HoverFixture()
+    {
+        preferences.registerDefaults();
+        model.setHoverHost({[this] { return preferences.hoverDelay(); },
+                            [this](const QString &token, QObject *, std::function<void(std::optional<HoverInfo>)> reply) {
+                                asked.append(token);
+                                if (unknown.contains(token)) {
+                                    reply(std::nullopt);
+                                    return;
+                                }
+                                HoverInfo info;
+                                info.kind = HoverInfo::Kind::function;
+                                info.title = token;
+                                reply(info);
+                            }});
+    }
+    QString shown() const { return model.hoverInfo() ? model.hoverInfo()->title : QString(); }
+};
+
+} // namespace
+
+TEST(HelpModel, HoverWaitsTheDelayLessATenthOfASecond)
+{
+    HoverFixture f;
+    const QRectF word(10, 20, 30, 12);
+    QElapsedTimer clock;
+    clock.start();
+    f.model.hover(QStringLiteral("lm"), word);
+    EXPECT_TRUE(f.model.hoverTask());
+    test::pumpEvents(20);
+    EXPECT_TRUE(f.asked.isEmpty());
+    ASSERT_TRUE(test::waitUntil([&] { return !f.asked.isEmpty(); }));
+    EXPECT_GE(clock.elapsed(), 150);
+    EXPECT_EQ(f.shown(), QStringLiteral("lm"));
+    EXPECT_EQ(f.model.hoverRect(), word);
+    EXPECT_FALSE(f.model.hoverTask());
+
+    // 100 or less: at once. The rectangle is there before the card.
+    f.preferences.set(QStringLiteral("hoverDelay"), qint64(80));
+    QRectF rectWhenShown;
+    QObject::connect(&f.model, &HelpModel::hoverInfoChanged, &f.model, [&] { rectWhenShown = f.model.hoverRect(); });
+    f.model.hover(QStringLiteral("glm"), QRectF(1, 2, 0, 0));
+    EXPECT_EQ(f.asked.last(), QStringLiteral("glm"));
+    EXPECT_EQ(rectWhenShown, QRectF(1, 2, 0, 0));
+
+    // Off: nothing, and the pending one is cancelled.
+    f.preferences.set(QStringLiteral("hoverDelay"), qint64(250));
+    f.model.hover(QStringLiteral("nls"), word);
+    f.preferences.set(QStringLiteral("hoverDelay"), qint64(-1));
+    f.model.hover(QStringLiteral("aov"), word);
+    test::pumpEvents(250);
+    EXPECT_EQ(f.asked.size(), 2);
+
+    // A number stored as text is not one: the default.
+    f.preferences.set(QStringLiteral("hoverDelay"), QStringLiteral("50"));
+    clock.restart();
+    f.model.hover(QStringLiteral("nls"), word);
+    ASSERT_TRUE(test::waitUntil([&] { return f.asked.size() == 3; }));
+    EXPECT_GE(clock.elapsed(), 150);
+
+    // Nothing known keeps the card shown.
+    f.unknown = {QStringLiteral("zzz")};
+    f.preferences.set(QStringLiteral("hoverDelay"), qint64(0));
+    f.model.hover(QStringLiteral("zzz"), QRectF(5, 5, 5, 5));
+    EXPECT_EQ(f.shown(), QStringLiteral("nls"));
+    EXPECT_EQ(f.model.hoverRect(), word);
+}
+
+TEST(HelpModel, OnlyTheLastHoverAsksAndTheCardOutlivesTheWordBriefly)
+{
+    HoverFixture f;
+    f.model.hover(QStringLiteral("first"), {});
+    test::pumpEvents(50);
+    f.model.hover(QStringLiteral("second"), {});
+    ASSERT_TRUE(test::waitUntil([&] { return !f.shown().isEmpty(); }));
+    EXPECT_EQ(f.asked, QStringList{QStringLiteral("second")});
+
+    // Leaving the word: the card goes half a second later...
+    QElapsedTimer clock;
+    clock.start();
+    f.model.hoverEnded();
+    ASSERT_TRUE(test::waitUntil([&] { return !f.model.hoverInfo(); }));
+    EXPECT_GE(clock.elapsed(), HelpModel::hoverKeep - 5);
+
+    // ...unless the pointer reached the card meanwhile.
+    f.preferences.set(QStringLiteral("hoverDelay"), qint64(0));
+    f.model.hover(QStringLiteral("third"), {});
+    f.model.hoverEnded();
+    test::pumpEvents(100);
+    f.model.setCardHovered(true);
+    test::pumpEvents(HelpModel::hoverKeep + 100);
+    EXPECT_EQ(f.shown(), QStringLiteral("third"));
+    // A new hover within the grace period cancels the hiding too.
+    f.model.setCardHovered(false);
+    f.model.hoverEnded();
+    test::pumpEvents(100);
+    f.model.hover(QStringLiteral("fourth"), {});
+    test::pumpEvents(HelpModel::hoverKeep + 100);
+    EXPECT_EQ(f.shown(), QStringLiteral("fourth"));
+}
+
+TEST(HelpModel, TheWorkspaceAnswersHoversFromWhatRSaid)
+{
+    WorkspaceFixture f;
+    f.preferences.set(QStringLiteral("hoverDelay"), qint64(0));
+    HoverInfo known;
+    known.kind = HoverInfo::Kind::topic;
+    known.title = QStringLiteral("Syntax");
+    f.workspace->hoverCache().insert(std::nullopt, QStringLiteral("Syntax"), known);
+    f.workspace->help().hover(QStringLiteral("Syntax"), QRectF(3, 4, 5, 6));
+    ASSERT_TRUE(test::waitUntil([&] { return f.workspace->help().hoverInfo().has_value(); }));
+    EXPECT_EQ(f.workspace->help().hoverInfo()->title, QStringLiteral("Syntax"));
+    // R is not running: an unknown word shows nothing.
+    f.workspace->help().setHoverInfo(std::nullopt);
+    f.workspace->help().hover(QStringLiteral("other"), {});
+    test::pumpEvents(50);
+    EXPECT_FALSE(f.workspace->help().hoverInfo());
+}
+
+TEST(HelpBridge, HoverMessages)
+{
+    QList<std::pair<QString, QRectF>> hovers;
+    int ended = 0;
+    HelpBridge::Actions actions;
+    actions.hover = [&](const QString &token, const QRectF &rect) { hovers.append({token, rect}); };
+    actions.hoverEnd = [&] { ++ended; };
+    auto message = [](QVariantMap map) { return QVariant(map); };
+    HelpBridge::dispatch(message({{"action", "hover"}, {"token", "lm"}, {"x", 1.5}, {"y", 2}, {"width", 30}, {"height", 12}}),
+                         actions);
+    HelpBridge::dispatch(message({{"action", "hover"}, {"token", "glm"}, {"x", 4}, {"y", 5}}), actions);
+    HelpBridge::dispatch(message({{"action", "hover"}, {"token", "t"}, {"x", "7"}, {"y", QVariant()}}), actions);
+    HelpBridge::dispatch(message({{"action", "hover"}, {"x", 4}, {"y", 5}}), actions);
+    HelpBridge::dispatch(message({{"action", "hover"}, {"token", 3}}), actions);
+    HelpBridge::dispatch(message({{"action", "hoverEnd"}}), actions);
+    HelpBridge::dispatch(message({{"action", "HoverEnd"}}), actions);
+    EXPECT_EQ(hovers, (QList<std::pair<QString, QRectF>>{{"lm", QRectF(1.5, 2, 30, 12)},
+                                                         {"glm", QRectF(4, 5, 0, 0)},
+                                                         {"t", QRectF(0, 0, 0, 0)}}));
+    EXPECT_EQ(ended, 1);
 }

@@ -9,6 +9,9 @@
 #include "Views/Help/HelpPane.h"
 #include "Views/Help/HelpSchemeHandler.h"
 #include "Views/Help/HelpWebView.h"
+#include "Editor/PopupGeometry.h"
+#include "Views/Hover/HoverCard.h"
+#include "Views/Hover/HoverPopover.h"
 #include "Views/Web/WindowWebProfile.h"
 
 #include "../Screens.h"
@@ -333,4 +336,67 @@ TEST(HelpPane, ThePolicysHashIsRsInlineHandler)
     ASSERT_TRUE(handler.hasMatch());
     const QByteArray digest = QCryptographicHash::hash(handler.captured(1).toUtf8(), QCryptographicHash::Sha256).toBase64();
     EXPECT_EQ(QByteArray("sha256-") + digest, QByteArray(HelpResponse::inlineHandlerHash));
+}
+
+TEST(HelpPane, AWordOfThePageShowsItsCardToItsLeft)
+{
+    HelpWindow w;
+    w.workspace().preferences().set(QStringLiteral("hoverDelay"), qint64(100));
+    w.workspace().showHelp(QStringLiteral("lm"), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return w.pane() != nullptr; }, pageMs));
+    ASSERT_TRUE(w.titled(QStringLiteral("R: Fitting Linear Models")));
+    // The pointer on the link of "glm" in the page's text, as the page sees it.
+    const QString place = QStringLiteral(
+        "(function(){var a=[...document.querySelectorAll('a')].find(e=>e.textContent.trim()=='glm');"
+        "a.scrollIntoView({block:'center'});var r=a.getBoundingClientRect();return [r.left,r.top,r.width,r.height];})()");
+    const auto locate = [&] {
+        w.evaluate(place);
+        // The scroll's own event comes first: a scroll ends a hover.
+        test::pumpEvents(300);
+        return w.evaluate(QString(place).replace(QStringLiteral("a.scrollIntoView({block:'center'});"), QString())).toList();
+    };
+    QVariantList box = locate();
+    ASSERT_EQ(box.size(), 4);
+    auto move = [&](double x, double y) {
+        w.evaluate(QStringLiteral("document.elementFromPoint(%1,%2).dispatchEvent(new MouseEvent('mousemove',"
+                                  "{bubbles:true,clientX:%1,clientY:%2})); 1")
+                       .arg(x)
+                       .arg(y));
+    };
+    move(box[0].toDouble() + 2, box[1].toDouble() + box[3].toDouble() / 2);
+    HelpModel &help = w.workspace().help();
+    ASSERT_TRUE(waitUntil([&] { return help.hoverInfo().has_value(); }, pageMs));
+    EXPECT_EQ(help.hoverInfo()->title, QStringLiteral("glm"));
+    EXPECT_NEAR(help.hoverRect().x(), box[0].toDouble(), 1);
+    EXPECT_NEAR(help.hoverRect().width(), box[2].toDouble(), 1);
+    HoverPopover *popover = w.pane()->hoverPopover();
+    ASSERT_NE(popover, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return popover->isVisible(); }));
+    auto *card = qobject_cast<HoverCard *>(popover->card());
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->info().title, QStringLiteral("glm"));
+    const QPoint word = w.pane()->webView()->mapToGlobal(help.hoverRect().topLeft().toPoint());
+    const QRect area = PopupGeometry::area(w.window.get());
+    EXPECT_TRUE(popover->geometry().right() < word.x() || popover->geometry().left() > word.x()) << "beside the word";
+    EXPECT_TRUE(area.contains(popover->geometry()));
+    test::saveWithPanel(*w.window, *popover, QStringLiteral("help-hover-light"));
+
+    // Off the word: the card goes half a second later.
+    move(2, 2);
+    EXPECT_TRUE(waitUntil([&] { return !help.hoverInfo() && !popover->isVisible(); }));
+
+    // The dark page comes anew: the word is found again.
+    AppAppearances::apply(AppAppearance::Dark);
+    ASSERT_TRUE(w.showsWhere(QStringLiteral("document.readyState == 'complete' && "
+                                            "document.documentElement.classList.contains('vesk-dark')"),
+                             true));
+    box = locate();
+    ASSERT_EQ(box.size(), 4);
+    move(box[0].toDouble() + 2, box[1].toDouble() + box[3].toDouble() / 2);
+    ASSERT_TRUE(waitUntil([&] { return popover->isVisible(); }, pageMs));
+    test::pumpEvents(300);
+    test::saveWithPanel(*w.window, *popover, QStringLiteral("help-hover-dark"));
+    AppAppearances::apply(AppAppearance::Light);
+    move(2, 2);
+    EXPECT_TRUE(waitUntil([&] { return !help.hoverInfo() && !popover->isVisible(); }));
 }

@@ -8,6 +8,7 @@
 #include "Support/WidgetInk.h"
 #include "Views/Console/WorkspaceChangeChip.h"
 #include "Views/FlowLayout.h"
+#include "Views/Hover/RowHoverCards.h"
 
 #include <QLabel>
 
@@ -21,10 +22,14 @@ WorkspaceChangeChips::WorkspaceChangeChips(Workspace &workspace, const QList<Wor
     auto *flow = new FlowLayout(5, this);
     flow->setContentsMargins(0, 1, 0, 0);
     const qsizetype shown = std::min<qsizetype>(std::max(limit, 0), changes.size());
+    m_cards = new RowHoverCards(workspace, this);
     for (qsizetype i = 0; i < shown; ++i) {
         auto *chip = new WorkspaceChangeChip(changes[i], this);
         const WorkspaceChange change = changes[i];
         connect(chip, &WorkspaceChangeChip::clicked, this, [&workspace, change] { open(workspace, change); });
+        // A removed object is gone: nothing to describe.
+        if (chip->isInteractive())
+            m_cards->watch(chip, change.name);
         m_chips.append(chip);
         flow->addWidget(chip);
     }

@@ -9,6 +9,7 @@ class QLabel;
 
 namespace vesk {
 
+class RowHoverCards;
 class Workspace;
 class WorkspaceChangeChip;
 
@@ -27,12 +28,16 @@ public:
     // The "+N more" text, absent when every change has a chip.
     QLabel *more() const { return m_more; }
 
+    // The hover cards of the added and changed objects' chips.
+    RowHoverCards *hoverCards() const { return m_cards; }
+
     // What a chip of a created or changed object does when clicked.
     static void open(Workspace &workspace, const WorkspaceChange &change);
 
 private:
     QList<WorkspaceChangeChip *> m_chips;
     QLabel *m_more = nullptr;
+    RowHoverCards *m_cards = nullptr;
 };
 
 } // namespace vesk

@@ -4,6 +4,8 @@
 
 #include <QWebEnginePage>
 
+#include <cmath>
+
 namespace vesk {
 
 HelpBridge::HelpBridge(QWebEnginePage *page, Actions actions, QObject *parent)
@@ -42,6 +44,30 @@ void HelpBridge::dispatch(const QVariant &body, const Actions &actions)
     } else if (name == QLatin1String("copy")) {
         if (const std::optional<QString> code = text("code"); code && actions.copy)
             actions.copy(*code);
+    } else if (name == QLatin1String("hover")) {
+        const std::optional<QString> token = text("token");
+        if (!token || !actions.hover)
+            return;
+        // A coordinate that is missing or not a number counts as 0.
+        auto number = [&map](const char *key) {
+            const QVariant value = map.value(QLatin1String(key));
+            switch (value.typeId()) {
+            case QMetaType::Double:
+            case QMetaType::Float:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong: {
+                const double v = value.toDouble();
+                return std::isfinite(v) ? v : 0.0;
+            }
+            default: return 0.0;
+            }
+        };
+        actions.hover(*token, QRectF(number("x"), number("y"), number("width"), number("height")));
+    } else if (name == QLatin1String("hoverEnd")) {
+        if (actions.hoverEnd)
+            actions.hoverEnd();
     } else if (name == QLatin1String("open")) {
         if (const std::optional<QString> token = text("token"); token && actions.open)
             actions.open(*token);

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRectF>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -23,6 +24,9 @@ public:
         std::function<void(const QString &code)> run;
         std::function<void(const QString &code)> copy;
         std::function<void(const QString &topic)> open;
+        // The pointer rests on a word; its box in the view's coordinates.
+        std::function<void(const QString &token, const QRectF &rect)> hover;
+        std::function<void()> hoverEnd;
     };
 
     HelpBridge(QWebEnginePage *page, Actions actions, QObject *parent = nullptr);

@@ -6,12 +6,15 @@
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
 #include "Views/Help/HelpWebView.h"
+#include "Views/Hover/HoverCard.h"
+#include "Views/Hover/HoverPopover.h"
 #include "Views/Plots/PlotCapsule.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -89,8 +92,45 @@ HelpPane::HelpPane(Workspace &workspace, QWebEngineProfile *profile, QWidget *pa
     connect(m_home, &QToolButton::clicked, this, [this] { m_workspace.help().load(HelpModel::home()); });
     connect(&help, &HelpModel::canGoBackChanged, this, &HelpPane::refresh);
     connect(&help, &HelpModel::canGoForwardChanged, this, &HelpPane::refresh);
+    connect(&help, &HelpModel::hoverInfoChanged, this, &HelpPane::showHoverCard);
     paintIcons();
     refresh();
+}
+
+HelpPane::~HelpPane()
+{
+    m_workspace.help().setCardHovered(false);
+}
+
+void HelpPane::showHoverCard()
+{
+    HelpModel &help = m_workspace.help();
+    if (!help.hoverInfo()) {
+        // A card that goes with the pointer inside it leaves no trace: the
+        // next one still closes when the pointer leaves.
+        help.setCardHovered(false);
+        if (m_popover)
+            m_popover->dismiss();
+        return;
+    }
+    if (!m_popover) {
+        m_popover = std::make_unique<HoverPopover>(m_view);
+        connect(m_popover.get(), &HoverPopover::entered, this, [this] { m_workspace.help().setCardHovered(true); });
+        connect(m_popover.get(), &HoverPopover::left, this, [this] {
+            m_workspace.help().setCardHovered(false);
+            m_workspace.help().hoverEnded();
+        });
+    }
+    QPointer<HelpModel> model(&help);
+    auto *card = new HoverCard(m_workspace, *help.hoverInfo(), std::nullopt, [model] {
+        if (model)
+            model->setHoverInfo(std::nullopt);
+    });
+    // The word's box, in the view's coordinates, on the screen; the card
+    // goes to its left.
+    const QRectF word = help.hoverRect();
+    const QRect anchor(m_view->mapToGlobal(word.topLeft().toPoint()), word.size().toSize());
+    m_popover->present(card, anchor, HoverPopover::Side::leading);
 }
 
 QToolButton *HelpPane::iconButton(const QString &symbol, const QString &help)

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -10,6 +12,7 @@ class QWebEngineProfile;
 namespace vesk {
 
 class HelpWebView;
+class HoverPopover;
 class Workspace;
 
 // The inspector's Help tab: Back, Forward, All packages and a search field
@@ -18,12 +21,15 @@ class HelpPane : public QWidget {
     Q_OBJECT
 public:
     HelpPane(Workspace &workspace, QWebEngineProfile *profile, QWidget *parent = nullptr);
+    ~HelpPane() override;
 
     HelpWebView *webView() const { return m_view; }
     QToolButton *backButton() const { return m_back; }
     QToolButton *forwardButton() const { return m_forward; }
     QToolButton *homeButton() const { return m_home; }
     QLineEdit *searchField() const { return m_search; }
+    // The panel of the card over a word of the page; made when first shown.
+    HoverPopover *hoverPopover() const { return m_popover.get(); }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -32,6 +38,7 @@ private:
     QToolButton *iconButton(const QString &symbol, const QString &help);
     void paintIcons();
     void refresh();
+    void showHoverCard();
 
     Workspace &m_workspace;
     HelpWebView *m_view = nullptr;
@@ -40,6 +47,7 @@ private:
     QToolButton *m_home = nullptr;
     QLabel *m_glass = nullptr;
     QLineEdit *m_search = nullptr;
+    std::unique_ptr<HoverPopover> m_popover;
 };
 
 } // namespace vesk

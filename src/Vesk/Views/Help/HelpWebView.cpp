@@ -77,6 +77,14 @@ HelpWebView::HelpWebView(Workspace &workspace, QWebEngineProfile *profile, QWidg
         if (owner)
             owner->showHelp(topic, std::nullopt);
     };
+    messages.hover = [owner](const QString &token, const QRectF &rect) {
+        if (owner)
+            owner->help().hover(token, rect);
+    };
+    messages.hoverEnd = [owner] {
+        if (owner)
+            owner->help().hoverEnded();
+    };
     auto *channel = new QWebChannel(m_page);
     channel->registerObject(QStringLiteral("vesk"), new HelpBridge(m_page, messages, channel));
     m_page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);

@@ -13,6 +13,7 @@
 #include "Views/Console/ConsoleTextView.h"
 #include "Views/Hover/CodeBox.h"
 #include "Views/Hover/ColumnFacts.h"
+#include "Views/Hover/LineageGraph.h"
 #include "Views/SymbolView.h"
 
 #include <QFontMetrics>
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -128,6 +130,53 @@ HoverCard::HoverCard(Workspace &workspace, HoverInfo info, std::optional<QString
     if (m_info.kind == HoverInfo::Kind::column && m_info.profile) {
         m_facts = new ColumnFacts(*m_info.profile, this);
         stack->addWidget(m_facts);
+    }
+    if (!m_info.from.isEmpty() || !m_info.usedBy.isEmpty()) {
+        m_lineage = new LineageGraph(workspace, m_info.title, m_info.from, m_info.usedBy, m_dismiss, this);
+        stack->addWidget(m_lineage);
+    }
+    if (m_info.code) {
+        auto *made = new QVBoxLayout();
+        made->setSpacing(4);
+        QLabel *caption = label(tr("Made by"), SystemFonts::system(10.5, QFont::DemiBold), this, false);
+        caption->setObjectName(QStringLiteral("madeBy"));
+        WidgetInk::setTextColor(caption, SystemColors::secondaryLabel(caption->palette()));
+        made->addWidget(caption);
+        // Lines keep their length: the box scrolls both ways.
+        auto *code = new ConsoleTextView();
+        const QFont font = SystemFonts::monospaced(11);
+        code->setStyledText(RHighlight::attributed(*m_info.code, 11, palette()), font);
+        code->setSelectable(true);
+        const QFontMetrics metrics(font);
+        int natural = 0;
+        for (const QString &line : m_info.code->split(QLatin1Char('\n')))
+            natural = std::max(natural, metrics.horizontalAdvance(line));
+        const int width = std::max(natural + 8, contentWidth - 16);
+        code->setFixedWidth(width);
+        code->setFixedHeight(code->heightForWidth(width));
+        auto *scroll = new QScrollArea();
+        scroll->setObjectName(QStringLiteral("madeByCode"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setBackgroundRole(QPalette::NoRole);
+        scroll->setWidget(code);
+        // setWidget() makes the widget paint its background.
+        code->setAutoFillBackground(false);
+        scroll->setWidgetResizable(false);
+        scroll->setAutoFillBackground(false);
+        scroll->viewport()->setAutoFillBackground(false);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        const bool wide = width > contentWidth - 16;
+        scroll->setFixedHeight(std::min(code->height() + (wide ? bar : 0) + 2, codeMaxHeight - 16));
+        // Opens on the last lines, where the assignment's value is made.
+        // The range comes with the layout, so the bottom is taken each time
+        // it changes.
+        QScrollBar *vertical = scroll->verticalScrollBar();
+        connect(vertical, &QScrollBar::rangeChanged, vertical, [vertical](int, int max) { vertical->setValue(max); });
+        m_code = scroll;
+        made->addWidget(new CodeBox(scroll, this));
+        stack->addLayout(made);
     }
     if (m_info.preview && !m_info.preview->isEmpty()) {
         QLabel *text = label(*m_info.preview, SystemFonts::monospaced(11), nullptr, false);

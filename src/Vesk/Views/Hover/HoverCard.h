@@ -11,14 +11,16 @@
 #include <optional>
 
 class QPushButton;
+class QScrollArea;
 
 namespace vesk {
 
+class LineageGraph;
 class Workspace;
 
 // The one view of what R knows about a name: the kind's symbol, the name
 // and its subtitle, then whichever of help title, signature, description,
-// column facts and printed preview R sent, and the buttons of its kind.
+// column facts, lineage, the code that made it and printed preview R sent, and the buttons of its kind.
 // Every button first dismisses whatever shows the card, then acts on the
 // workspace with the card's own copy of the info.
 class HoverCard : public QWidget {
@@ -43,6 +45,10 @@ public:
     QWidget *descriptionView() const { return m_description; }
     QWidget *factsView() const { return m_facts; }
     QWidget *previewView() const { return m_preview; }
+    LineageGraph *lineageView() const { return m_lineage; }
+    // The "Made by" code's scroll area.
+    QScrollArea *codeView() const { return m_code; }
+    static constexpr int codeMaxHeight = 112;
 
 private:
     void act(const QString &title);
@@ -57,6 +63,8 @@ private:
     QWidget *m_description = nullptr;
     QWidget *m_facts = nullptr;
     QWidget *m_preview = nullptr;
+    LineageGraph *m_lineage = nullptr;
+    QScrollArea *m_code = nullptr;
 };
 
 } // namespace vesk

@@ -5,6 +5,7 @@
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
 #include "Views/FlowRows.h"
+#include "Views/Hover/RowHoverCards.h"
 #include "Views/Navigator/ObjectMenu.h"
 #include "Views/Navigator/WorkspaceMapGraph.h"
 
@@ -26,6 +27,7 @@ QFont titleFont() { return SystemFonts::system(10, QFont::DemiBold); }
 
 WorkspaceMapCanvas::WorkspaceMapCanvas(Workspace &workspace, QWidget *parent) : QWidget(parent), m_workspace(workspace)
 {
+    m_cards = new RowHoverCards(workspace, this);
     setObjectName(QStringLiteral("workspaceMapCanvas"));
     setMouseTracking(true);
     connect(&m_transition, &RelationsTransition::changed, this, qOverload<>(&QWidget::update));
@@ -147,9 +149,14 @@ void WorkspaceMapCanvas::hoverNode(int index)
     // A late exit of one node leaves the next node's focus alone.
     if (m_hovered && view.focusedObject() == m_hovered)
         view.setFocusedObject(std::nullopt);
+    if (m_hovered)
+        m_cards->leave();
     m_hovered = name;
-    if (name)
+    if (name) {
         view.setFocusedObject(name);
+        const QRect &rect = m_nodes[index].rect;
+        m_cards->enter(*name, std::nullopt, QRect(mapToGlobal(rect.topLeft()), rect.size()));
+    }
 }
 
 void WorkspaceMapCanvas::mouseMoveEvent(QMouseEvent *event)

@@ -15,6 +15,8 @@
 
 namespace vesk {
 
+class RowHoverCards;
+
 class ObjectMenu;
 class Workspace;
 
@@ -69,6 +71,8 @@ public:
     ObjectMenu *menuAt(const QPoint &point);
     // The pointer entering the node (-1: none).
     void hoverNode(int index);
+    // The hover cards of the nodes.
+    RowHoverCards *hoverCards() const { return m_cards; }
 
     static QString message();
 
@@ -96,6 +100,7 @@ private:
     MapNodeSizes m_sizes;
     std::optional<QString> m_hovered;
     QPointer<ObjectMenu> m_menu;
+    RowHoverCards *m_cards = nullptr;
 };
 
 } // namespace vesk

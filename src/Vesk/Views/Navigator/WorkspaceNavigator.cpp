@@ -1,8 +1,10 @@
 #include "Views/Navigator/WorkspaceNavigator.h"
 
 #include "App/Workspace.h"
+#include "R/RLiteral.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
+#include "Views/Hover/RowHoverCards.h"
 #include "Views/Navigator/ObjectListView.h"
 #include "Views/Navigator/ObjectMenu.h"
 #include "Views/Navigator/WorkspaceObjectDelegate.h"
@@ -19,6 +21,7 @@ namespace vesk {
 
 WorkspaceNavigator::WorkspaceNavigator(Workspace &workspace, QWidget *parent) : QWidget(parent), m_workspace(workspace)
 {
+    m_cards = new RowHoverCards(workspace, this);
     setObjectName(QStringLiteral("workspaceNavigator"));
     m_model = new WorkspaceObjectModel(this);
     m_delegate = new WorkspaceObjectDelegate(this);
@@ -135,6 +138,28 @@ void WorkspaceNavigator::relationsChanged()
 
 void WorkspaceNavigator::hover(const QModelIndex &index)
 {
+    // The card follows object rows and column rows; a column's card names
+    // its data frame, as R source, as the qualifier.
+    std::optional<std::pair<QString, std::optional<QString>>> cardRow;
+    if (index.isValid()) {
+        const WorkspaceObjectModel::RowKind kind = m_model->rowKind(index);
+        const REnvObject *owner = m_model->object(index);
+        if (kind == WorkspaceObjectModel::RowKind::Object && owner)
+            cardRow = std::pair(owner->name, std::optional<QString>());
+        else if (kind == WorkspaceObjectModel::RowKind::Column && owner && m_model->column(index))
+            cardRow = std::pair(m_model->column(index)->name, std::optional<QString>(RLiteral::name(owner->name)));
+    }
+    if (cardRow != m_cardRow) {
+        if (m_cardRow)
+            m_cards->leave();
+        m_cardRow = cardRow;
+        if (cardRow) {
+            const QRect item = m_list->visualRect(index);
+            const QRect row(QPoint(0, item.y()), QSize(m_list->viewport()->width(), item.height()));
+            m_cards->enter(cardRow->first, cardRow->second,
+                           QRect(m_list->viewport()->mapToGlobal(row.topLeft()), row.size()));
+        }
+    }
     const REnvObject *object = index.isValid() && m_model->rowKind(index) == WorkspaceObjectModel::RowKind::Object
                                    ? m_model->object(index)
                                    : nullptr;

@@ -13,6 +13,7 @@ class QTreeView;
 namespace vesk {
 
 class ObjectMenu;
+class RowHoverCards;
 class Workspace;
 class WorkspaceObjectDelegate;
 class WorkspaceObjectModel;
@@ -36,6 +37,8 @@ public:
     QLabel *emptyLine() const { return m_emptyLine; }
     // The menu the right button opens at a row; none off object rows.
     ObjectMenu *menuAt(const QModelIndex &index);
+    // The hover cards of object rows and column rows.
+    RowHoverCards *hoverCards() const { return m_cards; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -56,6 +59,9 @@ private:
     QLabel *m_emptyLine = nullptr;
     // The object the pointer last entered.
     std::optional<QString> m_hovered;
+    // The row whose card the pointer asks for: its token and qualifier.
+    std::optional<std::pair<QString, std::optional<QString>>> m_cardRow;
+    RowHoverCards *m_cards = nullptr;
     QPointer<ObjectMenu> m_menu;
 };
 

@@ -1,0 +1,119 @@
+#include "Views/Hover/HoverPopover.h"
+
+#include "Editor/EditorTheme.h"
+#include "Editor/PopupGeometry.h"
+#include "Editor/PopupWindows.h"
+
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace vesk {
+
+HoverPopover::HoverPopover(QWidget *host) : QWidget(nullptr, PopupWindows::flags), m_host(host)
+{
+    PopupWindows::configure(*this);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(QStringLiteral("Hover"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    layout->addWidget(m_scroll);
+}
+
+QRect HoverPopover::placement(QSize size, const QRect &anchor, const QRect &area, Side side)
+{
+    const int height = std::min(size.height(), std::max(area.height() - 2 * margin, 0));
+    const int width = size.width();
+    const int right = anchor.x() + anchor.width() + gap;
+    const int left = anchor.x() - gap - width;
+    const bool rightFits = right + width <= area.x() + area.width() - margin;
+    const bool leftFits = left >= area.x() + margin;
+    int x = 0;
+    if (side == Side::trailing)
+        x = rightFits || !leftFits ? right : left;
+    else
+        x = leftFits || !rightFits ? left : right;
+    x = std::max(area.x() + margin, std::min(x, area.x() + area.width() - margin - width));
+    int y = anchor.y() + anchor.height() / 2 - height / 2;
+    y = std::max(area.y() + margin, std::min(y, area.y() + area.height() - margin - height));
+    return {x, y, width, height};
+}
+
+void HoverPopover::present(QWidget *card, const QRect &anchor, Side side)
+{
+    QWidget *window = m_host ? m_host->window() : nullptr;
+    if (window)
+        setPalette(window->palette());
+    card->setPalette(palette());
+    card->setAutoFillBackground(false);
+    if (QWidget *old = m_scroll->takeWidget())
+        old->deleteLater();
+    m_scroll->setWidget(card);
+    m_card = card;
+    // Wrapped text sets the height at the card's own width.
+    card->adjustSize();
+    const int width = std::max(card->sizeHint().width(), card->minimumWidth());
+    const int height = std::max(card->hasHeightForWidth() ? card->heightForWidth(width) : 0, card->sizeHint().height());
+    const QSize size(width, std::max(height, 1));
+    card->resize(size);
+    QRect frame = placement(size, anchor, PopupGeometry::area(window), side);
+    const bool scrolls = frame.height() < size.height();
+    m_scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    if (scrolls) {
+        frame.setWidth(frame.width() + m_scroll->verticalScrollBar()->sizeHint().width());
+        frame = placement(frame.size(), anchor, PopupGeometry::area(window), side);
+    }
+    PopupWindows::attach(*this, m_host);
+    setGeometry(frame);
+    m_scroll->verticalScrollBar()->setValue(0);
+    setAccessibleName(card->accessibleName());
+    show();
+    raise();
+    update();
+}
+
+void HoverPopover::dismiss()
+{
+    hide();
+    // A card's own button may be what dismissed it: it goes after its click.
+    if (QWidget *old = m_scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    m_card = nullptr;
+}
+
+void HoverPopover::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    PopupWindows::paintBackground(painter, rect(), 12, palette());
+}
+
+void HoverPopover::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    setMask(EditorTheme::roundedMask(size(), 12));
+}
+
+void HoverPopover::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    emit entered();
+}
+
+void HoverPopover::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    emit left();
+}
+
+} // namespace vesk

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+class QScrollArea;
+
+namespace vesk {
+
+// A floating panel that holds one hover card beside a row or a word: it
+// never takes the focus, stays inside the screen's area, and reports the
+// pointer entering and leaving it. Closing it lets go of the card.
+class HoverPopover : public QWidget {
+    Q_OBJECT
+public:
+    // Which side of the anchor the card goes to first; the other side when
+    // there is no room.
+    enum class Side { trailing, leading };
+    static constexpr int gap = 6;
+    static constexpr int margin = 4;
+    static constexpr int maxHeight = 560;
+
+    explicit HoverPopover(QWidget *host);
+
+    // Shows `card` (taken over) beside `anchor`, in global coordinates.
+    void present(QWidget *card, const QRect &anchor, Side side);
+    // Hides the panel; its card goes once the events in flight are done.
+    void dismiss();
+    QWidget *card() const { return m_card; }
+
+    // The panel's frame for a card of `size` beside `anchor` inside `area`,
+    // y growing down: centred on the anchor, on `side` when it fits, else
+    // on the other side, else wherever the area ends.
+    static QRect placement(QSize size, const QRect &anchor, const QRect &area, Side side);
+
+signals:
+    void entered();
+    void left();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    QPointer<QWidget> m_host;
+    QScrollArea *m_scroll = nullptr;
+    QPointer<QWidget> m_card;
+};
+
+} // namespace vesk
