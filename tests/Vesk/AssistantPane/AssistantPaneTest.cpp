@@ -141,10 +141,10 @@ TEST(AssistantHeader, FollowsTheHubState)
     EXPECT_EQ(header.menuSymbol()->name(), AgentProfile::tutor().symbol);
     ASSERT_NE(pane.threadView(), nullptr);
     EXPECT_EQ(pane.threadView()->thread(), tutor);
-    EXPECT_EQ(menuTexts(header),
-              QStringList{"# Conversations", tutor->title(), "# New Conversation"} + profiles
-                  + QStringList{"-", "Show All Agents", "Close Conversation", "Delete Conversation\u2026", "-",
-                                "Delete All Conversations\u2026"});
+    const QStringList expected = QStringList{"# Conversations", tutor->title(), "# New Conversation"} + profiles
+        + QStringList{"-", "Show All Agents", "Close Conversation", "Delete Conversation\u2026", "-",
+                      "Delete All Conversations\u2026"};
+    EXPECT_EQ(menuTexts(header), expected);
     EXPECT_EQ(header.autoRunButton()->isHidden(), !AgentProfile::tutor().has(AgentCapability::RunCode));
     EXPECT_FALSE(header.newButton()->isHidden());
     EXPECT_EQ(header.newButton()->toolTip(), "New conversation with Tutor");
@@ -190,7 +190,7 @@ TEST(AssistantHeader, ConversationsLatestFirstWithTiesInListOrder)
 {
     AgentTestKit kit;
     AgentHub &hub = kit.hub();
-    const QDateTime t = QDateTime::fromSecsSinceEpoch(1'700'000'000, QTimeZone::UTC);
+    const QDateTime t = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
     AgentThread *a = restored(hub, "a", t);
     AgentThread *b = restored(hub, "b", t.addSecs(60));
     AgentThread *c = restored(hub, "c", t);

@@ -3,6 +3,7 @@
 #include "Agents/AgentHub.h"
 #include "Agents/AgentThread.h"
 #include "Agents/AssistantPane/PaneInk.h"
+#include "Agents/AssistantPane/WrappingPolicy.h"
 #include "App/Workspace.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
@@ -42,13 +43,9 @@ public:
         m_label->setWordWrap(true);
         m_label->setFont(SystemFonts::system(12));
         m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        m_label->setSizePolicy(wrappingPolicy());
         row->addWidget(m_label, 1);
     }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return layout()->totalHeightForWidth(width); }
-    QSize sizeHint() const override { return layout()->totalSizeHint(); }
-
 protected:
     void paintEvent(QPaintEvent *) override
     {
@@ -127,7 +124,7 @@ AgentCard::AgentCard(Workspace &workspace, const AgentProfile &profile, QWidget 
     tagline->setTextFormat(Qt::PlainText);
     tagline->setWordWrap(true);
     tagline->setFont(SystemFonts::system(12));
-    tagline->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    tagline->setSizePolicy(wrappingPolicy());
     PaneInk::follow(tagline, &SystemColors::secondaryLabel);
     names->addWidget(tagline);
     head->addLayout(names, 1);

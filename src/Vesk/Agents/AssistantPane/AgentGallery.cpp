@@ -3,6 +3,7 @@
 #include "Agents/AgentHub.h"
 #include "Agents/AssistantPane/AgentCard.h"
 #include "Agents/AssistantPane/PaneInk.h"
+#include "Agents/AssistantPane/WrappingPolicy.h"
 #include "Agents/ClaudeCLI.h"
 #include "App/Workspace.h"
 #include "Support/SystemColors.h"
@@ -41,7 +42,7 @@ AgentGallery::AgentGallery(Workspace &workspace, QWidget *parent)
     words->setTextFormat(Qt::PlainText);
     words->setWordWrap(true);
     words->setFont(SystemFonts::system(12));
-    words->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    words->setSizePolicy(wrappingPolicy());
     PaneInk::follow(words, &SystemColors::secondaryLabel);
     intro->addWidget(words);
     m_column->addLayout(intro);
@@ -63,7 +64,7 @@ AgentGallery::AgentGallery(Workspace &workspace, QWidget *parent)
     m_statusText->setTextFormat(Qt::PlainText);
     m_statusText->setWordWrap(true);
     m_statusText->setFont(SystemFonts::system(12));
-    m_statusText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_statusText->setSizePolicy(wrappingPolicy());
     PaneInk::follow(m_statusText, &SystemColors::secondaryLabel);
     status->addWidget(m_statusText, 1);
     m_column->addWidget(m_status);

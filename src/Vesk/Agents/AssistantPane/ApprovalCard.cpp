@@ -164,6 +164,7 @@ void ApprovalCard::rebuild()
     m_hintRow = nullptr;
     m_codeWidth = 0;
     m_skip = m_run = nullptr;
+    m_footer = m_boxRow = nullptr;
     m_autoRun = nullptr;
     m_outcome = nullptr;
     m_purpose = nullptr;
@@ -238,7 +239,14 @@ void ApprovalCard::rebuild()
 
     // Footer
     if (isPending()) {
+        // In a narrow column the box goes on a row of its own above the
+        // buttons rather than pushing them out of the card.
+        m_boxRow = new QHBoxLayout;
+        m_boxRow->setSpacing(8);
+        m_boxRow->addStretch(1);
+        column->addLayout(m_boxRow);
         auto *footer = new QHBoxLayout;
+        m_footer = footer;
         footer->setSpacing(8);
         m_skip = new QPushButton(QStringLiteral("Skip"), m_body);
         connect(m_skip, &QPushButton::clicked, this, &ApprovalCard::skip);
@@ -248,6 +256,8 @@ void ApprovalCard::rebuild()
             m_autoRun = new QCheckBox(QStringLiteral("Always run for this conversation"), m_body);
             m_autoRun->setFont(SystemFonts::system(11));
             m_autoRun->setChecked(m_thread && m_thread->autoRun());
+            // It moves rather than holding the card wide (placeAutoRun).
+            m_autoRun->setMinimumWidth(1);
             connect(m_autoRun, &QCheckBox::clicked, this, [this](bool on) {
                 // The box shows the conversation's value until the user has
                 // answered the hub's question.
@@ -272,6 +282,7 @@ void ApprovalCard::rebuild()
         column->addLayout(footer);
         refreshRun();
         refreshHint();
+        placeAutoRun();
     } else {
         const bool approved = m_approval.decision == AgentApproval::Decision::Approved;
         const QString text = !approved ? QStringLiteral("Skipped")
@@ -308,6 +319,31 @@ void ApprovalCard::refreshHint()
     const QString text = code();
     m_hint->setText(scrollHint(lineCount(text)));
     m_hintRow->setVisible(codeScrolls(text, m_codeWidth));
+}
+
+void ApprovalCard::placeAutoRun()
+{
+    if (!m_autoRun || !m_footer || !m_boxRow)
+        return;
+    const int needed = m_skip->sizeHint().width() + m_autoRun->sizeHint().width() + m_run->sizeHint().width() + 3 * 8 + 20;
+    const int room = width() - m_column->contentsMargins().left() - m_column->contentsMargins().right();
+    const bool narrow = room < needed;
+    const bool inBoxRow = m_boxRow->indexOf(m_autoRun) >= 0;
+    if (narrow == inBoxRow)
+        return;
+    if (narrow) {
+        m_footer->removeWidget(m_autoRun);
+        m_boxRow->addWidget(m_autoRun);
+    } else {
+        m_boxRow->removeWidget(m_autoRun);
+        m_footer->insertWidget(m_footer->indexOf(m_run), m_autoRun);
+    }
+}
+
+void ApprovalCard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeAutoRun();
 }
 
 bool ApprovalCard::showsHint() const

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -65,6 +66,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void rebuild();
@@ -72,6 +74,7 @@ private:
     void refreshRun();
     void refreshHint();
     void syncAutoRun();
+    void placeAutoRun();
     bool isRun() const { return m_approval.kind == AgentApproval::Kind::RunCode; }
     bool isPending() const { return m_approval.decision == AgentApproval::Decision::Pending; }
 
@@ -87,6 +90,8 @@ private:
     QLabel *m_hint = nullptr;
     QWidget *m_hintRow = nullptr;
     int m_codeWidth = 0; // the editor's laid-out width; 0 before its first layout
+    QHBoxLayout *m_footer = nullptr;
+    QHBoxLayout *m_boxRow = nullptr; // holds the box when the card is narrow
     QPushButton *m_skip = nullptr;
     QPushButton *m_run = nullptr;
     QCheckBox *m_autoRun = nullptr;

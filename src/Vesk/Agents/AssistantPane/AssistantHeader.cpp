@@ -108,7 +108,7 @@ QIcon menuIcon(const QString &symbol, const QPalette &palette)
 AssistantHeader::AssistantHeader(Workspace &workspace, QWidget *parent)
     : QWidget(parent), m_workspace(workspace), m_hub(workspace.agents())
 {
-    setFixedHeight(height);
+    setFixedHeight(fixedHeight);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(8);

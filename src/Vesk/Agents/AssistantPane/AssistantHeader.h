@@ -23,7 +23,7 @@ class Workspace;
 class AssistantHeader : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int height = 40;
+    static constexpr int fixedHeight = 40;
 
     explicit AssistantHeader(Workspace &workspace, QWidget *parent = nullptr);
 

@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -32,13 +33,14 @@ ComposerField::ComposerField(QWidget *parent) : QPlainTextEdit(parent)
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setTabChangesFocus(true);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     document()->setDocumentMargin(3);
-    connect(this, &QPlainTextEdit::textChanged, this, &ComposerField::fit);
+    // Also when the composer puts the conversation's draft in unannounced.
+    connect(document(), &QTextDocument::contentsChanged, this, &ComposerField::fit);
     fit();
 }
 
@@ -53,7 +55,8 @@ int ComposerField::shownLines() const
 int ComposerField::heightFor(int lines) const
 {
     const qreal line = QFontMetricsF(font()).lineSpacing();
-    return int(std::ceil(line * lines + 2 * document()->documentMargin()));
+    const QMargins margins = contentsMargins();
+    return int(std::ceil(line * lines + 2 * document()->documentMargin())) + margins.top() + margins.bottom() + 1;
 }
 
 QSize ComposerField::sizeHint() const
@@ -108,6 +111,11 @@ void ComposerField::resizeEvent(QResizeEvent *event)
 
 void ComposerField::fit()
 {
+    // Scrolling only once the field has stopped growing.
+    int lines = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        lines += block.layout() && block.layout()->lineCount() > 0 ? block.layout()->lineCount() : 1;
+    setVerticalScrollBarPolicy(lines > maximumLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     const int height = heightFor(shownLines());
     if (height != maximumHeight() || height != minimumHeight())
         setFixedHeight(height);

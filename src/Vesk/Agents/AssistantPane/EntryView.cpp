@@ -9,6 +9,7 @@
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
 #include "Agents/AssistantPane/PaneInk.h"
+#include "Agents/AssistantPane/WrappingPolicy.h"
 #include "Views/SymbolView.h"
 
 #include <QEvent>
@@ -38,7 +39,7 @@ public:
         setContentsMargins(12, 8, 12, 8);
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         setCursor(Qt::IBeamCursor);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        setSizePolicy(wrappingPolicy(QSizePolicy::Preferred));
     }
     QSize sizeHint() const override
     {
@@ -188,7 +189,7 @@ QWidget *EntryView::buildLabel(const QString &symbol, const QString &text, bool 
     m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
     m_label->setFont(SystemFonts::system(12));
-    m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_label->setSizePolicy(wrappingPolicy());
     PaneInk::follow(m_label, failure ? PaneInk::Ink(&SystemColors::red) : PaneInk::Ink(&SystemColors::secondaryLabel));
     if (failure) {
         m_label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -196,16 +197,6 @@ QWidget *EntryView::buildLabel(const QString &symbol, const QString &text, bool 
     }
     layout->addWidget(m_label, 1);
     return row;
-}
-
-bool EntryView::hasHeightForWidth() const
-{
-    return true;
-}
-
-int EntryView::heightForWidth(int width) const
-{
-    return m_layout->hasHeightForWidth() ? m_layout->totalHeightForWidth(width) : m_layout->totalSizeHint().height();
 }
 
 } // namespace vesk

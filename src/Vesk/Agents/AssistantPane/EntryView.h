@@ -45,9 +45,6 @@ public:
     // The text of a notice or a failure.
     QLabel *label() const { return m_label; }
 
-    bool hasHeightForWidth() const override;
-    int heightForWidth(int width) const override;
-
 private:
     void build();
     QWidget *buildUser(const AgentEntry::User &user);
