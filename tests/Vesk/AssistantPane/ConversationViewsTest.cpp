@@ -446,6 +446,7 @@ TEST(Composer, SendEnablementAndReturnKeys)
     QTest::keyClick(field, Qt::Key_Return, Qt::AltModifier);
     EXPECT_EQ(userTexts(*thread), (QStringList{"one", "two", "three", "four"}));
     EXPECT_EQ(runs, 0);
+    ASSERT_TRUE(waitUntil([&] { return !kit.inputs().isEmpty(); }, 30000)) << "the CLI runs";
     composer.stopButton()->click();
     ASSERT_TRUE(waitUntil([&] {
         const QList<JSONValue> read = kit.inputs();
@@ -610,10 +611,11 @@ TEST(ThreadView, AStreamedConversation)
             L::assistant({L::text("Done.")}),
             L::result(0.02)}),
         L::turn(deltas(more, 40) + JSONValue::Array{L::assistant({L::text(more)}), L::result(0.03)}),
+        L::turn(deltas(more, 40) + JSONValue::Array{L::assistant({L::text(more)}), L::result(0.04)}),
     }));
     AgentThread *thread = kit.hub().newThread(AgentProfile::analyst());
     ThreadView view(*kit.workspace, *thread, nullptr);
-    Shown shown(&view, {380, 520});
+    Shown shown(&view, {380, 400});
     EXPECT_TRUE(view.intro()->isVisible());
     EXPECT_FALSE(view.activityLine()->isVisible());
 
@@ -756,7 +758,6 @@ TEST(AssistantScreens, GalleryConversationCardsComposerAndMenu)
             ThreadView view(*kit.workspace, thread, nullptr);
             Shown shown(&view, {380, 1400});
             saveScreen(view, "assistant-conversation" + suffix);
-                qWarning() << "ROW" << row->geometry() << row->isVisible() << row->minimumSizeHint() << row->sizeHint();
             view.transcript()->verticalScrollBar()->setValue(0);
             thread.decide(pending.id, true, QStringLiteral("fit <- lm(mpg ~ wt, data = mtcars)"));
             ASSERT_TRUE(pending.answered());
