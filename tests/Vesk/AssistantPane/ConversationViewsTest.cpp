@@ -615,7 +615,7 @@ TEST(ThreadView, AStreamedConversation)
     }));
     AgentThread *thread = kit.hub().newThread(AgentProfile::analyst());
     ThreadView view(*kit.workspace, *thread, nullptr);
-    Shown shown(&view, {380, 400});
+    Shown shown(&view, {380, 300});
     EXPECT_TRUE(view.intro()->isVisible());
     EXPECT_FALSE(view.activityLine()->isVisible());
 
@@ -659,19 +659,19 @@ TEST(ThreadView, AStreamedConversation)
 
     // Following the bottom, then staying where the user scrolled.
     QScrollBar *bar = view.transcript()->verticalScrollBar();
-    ASSERT_GT(bar->maximum(), 0);
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0; }));
     EXPECT_EQ(bar->value(), bar->maximum());
     bar->setValue(10);
     EXPECT_FALSE(view.followsBottom());
+    const int before = bar->maximum();
     thread->send("More", {});
-    ASSERT_TRUE(waitUntil([&] { return !thread->isBusy(); }, 30000));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] { return !thread->isBusy() && bar->maximum() > before + 200; }, 30000));
     EXPECT_EQ(bar->value(), 10);
     bar->setValue(bar->maximum());
     EXPECT_TRUE(view.followsBottom());
+    const int grown = bar->maximum();
     thread->send("Again", {});
-    ASSERT_TRUE(waitUntil([&] { return !thread->isBusy(); }, 30000));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] { return !thread->isBusy() && bar->maximum() > grown + 200; }, 30000));
     EXPECT_EQ(bar->value(), bar->maximum());
 }
 

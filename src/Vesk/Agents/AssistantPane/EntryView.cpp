@@ -76,7 +76,8 @@ EntryView::EntryView(Workspace &workspace, AgentThread &thread, const AgentEntry
     : QWidget(parent), m_workspace(workspace), m_thread(&thread), m_entry(entry), m_edits(edits),
       m_layout(new QVBoxLayout(this))
 {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // A row is never squeezed below its height: the transcript scrolls.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     build();
