@@ -17,6 +17,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace vesk {
 
 ThreadView::ThreadView(Workspace &workspace, AgentThread &thread, ApprovalEdits *edits, QWidget *parent)
@@ -72,7 +74,31 @@ ThreadView::ThreadView(Workspace &workspace, AgentThread &thread, ApprovalEdits 
 
     connect(&thread, &AgentThread::entryAppended, this, &ThreadView::syncRow);
     connect(&thread, &AgentThread::entryInserted, this, [this](const QUuid &id, qsizetype) { syncRow(id); });
-    connect(&thread, &AgentThread::entryReplaced, this, &ThreadView::syncRow);
+    // A streamed reply is replaced at every delta: its row takes the text
+    // at most once a frame, so a flood of deltas lays the transcript out
+    // once rather than once each.
+    m_replyFlush.setSingleShot(true);
+    m_replyFlush.setInterval(replyFlushMs);
+    connect(&m_replyFlush, &QTimer::timeout, this, &ThreadView::flushReplies);
+    connect(&thread, &AgentThread::entryReplaced, this, [this](const QUuid &id) {
+        EntryView *row = m_rows.value(id);
+        const AgentEntry *entry = nullptr;
+        if (row && row->reply() && m_thread) {
+            for (const AgentEntry &e : m_thread->entries()) {
+                if (e.id == id) {
+                    entry = &e;
+                    break;
+                }
+            }
+        }
+        if (entry && entry->get<AgentEntry::Assistant>()) {
+            m_pendingReplies.insert(id);
+            if (!m_replyFlush.isActive())
+                m_replyFlush.start();
+            return;
+        }
+        syncRow(id);
+    });
     connect(&thread, &AgentThread::activityChanged, this, &ThreadView::refreshActivity);
     connect(&thread, &AgentThread::stateChanged, this, &ThreadView::refreshActivity);
     refreshIntro();
@@ -129,6 +155,13 @@ void ThreadView::syncRow(const QUuid &id)
     }
     refreshIntro();
     refreshPending();
+}
+
+void ThreadView::flushReplies()
+{
+    const QSet<QUuid> pending = std::exchange(m_pendingReplies, {});
+    for (const QUuid &id : pending)
+        syncRow(id);
 }
 
 void ThreadView::refreshIntro()

@@ -2,6 +2,8 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
+#include <QTimer>
 #include <QUuid>
 #include <QWidget>
 
@@ -29,6 +31,9 @@ class Workspace;
 class ThreadView : public QWidget {
     Q_OBJECT
 public:
+    // The longest a streamed reply's row lags behind its text.
+    static constexpr int replyFlushMs = 16;
+
     ThreadView(Workspace &workspace, AgentThread &thread, ApprovalEdits *edits, QWidget *parent = nullptr);
 
     AgentThread *thread() const;
@@ -58,6 +63,7 @@ signals:
 
 private:
     void syncRow(const QUuid &id);
+    void flushReplies();
     void refreshIntro();
     void refreshActivity();
     void refreshPending();
@@ -73,6 +79,8 @@ private:
     QLabel *m_activityText;
     Composer *m_composer;
     QHash<QUuid, EntryView *> m_rows;
+    QSet<QUuid> m_pendingReplies;
+    QTimer m_replyFlush;
     bool m_followBottom = true;
     bool m_hasPending = false;
 };
