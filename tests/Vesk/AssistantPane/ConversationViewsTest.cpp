@@ -639,6 +639,12 @@ TEST(ThreadView, AStreamedConversation)
     EXPECT_FALSE(view.activityLine()->isVisibleTo(&view));
     QCoreApplication::processEvents();
 
+    // A streamed reply's row takes its text within a frame.
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<EntryView *> shown = view.rows();
+        return shown.size() == 4 && shown[1]->reply() && shown[1]->reply()->text() == streamedReply
+            && shown[3]->reply() && shown[3]->reply()->text() == "Done.";
+    }));
     const QList<EntryView *> rows = view.rows();
     QStringList kinds;
     for (EntryView *row : rows)
