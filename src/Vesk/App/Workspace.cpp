@@ -205,7 +205,14 @@ void Workspace::setProjectURL(const std::optional<QUrl> &url) { assignProperty(t
 void Workspace::setConsoleInput(const QString &text) { assignProperty(this, m_consoleInput, text, &Workspace::consoleInputChanged); }
 void Workspace::setConsoleAskMode(bool on) { assignProperty(this, m_consoleAskMode, on, &Workspace::consoleAskModeChanged); }
 void Workspace::setNavigatorTab(NavigatorTab tab) { assignProperty(this, m_navigator.tab, tab, &Workspace::navigatorTabChanged); }
-void Workspace::setSidebarMode(SidebarMode mode) { assignProperty(this, m_navigator.mode, mode, &Workspace::sidebarModeChanged); }
+void Workspace::setSidebarMode(SidebarMode mode)
+{
+    const bool toAssistant = mode == SidebarMode::Assistant && m_navigator.mode != SidebarMode::Assistant;
+    assignProperty(this, m_navigator.mode, mode, &Workspace::sidebarModeChanged);
+    // Whoever brings the assistant forward expects to see it.
+    if (toAssistant)
+        setShowSidebar(true);
+}
 void Workspace::setNavigatorFilter(const QString &text) { assignProperty(this, m_navigator.filter, text, &Workspace::navigatorFilterChanged); }
 void Workspace::setShowSidebar(bool show) { assignProperty(this, m_navigator.show, show, &Workspace::showSidebarChanged); }
 

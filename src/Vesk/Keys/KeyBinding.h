@@ -24,6 +24,9 @@ struct KeyBinding {
         document,
         // Keys the console input handles itself, before any shortcut.
         console,
+        // Shortcuts of the assistant pane; they fire while the focus is
+        // inside the pane and the focused widget does not take the key.
+        assistant,
     };
 
     KeyCommand command;
@@ -36,7 +39,7 @@ struct KeyBinding {
 
 inline void PrintTo(KeyBinding::Scope scope, std::ostream *os)
 {
-    static const char *const names[] = {"window", "editorHost", "document", "console"};
+    static const char *const names[] = {"window", "editorHost", "document", "console", "assistant"};
     *os << names[int(scope)];
 }
 

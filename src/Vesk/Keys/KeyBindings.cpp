@@ -195,6 +195,10 @@ QList<KeyBinding> makeTable()
         {KeyCommand::runLineOrSelection, Scope::document, {K(Ctrl | Qt::Key_Return), K(Ctrl | Qt::Key_Enter)}},
         {KeyCommand::runToCursor, Scope::document, {K(Ctrl | Alt | Qt::Key_B)}},
         {KeyCommand::sourceOrKnit, Scope::document, {K(Ctrl | Shift | Qt::Key_S)}},
+
+        // The oldest pending approval card of the shown conversation. Alt:
+        // Return with Ctrl is the run commands', and Meta the desktop's.
+        {KeyCommand::approveRequest, Scope::assistant, {K(Alt | Qt::Key_Return), K(Alt | Qt::Key_Enter)}},
     };
     table += editorKeys(Scope::document);
     table += editorKeys(Scope::console);
@@ -216,7 +220,7 @@ const char *keyCommandName(KeyCommand command)
         "showPackages", "showHistory", "showDebugger", "showFind", "showPlots", "showHelp", "showViewer",
         "focusEditor", "focusConsole", "nextTab", "previousTab", "acceptProposal", "discardProposal",
         "insertAssignment", "insertPipe", "complete", "dismiss", "submitInput", "newLine", "historyPrevious",
-        "historyNext",
+        "historyNext", "approveRequest",
     };
     static_assert(std::size(names) == keyCommandCount);
     return names[int(command)];
@@ -315,7 +319,8 @@ Qt::ShortcutContext KeyBindings::context(KeyBinding::Scope scope)
 {
     switch (scope) {
     case KeyBinding::Scope::window: return Qt::WindowShortcut;
-    case KeyBinding::Scope::editorHost: return Qt::WidgetWithChildrenShortcut;
+    case KeyBinding::Scope::editorHost:
+    case KeyBinding::Scope::assistant: return Qt::WidgetWithChildrenShortcut;
     case KeyBinding::Scope::document:
     case KeyBinding::Scope::console: return Qt::WidgetShortcut;
     }

@@ -91,9 +91,11 @@ enum class KeyCommand : quint8 {
     newLine,
     historyPrevious,
     historyNext,
+    // The assistant pane's pending approval card
+    approveRequest,
 };
 
-inline constexpr int keyCommandCount = int(KeyCommand::historyNext) + 1;
+inline constexpr int keyCommandCount = int(KeyCommand::approveRequest) + 1;
 
 // The command's name in the code, for test output.
 const char *keyCommandName(KeyCommand command);

@@ -1,3 +1,4 @@
+#include "Agents/AssistantPane/ComposerField.h"
 #include "Keys/KeyBindings.h"
 #include "Keys/LineEditShortcuts.h"
 
@@ -156,12 +157,42 @@ QStringList conflicts(const QList<Layer> &layers, const QList<Shadow> &wanted)
 
 } // namespace
 
+// The assistant's message field as it answers ShortcutOverride: the Return
+// presses it keeps for itself.
+Layer composerFieldLayer()
+{
+    ComposerField field;
+    Layer layer{QStringLiteral("assistant message field"), {}};
+    const Qt::KeyboardModifiers held[] = {
+        Qt::NoModifier, Qt::ControlModifier, Qt::ShiftModifier, Qt::AltModifier,
+        Qt::ControlModifier | Qt::AltModifier, Qt::ControlModifier | Qt::ShiftModifier,
+        Qt::AltModifier | Qt::ShiftModifier, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier,
+    };
+    for (Qt::Key k : {Qt::Key_Return, Qt::Key_Enter}) {
+        for (Qt::KeyboardModifiers modifiers : held) {
+            QKeyEvent event(QEvent::ShortcutOverride, k, modifiers);
+            event.ignore();
+            QCoreApplication::sendEvent(&field, &event);
+            if (event.isAccepted())
+                layer.keys.append({QKeySequence(QKeyCombination(modifiers, k)), std::nullopt});
+        }
+    }
+    return layer;
+}
+
 TEST(KeyBindings, NoTwoCommandsShareAKeyWhereBothCanFire)
 {
     const Layer window = scopeLayer(Scope::window, "window");
     const Layer host = scopeLayer(Scope::editorHost, "editor host");
     const Layer document = scopeLayer(Scope::document, "script editor");
     const Layer console = scopeLayer(Scope::console, "console input");
+    const Layer assistant = scopeLayer(Scope::assistant, "assistant pane");
+    const Layer composer = composerFieldLayer();
+    // Alt+Return is the approval card's, so the field leaves it.
+    EXPECT_EQ(std::count_if(composer.keys.cbegin(), composer.keys.cend(),
+                            [](const auto &k) { return k.first == key(Qt::ALT | Qt::Key_Return); }),
+              0);
+    EXPECT_EQ(composer.keys.size(), 14);
     Layer barField = lineEditLayer();
     barField.name = "inline assist field";
     barField.keys.append({key(Qt::Key_Escape), std::nullopt}); // closes the bar it is typed in
@@ -173,6 +204,14 @@ TEST(KeyBindings, NoTwoCommandsShareAKeyWhereBothCanFire)
         // Escape closes a popup or a bar before it discards a proposal.
         {key(Qt::Key_Escape), KeyCommand::discardProposal, KeyCommand::dismiss},
         {key(Qt::Key_Escape), KeyCommand::discardProposal, std::nullopt},
+        // The assistant's message field sends on Return with Ctrl, Alt or
+        // both; the script's run commands never fire from it.
+        {key(Qt::CTRL | Qt::Key_Return), KeyCommand::runLineOrSelection, std::nullopt},
+        {key(Qt::CTRL | Qt::Key_Enter), KeyCommand::runLineOrSelection, std::nullopt},
+        {key(Qt::CTRL | Qt::ALT | Qt::Key_Return), KeyCommand::runSection, std::nullopt},
+        {key(Qt::CTRL | Qt::ALT | Qt::Key_Enter), KeyCommand::runSection, std::nullopt},
+        {key(Qt::CTRL | Qt::SHIFT | Qt::Key_Return), KeyCommand::runAll, std::nullopt},
+        {key(Qt::CTRL | Qt::SHIFT | Qt::Key_Enter), KeyCommand::runAll, std::nullopt},
     };
     const struct {
         const char *focus;
@@ -183,6 +222,8 @@ TEST(KeyBindings, NoTwoCommandsShareAKeyWhereBothCanFire)
         {"read-only code, a list or a button", {window}},
         {"a line edit", {lineEditLayer(), window}},
         {"the inline assist field", {barField, host, window}},
+        {"the assistant's message field", {composer, assistant, window}},
+        {"an approval card or another view of the assistant", {assistant, window}},
     };
     for (const auto &context : contexts) {
         SCOPED_TRACE(context.focus);

@@ -1,5 +1,6 @@
 #include "Views/Navigator/NavigatorView.h"
 
+#include "Agents/AssistantPane/AssistantPane.h"
 #include "App/Workspace.h"
 #include "Views/Navigator/NavigatorFilterBar.h"
 #include "Views/Navigator/NavigatorPanes.h"
@@ -14,13 +15,36 @@ NavigatorView::NavigatorView(Workspace &workspace, QWidget *parent) : QWidget(pa
 {
     setObjectName(QStringLiteral("navigator"));
     setMinimumWidth(int(WindowColumns::sidebarMin));
-    m_layout = new QVBoxLayout(this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    // The navigator stays while the assistant shows, so its tab, filter
+    // and panes are as they were when it comes back.
+    m_navigator = new QWidget(this);
+    column->addWidget(m_navigator, 1);
+    m_layout = new QVBoxLayout(m_navigator);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
-    m_tabBar = new NavigatorTabBar(workspace, this);
+    m_tabBar = new NavigatorTabBar(workspace, m_navigator);
     m_layout->addWidget(m_tabBar);
     connect(&workspace, &Workspace::navigatorTabChanged, this, &NavigatorView::showTab);
+    connect(&workspace, &Workspace::sidebarModeChanged, this, &NavigatorView::showMode);
     showTab();
+    showMode();
+}
+
+AssistantPane *NavigatorView::assistant() const { return m_assistant; }
+
+void NavigatorView::showMode()
+{
+    const bool assistant = m_workspace.sidebarMode() == SidebarMode::Assistant;
+    if (assistant && !m_assistant) {
+        m_assistant = new AssistantPane(m_workspace, this);
+        layout()->addWidget(m_assistant);
+    }
+    m_navigator->setVisible(!assistant);
+    if (m_assistant)
+        m_assistant->setVisible(assistant);
 }
 
 QSize NavigatorView::sizeHint() const
@@ -39,11 +63,11 @@ void NavigatorView::showTab()
     if (!pane)
         return;
     m_paneTab = tab;
-    m_pane = pane->make(m_workspace, this);
+    m_pane = pane->make(m_workspace, m_navigator);
     m_pane->setMinimumSize(0, 0);
     m_layout->addWidget(m_pane, 1);
     if (pane->filterBar) {
-        m_filterBar = new NavigatorFilterBar(m_workspace, tab, this);
+        m_filterBar = new NavigatorFilterBar(m_workspace, tab, m_navigator);
         m_layout->addWidget(m_filterBar);
     }
 }

@@ -10,6 +10,7 @@ class QVBoxLayout;
 
 namespace vesk {
 
+class AssistantPane;
 class NavigatorTabBar;
 class Workspace;
 
@@ -29,13 +30,20 @@ public:
     NavigatorTab paneTab() const { return m_paneTab; }
     // None on tabs without one.
     NavigatorFilterBar *filterBar() const { return m_filterBar; }
+    // The navigator's parts, hidden while the column shows the assistant.
+    QWidget *navigator() const { return m_navigator; }
+    // Made the first time the column shows the assistant; none before.
+    AssistantPane *assistant() const;
     // The column opens at its ideal width; the window caps it.
     QSize sizeHint() const override;
 
 private:
     void showTab();
+    void showMode();
 
     Workspace &m_workspace;
+    QWidget *m_navigator = nullptr;
+    QPointer<AssistantPane> m_assistant;
     QVBoxLayout *m_layout = nullptr;
     NavigatorTabBar *m_tabBar = nullptr;
     QPointer<QWidget> m_pane;

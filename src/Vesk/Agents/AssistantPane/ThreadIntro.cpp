@@ -1,0 +1,57 @@
+#include "Agents/AssistantPane/ThreadIntro.h"
+
+#include "Agents/AgentThread.h"
+#include "App/Workspace.h"
+#include "Agents/AssistantPane/PaneInk.h"
+#include "Support/SystemColors.h"
+#include "Support/SystemFonts.h"
+#include "Views/SymbolView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vesk {
+
+ThreadIntro::ThreadIntro(AgentThread &thread, QWidget *parent) : QWidget(parent), m_thread(&thread)
+{
+    const AgentProfile &profile = thread.profile();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 6);
+    column->setSpacing(10);
+
+    auto *title = new QHBoxLayout;
+    title->setSpacing(6);
+    auto *symbol = new SymbolView(profile.symbol, 14, &SystemColors::accent, this);
+    symbol->setFixedSize(16, 16);
+    title->addWidget(symbol, 0, Qt::AlignVCenter);
+    m_name = new QLabel(profile.name, this);
+    m_name->setTextFormat(Qt::PlainText);
+    m_name->setFont(SystemFonts::system(13, QFont::DemiBold));
+    title->addWidget(m_name, 1, Qt::AlignVCenter);
+    column->addLayout(title);
+
+    m_tagline = new QLabel(profile.tagline, this);
+    m_tagline->setTextFormat(Qt::PlainText);
+    m_tagline->setWordWrap(true);
+    m_tagline->setFont(SystemFonts::system(12));
+    PaneInk::follow(m_tagline, &SystemColors::secondaryLabel);
+    column->addWidget(m_tagline);
+
+    for (const QString &starter : profile.starters) {
+        auto *button = new QPushButton(starter, this);
+        button->setFont(SystemFonts::system(11.5));
+        button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        button->setToolTip(starter);
+        connect(button, &QPushButton::clicked, this, [this, starter] {
+            // The composer's draft and chips stay as they are.
+            if (m_thread)
+                m_thread->send(starter, {});
+        });
+        m_starters.append(button);
+        column->addWidget(button, 0, Qt::AlignLeft);
+    }
+}
+
+} // namespace vesk
