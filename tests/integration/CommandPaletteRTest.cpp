@@ -174,7 +174,7 @@ TEST(CommandPaletteR, QueriesListCommandsObjectsFilesAndHelpTopicsInOrderAndCapp
         // Twelve commands at most without a query.
         {"", commands({"New Script", "Open File\u2026", "Open Folder\u2026", "Find in Files\u2026", "Restart R",
                        "Interrupt R", "Clear Console", "Set Working Directory\u2026", "Clear Workspace\u2026",
-                       "Install Packages\u2026", "Show Plots", "Show Help"}),
+                       "Install Packages\u2026", "Write Session Report", "Show Plots"}),
          std::nullopt},
         // Commands come before an object of the same name; topics sort by
         // length.
@@ -214,7 +214,8 @@ TEST(CommandPaletteR, QueriesListCommandsObjectsFilesAndHelpTopicsInOrderAndCapp
     ASSERT_FALSE(items.isEmpty());
     EXPECT_EQ(items[0].subtitle, QStringLiteral("data.frame \u00b7 3 \u00d7 2"));
     palette->field()->setText(QStringLiteral("df_tools"));
-    ASSERT_EQ(palette->results().size(), 1);
+    // The file, then the rows that ask an agent about the query.
+    ASSERT_EQ(only(rowsOf(palette->results()), Section::files).size(), 1);
     EXPECT_EQ(palette->results()[0].subtitle, QStringLiteral("~/projects/demo/R"));
     palette->field()->setText(QStringLiteral("lm"));
     const QList<PaletteItem> lm = palette->results();

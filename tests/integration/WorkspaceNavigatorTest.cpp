@@ -251,7 +251,8 @@ TEST(WorkspaceNavigator, ObjectMenuPerKind)
         ADD_FAILURE() << name.toStdString();
         return REnvObject();
     };
-    const QStringList tail{QStringLiteral("Copy Name"), QStringLiteral("Remove")};
+    const QStringList tail{QStringLiteral("Describe with Analyst"), QStringLiteral("Ask About This\u2026"),
+                           QStringLiteral("Copy Name"), QStringLiteral("Remove")};
     const std::pair<const char *, QStringList> cases[] = {
         {"df", QStringList{QStringLiteral("View Data"), QStringLiteral("Print"), QStringLiteral("Structure"),
                            QStringLiteral("Summary")} + tail},
