@@ -764,6 +764,14 @@ TEST(AssistantScreens, GalleryConversationCardsComposerAndMenu)
             ThreadView view(*kit.workspace, thread, nullptr);
             Shown shown(&view, {380, 1400});
             saveScreen(view, "assistant-conversation" + suffix);
+            // The user's question wraps in its bubble, and its row takes
+            // every line of it.
+            for (QLabel *label : view.findChildren<QLabel *>()) {
+                if (!label->text().startsWith(QStringLiteral("How does fuel economy")))
+                    continue;
+                for (QWidget *w = label; w->parentWidget() != view.transcript()->widget(); w = w->parentWidget())
+                    EXPECT_EQ(w->height(), w->heightForWidth(w->width())) << w->metaObject()->className();
+            }
             view.transcript()->verticalScrollBar()->setValue(0);
             thread.decide(pending.id, true, QStringLiteral("fit <- lm(mpg ~ wt, data = mtcars)"));
             ASSERT_TRUE(pending.answered());

@@ -76,8 +76,10 @@ EntryView::EntryView(Workspace &workspace, AgentThread &thread, const AgentEntry
     : QWidget(parent), m_workspace(workspace), m_thread(&thread), m_entry(entry), m_edits(edits),
       m_layout(new QVBoxLayout(this))
 {
-    // A row is never squeezed below its height: the transcript scrolls.
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // A row is never squeezed below its height: the transcript scrolls. Not
+    // Fixed: a fixed row is capped at its size hint, the height of its
+    // widest layout, so wrapped lines would be cut off.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     build();
