@@ -2,6 +2,7 @@
 
 #include "Agents/AgentHub.h"
 #include "Agents/AgentThread.h"
+#include "Agents/AssistantPane/AccentTile.h"
 #include "Agents/AssistantPane/PaneInk.h"
 #include "Agents/AssistantPane/WrappingPolicy.h"
 #include "App/Workspace.h"
@@ -74,24 +75,6 @@ private:
     QLabel *m_label;
 };
 
-// The card's icon square.
-class IconTile : public QWidget {
-public:
-    explicit IconTile(QWidget *parent) : QWidget(parent) { setFixedSize(30, 30); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = SystemColors::accent(palette());
-        fill.setAlphaF(0.1f);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 8, 8);
-        painter.fillPath(shape, fill);
-    }
-};
-
 } // namespace
 
 AgentCard::AgentCard(Workspace &workspace, const AgentProfile &profile, QWidget *parent)
@@ -107,7 +90,7 @@ AgentCard::AgentCard(Workspace &workspace, const AgentProfile &profile, QWidget 
 
     auto *head = new QHBoxLayout;
     head->setSpacing(10);
-    auto *tile = new IconTile(this);
+    auto *tile = new AccentTile(30, 8, 0.1f, this);
     auto *tileLayout = new QHBoxLayout(tile);
     tileLayout->setContentsMargins(0, 0, 0, 0);
     auto *symbol = new SymbolView(profile.symbol, 15, &SystemColors::accent, tile);

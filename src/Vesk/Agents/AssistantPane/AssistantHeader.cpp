@@ -2,6 +2,7 @@
 
 #include "Agents/AgentHub.h"
 #include "Agents/AgentThread.h"
+#include "Agents/AssistantPane/AccentTile.h"
 #include "App/Workspace.h"
 #include "Support/Symbols.h"
 #include "Support/SystemColors.h"
@@ -21,24 +22,6 @@
 namespace vesk {
 
 namespace {
-
-// The menu's icon tile: the symbol on a faint accent square.
-class Tile : public QWidget {
-public:
-    explicit Tile(QWidget *parent) : QWidget(parent) { setFixedSize(22, 22); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = SystemColors::accent(palette());
-        fill.setAlphaF(0.13f);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 6, 6);
-        painter.fillPath(shape, fill);
-    }
-};
 
 // The Auto-run capsule: a bolt and "Auto-run", white on the accent while
 // on, secondary on a faint ground while off.
@@ -123,7 +106,7 @@ AssistantHeader::AssistantHeader(Workspace &workspace, QWidget *parent)
     auto *label = new QHBoxLayout(m_menuButton);
     label->setContentsMargins(0, 0, 0, 0);
     label->setSpacing(7);
-    auto *tile = new Tile(m_menuButton);
+    auto *tile = new AccentTile(22, 6, 0.13f, m_menuButton);
     auto *tileLayout = new QHBoxLayout(tile);
     tileLayout->setContentsMargins(0, 0, 0, 0);
     m_tileSymbol = new SymbolView(QStringLiteral("person.2"), 12, &SystemColors::accent, tile);

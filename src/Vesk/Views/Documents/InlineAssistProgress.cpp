@@ -6,13 +6,12 @@
 #include "Support/SystemFonts.h"
 #include "Support/WidgetInk.h"
 #include "Views/Console/BusySpinner.h"
+#include "Views/Documents/OverlayCapsule.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 
 namespace vesk {
@@ -67,16 +66,7 @@ void InlineAssistProgress::refresh()
 
 void InlineAssistProgress::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath capsule;
-    capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
-    QColor fill = palette().color(QPalette::Window);
-    fill.setAlphaF(0.96f);
-    painter.fillPath(capsule, fill);
-    painter.setPen(QPen(SystemColors::separator(palette()), 1));
-    painter.drawPath(capsule);
+    OverlayCapsule::paint(*this);
 }
 
 void InlineAssistProgress::changeEvent(QEvent *event)

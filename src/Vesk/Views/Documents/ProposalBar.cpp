@@ -7,14 +7,13 @@
 #include "Support/SystemFonts.h"
 #include "Support/WidgetInk.h"
 #include "Views/Console/ElidedLabel.h"
+#include "Views/Documents/OverlayCapsule.h"
 #include "Views/SymbolView.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -107,16 +106,7 @@ void ProposalBar::refresh()
 
 void ProposalBar::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath capsule;
-    capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
-    QColor fill = palette().color(QPalette::Window);
-    fill.setAlphaF(0.96f);
-    painter.fillPath(capsule, fill);
-    painter.setPen(QPen(SystemColors::separator(palette()), 1));
-    painter.drawPath(capsule);
+    OverlayCapsule::paint(*this);
 }
 
 void ProposalBar::changeEvent(QEvent *event)
