@@ -56,6 +56,29 @@ struct LiveWorkspace {
     }
 };
 
+// The Analyst's tools served over the workspace, as a conversation's launch
+// serves them.
+struct ToolServer {
+    const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().repeated(2);
+    MCPServer server{"vesk", "0.1", QStringLiteral("Tools for the user's live R session in Vesk."), token};
+    AgentToolbox toolbox;
+    std::optional<Result<QString>> url;
+    Workspace &workspace;
+
+    explicit ToolServer(Workspace &workspace) : toolbox(nullptr, &workspace), workspace(workspace)
+    {
+        for (const MCPTool &tool : toolbox.tools(AgentProfile::analyst()))
+            server.registerTool(tool);
+    }
+    // False when the server did not start listening.
+    bool start()
+    {
+        server.start(0, &workspace, [this](Result<QString> result) { url = std::move(result); });
+        waitFor([&] { return url.has_value(); });
+        return url && url->has_value();
+    }
+};
+
 void BM_ListWorkspaceRoundTrip(benchmark::State &state)
 {
     LiveWorkspace live;
@@ -73,23 +96,17 @@ void BM_ListWorkspaceRoundTrip(benchmark::State &state)
         return;
     }
 
-    const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().repeated(2);
-    MCPServer server("vesk", "0.1", QStringLiteral("Tools for the user's live R session in Vesk."), token);
-    AgentToolbox toolbox(nullptr, &workspace);
-    for (const MCPTool &tool : toolbox.tools(AgentProfile::analyst()))
-        server.registerTool(tool);
-    std::optional<Result<QString>> url;
-    server.start(0, &workspace, [&url](Result<QString> result) { url = std::move(result); });
-    waitFor([&] { return url.has_value(); });
-    if (!url || !url->has_value()) {
+    ToolServer tools(workspace);
+    if (!tools.start()) {
         state.SkipWithError("the server did not start");
         return;
     }
+    const QString &token = tools.token;
 
     for (auto _ : state) {
         QProcess node;
         node.start("/usr/bin/node", {QStringLiteral(VESK_SOURCE_DIR "/bench/Vesk/data/tool-round-trip.mjs"),
-                                     url->value(), token, QStringLiteral("list_workspace"), QStringLiteral("200")});
+                                     tools.url->value(), token, QStringLiteral("list_workspace"), QStringLiteral("200")});
         waitFor([&] { return node.state() == QProcess::NotRunning; });
         const JSONValue seen = JSONValue::parse(node.readAllStandardOutput().trimmed()).value_or(JSONValue());
         if (!seen["ping"].number()) {
@@ -148,22 +165,16 @@ void BM_ReadToolsRoundTrip(benchmark::State &state)
                       [&ran](const ExecResult &) { ++ran; });
     waitFor([&] { return ran == 50; });
 
-    const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().repeated(2);
-    MCPServer server("vesk", "0.1", QStringLiteral("Tools for the user's live R session in Vesk."), token);
-    AgentToolbox toolbox(nullptr, &workspace);
-    for (const MCPTool &tool : toolbox.tools(AgentProfile::analyst()))
-        server.registerTool(tool);
-    std::optional<Result<QString>> url;
-    server.start(0, &workspace, [&url](Result<QString> result) { url = std::move(result); });
-    waitFor([&] { return url.has_value(); });
-    if (!url || !url->has_value()) {
+    ToolServer tools(workspace);
+    if (!tools.start()) {
         state.SkipWithError("the server did not start");
         return;
     }
+    const QString &token = tools.token;
     const auto roundTrip = [&](const QString &tool, const QString &arguments) -> std::optional<JSONValue> {
         QProcess node;
         node.start("/usr/bin/node", {QStringLiteral(VESK_SOURCE_DIR "/bench/Vesk/data/tool-round-trip.mjs"),
-                                     url->value(), token, tool, QStringLiteral("50"), arguments});
+                                     tools.url->value(), token, tool, QStringLiteral("50"), arguments});
         waitFor([&] { return node.state() == QProcess::NotRunning; });
         const JSONValue seen = JSONValue::parse(node.readAllStandardOutput().trimmed()).value_or(JSONValue());
         if (!seen["ping"].number()) {
