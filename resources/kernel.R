@@ -5,6 +5,12 @@
 # workspace leaves it alone. Every function returns invisibly: a visible
 # value would be printed at the prompt.
 local({
+    # R compiles a closure the second time it runs, and its first compile
+    # loads the compiler itself: with the JIT on, reading the kernel took
+    # three times as long as R's own start. The user's level comes back
+    # once the kernel is ready; its functions compile when next used.
+    jitLevel <- compiler::enableJIT(0L)
+    on.exit(compiler::enableJIT(jitLevel))
     token <- Sys.getenv("VESK_KERNEL_TOKEN")
     # Child processes of R have no business with the token.
     Sys.unsetenv("VESK_KERNEL_TOKEN")

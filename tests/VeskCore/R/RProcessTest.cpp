@@ -124,6 +124,27 @@ TEST(RProcess, StartsRWithTheKernelAndEndsWithItsStatus)
     EXPECT_EQ(recorder.events.last().kind(), RProcessEvent::Kind::Exited) << "nothing after the exit";
 }
 
+// The kernel loads with R's compiler off and hands the user's level back.
+TEST(RProcess, TheUsersJITLevelHoldsOnceTheKernelIsReady)
+{
+    const QString inherited = qEnvironmentVariable("R_ENABLE_JIT", QStringLiteral("3"));
+    const std::vector<std::pair<QString, QString>> cases{{QString(), inherited},
+                                                         {QStringLiteral("1"), QStringLiteral("1")},
+                                                         {QStringLiteral("0"), QStringLiteral("0")}};
+    for (const auto &[setting, level] : cases) {
+        RProcess process(test::rExecutable(), QDir::tempPath(), kernel);
+        Recorder recorder(process);
+        QMap<QString, QString> extra;
+        if (!setting.isEmpty())
+            extra.insert(QStringLiteral("R_ENABLE_JIT"), setting);
+        ASSERT_TRUE(process.start(extra, false).has_value());
+        ASSERT_TRUE(test::waitUntil([&] { return recorder.hasReadyPrompt(); }, 60000));
+        process.send(QStringLiteral("cat('jit', compiler::enableJIT(-1), '\\n'); q(status = 0)"));
+        ASSERT_TRUE(test::waitUntil([&] { return recorder.exited(); }, 60000));
+        EXPECT_TRUE(recorder.stdoutText().contains(QStringLiteral("jit ") + level)) << setting.toStdString();
+    }
+}
+
 TEST(RProcess, ReportsTheSignalThatKilledR)
 {
     RProcess process(test::rExecutable(), QDir::tempPath(), kernel);
