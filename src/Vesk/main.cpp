@@ -62,27 +62,39 @@ void exitWhenReady(WorkspaceWindow *window, const QElapsedTimer &clock)
 
 // VESK_STARTUP_TRACE=1: each step of the start on standard error, in
 // milliseconds since the process started.
-void traceStartup(WorkspaceWindow *window, StartupWork *work, const QElapsedTimer &clock)
-{
-    auto step = [clock](const char *what) {
+struct StartupTrace {
+    QElapsedTimer clock;
+    void step(const char *what) const
+    {
         std::fprintf(stderr, "vesk startup %6lld ms  %s\n", static_cast<long long>(clock.elapsed()), what);
-    };
-    step(window->isVisible() ? "window shown" : "window made");
-    Workspace &workspace = window->workspace();
-    QObject::connect(&workspace.session(), &RSession::statusChanged, window, [&workspace, step] {
-        switch (workspace.session().status().kind()) {
-        case RSession::Status::Kind::Starting: step("R launched"); break;
-        case RSession::Status::Kind::Busy: step("R busy"); break;
-        case RSession::Status::Kind::Idle: step("R idle"); break;
-        case RSession::Status::Kind::Stopped: step("R stopped"); break;
-        default: break;
-        }
-    });
-    workspace.routeEvents(SessionEvent::Kind::Ready, window, [step](const SessionEvent &) { step("kernel ready"); });
-    workspace.routeEvents(SessionEvent::Kind::State, window, [step](const SessionEvent &) { step("listing"); });
-    QObject::connect(work, &StartupWork::reachedReady, window, [step] { step("first ready state"); });
-    QObject::connect(work, &StartupWork::released, window, [step] { step("deferred work released"); });
-}
+    }
+    // R starts while the window is being made: the session is followed
+    // from the moment it is launched.
+    void followSession(Workspace &workspace) const
+    {
+        const StartupTrace trace = *this;
+        QObject::connect(&workspace.session(), &RSession::statusChanged, &workspace, [&workspace, trace] {
+            switch (workspace.session().status().kind()) {
+            case RSession::Status::Kind::Starting: trace.step("R launched"); break;
+            case RSession::Status::Kind::Busy: trace.step("R busy"); break;
+            case RSession::Status::Kind::Idle: trace.step("R idle"); break;
+            case RSession::Status::Kind::Stopped: trace.step("R stopped"); break;
+            default: break;
+            }
+        });
+        workspace.routeEvents(SessionEvent::Kind::Ready, &workspace,
+                              [trace](const SessionEvent &) { trace.step("kernel ready"); });
+        workspace.routeEvents(SessionEvent::Kind::State, &workspace,
+                              [trace](const SessionEvent &) { trace.step("listing"); });
+    }
+    void followWindow(WorkspaceWindow *window, StartupWork *work) const
+    {
+        step(window->isVisible() ? "window shown" : "window made");
+        const StartupTrace trace = *this;
+        QObject::connect(work, &StartupWork::reachedReady, window, [trace] { trace.step("first ready state"); });
+        QObject::connect(work, &StartupWork::released, window, [trace] { trace.step("deferred work released"); });
+    }
+};
 
 } // namespace
 
@@ -147,10 +159,15 @@ int main(int argc, char **argv)
             AppAppearances::apply(AppAppearances::current(preferences));
     });
 
+    const StartupTrace trace{clock};
+    if (tracing)
+        vesk.lifecycle().observeStarts([trace](Workspace &workspace) { trace.followSession(workspace); });
     WorkspaceWindow *window = vesk.launch(paths);
     auto *startup = new StartupWork(window->workspace(), cli, &app);
-    if (tracing)
-        traceStartup(window, startup, clock);
+    if (tracing) {
+        trace.followWindow(window, startup);
+        vesk.lifecycle().observeStarts({});
+    }
     if (qEnvironmentVariableIntValue("VESK_EXIT_WHEN_READY") == 1)
         exitWhenReady(window, clock);
     return app.exec();

@@ -60,6 +60,8 @@ TEST(StartupWork, TheLoginShellIsAskedOnlyAfterTheFirstReadyStateAndOnlyWhenNeed
         options.terminate = [&terminated] { terminated = true; };
         VeskApp app(kit.preferences, options);
         WorkspaceWindow *window = app.launch({kit.mkdir(QStringLiteral("project"))});
+        EXPECT_EQ(window->workspace().session().status().kind(), RSession::Status::Kind::Starting)
+            << "R is launched while the window is made, before its first turn of the event loop";
         StartupWork work(window->workspace(), cli);
         QObject::connect(&work, &StartupWork::reachedReady, [&] { ready = true; });
         EXPECT_EQ(cli.executable(), c.cliOnPath ? std::optional<QString>(claude) : std::nullopt)

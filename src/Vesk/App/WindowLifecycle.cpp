@@ -13,6 +13,44 @@ namespace vesk {
 void WindowLifecycle::firstTask(Workspace &workspace)
 {
     workspace.registry().add(&workspace);
+    const bool startedEarly = m_startedEarly == &workspace;
+    if (startedEarly)
+        m_startedEarly.clear();
+    if (!startedEarly)
+        restoreLastProject(workspace);
+    if (workspace.hooks().beginSession)
+        workspace.hooks().beginSession(workspace);
+    workspace.loadHistory();
+    if (!startedEarly)
+        start(workspace);
+}
+
+void WindowLifecycle::launching(std::optional<QUrl> project)
+{
+    m_launch = std::move(project);
+}
+
+void WindowLifecycle::workspaceMade(Workspace &workspace)
+{
+    if (!m_launch)
+        return;
+    const std::optional<QUrl> project = *std::exchange(m_launch, std::nullopt);
+    if (project)
+        workspace.setProject(*project);
+    restoreLastProject(workspace);
+    start(workspace);
+    m_startedEarly = &workspace;
+}
+
+void WindowLifecycle::start(Workspace &workspace)
+{
+    if (m_startObserver)
+        m_startObserver(workspace);
+    workspace.startR(true);
+}
+
+void WindowLifecycle::restoreLastProject(Workspace &workspace)
+{
     const bool restoreDone = std::exchange(m_launchRestoreDone, true);
     if (!restoreDone && !workspace.projectURL() && workspace.preferences().restoreProject()) {
         const QList<QUrl> recent = RecentProjects::all(workspace.preferences());
@@ -20,10 +58,6 @@ void WindowLifecycle::firstTask(Workspace &workspace)
         if (!recent.isEmpty())
             workspace.setProject(recent.first());
     }
-    if (workspace.hooks().beginSession)
-        workspace.hooks().beginSession(workspace);
-    workspace.loadHistory();
-    workspace.startR(true);
 }
 
 void WindowLifecycle::projectChanged(Workspace &workspace)

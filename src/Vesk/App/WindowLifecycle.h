@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QPointer>
 #include <QUrl>
+
+#include <functional>
+#include <optional>
 
 namespace vesk {
 
@@ -18,6 +22,18 @@ public:
     // document session, loads the console history and starts R. Run once
     // per window.
     void firstTask(Workspace &workspace);
+    // The run's launch is about to make its window, on `project` if one
+    // was named. R starts as soon as that window's workspace exists,
+    // before its views are built and shown: R's own start is the longest
+    // step, and the window is made meanwhile.
+    void launching(std::optional<QUrl> project);
+    // Called by the window once its workspace exists: after launching(),
+    // takes the project (or the restored one) and starts R; the first task
+    // then skips both. Otherwise nothing.
+    void workspaceMade(Workspace &workspace);
+    // Called with each workspace just before its first start of R (the
+    // start-up trace follows the session from its launch).
+    void observeStarts(std::function<void(Workspace &)> observer) { m_startObserver = std::move(observer); }
     // Whether a first task has had its chance at reopening the last project.
     bool launchRestoreDone() const { return m_launchRestoreDone; }
 
@@ -32,7 +48,14 @@ public:
     static void openURL(Workspace &workspace, const QUrl &url);
 
 private:
+    void restoreLastProject(Workspace &workspace);
+    void start(Workspace &workspace);
+
     bool m_launchRestoreDone = false;
+    // Set between launching() and the window's workspaceMade().
+    std::optional<std::optional<QUrl>> m_launch;
+    QPointer<Workspace> m_startedEarly;
+    std::function<void(Workspace &)> m_startObserver;
 };
 
 } // namespace vesk

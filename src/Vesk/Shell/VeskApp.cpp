@@ -97,21 +97,24 @@ WorkspaceWindow *VeskApp::newWindow()
 
 WorkspaceWindow *VeskApp::launch(const QStringList &paths)
 {
-    auto *window = new WorkspaceWindow(m_preferences, m_options.services, m_lifecycle);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    track(window);
-    bool projectSet = false;
+    std::optional<QUrl> project;
+    QList<QUrl> documents;
     for (const QString &path : paths) {
         const QUrl url = QUrl::fromLocalFile(path);
         const QFileInfo info(path);
-        if (!projectSet && info.exists() && info.isDir()) {
-            window->workspace().setProject(url);
+        if (!project && info.exists() && info.isDir()) {
+            project = url;
             RecentProjects::add(m_preferences, url);
-            projectSet = true;
             continue;
         }
-        window->openURL(url);
+        documents.append(url);
     }
+    m_lifecycle.launching(project);
+    auto *window = new WorkspaceWindow(m_preferences, m_options.services, m_lifecycle);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    track(window);
+    for (const QUrl &url : documents)
+        window->openURL(url);
     window->show();
     return window;
 }

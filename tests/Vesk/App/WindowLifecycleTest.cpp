@@ -99,6 +99,59 @@ TEST(WindowLifecycle, LaunchRestoreIsUsedUpByTheFirstWindow)
     }
 }
 
+// The launch's window starts R from its workspace's birth, before its
+// views exist; its first task then starts nothing more.
+TEST(WindowLifecycle, ALaunchStartsRAsSoonAsItsWorkspaceExists)
+{
+    struct Case {
+        const char *name;
+        bool named;
+    };
+    for (const Case &c : {Case{"project named", true}, Case{"last project reopened", false}}) {
+        SCOPED_TRACE(c.name);
+        WindowTestKit kit;
+        const QString last = kit.mkdir(QStringLiteral("last"));
+        const QString named = kit.mkdir(QStringLiteral("named"));
+        RecentProjects::add(kit.preferences, QUrl::fromLocalFile(last));
+        int starts = 0;
+        std::optional<QUrl> projectAtStart;
+        kit.lifecycle.observeStarts([&](Workspace &w) {
+            ++starts;
+            projectAtStart = w.projectURL();
+        });
+        const QUrl expected = QUrl::fromLocalFile(c.named ? named : last);
+
+        // Without a launch, a new workspace is left alone.
+        auto plain = kit.workspace();
+        kit.lifecycle.workspaceMade(*plain);
+        EXPECT_EQ(starts, 0);
+        EXPECT_FALSE(plain->startupProblem());
+
+        kit.lifecycle.launching(c.named ? std::optional<QUrl>(QUrl::fromLocalFile(named)) : std::nullopt);
+        auto workspace = kit.workspace();
+        kit.lifecycle.workspaceMade(*workspace);
+        EXPECT_EQ(starts, 1);
+        EXPECT_EQ(projectAtStart, expected) << "R starts in the project";
+        EXPECT_TRUE(workspace->startupProblem()) << "no R here: the start was tried";
+        EXPECT_EQ(kit.count(QStringLiteral("beginSession")), 0);
+
+        kit.lifecycle.firstTask(*workspace);
+        EXPECT_EQ(starts, 1);
+        EXPECT_EQ(workspace->projectURL(), expected);
+        EXPECT_EQ(kit.count(QStringLiteral("beginSession")), 1);
+        EXPECT_TRUE(workspace->consoleHistory().isHistoryLoaded());
+        EXPECT_TRUE(kit.registry.all().contains(workspace.get()));
+
+        // The launch is used up: the next window starts at its first task.
+        auto later = kit.workspace();
+        kit.lifecycle.workspaceMade(*later);
+        EXPECT_EQ(starts, 1);
+        kit.lifecycle.firstTask(*later);
+        EXPECT_EQ(starts, 2);
+        EXPECT_FALSE(later->projectURL());
+    }
+}
+
 TEST(WindowLifecycle, OpenedURLsGoByKind)
 {
     WindowTestKit kit;

@@ -31,6 +31,7 @@ WorkspaceWindow::WorkspaceWindow(Preferences &preferences, Workspace::Services s
       m_workspace(std::make_unique<Workspace>(preferences, std::move(services)))
 {
     m_workspace->setWindow(this);
+    m_lifecycle.workspaceMade(*m_workspace);
     setMinimumSize(minimumWindowSize);
     if (const QScreen *screen = this->screen())
         resize(openingSize(screen->availableGeometry()));
