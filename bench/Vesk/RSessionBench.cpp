@@ -103,7 +103,7 @@ void manyObjects(benchmark::State &state)
     for (auto _ : state) {
         double all = 0;
         for (const Command &command : commands) {
-            const QString wrapped = QStringLiteral("cat(system.time({%1})[['elapsed']], '\\n', sep = '')").arg(command.code);
+            const QString wrapped = QStringLiteral("cat(system.time({%1}, gcFirst = FALSE)[['elapsed']], '\\n', sep = '')").arg(command.code);
             QString printed;
             bool done = false;
             QElapsedTimer timer;
