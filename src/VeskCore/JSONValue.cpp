@@ -133,7 +133,11 @@ void appendString(QByteArray &out, const QString &text)
 {
     static const char hex[] = "0123456789abcdef";
     const QByteArray utf8 = text.toUtf8();
-    out.reserve(out.size() + utf8.size() + 2);
+    // Room grows by doubling: reserving just this string's size would make
+    // every later string of a long document copy the whole buffer again.
+    const qsizetype needed = out.size() + utf8.size() + 2;
+    if (needed > out.capacity())
+        out.reserve(std::max(needed, 2 * out.capacity()));
     out += '"';
     // Runs that need no escape go in whole: a tool's text can be a megabyte.
     const char *const data = utf8.constData();

@@ -84,13 +84,15 @@ public:
     // anywhere makes the whole text "null".
     QByteArray serialized() const;
     QString serializedText() const { return QString::fromUtf8(serialized()); }
+    // The same text appended to `out`, for writers that put a document
+    // together piece by piece; false (and `out` partly written) when a
+    // number is not finite.
+    bool appendTo(QByteArray &out) const;
 
     friend bool operator==(const JSONValue &a, const JSONValue &b);
     friend bool operator!=(const JSONValue &a, const JSONValue &b) { return !(a == b); }
 
 private:
-    bool appendTo(QByteArray &out) const;
-
     // Index order matches Kind.
     std::variant<bool, double, QString, Array, Object, std::monostate> m_value = std::monostate{};
 };

@@ -935,6 +935,7 @@ StoredConversation AgentThread::record() const
     stored.model = m_model;
     stored.cost = m_cost;
     stored.turns = m_turns;
+    stored.entries.reserve(m_entries.size());
     for (const AgentEntry &entry : m_entries) {
         if (std::optional<StoredConversation::Entry> saved = SavedConversations::stored(entry))
             stored.entries << *saved;

@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 
@@ -80,47 +81,143 @@ JSONValue clip(const JSONValue &value, qsizetype limit)
     return value;
 }
 
-JSONValue entryJson(const StoredConversation::Entry &entry)
+// Whether any text of `value` is longer than `limit` characters.
+bool holdsLongerText(const JSONValue &value, qsizetype limit)
+{
+    if (auto text = value.string())
+        return GraphemeText::isLongerThan(*text, limit);
+    if (const JSONValue::Array *array = value.array())
+        return std::any_of(array->begin(), array->end(),
+                           [limit](const JSONValue &element) { return holdsLongerText(element, limit); });
+    if (const JSONValue::Object *object = value.object()) {
+        for (auto it = object->begin(); it != object->end(); ++it) {
+            if (holdsLongerText(it.value(), limit))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool exceedsCaps(const StoredConversation::Entry &entry)
 {
     using E = StoredConversation::Entry;
-    JSONValue::Object object;
+    return std::visit(
+        [](const auto &e) {
+            using T = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<T, E::Tool>)
+                return holdsLongerText(e.call.input, StoredConversation::maxToolInput)
+                    || (e.call.result && GraphemeText::isLongerThan(*e.call.result, StoredConversation::maxToolResult));
+            else if constexpr (std::is_same_v<T, E::ApprovalRequest>)
+                return GraphemeText::isLongerThan(e.approval.code, StoredConversation::maxCode)
+                    || (e.approval.purpose && GraphemeText::isLongerThan(*e.approval.purpose, StoredConversation::maxText));
+            else
+                return GraphemeText::isLongerThan(e.text, StoredConversation::maxText);
+        },
+        entry.value);
+}
+
+// The file's JSON written straight into bytes, keys in the sorted order
+// JSONValue::serialized() gives. Building a tree of every entry first cost
+// as much as writing the file to disk.
+class JSONWriter {
+public:
+    explicit JSONWriter(QByteArray &out) : m_out(out) {}
+    bool ok() const { return m_ok; }
+
+    void open() { m_out += '{'; m_first = true; }
+    void close() { m_out += '}'; m_first = false; }
+    void openArray() { m_out += '['; m_first = true; }
+    void closeArray() { m_out += ']'; m_first = false; }
+    // Keys are plain ASCII names: nothing in them needs escaping.
+    void key(const char *name)
+    {
+        separate();
+        m_out += '"';
+        m_out += name;
+        m_out += "\":";
+        m_first = true;
+    }
+    // Starts an element of an array.
+    void element() { separate(); m_first = true; }
+    void value(const JSONValue &v)
+    {
+        if (!v.appendTo(m_out))
+            m_ok = false;
+        m_first = false;
+    }
+    void member(const char *name, const JSONValue &v)
+    {
+        key(name);
+        value(v);
+    }
+
+private:
+    void separate()
+    {
+        if (!m_first)
+            m_out += ',';
+    }
+
+    QByteArray &m_out;
+    bool m_first = true;
+    bool m_ok = true;
+};
+
+void writeEntry(JSONWriter &w, const StoredConversation::Entry &entry)
+{
+    using E = StoredConversation::Entry;
+    w.open();
     if (auto *user = entry.get<E::User>()) {
-        object.insert("type", "user");
-        object.insert("text", user->text);
         if (!user->attachments.isEmpty()) {
-            JSONValue::Array attachments;
-            for (const StoredConversation::Attachment &a : user->attachments)
-                attachments.append(JSONValue::object({{"kind", a.kind}, {"label", a.label}}));
-            object.insert("attachments", attachments);
+            w.key("attachments");
+            w.openArray();
+            for (const StoredConversation::Attachment &a : user->attachments) {
+                w.element();
+                w.open();
+                w.member("kind", a.kind);
+                w.member("label", a.label);
+                w.close();
+            }
+            w.closeArray();
         }
+        w.member("text", user->text);
+        w.member("type", "user");
     } else if (auto *assistant = entry.get<E::Assistant>()) {
-        object.insert("type", "assistant");
-        object.insert("text", assistant->text);
+        w.member("text", assistant->text);
+        w.member("type", "assistant");
     } else if (auto *tool = entry.get<E::Tool>()) {
         const StoredConversation::ToolCall &call = tool->call;
-        JSONValue::Object t{{"id", call.id}, {"input", call.input}, {"name", call.name},
-                            {"status", statusName(call.status)}};
+        w.key("tool");
+        w.open();
+        w.member("id", call.id);
+        w.member("input", call.input);
+        w.member("name", call.name);
         if (call.plotPage)
-            t.insert("plotPage", *call.plotPage);
+            w.member("plotPage", *call.plotPage);
         if (call.result)
-            t.insert("result", *call.result);
-        object.insert("type", "tool");
-        object.insert("tool", t);
+            w.member("result", *call.result);
+        w.member("status", statusName(call.status));
+        w.close();
+        w.member("type", "tool");
     } else if (auto *request = entry.get<E::ApprovalRequest>()) {
         const StoredConversation::Approval &a = request->approval;
-        JSONValue::Object o{{"code", a.code}, {"decision", decisionName(a.decision)}, {"kind", kindName(a.kind)}};
+        w.key("approval");
+        w.open();
+        w.member("code", a.code);
+        w.member("decision", decisionName(a.decision));
+        w.member("kind", kindName(a.kind));
         if (a.purpose)
-            o.insert("purpose", *a.purpose);
-        object.insert("type", "approval");
-        object.insert("approval", o);
+            w.member("purpose", *a.purpose);
+        w.close();
+        w.member("type", "approval");
     } else if (auto *notice = entry.get<E::Notice>()) {
-        object.insert("type", "notice");
-        object.insert("text", notice->text);
+        w.member("text", notice->text);
+        w.member("type", "notice");
     } else if (auto *failure = entry.get<E::Failure>()) {
-        object.insert("type", "failure");
-        object.insert("text", failure->text);
+        w.member("text", failure->text);
+        w.member("type", "failure");
     }
-    return object;
+    w.close();
 }
 
 // Typed reading of one object: a required key that is missing or of another
@@ -377,7 +474,11 @@ StoredConversation StoredConversation::trimmed() const
     const qsizetype n = entries.size();
     if (n > maxEntries)
         copy.entries = entries.mid(n - maxEntries);
-    for (Entry &entry : copy.entries) {
+    for (qsizetype i = 0; i < copy.entries.size(); ++i) {
+        // Most entries are within their caps: those stay shared with the
+        // conversation instead of being copied and rebuilt.
+        if (!exceedsCaps(std::as_const(copy.entries)[i]))
+            continue;
         std::visit(
             [](auto &e) {
                 using T = std::decay_t<decltype(e)>;
@@ -393,7 +494,7 @@ StoredConversation StoredConversation::trimmed() const
                     e.text = capped(e.text, maxText);
                 }
             },
-            entry.value);
+            copy.entries[i].value);
     }
     if (n > maxEntries)
         copy.entries.prepend(Entry{Entry::Notice{earlierEntriesNotice()}});
@@ -402,28 +503,51 @@ StoredConversation StoredConversation::trimmed() const
 
 std::optional<QByteArray> StoredConversation::encoded() const
 {
-    JSONValue::Array entryList;
-    entryList.reserve(entries.size());
-    for (const Entry &entry : entries)
-        entryList.append(entryJson(entry));
-    JSONValue::Object object{
-        {"cost", JSONValue::object({{"earlier", cost.earlier}, {"session", cost.session}})},
-        {"created", dateValue(created)},
-        {"entries", entryList},
-        {"id", uuidText(id)},
-        {"profile", profile},
-        {"title", title},
-        {"turns", turns},
-        {"updated", dateValue(updated)},
-        {"version", version},
-    };
+    QByteArray bytes;
+    qsizetype estimate = 512;
+    for (const Entry &entry : entries) {
+        std::visit(
+            [&estimate](const auto &e) {
+                using T = std::decay_t<decltype(e)>;
+                if constexpr (std::is_same_v<T, Entry::Tool>)
+                    estimate += e.call.result ? e.call.result->size() : 0;
+                else if constexpr (std::is_same_v<T, Entry::ApprovalRequest>)
+                    estimate += e.approval.code.size();
+                else
+                    estimate += e.text.size();
+            },
+            entry.value);
+        estimate += 96;
+    }
+    bytes.reserve(estimate + estimate / 8);
+    JSONWriter w(bytes);
+    w.open();
+    w.key("cost");
+    w.open();
+    w.member("earlier", cost.earlier);
+    w.member("session", cost.session);
+    w.close();
+    w.member("created", dateValue(created));
+    w.key("entries");
+    w.openArray();
+    for (const Entry &entry : entries) {
+        w.element();
+        writeEntry(w, entry);
+    }
+    w.closeArray();
+    w.member("id", uuidText(id));
     if (model)
-        object.insert("model", *model);
+        w.member("model", *model);
+    w.member("profile", profile);
     if (sessionID)
-        object.insert("sessionID", *sessionID);
-    QByteArray bytes = JSONValue(object).serialized();
-    // serialized() gives "null" when a number is not finite.
-    if (bytes == "null")
+        w.member("sessionID", *sessionID);
+    w.member("title", title);
+    w.member("turns", turns);
+    w.member("updated", dateValue(updated));
+    w.member("version", version);
+    w.close();
+    // A number that is not finite has no JSON form.
+    if (!w.ok())
         return std::nullopt;
     return bytes;
 }
@@ -499,7 +623,10 @@ QString StoredConversation::titleFrom(const QString &text)
 
 void PrintTo(const StoredConversation::Entry &entry, std::ostream *os)
 {
-    *os << entryJson(entry).serialized().toStdString();
+    QByteArray bytes;
+    JSONWriter w(bytes);
+    writeEntry(w, entry);
+    *os << bytes.toStdString();
 }
 
 } // namespace vesk
