@@ -3,6 +3,8 @@
 #include "Documents/PathText.h"
 #include "Panes/FindModel.h"
 
+#include <algorithm>
+
 namespace vesk {
 
 FindListModel::FindListModel(FindModel &find, QObject *parent) : QAbstractListModel(parent), m_find(find)
@@ -52,12 +54,13 @@ int FindListModel::indexOf(const QString &rowID) const
     const std::optional<FindRow> row = m_find.row(rowID);
     if (!row)
         return -1;
-    // Rows are in results order: search from the row's file on.
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        if (m_rows.at(i) == *row)
-            return int(i);
-    }
-    return -1;
+    // Rows are in results order, each file row before its matches: a
+    // binary search, as this runs for every batch while a search streams in.
+    const auto before = [](const FindRow &a, const FindRow &b) {
+        return a.file != b.file ? a.file < b.file : a.match < b.match;
+    };
+    const auto found = std::lower_bound(m_rows.cbegin(), m_rows.cend(), *row, before);
+    return found != m_rows.cend() && *found == *row ? int(found - m_rows.cbegin()) : -1;
 }
 
 void FindListModel::setFilter(const QString &filter)

@@ -6,6 +6,7 @@
 #include "Search/SearchableFiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -18,6 +19,9 @@ FindModel::FindModel(FindHost host, QObject *parent)
     m_delay.setSingleShot(true);
     m_delay.setTimerType(Qt::PreciseTimer);
     connect(&m_delay, &QTimer::timeout, this, &FindModel::startWalk);
+    m_apply.setSingleShot(true);
+    m_apply.setInterval(0);
+    connect(&m_apply, &QTimer::timeout, this, &FindModel::applyIncoming);
 }
 
 FindModel::~FindModel() = default;
@@ -143,6 +147,9 @@ void FindModel::search(int delayMs)
     m_runner.cancel();
     m_delay.stop();
     m_pending.reset();
+    m_incoming.clear();
+    m_incomingApplied = 0;
+    m_apply.stop();
     const quint64 generation = ++m_generation;
     if (m_selection && !m_selection->startsWith(QStringLiteral("f|")))
         setSelection(std::nullopt);
@@ -210,21 +217,56 @@ void FindModel::startWalk()
 void FindModel::receive(const FindInFiles::Progress &progress, quint64 generation,
                         const std::optional<QString> &folder)
 {
-    DocumentStore *store = documents();
-    if (generation != m_generation || !store)
+    if (generation != m_generation || !documents())
         return;
-    if (m_shownGeneration != generation) {
-        m_shownGeneration = generation;
-        m_shownFolder = folder;
-        clearResults();
-        setTruncated(false);
+    // Deliveries can arrive in bursts within one turn of the event loop;
+    // they are applied in slices from a zero timer instead.
+    m_incoming.append(Incoming{progress, generation, folder});
+    if (!m_apply.isActive())
+        m_apply.start();
+}
+
+void FindModel::applyIncoming()
+{
+    DocumentStore *store = documents();
+    if (!store) {
+        m_incoming.clear();
+        m_incomingApplied = 0;
+        return;
     }
-    if (!progress.hits.isEmpty()) {
-        QHash<QString, QString> titles;
-        for (const std::shared_ptr<EditorDocument> &script : store->scripts())
-            titles.insert(script->id().toString(QUuid::WithoutBraces), script->title());
-        const qsizetype first = m_results.size();
-        for (const SearchFileHit &hit : progress.hits) {
+    QElapsedTimer slice;
+    slice.start();
+    QHash<QString, QString> titles;
+    bool titlesRead = false;
+    // A receiver of the signals below may start a new search, which drops
+    // the queue: stop then.
+    const quint64 generation = m_generation;
+    qsizetype first = m_results.size();
+    const auto announce = [&] {
+        if (m_results.size() > first)
+            emit resultsAppended(first, m_results.size() - first);
+        first = m_results.size();
+        return generation == m_generation;
+    };
+    while (!m_incoming.isEmpty()) {
+        if (m_shownGeneration != m_incoming.first().generation) {
+            m_shownGeneration = m_incoming.first().generation;
+            m_shownFolder = m_incoming.first().folder;
+            clearResults();
+            setTruncated(false);
+            first = m_results.size();
+            if (generation != m_generation)
+                return;
+        }
+        const Incoming &incoming = m_incoming.first();
+        const QList<SearchFileHit> &hits = incoming.progress.hits;
+        if (!titlesRead && m_incomingApplied < hits.size()) {
+            for (const std::shared_ptr<EditorDocument> &script : store->scripts())
+                titles.insert(script->id().toString(QUuid::WithoutBraces), script->title());
+            titlesRead = true;
+        }
+        while (m_incomingApplied < hits.size()) {
+            const SearchFileHit &hit = hits.at(m_incomingApplied++);
             FindFileResult result;
             result.id = hit.id;
             if (hit.path)
@@ -238,18 +280,39 @@ void FindModel::receive(const FindInFiles::Progress &progress, quint64 generatio
                 result.title = QFileInfo(*hit.path).fileName();
             else
                 result.title = titles.value(hit.id, QStringLiteral("Untitled"));
-            result.folder = folderText(result.url, folder, m_home);
+            result.folder = folderText(result.url, incoming.folder, m_home);
             result.matches.reserve(hit.matches.size());
             for (const SearchMatch &match : hit.matches)
-                result.matches.append(FindMatch{hit.id + u'#' + QString::number(match.range.location), hit.id, match});
+                result.matches.append(FindMatch{hit.id, match});
             m_matchCount += result.matches.size();
             m_results.append(std::move(result));
+            if (slice.elapsed() >= m_applySliceMs && m_incomingApplied < hits.size()) {
+                if (announce())
+                    m_apply.start();
+                return;
+            }
         }
-        emit resultsAppended(first, m_results.size() - first);
+        const bool finished = incoming.progress.finished;
+        const bool truncated = incoming.progress.truncated;
+        m_incoming.removeFirst();
+        m_incomingApplied = 0;
+        if (finished) {
+            if (announce())
+                finishSearch(truncated);
+            return;
+        }
+        if (slice.elapsed() >= m_applySliceMs && !m_incoming.isEmpty()) {
+            if (announce())
+                m_apply.start();
+            return;
+        }
     }
-    if (!progress.finished)
-        return;
-    setTruncated(progress.truncated);
+    announce();
+}
+
+void FindModel::finishSearch(bool truncated)
+{
+    setTruncated(truncated);
     setStatus(Status::finished);
     if (const std::optional<qint64> position = std::exchange(m_selectAfterSearch, std::nullopt)) {
         if (m_matchCount > 0) {
@@ -340,12 +403,17 @@ std::optional<FindRow> FindModel::row(const QString &id) const
         if (hash < 0)
             return std::nullopt;
         const QStringView fileID = matchID.left(hash);
+        bool ok = false;
+        const qint64 offset = matchID.mid(hash + 1).toLongLong(&ok);
+        // Only the form FindMatch::id() writes.
+        if (!ok || matchID.mid(hash + 1) != QString::number(offset))
+            return std::nullopt;
         for (qsizetype i = 0; i < m_results.size(); ++i) {
             const FindFileResult &result = m_results.at(i);
             if (result.id != fileID)
                 continue;
             for (qsizetype m = 0; m < result.matches.size(); ++m) {
-                if (result.matches.at(m).id == matchID)
+                if (result.matches.at(m).match.range.location == offset)
                     return FindRow{i, m};
             }
         }

@@ -46,6 +46,10 @@ public:
     static constexpr int revealAttempts = 20;
     // Longest selection that seeds the query, in characters.
     static constexpr qsizetype seedLimit = 200;
+    // The longest stretch of one event-loop turn spent turning deliveries
+    // into results; the rest waits for the next turn, so input and
+    // painting are answered while a large search streams in.
+    static constexpr int applySliceMs = 8;
 
     explicit FindModel(FindHost host, QObject *parent = nullptr);
     ~FindModel() override;
@@ -100,7 +104,7 @@ public:
     bool passes(const FindFileResult &file, const QString &trimmedFilter) const;
     static QString trimmedFilter(const QString &filter);
     static QString rowID(const FindFileResult &file) { return QStringLiteral("f|") + file.id; }
-    static QString rowID(const FindMatch &match) { return QStringLiteral("m|") + match.id; }
+    static QString rowID(const FindMatch &match) { return QStringLiteral("m|") + match.id(); }
     QString rowID(const FindRow &row) const;
     const FindFileResult *file(const QString &id) const;
     const FindFileResult &file(const FindRow &row) const { return m_results.at(row.file); }
@@ -125,11 +129,13 @@ public:
     WorkspaceAlert replaceAllAlert() const;
 
     // For tests and measurements: the folder treated as home, the match
-    // limit of a search (the product keeps FindInFiles::resultLimit) and
-    // the number of walks started.
+    // limit of a search (the product keeps FindInFiles::resultLimit), the
+    // slice of a turn spent applying deliveries and the number of walks
+    // started.
     void setHomeFolder(const QString &home) { m_home = home; }
     const QString &homeFolder() const { return m_home; }
     void setMatchLimit(qint64 limit) { m_matchLimit = limit; }
+    void setApplySliceMs(int ms) { m_applySliceMs = ms; }
     qint64 matchLimit() const { return m_matchLimit; }
     int walksStarted() const { return m_walksStarted; }
     FindInFilesRunner &runner() { return m_runner; }
@@ -170,6 +176,9 @@ private:
     void clearResults();
     void startWalk();
     void receive(const FindInFiles::Progress &progress, quint64 generation, const std::optional<QString> &folder);
+    // Applies queued deliveries for at most applySliceMs, then yields.
+    void applyIncoming();
+    void finishSearch(bool truncated);
     DocumentStore *documents() const;
     QList<std::shared_ptr<EditorDocument>> bufferScripts(FindScope scope) const;
 
@@ -206,9 +215,20 @@ private:
     std::optional<TextMatcher> m_matcher;
     std::optional<qint64> m_selectAfterSearch;
     qint64 m_matchLimit = FindInFiles::resultLimit;
+    int m_applySliceMs = applySliceMs;
     int m_walksStarted = 0;
     QTimer m_delay;
     std::optional<Pending> m_pending;
+    // Deliveries of the current search not yet applied, in order, and how
+    // many hits of the first one are.
+    struct Incoming {
+        FindInFiles::Progress progress;
+        quint64 generation = 0;
+        std::optional<QString> folder;
+    };
+    QList<Incoming> m_incoming;
+    qsizetype m_incomingApplied = 0;
+    QTimer m_apply;
     // A pool of its own, so a search never waits behind other work of the
     // application's pool; it outlives the runner, whose walks it waits for.
     QThreadPool m_pool;

@@ -6,12 +6,14 @@
 #include "Editor/VeskTextView.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
+#include "Panes/FindListModel.h"
 #include "Panes/FindModel.h"
 #include "Views/Documents/ScriptEditor.h"
 
 #include "WindowTestKit.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QLocale>
 #include <QTest>
 
@@ -21,6 +23,29 @@ struct FindModelTestPeer {
     static void receive(FindModel &model, const FindInFiles::Progress &progress, quint64 generation)
     {
         model.receive(progress, generation, model.searchFolder());
+        flush(model);
+    }
+    // Queues the delivery as the runner would, without applying it.
+    static void deliver(FindModel &model, const FindInFiles::Progress &progress)
+    {
+        model.receive(progress, model.generation(), model.searchFolder());
+    }
+    // One turn of the event loop's worth: one slice of the queue.
+    static bool applySlice(FindModel &model)
+    {
+        if (!model.m_apply.isActive())
+            return false;
+        model.m_apply.stop();
+        model.applyIncoming();
+        return true;
+    }
+    // Applies every queued delivery now, slice after slice.
+    static void flush(FindModel &model)
+    {
+        while (model.m_apply.isActive()) {
+            model.m_apply.stop();
+            model.applyIncoming();
+        }
     }
 };
 
@@ -197,6 +222,65 @@ TEST(FindModel, GenerationsSelectionAndScopes)
     EXPECT_TRUE(find.results().isEmpty());
 }
 
+// A burst of deliveries is applied a slice per turn of the event loop, each
+// slice one appended range that the list turns into a row insertion: the
+// list is reset only when a search's first results replace the previous
+// ones, and it ends as the rows of the whole result.
+TEST(FindModel, DeliveriesAreAppliedInSlicesAsRowInsertions)
+{
+    Project p;
+    FindModel &find = p.find();
+    find.setQuery(QStringLiteral("needle"));
+    find.search(0);
+    // Only the deliveries below reach the model.
+    find.runner().cancel();
+    FindListModel list(find);
+    QSignalSpy resets(&list, &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(&list, &QAbstractItemModel::rowsInserted);
+    QSignalSpy appends(&find, &FindModel::resultsAppended);
+    // Nothing of the budget left after one file: each slice applies one.
+    find.setApplySliceMs(0);
+    const auto hit = [&](const QString &name, int matches) {
+        SearchFileHit out{p.path(name), p.path(name), false, {}};
+        for (int m = 0; m < matches; ++m)
+            out.matches.append(SearchMatch{TextRange{m * 10, 6}, m + 1, 1, QStringLiteral("needle"), TextRange{0, 6}});
+        return out;
+    };
+    FindModelTestPeer::deliver(find, FindInFiles::Progress{{hit("a.R", 2), hit("b.R", 1), hit("c.R", 3)}, false, false});
+    FindModelTestPeer::deliver(find, FindInFiles::Progress{{hit("d.R", 1)}, true, false});
+    // Both arrived in one turn; neither was applied in it.
+    EXPECT_TRUE(find.results().isEmpty());
+    EXPECT_EQ(list.rowCount(), 0);
+
+    QStringList turns;
+    while (FindModelTestPeer::applySlice(find)) {
+        turns.append(QString::number(find.results().size()));
+        if (find.results().size() == 2)
+            find.toggle(find.results().at(0));
+        if (find.status() != FindModel::Status::finished)
+            EXPECT_LT(find.results().size(), 4);
+    }
+    EXPECT_EQ(turns, (QStringList{"1", "2", "3", "4"}));
+    EXPECT_EQ(find.status(), FindModel::Status::finished);
+    EXPECT_EQ(find.matchCount(), 7);
+    // One reset, when the new results replaced the old; then insertions.
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(appends.count(), 4);
+    EXPECT_EQ(inserts.count(), 4);
+    EXPECT_EQ(list.rows(), find.rows(QString()));
+    EXPECT_EQ(list.rows(), FindListModel(find).rows());
+    // a.R folded, its match rows gone; then b.R, c.R, d.R with theirs.
+    EXPECT_EQ(list.rowCount(), 1 + 2 + 4 + 2);
+
+    // A new search drops what is still queued of the old one.
+    find.setApplySliceMs(FindModel::applySliceMs);
+    FindModelTestPeer::deliver(find, FindInFiles::Progress{{hit("e.R", 1)}, false, false});
+    find.search(0);
+    find.runner().cancel();
+    EXPECT_FALSE(FindModelTestPeer::applySlice(find));
+    EXPECT_EQ(find.results().size(), 4);
+}
+
 TEST(FindModel, IdsFolderLinesAndRows)
 {
     Project p;
@@ -206,7 +290,7 @@ TEST(FindModel, IdsFolderLinesAndRows)
     FindModel &find = p.find();
     ASSERT_TRUE(p.search(QStringLiteral("needle")));
     const QString a = p.path(QStringLiteral("a.R"));
-    EXPECT_EQ(find.results().at(0).matches.at(0).id, a + QStringLiteral("#120"));
+    EXPECT_EQ(find.results().at(0).matches.at(0).id(), a + QStringLiteral("#120"));
     EXPECT_EQ(p.matchIDs().at(0), QStringLiteral("m|") + a + QStringLiteral("#120"));
     EXPECT_EQ(p.matchIDs().at(1), QStringLiteral("m|") + a + QStringLiteral("#127"));
     QStringList folders;

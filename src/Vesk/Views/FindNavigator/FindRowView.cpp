@@ -34,6 +34,21 @@ QSize FindRowView::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) c
     return {100, rowHeight};
 }
 
+QPixmap FindRowView::symbolPixmap(const QString &name, qreal points, const QColor &color, qreal ratio) const
+{
+    const QString key = name + u'|' + QString::number(points) + u'|' + QString::number(color.rgba()) + u'|'
+                        + QString::number(ratio);
+    auto found = m_symbols.constFind(key);
+    if (found != m_symbols.constEnd())
+        return *found;
+    // Palette and scale changes add a few entries at most; never many.
+    if (m_symbols.size() > 64)
+        m_symbols.clear();
+    const QPixmap drawn = Symbols::pixmap(name, points, color, ratio);
+    m_symbols.insert(key, drawn);
+    return drawn;
+}
+
 QRect FindRowView::disclosureRect(const QRect &rect)
 {
     return QRect(rect.left() + leadingMargin, rect.top(), disclosureWidth, rect.height());
@@ -87,7 +102,7 @@ void FindRowView::paint(QPainter *painter, const QStyleOptionViewItem &option, c
     if (row.isFile()) {
         const FindFileResult &file = find.file(row);
         const QRect disclosure = disclosureRect(rect);
-        const QPixmap chevron = Symbols::pixmap(QStringLiteral("chevron.right"), 9, secondary, ratio);
+        const QPixmap chevron = symbolPixmap(QStringLiteral("chevron.right"), 9, secondary, ratio);
         painter->save();
         painter->translate(QRectF(disclosure).center());
         if (!find.collapsed().contains(file.id))
@@ -95,7 +110,7 @@ void FindRowView::paint(QPainter *painter, const QStyleOptionViewItem &option, c
         painter->drawPixmap(QPointF(-4.5, -4.5), chevron);
         painter->restore();
         int x = disclosure.right() + 1 + 2;
-        const QPixmap icon = Symbols::pixmap(symbol(file), 12, secondary, ratio);
+        const QPixmap icon = symbolPixmap(symbol(file), 12, secondary, ratio);
         painter->drawPixmap(QPointF(x + 2, rect.top() + (rect.height() - 12) / 2.0), icon);
         x += 16 + 6;
 

@@ -2,6 +2,8 @@
 
 #include "RSyntax/TextRange.h"
 
+#include <QHash>
+#include <QPixmap>
 #include <QStyledItemDelegate>
 
 namespace vesk {
@@ -30,6 +32,13 @@ public:
     static QString symbol(const FindFileResult &file);
     // The preview's range cut to the preview; empty when none of it is in.
     static TextRange highlight(const QString &preview, TextRange range);
+
+private:
+    // Symbols drawn once per name, size, colour and pixel ratio: the list
+    // repaints its visible rows as every batch of results arrives.
+    QPixmap symbolPixmap(const QString &name, qreal points, const QColor &color, qreal ratio) const;
+
+    mutable QHash<QString, QPixmap> m_symbols;
 };
 
 } // namespace vesk
