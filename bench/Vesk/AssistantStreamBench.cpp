@@ -5,7 +5,9 @@
 // timer), next to MarkdownBlocks::parse of the reply at the same lengths in the same run.
 #include "Agents/AgentHub.h"
 #include "Agents/AgentThread.h"
+#include "Agents/AssistantPane/EntryView.h"
 #include "Agents/AssistantPane/MarkdownBlocks.h"
+#include "Agents/AssistantPane/MarkdownView.h"
 #include "Agents/AssistantPane/ThreadView.h"
 #include "Agents/ClaudeCLI.h"
 #include "App/Workspace.h"
@@ -160,7 +162,13 @@ void BM_StreamedReply_ThreadView(benchmark::State &state)
         QElapsedTimer wall;
         wall.start();
         thread.send(QStringLiteral("Summarise"), {});
-        if (!waitFor([&] { return !thread.isBusy() && applied > 0; })) {
+        // Done once the row shows the whole reply, every block built.
+        const auto shown = [&] {
+            const QList<EntryView *> rows = view.rows();
+            const MarkdownView *markdown = rows.isEmpty() ? nullptr : rows.last()->reply();
+            return markdown && markdown->text() == reply && !markdown->isBuilding();
+        };
+        if (!waitFor([&] { return !thread.isBusy() && applied > 0 && shown(); })) {
             state.SkipWithError("the conversation did not finish");
             return;
         }
