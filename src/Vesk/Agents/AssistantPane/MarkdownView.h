@@ -27,7 +27,7 @@ class MarkdownView : public QWidget {
 public:
     // The most a pass of setText spends on making and updating block views
     // before it leaves the rest to the next turn of the event loop.
-    static constexpr int defaultBuildBudgetMs = 8;
+    static constexpr int defaultBuildBudgetMs = 4;
 
     // The view made with a text shows it whole at once.
     MarkdownView(Workspace &workspace, const QString &text = QString(), QWidget *parent = nullptr);
