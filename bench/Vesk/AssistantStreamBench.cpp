@@ -1,11 +1,13 @@
 // A reply of 2,000 lines with tables and code blocks streamed as 20,000
 // deltas into the shown conversation (offscreen), below 200 earlier
 // entries, through the scripted CLI of the tests: the main thread's CPU
-// time per delta and the longest event-loop stall (a 5 ms timer), next to
-// MarkdownBlocks::parse of the reply at the same lengths in the same run.
+// time per streamed delta and the longest event-loop stall (a 5 ms
+// timer), next to MarkdownBlocks::parse of the reply at the same lengths in the same run.
 #include "Agents/AgentHub.h"
 #include "Agents/AgentThread.h"
+#include "Agents/AssistantPane/EntryView.h"
 #include "Agents/AssistantPane/MarkdownBlocks.h"
+#include "Agents/AssistantPane/MarkdownView.h"
 #include "Agents/AssistantPane/ThreadView.h"
 #include "Agents/ClaudeCLI.h"
 #include "App/Workspace.h"
@@ -160,14 +162,22 @@ void BM_StreamedReply_ThreadView(benchmark::State &state)
         QElapsedTimer wall;
         wall.start();
         thread.send(QStringLiteral("Summarise"), {});
-        if (!waitFor([&] { return !thread.isBusy() && applied > 0; })) {
+        // Done once the row shows the whole reply, every block built.
+        const auto shown = [&] {
+            const QList<EntryView *> rows = view.rows();
+            const MarkdownView *markdown = rows.isEmpty() ? nullptr : rows.last()->reply();
+            return markdown && markdown->text() == reply && !markdown->isBuilding();
+        };
+        if (!waitFor([&] { return !thread.isBusy() && applied > 0 && shown(); })) {
             state.SkipWithError("the conversation did not finish");
             return;
         }
         const double cpu = threadSeconds() - cpuAtFirst;
         ticker.stop();
         state.SetIterationTime(wall.nsecsElapsed() / 1e9);
-        perDelta = cpu / double(std::max<qsizetype>(applied, 1)) * 1e6;
+        // Per delta the CLI streamed: deltas that wait together reach the
+        // thread as one, so the rows replaced are fewer.
+        perDelta = cpu / double(parts.size()) * 1e6;
         state.counters["replaced_rows"] = double(applied);
         thread.shutDown();
     }

@@ -502,8 +502,12 @@ void AgentThread::appendStreaming(const QString &text)
     if (m_streamingEntry) {
         const qsizetype index = indexOf(*m_streamingEntry);
         if (index >= 0) {
-            if (const auto *reply = m_entries.at(index).get<AgentEntry::Assistant>()) {
-                replaceEntry(index, AgentEntry::Assistant{reply->text + text});
+            if (m_entries.at(index).get<AgentEntry::Assistant>()) {
+                // Appended in place: the reply is copied only when a view
+                // holds the text, not at every delta.
+                AgentEntry::Kind kind = std::move(m_entries[index].kind);
+                std::get<AgentEntry::Assistant>(kind).text += text;
+                replaceEntry(index, std::move(kind));
                 return;
             }
         }

@@ -28,6 +28,52 @@ struct ClaudeCodeProcess::Shared {
     std::optional<QString> configFile; // guarded by mutex
     std::atomic<bool> running{false};
 
+    // Streamed text the owner has not taken yet, oldest first. A flood of
+    // deltas would otherwise queue one event each on the owner's thread,
+    // which then handles them all before it paints or runs a timer again;
+    // here they wait as one run per kind, and only the last run may grow.
+    struct Deltas {
+        bool thinking = false;
+        QString text;
+    };
+    QMutex deltaMutex;
+    QList<Deltas> deltas;      // guarded by deltaMutex
+    bool lastDeltaOpen = false; // guarded by deltaMutex
+
+    // Joins the delta to the open run; true when it starts a new one, which
+    // the owner must be told of.
+    bool addDelta(bool thinking, const QString &text)
+    {
+        QMutexLocker locker(&deltaMutex);
+        if (lastDeltaOpen && !deltas.isEmpty() && deltas.last().thinking == thinking) {
+            deltas.last().text += text;
+            return false;
+        }
+        deltas.append({thinking, text});
+        lastDeltaOpen = true;
+        return true;
+    }
+
+    // Another event follows: text after it must not join the runs before.
+    void closeDeltas()
+    {
+        QMutexLocker locker(&deltaMutex);
+        lastDeltaOpen = false;
+    }
+
+    std::optional<AgentStreamEvent> takeDeltas()
+    {
+        QMutexLocker locker(&deltaMutex);
+        if (deltas.isEmpty())
+            return std::nullopt;
+        Deltas run = deltas.takeFirst();
+        if (deltas.isEmpty())
+            lastDeltaOpen = false;
+        if (run.thinking)
+            return AgentStreamEvent{AgentStreamEvent::ThinkingDelta{std::move(run.text)}};
+        return AgentStreamEvent{AgentStreamEvent::TextDelta{std::move(run.text)}};
+    }
+
     void removeConfigFile()
     {
         std::optional<QString> path;
@@ -118,9 +164,24 @@ public:
 
 signals:
     void eventReady(const vesk::AgentStreamEvent &event);
+    // A new run of deltas waits in the shared state.
+    void deltasReady();
     void runFinished(const vesk::ClaudeCodeRunResult &result);
 
 private:
+    void post(const AgentStreamEvent &event)
+    {
+        const auto *text = event.get<AgentStreamEvent::TextDelta>();
+        const auto *thinking = event.get<AgentStreamEvent::ThinkingDelta>();
+        if (text || thinking) {
+            if (m_shared->addDelta(thinking != nullptr, text ? text->text : thinking->text))
+                emit deltasReady();
+            return;
+        }
+        m_shared->closeDeltas();
+        emit eventReady(event);
+    }
+
     void readOutput()
     {
         if (m_ended || !m_process)
@@ -138,7 +199,7 @@ private:
         // Stateful, so that a character split between two reads survives.
         const QString text = m_stderrDecoder.decode(chunk);
         if (!text.isEmpty())
-            emit eventReady({AgentStreamEvent::Stderr{text}});
+            post({AgentStreamEvent::Stderr{text}});
     }
 
     void splitLines(const QByteArray &chunk)
@@ -151,8 +212,8 @@ private:
             if (line.isEmpty())
                 continue;
             // Invalid UTF-8 becomes U+FFFD; the line is still parsed.
-            for (AgentStreamEvent &event : AgentStreamParser::parse(QString::fromUtf8(line)))
-                emit eventReady(event);
+            for (const AgentStreamEvent &event : AgentStreamParser::parse(QString::fromUtf8(line)))
+                post(event);
         }
         m_lineBuffer.remove(0, start);
     }
@@ -176,8 +237,8 @@ private:
             splitLines(QByteArray("\n"));
             const QString rest = m_stderrDecoder.decode(QByteArray());
             if (!rest.isEmpty())
-                emit eventReady({AgentStreamEvent::Stderr{rest}});
-            emit eventReady({AgentStreamEvent::Exited{status}});
+                post({AgentStreamEvent::Stderr{rest}});
+            post({AgentStreamEvent::Exited{status}});
             emit runFinished({ClaudeCodeRunResult::Outcome::Exited, status, QString()});
         });
     }
@@ -218,6 +279,11 @@ ClaudeCodeProcess::ClaudeCodeProcess(ClaudeCodeConfiguration configuration, QObj
     m_worker = new detail::ClaudeCodeWorker(m_shared);
     m_worker->moveToThread(&m_thread);
     connect(m_worker, &detail::ClaudeCodeWorker::eventReady, this, &ClaudeCodeProcess::eventReceived);
+    // One notice a run; the run holds whatever arrived until it is taken.
+    connect(m_worker, &detail::ClaudeCodeWorker::deltasReady, this, [this] {
+        if (std::optional<AgentStreamEvent> event = m_shared->takeDeltas())
+            emit eventReceived(*event);
+    });
     connect(m_worker, &detail::ClaudeCodeWorker::runFinished, this, &ClaudeCodeProcess::finished);
     m_thread.start();
 }

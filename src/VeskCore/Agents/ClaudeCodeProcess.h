@@ -32,7 +32,9 @@ struct ClaudeCodeRunResult {
 // One Claude Code CLI child in its stream-JSON mode. The child, its pipes,
 // the line splitting and the event parsing live on a thread of their own
 // ("vesk.claude"); events reach the owner's thread by queued signals, in
-// the order the child produced them.
+// the order the child produced them. Text (or thinking) deltas that arrive
+// in a row before the owner takes them come as one delta holding their
+// text, so a fast child never floods the owner's event queue.
 //
 // States: created -> start() -> starting -> running -> ended. Each start()
 // ends with exactly one finished(): after the last eventReceived() (whose

@@ -145,6 +145,7 @@ TEST(MarkdownView, AGrowingReplyKeepsTheViewsOfItsEarlierBlocks)
         text += delta;
         const QList<QWidget *> before = view.blockViews();
         view.setText(text);
+        ASSERT_TRUE(test::waitUntil([&] { return !view.isBuilding(); }));
         const QList<QWidget *> after = view.blockViews();
         // Every block but the one that grew keeps its very view.
         for (qsizetype i = 0; i + 1 < before.size() && i < after.size(); ++i)
@@ -160,10 +161,47 @@ TEST(MarkdownView, AGrowingReplyKeepsTheViewsOfItsEarlierBlocks)
     // A block whose kind changed gets a new view; shrinking drops the rest.
     QWidget *listView = view.blockViews()[2];
     view.setText(QStringLiteral("# Result\n\nThe model fits well.\n\nnot a list"));
+    ASSERT_TRUE(test::waitUntil([&] { return !view.isBuilding(); }));
     ASSERT_EQ(view.blockViews().size(), 3);
     EXPECT_NE(view.blockViews()[2], listView);
     view.setText(QString());
     EXPECT_TRUE(view.blockViews().isEmpty());
+}
+
+// Text that changes many blocks at once is built over several turns of the
+// event loop (here one block a turn), keeping the views already there, and
+// ends as a view made with the whole text.
+TEST(MarkdownView, ABurstOfTextIsBuiltABlockATurn)
+{
+    WindowTestKit kit;
+    auto workspace = kit.workspace();
+    const QString start = QStringLiteral("First words.");
+    const QString whole = start
+        + QStringLiteral(" More.\n\n| a | n |\n|---|--:|\n| x | 1 |\n\n```r\nfit <- lm(y ~ x)\n```\n\n"
+                         "- one\n- two\n\n## Next\n\nThe end.");
+    MarkdownView view(*workspace, start);
+    view.setBuildBudget(0);
+    view.resize(500, 400);
+    view.show();
+    ASSERT_EQ(view.blockViews().size(), 1);
+    QWidget *first = view.blockViews().first();
+
+    view.setText(whole);
+    EXPECT_TRUE(view.isBuilding());
+    EXPECT_EQ(view.blockViews().size(), 1) << "only the grown paragraph in the first pass";
+    EXPECT_EQ(qobject_cast<ReplyTextView *>(first)->toPlainText(), QStringLiteral("First words. More."));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.blockViews().size(), 2);
+    ASSERT_TRUE(test::waitUntil([&] { return !view.isBuilding(); }));
+
+    const MarkdownView made(*workspace, whole);
+    EXPECT_FALSE(made.isBuilding());
+    EXPECT_EQ(view.blocks(), made.blocks());
+    ASSERT_EQ(view.blockViews().size(), made.blockViews().size());
+    EXPECT_EQ(view.blockViews().size(), 6);
+    EXPECT_EQ(view.blockViews().first(), first);
+    for (qsizetype i = 0; i < made.blockViews().size(); ++i)
+        EXPECT_STREQ(view.blockViews()[i]->metaObject()->className(), made.blockViews()[i]->metaObject()->className());
 }
 
 TEST(MarkdownView, LinksOpenOnlyForTheWebAndMail)

@@ -619,12 +619,15 @@ TEST(ThreadView, AStreamedConversation)
     EXPECT_TRUE(view.intro()->isVisible());
     EXPECT_FALSE(view.activityLine()->isVisible());
 
-    // The reply grows in one row.
+    // The reply grows in one row, whether its deltas come apart or, when
+    // they wait together, joined.
     QList<MarkdownView *> replies;
-    QObject::connect(thread, &AgentThread::entryReplaced, &view, [&](const QUuid &id) {
+    const auto noteReply = [&](const QUuid &id) {
         if (EntryView *row = view.row(id); row && row->reply() && !replies.contains(row->reply()))
             replies << row->reply();
-    });
+    };
+    QObject::connect(thread, &AgentThread::entryAppended, &view, noteReply);
+    QObject::connect(thread, &AgentThread::entryReplaced, &view, noteReply);
     bool sawActivity = false;
     QObject::connect(thread, &AgentThread::stateChanged, &view, [&] {
         sawActivity = sawActivity || view.activityLine()->isVisibleTo(&view);

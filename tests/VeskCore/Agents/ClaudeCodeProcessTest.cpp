@@ -4,6 +4,8 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -90,6 +92,25 @@ VESK_TEST_STANDIN(fake_claude)
     if (scenario == u"sleep") {
         for (int i = 0; i < 600; ++i)
             ::usleep(100000);
+        return 0;
+    }
+    if (scenario == u"flood") {
+        auto delta = [](const char *type, const char *field, const QString &text) {
+            writeRaw(1, JSONValue::object({{"type", "stream_event"},
+                                           {"event", JSONValue::object({{"type", "content_block_delta"},
+                                                                        {"delta", JSONValue::object({{"type", type},
+                                                                                                     {field, text}})}})}})
+                            .serialized()
+                            + '\n');
+        };
+        for (int i = 0; i < 200; ++i)
+            delta("text_delta", "text", QString::number(i % 10));
+        delta("thinking_delta", "thinking", QStringLiteral("hm"));
+        delta("thinking_delta", "thinking", QStringLiteral("m"));
+        writeRaw(1, R"({"type":"stream_event","event":{"type":"content_block_start","content_block":{"type":"tool_use","id":"t1","name":"run"}}})"
+                    "\n");
+        delta("text_delta", "text", QStringLiteral("c"));
+        delta("text_delta", "text", QStringLiteral("d"));
         return 0;
     }
     // A line cut inside the two bytes of "é", then blank lines.
@@ -320,6 +341,43 @@ TEST_F(ClaudeCodeProcessTest, ConversationWithScriptedCLI)
     process.terminate();
     test::pumpEvents(100);
     EXPECT_EQ(log.results.size(), 1);
+}
+
+// Deltas the owner has not taken yet reach it as one, in order with the
+// other events; a fast child never queues an event per delta.
+TEST_F(ClaudeCodeProcessTest, DeltasWaitingForTheOwnerArriveJoined)
+{
+    qputenv("FAKE_CLAUDE_SCENARIO", "flood");
+    ClaudeCodeProcess process(configuration());
+    Log log;
+    watch(process, log);
+    process.start();
+    // The owner's thread is kept busy (no events) until the child has ended:
+    // by then its whole output has been read and parsed.
+    QElapsedTimer waited;
+    waited.start();
+    while (process.isRunning() && waited.elapsed() < 60000)
+        QThread::msleep(5);
+    ASSERT_FALSE(process.isRunning());
+    ASSERT_TRUE(test::waitUntil([&] { return !log.results.isEmpty(); }, 60000));
+
+    QString digits;
+    for (int i = 0; i < 200; ++i)
+        digits += QString::number(i % 10);
+    QList<AgentStreamEvent> output;
+    for (const AgentStreamEvent &e : log.events) {
+        if (!e.get<AgentStreamEvent::Stderr>())
+            output << e;
+    }
+    const QList<AgentStreamEvent> expected{
+        {AgentStreamEvent::Initialized{"sess-1", "claude-test", {{"vesk", "connected"}}}},
+        {AgentStreamEvent::TextDelta{digits}},
+        {AgentStreamEvent::ThinkingDelta{QStringLiteral("hmm")}},
+        {AgentStreamEvent::ToolUseStarted{QStringLiteral("t1"), QStringLiteral("run")}},
+        {AgentStreamEvent::TextDelta{QStringLiteral("cd")}},
+        {AgentStreamEvent::Exited{0}},
+    };
+    EXPECT_EQ(output, expected);
 }
 
 TEST_F(ClaudeCodeProcessTest, TerminateEndsTheChildAndRemovesTheFile)

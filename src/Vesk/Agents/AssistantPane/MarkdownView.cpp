@@ -8,6 +8,7 @@
 #include "Panes/DocumentStore.h"
 #include "Support/SystemFonts.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -30,7 +31,12 @@ MarkdownView::MarkdownView(Workspace &workspace, const QString &text, QWidget *p
     m_column->setSpacing(8);
     // Room beyond the blocks' own goes below them, not between them.
     m_column->addStretch(1);
-    setText(text);
+    m_buildRest.setSingleShot(true);
+    m_buildRest.setInterval(0);
+    connect(&m_buildRest, &QTimer::timeout, this, [this] { build(m_budgetMs); });
+    m_text = text;
+    m_blocks = MarkdownBlocks::parse(text);
+    build(std::nullopt);
 }
 
 bool MarkdownView::showsRun(const QString &language)
@@ -43,26 +49,53 @@ void MarkdownView::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
-    const QList<MarkdownBlocks::Block> blocks = MarkdownBlocks::parse(text);
-    for (qsizetype i = 0; i < blocks.size(); ++i) {
+    m_blocks = MarkdownBlocks::parse(text);
+    build(m_budgetMs);
+}
+
+void MarkdownView::build(std::optional<int> budgetMs)
+{
+    QElapsedTimer spent;
+    spent.start();
+    bool worked = false;
+    bool changed = false;
+    for (qsizetype i = 0; i < m_blocks.size(); ++i) {
+        const MarkdownBlocks::Block &block = m_blocks[i];
+        if (i < m_views.size() && m_shown[i] == block)
+            continue;
+        // At least one block a pass, so a pass always gets somewhere.
+        if (worked && budgetMs && spent.elapsed() >= *budgetMs) {
+            if (changed)
+                updateGeometry();
+            m_building = true;
+            m_buildRest.start();
+            return;
+        }
+        worked = true;
+        changed = true;
         if (i < m_views.size()) {
-            if (m_blocks[i] == blocks[i])
-                continue;
-            if (updateView(m_views[i], blocks[i]))
+            m_shown[i] = block;
+            if (updateView(m_views[i], block))
                 continue;
             QWidget *replaced = m_views[i];
-            m_views[i] = makeView(blocks[i]);
+            m_views[i] = makeView(block);
             m_column->insertWidget(int(i), m_views[i]);
             delete replaced;
         } else {
-            m_views.append(makeView(blocks[i]));
+            m_views.append(makeView(block));
+            m_shown.append(block);
             m_column->insertWidget(int(i), m_views.last());
         }
     }
-    while (m_views.size() > blocks.size())
+    while (m_views.size() > m_blocks.size()) {
         delete m_views.takeLast();
-    m_blocks = blocks;
-    updateGeometry();
+        m_shown.removeLast();
+        changed = true;
+    }
+    m_buildRest.stop();
+    if (changed)
+        updateGeometry();
+    m_building = false;
 }
 
 QWidget *MarkdownView::makeView(const MarkdownBlocks::Block &block)
