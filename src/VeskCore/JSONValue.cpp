@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <ostream>
 #include <vector>
 
@@ -129,6 +130,20 @@ void appendNumber(QByteArray &out, double value)
         out += '0';
 }
 
+// Whether any of the eight bytes at `p` is below 0x20, '"' or '\\'.
+bool needsEscape(const char *p)
+{
+    quint64 x;
+    std::memcpy(&x, p, sizeof x);
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 highs = 0x8080808080808080ULL;
+    const auto hasZero = [](quint64 v) { return (v - ones) & ~v & highs; };
+    // Bytes of 0x80 and above are UTF-8 and never escaped: masked out of
+    // the control test by ~x.
+    const quint64 control = (x - 0x2020202020202020ULL) & ~x & highs;
+    return control | hasZero(x ^ (ones * '"')) | hasZero(x ^ (ones * '\\'));
+}
+
 void appendString(QByteArray &out, const QString &text)
 {
     static const char hex[] = "0123456789abcdef";
@@ -144,6 +159,12 @@ void appendString(QByteArray &out, const QString &text)
     const qsizetype size = utf8.size();
     qsizetype plain = 0;
     for (qsizetype i = 0; i < size; ++i) {
+        // Eight bytes at a time while none is a control, a quote or a
+        // backslash: texts are long and escapes rare.
+        while (i + 8 <= size && !needsEscape(data + i))
+            i += 8;
+        if (i >= size)
+            break;
         const char c = data[i];
         const auto u = static_cast<unsigned char>(c);
         if (u >= 0x20 && c != '"' && c != '\\')

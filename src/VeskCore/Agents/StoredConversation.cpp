@@ -150,6 +150,15 @@ public:
         key(name);
         value(v);
     }
+    // A value that is one of the format's own words, which need no escape.
+    void word(const char *name, const char *text)
+    {
+        key(name);
+        m_out += '"';
+        m_out += text;
+        m_out += '"';
+        m_first = false;
+    }
 
 private:
     void separate()
@@ -181,10 +190,10 @@ void writeEntry(JSONWriter &w, const StoredConversation::Entry &entry)
             w.closeArray();
         }
         w.member("text", user->text);
-        w.member("type", "user");
+        w.word("type", "user");
     } else if (auto *assistant = entry.get<E::Assistant>()) {
         w.member("text", assistant->text);
-        w.member("type", "assistant");
+        w.word("type", "assistant");
     } else if (auto *tool = entry.get<E::Tool>()) {
         const StoredConversation::ToolCall &call = tool->call;
         w.key("tool");
@@ -196,26 +205,26 @@ void writeEntry(JSONWriter &w, const StoredConversation::Entry &entry)
             w.member("plotPage", *call.plotPage);
         if (call.result)
             w.member("result", *call.result);
-        w.member("status", statusName(call.status));
+        w.word("status", statusName(call.status));
         w.close();
-        w.member("type", "tool");
+        w.word("type", "tool");
     } else if (auto *request = entry.get<E::ApprovalRequest>()) {
         const StoredConversation::Approval &a = request->approval;
         w.key("approval");
         w.open();
         w.member("code", a.code);
-        w.member("decision", decisionName(a.decision));
-        w.member("kind", kindName(a.kind));
+        w.word("decision", decisionName(a.decision));
+        w.word("kind", kindName(a.kind));
         if (a.purpose)
             w.member("purpose", *a.purpose);
         w.close();
-        w.member("type", "approval");
+        w.word("type", "approval");
     } else if (auto *notice = entry.get<E::Notice>()) {
         w.member("text", notice->text);
-        w.member("type", "notice");
+        w.word("type", "notice");
     } else if (auto *failure = entry.get<E::Failure>()) {
         w.member("text", failure->text);
-        w.member("type", "failure");
+        w.word("type", "failure");
     }
     w.close();
 }

@@ -45,6 +45,32 @@ TEST(JSONValue, StringEscapes)
     EXPECT_EQ(JSONValue::parse(JSONValue(text).serialized())->string(), text);
 }
 
+// Plain runs are skipped eight bytes at a time: an escape at any place of
+// a run, and bytes of multi-byte characters beside it, still come out.
+TEST(JSONValue, EscapesAtEveryPlaceOfALongRun)
+{
+    for (const QString &special : {QStringLiteral("\""), QStringLiteral("\\"), QStringLiteral("\x1f"),
+                                   QStringLiteral("\n"), QStringLiteral("\u00e9"), QStringLiteral("\u20ac")}) {
+        for (int at = 0; at < 20; ++at) {
+            const QString text = QString(at, u'a') + special + QString(19 - at, u'b');
+            const QByteArray bytes = JSONValue(text).serialized();
+            QByteArray expected = QByteArray(at, 'a');
+            if (special == u"\"")
+                expected += "\\\"";
+            else if (special == u"\\")
+                expected += "\\\\";
+            else if (special == u"\x1f")
+                expected += "\\u001f";
+            else if (special == u"\n")
+                expected += "\\n";
+            else
+                expected += special.toUtf8();
+            expected = '"' + expected + QByteArray(19 - at, 'b') + '"';
+            EXPECT_EQ(bytes, expected) << at;
+        }
+    }
+}
+
 TEST(JSONValue, IntRoundsHalvesAwayFromZero)
 {
     EXPECT_EQ(JSONValue(2.5).toInt(), 3);
