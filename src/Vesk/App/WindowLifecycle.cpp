@@ -16,7 +16,7 @@ void WindowLifecycle::firstTask(Workspace &workspace)
     const bool startedEarly = m_startedEarly == &workspace;
     if (startedEarly)
         m_startedEarly.clear();
-    if (!startedEarly)
+    else
         restoreLastProject(workspace);
     if (workspace.hooks().beginSession)
         workspace.hooks().beginSession(workspace);

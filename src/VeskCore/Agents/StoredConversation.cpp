@@ -98,22 +98,37 @@ bool holdsLongerText(const JSONValue &value, qsizetype limit)
     return false;
 }
 
-bool exceedsCaps(const StoredConversation::Entry &entry)
+// Hands each capped text of an entry to `text(field, cap)` and a tool's
+// input to `input(value)`: one table of caps, for the check and the cut.
+template <typename EntryT, typename TextField, typename InputField>
+void forCappedFields(EntryT &entry, TextField text, InputField input)
 {
-    using E = StoredConversation::Entry;
-    return std::visit(
-        [](const auto &e) {
+    using C = StoredConversation;
+    std::visit(
+        [&](auto &e) {
             using T = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<T, E::Tool>)
-                return holdsLongerText(e.call.input, StoredConversation::maxToolInput)
-                    || (e.call.result && GraphemeText::isLongerThan(*e.call.result, StoredConversation::maxToolResult));
-            else if constexpr (std::is_same_v<T, E::ApprovalRequest>)
-                return GraphemeText::isLongerThan(e.approval.code, StoredConversation::maxCode)
-                    || (e.approval.purpose && GraphemeText::isLongerThan(*e.approval.purpose, StoredConversation::maxText));
-            else
-                return GraphemeText::isLongerThan(e.text, StoredConversation::maxText);
+            if constexpr (std::is_same_v<T, C::Entry::Tool>) {
+                input(e.call.input);
+                if (e.call.result)
+                    text(*e.call.result, C::maxToolResult);
+            } else if constexpr (std::is_same_v<T, C::Entry::ApprovalRequest>) {
+                text(e.approval.code, C::maxCode);
+                if (e.approval.purpose)
+                    text(*e.approval.purpose, C::maxText);
+            } else {
+                text(e.text, C::maxText);
+            }
         },
         entry.value);
+}
+
+bool exceedsCaps(const StoredConversation::Entry &entry)
+{
+    bool over = false;
+    forCappedFields(
+        entry, [&over](const QString &text, qsizetype cap) { over = over || GraphemeText::isLongerThan(text, cap); },
+        [&over](const JSONValue &input) { over = over || holdsLongerText(input, StoredConversation::maxToolInput); });
+    return over;
 }
 
 // The file's JSON written straight into bytes, keys in the sorted order
@@ -488,22 +503,9 @@ StoredConversation StoredConversation::trimmed() const
         // conversation instead of being copied and rebuilt.
         if (!exceedsCaps(std::as_const(copy.entries)[i]))
             continue;
-        std::visit(
-            [](auto &e) {
-                using T = std::decay_t<decltype(e)>;
-                if constexpr (std::is_same_v<T, Entry::Tool>) {
-                    e.call.input = clip(e.call.input, maxToolInput);
-                    if (e.call.result)
-                        e.call.result = capped(*e.call.result, maxToolResult);
-                } else if constexpr (std::is_same_v<T, Entry::ApprovalRequest>) {
-                    e.approval.code = capped(e.approval.code, maxCode);
-                    if (e.approval.purpose)
-                        e.approval.purpose = capped(*e.approval.purpose, maxText);
-                } else {
-                    e.text = capped(e.text, maxText);
-                }
-            },
-            copy.entries[i].value);
+        forCappedFields(
+            copy.entries[i], [](QString &text, qsizetype cap) { text = capped(text, cap); },
+            [](JSONValue &input) { input = clip(input, maxToolInput); });
     }
     if (n > maxEntries)
         copy.entries.prepend(Entry{Entry::Notice{earlierEntriesNotice()}});
