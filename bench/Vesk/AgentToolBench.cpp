@@ -4,6 +4,7 @@
 // 10,000 objects in the global environment; get_data of 200 rows of a
 // 10,000,000-row frame and read_console of 50 cells, beside the kernel's
 // data request alone through RSession.
+#include "BuildPaths.h"
 #include "Agents/AgentProfile.h"
 #include "Agents/AgentToolbox.h"
 #include "App/Workspace.h"
@@ -105,7 +106,7 @@ void BM_ListWorkspaceRoundTrip(benchmark::State &state)
 
     for (auto _ : state) {
         QProcess node;
-        node.start("/usr/bin/node", {QStringLiteral(VESK_SOURCE_DIR "/bench/Vesk/data/tool-round-trip.mjs"),
+        node.start("/usr/bin/node", {vesk::test::sourceDir() + QStringLiteral("/bench/Vesk/data/tool-round-trip.mjs"),
                                      tools.url->value(), token, QStringLiteral("list_workspace"), QStringLiteral("200")});
         waitFor([&] { return node.state() == QProcess::NotRunning; });
         const JSONValue seen = JSONValue::parse(node.readAllStandardOutput().trimmed()).value_or(JSONValue());
@@ -173,7 +174,7 @@ void BM_ReadToolsRoundTrip(benchmark::State &state)
     const QString &token = tools.token;
     const auto roundTrip = [&](const QString &tool, const QString &arguments) -> std::optional<JSONValue> {
         QProcess node;
-        node.start("/usr/bin/node", {QStringLiteral(VESK_SOURCE_DIR "/bench/Vesk/data/tool-round-trip.mjs"),
+        node.start("/usr/bin/node", {vesk::test::sourceDir() + QStringLiteral("/bench/Vesk/data/tool-round-trip.mjs"),
                                      tools.url->value(), token, tool, QStringLiteral("50"), arguments});
         waitFor([&] { return node.state() == QProcess::NotRunning; });
         const JSONValue seen = JSONValue::parse(node.readAllStandardOutput().trimmed()).value_or(JSONValue());

@@ -6,6 +6,7 @@
 // event-loop stall meanwhile. Last, `(` with the model's match limit raised
 // to 100,000: the time to the last row, the longest stall, and a scroll and
 // a click on a row while the matches stream in. Best of three, warm cache.
+#include "BuildPaths.h"
 #include "Panes/FindListModel.h"
 #include "Panes/FindModel.h"
 #include "Preferences/Preferences.h"
@@ -65,7 +66,7 @@ for (p in rownames(installed.packages())) {
 
 void makeTree()
 {
-    treeFolder = QStringLiteral(VESK_SOURCE_DIR "/build/bench-data/r-library-tree");
+    treeFolder = vesk::test::sourceDir() + QStringLiteral("/build/bench-data/r-library-tree");
     if (QFileInfo::exists(treeFolder + QStringLiteral("/.done")))
         return;
     QDir(treeFolder).removeRecursively();

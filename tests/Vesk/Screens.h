@@ -2,6 +2,7 @@
 
 // Screens of views saved for looking at, under the build folder, in both
 // appearances.
+#include "BuildPaths.h"
 #include "Preferences/AppAppearance.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,7 @@ namespace vesk::test {
 
 inline QString screensFolder()
 {
-    const QString folder = QStringLiteral(VESK_BINARY_DIR "/screens");
+    const QString folder = vesk::test::binaryDir() + QStringLiteral("/screens");
     QDir().mkpath(folder);
     return folder;
 }

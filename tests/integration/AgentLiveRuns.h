@@ -15,7 +15,7 @@ namespace vesk::test {
 inline QString sourceDir()
 {
     const QByteArray fromEnvironment = qgetenv("VESK_SOURCE_DIR");
-    return fromEnvironment.isEmpty() ? QStringLiteral(VESK_SOURCE_DIR) : QString::fromLocal8Bit(fromEnvironment);
+    return fromEnvironment.isEmpty() ? vesk::test::sourceDir() : QString::fromLocal8Bit(fromEnvironment);
 }
 
 inline bool startR(AgentTestKit &kit)

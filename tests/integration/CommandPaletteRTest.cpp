@@ -296,7 +296,7 @@ TEST(CommandPaletteR, ScreensLightAndDark)
     p.run(QStringLiteral("for (i in 1:3) assign(paste0('df', i), data.frame(a = 1:3, b = 4:6)); rm(i); "
                          "dfun <- function(x) x"));
     ASSERT_TRUE(test::waitUntil([&] { return p.workspace->environment().size() == 4; }));
-    const QString folder = QStringLiteral(VESK_BINARY_DIR "/screens");
+    const QString folder = vesk::test::binaryDir() + QStringLiteral("/screens");
     QDir().mkpath(folder);
     for (const AppAppearance appearance : {AppAppearance::Light, AppAppearance::Dark}) {
         AppAppearances::apply(appearance);

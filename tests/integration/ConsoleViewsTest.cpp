@@ -1,6 +1,7 @@
 // The console pane on screen over the real R: typed code and its cell, the
 // error card's debug rerun with the debugger bar, R's input requests, a
 // flood of output, following the output, and screens of each state.
+#include "BuildPaths.h"
 #include "LiveWorkspace.h"
 
 #include "Editor/CodeEditorController.h"
@@ -30,7 +31,7 @@ namespace {
 
 QString screenPath(const QString &name)
 {
-    const QString folder = QStringLiteral(VESK_BINARY_DIR "/screens");
+    const QString folder = vesk::test::binaryDir() + QStringLiteral("/screens");
     QDir().mkpath(folder);
     return folder + QLatin1Char('/') + name + QStringLiteral(".png");
 }

@@ -123,7 +123,7 @@ struct LiveEditor : EditorHost {
 
 QString screensFolder()
 {
-    const QString folder = QStringLiteral(VESK_BINARY_DIR "/screens");
+    const QString folder = vesk::test::binaryDir() + QStringLiteral("/screens");
     QDir().mkpath(folder);
     return folder;
 }

@@ -1,6 +1,7 @@
 // Hover cards over code fed by a workspace's real R: a script's editor,
 // the console input and a console cell's code, with the pointer moved as a
 // user moves it, and Ctrl-click to a definition.
+#include "BuildPaths.h"
 #include "../Vesk/Editor/EditorTestHost.h"
 #include "LiveWorkspace.h"
 
@@ -106,8 +107,8 @@ void saveComposed(const QWidget &around, const QString &name)
     const QRect area = around.frameGeometry().adjusted(-20, -20, 420, 420).intersected(screen->geometry());
     const QImage image = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
     ASSERT_FALSE(image.isNull());
-    QDir().mkpath(QStringLiteral(VESK_BINARY_DIR "/screens"));
-    EXPECT_TRUE(image.save(QStringLiteral(VESK_BINARY_DIR "/screens/") + name));
+    QDir().mkpath(vesk::test::binaryDir() + QStringLiteral("/screens"));
+    EXPECT_TRUE(image.save(vesk::test::binaryDir() + QStringLiteral("/screens/") + name));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Workspace windows on the real R: starting in a project, the toolbar's
 // Stop and capsule, switching projects, quitting with R busy, and a second
 // launch of the real `vesk` handing a file to the running one.
+#include "BuildPaths.h"
 #include "Shell/SingleInstance.h"
 #include "Shell/VeskApp.h"
 #include "Editor/EditorSession.h"
@@ -256,7 +257,7 @@ TEST(WindowLive, ASecondLaunchHandsItsFileToTheRunningWindow)
     // The second `vesk` gets a path relative to its own working folder.
     kit.write(QStringLiteral("elsewhere/late.R"), "late <- TRUE\n");
     QProcess second;
-    second.setProgram(QStringLiteral(VESK_BINARY_DIR "/src/Vesk/vesk"));
+    second.setProgram(vesk::test::binaryDir() + QStringLiteral("/src/Vesk/vesk"));
     second.setArguments({QStringLiteral("late.R")});
     second.setWorkingDirectory(kit.path(QStringLiteral("elsewhere")));
     second.start();

@@ -3,6 +3,7 @@
 // files of mixed line endings, names holding a line break, a project that
 // is already open, a set R that is missing or not R, and queued code that
 // Stop drops. Real files, the real window, and the real R where it runs.
+#include "BuildPaths.h"
 #include "Shell/VeskApp.h"
 #include "Documents/AutosaveStore.h"
 #include "Documents/SessionFiles.h"
@@ -38,7 +39,7 @@ constexpr int rStartMs = 60000;
 
 QString screens()
 {
-    const QString folder = QStringLiteral(VESK_BINARY_DIR "/screens");
+    const QString folder = vesk::test::binaryDir() + QStringLiteral("/screens");
     QDir().mkpath(folder);
     return folder;
 }

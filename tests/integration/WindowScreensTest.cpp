@@ -3,6 +3,7 @@
 // the disk-change bar and a proposal. Saved under the build folder's
 // "screens" for a person to look at; the checks here only guard that each
 // state was reached.
+#include "BuildPaths.h"
 #include "Preferences/AppAppearance.h"
 #include "Shell/VeskApp.h"
 #include "Editor/CodeEditorController.h"
@@ -33,7 +34,7 @@ namespace {
 
 QString screenPath(const QString &name)
 {
-    const QString folder = QStringLiteral(VESK_BINARY_DIR "/screens");
+    const QString folder = vesk::test::binaryDir() + QStringLiteral("/screens");
     QDir().mkpath(folder);
     return folder + QLatin1Char('/') + name + QStringLiteral(".png");
 }

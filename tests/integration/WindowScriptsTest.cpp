@@ -1,6 +1,7 @@
 // A script in the application's window on the real R, with the hooks the
 // application installs: the run keys pressed in its editor, the toolbar's
 // Run, the gutter's breakpoints and the syntax marks reach R and come back.
+#include "BuildPaths.h"
 #include "Shell/ScriptHooks.h"
 #include "Editor/CodeEditorView.h"
 #include "Editor/EditorSession.h"
@@ -91,7 +92,7 @@ TEST(WindowScripts, RunKeysToolbarRunBreakpointsAndMarksReachR)
     QTest::keyClicks(text, QStringLiteral("x <- (1 + "));
     ASSERT_TRUE(test::waitUntil([&] { return !session.diagnostics().isEmpty(); }));
     EXPECT_EQ(session.diagnostics().keys(), QList<qint64>{5});
-    const QString screens = QStringLiteral(VESK_BINARY_DIR "/screens");
+    const QString screens = vesk::test::binaryDir() + QStringLiteral("/screens");
     QDir().mkpath(screens);
     EXPECT_TRUE(window->grab().save(screens + QStringLiteral("/window-script-breakpoint-and-mark.png")));
     kit.preferences.set(QStringLiteral("showSyntaxErrors"), false);

@@ -159,7 +159,7 @@ TEST(ClaudeCLI, ReadsTheVersionOncePerFileState)
 
 TEST(ClaudeCLI, AcceptsTheRealCLI)
 {
-    const QString real = QDir(QStringLiteral(VESK_SOURCE_DIR)).filePath(QStringLiteral("node_modules/.bin/claude"));
+    const QString real = QDir(vesk::test::sourceDir()).filePath(QStringLiteral("node_modules/.bin/claude"));
     ASSERT_TRUE(QFileInfo(real).isExecutable()) << "node_modules/.bin/claude is missing; run scripts/setup";
     Fixture f;
     // The real CLI needs node from the machine's PATH.

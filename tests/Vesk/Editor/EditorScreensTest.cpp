@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "EditorTestHost.h"
 
 #include "Preferences/AppAppearance.h"
@@ -52,7 +53,7 @@ const char *const report = "---\n"
 
 QString screensFolder()
 {
-    const QString folder = QStringLiteral(VESK_BINARY_DIR "/screens");
+    const QString folder = vesk::test::binaryDir() + QStringLiteral("/screens");
     QDir().mkpath(folder);
     return folder;
 }

@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "Console/ANSIText.h"
 #include "Support/ANSIAttributed.h"
 #include "Support/CodeColors.h"
@@ -54,7 +55,7 @@ QPalette darkPalette()
 
 QString fixture(const char *name)
 {
-    QFile file(QStringLiteral(VESK_SOURCE_DIR "/tests/VeskCore/Console/data/") + QString::fromLatin1(name));
+    QFile file(vesk::test::sourceDir() + QStringLiteral("/tests/VeskCore/Console/data/") + QString::fromLatin1(name));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
     return QString::fromUtf8(file.readAll());
 }

@@ -153,7 +153,7 @@ void makeExecutable(const QString &path, bool executable = true)
 
 QString screensFolder()
 {
-    const QString folder = QStringLiteral(VESK_BINARY_DIR "/screens");
+    const QString folder = vesk::test::binaryDir() + QStringLiteral("/screens");
     QDir().mkpath(folder);
     return folder;
 }

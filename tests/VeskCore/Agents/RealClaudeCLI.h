@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BuildPaths.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
@@ -7,6 +8,6 @@
 // The Claude Code CLI among the project's npm test peers.
 inline QString realClaudeCLI()
 {
-    const QString path = QDir(QStringLiteral(VESK_SOURCE_DIR)).filePath(QStringLiteral("node_modules/.bin/claude"));
+    const QString path = QDir(vesk::test::sourceDir()).filePath(QStringLiteral("node_modules/.bin/claude"));
     return QFileInfo(path).isExecutable() ? path : QString();
 }
