@@ -40,6 +40,9 @@ function(vesk_build_faster target)
     if(VESK_UNITY_BUILD)
         set_target_properties(${target} PROPERTIES
             UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VESK_UNITY_BATCH_SIZE})
+        # In a batch, a type in a file's anonymous namespace is no longer in
+        # the main file, which GCC warns about wherever another type holds it.
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     endif()
     if(VESK_USE_PCH AND ARG_PCH)
         target_precompile_headers(${target} PRIVATE ${ARG_PCH})
@@ -122,9 +125,7 @@ const char *testArea() { return \"${area}\"; }
     add_executable(${ARG_NAME} ${sources} "${area_source}")
     target_include_directories(${ARG_NAME} PRIVATE "${ARG_DIR}")
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} VeskTestSupport${kind})
-    # In a batch a test's fixture in an anonymous namespace is no longer in
-    # the main file, which GCC would otherwise warn about for every test.
-    target_compile_options(${ARG_NAME} PRIVATE ${VESK_WARNINGS} -Wno-subobject-linkage)
+    target_compile_options(${ARG_NAME} PRIVATE ${VESK_WARNINGS})
     vesk_build_faster(${ARG_NAME})
     if(VESK_USE_PCH)
         target_precompile_headers(${ARG_NAME} REUSE_FROM VeskTestSupport${kind})
