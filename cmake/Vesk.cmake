@@ -70,6 +70,20 @@ QString binaryDir() { return QStringLiteral(\"${CMAKE_BINARY_DIR}\"); }
     target_link_libraries(VeskBuildPaths PUBLIC Qt6::Core)
 endfunction()
 
+# Qt Test without the two folders Qt's own target defines for
+# QFINDTESTDATA, which no test uses: an absolute path on every test's compile
+# line would keep a clone in another folder from sharing the compiler cache.
+function(vesk_add_qt_test)
+    if(TARGET VeskQtTest)
+        return()
+    endif()
+    add_library(VeskQtTest INTERFACE)
+    target_link_libraries(VeskQtTest INTERFACE Qt6::Core "$<TARGET_FILE:Qt6::Test>")
+    target_include_directories(VeskQtTest SYSTEM INTERFACE
+        "$<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>")
+    target_compile_definitions(VeskQtTest INTERFACE QT_TESTLIB_LIB)
+endfunction()
+
 # The test main and helpers, compiled once for all areas of a kind (core:
 # QCoreApplication; app: QApplication on the offscreen platform). Its
 # precompiled header is the one every test area of that kind reuses, so the
@@ -81,7 +95,8 @@ function(vesk_add_test_support kind)
     endif()
     if(kind STREQUAL "App")
         set(main "${VESK_TEST_SUPPORT_DIR}/AppTestMain.cpp")
-        set(libs VeskApp Qt6::Test)
+        vesk_add_qt_test()
+        set(libs VeskApp VeskQtTest)
         set(pch ${VESK_PCH_APP} <QSignalSpy> <QTemporaryDir> <QTest>)
     else()
         set(main "${VESK_TEST_SUPPORT_DIR}/CoreTestMain.cpp")
