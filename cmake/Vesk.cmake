@@ -84,6 +84,12 @@ function(vesk_add_qt_test)
     target_compile_definitions(VeskQtTest INTERFACE QT_TESTLIB_LIB)
 endfunction()
 
+# The tests' own code is compiled without optimisation: it is mostly calls
+# into the libraries, which keep theirs, and it compiles in two thirds of the
+# time. The test mains share their precompiled header with the areas, so
+# both get it.
+set(VESK_TEST_OPTIMIZATION -O0)
+
 # The test main and helpers, compiled once for all areas of a kind (core:
 # QCoreApplication; app: QApplication on the offscreen platform). Its
 # precompiled header is the one every test area of that kind reuses, so the
@@ -107,7 +113,7 @@ function(vesk_add_test_support kind)
     add_library(${target} STATIC "${VESK_TEST_SUPPORT_DIR}/TestSupport.cpp" "${main}")
     target_include_directories(${target} PUBLIC "${VESK_TEST_SUPPORT_DIR}")
     target_link_libraries(${target} PUBLIC ${libs} VeskBuildPaths GTest::gtest GTest::gmock)
-    target_compile_options(${target} PRIVATE ${VESK_WARNINGS})
+    target_compile_options(${target} PRIVATE ${VESK_WARNINGS} ${VESK_TEST_OPTIMIZATION})
     if(VESK_USE_PCH)
         target_precompile_headers(${target} PRIVATE ${pch} <gtest/gtest.h>)
     endif()
@@ -140,7 +146,7 @@ const char *testArea() { return \"${area}\"; }
     add_executable(${ARG_NAME} ${sources} "${area_source}")
     target_include_directories(${ARG_NAME} PRIVATE "${ARG_DIR}")
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} VeskTestSupport${kind})
-    target_compile_options(${ARG_NAME} PRIVATE ${VESK_WARNINGS})
+    target_compile_options(${ARG_NAME} PRIVATE ${VESK_WARNINGS} ${VESK_TEST_OPTIMIZATION})
     vesk_build_faster(${ARG_NAME})
     if(VESK_USE_PCH)
         target_precompile_headers(${ARG_NAME} REUSE_FROM VeskTestSupport${kind})
