@@ -12,6 +12,43 @@ endfunction()
 
 set(VESK_TEST_SUPPORT_DIR "${CMAKE_SOURCE_DIR}/tests/support")
 
+# Build speed. A unity build compiles a target's sources in batches, so the
+# Qt and GoogleTest headers are parsed once a batch instead of once a file;
+# eight keeps an error's batch small enough to read. The precompiled headers
+# hold the headers most files include. VESK_UNITY_BUILD=OFF gives one object
+# a file, which rebuilds faster after a one-file change.
+option(VESK_UNITY_BUILD "Compile sources in batches" ON)
+set(VESK_UNITY_BATCH_SIZE 8)
+# PCH files from clang would need their timestamps off to be cached; the
+# clang builds (fuzzing) are small, so they go without.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(VESK_USE_PCH ON)
+else()
+    set(VESK_USE_PCH OFF)
+endif()
+
+set(VESK_PCH_CORE
+    <QByteArray> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QObject> <QSet> <QString>
+    <QStringList> <QUrl> <QVariant>
+    <algorithm> <functional> <memory> <optional> <utility> <variant> <vector>)
+set(VESK_PCH_APP ${VESK_PCH_CORE}
+    <QApplication> <QEvent> <QHBoxLayout> <QLabel> <QPainter> <QPainterPath> <QPointer>
+    <QTimer> <QToolButton> <QVBoxLayout> <QWidget>)
+
+function(vesk_build_faster target)
+    cmake_parse_arguments(ARG "" "" "PCH" ${ARGN})
+    if(VESK_UNITY_BUILD)
+        set_target_properties(${target} PROPERTIES
+            UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VESK_UNITY_BATCH_SIZE})
+        # In a batch, a type in a file's anonymous namespace is no longer in
+        # the main file, which GCC warns about wherever another type holds it.
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+    if(VESK_USE_PCH AND ARG_PCH)
+        target_precompile_headers(${target} PRIVATE ${ARG_PCH})
+    endif()
+endfunction()
+
 # The checkout's and the build's folders, compiled into one small library of
 # their own: an absolute path on a compile line would make every test object
 # differ between two clones, so no compiler cache could share them.
@@ -33,6 +70,55 @@ QString binaryDir() { return QStringLiteral(\"${CMAKE_BINARY_DIR}\"); }
     target_link_libraries(VeskBuildPaths PUBLIC Qt6::Core)
 endfunction()
 
+# Qt Test without the two folders Qt's own target defines for
+# QFINDTESTDATA, which no test uses: an absolute path on every test's compile
+# line would keep a clone in another folder from sharing the compiler cache.
+function(vesk_add_qt_test)
+    if(TARGET VeskQtTest)
+        return()
+    endif()
+    add_library(VeskQtTest INTERFACE)
+    target_link_libraries(VeskQtTest INTERFACE Qt6::Core "$<TARGET_FILE:Qt6::Test>")
+    target_include_directories(VeskQtTest SYSTEM INTERFACE
+        "$<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>")
+    target_compile_definitions(VeskQtTest INTERFACE QT_TESTLIB_LIB)
+endfunction()
+
+# The tests' own code is compiled without optimisation: it is mostly calls
+# into the libraries, which keep theirs, and it compiles in two thirds of the
+# time. The test mains share their precompiled header with the areas, so
+# both get it.
+set(VESK_TEST_OPTIMIZATION -O0)
+
+# The test main and helpers, compiled once for all areas of a kind (core:
+# QCoreApplication; app: QApplication on the offscreen platform). Its
+# precompiled header is the one every test area of that kind reuses, so the
+# two must be compiled alike: the same libraries, options and definitions.
+function(vesk_add_test_support kind)
+    set(target VeskTestSupport${kind})
+    if(TARGET ${target})
+        return()
+    endif()
+    if(kind STREQUAL "App")
+        set(main "${VESK_TEST_SUPPORT_DIR}/AppTestMain.cpp")
+        vesk_add_qt_test()
+        set(libs VeskApp VeskQtTest)
+        set(pch ${VESK_PCH_APP} <QSignalSpy> <QTemporaryDir> <QTest>)
+    else()
+        set(main "${VESK_TEST_SUPPORT_DIR}/CoreTestMain.cpp")
+        set(libs VeskCore)
+        set(pch ${VESK_PCH_CORE} <QCoreApplication> <QTemporaryDir>)
+    endif()
+    vesk_add_build_paths()
+    add_library(${target} STATIC "${VESK_TEST_SUPPORT_DIR}/TestSupport.cpp" "${main}")
+    target_include_directories(${target} PUBLIC "${VESK_TEST_SUPPORT_DIR}")
+    target_link_libraries(${target} PUBLIC ${libs} VeskBuildPaths GTest::gtest GTest::gmock)
+    target_compile_options(${target} PRIVATE ${VESK_WARNINGS} ${VESK_TEST_OPTIMIZATION})
+    if(VESK_USE_PCH)
+        target_precompile_headers(${target} PRIVATE ${pch} <gtest/gtest.h>)
+    endif()
+endfunction()
+
 # One GoogleTest executable per area: every .cpp in `dir`.
 #   vesk_add_test_area(NAME <exe> DIR <dir> LIBS <libs...> [APP] [TIMEOUT <s>])
 # APP selects the QApplication test main (offscreen platform); otherwise the
@@ -44,18 +130,27 @@ function(vesk_add_test_area)
         return()
     endif()
     if(ARG_APP)
-        set(main "${VESK_TEST_SUPPORT_DIR}/AppTestMain.cpp")
+        set(kind App)
     else()
-        set(main "${VESK_TEST_SUPPORT_DIR}/CoreTestMain.cpp")
+        set(kind Core)
     endif()
-    add_executable(${ARG_NAME} ${sources} ${main} "${VESK_TEST_SUPPORT_DIR}/TestSupport.cpp")
-    target_include_directories(${ARG_NAME} PRIVATE "${VESK_TEST_SUPPORT_DIR}" "${ARG_DIR}")
-    vesk_add_build_paths()
-    target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} VeskBuildPaths GTest::gtest GTest::gmock)
-    target_compile_options(${ARG_NAME} PRIVATE ${VESK_WARNINGS})
-    # Relative to the checkout, so the compile line is the same in every clone.
+    vesk_add_test_support(${kind})
+    # The area's own folder, relative to the checkout so that the file is the
+    # same in every clone; the test helpers find its data folder through it.
     file(RELATIVE_PATH area "${CMAKE_SOURCE_DIR}" "${ARG_DIR}")
-    target_compile_definitions(${ARG_NAME} PRIVATE VESK_TEST_AREA="${area}")
+    set(area_source "${CMAKE_CURRENT_BINARY_DIR}/generated/${ARG_NAME}_area.cpp")
+    file(GENERATE OUTPUT "${area_source}" CONTENT "namespace vesk::test {
+const char *testArea() { return \"${area}\"; }
+} // namespace vesk::test
+")
+    add_executable(${ARG_NAME} ${sources} "${area_source}")
+    target_include_directories(${ARG_NAME} PRIVATE "${ARG_DIR}")
+    target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} VeskTestSupport${kind})
+    target_compile_options(${ARG_NAME} PRIVATE ${VESK_WARNINGS} ${VESK_TEST_OPTIMIZATION})
+    vesk_build_faster(${ARG_NAME})
+    if(VESK_USE_PCH)
+        target_precompile_headers(${ARG_NAME} REUSE_FROM VeskTestSupport${kind})
+    endif()
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
@@ -66,15 +161,25 @@ function(vesk_add_test_area)
                    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VESK_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
 
-# One Google Benchmark executable per .cpp in `dir`.
+# One Google Benchmark executable per .cpp in `dir`. The first one's
+# precompiled header `PCH` serves the others, which are compiled alike.
 function(vesk_add_benchmarks dir)
-    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LIBS;PCH" ${ARGN})
     file(GLOB benches CONFIGURE_DEPENDS "${dir}/*.cpp")
+    set(host "")
     foreach(source ${benches})
         get_filename_component(name "${source}" NAME_WE)
         add_executable(bench_${name} ${source})
         vesk_add_build_paths()
         target_link_libraries(bench_${name} PRIVATE ${ARG_LIBS} VeskBuildPaths benchmark::benchmark)
         target_compile_options(bench_${name} PRIVATE ${VESK_WARNINGS})
+        if(VESK_USE_PCH AND ARG_PCH)
+            if(host)
+                target_precompile_headers(bench_${name} REUSE_FROM ${host})
+            else()
+                target_precompile_headers(bench_${name} PRIVATE ${ARG_PCH} <benchmark/benchmark.h>)
+                set(host bench_${name})
+            endif()
+        endif()
     endforeach()
 endfunction()

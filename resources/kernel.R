@@ -3148,7 +3148,18 @@ local({
         file <- c(...)
         for (path in file) {
             path <- path.expand(path)
-            if (!file.exists(path)) file.create(path)
+            if (!file.exists(path)) {
+                folder <- dirname(path)
+                if (!dir.exists(folder)) {
+                    message("The folder \u201c", folder, "\u201d does not exist, so \u201c", basename(path),
+                            "\u201d was not made or opened.")
+                    next
+                }
+                if (!suppressWarnings(file.create(path))) {
+                    message("\u201c", path, "\u201d could not be made, so it was not opened.")
+                    next
+                }
+            }
             emit("open_file", path = u(normalizePath(path, mustWork = FALSE)))
         }
         invisible()

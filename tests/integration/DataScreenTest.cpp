@@ -2,6 +2,7 @@
 // inspector against R's own statistics, switching between the grid and the
 // problem state, copying values back into R, and the screens.
 #include "LiveWorkspace.h"
+#include "QtPrinters.h"
 #include "../Vesk/Screens.h"
 
 #include "Data/ColumnInspector.h"
@@ -34,8 +35,6 @@
 
 using namespace vesk;
 using vesk::test::LiveWorkspace;
-
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 

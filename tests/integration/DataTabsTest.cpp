@@ -1,6 +1,7 @@
 // Data tabs over the real R: View() and the other ways in, reloading after
 // each command, closing, sorting from the header, and the screens.
 #include "LiveWorkspace.h"
+#include "QtPrinters.h"
 #include "../Vesk/Screens.h"
 
 #include "Console/WorkspaceChange.h"
@@ -20,8 +21,6 @@
 
 using namespace vesk;
 using vesk::test::LiveWorkspace;
-
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The kernel's data, profile and dropView requests through RSession on the
 // real R, and the grid model's copies on top of them.
 #include "LiveRSession.h"
+#include "QtPrinters.h"
 
 #include "Data/ColumnProfile.h"
 #include "Data/DataGridModel.h"
@@ -15,8 +16,6 @@
 
 using namespace vesk;
 using vesk::test::LiveRSession;
-
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 

@@ -78,3 +78,40 @@ TEST(Documents, ImportCodeReadsDataFiles)
         tabs.append(item.data() ? item.data()->expr() : QString());
     EXPECT_EQ(tabs, (QStringList{QStringLiteral("dif"), QStringLiteral("d2024_sales"), QStringLiteral("model")}));
 }
+
+TEST(Documents, FileEditOpensTheFileInATab)
+{
+    DocumentFixture f(true);
+    f.workspace->startR(false);
+    ASSERT_TRUE(idle(*f.workspace));
+    const QString existing = f.write(QStringLiteral("data.csv"), "a,b\n1,2\n");
+    const QString made = f.path(QStringLiteral("new.R"));
+
+    // A data file opens as text too: file.edit() asks to edit it.
+    ASSERT_TRUE(run(*f.workspace, QStringLiteral("file.edit(") + literal(existing) + QStringLiteral(", ")
+                                      + literal(made) + QLatin1Char(')'))
+                    .ok);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return f.store().script(QUrl::fromLocalFile(existing)) && f.store().script(QUrl::fromLocalFile(made));
+    }));
+    EXPECT_EQ(f.store().script(QUrl::fromLocalFile(existing))->text(), QStringLiteral("a,b\n1,2\n"));
+    EXPECT_TRUE(QFileInfo::exists(made));
+    EXPECT_EQ(f.store().script(QUrl::fromLocalFile(made))->text(), QString());
+
+    const QString nowhere = f.path(QStringLiteral("missing/folder/x.R"));
+    const qsizetype scripts = f.store().scripts().size();
+    ASSERT_TRUE(run(*f.workspace, QStringLiteral("file.edit(") + literal(nowhere) + QLatin1Char(')')).ok);
+    ASSERT_TRUE(idle(*f.workspace));
+    test::pumpEvents(200);
+    EXPECT_EQ(f.store().scripts().size(), scripts);
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+    bool told = false;
+    for (const ConsoleModel::Cell &cell : f.workspace->console().cells()) {
+        for (const ConsoleModel::Item &item : cell.items) {
+            if (const auto *message = std::get_if<ConsoleModel::Item::Message>(&item.kind))
+                told = told || (message->text.contains(QStringLiteral("does not exist"))
+                                && message->text.contains(QStringLiteral("x.R")));
+        }
+    }
+    EXPECT_TRUE(told) << "the console says why nothing opened";
+}

@@ -7,5 +7,8 @@ namespace vesk::test {
 // The checkout this build was configured from, and its build folder.
 QString sourceDir();
 QString binaryDir();
+// The test area's folder, relative to the checkout (made for each test
+// executable).
+const char *testArea();
 
 } // namespace vesk::test

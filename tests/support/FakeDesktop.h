@@ -7,6 +7,7 @@
 // queue is empty and holding is asked for; a held answer waits until the
 // test gives it, from a later turn of the event loop.
 #include "App/Workspace.h"
+#include "QtPrinters.h"
 #include "Panes/DocumentPlatform.h"
 #include "Panes/DocumentStore.h"
 
@@ -20,11 +21,6 @@
 #include <QUrl>
 
 #include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace vesk::test {
 

@@ -67,7 +67,7 @@ void ScopedEnvironment::set(const char *name, const QString &value)
 
 QString dataPath(const QString &name)
 {
-    return QDir(sourceDir() + QStringLiteral("/" VESK_TEST_AREA "/data")).filePath(name);
+    return QDir(sourceDir() + u'/' + QLatin1String(testArea()) + QStringLiteral("/data")).filePath(name);
 }
 
 QString rExecutable()

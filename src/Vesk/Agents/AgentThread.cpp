@@ -24,8 +24,6 @@ namespace vesk {
 
 namespace {
 
-const QString toolPrefix = QStringLiteral("mcp__vesk__");
-
 QString upperUuid()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
@@ -533,7 +531,7 @@ void AgentThread::handleAssistant(const AgentStreamEvent::Assistant &message)
                 appendEntry(AgentEntry::Assistant{text->text});
         } else if (const auto *use = std::get_if<AgentStreamBlock::ToolUse>(&block.value)) {
             m_streamingEntry.reset();
-            const QString name = use->name.startsWith(toolPrefix) ? use->name.mid(toolPrefix.size()) : use->name;
+            const QString name = AgentToolbox::bareToolName(use->name);
             const QUuid id = QUuid::createUuid();
             m_toolEntries.insert(use->id, id);
             AgentToolCall call;

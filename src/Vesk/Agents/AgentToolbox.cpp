@@ -24,8 +24,6 @@ namespace vesk {
 
 namespace {
 
-const QString toolPrefix = QStringLiteral("mcp__vesk__");
-
 // Answers a call once; a call whose work is dropped on the way to the main
 // thread (its toolbox went) still gets its answer.
 class CallAnswer {
@@ -248,9 +246,15 @@ QList<MCPTool> AgentToolbox::tools(const AgentProfile &profile)
     return table;
 }
 
+QString AgentToolbox::bareToolName(const QString &toolName)
+{
+    static const QString prefix = QStringLiteral("mcp__vesk__");
+    return toolName.startsWith(prefix) ? toolName.mid(prefix.size()) : toolName;
+}
+
 QString AgentToolbox::activity(const QString &toolName)
 {
-    const QString name = toolName.startsWith(toolPrefix) ? toolName.mid(toolPrefix.size()) : toolName;
+    const QString name = bareToolName(toolName);
     static const QHash<QString, QString> table{
         {QStringLiteral("run_r_code"), QStringLiteral("Running R")},
         {QStringLiteral("list_workspace"), QStringLiteral("Inspecting the workspace")},

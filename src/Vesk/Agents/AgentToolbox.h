@@ -43,6 +43,8 @@ public:
     // The one-line status shown while a tool call runs; the name may carry
     // the CLI's "mcp__vesk__" prefix.
     static QString activity(const QString &toolName);
+    // A tool's name without the prefix the CLI gives this server's tools.
+    static QString bareToolName(const QString &toolName);
 
     // The image file's first frame scaled so that its longer side is at
     // most `maxDimension` pixels (never enlarged), drawn on white, as PNG;

@@ -92,6 +92,13 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
         if (const auto *view = std::get_if<SessionEvent::View>(&event.value()))
             documents->openData(view->expr, view->title);
     });
+    // file.edit() opens the file as text in a tab, whatever its kind; the
+    // kernel has made it when it was missing.
+    routeEvents(SessionEvent::Kind::OpenFile, m_documents.get(),
+                [documents = m_documents.get()](const SessionEvent &event) {
+                    if (const auto *open = std::get_if<SessionEvent::OpenFile>(&event.value()))
+                        documents->open(open->file, true);
+                });
     m_files = std::make_unique<FileTreeModel>();
     m_history = std::make_unique<ConsoleHistory>(m_services.historyFolder, m_services.clock);
     m_viewState = std::make_unique<WorkspaceViewState>();

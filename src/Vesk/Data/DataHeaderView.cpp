@@ -19,12 +19,6 @@ namespace vesk {
 
 namespace {
 
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
-}
-
 qreal lineHeight(const QFont &font)
 {
     const QFontMetricsF metrics(font);
@@ -107,9 +101,9 @@ void DataHeaderView::drawColumn(QPainter &painter, const DataHeaderItem &item, b
     const QPalette &colors = palette();
     const QColor accent = SystemColors::accent(colors);
     if (item.isSelected)
-        painter.fillRect(r, withAlpha(accent, 0.1));
+        painter.fillRect(r, SystemColors::withAlpha(accent, 0.1));
     if (pressed)
-        painter.fillRect(r, withAlpha(SystemColors::label(colors), 0.06));
+        painter.fillRect(r, SystemColors::withAlpha(SystemColors::label(colors), 0.06));
     const QRectF c = r.adjusted(contentInset, 0, -contentInset, 0);
     if (c.width() <= 4)
         return;
@@ -152,11 +146,11 @@ void DataHeaderView::drawColumn(QPainter &painter, const DataHeaderItem &item, b
     const qreal chartTop = std::round(kindTop + typeMetrics.ascent() - 12);
     const DataSparkline chart = DataSparkline::make(
         *item.profile, QRectF(c.x() + c.width() - space, chartTop, space, 12), devicePixelRatioF(), p);
-    const QColor bars = withAlpha(accent, item.isSelected ? 0.65 : 0.4);
+    const QColor bars = SystemColors::withAlpha(accent, item.isSelected ? 0.65 : 0.4);
     for (const QRectF &bar : chart.bars)
         painter.fillRect(bar, bars);
     if (chart.baseline)
-        painter.fillRect(*chart.baseline, withAlpha(accent, 0.3));
+        painter.fillRect(*chart.baseline, SystemColors::withAlpha(accent, 0.3));
 }
 
 void DataHeaderView::mousePressEvent(QMouseEvent *event)

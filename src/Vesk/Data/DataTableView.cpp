@@ -28,12 +28,6 @@ namespace {
 
 constexpr int rowHeight = DataGridStyle::rowHeight;
 
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
-}
-
 } // namespace
 
 DataTableView::DataTableView(QWidget *parent) : QAbstractScrollArea(parent)
@@ -279,7 +273,7 @@ void DataTableView::paintEvent(QPaintEvent *event)
                                         m_header->sectionSize(m_highlightedColumn), rowHeight)
                                 : QRect();
     const QColor selectionColor =
-        emphasized ? colors.color(QPalette::Active, QPalette::Highlight) : withAlpha(SystemColors::label(colors), 0.1);
+        emphasized ? colors.color(QPalette::Active, QPalette::Highlight) : SystemColors::withAlpha(SystemColors::label(colors), 0.1);
 
     for (qint64 row = rows.lower; row < rows.upper; ++row) {
         const int y = int((row - first) * rowHeight);
@@ -291,9 +285,9 @@ void DataTableView::paintEvent(QPaintEvent *event)
             painter.fillRect(rowRect & dirty, selectionColor);
         if (highlight.isValid()) {
             const QRect tint = highlight.translated(0, y) & dirty;
-            painter.fillRect(tint, withAlpha(accent, 0.06));
+            painter.fillRect(tint, SystemColors::withAlpha(accent, 0.06));
             if (selected)
-                painter.fillRect(tint, emphasized ? QColor(255, 255, 255, 46) : withAlpha(accent, 0.16));
+                painter.fillRect(tint, emphasized ? QColor(255, 255, 255, 46) : SystemColors::withAlpha(accent, 0.16));
         }
         for (int column = fromColumn; column < toColumn; ++column) {
             const QRect cell(m_header->sectionViewportPosition(column), y, m_header->sectionSize(column), rowHeight);
@@ -341,7 +335,7 @@ void DataTableView::paintCell(QPainter &painter, qint64 row, int column, const Q
     const bool dimmed = rowLabel || na;
     QColor color;
     if (emphasized)
-        color = withAlpha(palette().color(QPalette::HighlightedText), dimmed ? 0.75 : 1);
+        color = SystemColors::withAlpha(palette().color(QPalette::HighlightedText), dimmed ? 0.75 : 1);
     else
         color = dimmed ? SystemColors::secondaryLabel(palette()) : SystemColors::label(palette());
     const QRectF textRect = DataCellPainting::textRect(rect, font);

@@ -19,7 +19,7 @@ namespace vesk {
 
 namespace {
 
-QPointer<SignatureHintPanel> &instance()
+QPointer<SignatureHintPanel> &sharedPanel()
 {
     static QPointer<SignatureHintPanel> panel;
     return panel;
@@ -29,14 +29,14 @@ QPointer<SignatureHintPanel> &instance()
 
 SignatureHintPanel *SignatureHintPanel::shared()
 {
-    if (!instance())
-        instance() = new SignatureHintPanel();
-    return instance();
+    if (!sharedPanel())
+        sharedPanel() = new SignatureHintPanel();
+    return sharedPanel();
 }
 
 SignatureHintPanel *SignatureHintPanel::existing()
 {
-    return instance();
+    return sharedPanel();
 }
 
 SignatureHintPanel::SignatureHintPanel() : QWidget(nullptr, PopupWindows::flags | Qt::WindowTransparentForInput)

@@ -23,16 +23,6 @@
 
 namespace vesk {
 
-namespace {
-
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
-}
-
-} // namespace
-
 VeskTextView::VeskTextView(EditorSession *session, QTextDocument *document, QWidget *parent)
     : QPlainTextEdit(parent), m_session(session)
 {
@@ -575,7 +565,7 @@ void VeskTextView::paintEvent(QPaintEvent *event)
     QPlainTextEdit::paintEvent(event);
     if (m_flashAlpha > 0) {
         QPainter painter(viewport());
-        const QColor color = withAlpha(SystemColors::findHighlight(palette()), 0.45 * m_flashAlpha);
+        const QColor color = SystemColors::withAlpha(SystemColors::findHighlight(palette()), 0.45 * m_flashAlpha);
         for (const QRectF &rect : flashRects())
             painter.fillRect(rect, color);
     }
@@ -647,8 +637,8 @@ void VeskTextView::drawLayers(QPainter &painter, const QRect &dirty, const QList
             const int line = shown.block.blockNumber();
             if (line < firstProposalLine || line > lastProposalLine || !shown.rect.intersects(dirtyRect))
                 continue;
-            painter.fillRect(shown.rect, withAlpha(accent, 0.12));
-            painter.fillRect(QRectF(0, shown.rect.top(), 3, shown.rect.height()), withAlpha(accent, 0.8));
+            painter.fillRect(shown.rect, SystemColors::withAlpha(accent, 0.12));
+            painter.fillRect(QRectF(0, shown.rect.top(), 3, shown.rect.height()), SystemColors::withAlpha(accent, 0.8));
         }
     }
 
@@ -657,7 +647,7 @@ void VeskTextView::drawLayers(QPainter &painter, const QRect &dirty, const QList
     // Search matches.
     // Lighter on dark, where a strong yellow under light ink leaves it unreadable.
     const QColor match =
-        withAlpha(SystemColors::findHighlight(colors), AppAppearances::isDark(colors) ? 0.3 : 0.55);
+        SystemColors::withAlpha(SystemColors::findHighlight(colors), AppAppearances::isDark(colors) ? 0.3 : 0.55);
     for (const TextRange &range : m_decorations.value(DecorationStyle::searchMatch)) {
         if (range.isEmpty() || !intersectsVisible(range))
             continue;

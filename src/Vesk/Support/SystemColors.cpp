@@ -7,13 +7,13 @@
 
 namespace vesk::SystemColors {
 
-namespace {
-
 QColor withAlpha(QColor color, qreal alpha)
 {
     color.setAlphaF(float(alpha));
     return color;
 }
+
+namespace {
 
 // A named colour with its light and dark values.
 QColor fixed(const QPalette &palette, quint32 light, quint32 dark)

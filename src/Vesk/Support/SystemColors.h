@@ -11,6 +11,9 @@ namespace vesk {
 // light and dark values.
 namespace SystemColors {
 
+// `color` with its alpha set to `alpha` (0–1).
+QColor withAlpha(QColor color, qreal alpha);
+
 // Primary text.
 QColor label(const QPalette &palette);
 // Text of lesser weight: comments, operators, line numbers.

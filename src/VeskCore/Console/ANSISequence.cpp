@@ -4,8 +4,6 @@ namespace vesk {
 
 namespace {
 
-constexpr char16_t escape = 0x1B;
-
 bool inRange(char16_t c, char16_t low, char16_t high) noexcept
 {
     return c >= low && c <= high;
@@ -42,7 +40,7 @@ ANSISequence ANSISequence::at(QStringView text, qsizetype start) noexcept
             const char16_t c = text[j].unicode();
             if (c == 0x07)
                 sequence.end = j + 1;
-            else if (c == escape && j + 1 < n && text[j + 1] == u'\\')
+            else if (c == ANSISequence::escapeCharacter && j + 1 < n && text[j + 1] == u'\\')
                 sequence.end = j + 2;
             else if (c == u'\n' || c == u'\r')
                 sequence.end = j;

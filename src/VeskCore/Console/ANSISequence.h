@@ -13,6 +13,9 @@ namespace vesk {
 // are UTF-16 units: every character the grammar looks at is ASCII and a
 // surrogate is in none of its ranges.
 struct ANSISequence {
+    // ESC, the character every sequence starts at.
+    static constexpr char16_t escapeCharacter = 0x1B;
+
     enum class Kind : quint8 {
         controlSequence,
         operatingSystemCommand,

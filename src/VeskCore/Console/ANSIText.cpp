@@ -13,8 +13,6 @@ namespace vesk {
 
 namespace {
 
-constexpr char16_t escape = 0x1B;
-
 // Walks `text` and reports its ordinary text, in pieces, to `onText` and the
 // parameters of every SGR sequence to `onSGR`. A sequence that runs to the
 // end is dropped.
@@ -25,7 +23,7 @@ void scan(QStringView text, OnText &&onText, OnSGR &&onSGR)
     qsizetype textStart = 0;
     qsizetype i = 0;
     while (i < n) {
-        const qsizetype found = text.indexOf(QChar(escape), i);
+        const qsizetype found = text.indexOf(QChar(ANSISequence::escapeCharacter), i);
         if (found < 0)
             break;
         i = found;
@@ -164,7 +162,7 @@ void apply(QStringView parameters, ANSIStyle &style)
 QList<ANSIRun> parse(QStringView text)
 {
     QList<ANSIRun> runs;
-    if (!text.contains(QChar(escape))) {
+    if (!text.contains(QChar(ANSISequence::escapeCharacter))) {
         if (!text.isEmpty())
             runs.append(ANSIRun{text.toString(), ANSIStyle()});
         return runs;
@@ -192,7 +190,7 @@ QList<ANSIRun> parse(QStringView text)
 
 QString strip(QStringView text)
 {
-    if (!text.contains(QChar(escape)))
+    if (!text.contains(QChar(ANSISequence::escapeCharacter)))
         return text.toString();
     QString result;
     result.reserve(text.size());
@@ -203,7 +201,7 @@ QString strip(QStringView text)
 ANSIStyle endStyle(QStringView text)
 {
     ANSIStyle style;
-    if (!text.contains(QChar(escape)))
+    if (!text.contains(QChar(ANSISequence::escapeCharacter)))
         return style;
     scan(text, [](QStringView) {}, [&](QStringView parameters) { apply(parameters, style); });
     return style;

@@ -1,6 +1,6 @@
 #include "Agents/AgentProfile.h"
 
-#include "../../VeskCore/Agents/QtPrinters.h"
+#include "QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Agents/AgentAttachment.h"
 #include "Agents/AgentThreadState.h"
 
-#include "../../VeskCore/Agents/QtPrinters.h"
+#include "QtPrinters.h"
 
 #include <QSet>
 

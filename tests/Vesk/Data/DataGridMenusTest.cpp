@@ -1,6 +1,7 @@
 // The grid's column and cell menus and its copying, over a model fed by
 // hand, offscreen.
 #include "Data/DataGridContainerView.h"
+#include "QtPrinters.h"
 #include "Data/DataGridController.h"
 #include "Data/DataGridModel.h"
 #include "Data/DataTableView.h"
@@ -21,8 +22,6 @@
 
 using namespace vesk;
 using vesk::test::FakeDataSource;
-
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 

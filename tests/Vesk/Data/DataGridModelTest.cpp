@@ -1,4 +1,5 @@
 #include "Data/DataGridModel.h"
+#include "QtPrinters.h"
 
 #include "FakeDataSource.h"
 #include "TestSupport.h"
@@ -9,8 +10,6 @@
 
 using namespace vesk;
 using vesk::test::FakeDataSource;
-
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 

@@ -2,6 +2,7 @@
 // the split's clamping, the side columns' widths, the run controls, the
 // tabs' descriptions and the jump bar's path.
 #include "Data/DataSource.h"
+#include "QtPrinters.h"
 #include "Panes/DataDocument.h"
 #include "Panes/EditorDocument.h"
 #include "Views/Documents/JumpPath.h"
@@ -18,11 +19,6 @@
 
 using namespace vesk;
 using Indicator = ActivityText::Indicator;
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

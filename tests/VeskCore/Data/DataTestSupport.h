@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JSONValue.h"
+#include "QtPrinters.h"
 
 #include <QString>
 
@@ -9,7 +10,6 @@
 #include <ostream>
 
 // Readable failure output for Qt strings.
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 // A JSON fixture; a text that does not parse fails the test.
 inline vesk::JSONValue json(const char *text)

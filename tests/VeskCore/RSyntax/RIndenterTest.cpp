@@ -1,4 +1,5 @@
 #include "RSyntax/RIndenter.h"
+#include "QtPrinters.h"
 
 #include "RSyntax/RSourceSnapshot.h"
 
@@ -7,10 +8,6 @@
 #include <optional>
 
 using namespace vesk;
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace {
 

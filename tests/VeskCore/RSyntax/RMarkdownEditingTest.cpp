@@ -1,14 +1,11 @@
 #include "RSyntax/RMarkdownEditing.h"
+#include "QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 #include <QList>
 
 using namespace vesk;
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace {
 

@@ -7,29 +7,12 @@
 #include "Agents/AssistantPane/ThreadView.h"
 #include "App/Workspace.h"
 #include "Keys/KeyBindings.h"
-#include "Support/SystemColors.h"
+#include "Views/Divider.h"
 
-#include <QPainter>
 #include <QShortcut>
 #include <QVBoxLayout>
 
 namespace vesk {
-
-namespace {
-
-class Divider : public QWidget {
-public:
-    explicit Divider(QWidget *parent) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), SystemColors::separator(palette()));
-    }
-};
-
-} // namespace
 
 AssistantPane::AssistantPane(Workspace &workspace, QWidget *parent) : QWidget(parent), m_workspace(workspace)
 {
@@ -39,7 +22,7 @@ AssistantPane::AssistantPane(Workspace &workspace, QWidget *parent) : QWidget(pa
     m_column->setSpacing(0);
     m_header = new AssistantHeader(workspace, this);
     m_column->addWidget(m_header);
-    m_column->addWidget(new Divider(this));
+    m_column->addWidget(new Divider(1, this));
 
     m_approve = new QShortcut(this);
     m_approve->setKeys(KeyBindings::sequences(KeyCommand::approveRequest, KeyBinding::Scope::assistant));

@@ -17,7 +17,7 @@ namespace vesk {
 namespace {
 
 constexpr qreal padding = 7;
-constexpr qreal spacing = 4;
+constexpr qreal chipSpacing = 4;
 constexpr qreal symbolSide = 9.5;
 
 QFont nameFont()
@@ -89,9 +89,9 @@ QColor WorkspaceChangeChip::symbolColor() const
 
 QSize WorkspaceChangeChip::sizeHint() const
 {
-    qreal width = padding + symbolSide + spacing + QFontMetricsF(nameFont()).horizontalAdvance(m_change.name);
+    qreal width = padding + symbolSide + chipSpacing + QFontMetricsF(nameFont()).horizontalAdvance(m_change.name);
     if (m_change.detail)
-        width += spacing + QFontMetricsF(detailFont()).horizontalAdvance(*m_change.detail);
+        width += chipSpacing + QFontMetricsF(detailFont()).horizontalAdvance(*m_change.detail);
     width += padding;
     return QSize(int(std::ceil(width)), chipHeight);
 }
@@ -118,7 +118,7 @@ void WorkspaceChangeChip::paintEvent(QPaintEvent *)
     const qreal centre = bounds.height() / 2;
     painter.drawPixmap(QPointF(x, centre - symbolSide / 2),
                        Symbols::pixmap(symbolName(), symbolSide, symbolColor(), devicePixelRatioF()));
-    x += symbolSide + spacing;
+    x += symbolSide + chipSpacing;
 
     const bool removed = m_change.kind == WorkspaceChange::Kind::Removed;
     QFont name = nameFont();
@@ -131,7 +131,7 @@ void WorkspaceChangeChip::paintEvent(QPaintEvent *)
     x += nameMetrics.horizontalAdvance(m_change.name);
 
     if (m_change.detail) {
-        x += spacing;
+        x += chipSpacing;
         const QFont detail = detailFont();
         const QFontMetricsF detailMetrics(detail);
         painter.setFont(detail);

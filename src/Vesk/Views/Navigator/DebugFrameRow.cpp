@@ -10,7 +10,7 @@ namespace vesk {
 namespace {
 constexpr int margin = 12;
 constexpr int box = 16;
-constexpr int gap = 7;
+constexpr int rowGap = 7;
 } // namespace
 
 DebugFrameRow::DebugFrameRow(const RFrame &frame, int index, bool top, QWidget *parent)
@@ -49,10 +49,10 @@ void DebugFrameRow::paintEvent(QPaintEvent *)
         painter.setFont(font);
         painter.setPen(SystemColors::secondaryLabel(palette));
         painter.drawText(QRect(right - width, 0, width, height()), Qt::AlignRight | Qt::AlignVCenter, text);
-        right -= width + gap;
+        right -= width + rowGap;
     }
     const QFont callFont = SystemFonts::monospaced(11.5);
-    const int x = margin + box + gap;
+    const int x = margin + box + rowGap;
     painter.setFont(callFont);
     painter.setPen(SystemColors::label(palette));
     painter.drawText(QRect(x, 0, std::max(0, right - x), height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,

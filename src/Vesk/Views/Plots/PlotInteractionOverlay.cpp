@@ -12,16 +12,6 @@
 
 namespace vesk {
 
-namespace {
-
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
-}
-
-} // namespace
-
 PlotInteractionOverlay::PlotInteractionOverlay(const PlotGeometry &geometry, QSizeF imageSize, QWidget *parent)
     : QWidget(parent), m_geometry(geometry), m_imageSize(imageSize), m_calloutSize(PlotCalloutPlacement::firstSize)
 {
@@ -235,8 +225,8 @@ void PlotInteractionOverlay::paintEvent(QPaintEvent *)
 void PlotInteractionOverlay::drawSelection(QPainter &painter, const QRectF &selection)
 {
     const QColor accent = SystemColors::accent(palette());
-    painter.fillRect(selection, withAlpha(accent, 0.12));
-    painter.setPen(QPen(withAlpha(accent, 0.85), 1));
+    painter.fillRect(selection, SystemColors::withAlpha(accent, 0.12));
+    painter.setPen(QPen(SystemColors::withAlpha(accent, 0.85), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(selection.adjusted(0.5, 0.5, -0.5, -0.5));
 }
@@ -255,7 +245,7 @@ void PlotInteractionOverlay::drawHover(QPainter &painter, QPointF pointer, const
             if (!dimmed.isNull())
                 painter.fillRect(dimmed, QColor(255, 255, 255, 128));
         }
-        painter.fillRect(rect, withAlpha(accent, 0.14));
+        painter.fillRect(rect, SystemColors::withAlpha(accent, 0.14));
         painter.setPen(QPen(accent, 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(rect.adjusted(0.75, 0.75, -0.75, -0.75));
@@ -283,7 +273,7 @@ void PlotInteractionOverlay::drawHover(QPainter &painter, QPointF pointer, const
         painter.setPen(QPen(Qt::white, 4.5));
         painter.drawEllipse(circle);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(accent, 0.18));
+        painter.setBrush(SystemColors::withAlpha(accent, 0.18));
         painter.drawEllipse(circle);
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(accent, 2));

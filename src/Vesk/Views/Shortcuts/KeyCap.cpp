@@ -14,7 +14,7 @@ namespace vesk {
 
 namespace {
 
-constexpr int horizontalPadding = 6;
+constexpr int capPadding = 6;
 constexpr int capMinimumWidth = 24;
 constexpr int capHeight = 20;
 constexpr qreal cornerRadius = 5;
@@ -39,7 +39,7 @@ KeyCap::KeyCap(const QString &text, QWidget *parent) : QWidget(parent), m_text(t
 QSize KeyCap::sizeHint() const
 {
     const int textWidth = fontMetrics().horizontalAdvance(m_text);
-    return {std::max(capMinimumWidth, textWidth + 2 * horizontalPadding), std::max(capHeight, fontMetrics().height())};
+    return {std::max(capMinimumWidth, textWidth + 2 * capPadding), std::max(capHeight, fontMetrics().height())};
 }
 
 void KeyCap::paintEvent(QPaintEvent *)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <ostream>
 #include <string>
@@ -27,4 +28,14 @@ inline void PrintTo(const QByteArray &bytes, std::ostream *out)
 inline void PrintTo(const QString &text, std::ostream *out)
 {
     PrintTo(text.toUtf8(), out);
+}
+
+inline void PrintTo(const QStringList &list, std::ostream *out)
+{
+    *out << '[';
+    for (const QString &text : list) {
+        PrintTo(text, out);
+        *out << ", ";
+    }
+    *out << ']';
 }
