@@ -3,8 +3,20 @@
 // the rows in view), next to a plain tree view over a standard model
 // changing one item's text; and the object map's rebuild over the same
 // objects, half of them in chains, after one changed and on first sight.
-// Widgets run on the offscreen platform.
+// Then the whole window over the real R: the longest stretch of main-thread
+// work (the gap between two ticks of a 5 ms timer) while a command creates,
+// changes or removes 10,000 objects, from the command sent to the
+// Workspace tab and the console showing the outcome. Widgets run on the
+// offscreen platform; the window's rows need R at /usr/bin/R.
+#include "App/WindowLifecycle.h"
+#include "App/Workspace.h"
+#include "App/WorkspaceRegistry.h"
+#include "Console/ConsoleModel.h"
+#include "Preferences/Preferences.h"
+#include "R/ExecOrigin.h"
 #include "R/REnvChange.h"
+#include "R/RSession.h"
+#include "Views/Window/WorkspaceWindow.h"
 #include "Views/FlowRows.h"
 #include "Views/Navigator/MapNodeSizes.h"
 #include "Views/Navigator/WorkspaceMapGraph.h"
@@ -12,8 +24,17 @@
 #include "Views/Navigator/WorkspaceObjectModel.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QStandardItemModel>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeView>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -145,12 +166,110 @@ void BM_ObjectMap_FirstBuild(benchmark::State &state)
     }
 }
 
+// The longest gap between the ticks of a 5 ms timer while it lives, less
+// the interval: the longest the event loop was kept from its events.
+struct StallWatch {
+    QTimer ticker;
+    QElapsedTimer since;
+    double longest = 0;
+    StallWatch()
+    {
+        ticker.setInterval(5);
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [this] {
+            longest = std::max(longest, since.nsecsElapsed() / 1e6 - 5);
+            since.restart();
+        });
+        since.start();
+        ticker.start();
+    }
+};
+
+void waitFor(const std::function<bool()> &done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// A window as the application opens it, over the real R, its Workspace tab
+// shown.
+struct LiveWindow {
+    QTemporaryDir folder;
+    Preferences preferences{folder.filePath(QStringLiteral("preferences.json"))};
+    WorkspaceRegistry registry;
+    WindowLifecycle lifecycle;
+    std::unique_ptr<WorkspaceWindow> window;
+
+    LiveWindow()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        preferences.registerDefaults();
+        Workspace::Services services;
+        services.historyFolder = folder.filePath(QStringLiteral("History"));
+        services.registry = &registry;
+        window = std::make_unique<WorkspaceWindow>(preferences, services, lifecycle);
+        window->resize(WorkspaceWindow::defaultSize);
+        window->show();
+        workspace().setNavigatorTab(NavigatorTab::Workspace);
+        waitFor([this] { return window->hasStarted() && workspace().session().status() == RSession::Status::idle(); });
+    }
+    Workspace &workspace() { return window->workspace(); }
+    // Runs `code` as typed in the console; the longest stall from sending
+    // it to the environment holding `objects` with R idle and the console
+    // settled, in milliseconds.
+    double stall(const QString &code, qsizetype objects)
+    {
+        Workspace &w = workspace();
+        StallWatch watch;
+        w.run(code, ExecOrigin::console(), std::nullopt, 1);
+        waitFor([&] {
+            return w.environment().size() == objects && w.session().status() == RSession::Status::idle();
+        });
+        // What was posted for later turns runs too.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return watch.longest;
+    }
+};
+
+LiveWindow &liveWindow()
+{
+    static LiveWindow instance;
+    return instance;
+}
+
+// Each round creates 10,000 objects, changes each of them, and removes them
+// again; the counters give the longest stall of each step over the rounds.
+void BM_Window_TenThousandObjects(benchmark::State &state)
+{
+    LiveWindow &live = liveWindow();
+    std::vector<double> create, change, remove;
+    for (auto _ : state) {
+        create.push_back(live.stall(QStringLiteral("local(for (i in 1:10000) assign(sprintf('v%05d', i), i, envir = globalenv()))"), 10000));
+        change.push_back(live.stall(QStringLiteral("local(for (i in 1:10000) assign(sprintf('v%05d', i), -i, envir = globalenv()))"), 10000));
+        remove.push_back(live.stall(QStringLiteral("rm(list = ls())"), 0));
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    state.counters["create_stall_ms"] = median(create);
+    state.counters["change_stall_ms"] = median(change);
+    state.counters["remove_stall_ms"] = median(remove);
+    state.counters["worst_stall_ms"] =
+        std::max({*std::max_element(create.begin(), create.end()), *std::max_element(change.begin(), change.end()),
+                  *std::max_element(remove.begin(), remove.end())});
+}
+
 } // namespace
 
 BENCHMARK(BM_ObjectList_OneChange)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainTree_OneChange)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ObjectMap_Rebuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ObjectMap_FirstBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Window_TenThousandObjects)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char **argv)
 {

@@ -3,6 +3,7 @@
 #include "Console/ANSIText.h"
 #include "Console/OutputChunks.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QTextBoundaryFinder>
 
@@ -100,19 +101,43 @@ void ConsoleModel::attach(const QList<WorkspaceChange> &changes)
     flush();
     if (changes.isEmpty() || m_cells.isEmpty() || !m_cells.last().execID)
         return;
+    // Found by name through an index, and erased by a mark, so that a
+    // command that touched thousands of objects costs no square of them.
     QList<WorkspaceChange> merged = m_cells.last().changes;
+    QHash<QString, qsizetype> position;
+    position.reserve(merged.size() + changes.size());
+    for (qsizetype i = 0; i < merged.size(); ++i) {
+        if (!position.contains(merged[i].name))
+            position.insert(merged[i].name, i);
+    }
+    QList<bool> erased(merged.size(), false);
+    bool anyErased = false;
     for (const WorkspaceChange &change : changes) {
-        const auto listed = std::find_if(merged.begin(), merged.end(),
-                                         [&](const WorkspaceChange &entry) { return entry.name == change.name; });
-        if (listed == merged.end()) {
+        const auto found = position.find(change.name);
+        if (found == position.end()) {
+            position.insert(change.name, merged.size());
             merged.append(change);
-        } else if (listed->kind != WorkspaceChange::Kind::Added) {
-            *listed = change;
-        } else if (change.kind == WorkspaceChange::Kind::Removed) {
-            merged.erase(listed);
-        } else {
-            listed->detail = change.detail;
+            erased.append(false);
+            continue;
         }
+        WorkspaceChange &listed = merged[*found];
+        if (listed.kind != WorkspaceChange::Kind::Added) {
+            listed = change;
+        } else if (change.kind == WorkspaceChange::Kind::Removed) {
+            erased[*found] = true;
+            anyErased = true;
+            position.erase(found);
+        } else {
+            listed.detail = change.detail;
+        }
+    }
+    if (anyErased) {
+        qsizetype kept = 0;
+        for (qsizetype i = 0; i < merged.size(); ++i) {
+            if (!erased[i])
+                merged[kept++] = std::move(merged[i]);
+        }
+        merged.resize(kept);
     }
     update(m_cells.size() - 1, [&](Cell &cell) { cell.changes = std::move(merged); });
 }

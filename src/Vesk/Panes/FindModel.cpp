@@ -100,6 +100,13 @@ void FindModel::setTruncated(bool truncated)
     assign(this, m_truncated, truncated, &FindModel::truncatedChanged);
 }
 
+void FindModel::setSkipped(const FindInFiles::Progress &last)
+{
+    setTruncated(last.truncated);
+    assign(this, m_filesCappedAt, last.cappedAt, &FindModel::filesCappedAtChanged);
+    assign(this, m_tooComplexLines, last.tooComplexLines, &FindModel::tooComplexLinesChanged);
+}
+
 DocumentStore *FindModel::documents() const
 {
     return m_host.documents ? m_host.documents() : nullptr;
@@ -156,7 +163,7 @@ void FindModel::search(int delayMs)
 
     if (!documents() || m_query.isEmpty()) {
         clearResults();
-        setTruncated(false);
+        setSkipped({});
         m_matcher.reset();
         setStatus(Status::idle);
         return;
@@ -165,7 +172,7 @@ void FindModel::search(int delayMs)
     auto made = TextMatcher::make(options);
     if (!std::holds_alternative<TextMatcher>(made)) {
         clearResults();
-        setTruncated(false);
+        setSkipped({});
         m_matcher.reset();
         setStatus(Status::invalidPattern);
         return;
@@ -253,7 +260,7 @@ void FindModel::applyIncoming()
             m_shownGeneration = m_incoming.first().generation;
             m_shownFolder = m_incoming.first().folder;
             clearResults();
-            setTruncated(false);
+            setSkipped({});
             first = m_results.size();
             if (generation != m_generation)
                 return;
@@ -293,12 +300,17 @@ void FindModel::applyIncoming()
             }
         }
         const bool finished = incoming.progress.finished;
-        const bool truncated = incoming.progress.truncated;
+        FindInFiles::Progress last;
+        if (finished) {
+            last.truncated = incoming.progress.truncated;
+            last.cappedAt = incoming.progress.cappedAt;
+            last.tooComplexLines = incoming.progress.tooComplexLines;
+        }
         m_incoming.removeFirst();
         m_incomingApplied = 0;
         if (finished) {
             if (announce())
-                finishSearch(truncated);
+                finishSearch(last);
             return;
         }
         if (slice.elapsed() >= m_applySliceMs && !m_incoming.isEmpty()) {
@@ -310,9 +322,9 @@ void FindModel::applyIncoming()
     announce();
 }
 
-void FindModel::finishSearch(bool truncated)
+void FindModel::finishSearch(const FindInFiles::Progress &last)
 {
-    setTruncated(truncated);
+    setSkipped(last);
     setStatus(Status::finished);
     if (const std::optional<qint64> position = std::exchange(m_selectAfterSearch, std::nullopt)) {
         if (m_matchCount > 0) {

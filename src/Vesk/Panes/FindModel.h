@@ -71,7 +71,15 @@ public:
 
     const QList<FindFileResult> &results() const { return m_results; }
     Status status() const { return m_status; }
+    // The match budget ran out in the latest finished search.
     bool truncated() const { return m_truncated; }
+    // The number of files the latest finished search kept when its walk
+    // stopped at the file cap; none when it listed the whole folder.
+    const std::optional<qsizetype> &filesCappedAt() const { return m_filesCappedAt; }
+    // Lines the matcher gave up on in the latest finished search.
+    qint64 tooComplexLines() const { return m_tooComplexLines; }
+    // Whether matches may exist that the results do not show.
+    bool isIncomplete() const { return m_truncated || m_filesCappedAt || m_tooComplexLines > 0; }
     const QSet<QString> &collapsed() const { return m_collapsed; }
     const std::optional<QString> &selection() const { return m_selection; }
     void setSelection(const std::optional<QString> &id);
@@ -150,6 +158,8 @@ signals:
     void scopeChanged();
     void statusChanged();
     void truncatedChanged();
+    void filesCappedAtChanged();
+    void tooComplexLinesChanged();
     void collapsedChanged();
     // The file's match rows were hidden or shown.
     void fileToggled(const QString &fileID);
@@ -173,12 +183,15 @@ private:
 
     void setStatus(Status status);
     void setTruncated(bool truncated);
+    // What the latest search skipped, all at once: none, or a finished
+    // search's final delivery.
+    void setSkipped(const FindInFiles::Progress &last);
     void clearResults();
     void startWalk();
     void receive(const FindInFiles::Progress &progress, quint64 generation, const std::optional<QString> &folder);
     // Applies queued deliveries for at most applySliceMs, then yields.
     void applyIncoming();
-    void finishSearch(bool truncated);
+    void finishSearch(const FindInFiles::Progress &last);
     DocumentStore *documents() const;
     QList<std::shared_ptr<EditorDocument>> bufferScripts(FindScope scope) const;
 
@@ -203,6 +216,8 @@ private:
     qint64 m_matchCount = 0;
     Status m_status = Status::idle;
     bool m_truncated = false;
+    std::optional<qsizetype> m_filesCappedAt;
+    qint64 m_tooComplexLines = 0;
     QSet<QString> m_collapsed;
     std::optional<QString> m_selection;
     bool m_selectionIsPreview = false;

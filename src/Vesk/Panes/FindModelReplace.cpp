@@ -140,7 +140,7 @@ WorkspaceAlert FindModel::replaceAllAlert() const
 
 void FindModel::confirmReplaceAll()
 {
-    if (!canReplace() || m_truncated || !documents() || !m_host.present) {
+    if (!canReplace() || isIncomplete() || !documents() || !m_host.present) {
         beep();
         return;
     }

@@ -29,6 +29,8 @@ void run(const std::optional<QString> &root, const QList<SearchBuffer> &buffers,
     Progress pending;
     qint64 total = 0;
     bool truncated = false;
+    std::optional<qsizetype> cappedAt;
+    qint64 tooComplexLines = 0;
     Clock::time_point lastDelivery = now();
 
     QList<Source> sources;
@@ -46,7 +48,8 @@ void run(const std::optional<QString> &root, const QList<SearchBuffer> &buffers,
             SearchableFiles::list(*root, tuning.fileCap, isCancelled);
         if (cancelled())
             return;
-        truncated = listing.truncated;
+        if (listing.truncated)
+            cappedAt = listing.paths.size();
         sources.reserve(listing.paths.size());
         for (const QString &path : listing.paths) {
             const SearchBuffer *buffer =
@@ -88,6 +91,7 @@ void run(const std::optional<QString> &root, const QList<SearchBuffer> &buffers,
             return;
         if (found.truncated)
             truncated = true;
+        tooComplexLines += found.tooComplexLines;
         if (found.matches.isEmpty())
             continue;
 
@@ -107,6 +111,8 @@ void run(const std::optional<QString> &root, const QList<SearchBuffer> &buffers,
         return;
     pending.finished = true;
     pending.truncated = truncated;
+    pending.cappedAt = cappedAt;
+    pending.tooComplexLines = tooComplexLines;
     delivery(std::move(pending));
 }
 

@@ -26,11 +26,18 @@ inline constexpr qsizetype fileCap = 20000;
 
 // One delivery: the hits found since the previous one. Every run that is not
 // cancelled ends with exactly one delivery with `finished` set; only that
-// one can carry `truncated`.
+// one can carry what the run skipped.
 struct Progress {
     QList<SearchFileHit> hits;
     bool finished = false;
+    // The match budget ran out: matches were dropped or texts left
+    // unsearched.
     bool truncated = false;
+    // Set when the listing stopped at the file cap: the number of files it
+    // kept; the rest of the tree was not searched.
+    std::optional<qsizetype> cappedAt;
+    // Lines of the searched texts that the matcher gave up on.
+    qint64 tooComplexLines = 0;
 
     friend bool operator==(const Progress &, const Progress &) = default;
 };
@@ -38,7 +45,12 @@ struct Progress {
 inline void PrintTo(const Progress &progress, std::ostream *os)
 {
     *os << "Progress(" << progress.hits.size() << " hits" << (progress.finished ? ", finished" : "")
-        << (progress.truncated ? ", truncated" : "") << ")";
+        << (progress.truncated ? ", truncated" : "");
+    if (progress.cappedAt)
+        *os << ", capped at " << *progress.cappedAt;
+    if (progress.tooComplexLines)
+        *os << ", " << progress.tooComplexLines << " lines too complex";
+    *os << ")";
 }
 
 using Clock = std::chrono::steady_clock;

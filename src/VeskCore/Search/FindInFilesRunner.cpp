@@ -84,7 +84,7 @@ quint64 FindInFilesRunner::start(Request request, QObject *context, Receiver rec
             FindInFiles::run(request.root, request.buffers, *matcher, request.limit, deliver,
                              isCancelled, tuning);
         else
-            deliver(FindInFiles::Progress{{}, true, false});
+            deliver(FindInFiles::Progress{{}, true, false, std::nullopt, 0});
     });
     return generation;
 }

@@ -30,7 +30,7 @@ fs::path toPath(const QString &path)
 // Level by level, each folder's entries in name order: the file system's
 // own order is hash order on Linux, and a cut at the cap would otherwise
 // drop files at the top of a big project.
-void walk(const QString &root, const Tuning &tuning, QStringList &files)
+void walk(const QString &root, const Tuning &tuning, Listing &listing)
 {
     std::vector<fs::path> level{toPath(root)};
     for (int depth = 1; depth <= deepestLevel && !level.empty(); ++depth) {
@@ -57,9 +57,13 @@ void walk(const QString &root, const Tuning &tuning, QStringList &files)
                 if (error)
                     continue;
                 if (fs::is_regular_file(status)) {
-                    files.append(fromPath(entry.path()));
-                    if (files.size() >= tuning.fileCap)
+                    // A file past the cap is seen, not listed: it tells a
+                    // cut walk from one that ended at the cap exactly.
+                    if (listing.paths.size() >= tuning.fileCap) {
+                        listing.capped = true;
                         return;
+                    }
+                    listing.paths.append(fromPath(entry.path()));
                 } else if (fs::is_directory(status) && depth < deepestLevel) {
                     next.push_back(entry.path());
                 }
@@ -78,20 +82,20 @@ const QSet<QString> &skippedNames()
     return names;
 }
 
-QStringList list(const QString &root, const Tuning &tuning)
+Listing list(const QString &root, const Tuning &tuning)
 {
-    QStringList files;
+    Listing listing;
     if (root.isEmpty() || tuning.fileCap <= 0)
-        return files;
+        return listing;
     // Only allocation can throw here; what was found so far stands.
     try {
-        walk(root, tuning, files);
+        walk(root, tuning, listing);
     } catch (...) {
     }
-    return files;
+    return listing;
 }
 
-QStringList projectFiles(const QString &root, const QString &home, const Tuning &tuning)
+Listing projectFiles(const QString &root, const QString &home, const Tuning &tuning)
 {
     if (PathText::standardized(root) == PathText::standardized(home))
         return {};
@@ -99,9 +103,9 @@ QStringList projectFiles(const QString &root, const QString &home, const Tuning 
 }
 
 void projectFilesInBackground(const QString &root, const QString &home, QObject *context,
-                              std::function<void(const QStringList &)> done, Tuning tuning)
+                              std::function<void(const Listing &)> done, Tuning tuning)
 {
-    runInBackground<QStringList>(
+    runInBackground<Listing>(
         QThreadPool::globalInstance(), context,
         [root, home, tuning = std::move(tuning)] { return projectFiles(root, home, tuning); }, std::move(done));
 }

@@ -30,21 +30,30 @@ struct Tuning {
     std::function<void(const QString &folder)> beforeOpening;
 };
 
+struct Listing {
+    QStringList paths;
+    // The walk stopped at the cap with more files ahead.
+    bool capped = false;
+
+    friend bool operator==(const Listing &, const Listing &) = default;
+};
+
 // The absolute paths of the regular files under `root`, in the walk's order
 // (level by level: the root's files first, then those one level down, and
-// so on; each folder's entries in name order, its subfolders' in turn). Links are neither listed nor followed;
-// a folder that cannot be opened is passed over.
-QStringList list(const QString &root, const Tuning &tuning = {});
+// so on; each folder's entries in name order, its subfolders' in turn).
+// Links are neither listed nor followed; a folder that cannot be opened is
+// passed over.
+Listing list(const QString &root, const Tuning &tuning = {});
 
 // What the palette lists for a window whose folder is `root`: nothing when
 // the root is the home folder (the walk would stop after a few unrelated
 // files), else list(root).
-QStringList projectFiles(const QString &root, const QString &home, const Tuning &tuning = {});
+Listing projectFiles(const QString &root, const QString &home, const Tuning &tuning = {});
 
 // projectFiles on a worker thread. `done` runs on the main thread with the
-// paths, once, unless `context` is gone by then.
+// listing, once, unless `context` is gone by then.
 void projectFilesInBackground(const QString &root, const QString &home, QObject *context,
-                              std::function<void(const QStringList &)> done, Tuning tuning = {});
+                              std::function<void(const Listing &)> done, Tuning tuning = {});
 
 } // namespace PaletteFiles
 } // namespace vesk

@@ -3,6 +3,7 @@
 #include "Search/TextSearch.h"
 
 #include <QChar>
+#include <QLocale>
 
 #include <algorithm>
 #include <limits>
@@ -219,27 +220,105 @@ std::variant<TextMatcher, TextMatcher::Problem> TextMatcher::make(const SearchOp
     return TextMatcher(options, std::move(expression));
 }
 
-template <typename Visit>
-void TextMatcher::forEachMatch(QStringView text, Visit &&visit) const
+namespace {
+
+bool isBreak(char16_t c)
 {
-    QRegularExpressionMatchIterator it = m_expression.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        if (match.capturedLength() < 1)
-            continue;
-        if (!visit(match))
-            return;
-    }
+    return c == u'\n' || c == u'\r';
 }
 
-QList<TextRange> TextMatcher::ranges(QStringView text, qint64 limit) const
+// The end of the line holding `at`, before its break.
+qsizetype lineEnd(QStringView text, qsizetype at)
 {
-    QList<TextRange> found;
+    while (at < text.size() && !isBreak(text[at].unicode()))
+        ++at;
+    return at;
+}
+
+qsizetype lineStart(QStringView text, qsizetype at)
+{
+    while (at > 0 && !isBreak(text[at - 1].unicode()))
+        --at;
+    return at;
+}
+
+// The start of the line after the one ending at `end`; past the text's
+// size after its last line.
+qsizetype nextLineStart(QStringView text, qsizetype end)
+{
+    if (end >= text.size())
+        return text.size() + 1;
+    if (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n')
+        return end + 2;
+    return end + 1;
+}
+
+} // namespace
+
+template <typename Visit>
+qint64 TextMatcher::forEachMatch(QStringView text, Visit &&visit) const
+{
+    qint64 givenUp = 0;
+    qsizetype from = 0;
+    while (from <= text.size()) {
+        QRegularExpressionMatchIterator it = m_expression.globalMatch(text, from);
+        qsizetype reached = from;
+        while (it.hasNext()) {
+            const QRegularExpressionMatch match = it.next();
+            reached = match.capturedEnd();
+            if (match.capturedLength() < 1)
+                continue;
+            if (!visit(match))
+                return givenUp;
+        }
+        // An iterator that ends invalid ended on an engine error, not after
+        // the last match.
+        if (it.isValid())
+            return givenUp;
+
+        // The engine gave up somewhere from `reached` on. Each line from
+        // there is tried on its own, so that only the line it gives up on
+        // is lost; the whole text is searched again after that line.
+        bool culpritFound = false;
+        for (qsizetype start = reached; start <= text.size();) {
+            const qsizetype end = lineEnd(text, start);
+            QRegularExpressionMatchIterator line = m_expression.globalMatch(text.first(end), start);
+            while (line.hasNext()) {
+                const QRegularExpressionMatch match = line.next();
+                if (match.capturedLength() < 1)
+                    continue;
+                if (!visit(match))
+                    return givenUp;
+            }
+            const qsizetype next = nextLineStart(text, end);
+            if (!line.isValid()) {
+                // Text that is not valid UTF-16 cannot be matched at all;
+                // that is no pattern's fault.
+                const qsizetype begin = lineStart(text, start);
+                if (text.mid(begin, end - begin).isValidUtf16())
+                    ++givenUp;
+                culpritFound = true;
+                from = next;
+                break;
+            }
+            start = next;
+        }
+        if (!culpritFound)
+            // It gave up only on an attempt across lines: the line where
+            // that began is what went unsearched.
+            return givenUp + 1;
+    }
+    return givenUp;
+}
+
+TextMatcher::Ranges TextMatcher::find(QStringView text, qint64 limit) const
+{
+    Ranges found;
     if (limit < 1)
         return found;
-    forEachMatch(text, [&](const QRegularExpressionMatch &match) {
-        found.append(TextRange{match.capturedStart(), match.capturedLength()});
-        return found.size() < limit;
+    found.tooComplexLines = forEachMatch(text, [&](const QRegularExpressionMatch &match) {
+        found.ranges.append(TextRange{match.capturedStart(), match.capturedLength()});
+        return found.ranges.size() < limit;
     });
     return found;
 }
@@ -253,7 +332,7 @@ TextMatcher::Matches TextMatcher::matches(const QString &text, qint64 limit,
         return result;
 
     QList<TextRange> found;
-    forEachMatch(text, [&](const QRegularExpressionMatch &match) {
+    result.tooComplexLines = forEachMatch(text, [&](const QRegularExpressionMatch &match) {
         found.append(TextRange{match.capturedStart(), match.capturedLength()});
         return found.size() < cap && !(isCancelled && isCancelled());
     });
@@ -311,6 +390,12 @@ bool TextMatcher::isMatch(TextRange range, const QString &text) const
         return !found && match.capturedStart() < range.location;
     });
     return found;
+}
+
+QString TextMatcher::tooComplexNotice(qint64 lines)
+{
+    return QStringLiteral("The pattern was too complex for ") + QLocale().toString(lines)
+           + (lines == 1 ? QStringLiteral(" line") : QStringLiteral(" lines"));
 }
 
 bool TextMatcher::isWordScalar(char32_t scalar) noexcept

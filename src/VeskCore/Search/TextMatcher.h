@@ -30,6 +30,10 @@ namespace vesk {
 // case one character to one character (é matches É, σ matches ς and Σ, but
 // ß does not match "ss").
 //
+// The engine can give up on a line (a pattern such as `(a|aa)+$` on a long
+// line runs out of its match or stack limit); such a line is counted, not
+// taken for one without a match, and the search goes on after it.
+//
 // Immutable once built; a copy shares the compiled expression.
 class TextMatcher {
 public:
@@ -39,6 +43,8 @@ public:
         QList<SearchMatch> matches;
         // The text holds more than `limit` non-empty matches.
         bool truncated = false;
+        // Lines the engine gave up on.
+        qint64 tooComplexLines = 0;
 
         friend bool operator==(const Matches &, const Matches &) = default;
     };
@@ -47,9 +53,18 @@ public:
 
     const SearchOptions &options() const noexcept { return m_options; }
 
+    struct Ranges {
+        QList<TextRange> ranges;
+        // Lines the engine gave up on before the enumeration stopped.
+        qint64 tooComplexLines = 0;
+
+        friend bool operator==(const Ranges &, const Ranges &) = default;
+    };
+
     // The first `limit` non-empty matches in text order; none for a limit
     // below 1.
-    QList<TextRange> ranges(QStringView text, qint64 limit) const;
+    Ranges find(QStringView text, qint64 limit) const;
+    QList<TextRange> ranges(QStringView text, qint64 limit) const { return find(text, limit).ranges; }
 
     // The first `limit` matches with line, column and preview. Enumeration
     // stops one match past `limit`. `isCancelled`, when given, is asked
@@ -68,6 +83,10 @@ public:
     // The range is still exactly one of the text's matches.
     bool isMatch(TextRange range, const QString &text) const;
 
+    // What a search says of the lines the engine gave up on: "The pattern
+    // was too complex for 3 lines", the count in the user's locale.
+    static QString tooComplexNotice(qint64 lines);
+
     // "_", a letter or a number: the characters whole-word guards look at.
     static bool isWordScalar(char32_t scalar) noexcept;
 
@@ -80,9 +99,10 @@ private:
     {
     }
 
-    // Calls `visit` for each non-empty match until it returns false.
+    // Calls `visit` for each non-empty match until it returns false;
+    // returns the number of lines the engine gave up on.
     template <typename Visit>
-    void forEachMatch(QStringView text, Visit &&visit) const;
+    qint64 forEachMatch(QStringView text, Visit &&visit) const;
 
     SearchOptions m_options;
     QRegularExpression m_expression;

@@ -160,6 +160,38 @@ TEST(FindModel, SearchesFollowQueryOptionsAndScope)
     EXPECT_EQ(p.titles(), QStringList{"b.R:1"});
 }
 
+// What a search skipped, over real folders: the file cap apart from the
+// match limit, and the lines the matcher gave up on; a new search forgets
+// both.
+TEST(FindModel, SaysWhatTheSearchSkipped)
+{
+    Project p;
+    for (const char *name : {"a.R", "b.R", "c.R", "d.R"})
+        p.write(QString::fromLatin1(name), "x\n");
+    FindModel &find = p.find();
+    find.runner().tuning.fileCap = 3;
+    ASSERT_TRUE(p.search(QStringLiteral("x")));
+    EXPECT_EQ(p.titles(), (QStringList{"a.R:1", "b.R:1", "c.R:1"}));
+    EXPECT_EQ(find.filesCappedAt(), 3);
+    EXPECT_FALSE(find.truncated());
+    EXPECT_TRUE(find.isIncomplete());
+    EXPECT_FALSE(find.canReplace() && !find.isIncomplete());
+
+    find.runner().tuning.fileCap = FindInFiles::fileCap;
+    p.write(QStringLiteral("b.R"), "aa\n" + QByteArray(100'000, 'a') + "\nbaa\n");
+    find.setRegularExpression(true);
+    find.setMatchCase(true);
+    ASSERT_TRUE(p.search(QStringLiteral("(a|aa)+$")));
+    EXPECT_EQ(p.titles(), QStringList{"b.R:2"});
+    EXPECT_EQ(find.filesCappedAt(), std::nullopt);
+    EXPECT_EQ(find.tooComplexLines(), 1);
+    EXPECT_TRUE(find.isIncomplete());
+
+    ASSERT_TRUE(p.search(QStringLiteral("x")));
+    EXPECT_EQ(find.tooComplexLines(), 0);
+    EXPECT_FALSE(find.isIncomplete());
+}
+
 TEST(FindModel, GenerationsSelectionAndScopes)
 {
     Project p;
@@ -173,7 +205,7 @@ TEST(FindModel, GenerationsSelectionAndScopes)
     const quint64 old = find.generation();
     find.setQuery(QStringLiteral("needle()"));
     SearchFileHit stray{p.path(QStringLiteral("stray.R")), p.path(QStringLiteral("stray.R")), false, {SearchMatch{}}};
-    FindModelTestPeer::receive(find, FindInFiles::Progress{{stray}, true, false}, old);
+    FindModelTestPeer::receive(find, FindInFiles::Progress{{stray}, true, false, std::nullopt, 0}, old);
     EXPECT_EQ(p.titles(), (QStringList{"a.R:1", "b.R:2"}));
     EXPECT_EQ(find.status(), FindModel::Status::searching);
     ASSERT_TRUE(p.finished());
@@ -246,8 +278,8 @@ TEST(FindModel, DeliveriesAreAppliedInSlicesAsRowInsertions)
             out.matches.append(SearchMatch{TextRange{m * 10, 6}, m + 1, 1, QStringLiteral("needle"), TextRange{0, 6}});
         return out;
     };
-    FindModelTestPeer::deliver(find, FindInFiles::Progress{{hit("a.R", 2), hit("b.R", 1), hit("c.R", 3)}, false, false});
-    FindModelTestPeer::deliver(find, FindInFiles::Progress{{hit("d.R", 1)}, true, false});
+    FindModelTestPeer::deliver(find, FindInFiles::Progress{{hit("a.R", 2), hit("b.R", 1), hit("c.R", 3)}, false, false, std::nullopt, 0});
+    FindModelTestPeer::deliver(find, FindInFiles::Progress{{hit("d.R", 1)}, true, false, std::nullopt, 0});
     // Both arrived in one turn; neither was applied in it.
     EXPECT_TRUE(find.results().isEmpty());
     EXPECT_EQ(list.rowCount(), 0);
@@ -274,7 +306,7 @@ TEST(FindModel, DeliveriesAreAppliedInSlicesAsRowInsertions)
 
     // A new search drops what is still queued of the old one.
     find.setApplySliceMs(FindModel::applySliceMs);
-    FindModelTestPeer::deliver(find, FindInFiles::Progress{{hit("e.R", 1)}, false, false});
+    FindModelTestPeer::deliver(find, FindInFiles::Progress{{hit("e.R", 1)}, false, false, std::nullopt, 0});
     find.search(0);
     find.runner().cancel();
     EXPECT_FALSE(FindModelTestPeer::applySlice(find));

@@ -207,6 +207,36 @@ TEST(FindNavigator, TruncationEmptyTextsAndIcons)
     EXPECT_EQ(FindRowView::highlight(QStringLiteral("abc"), TextRange{5, 2}), (TextRange{3, 0}));
 }
 
+// The notices of a walk cut at the file cap and of lines the matcher gave
+// up on, apart from the result limit's, and screens of them.
+TEST(FindNavigator, FileCapAndTooComplexNotices)
+{
+    Tab t;
+    t.find().runner().tuning.fileCap = 2;
+    ASSERT_TRUE(t.search(QStringLiteral("fit")));
+    EXPECT_EQ(t.navigator()->statusTexts(),
+              (QStringList{"3 results in 2 files",
+                           "Searched the first 2 of the project's files: narrow the folder to search the rest"}));
+    t.find().setShowsReplace(true);
+    EXPECT_FALSE(t.navigator()->replaceAllButton()->isEnabled());
+    test::inBothAppearances([&](const QString &suffix) { test::saveScreen(t.top, "find-file-cap" + suffix); });
+    t.find().setShowsReplace(false);
+
+    t.find().runner().tuning.fileCap = FindInFiles::fileCap;
+    t.kit.write(QStringLiteral("study/long.txt"), QByteArray(100'000, 'a') + "\n" + QByteArray(100'000, 'a'));
+    t.find().setRegularExpression(true);
+    ASSERT_TRUE(t.search(QStringLiteral("(a|aa)+$")));
+    // No match found: the notice stands in for "No results".
+    EXPECT_EQ(t.navigator()->statusTexts(), QStringList{"The pattern was too complex for 2 lines"});
+    EXPECT_EQ(t.navigator()->results()->emptyText(), QStringLiteral("The pattern was too complex for 2 lines"));
+    test::inBothAppearances([&](const QString &suffix) { test::saveScreen(t.top, "find-too-complex" + suffix); });
+
+    t.kit.write(QStringLiteral("study/short.txt"), "aaa\n");
+    ASSERT_TRUE(t.search(QStringLiteral("(a|aa)+$")));
+    EXPECT_EQ(t.navigator()->statusTexts(),
+              (QStringList{"1 result in 1 file", "The pattern was too complex for 2 lines"}));
+}
+
 TEST(FindNavigator, ListKeysActivationAndMenu)
 {
     Tab t;

@@ -8,6 +8,7 @@
 #include "App/ProposalReview.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
+#include "Search/PaletteFiles.h"
 #include "Views/Palette/CommandPalette.h"
 #include "Views/Palette/PaletteCommands.h"
 #include "Views/Palette/PaletteRow.h"
@@ -293,6 +294,32 @@ TEST(CommandPalette, ListsNoFilesForTheHomeFolderAndTheProjectsFilesOtherwise)
             EXPECT_EQ(palette->headers()[0]->text(), QStringLiteral("Files"));
         }
         EXPECT_EQ(palette->headers().last()->text(), QStringLiteral("Ask"));
+        f.workspace->viewState().setShowPalette(false);
+    }
+}
+
+// A project over the listing's cap: the palette says its files are the
+// first of more; at the cap exactly, it says nothing.
+TEST(CommandPalette, SaysWhenItsFileListStoppedAtTheCap)
+{
+    Fixture f;
+    for (const int count : {int(PaletteFiles::fileCap), int(PaletteFiles::fileCap) + 1}) {
+        SCOPED_TRACE(count);
+        const QString project = f.home + QStringLiteral("/projects/big%1").arg(count);
+        QDir().mkpath(project);
+        for (int i = 0; i < count; ++i)
+            QFile(project + QStringLiteral("/notes%1.R").arg(i, 4, 10, QLatin1Char('0'))).open(QIODevice::WriteOnly);
+        f.workspace->setProjectURL(QUrl::fromLocalFile(project));
+        CommandPalette *palette = f.open();
+        ASSERT_NE(palette, nullptr);
+        ASSERT_TRUE(test::waitUntil([&] { return palette->hasListedFiles(); }));
+        const bool capped = count > PaletteFiles::fileCap;
+        EXPECT_EQ(palette->filesCapped(), capped);
+        EXPECT_EQ(palette->projectFiles().size(), PaletteFiles::fileCap);
+        QTest::keyClicks(palette->field(), QStringLiteral("notes"));
+        ASSERT_TRUE(test::waitUntil([&] { return !palette->headers().isEmpty(); }));
+        EXPECT_EQ(palette->headers()[0]->text(),
+                  capped ? QStringLiteral("Files \u00b7 the first 2,000 of the project's files") : QStringLiteral("Files"));
         f.workspace->viewState().setShowPalette(false);
     }
 }

@@ -160,16 +160,36 @@ TEST_F(FindInFilesTest, BudgetBoundsTheMatches)
     EXPECT_TRUE(deliveries[0].truncated);
 }
 
-TEST_F(FindInFilesTest, FileCapTruncates)
+// The file cap is told apart from the match budget: a capped walk with few
+// matches is not truncated.
+TEST_F(FindInFilesTest, FileCapIsToldApartFromTheBudget)
 {
     for (const char *name : {"a.R", "b.R", "c.R", "d.R"})
         write(name, "x\n");
     tuning.fileCap = 4;
-    EXPECT_FALSE(search(matcherFor("x")).last().truncated);
+    EXPECT_EQ(search(matcherFor("x")).last().cappedAt, std::nullopt);
     tuning.fileCap = 3;
     const auto deliveries = search(matcherFor("x"));
     EXPECT_EQ(hitIDs(deliveries), (QStringList{"a.R", "b.R", "c.R"}));
-    EXPECT_TRUE(deliveries.last().truncated);
+    EXPECT_EQ(deliveries.last().cappedAt, 3);
+    EXPECT_FALSE(deliveries.last().truncated);
+    // Both at once.
+    const auto both = search(matcherFor("x"), 2);
+    EXPECT_EQ(both.last().cappedAt, 3);
+    EXPECT_TRUE(both.last().truncated);
+}
+
+TEST_F(FindInFilesTest, LinesTheMatcherGivesUpOnAreCountedOverTheRun)
+{
+    const QByteArray monster(100'000, 'a');
+    write("a.R", "aa\n" + monster + "\nbaa\n");
+    write("b.R", monster + "\n" + monster);
+    write("c.R", "aaa\n");
+    const auto deliveries = search(matcherFor("(a|aa)+$", true, true));
+    EXPECT_EQ(hitIDs(deliveries), (QStringList{"a.R", "c.R"}));
+    EXPECT_EQ(allHits(deliveries).at(0).matches.size(), 2);
+    EXPECT_EQ(deliveries.last().tooComplexLines, 3);
+    EXPECT_FALSE(deliveries.last().truncated);
 }
 
 TEST_F(FindInFilesTest, MissingRootGivesAnEmptyFinish)
@@ -181,7 +201,7 @@ TEST_F(FindInFilesTest, MissingRootGivesAnEmptyFinish)
         ++count;
     });
     EXPECT_EQ(count, 1);
-    EXPECT_EQ(last, (FindInFiles::Progress{{}, true, false}));
+    EXPECT_EQ(last, (FindInFiles::Progress{{}, true, false, std::nullopt, 0}));
 }
 
 TEST_F(FindInFilesTest, CancelledRunsNeverFinish)

@@ -57,9 +57,9 @@ TEST(PaletteFiles, KeepsToTheDepthAndSkipsHiddenAndNamedEntries)
     QFile::link(r + "/nowhere", r + "/dangling");
 
     const QSet<QString> expected{"a.R", "1/2/3/4/five.R", "src/renv.lock"};
-    EXPECT_EQ(relative(r, PaletteFiles::list(r)), expected);
-    EXPECT_TRUE(PaletteFiles::list(r + "/missing").isEmpty());
-    EXPECT_TRUE(PaletteFiles::list(r + "/a.R").isEmpty());
+    EXPECT_EQ(relative(r, PaletteFiles::list(r).paths), expected);
+    EXPECT_TRUE(PaletteFiles::list(r + "/missing").paths.isEmpty());
+    EXPECT_TRUE(PaletteFiles::list(r + "/a.R").paths.isEmpty());
 }
 
 TEST(PaletteFiles, ListsNothingForTheHomeFolder)
@@ -69,10 +69,10 @@ TEST(PaletteFiles, ListsNothingForTheHomeFolder)
     int opened = 0;
     PaletteFiles::Tuning tuning;
     tuning.beforeOpening = [&](const QString &) { ++opened; };
-    EXPECT_TRUE(PaletteFiles::projectFiles(dir.path(), dir.path() + "/", tuning).isEmpty());
-    EXPECT_TRUE(PaletteFiles::projectFiles(dir.path() + "/./", dir.path(), tuning).isEmpty());
+    EXPECT_TRUE(PaletteFiles::projectFiles(dir.path(), dir.path() + "/", tuning).paths.isEmpty());
+    EXPECT_TRUE(PaletteFiles::projectFiles(dir.path() + "/./", dir.path(), tuning).paths.isEmpty());
     EXPECT_EQ(opened, 0);
-    EXPECT_EQ(PaletteFiles::projectFiles(dir.path(), dir.path() + "/elsewhere").size(), 1);
+    EXPECT_EQ(PaletteFiles::projectFiles(dir.path(), dir.path() + "/elsewhere").paths.size(), 1);
 }
 
 // 20,000 files, a folder that cannot be read, a folder that turns into a
@@ -111,7 +111,7 @@ TEST(PaletteFiles, BigTreeWithUnreadableFoldersAndLinkLoops)
             touch(folder);
         }
     };
-    const QStringList all = PaletteFiles::list(r, tuning);
+    const QStringList all = PaletteFiles::list(r, tuning).paths;
     QFile::setPermissions(r + "/locked", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     EXPECT_TRUE(opened.contains(r + "/vanishing"));
@@ -125,20 +125,21 @@ TEST(PaletteFiles, BigTreeWithUnreadableFoldersAndLinkLoops)
 
     // Cut at the cap, off the main thread, delivered on the main thread.
     QThread *walkThread = nullptr;
-    std::optional<QStringList> delivered;
+    std::optional<PaletteFiles::Listing> delivered;
     QThread *deliveryThread = nullptr;
     PaletteFiles::Tuning watch;
     watch.beforeOpening = [&](const QString &) { walkThread = QThread::currentThread(); };
     QObject context;
-    PaletteFiles::projectFilesInBackground(r, QDir::homePath(), &context, [&](const QStringList &files) {
+    PaletteFiles::projectFilesInBackground(r, QDir::homePath(), &context, [&](const PaletteFiles::Listing &files) {
         delivered = files;
         deliveryThread = QThread::currentThread();
     }, watch);
     ASSERT_TRUE(test::waitUntil([&] { return delivered.has_value(); }, 60000));
-    EXPECT_EQ(delivered->size(), PaletteFiles::fileCap);
-    EXPECT_EQ(QSet<QString>(delivered->cbegin(), delivered->cend()).size(), PaletteFiles::fileCap);
+    EXPECT_TRUE(delivered->capped);
+    EXPECT_EQ(delivered->paths.size(), PaletteFiles::fileCap);
+    EXPECT_EQ(QSet<QString>(delivered->paths.cbegin(), delivered->paths.cend()).size(), PaletteFiles::fileCap);
     const QSet<QString> listed(all.cbegin(), all.cend());
-    for (const QString &path : std::as_const(*delivered))
+    for (const QString &path : std::as_const(delivered->paths))
         // The folder that turned into a file is one now, and a root file
         // comes first.
         EXPECT_TRUE(listed.contains(path) || path == r + "/locked/secret.R" || path == r + "/vanishing")
@@ -146,7 +147,7 @@ TEST(PaletteFiles, BigTreeWithUnreadableFoldersAndLinkLoops)
     // Exactly the first files of the walk, in its order.
     PaletteFiles::Tuning uncapped;
     uncapped.fileCap = 1'000'000;
-    EXPECT_EQ(*delivered, PaletteFiles::list(r, uncapped).mid(0, PaletteFiles::fileCap));
+    EXPECT_EQ(delivered->paths, PaletteFiles::list(r, uncapped).paths.mid(0, PaletteFiles::fileCap));
     EXPECT_NE(walkThread, nullptr);
     EXPECT_NE(walkThread, QCoreApplication::instance()->thread());
     EXPECT_EQ(deliveryThread, QCoreApplication::instance()->thread());
@@ -163,7 +164,7 @@ TEST(PaletteFiles, NoDeliveryAfterTheContextIsGone)
     {
         QObject context;
         PaletteFiles::projectFilesInBackground(dir.path(), QDir::homePath(), &context,
-                                               [&](const QStringList &) { called = true; }, tuning);
+                                               [&](const PaletteFiles::Listing &) { called = true; }, tuning);
     }
     ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
     EXPECT_TRUE(walked.load());
@@ -186,7 +187,9 @@ TEST(PaletteFiles, TheTopOfABigProjectComesFirstInNameOrder)
     touch(r + "/R/utils.R");
     touch(r + "/R/deep/a/b/c.R");    // level 5
 
-    const QStringList files = PaletteFiles::list(r);
+    const PaletteFiles::Listing listing = PaletteFiles::list(r);
+    EXPECT_TRUE(listing.capped);
+    const QStringList &files = listing.paths;
     ASSERT_EQ(files.size(), PaletteFiles::fileCap);
     EXPECT_EQ(files.mid(0, 2), (QStringList{r + "/README.md", r + "/main.R"}));
     EXPECT_EQ(files[2], r + "/R/utils.R");
@@ -195,7 +198,15 @@ TEST(PaletteFiles, TheTopOfABigProjectComesFirstInNameOrder)
 
     PaletteFiles::Tuning uncapped;
     uncapped.fileCap = 1'000'000;
-    const QStringList all = PaletteFiles::list(r, uncapped);
-    EXPECT_EQ(all.size(), 5004);
-    EXPECT_EQ(all.last(), r + "/R/deep/a/b/c.R");
+    const PaletteFiles::Listing all = PaletteFiles::list(r, uncapped);
+    EXPECT_FALSE(all.capped);
+    EXPECT_EQ(all.paths.size(), 5004);
+    EXPECT_EQ(all.paths.last(), r + "/R/deep/a/b/c.R");
+
+    // A walk that ends with exactly the cap's files was not cut.
+    PaletteFiles::Tuning exact;
+    exact.fileCap = 5004;
+    EXPECT_FALSE(PaletteFiles::list(r, exact).capped);
+    exact.fileCap = 5003;
+    EXPECT_TRUE(PaletteFiles::list(r, exact).capped);
 }

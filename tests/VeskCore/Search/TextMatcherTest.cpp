@@ -248,3 +248,44 @@ TEST(TextMatcherTest, WordScalars)
     for (char32_t no : {U'.', U' ', U'$', U'(', U'-', U'\u0301', U'\U0001F600', U'\0'})
         EXPECT_FALSE(TextMatcher::isWordScalar(no)) << uint(no);
 }
+
+// `(a|aa)+$` on a line of 100,000 a's runs the engine out of its stack: that
+// line is counted, and the lines around it are searched as usual.
+TEST(TextMatcherTest, LinesTheEngineGivesUpOnAreCountedNotTakenForNoMatch)
+{
+    const QString monster(100'000, u'a');
+    struct Case {
+        const char *name;
+        QString text;
+        QStringList found;
+        qint64 givenUp;
+    };
+    const Case cases[] = {
+        {"no such line", "aa\nbaaa\n", {"aa@0", "aaa@4"}, 0},
+        {"one line between others", "aa\n" + monster + "\nbaaa\n", {"aa@0", "aaa@100005"}, 1},
+        {"the text's last line, CR LF before it", "aa\r\n" + monster, {"aa@0"}, 1},
+        {"the text's first line", monster + "\raa", {"aa@100001"}, 1},
+        {"two of them", monster + "\nxaa\n" + monster + "\n", {"aa@100002"}, 2},
+        {"alone", monster, {}, 1},
+    };
+    const TextMatcher matcher = build(regex("(a|aa)+$"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TextMatcher::Ranges ranges = matcher.find(c.text, 1000);
+        QStringList found;
+        for (const TextRange &range : ranges.ranges)
+            found << c.text.mid(range.location, range.length) + u'@' + QString::number(range.location);
+        EXPECT_EQ(found, c.found);
+        EXPECT_EQ(ranges.tooComplexLines, c.givenUp);
+        const TextMatcher::Matches matches = matcher.matches(c.text, 1000);
+        EXPECT_EQ(matches.matches.size(), c.found.size());
+        EXPECT_EQ(matches.tooComplexLines, c.givenUp);
+    }
+    // Lines keep their numbers past the line given up on.
+    const TextMatcher::Matches later = matcher.matches("aa\n" + monster + "\nbaaa\n", 10);
+    ASSERT_EQ(later.matches.size(), 2);
+    EXPECT_EQ(later.matches[1].line, 3);
+    // Replacing skips that line and reaches the others.
+    EXPECT_EQ(matcher.edits("aa\n" + monster + "\nbaaa", "Z").size(), 2);
+    EXPECT_EQ(TextMatcher::tooComplexNotice(1), QStringLiteral("The pattern was too complex for 1 line"));
+}

@@ -251,11 +251,14 @@ void FindBar::refresh()
     m_refreshTimer.stop();
     m_matches.clear();
     m_truncated = false;
+    m_tooComplexLines = 0;
     auto made = TextMatcher::make(options());
     m_invalidPattern = std::holds_alternative<TextMatcher::Problem>(made)
                        && std::get<TextMatcher::Problem>(made) == TextMatcher::Problem::invalidPattern;
     if (auto *matcher = std::get_if<TextMatcher>(&made)) {
-        m_matches = matcher->ranges(m_target.text(), matchLimit + 1);
+        TextMatcher::Ranges found = matcher->find(m_target.text(), matchLimit + 1);
+        m_matches = std::move(found.ranges);
+        m_tooComplexLines = found.tooComplexLines;
         if (m_matches.size() > matchLimit) {
             m_matches.removeLast();
             m_truncated = true;
@@ -269,6 +272,10 @@ void FindBar::refresh()
 void FindBar::refreshCount()
 {
     m_count->setText(matchCountText());
+    // With matches shown, the lines given up on are told on the count.
+    m_count->setToolTip(m_tooComplexLines > 0 && !m_matches.isEmpty()
+                            ? TextMatcher::tooComplexNotice(m_tooComplexLines)
+                            : QString());
     const bool any = !m_matches.isEmpty();
     m_previous->setEnabled(any);
     m_next->setEnabled(any);
@@ -282,12 +289,14 @@ QString FindBar::matchCountText() const
     if (m_find->text().isEmpty())
         return QString();
     if (m_matches.isEmpty())
-        return QStringLiteral("No matches");
-    const QString total = QString::number(m_matches.size()) + (m_truncated ? QStringLiteral("+") : QString());
+        return m_tooComplexLines > 0 ? TextMatcher::tooComplexNotice(m_tooComplexLines) : QStringLiteral("No matches");
+    // Lines given up on may hold more.
+    const QString total = QString::number(m_matches.size())
+                          + (m_truncated || m_tooComplexLines > 0 ? QStringLiteral("+") : QString());
     const auto current = std::find(m_matches.cbegin(), m_matches.cend(), m_target.selection());
     if (current != m_matches.cend())
         return QString::number(current - m_matches.cbegin() + 1) + QStringLiteral(" of ") + total;
-    return m_matches.size() == 1 && !m_truncated ? QStringLiteral("1 match") : total + QStringLiteral(" matches");
+    return total == u"1" ? QStringLiteral("1 match") : total + QStringLiteral(" matches");
 }
 
 void FindBar::showFind(bool replace)

@@ -58,7 +58,10 @@ public:
     void setRegularExpression(bool on);
     // The matches of the query in the editor's text as last computed.
     const QList<TextRange> &matches() const { return m_matches; }
-    // "2 of 5", "5 matches", "No matches", "Invalid pattern", or empty.
+    qint64 tooComplexLines() const { return m_tooComplexLines; }
+    // "2 of 5", "5 matches", "No matches", "Invalid pattern", the
+    // too-complex notice when nothing matched on the lines searched, or
+    // empty.
     QString matchCountText() const;
 
     // Shows the bar, with the replace row or without, and focuses its field.
@@ -117,6 +120,8 @@ private:
     bool m_showsReplace = false;
     QList<TextRange> m_matches;
     bool m_truncated = false;
+    // Lines the matcher gave up on in the last count.
+    qint64 m_tooComplexLines = 0;
     bool m_invalidPattern = false;
     // Edits of the text while shown are counted again after a pause.
     QTimer m_refreshTimer;

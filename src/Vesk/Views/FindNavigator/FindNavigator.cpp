@@ -195,6 +195,10 @@ FindNavigator::FindNavigator(Workspace &workspace, QWidget *parent)
     m_truncation->setText(QStringLiteral("Showing the first ") + QLocale().toString(FindInFiles::resultLimit)
                           + QStringLiteral(" results. Narrow the search to see more."));
     status->addWidget(m_truncation);
+    m_capped = statusLabel(bar);
+    status->addWidget(m_capped);
+    m_tooComplex = statusLabel(bar);
+    status->addWidget(m_tooComplex);
     m_invalid = new QWidget(bar);
     auto *invalid = new QHBoxLayout(m_invalid);
     invalid->setContentsMargins(0, 0, 0, 0);
@@ -215,8 +219,8 @@ FindNavigator::FindNavigator(Workspace &workspace, QWidget *parent)
                         &FindModel::wholeWordsChanged, &FindModel::regularExpressionChanged})
         connect(&m_find, signal, this, &FindNavigator::followModel);
     connect(&m_find, &FindModel::showsReplaceChanged, this, &FindNavigator::followReplace);
-    for (auto signal : {&FindModel::statusChanged, &FindModel::truncatedChanged, &FindModel::scopeChanged,
-                        &FindModel::selectionChanged})
+    for (auto signal : {&FindModel::statusChanged, &FindModel::truncatedChanged, &FindModel::filesCappedAtChanged,
+                        &FindModel::tooComplexLinesChanged, &FindModel::scopeChanged, &FindModel::selectionChanged})
         connect(&m_find, signal, this, &FindNavigator::followStatus);
     connect(&m_find, &FindModel::resultsReset, this, &FindNavigator::followStatus);
     connect(&m_find, &FindModel::resultsAppended, this, &FindNavigator::followStatus);
@@ -265,7 +269,7 @@ void FindNavigator::paintIcons()
     m_invalidIcon->setPixmap(Symbols::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 12,
                                              SystemColors::orange(palette()), ratio));
     WidgetInk::setTextColor(m_openFolder, SystemColors::accent(palette()));
-    for (QLabel *label : {m_folderText, m_progressText, m_summary, m_truncation, m_invalidText})
+    for (QLabel *label : {m_folderText, m_progressText, m_summary, m_truncation, m_capped, m_tooComplex, m_invalidText})
         WidgetInk::setTextColor(label, secondary);
 }
 
@@ -341,16 +345,26 @@ void FindNavigator::followStatus()
     m_progress->setVisible(status == FindModel::Status::searching);
     if (status == FindModel::Status::searching)
         m_progressText->setText(m_find.results().isEmpty() ? QStringLiteral("Searching\u2026") : summary(m_find));
-    m_summary->setVisible(status == FindModel::Status::finished);
+    // Without matches, the too-complex notice stands in for "No results".
+    m_summary->setVisible(status == FindModel::Status::finished
+                          && !(m_find.matchCount() < 1 && m_find.tooComplexLines() > 0));
     if (status == FindModel::Status::finished)
         m_summary->setText(summary(m_find));
     m_truncation->setVisible(status == FindModel::Status::finished && m_find.truncated());
+    const std::optional<qsizetype> &capped = m_find.filesCappedAt();
+    m_capped->setVisible(status == FindModel::Status::finished && capped);
+    if (capped)
+        m_capped->setText(QStringLiteral("Searched the first ") + QLocale().toString(qint64(*capped))
+                          + QStringLiteral(" of the project's files: narrow the folder to search the rest"));
+    m_tooComplex->setVisible(status == FindModel::Status::finished && m_find.tooComplexLines() > 0);
+    if (m_find.tooComplexLines() > 0)
+        m_tooComplex->setText(TextMatcher::tooComplexNotice(m_find.tooComplexLines()));
     m_invalid->setVisible(status == FindModel::Status::invalidPattern);
 
     const bool canReplace = m_find.canReplace();
     m_replaceButton->setEnabled(canReplace && m_find.selection().has_value());
-    m_replaceAllButton->setEnabled(canReplace && !m_find.truncated());
-    m_replaceAllButton->setToolTip(m_find.truncated()
+    m_replaceAllButton->setEnabled(canReplace && !m_find.isIncomplete());
+    m_replaceAllButton->setToolTip(m_find.isIncomplete()
                                        ? QStringLiteral("Narrow the search first: not every match is shown")
                                        : QStringLiteral("Replace every match in the list"));
 }
@@ -364,8 +378,10 @@ QStringList FindNavigator::statusTexts() const
         out << m_progressText->text();
     if (!m_summary->isHidden())
         out << m_summary->text();
-    if (!m_truncation->isHidden())
-        out << m_truncation->text();
+    for (QLabel *notice : {m_truncation, m_capped, m_tooComplex}) {
+        if (!notice->isHidden())
+            out << notice->text();
+    }
     if (!m_invalid->isHidden())
         out << m_invalidText->text();
     return out;

@@ -77,6 +77,8 @@ private:
     QLabel *m_progressText = nullptr;
     QLabel *m_summary = nullptr;
     QLabel *m_truncation = nullptr;
+    QLabel *m_capped = nullptr;
+    QLabel *m_tooComplex = nullptr;
     QWidget *m_invalid = nullptr;
     QLabel *m_invalidIcon = nullptr;
     QLabel *m_invalidText = nullptr;

@@ -117,8 +117,12 @@ QString FindResultsList::emptyText() const
         case FindScope::currentFile: return QStringLiteral("Find text in the current file.");
         }
     }
-    if (m_find.status() == FindModel::Status::finished)
+    if (m_find.status() == FindModel::Status::finished) {
+        // Lines given up on are no proof that nothing matches.
+        if (m_find.results().isEmpty() && m_find.tooComplexLines() > 0)
+            return TextMatcher::tooComplexNotice(m_find.tooComplexLines());
         return m_find.results().isEmpty() ? QStringLiteral("No results") : QStringLiteral("No matches");
+    }
     return QString();
 }
 

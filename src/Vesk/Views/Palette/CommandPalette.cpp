@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPainter>
@@ -59,6 +60,12 @@ QLabel *sectionHeader(PaletteItem::Section section, bool first, QWidget *parent)
 }
 
 } // namespace
+
+QString CommandPalette::cappedFilesTitle(qsizetype listed)
+{
+    return PaletteItem::sectionTitle(PaletteItem::Section::files) + QStringLiteral(" \u00b7 the first ")
+           + QLocale().toString(qint64(listed)) + QStringLiteral(" of the project's files");
+}
 
 CommandPalette::CommandPalette(Workspace &workspace, QWidget *host)
     : QWidget(host), m_workspace(workspace), m_host(host), m_previousFocus(QApplication::focusWidget())
@@ -328,10 +335,11 @@ void CommandPalette::startLoads()
 
     const QString root = m_workspace.projectURL() ? m_workspace.projectURL()->toLocalFile()
                                                   : m_workspace.workingDirectory();
-    PaletteFiles::projectFilesInBackground(root, QDir::homePath(), this, [self](const QStringList &files) {
+    PaletteFiles::projectFilesInBackground(root, QDir::homePath(), this, [self](const PaletteFiles::Listing &files) {
         if (!self)
             return;
-        self->m_projectFiles = files;
+        self->m_projectFiles = files.paths;
+        self->m_filesCapped = files.capped;
         self->m_filesListed = true;
         self->scheduleRefresh();
     });
@@ -364,6 +372,8 @@ void CommandPalette::refresh()
         const PaletteItem &item = items[i];
         if (i == 0 || items[i - 1].section != item.section) {
             QLabel *header = sectionHeader(item.section, i == 0, m_content);
+            if (item.section == PaletteItem::Section::files && m_filesCapped)
+                header->setText(cappedFilesTitle(m_projectFiles.size()));
             m_contentLayout->addWidget(header);
             header->show();
             m_headers.append(header);

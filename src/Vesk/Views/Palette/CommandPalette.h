@@ -55,6 +55,11 @@ public:
     int selection() const { return m_selection; }
     const Workspace::HelpTopics &topics() const { return m_topics; }
     const QStringList &projectFiles() const { return m_projectFiles; }
+    // The listing stopped at its cap: more files exist than it offers.
+    bool filesCapped() const { return m_filesCapped; }
+    // The Files header of a capped listing: "Files · the first 2,000 of
+    // the project's files".
+    static QString cappedFilesTitle(qsizetype listed);
     // Whether each load has answered (the listing answers with nothing for
     // the home folder).
     bool hasTopics() const { return m_topicsLoaded; }
@@ -106,6 +111,7 @@ private:
     QStringList m_projectFiles;
     bool m_topicsLoaded = false;
     bool m_filesListed = false;
+    bool m_filesCapped = false;
     // Set when the window takes it off the screen, before it goes.
     bool m_closing = false;
     QTimer m_refreshTimer;

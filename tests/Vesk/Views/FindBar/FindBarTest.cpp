@@ -236,3 +236,35 @@ TEST(FindBar, TheEditorAsksAndEscapeGivesTheFocusBack)
     EXPECT_FALSE(host.bar->showsReplace());
     EXPECT_FALSE(host.bar->replaceField()->isVisible());
 }
+
+// A line the matcher gives up on is no line without a match: the count says
+// so, in place of "No matches" or beside the matches found elsewhere.
+TEST(FindBar, SaysWhenThePatternWasTooComplexForALine)
+{
+    // Long enough for the engine to give up, short enough for the editor
+    // to lay out quickly.
+    const QString monster(30'000, u'a');
+    {
+        FindHost host("x <- 1\n" + monster + "\n");
+        host.bar->showFind(false);
+        host.bar->setRegularExpression(true);
+        host.bar->setQuery("(a|aa)+$");
+        EXPECT_TRUE(host.bar->matches().isEmpty());
+        EXPECT_EQ(host.bar->tooComplexLines(), 1);
+        EXPECT_EQ(host.bar->matchCountText(), QStringLiteral("The pattern was too complex for 1 line"));
+        const auto *count = host.bar->findChild<QLabel *>();
+        ASSERT_NE(count, nullptr);
+        EXPECT_EQ(count->text(), QStringLiteral("The pattern was too complex for 1 line"));
+        test::inBothAppearances([&](const QString &suffix) { test::saveScreen(host.window, "find-bar-too-complex" + suffix); });
+        host.bar->setRegularExpression(false);
+    }
+    FindHost host("aa\n" + monster + "\nbaa");
+    host.bar->showFind(false);
+    host.bar->setRegularExpression(true);
+    host.bar->setQuery("(a|aa)+$");
+    EXPECT_EQ(host.bar->matches(), (QList<TextRange>{{0, 2}, {30'005, 2}}));
+    EXPECT_EQ(host.bar->matchCountText(), QStringLiteral("2+ matches"));
+    EXPECT_TRUE(host.bar->findNext());
+    EXPECT_TRUE(host.bar->matchCountText().endsWith(QStringLiteral(" of 2+"))) << host.bar->matchCountText().toStdString();
+    host.bar->setRegularExpression(false);
+}
