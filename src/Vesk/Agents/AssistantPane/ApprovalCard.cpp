@@ -284,13 +284,38 @@ void ApprovalCard::rebuild()
         refreshHint();
         placeAutoRun();
     } else {
-        const bool approved = m_approval.decision == AgentApproval::Decision::Approved;
-        const QString text = !approved ? QStringLiteral("Skipped")
-            : isRun()                  ? QStringLiteral("Ran in your session")
-                                       : QStringLiteral("Installed");
-        column->addWidget(
-            symbolLabel(approved ? QStringLiteral("checkmark") : QStringLiteral("xmark"), text, &m_outcome, m_body));
+        const auto [symbol, text] = outcomeLine(m_approval);
+        QWidget *row = symbolLabel(symbol, text, &m_outcome, m_body);
+        // R's words may be long: they wrap inside the card.
+        m_outcome->setWordWrap(true);
+        column->addWidget(row);
     }
+}
+
+std::pair<QString, QString> ApprovalCard::outcomeLine(const AgentApproval &approval)
+{
+    const bool run = approval.kind == AgentApproval::Kind::RunCode;
+    switch (approval.decision) {
+    case AgentApproval::Decision::Pending:
+        return {QString(), QString()};
+    case AgentApproval::Decision::Rejected:
+        return {QStringLiteral("xmark"), QStringLiteral("Skipped")};
+    case AgentApproval::Decision::Approved:
+        break;
+    }
+    switch (approval.progress) {
+    case AgentApproval::Progress::None:
+        return {QStringLiteral("checkmark"), QStringLiteral("Approved")};
+    case AgentApproval::Progress::Running:
+        return {QStringLiteral("clock"), run ? QStringLiteral("Running\u2026") : QStringLiteral("Installing\u2026")};
+    case AgentApproval::Progress::Succeeded:
+        return {QStringLiteral("checkmark"), run ? QStringLiteral("Ran in your session") : QStringLiteral("Installed")};
+    case AgentApproval::Progress::Failed:
+        break;
+    }
+    const QString reason = approval.failure.value_or(QString());
+    const QString head = run ? QStringLiteral("Failed") : QStringLiteral("Not installed");
+    return {QStringLiteral("exclamationmark.triangle"), reason.isEmpty() ? head : head + QStringLiteral(": ") + reason};
 }
 
 void ApprovalCard::codeEdited()
