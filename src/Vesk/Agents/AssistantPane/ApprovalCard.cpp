@@ -68,7 +68,8 @@ private:
     Look m_look;
 };
 
-QWidget *symbolLabel(const QString &symbol, const QString &text, QLabel **label, QWidget *parent)
+// `wraps`: the text may take several lines, and the symbol stays by the first.
+QWidget *symbolLabel(const QString &symbol, const QString &text, QLabel **label, QWidget *parent, bool wraps = false)
 {
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
@@ -76,12 +77,25 @@ QWidget *symbolLabel(const QString &symbol, const QString &text, QLabel **label,
     layout->setSpacing(5);
     auto *icon = new SymbolView(symbol, 10, &SystemColors::secondaryLabel, row);
     icon->setFixedSize(12, 12);
-    layout->addWidget(icon, 0, Qt::AlignVCenter);
     *label = new QLabel(text, row);
     (*label)->setTextFormat(Qt::PlainText);
     (*label)->setFont(SystemFonts::system(11));
+    (*label)->setWordWrap(wraps);
     PaneInk::follow(*label, &SystemColors::secondaryLabel);
-    layout->addWidget(*label, 1, Qt::AlignVCenter);
+    if (wraps) {
+        // Centred on the first line of text.
+        const int lead = std::max(0, ((*label)->fontMetrics().height() - icon->height()) / 2);
+        auto *holder = new QVBoxLayout;
+        holder->setContentsMargins(0, lead, 0, 0);
+        holder->setSpacing(0);
+        holder->addWidget(icon);
+        holder->addStretch(1);
+        layout->addLayout(holder);
+        layout->addWidget(*label, 1);
+    } else {
+        layout->addWidget(icon, 0, Qt::AlignVCenter);
+        layout->addWidget(*label, 1, Qt::AlignVCenter);
+    }
     return row;
 }
 
@@ -284,11 +298,9 @@ void ApprovalCard::rebuild()
         refreshHint();
         placeAutoRun();
     } else {
-        const auto [symbol, text] = outcomeLine(m_approval);
-        QWidget *row = symbolLabel(symbol, text, &m_outcome, m_body);
         // R's words may be long: they wrap inside the card.
-        m_outcome->setWordWrap(true);
-        column->addWidget(row);
+        const auto [symbol, text] = outcomeLine(m_approval);
+        column->addWidget(symbolLabel(symbol, text, &m_outcome, m_body, true));
     }
 }
 
