@@ -10,6 +10,7 @@
 #include "Shell/VeskApp.h"
 #include "Agents/ClaudeCLI.h"
 #include "Shell/WindowMenus.h"
+#include "TemporaryLeftovers.h"
 #include "Views/DataScreen/DataScreen.h"
 #include "Views/Hover/HoverCards.h"
 #include "Views/Settings/SettingsWindow.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
@@ -164,6 +166,10 @@ int main(int argc, char **argv)
         vesk.lifecycle().observeStarts([trace](Workspace &workspace) { trace.followSession(workspace); });
     WorkspaceWindow *window = vesk.launch(paths);
     auto *startup = new StartupWork(window->workspace(), cli, &app);
+    // A run that was killed left its private files (a tool server's token
+    // among them) in the shared temporary folder; off the main thread, so
+    // a crowded folder does not hold up the window.
+    QThreadPool::globalInstance()->start([] { TemporaryLeftovers::sweep(QDir::tempPath()); });
     if (tracing) {
         trace.followWindow(window, startup);
         vesk.lifecycle().observeStarts({});

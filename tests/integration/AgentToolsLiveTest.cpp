@@ -392,7 +392,9 @@ TEST(AgentToolsLive, ProposalsAndInstallations)
     EXPECT_TRUE(QFileInfo::exists(library + "/veskdemo/DESCRIPTION")) << text(calls->at(2)).toStdString();
     // The packages pane catches up by itself.
     EXPECT_TRUE(waitUntil([&] { return !store.isLoading() && storeHolds("veskdemo"); }, 60000));
-    EXPECT_FALSE(isError(calls->at(3)));
+    // R carries on past a package it cannot install; for the agent that
+    // is a failed call.
+    EXPECT_TRUE(isError(calls->at(3)));
     EXPECT_TRUE(text(calls->at(3)).contains(QRegularExpression("Warnings:\n- package .nothere. is not available")))
         << text(calls->at(3)).toStdString();
 }

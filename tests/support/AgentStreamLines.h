@@ -73,6 +73,14 @@ inline JSONValue result(std::optional<double> cost = std::nullopt, bool isError 
     return JSONValue(line);
 }
 
+// The CLI's report of a failed request to the model service it retries.
+inline JSONValue retry(int attempt, int of, const JSONValue &status = JSONValue())
+{
+    return JSONValue::object({{"type", "system"}, {"subtype", "api_retry"}, {"attempt", attempt},
+                              {"max_retries", of}, {"retry_delay_ms", 500}, {"error_status", status},
+                              {"error", "unknown"}});
+}
+
 inline JSONValue turn(const JSONValue::Array &stdoutLines)
 {
     return JSONValue::object({{"stdout", stdoutLines}});

@@ -22,6 +22,12 @@ struct AgentApproval {
     QString code;
     std::optional<QString> purpose;
     Decision decision = Decision::Pending;
+    // What became of an approved request, as far as this session saw it:
+    // nothing yet, its run under way, or its run's end. Not saved.
+    enum class Progress { None, Running, Succeeded, Failed };
+    Progress progress = Progress::None;
+    // Why the run failed, in R's words.
+    std::optional<QString> failure;
 
     friend bool operator==(const AgentApproval &, const AgentApproval &) = default;
 };

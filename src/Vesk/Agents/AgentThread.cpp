@@ -188,6 +188,12 @@ void AgentThread::deliver(const Turn &turn)
         return;
     setTurns(m_turns + 1);
     setState(AgentThreadState::working());
+    if (m_stopping) {
+        // Written once the stopped turn has ended, or to the next CLI when
+        // this one does not answer the Stop.
+        m_pendingTurns << turn;
+        return;
+    }
     setActivity(QStringLiteral("Thinking"));
     if (m_process && m_process->isRunning()) {
         m_process->send(turn);
@@ -405,14 +411,57 @@ void AgentThread::stop()
         return;
     m_resumedTurns.reset();
     cancelApprovals();
-    if (m_process)
-        m_process->interrupt();
+    if (m_stopping || !m_process || !m_process->isRunning()) {
+        endStop(false);
+        return;
+    }
+    m_stopping = true;
+    m_process->interrupt();
     setActivity(QStringLiteral("Stopping"));
+    // An idle or hung CLI may never answer the interrupt.
+    const quint64 stop = ++m_stop;
+    QTimer::singleShot(stopGraceMs, this, [this, stop] {
+        if (stop == m_stop && m_stopping)
+            endStop(true);
+    });
+}
+
+void AgentThread::endStop(bool relaunchQueued)
+{
+    m_stopping = false;
+    ++m_stop;
+    // A launch in progress ends at its next step.
+    ++m_launch;
+    m_launching = false;
+    m_resumedTurns.reset();
+    if (m_process) {
+        ClaudeCodeProcess *process = std::exchange(m_process, nullptr);
+        process->terminate();
+        retire(process);
+    }
+    stopServer();
+    cancelApprovals();
+    m_streamingEntry.reset();
+    m_turnStreamed.clear();
+    const QList<Turn> queued = std::exchange(m_pendingTurns, {});
+    setActivity(std::nullopt);
+    setState(AgentThreadState::idle());
+    // The record saved while the turn ran would say Vesk closed.
+    reportChange();
+    // The session is kept: the next CLI resumes it.
+    if (relaunchQueued && !queued.isEmpty() && !m_closed) {
+        m_pendingTurns = queued;
+        setState(AgentThreadState::working());
+        setActivity(QStringLiteral("Thinking"));
+        startLaunch();
+    }
 }
 
 void AgentThread::shutDown()
 {
     m_closed = true;
+    m_stopping = false;
+    ++m_stop;
     // Any launch in progress ends at its next step.
     ++m_launch;
     m_launching = false;
@@ -492,7 +541,25 @@ void AgentThread::handle(const AgentStreamEvent &event)
         m_stderrTail.append(stderrText->text);
     } else if (const auto *exited = event.get<E::Exited>()) {
         handleExit(exited->status);
+    } else if (const auto *retry = event.get<E::Retrying>()) {
+        if (!m_stopping)
+            setActivity(retryText(*retry));
     }
+}
+
+QString AgentThread::retryText(const AgentStreamEvent::Retrying &retry)
+{
+    QString reason;
+    if (!retry.httpStatus)
+        reason = QStringLiteral("the service cannot be reached");
+    else if (*retry.httpStatus == 429)
+        reason = QStringLiteral("the service is limiting requests");
+    else if (*retry.httpStatus == 529)
+        reason = QStringLiteral("the service is overloaded");
+    else
+        reason = QStringLiteral("the service answered with status ") + QString::number(*retry.httpStatus);
+    return QStringLiteral("Retrying: ") + reason + QStringLiteral(" (") + QString::number(retry.attempt)
+        + QStringLiteral(" of ") + QString::number(retry.maxAttempts) + QStringLiteral(")\u2026");
 }
 
 void AgentThread::appendStreaming(const QString &text)
@@ -512,6 +579,7 @@ void AgentThread::appendStreaming(const QString &text)
     }
     appendEntry(AgentEntry::Assistant{text});
     m_streamingEntry = m_entries.last().id;
+    m_turnStreamed << *m_streamingEntry;
 }
 
 void AgentThread::handleAssistant(const AgentStreamEvent::Assistant &message)
@@ -520,14 +588,20 @@ void AgentThread::handleAssistant(const AgentStreamEvent::Assistant &message)
         if (const auto *text = std::get_if<AgentStreamBlock::Text>(&block.value)) {
             if (m_streamingEntry || text->text.isEmpty())
                 continue;
-            bool shown = false;
-            for (const AgentEntry &entry : m_entries) {
-                if (const auto *reply = entry.get<AgentEntry::Assistant>(); reply && reply->text == text->text) {
-                    shown = true;
+            // The complete message repeats what this turn streamed before a
+            // tool call ended the stream; a reply equal to an earlier turn's
+            // is a new reply. Each streamed row stands for one message.
+            bool streamed = false;
+            for (qsizetype i = 0; i < m_turnStreamed.size(); ++i) {
+                const qsizetype index = indexOf(m_turnStreamed.at(i));
+                const auto *reply = index >= 0 ? m_entries.at(index).get<AgentEntry::Assistant>() : nullptr;
+                if (reply && reply->text == text->text) {
+                    m_turnStreamed.removeAt(i);
+                    streamed = true;
                     break;
                 }
             }
-            if (!shown)
+            if (!streamed)
                 appendEntry(AgentEntry::Assistant{text->text});
         } else if (const auto *use = std::get_if<AgentStreamBlock::ToolUse>(&block.value)) {
             m_streamingEntry.reset();
@@ -589,10 +663,22 @@ void AgentThread::handleResult(const AgentStreamEvent::TurnResult &result)
     setUpdated(now());
     reportChange();
     m_streamingEntry.reset();
+    m_turnStreamed.clear();
     setActivity(std::nullopt);
     if (result.isError && result.text && !result.text->isEmpty())
         appendEntry(AgentEntry::Failure{*result.text});
     setState(AgentThreadState::idle());
+    if (std::exchange(m_stopping, false)) {
+        ++m_stop;
+        // Messages sent while the turn stopped go to the CLI now.
+        if (!m_pendingTurns.isEmpty() && m_process && m_process->isRunning()) {
+            setState(AgentThreadState::working());
+            setActivity(QStringLiteral("Thinking"));
+            for (const Turn &turn : std::exchange(m_pendingTurns, {}))
+                m_process->send(turn);
+            return;
+        }
+    }
     if (m_hub && !applicationIsActive())
         requestAttention();
 }
@@ -632,6 +718,19 @@ void AgentThread::handleExit(qint32 status)
     retire(process);
     stopServer();
     cancelApprovals();
+    m_streamingEntry.reset();
+    m_turnStreamed.clear();
+    if (std::exchange(m_stopping, false)) {
+        ++m_stop;
+        // A CLI that ended at the Stop ended the turn; what was sent since
+        // goes to a new one.
+        if (!m_pendingTurns.isEmpty() && !m_closed) {
+            setActivity(QStringLiteral("Thinking"));
+            startLaunch();
+            return;
+        }
+        setState(AgentThreadState::idle());
+    }
     if (isBusy()) {
         if (status == 0)
             setState(AgentThreadState::idle());
@@ -639,6 +738,7 @@ void AgentThread::handleExit(qint32 status)
             fail(exitMessage(status));
     }
     setActivity(std::nullopt);
+    reportChange();
 }
 
 QString AgentThread::exitMessage(qint32 status)
@@ -690,36 +790,44 @@ void AgentThread::requestAttention()
 
 // ---- approvals ----
 
-void AgentThread::requestApproval(AgentApproval::Kind kind, const QString &code, const std::optional<QString> &purpose,
-                                  const std::shared_ptr<MCPCancellation> &cancellation, ApprovalAnswer answer)
+QUuid AgentThread::requestApproval(AgentApproval::Kind kind, const QString &code, const std::optional<QString> &purpose,
+                                   const std::shared_ptr<MCPCancellation> &cancellation, ApprovalAnswer answer)
 {
     // A conversation that is gone, or a call the agent withdrew, runs
     // nothing: checked before Auto-run lets code through unasked.
     if (m_closed || (cancellation && cancellation->isCancelled())) {
         answer(std::nullopt);
-        return;
+        return QUuid();
     }
     if (m_autoRun && kind == AgentApproval::Kind::RunCode) {
         answer(code);
-        return;
+        return QUuid();
     }
     AgentApproval approval;
     approval.id = QUuid::createUuid();
     approval.kind = kind;
     approval.code = code;
     approval.purpose = purpose;
+    // No turn of this conversation's CLI is running: the call is another
+    // client's, and no spinner or Stop of this conversation waits for it.
+    const bool outside = !isBusy();
     appendEntry(AgentEntry::Approval{approval});
-    setState(AgentThreadState::waitingForApproval());
-    setActivity(QStringLiteral("Waiting for you"));
+    if (!outside) {
+        setState(AgentThreadState::waitingForApproval());
+        setActivity(QStringLiteral("Waiting for you"));
+    }
     if (m_hub)
         m_hub->attentionNeeded(this);
 
     const QUuid id = approval.id;
-    m_approvals.insert(id, [this, id, kind, code, answer = std::move(answer)](bool approved) {
+    m_approvals.insert(id, [this, id, kind, code, outside, answer = std::move(answer)](bool approved) {
         // The request continues on a later turn of the event loop, after the
         // decision (or every refusal) has been recorded.
         QMetaObject::invokeMethod(
-            this, [this, id, kind, code, answer, approved] { approvalAnswered(id, kind, code, approved, answer); },
+            this,
+            [this, id, kind, code, outside, answer, approved] {
+                approvalAnswered(id, kind, code, approved, outside, answer);
+            },
             Qt::QueuedConnection);
     });
     if (cancellation) {
@@ -729,23 +837,30 @@ void AgentThread::requestApproval(AgentApproval::Kind kind, const QString &code,
                 strong->post([this, id] { decide(id, false); });
         });
     }
+    return id;
 }
 
 void AgentThread::approvalAnswered(const QUuid &approvalID, AgentApproval::Kind kind, const QString &code,
-                                   bool approved, const ApprovalAnswer &answer)
+                                   bool approved, bool outside, const ApprovalAnswer &answer)
 {
-    if (std::holds_alternative<AgentThreadState::WaitingForApproval>(m_state.value))
-        setState(AgentThreadState::working());
+    if (!outside) {
+        if (std::holds_alternative<AgentThreadState::WaitingForApproval>(m_state.value))
+            setState(AgentThreadState::working());
+        if (!approved)
+            setActivity(isBusy() ? std::optional<QString>(QStringLiteral("Thinking")) : std::nullopt);
+        else if (!m_stopping)
+            setActivity(kind == AgentApproval::Kind::Install ? QStringLiteral("Installing packages")
+                                                             : QStringLiteral("Running R"));
+    }
     if (!approved) {
-        setActivity(isBusy() ? std::optional<QString>(QStringLiteral("Thinking")) : std::nullopt);
         answer(std::nullopt);
         return;
     }
-    setActivity(kind == AgentApproval::Kind::Install ? QStringLiteral("Installing packages") : QStringLiteral("Running R"));
     if (m_closed) {
         answer(std::nullopt);
         return;
     }
+    setProgress(approvalID, AgentApproval::Progress::Running);
     for (const AgentEntry &entry : m_entries) {
         if (const auto *card = entry.get<AgentEntry::Approval>(); card && card->approval.id == approvalID) {
             answer(card->approval.code);
@@ -770,6 +885,31 @@ void AgentThread::decide(const QUuid &approvalID, bool approve, const std::optio
         replaceEntry(i, AgentEntry::Approval{approval});
         if (std::function<void(bool)> resume = m_approvals.take(approvalID))
             resume(approve);
+        return;
+    }
+}
+
+void AgentThread::reportRun(const QUuid &approvalID, const std::optional<QString> &failure)
+{
+    setProgress(approvalID, failure ? AgentApproval::Progress::Failed : AgentApproval::Progress::Succeeded, failure);
+}
+
+void AgentThread::setProgress(const QUuid &approvalID, AgentApproval::Progress progress,
+                              const std::optional<QString> &failure)
+{
+    if (approvalID.isNull())
+        return;
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        const auto *card = m_entries.at(i).get<AgentEntry::Approval>();
+        if (!card || card->approval.id != approvalID)
+            continue;
+        if (card->approval.decision != AgentApproval::Decision::Approved)
+            return;
+        AgentApproval approval = card->approval;
+        approval.progress = progress;
+        approval.failure = failure;
+        if (approval != card->approval)
+            replaceEntry(i, AgentEntry::Approval{approval});
         return;
     }
 }
@@ -942,7 +1082,17 @@ StoredConversation AgentThread::record() const
         if (std::optional<StoredConversation::Entry> saved = SavedConversations::stored(entry))
             stored.entries << *saved;
     }
+    // Saved while a reply comes: should Vesk end before the reply does (a
+    // crash, a kill), the record it leaves says the reply is not whole. The
+    // next save after the turn has ended drops the line again.
+    if (isBusy() && !m_entries.isEmpty() && !m_entries.last().get<AgentEntry::User>())
+        stored.entries << StoredConversation::Entry{StoredConversation::Entry::Notice{cutReplyNotice()}};
     return stored;
+}
+
+QString AgentThread::cutReplyNotice()
+{
+    return QStringLiteral("Vesk closed before this reply was complete.");
 }
 
 } // namespace vesk

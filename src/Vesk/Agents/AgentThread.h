@@ -53,6 +53,9 @@ public:
     static constexpr qsizetype stderrLimit = 20;
     static constexpr int contextObjectLimit = 40;
     static constexpr double attachmentImageSize = 1400;
+    // How long a Stop waits for the CLI to end the turn before ending the
+    // CLI itself.
+    static constexpr int stopGraceMs = 3000;
 
     // A new conversation: idle, empty, titled after the profile; Auto-run
     // as `autoRun` says.
@@ -95,7 +98,10 @@ public:
     // are empty.
     void send();
     // While busy: declines waiting approvals and asks the CLI to end the
-    // turn; the state changes when the CLI says the turn ended.
+    // turn; the state changes when the CLI says the turn ended. A CLI that
+    // has not said so within stopGraceMs, or a second Stop, ends the CLI:
+    // the conversation is idle and its next message resumes the session.
+    // With no CLI running yet the launch is dropped at once.
     void stop();
     // Closes the conversation for good: the CLI is terminated, the tool
     // server stopped, waiting approvals declined.
@@ -110,8 +116,15 @@ public:
     // refused, when the conversation is closed or when `cancellation` has
     // fired (checked before Auto-run lets R code through unasked). It runs
     // once, on the main thread, never after the conversation is destroyed.
-    void requestApproval(AgentApproval::Kind kind, const QString &code, const std::optional<QString> &purpose,
-                         const std::shared_ptr<MCPCancellation> &cancellation, ApprovalAnswer answer);
+    // Returns the card's approval id; null when `answer` was called at once.
+    // A call that comes while no turn runs (another client of the tool
+    // server) shows its card but leaves the conversation's state and
+    // activity as they were.
+    QUuid requestApproval(AgentApproval::Kind kind, const QString &code, const std::optional<QString> &purpose,
+                          const std::shared_ptr<MCPCancellation> &cancellation, ApprovalAnswer answer);
+    // How the run an approval let through ended, for its card: `failure`
+    // holds R's words when it failed.
+    void reportRun(const QUuid &approvalID, const std::optional<QString> &failure);
     // The approval card's answer; the first decision of an approval wins.
     void decide(const QUuid &approvalID, bool approve, const std::optional<QString> &editedCode = std::nullopt);
 
@@ -127,7 +140,11 @@ public:
     // `extraInstructions`.
     static QString systemPrompt(const AgentProfile &profile, const QString &extraInstructions);
     static QString notFoundMessage();
+    // The status line while the CLI retries the model service.
+    static QString retryText(const AgentStreamEvent::Retrying &retry);
     static QString freshStartNotice();
+    // The line a saved record ends with while a reply is still coming.
+    static QString cutReplyNotice();
 
 signals:
     void entryAppended(const QUuid &id);
@@ -181,7 +198,12 @@ private:
     QString exitMessage(qint32 status);
 
     void approvalAnswered(const QUuid &approvalID, AgentApproval::Kind kind, const QString &code, bool approved,
-                          const ApprovalAnswer &answer);
+                          bool outside, const ApprovalAnswer &answer);
+    void setProgress(const QUuid &approvalID, AgentApproval::Progress progress,
+                     const std::optional<QString> &failure = std::nullopt);
+    // Ends a Stop the CLI did not answer; turns sent meanwhile are
+    // relaunched when `relaunchQueued`, dropped otherwise.
+    void endStop(bool relaunchQueued);
     void cancelApprovals();
     void resolveApprovalEntries(AgentApproval::Decision decision);
 
@@ -224,7 +246,14 @@ private:
     std::optional<QList<Turn>> m_resumedTurns;
     bool m_startedFresh = false;
     bool m_reportsChanges = true;
+    // A Stop waits for the CLI's answer; the number tells its grace timer
+    // whether that Stop is still the one waiting.
+    bool m_stopping = false;
+    quint64 m_stop = 0;
     std::optional<QUuid> m_streamingEntry;
+    // The reply rows the current turn streamed, each until its complete
+    // message has come.
+    QList<QUuid> m_turnStreamed;
     // Waiting approval requests by approval id; each is taken out before it
     // is resumed, so it is resumed once.
     QHash<QUuid, std::function<void(bool approved)>> m_approvals;

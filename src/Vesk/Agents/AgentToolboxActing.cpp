@@ -49,6 +49,35 @@ bool isLineBreak(QChar c)
     return c == u'\n' || c == u'\r';
 }
 
+// Why a run failed, in R's words, for its approval card; none when it ran
+// to its end.
+std::optional<QString> runFailure(const ExecResult &result)
+{
+    if (result.error)
+        return result.error->message;
+    if (result.interrupted || !result.ok)
+        return QStringLiteral("The run was interrupted.");
+    return std::nullopt;
+}
+
+// install.packages() reports a package it could not install with a warning
+// ("package ‘x’ is not available for this version of R") and
+// carries on: each warning's first line is the reason.
+std::optional<QString> installFailure(const ExecResult &result)
+{
+    if (std::optional<QString> failure = runFailure(result))
+        return failure;
+    if (result.warnings.isEmpty())
+        return std::nullopt;
+    QStringList reasons;
+    for (const QString &warning : result.warnings) {
+        const QString line = warning.section(u'\n', 0, 0).trimmed();
+        if (!line.isEmpty() && !reasons.contains(line))
+            reasons << line;
+    }
+    return reasons.isEmpty() ? std::nullopt : std::optional<QString>(reasons.join(QStringLiteral("; ")));
+}
+
 } // namespace
 
 QString AgentToolbox::describe(const ExecResult &result, const QString &code, bool edited)
@@ -99,9 +128,13 @@ void AgentToolbox::runCode(const JSONValue &arguments, const std::shared_ptr<MCP
     }
     const QPointer<AgentToolbox> self(this);
     const QPointer<Workspace> workspace = m_workspace;
-    m_thread->requestApproval(
+    const QPointer<AgentThread> thread = m_thread;
+    // The card's id is known once the request returns, before any answer
+    // that comes later than at once.
+    auto card = std::make_shared<QUuid>();
+    *card = m_thread->requestApproval(
         AgentApproval::Kind::RunCode, *code, arguments["purpose"].string(), cancellation,
-        [self, workspace, code = *code, done](const std::optional<QString> &approved) {
+        [self, workspace, thread, card, code = *code, done](const std::optional<QString> &approved) {
             if (!approved) {
                 done(MCPToolResult::error(
                     QStringLiteral("The user chose not to run this code. Ask what they would like instead.")));
@@ -117,7 +150,9 @@ void AgentToolbox::runCode(const JSONValue &arguments, const std::shared_ptr<MCP
                 return;
             }
             const bool edited = *approved != code;
-            self->runApproved(*approved, [workspace, ran = *approved, edited, done](const ExecResult &result) {
+            self->runApproved(*approved, [workspace, thread, card, ran = *approved, edited, done](const ExecResult &result) {
+                if (thread)
+                    thread->reportRun(*card, runFailure(result));
                 MCPToolResult answer{{MCPContent::text(describe(result, ran, edited))}, result.error.has_value()};
                 if (!result.plots.isEmpty() && workspace) {
                     const PlotStore::Page *page = workspace->plots().page(result.plots.last());
@@ -183,9 +218,11 @@ void AgentToolbox::installPackages(const JSONValue &arguments, const std::shared
         + QStringLiteral("))");
     const QPointer<AgentToolbox> self(this);
     const QPointer<Workspace> workspace = m_workspace;
-    m_thread->requestApproval(
+    const QPointer<AgentThread> thread = m_thread;
+    auto card = std::make_shared<QUuid>();
+    *card = m_thread->requestApproval(
         AgentApproval::Kind::Install, command, QStringLiteral("Install ") + names.join(QStringLiteral(", ")),
-        cancellation, [self, workspace, command, done](const std::optional<QString> &approved) {
+        cancellation, [self, workspace, thread, card, command, done](const std::optional<QString> &approved) {
             if (!approved) {
                 done(MCPToolResult::error(QStringLiteral("The user declined the installation.")));
                 return;
@@ -195,7 +232,10 @@ void AgentToolbox::installPackages(const JSONValue &arguments, const std::shared
                 return;
             }
             // The command runs as built, whatever text the approval holds.
-            self->runApproved(command, [workspace, command, done](const ExecResult &result) {
+            self->runApproved(command, [workspace, thread, card, command, done](const ExecResult &result) {
+                const std::optional<QString> failure = installFailure(result);
+                if (thread)
+                    thread->reportRun(*card, failure);
                 if (workspace) {
                     // The packages pane catches up on a turn of its own; the
                     // agent does not wait for it.
@@ -204,7 +244,9 @@ void AgentToolbox::installPackages(const JSONValue &arguments, const std::shared
                             workspace->packages().refresh();
                     });
                 }
-                done(MCPToolResult::text(describe(result, command, false)));
+                // A failed installation is the call's failure, whatever R
+                // made of it, so the agent and the tool row see it as one.
+                done(MCPToolResult{{MCPContent::text(describe(result, command, false))}, failure.has_value()});
             });
         });
 }

@@ -229,7 +229,11 @@ bool EditorSession::handleReturn(bool shift)
     }
     if (m_mode == EditorMode::console && !shift) {
         flushPendingChanges();
-        const bool atOnce = m_hooks.returnSubmitsAtOnce && m_hooks.returnSubmitsAtOnce();
+        // Only R input is asked whether it is complete: a question to an
+        // agent ("what is in df?") is sent as typed, and Shift+Return is
+        // how it gets a second line.
+        const bool atOnce = m_language != CodeLanguage::r
+            || (m_hooks.returnSubmitsAtOnce && m_hooks.returnSubmitsAtOnce());
         // Between a brace and its closing partner (the pair typing "{" makes)
         // the user is opening a body, not finishing the input: "function(x) {}"
         // parses, but sending it would define an empty function.

@@ -74,6 +74,9 @@ void PrintTo(const AgentStreamEvent &event, std::ostream *os)
                 *os << "stderr(\"" << utf8(e.text) << "\")";
             } else if constexpr (std::is_same_v<T, AgentStreamEvent::Exited>) {
                 *os << "exited(" << e.status << ")";
+            } else if constexpr (std::is_same_v<T, AgentStreamEvent::Retrying>) {
+                *os << "retrying(" << e.attempt << " of " << e.maxAttempts << ", "
+                    << (e.httpStatus ? std::to_string(*e.httpStatus) : std::string("nil")) << ")";
             } else {
                 *os << "messageStarted";
             }

@@ -97,9 +97,17 @@ struct AgentStreamEvent {
     struct MessageStarted {
         friend bool operator==(const MessageStarted &, const MessageStarted &) = default;
     };
+    // The CLI failed to reach the model service and tries again: `attempt`
+    // of `maxAttempts`, after an HTTP status when the service answered.
+    struct Retrying {
+        qint64 attempt = 0;
+        qint64 maxAttempts = 0;
+        std::optional<qint64> httpStatus;
+        friend bool operator==(const Retrying &, const Retrying &) = default;
+    };
 
     std::variant<Initialized, TextDelta, ThinkingDelta, ToolUseStarted, Assistant, ToolResult,
-                 TurnResult, Status, Usage, Stderr, Exited, MessageStarted>
+                 TurnResult, Status, Usage, Stderr, Exited, MessageStarted, Retrying>
         value;
 
     template <typename T>

@@ -18,6 +18,15 @@ std::optional<QString> stringAt(const JSONValue &object, QStringView key)
     return value ? value->string() : std::nullopt;
 }
 
+// A JSON number without a fraction; anything else counts as missing.
+std::optional<qint64> wholeNumberAt(const JSONValue &object, QStringView key)
+{
+    const JSONValue *value = object.find(key);
+    if (!value || value->kind() != JSONValue::Kind::Number)
+        return std::nullopt;
+    return value->toInt();
+}
+
 QString stringOrEmpty(const JSONValue &object, QStringView key)
 {
     return stringAt(object, key).value_or(QString());
@@ -126,6 +135,12 @@ void parseSystem(const JSONValue &line, QList<AgentStreamEvent> &events)
     } else if (*subtype == u"status") {
         if (auto status = stringAt(line, u"status"))
             events.append({AgentStreamEvent::Status{*status}});
+    } else if (*subtype == u"api_retry") {
+        const std::optional<qint64> attempt = wholeNumberAt(line, u"attempt");
+        const std::optional<qint64> limit = wholeNumberAt(line, u"max_retries");
+        if (!attempt || !limit)
+            return;
+        events.append({AgentStreamEvent::Retrying{*attempt, *limit, wholeNumberAt(line, u"error_status")}});
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Agents/AgentStreamParser.h"
 #include "PrivateFile.h"
+#include "TemporaryLeftovers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -312,7 +313,9 @@ void ClaudeCodeProcess::start()
     m_started = true;
 
     if (m_configuration.mcpConfig) {
-        const QString name = QStringLiteral("vesk-mcp-%1.json").arg(upperUuid());
+        // Named after this process, so that a later start can tell a dead
+        // run's file (and its token) from a live one's.
+        const QString name = TemporaryLeftovers::name(QStringLiteral("mcp"), upperUuid() + QStringLiteral(".json"));
         Result<QString> file = PrivateFile::create(name, m_configuration.mcpConfig->serialized());
         if (!file) {
             // Reported after start() returns, like every other ending.
@@ -344,6 +347,15 @@ void ClaudeCodeProcess::start()
     };
     environment.insert(QStringLiteral("PATH"), path.join(u':'));
     environment.insert(QStringLiteral("CLAUDE_CODE_ENTRYPOINT"), QStringLiteral("sdk-vesk"));
+    // The CLI runs with no settings files ("--setting-sources" empty), so
+    // only its environment can lift its limits on a tool call: the whole
+    // call's (MCP_TOOL_TIMEOUT) and the silent stretch within one
+    // (CLAUDE_CODE_MCP_TOOL_IDLE_TIMEOUT). An approval waits for the user
+    // and a run for R, however long either takes; inherited values are
+    // replaced, so a user's shorter limit cannot cut them either.
+    const QString limit = QString::number(toolCallLimitMs);
+    environment.insert(QStringLiteral("MCP_TOOL_TIMEOUT"), limit);
+    environment.insert(QStringLiteral("CLAUDE_CODE_MCP_TOOL_IDLE_TIMEOUT"), limit);
 
     m_shared->running = true;
     QMetaObject::invokeMethod(m_worker, [worker = m_worker, program = m_configuration.executable,

@@ -44,6 +44,13 @@ struct ClaudeCodeRunResult {
 class ClaudeCodeProcess : public QObject {
     Q_OBJECT
 public:
+    // How long the CLI lets one MCP tool call take, in milliseconds: a week.
+    // A call waits for the user's approval and then for R, either of which
+    // may take any time; the CLI's own limit (a minute) would answer the
+    // agent "timed out" while the card still waits or R still runs. Kept
+    // under 2^31 ms, past which the CLI's timers fire at once.
+    static constexpr qint64 toolCallLimitMs = 7LL * 24 * 60 * 60 * 1000;
+
     explicit ClaudeCodeProcess(ClaudeCodeConfiguration configuration, QObject *parent = nullptr);
     // Kills a child that still runs.
     ~ClaudeCodeProcess() override;

@@ -1,4 +1,5 @@
 #include "R/RProcess.h"
+#include "TemporaryLeftovers.h"
 
 #include "R/RLiteral.h"
 #include "R/RStreamParser.h"
@@ -272,14 +273,14 @@ Result<void> RProcess::start(const QMap<QString, QString> &extraEnvironment, boo
         if (!resource.open(QIODevice::ReadOnly))
             return Error{QStringLiteral("The kernel script “%1” is missing.").arg(kernelPath)};
         // QTemporaryFile creates its file exclusively, readable by us alone.
-        m_kernelCopy = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("vesk-kernel-XXXXXX.R")));
+        m_kernelCopy = std::make_unique<QTemporaryFile>(QDir::temp().filePath(TemporaryLeftovers::name(QStringLiteral("kernel"), QStringLiteral("XXXXXX.R"))));
         if (!m_kernelCopy->open() || m_kernelCopy->write(resource.readAll()) < 0 || !m_kernelCopy->flush())
             return Error{QStringLiteral("The kernel script could not be written: %1").arg(m_kernelCopy->errorString())};
         kernelPath = m_kernelCopy->fileName();
     }
     // Readline would complete on TAB (and eat it from raw lines), and the
     // user's own readline settings would reach R.
-    m_inputrc = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("vesk-inputrc-XXXXXX")));
+    m_inputrc = std::make_unique<QTemporaryFile>(QDir::temp().filePath(TemporaryLeftovers::name(QStringLiteral("inputrc"), QStringLiteral("XXXXXX"))));
     if (!m_inputrc->open() || m_inputrc->write("\"\\t\": self-insert\n") < 0 || !m_inputrc->flush())
         return Error{QStringLiteral("The readline settings could not be written: %1").arg(m_inputrc->errorString())};
 

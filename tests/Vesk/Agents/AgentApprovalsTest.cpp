@@ -9,7 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <thread>
+
+#include <csignal>
+
+#include <sys/types.h>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -89,8 +95,13 @@ TEST(Approvals, DecisionsAnswerTheWaitingTool)
         EXPECT_EQ(rows(*w.thread).last(), c.row);
         EXPECT_EQ(w.thread->state(), AgentThreadState::working());
         EXPECT_EQ(w.thread->activity(), c.activity);
-        EXPECT_EQ(w.thread->record().entries.last().get<StoredConversation::Entry::ApprovalRequest>()->approval.code,
+        // Saved mid-turn, the record ends with the cut mark after the card.
+        const QList<StoredConversation::Entry> saved = w.thread->record().entries;
+        ASSERT_GE(saved.size(), 2);
+        ASSERT_NE(saved.at(saved.size() - 2).get<StoredConversation::Entry::ApprovalRequest>(), nullptr);
+        EXPECT_EQ(saved.at(saved.size() - 2).get<StoredConversation::Entry::ApprovalRequest>()->approval.code,
                   c.edit.value_or("x <- 1"));
+        EXPECT_EQ(saved.last(), StoredConversation::Entry{StoredConversation::Entry::Notice{AgentThread::cutReplyNotice()}});
     }
 }
 
@@ -164,4 +175,82 @@ TEST(Approvals, ACallWithdrawnFromAnotherThreadIsRefused)
     ASSERT_TRUE(answer.came());
     EXPECT_EQ(*answer.code, std::nullopt);
     EXPECT_EQ(rows(*w.thread).last(), QStringLiteral("approval:rejected:install.packages(\"a\")"));
+}
+
+// The real CLI, idle, answers an interrupt with nothing: the Stop ends the
+// CLI after its grace and the conversation is idle; the next message
+// resumes the session in a new CLI. A second Stop does not wait.
+TEST(Approvals, AStopTheCLIDoesNotAnswerEndsTheCLI)
+{
+    for (const bool twice : {false, true}) {
+        SCOPED_TRACE(twice ? "Stop twice" : "Stop once");
+        AgentTestKit kit(JSONValue::object({{"start", JSONValue::array({L::init()})},
+                                            {"turns", JSONValue::array({L::turn({L::messageStart(), L::delta("Wor")}),
+                                                                        L::turn({L::result()})})},
+                                            {"interrupt", L::turn({})},
+                                            {"resumed", JSONValue::object({
+                                                {"start", JSONValue::array({L::init()})},
+                                                {"turns", JSONValue::array({L::turn({L::assistant({L::text("Back")}),
+                                                                                     L::result()})})}})}})
+                             .serializedText());
+        AgentThread *thread = kit.hub().newThread(AgentProfile::analyst());
+        thread->send("Go", {});
+        ASSERT_TRUE(waitUntil([&] { return thread->activity() == QStringLiteral("Writing"); }));
+        const qint64 pid = kit.starts().first()["pid"].toInt().value_or(0);
+        ASSERT_GT(pid, 0);
+        thread->stop();
+        EXPECT_EQ(thread->activity(), QStringLiteral("Stopping"));
+        ASSERT_TRUE(waitUntil([&] { return kit.inputs().size() == 2; }));
+        if (twice) {
+            thread->stop();
+            EXPECT_EQ(thread->state(), AgentThreadState::idle());
+        }
+        ASSERT_TRUE(waitUntil([&] { return thread->state() == AgentThreadState::idle(); },
+                              AgentThread::stopGraceMs + 10000));
+        EXPECT_EQ(thread->activity(), std::nullopt);
+        EXPECT_TRUE(waitUntil([&] { return ::kill(pid_t(pid), 0) != 0; }, 10000)) << "the CLI ended";
+        EXPECT_TRUE(waitUntil([&] { return kit.configFiles().isEmpty(); }));
+
+        thread->send("Again", {});
+        ASSERT_TRUE(waitUntil([&] { return kit.starts().size() == 2; }));
+        const JSONValue::Array argv = *kit.starts().last()["argv"].array();
+        const qsizetype resume = argv.indexOf(JSONValue("--resume"));
+        ASSERT_GE(resume, 0);
+        EXPECT_EQ(argv.at(resume + 1).string(), QStringLiteral("sess-1"));
+        ASSERT_TRUE(waitUntil([&] { return rows(*thread).size() == 4 && thread->state() == AgentThreadState::idle(); }));
+        EXPECT_EQ(rows(*thread), (QStringList{"user:Go", "assistant:Wor", "user:Again", "assistant:Back"}));
+    }
+}
+
+// A call from another client of the tool server (the token is all it
+// needs) while no turn runs: its card waits and runs as any other, but no
+// spinner, Stop or state of the conversation waits with it.
+TEST(Approvals, AnotherClientsCallLeavesTheStateAsItWas)
+{
+    enum class End { Approve, Skip, Withdraw };
+    for (const End end : {End::Approve, End::Skip, End::Withdraw}) {
+        SCOPED_TRACE(int(end));
+        AgentTestKit kit;
+        AgentThread *thread = kit.hub().newThread(AgentProfile::analyst());
+        QList<AgentThreadState> states;
+        QObject::connect(thread, &AgentThread::stateChanged, [&] { states << thread->state(); });
+        auto cancellation = MCPCancellation::create();
+        Answer answer;
+        const QUuid id = thread->requestApproval(Kind::RunCode, "x <- 1", std::nullopt, cancellation, answer.callback());
+        EXPECT_FALSE(id.isNull());
+        EXPECT_EQ(rows(*thread), QStringList{"approval:pending:x <- 1"});
+        EXPECT_EQ(thread->state(), AgentThreadState::idle());
+        EXPECT_EQ(thread->activity(), std::nullopt);
+        if (end == End::Withdraw)
+            cancellation->cancel();
+        else
+            thread->decide(id, end == End::Approve);
+        ASSERT_TRUE(answer.came());
+        EXPECT_EQ(answer.code->has_value(), end == End::Approve);
+        thread->reportRun(id, std::nullopt);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(thread->state(), AgentThreadState::idle());
+        EXPECT_EQ(thread->activity(), std::nullopt);
+        EXPECT_TRUE(states.isEmpty());
+    }
 }

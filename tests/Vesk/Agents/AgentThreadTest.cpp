@@ -82,11 +82,23 @@ TEST(AgentThread, StreamBecomesTranscriptRows)
                             L::assistant({L::text("Done.")}), L::result()})}),
          {"Look"}, {"user:Look", "assistant:Let me look.", "tool:get_data:done:plot 7", "assistant:Done."},
          AgentThreadState::idle(), {}},
-        {"a message without deltas, and the same message again",
+        {"messages without deltas, the same message again, and an empty one",
          scenario({L::init()}, {L::turn({L::assistant({L::text("a"), L::text("b")}),
                                          L::assistant({L::text("a"), L::text("b")}), L::assistant({L::text("")}),
                                          L::result()})}),
-         {"Hi"}, {"user:Hi", "assistant:a", "assistant:b"}, AgentThreadState::idle(), {}},
+         {"Hi"}, {"user:Hi", "assistant:a", "assistant:b", "assistant:a", "assistant:b"}, AgentThreadState::idle(), {}},
+        {"the same reply in two turns, the second without deltas",
+         scenario({L::init()}, {L::turn({L::messageStart(), L::delta("Done."), L::assistant({L::text("Done.")}),
+                                         L::result()}),
+                                L::turn({L::assistant({L::text("Done.")}), L::result()})}),
+         {"1", "2"}, {"user:1", "assistant:Done.", "user:2", "assistant:Done."}, AgentThreadState::idle(), {}},
+        {"a streamed reply cut by a tool call, then its complete message and the same words again",
+         scenario({L::init()},
+                  {L::turn({L::messageStart(), L::delta("Ok."), L::toolStart("t1", "mcp__vesk__list_workspace"),
+                            L::assistant({L::text("Ok."), L::toolUse("t1", "mcp__vesk__list_workspace")}),
+                            L::toolResult("t1", false, "empty"), L::messageStart(), L::assistant({L::text("Ok.")}),
+                            L::result()})}),
+         {"Hi"}, {"user:Hi", "assistant:Ok.", "tool:list_workspace:done", "assistant:Ok."}, AgentThreadState::idle(), {}},
         {"thinking adds no row",
          scenario({L::init()}, {L::turn({L::thinking("hmm"), L::result()})}), {"Hi"}, {"user:Hi"},
          AgentThreadState::idle(), {}},
@@ -321,4 +333,41 @@ TEST(AgentThread, AFailedResumeStartsFreshAndSendsTheTurnAgain)
     EXPECT_EQ(kit.inputs().at(0), kit.inputs().at(1));
     EXPECT_EQ(thread->sessionID(), QStringLiteral("sess-1"));
     delete thread;
+}
+
+// While the CLI retries the model service, its reports are the status line.
+TEST(AgentThread, TheCLIsRetriesAreTheStatusLine)
+{
+    AgentTestKit kit(scenario({L::init()}, {L::turn({L::retry(1, 10), L::retry(3, 10)}), L::turn({L::retry(2, 10, 529)}),
+                                            L::turn({L::retry(4, 10, 500), L::messageStart(), L::delta("Hi")})}));
+    AgentThread *thread = kit.hub().newThread(AgentProfile::analyst());
+    thread->send("1", {});
+    ASSERT_TRUE(waitUntil([&] { return thread->activity() == u"Retrying: the service cannot be reached (3 of 10)\u2026"; }));
+    EXPECT_EQ(thread->state(), AgentThreadState::working());
+    thread->send("2", {});
+    ASSERT_TRUE(waitUntil([&] { return thread->activity() == u"Retrying: the service is overloaded (2 of 10)\u2026"; }));
+    // Once the reply streams, the line says so.
+    thread->send("3", {});
+    ASSERT_TRUE(waitUntil([&] { return thread->activity() == u"Writing"; }));
+}
+
+// A record saved while a reply streams says the reply is not whole, so a
+// conversation that comes back after a crash shows it cut; once the turn
+// has ended the record is whole again.
+TEST(AgentThread, ARecordSavedWhileARepliesStreamsMarksItCut)
+{
+    AgentTestKit kit(scenario({L::init()}, {L::turn({L::messageStart(), L::delta("Half a rep")})},
+                              JSONValue::object({{"interrupt", L::turn({L::result()})}})));
+    AgentThread *thread = kit.hub().newThread(AgentProfile::analyst());
+    EXPECT_TRUE(thread->record().entries.isEmpty());
+    thread->send("Go", {});
+    ASSERT_TRUE(waitUntil([&] { return rows(*thread).size() == 2; }));
+    const StoredConversation saved = thread->record();
+    AgentThread back(saved, AgentProfile::analyst(), kit.workspace.get(), &kit.hub(), false);
+    EXPECT_EQ(rows(back), (QStringList{"user:Go", "assistant:Half a rep", "notice:" + AgentThread::cutReplyNotice()}));
+
+    thread->stop();
+    ASSERT_TRUE(settled(*thread));
+    EXPECT_EQ(rows(AgentThread(thread->record(), AgentProfile::analyst(), kit.workspace.get(), &kit.hub(), false)),
+              (QStringList{"user:Go", "assistant:Half a rep"}));
 }

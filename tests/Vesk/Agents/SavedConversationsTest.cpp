@@ -39,8 +39,8 @@ TEST(SavedConversations, SaveTable)
         live(AgentEntry::Assistant{"Because."}),
         live(AgentEntry::Tool{{"t1", "run_r_code", JSONValue::object({{"code", "plot(1)"}}), AgentToolCall::Status::Running, std::nullopt, 3, false}}),
         live(AgentEntry::Tool{{"t2", "view_plot", JSONValue::object({}), AgentToolCall::Status::Done, QStringLiteral("ok"), 2, true}}),
-        live(AgentEntry::Approval{{QUuid::createUuid(), AgentApproval::Kind::Install, "install.packages(\"x\")", std::nullopt, AgentApproval::Decision::Rejected}}),
-        live(AgentEntry::Approval{{QUuid::createUuid(), AgentApproval::Kind::RunCode, "1", QStringLiteral("p"), AgentApproval::Decision::Approved}}),
+        live(AgentEntry::Approval{{QUuid::createUuid(), AgentApproval::Kind::Install, "install.packages(\"x\")", std::nullopt, AgentApproval::Decision::Rejected, AgentApproval::Progress::None, std::nullopt}}),
+        live(AgentEntry::Approval{{QUuid::createUuid(), AgentApproval::Kind::RunCode, "1", QStringLiteral("p"), AgentApproval::Decision::Approved, AgentApproval::Progress::Succeeded, std::nullopt}}),
         live(AgentEntry::Notice{"n"}),
         live(AgentEntry::Failure{"f"}),
     };

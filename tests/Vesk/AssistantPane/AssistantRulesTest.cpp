@@ -43,7 +43,7 @@ TEST(ToolCallSummary, TitlesAndSymbolsForEveryTool)
         {"purpose of a failed call", call("run_r_code", JSONValue::object({{"purpose", "Fit"}}), S::Failed), "Fit", "play.circle"},
         {"empty purpose", call("run_r_code", JSONValue::object({{"purpose", ""}})), "Ran R code", "play.circle"},
         {"purpose a number", call("run_r_code", JSONValue::object({{"purpose", 3}})), "Ran R code", "play.circle"},
-        {"no purpose, running", call("run_r_code", none, S::Running), "Ran R code", "play.circle"},
+        {"no purpose, running", call("run_r_code", none, S::Running), "Run R code", "play.circle"},
         {"no purpose, failed", call("run_r_code", none, S::Failed), "R code failed", "play.circle"},
         {"input not an object", call("run_r_code", JSONValue("purpose"), S::Failed), "R code failed", "play.circle"},
         {"workspace", call("list_workspace", none), "Listed the workspace", "magnifyingglass"},
@@ -62,7 +62,9 @@ TEST(ToolCallSummary, TitlesAndSymbolsForEveryTool)
         {"help", call("read_help", JSONValue::object({{"topic", "lm"}})), "Read help for lm", "book.closed"},
         {"help without topic", call("read_help", none), "Read help for a topic", "book.closed"},
         {"console", call("read_console", none), "Read the console", "terminal"},
+        {"install waiting or running", call("install_packages", none, S::Running), "Install packages", "shippingbox"},
         {"install", call("install_packages", none), "Installed packages", "shippingbox"},
+        {"install failed", call("install_packages", none, S::Failed), "Packages not installed", "shippingbox"},
         {"packages", call("list_packages", none), "Listed packages", "shippingbox"},
         {"unknown", call("WebSearch", none), "WebSearch", "wrench"},
     };

@@ -249,9 +249,14 @@ TEST(ApprovalCard, DecisionsEditsAndTheAutoRunBox)
     EXPECT_EQ(*edited.answer, "  x <- 2\n");
     card = cardOf(view, edited.id);
     ASSERT_NE(card->outcome(), nullptr);
-    EXPECT_EQ(card->outcome()->text(), "Ran in your session");
+    EXPECT_EQ(card->outcome()->text(), "Running\u2026");
     EXPECT_EQ(card->readOnlyCode()->plainText(), "  x <- 2\n");
     EXPECT_EQ(edits.size(), 0);
+    // The run's end, as the tool reports it.
+    thread->reportRun(edited.id, std::nullopt);
+    EXPECT_EQ(cardOf(view, edited.id)->outcome()->text(), "Ran in your session");
+    thread->reportRun(edited.id, QStringLiteral("object 'q' not found"));
+    EXPECT_EQ(cardOf(view, edited.id)->outcome()->text(), "Failed: object 'q' not found");
 
     // Unchanged code is no edit; Skip never sends one.
     Request plain(*thread, AgentApproval::Kind::RunCode, "y <- 1");
@@ -311,8 +316,16 @@ TEST(ApprovalCard, DecisionsEditsAndTheAutoRunBox)
     ASSERT_NE(purpose, nullptr);
     EXPECT_EQ(purpose->textFormat(), Qt::PlainText);
     card->runButton()->click();
+    // Decided, not yet under way; then under way; then what R said.
+    EXPECT_EQ(cardOf(view, install.id)->outcome()->text(), "Approved");
     ASSERT_TRUE(install.answered());
-    EXPECT_EQ(cardOf(view, install.id)->outcome()->text(), "Installed");
+    EXPECT_EQ(cardOf(view, install.id)->outcome()->text(), "Installing\u2026");
+    thread->reportRun(install.id, QStringLiteral("package \u2018nope\u2019 is not available for this version of R"));
+    EXPECT_EQ(cardOf(view, install.id)->outcome()->text(),
+              "Not installed: package \u2018nope\u2019 is not available for this version of R");
+    // A skipped card takes no run's report.
+    thread->reportRun(skipped.id, std::nullopt);
+    EXPECT_EQ(cardOf(view, skipped.id)->outcome()->text(), "Skipped");
 }
 
 TEST(ApprovalCard, TheShortcutApprovesOnlyTheOldestCardOnceSeenAndEditsSurviveSwitching)
@@ -367,6 +380,16 @@ TEST(ApprovalCard, TheShortcutApprovesOnlyTheOldestCardOnceSeenAndEditsSurviveSw
     EXPECT_EQ(*newer.answer, "mine()");
     QCoreApplication::processEvents();
     EXPECT_FALSE(pane.approveShortcut()->isEnabled());
+
+    // A card that has just come, not yet placed by a turn of the event
+    // loop, is where the followed bottom puts it: the first press approves.
+    QCoreApplication::processEvents();
+    Request fresh(*first, AgentApproval::Kind::RunCode, "fresh()");
+    EXPECT_TRUE(pane.approveShortcut()->isEnabled());
+    pane.threadView()->approveOldest();
+    EXPECT_EQ(cardOf(*pane.threadView(), fresh.id)->approval().decision, AgentApproval::Decision::Approved);
+    ASSERT_TRUE(fresh.answered());
+    EXPECT_EQ(*fresh.answer, "fresh()");
 }
 
 TEST(Composer, SendEnablementAndReturnKeys)
@@ -722,9 +745,11 @@ TEST(ThreadView, EntriesIntroAndActivity)
     Shown second(&empty, {380, 600});
     EXPECT_TRUE(empty.intro()->isVisible());
     ASSERT_EQ(empty.intro()->starters().size(), AgentProfile::analyst().starters.size());
-    // Waiting for the user: no activity line, the card carries it.
+    // Waiting for the user in a turn: no activity line, the card carries it.
+    fresh->send("Go", {});
+    ASSERT_TRUE(waitUntil([&] { return kit.inputs().size() == 1; }, 30000));
     Request request(*fresh, AgentApproval::Kind::RunCode, "x");
-    EXPECT_TRUE(fresh->activity().has_value());
+    EXPECT_EQ(fresh->activity(), QStringLiteral("Waiting for you"));
     EXPECT_FALSE(empty.activityLine()->isVisibleTo(&empty));
     EXPECT_FALSE(empty.intro()->isVisibleTo(&empty));
     fresh->decide(request.id, false);
@@ -779,6 +804,14 @@ TEST(AssistantScreens, GalleryConversationCardsComposerAndMenu)
             thread.decide(pending.id, true, QStringLiteral("fit <- lm(mpg ~ wt, data = mtcars)"));
             ASSERT_TRUE(pending.answered());
             saveScreen(*cardOf(view, pending.id), "assistant-decided-card" + suffix);
+            // An install that failed, in R's words, wrapped in a narrow card.
+            Request install(thread, AgentApproval::Kind::Install, "install.packages(\"veskNoSuchPackage\")",
+                            QStringLiteral("Install veskNoSuchPackage"));
+            thread.decide(install.id, true);
+            ASSERT_TRUE(install.answered());
+            thread.reportRun(install.id, QStringLiteral("package \u2018veskNoSuchPackage\u2019 is not available for "
+                                                        "this version of R"));
+            saveScreen(*cardOf(view, install.id), "assistant-failed-install" + suffix);
             saveScreen(*view.composer(), "assistant-composer" + suffix);
         }
         {

@@ -515,6 +515,39 @@ TEST(AssistantCommands, AskModeHandsTheConsoleTextToTheAnalyst)
     EXPECT_EQ(workspace.consoleInput(), QString());
     EXPECT_TRUE(workspace.consoleHistory().history().isEmpty());
 
+    // Questions that are not R: Return sends them all the same; Shift+Return
+    // adds a line.
+    struct Question {
+        QStringList lines;
+        QString sent;
+    };
+    const QList<Question> questions{
+        {{"what is in df?"}, "what is in df?"},
+        {{"what's in df"}, "what's in df"},
+        {{"which columns", "of df are (numeric"}, "which columns\nof df are (numeric"},
+    };
+    for (const Question &question : questions) {
+        SCOPED_TRACE(question.sent.toStdString());
+        for (qsizetype i = 0; i < question.lines.size(); ++i) {
+            if (i > 0)
+                QTest::keyClick(view, Qt::Key_Return, Qt::ShiftModifier);
+            QTest::keyClicks(view, question.lines.at(i));
+        }
+        EXPECT_EQ(workspace.consoleInput(), question.sent);
+        QTest::keyClick(view, Qt::Key_Return);
+        EXPECT_EQ(request(w.hub()), QStringLiteral("Analyst: ") + question.sent);
+        EXPECT_EQ(workspace.consoleInput(), QString());
+    }
+
+    const auto sentRows = [&] {
+        qsizetype n = 0;
+        for (AgentThread *thread : w.hub().threads())
+            n += rows(*thread).size();
+        return n;
+    };
+    const qsizetype threadsBefore = w.hub().threads().size();
+    const qsizetype rowsBefore = sentRows();
+
     // Blank: nothing is sent and the input keeps its text, while R idles
     // and while it waits for input.
     workspace.startR(false);
@@ -530,8 +563,8 @@ TEST(AssistantCommands, AskModeHandsTheConsoleTextToTheAnalyst)
         workspace.submitConsole();
         EXPECT_EQ(workspace.consoleInput(), blank);
     }
-    EXPECT_EQ(w.hub().threads().size(), 1);
-    EXPECT_EQ(rows(*w.hub().threads().first()).size(), 1);
+    EXPECT_EQ(w.hub().threads().size(), threadsBefore);
+    EXPECT_EQ(sentRows(), rowsBefore);
     EXPECT_EQ(workspace.session().status().kind(), RSession::Status::Kind::WaitingForInput);
     workspace.shutDown();
 }

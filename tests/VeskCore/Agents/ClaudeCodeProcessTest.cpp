@@ -1,8 +1,10 @@
 #include "Agents/ClaudeCodeProcess.h"
 #include "PrivateFile.h"
+#include "TemporaryLeftovers.h"
 
 #include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
@@ -64,6 +66,8 @@ void recordStart(const QStringList &arguments)
         {"cwd", QDir::currentPath()},
         {"path", qEnvironmentVariable("PATH")},
         {"entrypoint", qEnvironmentVariable("CLAUDE_CODE_ENTRYPOINT")},
+        {"toolTimeout", qEnvironmentVariable("MCP_TOOL_TIMEOUT")},
+        {"toolIdleTimeout", qEnvironmentVariable("CLAUDE_CODE_MCP_TOOL_IDLE_TIMEOUT")},
         {"pid", qint64(::getpid())},
     };
     const qsizetype at = arguments.indexOf(QStringLiteral("--mcp-config"));
@@ -258,6 +262,9 @@ TEST(ClaudeCodeConfiguration, ArgumentTable)
 TEST_F(ClaudeCodeProcessTest, ConversationWithScriptedCLI)
 {
     const QString inheritedPath = qEnvironmentVariable("PATH");
+    // A user's own limit would cut a waiting approval as the default does.
+    test::ScopedEnvironment environment;
+    environment.set("MCP_TOOL_TIMEOUT", QStringLiteral("60000"));
     ClaudeCodeProcess process(configuration());
     Log log;
     watch(process, log);
@@ -314,10 +321,15 @@ TEST_F(ClaudeCodeProcessTest, ConversationWithScriptedCLI)
     EXPECT_EQ(facts["argv"], JSONValue(argv));
     EXPECT_EQ(facts["cwd"].string(), QDir(m_work.path()).canonicalPath());
     EXPECT_EQ(facts["entrypoint"].string(), QStringLiteral("sdk-vesk"));
+    // A week, in place of the inherited minute.
+    EXPECT_EQ(facts["toolTimeout"].string(), QStringLiteral("604800000"));
+    EXPECT_EQ(facts["toolIdleTimeout"].string(), QStringLiteral("604800000"));
     EXPECT_EQ(facts["path"].string(), QFileInfo(test::standInProgram()).path() + u':' + inheritedPath
                                           + QStringLiteral(":/usr/local/bin:/opt/homebrew/bin"));
     EXPECT_EQ(facts["config"].string(), QString::fromUtf8(configuration().mcpConfig->serialized()));
     EXPECT_EQ(facts["configMode"].toInt(), 0600);
+    // Named after its owner, so a later start can tell whether it was left.
+    EXPECT_EQ(TemporaryLeftovers::owner(files.first()), QCoreApplication::applicationPid());
 
     // Nothing was written before start; then one turn and two interrupts.
     QFile stdinLog(m_work.filePath("record.json.stdin"));

@@ -68,7 +68,8 @@ private:
     Look m_look;
 };
 
-QWidget *symbolLabel(const QString &symbol, const QString &text, QLabel **label, QWidget *parent)
+// `wraps`: the text may take several lines, and the symbol stays by the first.
+QWidget *symbolLabel(const QString &symbol, const QString &text, QLabel **label, QWidget *parent, bool wraps = false)
 {
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
@@ -76,12 +77,25 @@ QWidget *symbolLabel(const QString &symbol, const QString &text, QLabel **label,
     layout->setSpacing(5);
     auto *icon = new SymbolView(symbol, 10, &SystemColors::secondaryLabel, row);
     icon->setFixedSize(12, 12);
-    layout->addWidget(icon, 0, Qt::AlignVCenter);
     *label = new QLabel(text, row);
     (*label)->setTextFormat(Qt::PlainText);
     (*label)->setFont(SystemFonts::system(11));
+    (*label)->setWordWrap(wraps);
     PaneInk::follow(*label, &SystemColors::secondaryLabel);
-    layout->addWidget(*label, 1, Qt::AlignVCenter);
+    if (wraps) {
+        // Centred on the first line of text.
+        const int lead = std::max(0, ((*label)->fontMetrics().height() - icon->height()) / 2);
+        auto *holder = new QVBoxLayout;
+        holder->setContentsMargins(0, lead, 0, 0);
+        holder->setSpacing(0);
+        holder->addWidget(icon);
+        holder->addStretch(1);
+        layout->addLayout(holder);
+        layout->addWidget(*label, 1);
+    } else {
+        layout->addWidget(icon, 0, Qt::AlignVCenter);
+        layout->addWidget(*label, 1, Qt::AlignVCenter);
+    }
     return row;
 }
 
@@ -284,13 +298,36 @@ void ApprovalCard::rebuild()
         refreshHint();
         placeAutoRun();
     } else {
-        const bool approved = m_approval.decision == AgentApproval::Decision::Approved;
-        const QString text = !approved ? QStringLiteral("Skipped")
-            : isRun()                  ? QStringLiteral("Ran in your session")
-                                       : QStringLiteral("Installed");
-        column->addWidget(
-            symbolLabel(approved ? QStringLiteral("checkmark") : QStringLiteral("xmark"), text, &m_outcome, m_body));
+        // R's words may be long: they wrap inside the card.
+        const auto [symbol, text] = outcomeLine(m_approval);
+        column->addWidget(symbolLabel(symbol, text, &m_outcome, m_body, true));
     }
+}
+
+std::pair<QString, QString> ApprovalCard::outcomeLine(const AgentApproval &approval)
+{
+    const bool run = approval.kind == AgentApproval::Kind::RunCode;
+    switch (approval.decision) {
+    case AgentApproval::Decision::Pending:
+        return {QString(), QString()};
+    case AgentApproval::Decision::Rejected:
+        return {QStringLiteral("xmark"), QStringLiteral("Skipped")};
+    case AgentApproval::Decision::Approved:
+        break;
+    }
+    switch (approval.progress) {
+    case AgentApproval::Progress::None:
+        return {QStringLiteral("checkmark"), QStringLiteral("Approved")};
+    case AgentApproval::Progress::Running:
+        return {QStringLiteral("clock"), run ? QStringLiteral("Running\u2026") : QStringLiteral("Installing\u2026")};
+    case AgentApproval::Progress::Succeeded:
+        return {QStringLiteral("checkmark"), run ? QStringLiteral("Ran in your session") : QStringLiteral("Installed")};
+    case AgentApproval::Progress::Failed:
+        break;
+    }
+    const QString reason = approval.failure.value_or(QString());
+    const QString head = run ? QStringLiteral("Failed") : QStringLiteral("Not installed");
+    return {QStringLiteral("exclamationmark.triangle"), reason.isEmpty() ? head : head + QStringLiteral(": ") + reason};
 }
 
 void ApprovalCard::codeEdited()

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <utility>
 
 class QCheckBox;
 class QHBoxLayout;
@@ -45,6 +46,9 @@ public:
     // editor's laid-out width, 0 before its first layout.
     static bool codeScrolls(const QString &code, qreal width);
     static QString scrollHint(qsizetype lines);
+    // The symbol and text of a decided card's last line: what was decided,
+    // then what became of the run. Empty while the card waits.
+    static std::pair<QString, QString> outcomeLine(const AgentApproval &approval);
 
     // The editable code, or the approval's code where there is no editor.
     QString code() const;

@@ -11,6 +11,7 @@
 #include "Support/SystemFonts.h"
 #include "Views/Console/BusySpinner.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -218,8 +219,28 @@ bool ThreadView::isInView(const QWidget *widget) const
     return box.height() > area.height() && shown.height() == area.height();
 }
 
+void ThreadView::settleLayout()
+{
+    // A row added a moment ago is shown and placed on the next turn of the
+    // event loop; until then it reads as off screen. Do both now, as that
+    // turn would, so the rows and the scroll position are where they are
+    // about to be drawn.
+    flushReplies();
+    if (!isVisible())
+        return;
+    for (EntryView *row : std::as_const(m_rows)) {
+        if (row->isHidden() && !row->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            row->show();
+    }
+    m_column->activate();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
 void ThreadView::approveOldest()
 {
+    if (!oldestPendingCard())
+        return;
+    settleLayout();
     ApprovalCard *card = oldestPendingCard();
     if (!card)
         return;

@@ -67,6 +67,7 @@ private:
     void refreshIntro();
     void refreshActivity();
     void refreshPending();
+    void settleLayout();
 
     Workspace &m_workspace;
     QPointer<AgentThread> m_thread;

@@ -44,8 +44,11 @@ QString title(const AgentToolCall &call)
         const std::optional<QString> purpose = stringAt(input, "purpose");
         if (purpose && !purpose->isEmpty())
             return *purpose;
-        return call.status == AgentToolCall::Status::Failed ? QStringLiteral("R code failed")
-                                                            : QStringLiteral("Ran R code");
+        switch (call.status) {
+        case AgentToolCall::Status::Running: return QStringLiteral("Run R code");
+        case AgentToolCall::Status::Done: return QStringLiteral("Ran R code");
+        case AgentToolCall::Status::Failed: return QStringLiteral("R code failed");
+        }
     }
     if (name == u"list_workspace")
         return QStringLiteral("Listed the workspace");
@@ -72,8 +75,15 @@ QString title(const AgentToolCall &call)
         return QStringLiteral("Read help for ") + stringAt(input, "topic").value_or(QStringLiteral("a topic"));
     if (name == u"read_console")
         return QStringLiteral("Read the console");
-    if (name == u"install_packages")
-        return QStringLiteral("Installed packages");
+    if (name == u"install_packages") {
+        // The call waits for the user and then for R: only its end says
+        // whether anything was installed.
+        switch (call.status) {
+        case AgentToolCall::Status::Running: return QStringLiteral("Install packages");
+        case AgentToolCall::Status::Done: return QStringLiteral("Installed packages");
+        case AgentToolCall::Status::Failed: return QStringLiteral("Packages not installed");
+        }
+    }
     if (name == u"list_packages")
         return QStringLiteral("Listed packages");
     return name;

@@ -1,0 +1,181 @@
+// The real Claude Code CLI of the npm test peers, launched by a
+// conversation through its normal path, with its model service a loopback
+// stand-in that scripts the agent's tool calls, and the real R behind the
+// tools. The cases that wait out a minute or more are in the RealCLISlow
+// suite, so a run can leave them out (--gtest_filter=-RealCLISlow.*).
+#include "Agents/AgentHub.h"
+#include "Agents/AgentThread.h"
+#include "Console/ConsoleModel.h"
+
+#include "AgentLiveRuns.h"
+#include "AgentTestKit.h"
+#include "ModelServiceStandIn.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace {
+
+using Reply = ModelServiceStandIn::Reply;
+
+// A workspace with the real R whose conversations run the real CLI against
+// the stand-in.
+struct RealCLIConversation {
+    ModelServiceStandIn service;
+    QTemporaryDir home;
+    std::unique_ptr<AgentTestKit> kit;
+    AgentThread *thread = nullptr;
+
+    explicit RealCLIConversation(const QList<Reply> &script) : service(script)
+    {
+        const QString cli = sourceDir() + QStringLiteral("/node_modules/.bin/claude");
+        EXPECT_TRUE(QFileInfo(cli).isExecutable()) << "scripts/setup installs the CLI among the npm test peers";
+        EXPECT_TRUE(service.isListening());
+        kit = std::make_unique<AgentTestKit>(QStringLiteral("{}"), cli);
+        kit->environment.set("HOME", home.path());
+        kit->environment.set("ANTHROPIC_BASE_URL", service.baseURL());
+        kit->environment.set("ANTHROPIC_API_KEY", QStringLiteral("sk-ant-standin"));
+        kit->environment.set("CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC", QStringLiteral("1"));
+        // The CLI's limits are the application's to set, not the machine's.
+        kit->environment.set("MCP_TOOL_TIMEOUT", QStringLiteral("60000"));
+        // The CLI's folder is made once a process, under the home folder of
+        // the test that first asked; an earlier test's home is gone.
+        QDir().mkpath(AgentHub::workingDirectory());
+        thread = kit->hub().newThread(AgentProfile::analyst());
+    }
+
+    std::optional<AgentApproval> card(qsizetype index = 0) const
+    {
+        qsizetype seen = 0;
+        for (const AgentEntry &entry : thread->entries()) {
+            if (const auto *approval = entry.get<AgentEntry::Approval>(); approval && seen++ == index)
+                return approval->approval;
+        }
+        return std::nullopt;
+    }
+    bool waitForCard(int ms = 180000) const { return waitUntil([&] { return card().has_value(); }, ms); }
+    // What the conversation and the service saw, for a failure's message.
+    std::string seen() const
+    {
+        return (rows(*thread).join('\n') + QStringLiteral("\nreplies served: ") + QString::number(service.repliesServed()))
+            .toStdString();
+    }
+    bool waitForResults(qsizetype n, int ms) const
+    {
+        return waitUntil([&] { return service.toolResults().size() >= n; }, ms);
+    }
+    bool settled(int ms = 180000) const
+    {
+        return waitUntil([&] { return !thread->isBusy() && service.repliesServed() >= 2; }, ms);
+    }
+    QStringList agentCode() const
+    {
+        QStringList code;
+        for (const ConsoleModel::Cell &cell : kit->workspace->console().cells()) {
+            if (cell.origin == ExecOrigin::agent(AgentProfile::analyst().name))
+                code << cell.code.value_or(QString());
+        }
+        return code;
+    }
+};
+
+JSONValue runCode(const QString &code)
+{
+    return JSONValue::object({{"code", code}, {"purpose", "A test run."}});
+}
+
+} // namespace
+
+// The card waits longer than the CLI's own default limit of a tool call;
+// approved then, the code runs and its output reaches the service.
+TEST(RealCLISlow, ACardApprovedAfter75SecondsRunsAndItsOutputReachesTheService)
+{
+    RealCLIConversation c({Reply::call("run_r_code", runCode("cat('approved', 6 * 7)")), Reply::say("All done.")});
+    ASSERT_TRUE(startR(*c.kit));
+    c.thread->send("Run it.", {});
+    ASSERT_TRUE(c.waitForCard()) << c.seen();
+    EXPECT_EQ(c.thread->state(), AgentThreadState::waitingForApproval());
+    pumpEvents(75000);
+    ASSERT_EQ(c.card()->decision, AgentApproval::Decision::Pending) << rows(*c.thread).join('\n').toStdString();
+    EXPECT_TRUE(c.service.toolResults().isEmpty()) << c.service.toolResults().first().text.toStdString();
+    c.thread->decide(c.card()->id, true);
+
+    ASSERT_TRUE(c.waitForResults(1, 60000));
+    const ModelServiceStandIn::ToolResult result = c.service.toolResults().first();
+    EXPECT_FALSE(result.isError) << result.text.toStdString();
+    EXPECT_EQ(result.text, QStringLiteral("Output:\napproved 42"));
+    ASSERT_TRUE(c.settled()) << c.seen();
+    EXPECT_EQ(c.card()->progress, AgentApproval::Progress::Succeeded);
+    EXPECT_EQ(rows(*c.thread).filter("tool:").value(0), QStringLiteral("tool:run_r_code:done"));
+    EXPECT_EQ(rows(*c.thread).last(), QStringLiteral("assistant:All done."));
+    EXPECT_EQ(c.agentCode(), QStringList{"cat('approved', 6 * 7)"});
+}
+
+// A run longer than the CLI's default limit: the whole output comes back.
+TEST(RealCLISlow, ARunOf70SecondsReachesTheServiceWhole)
+{
+    RealCLIConversation c({Reply::call("run_r_code", runCode("cat('before'); Sys.sleep(70); cat(' slept')")),
+                           Reply::say("Slept.")});
+    ASSERT_TRUE(startR(*c.kit));
+    c.thread->send("Sleep.", {});
+    ASSERT_TRUE(c.waitForCard()) << c.seen();
+    c.thread->decide(c.card()->id, true);
+    ASSERT_TRUE(c.waitForResults(1, 150000)) << rows(*c.thread).join('\n').toStdString();
+    const ModelServiceStandIn::ToolResult result = c.service.toolResults().first();
+    EXPECT_FALSE(result.isError) << result.text.toStdString();
+    EXPECT_EQ(result.text, QStringLiteral("Output:\nbefore slept"));
+    ASSERT_TRUE(c.settled()) << c.seen();
+    EXPECT_EQ(c.card()->progress, AgentApproval::Progress::Succeeded);
+    EXPECT_EQ(rows(*c.thread).last(), QStringLiteral("assistant:Slept."));
+}
+
+// Skip runs nothing; the agent hears that the user chose not to run it.
+TEST(RealCLI, SkipRunsNothing)
+{
+    RealCLIConversation c({Reply::call("run_r_code", runCode("file.create('skipped-by-user')")), Reply::say("Fine.")});
+    ASSERT_TRUE(startR(*c.kit));
+    c.thread->send("Make a file.", {});
+    ASSERT_TRUE(c.waitForCard()) << c.seen();
+    c.thread->decide(c.card()->id, false);
+    ASSERT_TRUE(c.waitForResults(1, 60000));
+    const ModelServiceStandIn::ToolResult result = c.service.toolResults().first();
+    EXPECT_TRUE(result.isError);
+    EXPECT_TRUE(result.text.contains(QStringLiteral("The user chose not to run this code."))) << result.text.toStdString();
+    ASSERT_TRUE(c.settled()) << c.seen();
+    EXPECT_EQ(c.card()->decision, AgentApproval::Decision::Rejected);
+    EXPECT_TRUE(c.agentCode().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(QDir(c.kit->workspace->workingDirectory()).filePath("skipped-by-user")));
+    EXPECT_EQ(run(*c.kit, QStringLiteral("cat(file.exists('skipped-by-user'))")).output, QStringLiteral("FALSE"));
+}
+
+// A package that cannot be installed: the card ends saying so in R's words,
+// and the call is a failure for the agent and its row.
+TEST(RealCLI, AnInstallThatFailsSaysSoOnItsCard)
+{
+    RealCLIConversation c({Reply::call("install_packages",
+                                       JSONValue::object({{"packages", JSONValue::array({"veskNoSuchPackage"})}})),
+                           Reply::say("It failed.")});
+    ASSERT_TRUE(startR(*c.kit));
+    // A repository that answers nothing, so nothing leaves the machine.
+    run(*c.kit, QStringLiteral("options(repos = c(CRAN = 'http://127.0.0.1:9'))"));
+    c.thread->send("Install it.", {});
+    ASSERT_TRUE(c.waitForCard()) << c.seen();
+    EXPECT_EQ(c.card()->kind, AgentApproval::Kind::Install);
+    c.thread->decide(c.card()->id, true);
+    ASSERT_TRUE(c.waitForResults(1, 120000));
+    EXPECT_TRUE(c.service.toolResults().first().isError) << c.service.toolResults().first().text.toStdString();
+    ASSERT_TRUE(c.settled()) << c.seen();
+    const AgentApproval card = *c.card();
+    EXPECT_EQ(card.progress, AgentApproval::Progress::Failed);
+    ASSERT_TRUE(card.failure.has_value());
+    EXPECT_TRUE(card.failure->contains(QStringLiteral("not available for this version of R")))
+        << card.failure->toStdString();
+    EXPECT_EQ(rows(*c.thread).filter("tool:").value(0), QStringLiteral("tool:install_packages:failed"));
+}
