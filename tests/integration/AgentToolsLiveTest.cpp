@@ -183,10 +183,11 @@ TEST(AgentToolsLive, ReadersAnswerFromTheLiveSession)
             call("list_packages", JSONValue::object({{"filter", "STAT"}})),
             call("read_help", JSONValue::object({{"topic", "mean"}, {"package", "base"}})),
             call("read_help", JSONValue::object({{"topic", "noSuchTopicAnywhere"}})),
+            call("get_data", JSONValue::object({{"expression", "df"}, {"offset", 10}})),
         }));
     const JSONValue::Array *calls = seen["calls"].array();
     ASSERT_NE(calls, nullptr);
-    ASSERT_EQ(calls->size(), 14);
+    ASSERT_EQ(calls->size(), 15);
 
     EXPECT_TRUE(text(calls->at(0)).startsWith("`my data`: data.frame\n\nstr():\n'data.frame':\t150 obs. of  2 variables"))
         << text(calls->at(0)).toStdString();
@@ -205,7 +206,7 @@ TEST(AgentToolsLive, ReadersAnswerFromTheLiveSession)
                              "and references such as df, df$col, results[[\"model\"]] or stats::lm, and never run code. "
                              "You cannot run code; show the user the R code instead."));
     EXPECT_TRUE(isError(calls->at(5)));
-    EXPECT_TRUE(text(calls->at(6)).startsWith("0 of 3 rows match the filter")) << text(calls->at(6)).toStdString();
+    EXPECT_EQ(text(calls->at(6)), QStringLiteral("0 of 3 rows match the filter; no rows match.\nrow\tid\tno\\tte"));
     EXPECT_FALSE(QFile::exists(dir.filePath("pwned")));
 
     EXPECT_EQ(text(calls->at(7)), QStringLiteral("Plot %1 (%2 in history).").arg(plot).arg(kit.workspace->plots().pages().size()));
@@ -230,6 +231,7 @@ TEST(AgentToolsLive, ReadersAnswerFromTheLiveSession)
     EXPECT_TRUE(text(calls->at(12)).contains("Arithmetic Mean")) << text(calls->at(12)).left(300).toStdString();
     EXPECT_EQ(text(calls->at(13)), "No help found for noSuchTopicAnywhere.");
     EXPECT_TRUE(isError(calls->at(13)));
+    EXPECT_EQ(text(calls->at(14)), QStringLiteral("3 of 3 rows; none from row 11.\nrow\tid\tno\\tte"));
 
     // What R kept for the agent's reads goes with the toolbox, except what
     // a data tab shows.

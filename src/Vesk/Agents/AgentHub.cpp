@@ -100,13 +100,39 @@ void AgentHub::setAttention(bool attention)
     assignProperty(this, m_attention, attention, &AgentHub::attentionChanged);
 }
 
-AgentThread *AgentHub::newThread(const AgentProfile &profile)
+AgentThread *AgentHub::addThread(const AgentProfile &profile)
 {
     auto *thread = new AgentThread(profile, &m_workspace, this, m_workspace.preferences().agentAutoRun(), this);
     m_threads << thread;
     emit threadsChanged();
+    return thread;
+}
+
+AgentThread *AgentHub::newThread(const AgentProfile &profile)
+{
+    AgentThread *thread = addThread(profile);
     setSelectedThreadID(thread->id());
     return thread;
+}
+
+bool AgentHub::waitsForApproval(const AgentThread &thread)
+{
+    for (const AgentEntry &entry : thread.entries()) {
+        if (const auto *card = entry.get<AgentEntry::Approval>();
+            card && card->approval.decision == AgentApproval::Decision::Pending)
+            return true;
+    }
+    return false;
+}
+
+QList<AgentThread *> AgentHub::waitingThreads() const
+{
+    QList<AgentThread *> waiting;
+    for (AgentThread *thread : m_threads) {
+        if (waitsForApproval(*thread))
+            waiting << thread;
+    }
+    return waiting;
 }
 
 void AgentHub::forget(AgentThread *thread)

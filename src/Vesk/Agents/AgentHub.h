@@ -64,6 +64,10 @@ public:
     void setSelectedThreadID(const std::optional<QUuid> &id);
     AgentThread *selectedThread() const;
     QList<AgentThread *> busyThreads() const;
+    // The conversations with an approval that waits for the user, in list
+    // order.
+    QList<AgentThread *> waitingThreads() const;
+    static bool waitsForApproval(const AgentThread &thread);
     const QList<AgentProfile> &profiles() const { return m_profiles; }
     void setProfiles(const QList<AgentProfile> &profiles);
     const std::optional<double> &usage() const { return m_usage; }
@@ -108,8 +112,9 @@ public:
     void review(EditorDocument &script);
     void explain(const QString &code, const QString &source);
     void writeReport();
-    // Always a new inline conversation, selected but not revealed, asked for
-    // one script edit; it becomes the workspace's inlineAssistThread.
+    // Always a new inline conversation, neither selected nor revealed, asked
+    // for one script edit; its row shows the instruction alone, and it
+    // becomes the workspace's inlineAssistThread.
     void inlineAssist(const QString &instruction, EditorDocument &document, bool wholeDocument);
 
     // ---- sessions and saving (AgentHubSessions.cpp) ----
@@ -152,6 +157,8 @@ signals:
     void conversationReported(vesk::AgentThread *thread);
 
 private:
+    // A new conversation at the end of the list; the selection stays.
+    AgentThread *addThread(const AgentProfile &profile);
     void remove(const QList<AgentThread *> &threads);
     void forget(AgentThread *thread);
     // A beep and false while the window shows a dialog of its own.

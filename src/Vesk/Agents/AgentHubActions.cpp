@@ -114,9 +114,10 @@ void AgentHub::inlineAssist(const QString &instruction, EditorDocument &document
             + QStringLiteral("\nInspect the workspace if needed, then call propose_script_edit with mode "
                              "insert_at_cursor. Do not run the code. Keep your reply to one sentence.");
     }
-    // Never a reused one, and the sidebar keeps what it shows.
-    AgentThread *thread = newThread(AgentProfile::analyst().inlineVariant());
-    thread->send(text, attachments);
+    // Never a reused one, and the sidebar keeps what it shows. The row
+    // shows what the user asked for; the CLI gets the instructions too.
+    AgentThread *thread = addThread(AgentProfile::analyst().inlineVariant());
+    thread->send(instruction, attachments, text);
     m_workspace.setInlineAssistThread(thread);
 }
 

@@ -159,6 +159,11 @@ void AgentThread::replaceEntry(qsizetype index, AgentEntry::Kind kind)
 
 void AgentThread::send(const QString &text, const QList<AgentAttachment> &attachments)
 {
+    send(text, attachments, text);
+}
+
+void AgentThread::send(const QString &text, const QList<AgentAttachment> &attachments, const QString &prompt)
+{
     bool named = false;
     for (const AgentEntry &entry : m_entries) {
         if (const auto *user = entry.get<AgentEntry::User>(); user && !user->text.isEmpty())
@@ -168,7 +173,7 @@ void AgentThread::send(const QString &text, const QList<AgentAttachment> &attach
         setTitle(StoredConversation::titleFrom(text));
     setUpdated(now());
     appendEntry(AgentEntry::User{text, attachments});
-    buildContent(text, attachments, [this](const Turn &turn) { deliver(turn); });
+    buildContent(prompt, attachments, [this](const Turn &turn) { deliver(turn); });
 }
 
 void AgentThread::send()

@@ -94,6 +94,10 @@ public:
     // Sends a message: the user row shows at once, the turn follows when
     // its content is built.
     void send(const QString &text, const QList<AgentAttachment> &attachments);
+    // The same, with the user row showing `text` and the CLI given
+    // `prompt` in its place (the user's words and the instructions built
+    // around them).
+    void send(const QString &text, const QList<AgentAttachment> &attachments, const QString &prompt);
     // Sends the trimmed draft with the composer's chips; nothing when both
     // are empty.
     void send();

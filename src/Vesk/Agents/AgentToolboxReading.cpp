@@ -175,8 +175,14 @@ void AgentToolbox::getData(const JSONValue &arguments, const MCPToolCompletion &
                 + QStringLiteral(" rows");
             if (filtered != total)
                 text += QStringLiteral(" match the filter");
-            text += QStringLiteral("; showing ") + QString::number(offset + 1) + u'\u2013'
-                + QString::number(offset + rows.size()) + QStringLiteral(".\n") + lines.join(u'\n');
+            if (filtered == 0)
+                text += QStringLiteral("; no rows match.");
+            else if (rows.isEmpty())
+                text += QStringLiteral("; none from row ") + QString::number(offset + 1) + u'.';
+            else
+                text += QStringLiteral("; showing ") + QString::number(offset + 1) + u'\u2013'
+                    + QString::number(offset + rows.size()) + u'.';
+            text += u'\n' + lines.join(u'\n');
             done(MCPToolResult::text(text));
         });
 }

@@ -12,6 +12,12 @@ namespace vesk::AssistantActions {
 
 void showAssistant(Workspace &workspace)
 {
+    // A conversation that waits for an approval is what the user opens the
+    // pane to find, unless the shown one waits too.
+    AgentHub &hub = workspace.agents();
+    const QList<AgentThread *> waiting = hub.waitingThreads();
+    if (!waiting.isEmpty() && !waiting.contains(hub.selectedThread()))
+        hub.setSelectedThreadID(waiting.first()->id());
     workspace.setSidebarMode(SidebarMode::Assistant);
     workspace.setShowSidebar(true);
     workspace.agents().setAttention(false);

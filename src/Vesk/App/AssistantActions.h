@@ -14,8 +14,9 @@ struct AgentProfile;
 // only.
 namespace AssistantActions {
 
-// The left column shows the assistant; the attention flag clears, since
-// the user now looks at the conversations.
+// The left column shows the assistant, with a conversation that waits for
+// an approval when the selected one does not; the attention flag clears,
+// since the user now looks at the conversations.
 void showAssistant(Workspace &workspace);
 // The assistant when the navigator shows, else the navigator with the tab
 // it had; the mode is read when this runs.

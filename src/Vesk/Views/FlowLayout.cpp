@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <algorithm>
+
 namespace vesk {
 
 FlowLayout::FlowLayout(int spacing, QWidget *parent) : QLayout(parent), m_spacing(spacing)
@@ -48,12 +50,30 @@ void FlowLayout::setSpacing(int spacing)
     invalidate();
 }
 
+void FlowLayout::setRowAlignment(Qt::Alignment alignment)
+{
+    if (alignment == m_rowAlignment)
+        return;
+    m_rowAlignment = alignment;
+    invalidate();
+}
+
+QSize FlowLayout::placedSize(const QLayoutItem *item, int width)
+{
+    QSize size = item->sizeHint();
+    const QWidget *widget = item->widget();
+    if (width >= 0 && size.width() > width && widget
+        && (widget->sizePolicy().horizontalPolicy() & QSizePolicy::ShrinkFlag))
+        size.setWidth(std::max(width, item->minimumSize().width()));
+    return size;
+}
+
 QList<FlowLayout::Row> FlowLayout::arrange(int width) const
 {
     QList<QSize> sizes;
     sizes.reserve(m_items.size());
     for (const QLayoutItem *item : m_items)
-        sizes.append(item->isEmpty() ? QSize() : item->sizeHint());
+        sizes.append(item->isEmpty() ? QSize() : placedSize(item, width));
     return FlowRows::arrange(sizes, width, m_spacing);
 }
 
@@ -96,9 +116,11 @@ void FlowLayout::setGeometry(const QRect &rect)
     int y = area.top();
     for (const Row &row : arrange(area.width())) {
         int x = area.left();
+        if (m_rowAlignment & (Qt::AlignRight | Qt::AlignTrailing))
+            x += std::max(0, area.width() - row.width);
         for (const int index : row.indices) {
             QLayoutItem *item = m_items[index];
-            const QSize size = item->sizeHint();
+            const QSize size = placedSize(item, area.width());
             item->setGeometry(QRect(QPoint(x, y + (row.height - size.height()) / 2), size));
             x += size.width() + m_spacing;
         }

@@ -301,14 +301,18 @@ TEST(AgentQuickActions, InlineAssistOpensAnUnrevealedInlineConversation)
 
         hub.inlineAssist(QStringLiteral("tidy"), *document, c.wholeDocument);
 
-        AgentThread *thread = hub.selectedThread();
+        AgentThread *thread = kit.workspace->inlineAssistThread();
         ASSERT_NE(thread, nullptr);
         EXPECT_NE(thread, earlier);
         EXPECT_EQ(hub.threads().size(), 2);
         EXPECT_EQ(thread->profile().id, QStringLiteral("inline"));
-        EXPECT_EQ(kit.workspace->inlineAssistThread(), thread);
         EXPECT_EQ(changes.count(), 1);
+        // Neither selected nor revealed: the sidebar shows what it showed.
+        EXPECT_EQ(hub.selectedThread(), earlier);
         EXPECT_EQ(kit.workspace->sidebarMode(), SidebarMode::Navigator) << "not revealed";
+        // The row shows the user's words; the instructions go to the CLI.
+        EXPECT_EQ(rows(*thread), QStringList{QStringLiteral("user:tidy")});
+        EXPECT_EQ(thread->title(), QStringLiteral("tidy"));
         EXPECT_EQ(attachmentKinds(*thread), c.attachments);
         ASSERT_TRUE(waitUntil([&] { return kit.inputs().size() == 1; }, 30000));
         EXPECT_EQ(contextAndRequest(lastTurnText(kit)).second, c.text);

@@ -9,6 +9,8 @@
 #include "Agents/AssistantPane/AssistantPane.h"
 #include "Agents/AssistantPane/ThreadView.h"
 #include "Agents/ClaudeCLI.h"
+#include "App/AssistantActions.h"
+#include "Views/Navigator/AssistantButton.h"
 #include "Views/Navigator/NavigatorFilterBar.h"
 #include "Views/Navigator/NavigatorView.h"
 #include "Views/SymbolView.h"
@@ -344,4 +346,65 @@ TEST(NavigatorView, ShowsTheAssistantInItsMode)
     workspace.setShowSidebar(false);
     workspace.setSidebarMode(SidebarMode::Assistant);
     EXPECT_TRUE(workspace.showSidebar());
+}
+
+// A waiting approval is found: opening the pane shows a conversation that
+// waits unless the shown one does, and the menu marks every one that waits.
+TEST(AssistantPane, OpeningShowsAConversationThatWaitsAndTheMenuMarksEach)
+{
+    AgentTestKit kit;
+    AgentHub &hub = kit.hub();
+    Workspace &workspace = *kit.workspace;
+    AgentThread *first = hub.newThread(AgentProfile::analyst());
+    AgentThread *plain = hub.newThread(AgentProfile::tutor());
+    AgentThread *last = hub.newThread(AgentProfile::analyst());
+    QList<QUuid> approvals;
+    for (AgentThread *thread : {first, last}) {
+        thread->requestApproval(AgentApproval::Kind::RunCode, QStringLiteral("x <- 1"), std::nullopt, nullptr,
+                                [](const std::optional<QString> &) {});
+        approvals << thread->entries().last().get<AgentEntry::Approval>()->approval.id;
+    }
+    EXPECT_EQ(hub.waitingThreads(), (QList<AgentThread *>{first, last}));
+
+    AssistantButton toolbar(workspace);
+    AssistantPane pane(workspace);
+    pane.resize(360, 600);
+    pane.show();
+
+    // The menu: the waiting ones carry the mark, in words.
+    QStringList expected{"# Conversations"};
+    for (AgentThread *thread : AssistantHeader::menuOrder(hub.threads()))
+        expected << thread->title() + (thread == plain ? QString() : AssistantHeader::waitingSuffix());
+    EXPECT_EQ(menuTexts(*pane.header()).mid(0, 4), expected);
+
+    // From the toolbar, with a conversation shown that does not wait: the
+    // first one that waits comes up.
+    hub.setSelectedThreadID(plain->id());
+    workspace.setSidebarMode(SidebarMode::Navigator);
+    toolbar.click();
+    EXPECT_EQ(workspace.sidebarMode(), SidebarMode::Assistant);
+    EXPECT_EQ(hub.selectedThread(), first);
+    ASSERT_TRUE(waitUntil([&] { return pane.threadView() && pane.threadView()->thread() == first; }));
+    EXPECT_TRUE(pane.threadView()->hasPendingApproval());
+
+    // The gallery instead of a conversation counts as not waiting; one shown
+    // that waits stays.
+    for (const std::optional<QUuid> &shown : {std::optional<QUuid>(), std::optional<QUuid>(last->id())}) {
+        hub.setSelectedThreadID(shown);
+        workspace.setSidebarMode(SidebarMode::Navigator);
+        AssistantActions::showAssistant(workspace);
+        EXPECT_EQ(hub.selectedThread(), shown ? last : first);
+    }
+
+    // Once nothing waits the selection is left alone, and the menu marks
+    // nothing.
+    first->decide(approvals[0], false);
+    last->decide(approvals[1], false);
+    EXPECT_TRUE(hub.waitingThreads().isEmpty());
+    hub.setSelectedThreadID(plain->id());
+    workspace.setSidebarMode(SidebarMode::Navigator);
+    AssistantActions::showAssistant(workspace);
+    EXPECT_EQ(hub.selectedThread(), plain);
+    for (const QString &text : menuTexts(*pane.header()))
+        EXPECT_FALSE(text.endsWith(AssistantHeader::waitingSuffix())) << text.toStdString();
 }

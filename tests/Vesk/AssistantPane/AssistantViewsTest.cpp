@@ -235,13 +235,22 @@ TEST(MarkdownTable, AlignsNumericColumnsStripesAndCutsCells)
     EXPECT_LT(table.cell(2, 0)->height(), 3 * table.cell(2, 0)->fontMetrics().lineSpacing());
     EXPECT_EQ(table.cell(2, 0)->toPlainText(), longText);
 
-    // Wider than its place: it scrolls sideways with no bar shown.
+    // A table that fits shows no bar.
+    EXPECT_FALSE(table.horizontalScrollBar()->isVisible());
+    EXPECT_EQ(table.height(), table.grid()->height());
+
+    // Wider than its place: it scrolls sideways and shows its bar below the
+    // grid, whose rows stay whole; widened to fit, the bar goes.
     MarkdownTable wide({"a", "b", "c", "d", "e", "f"}, {{longText, longText, longText, longText, longText, longText}}, none);
     wide.resize(300, wide.sizeHint().height());
     wide.show();
     QCoreApplication::processEvents();
     EXPECT_GT(wide.grid()->width(), wide.viewport()->width()) << wide.grid()->width();
     EXPECT_GT(wide.horizontalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(wide.horizontalScrollBar()->isVisible());
+    EXPECT_EQ(wide.viewport()->height(), wide.grid()->height());
+    wide.resize(wide.grid()->width() + 10, wide.height());
+    QCoreApplication::processEvents();
     EXPECT_FALSE(wide.horizontalScrollBar()->isVisible());
     EXPECT_EQ(wide.height(), wide.grid()->height());
 }

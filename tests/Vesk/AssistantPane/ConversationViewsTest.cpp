@@ -430,7 +430,7 @@ TEST(Composer, SendEnablementAndReturnKeys)
         thread->setAttachments(chips);
         EXPECT_EQ(field->toPlainText(), c.draft);
         EXPECT_EQ(composer.sendButton()->isEnabled(), c.enabled);
-        EXPECT_EQ(composer.chipsArea()->isHidden(), c.chips == 0);
+        EXPECT_EQ(composer.chipsRow()->isHidden(), c.chips == 0);
     }
     thread->setAttachments({});
 

@@ -98,9 +98,8 @@ struct AgentWindow : MenuTarget {
 
 // The selected conversation's agent and its last message with what it
 // attaches: "Tutor: Explain this code step by step. [code analysis.R: x]".
-QString request(AgentHub &hub)
+QString request(const AgentThread *thread)
 {
-    AgentThread *thread = hub.selectedThread();
     if (!thread)
         return QStringLiteral("none");
     QString text = thread->profile().name + QStringLiteral(": ");
@@ -123,6 +122,32 @@ QString request(AgentHub &hub)
         return text;
     }
     return text + QStringLiteral("(no message)");
+}
+
+QString request(AgentHub &hub)
+{
+    return request(hub.selectedThread());
+}
+
+// The request of the last turn the CLI read, after its context block.
+QString lastSent(const AgentTestKit &kit)
+{
+    const QList<JSONValue> inputs = kit.inputs();
+    if (inputs.isEmpty())
+        return QStringLiteral("<no turn>");
+    const JSONValue::Array *content = inputs.last()["message"]["content"].array();
+    if (!content || content->isEmpty())
+        return QStringLiteral("<no content>");
+    const QString text = content->last()["text"].string().value_or(QString());
+    const QString end = QStringLiteral("\n</vesk_context>\n\n");
+    const qsizetype at = text.indexOf(end);
+    return at < 0 ? text : text.mid(at + end.size());
+}
+
+// Whether the CLI was sent a request that starts with `start`.
+bool sentStartsWith(const AgentTestKit &kit, const QString &start)
+{
+    return waitUntil([&] { return lastSent(kit).startsWith(start); }, 30000);
 }
 
 std::optional<PaletteItem> row(Workspace &workspace, const QString &title)
@@ -640,10 +665,13 @@ TEST(InlineAssistBar, KeysAndActionsAskForTheChangeTheSelectionCalls)
     AgentThread *typed = workspace.inlineAssistThread();
     ASSERT_NE(typed, nullptr);
     EXPECT_EQ(typed->profile().id, QStringLiteral("inline"));
-    EXPECT_TRUE(request(w.hub()).startsWith(
-        QStringLiteral("Inline: Write R code for this, to be inserted at the cursor (line 1) of the active script: add a plot\n")))
-        << request(w.hub()).toStdString();
+    // The row holds the user's words; the instructions reach the CLI only.
+    EXPECT_EQ(request(typed), QStringLiteral("Inline: add a plot"));
+    EXPECT_TRUE(sentStartsWith(
+        w.kit, QStringLiteral("Write R code for this, to be inserted at the cursor (line 1) of the active script: add a plot\n")))
+        << lastSent(w.kit).toStdString();
     EXPECT_EQ(workspace.sidebarMode(), SidebarMode::Navigator);
+    EXPECT_EQ(w.hub().selectedThread(), nullptr) << "the sidebar keeps what it showed";
 
     // Tidy without a selection: the whole script.
     bar = openBar(w);
@@ -651,8 +679,9 @@ TEST(InlineAssistBar, KeysAndActionsAskForTheChangeTheSelectionCalls)
     EXPECT_EQ(bar->field()->text(), QString());
     QTest::mouseClick(actionButton(*bar, QStringLiteral("Tidy")), Qt::LeftButton);
     EXPECT_TRUE(closed(w));
-    EXPECT_TRUE(request(w.hub()).startsWith(QStringLiteral("Inline: Rewrite the whole active script: Tidy the code:")));
-    EXPECT_TRUE(request(w.hub()).endsWith(QStringLiteral("[code analysis.R: ") + script + u']'));
+    EXPECT_TRUE(request(workspace.inlineAssistThread()).startsWith(QStringLiteral("Inline: Tidy the code:")));
+    EXPECT_TRUE(request(workspace.inlineAssistThread()).endsWith(QStringLiteral("[code analysis.R: ") + script + u']'));
+    EXPECT_TRUE(sentStartsWith(w.kit, QStringLiteral("Rewrite the whole active script: Tidy the code:")));
 
     // Document with a selection: that selection.
     w.select(7, 10);
@@ -665,8 +694,10 @@ TEST(InlineAssistBar, KeysAndActionsAskForTheChangeTheSelectionCalls)
         [&](const QString &suffix) { saveScreen(w.mainWindow, QStringLiteral("inline-assist-bar-selection") + suffix); });
     QTest::mouseClick(actionButton(*bar, QStringLiteral("Document")), Qt::LeftButton);
     EXPECT_TRUE(closed(w));
-    EXPECT_TRUE(request(w.hub()).startsWith(QStringLiteral("Inline: Rewrite the selected code: Add concise comments")));
-    EXPECT_TRUE(request(w.hub()).endsWith(QStringLiteral("[code analysis.R: y <- x + 2]")));
+    EXPECT_TRUE(request(workspace.inlineAssistThread()).startsWith(QStringLiteral("Inline: Add concise comments")));
+    EXPECT_TRUE(request(workspace.inlineAssistThread()).endsWith(QStringLiteral("[code analysis.R: y <- x + 2]")));
+    EXPECT_TRUE(sentStartsWith(w.kit, QStringLiteral("Rewrite the selected code: Add concise comments")));
+    EXPECT_EQ(w.hub().selectedThread(), nullptr);
 
     // Explain: the selection, else the whole script, in a Tutor conversation.
     bar = openBar(w);
@@ -715,22 +746,34 @@ TEST(InlineAssistBar, KeysAndActionsAskForTheChangeTheSelectionCalls)
     workspace.proposals().rejectProposal();
 }
 
-// The capsule follows the inline conversation: it gives way to this
-// script's proposal, accepting clears the conversation, and Stop ends it.
-TEST(InlineAssistBar, ProgressCapsuleGivesWayToTheProposalAndStops)
+// The capsule follows the inline conversation from the moment the bar
+// sends: it stands where the bar stood, gives way to this script's
+// proposal, accepting clears the conversation, Stop ends it, and a failure
+// stays on it until it is closed.
+TEST(InlineAssistBar, ProgressStandsWhereTheBarStoodUntilTheProposalOrAFailure)
 {
     ScriptWindow w(QStringLiteral("x <- 1\n"));
     Workspace &workspace = w.workspace();
-    w.hub().inlineAssist(QStringLiteral("tidy"), *w.script, true);
+    InlineAssistBar *bar = openBar(w);
+    ASSERT_NE(bar, nullptr);
+    const int barTop = bar->y();
+    QTest::keyClicks(bar->field(), QStringLiteral("tidy it"));
+    QTest::keyClick(bar->field(), Qt::Key_Return);
+    EXPECT_TRUE(closed(w));
     AgentThread *thread = workspace.inlineAssistThread();
     ASSERT_NE(thread, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return w.editor->inlineAssistProgress() != nullptr; }));
+    // At once, in the bar's place, inside the editor.
+    InlineAssistProgress *progress = w.editor->inlineAssistProgress();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_EQ(progress->y(), barTop);
+    EXPECT_TRUE(w.editor->rect().contains(progress->geometry())) << progress->geometry().x();
     // What the conversation is doing, "Working" when it does not say.
     ASSERT_TRUE(thread->activity().has_value());
-    EXPECT_EQ(w.editor->inlineAssistProgress()->text(), *thread->activity());
+    EXPECT_EQ(progress->text(), *thread->activity());
+    EXPECT_EQ(progress->stopButton()->text(), QStringLiteral("Stop"));
     InlineAssistProgress quiet(*w.hub().newThread(AgentProfile::analyst()), {});
     EXPECT_EQ(quiet.text(), QStringLiteral("Working"));
-    w.hub().setSelectedThreadID(thread->id());
     inBothAppearances(
         [&](const QString &suffix) { saveScreen(w.mainWindow, QStringLiteral("inline-assist-progress") + suffix); });
 
@@ -751,6 +794,26 @@ TEST(InlineAssistBar, ProgressCapsuleGivesWayToTheProposalAndStops)
     EXPECT_EQ(workspace.inlineAssistThread(), nullptr);
     EXPECT_TRUE(waitUntil([&] { return w.editor->inlineAssistProgress() == nullptr; }));
     EXPECT_NE(second, nullptr);
+
+    // Without the CLI the request fails: the failure stays, in words, until
+    // Close.
+    w.kit.preferences.set(QStringLiteral("claudePath"), QStringLiteral("/nonexistent/claude"));
+    ASSERT_TRUE(waitUntil([&] { return !w.kit.cli->isSearching() && !w.kit.cli->executable(); }, 30000));
+    w.hub().inlineAssist(QStringLiteral("once more"), *w.script, true);
+    ASSERT_TRUE(waitUntil([&] {
+        return w.editor->inlineAssistProgress() && w.editor->inlineAssistProgress()->showsFailure();
+    }, 30000));
+    progress = w.editor->inlineAssistProgress();
+    EXPECT_EQ(progress->text(), AgentThread::notFoundMessage());
+    EXPECT_EQ(progress->stopButton()->text(), QStringLiteral("Close"));
+    EXPECT_TRUE(w.editor->rect().contains(progress->geometry()));
+    QTest::qWait(200);
+    EXPECT_NE(w.editor->inlineAssistProgress(), nullptr);
+    inBothAppearances(
+        [&](const QString &suffix) { saveScreen(w.mainWindow, QStringLiteral("inline-assist-failure") + suffix); });
+    QTest::mouseClick(w.editor->inlineAssistProgress()->stopButton(), Qt::LeftButton);
+    EXPECT_EQ(workspace.inlineAssistThread(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return w.editor->inlineAssistProgress() == nullptr; }));
 }
 
 namespace {

@@ -82,3 +82,27 @@ TEST(FlowLayout, SizesWithoutAWidthAndWhenEmpty)
     flow.layout->setSpacing(2);
     EXPECT_EQ(flow.placedIn(100)[2], QRect(10 + 3 + 40 + 2, 20 + 4, 30, 12));
 }
+
+TEST(FlowLayout, ShrinksWhatMayShrinkAndAlignsRowsRight)
+{
+    // A widget that may shrink is narrowed to the width, not below its
+    // minimum; a fixed one keeps its width and sticks out.
+    struct Wide : QWidget {
+        using QWidget::QWidget;
+        QSize sizeHint() const override { return {150, 10}; }
+    };
+    Flow flow({{30, 10}});
+    auto *wide = new Wide(&flow.host);
+    wide->setMinimumSize(60, 10);
+    wide->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    flow.layout->addWidget(wide);
+    flow.items.append(wide);
+    EXPECT_EQ(flow.placedIn(100), (QList<QRect>{{10, 20, 30, 10}, {10, 38, 100, 10}}));
+    EXPECT_EQ(flow.placedIn(40)[1], QRect(10, 38, 60, 10));
+    EXPECT_EQ(flow.placedIn(300)[1], QRect(10 + 30 + 8, 20, 150, 10));
+
+    Flow right({{30, 10}, {40, 10}, {80, 10}});
+    right.layout->setRowAlignment(Qt::AlignRight);
+    EXPECT_EQ(right.placedIn(100),
+              (QList<QRect>{{10 + 22, 20, 30, 10}, {10 + 60, 20, 40, 10}, {10 + 20, 38, 80, 10}}));
+}

@@ -67,7 +67,8 @@ AgentGallery::AgentGallery(Workspace &workspace, QWidget *parent)
     m_statusText->setSizePolicy(wrappingPolicy());
     PaneInk::follow(m_statusText, &SystemColors::secondaryLabel);
     status->addWidget(m_statusText, 1);
-    m_column->addWidget(m_status);
+    // First, where it is in view: without the CLI no card can start.
+    m_column->insertWidget(0, m_status);
     m_column->addStretch(1);
     setWidget(m_content);
 

@@ -14,9 +14,9 @@ class ClaudeCLI;
 class SymbolView;
 class Workspace;
 
-// What the assistant shows while no conversation is selected: a word on
-// agents, a card per agent of the hub, and while the Claude Code CLI has
-// not been found a line saying so.
+// What the assistant shows while no conversation is selected: while the
+// Claude Code CLI has not been found a line saying so, first; then a word
+// on agents and a card per agent of the hub.
 class AgentGallery : public QScrollArea {
     Q_OBJECT
 public:
@@ -28,6 +28,7 @@ public:
     const QList<AgentCard *> &cards() const { return m_cards; }
     // The CLI status line's text; empty while it is hidden.
     QString statusText() const;
+    QWidget *statusLine() const { return m_status; }
 
 private:
     void rebuildCards();

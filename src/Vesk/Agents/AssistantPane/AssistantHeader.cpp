@@ -10,11 +10,13 @@
 #include "Views/SymbolView.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -65,15 +67,95 @@ protected:
     }
 };
 
+// The conversations button: as wide as its tile, title and chevron, and
+// narrower, down to the tile and the chevron, where the header has no more
+// room; the title gives way.
+class MenuButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QToolButton::sizeHint(); }
+    QSize minimumSizeHint() const override
+    {
+        return layout() ? layout()->minimumSize() : QToolButton::minimumSizeHint();
+    }
+};
+
+// The title, cut with an ellipsis at the width it is given.
+class TitleLabel : public QLabel {
+public:
+    explicit TitleLabel(QWidget *parent) : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    const QString &fullText() const { return m_full; }
+    void setFullText(const QString &text)
+    {
+        if (text == m_full)
+            return;
+        m_full = text;
+        // Whole at once; cut to the width the layout then gives it, which
+        // may be the width it has now.
+        setText(m_full);
+        updateGeometry();
+        QTimer::singleShot(0, this, [this] { refresh(); });
+    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(m_full) + 1, fontMetrics().height()}; }
+    QSize minimumSizeHint() const override
+    {
+        return {std::min(sizeHint().width(), fontMetrics().horizontalAdvance(QStringLiteral("Wo\u2026"))),
+                fontMetrics().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        refresh();
+    }
+
+private:
+    // Before its first layout the label has no width of its own yet.
+    void refresh()
+    {
+        setText(testAttribute(Qt::WA_Resized) ? fontMetrics().elidedText(m_full, Qt::ElideRight, width()) : m_full);
+    }
+
+    QString m_full;
+};
+
+// A bar button whose symbol is drawn again in the new ink when the
+// appearance changes.
+class BarButton : public QToolButton {
+public:
+    BarButton(const QString &symbol, qreal points, QWidget *parent)
+        : QToolButton(parent), m_symbol(symbol), m_points(points)
+    {
+        setAutoRaise(true);
+        setFixedSize(24, 22);
+        setIconSize(QSize(int(points), int(points)));
+        setCursor(Qt::PointingHandCursor);
+        refreshIcon();
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        QToolButton::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange)
+            refreshIcon();
+    }
+
+private:
+    void refreshIcon() { setIcon(Symbols::icon(m_symbol, SystemColors::secondaryLabel(palette()), m_points)); }
+
+    QString m_symbol;
+    qreal m_points;
+};
+
 QToolButton *barButton(const QString &symbol, qreal points, QWidget *parent)
 {
-    auto *button = new QToolButton(parent);
-    button->setAutoRaise(true);
-    button->setFixedSize(24, 22);
-    button->setIconSize(QSize(int(points), int(points)));
-    button->setIcon(Symbols::icon(symbol, SystemColors::secondaryLabel(parent->palette()), points));
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
+    return new BarButton(symbol, points, parent);
 }
 
 QString verbatim(QString text)
@@ -86,6 +168,23 @@ QIcon menuIcon(const QString &symbol, const QPalette &palette)
     return Symbols::icon(symbol, SystemColors::label(palette), 14);
 }
 
+// The agent's symbol with the toolbar badge's red dot at its corner.
+QIcon waitingIcon(const QString &symbol, const QPalette &palette, qreal ratio)
+{
+    const int side = 16;
+    QPixmap canvas(QSize(side, side) * ratio);
+    canvas.setDevicePixelRatio(ratio);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.drawPixmap(QPointF(0, 2), Symbols::pixmap(symbol, 14, SystemColors::label(palette), ratio));
+    painter.setPen(QPen(palette.color(QPalette::Window), 1));
+    painter.setBrush(SystemColors::red(palette));
+    painter.drawEllipse(QRectF(side - 7.5, 0.5, 7, 7));
+    painter.end();
+    return QIcon(canvas);
+}
+
 } // namespace
 
 AssistantHeader::AssistantHeader(Workspace &workspace, QWidget *parent)
@@ -96,7 +195,8 @@ AssistantHeader::AssistantHeader(Workspace &workspace, QWidget *parent)
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(8);
 
-    m_menuButton = new QToolButton(this);
+    m_menuButton = new MenuButton(this);
+    m_menuButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_menuButton->setAutoRaise(true);
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
     m_menuButton->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0px; } "
@@ -113,10 +213,9 @@ AssistantHeader::AssistantHeader(Workspace &workspace, QWidget *parent)
     m_tileSymbol->setFixedSize(13, 13);
     tileLayout->addWidget(m_tileSymbol, 0, Qt::AlignCenter);
     label->addWidget(tile);
-    m_title = new QLabel(m_menuButton);
-    m_title->setTextFormat(Qt::PlainText);
+    m_title = new TitleLabel(m_menuButton);
     m_title->setFont(SystemFonts::system(13, QFont::DemiBold));
-    label->addWidget(m_title);
+    label->addWidget(m_title, 1);
     auto *chevron = new SymbolView(QStringLiteral("chevron.down"), 9, &SystemColors::secondaryLabel, m_menuButton);
     chevron->setFixedSize(10, 10);
     label->addWidget(chevron);
@@ -126,8 +225,9 @@ AssistantHeader::AssistantHeader(Workspace &workspace, QWidget *parent)
     m_menu = new QMenu(m_menuButton);
     m_menuButton->setMenu(m_menu);
     connect(m_menu, &QMenu::aboutToShow, this, &AssistantHeader::buildMenu);
-    row->addWidget(m_menuButton, 0, Qt::AlignVCenter);
-    row->addStretch(1);
+    // The title yields before the controls: the button takes what they
+    // leave, up to its own width.
+    row->addWidget(m_menuButton, 1, Qt::AlignVCenter | Qt::AlignLeft);
     row->addSpacing(4);
 
     m_autoRun = new AutoRunToggle(this);
@@ -163,6 +263,11 @@ AssistantHeader::AssistantHeader(Workspace &workspace, QWidget *parent)
     follow();
 }
 
+QString AssistantHeader::waitingSuffix()
+{
+    return QStringLiteral(" \u2014 waiting for approval");
+}
+
 QList<AgentThread *> AssistantHeader::menuOrder(const QList<AgentThread *> &threads)
 {
     QList<AgentThread *> sorted = threads;
@@ -191,8 +296,9 @@ void AssistantHeader::refresh()
 {
     AgentThread *thread = m_hub.selectedThread();
     m_tileSymbol->setName(thread ? thread->profile().symbol : QStringLiteral("person.2"));
-    m_title->setText(thread ? thread->profile().name : QStringLiteral("Agents"));
-    m_menuButton->setFixedSize(m_menuButton->layout()->sizeHint());
+    static_cast<TitleLabel *>(m_title)->setFullText(thread ? thread->profile().name : QStringLiteral("Agents"));
+    m_menuButton->setMaximumWidth(m_menuButton->sizeHint().width());
+    m_menuButton->setFixedHeight(m_menuButton->sizeHint().height());
 
     m_autoRun->setVisible(thread && thread->profile().has(AgentCapability::RunCode));
     m_new->setVisible(thread != nullptr);
@@ -218,7 +324,12 @@ void AssistantHeader::buildMenu()
         m_menu->addSection(QStringLiteral("Conversations"));
         for (AgentThread *thread : menuOrder(m_hub.threads())) {
             const QUuid id = thread->id();
-            m_menu->addAction(menuIcon(thread->profile().symbol, p), verbatim(thread->title()), this,
+            // A conversation that waits is marked in words as well as by
+            // its dot.
+            const bool waits = AgentHub::waitsForApproval(*thread);
+            const QIcon icon = waits ? waitingIcon(thread->profile().symbol, p, devicePixelRatioF())
+                                     : menuIcon(thread->profile().symbol, p);
+            m_menu->addAction(icon, verbatim(thread->title()) + (waits ? waitingSuffix() : QString()), this,
                               [this, id] { m_hub.setSelectedThreadID(id); });
         }
     }

@@ -19,7 +19,8 @@ class Workspace;
 // The assistant's top bar: the conversations menu, named after the agent of
 // the selected conversation, and while one is selected its Auto-run switch
 // (for agents that run code), a new conversation with the same agent and
-// the close button. What does not apply is left out, never disabled.
+// the close button. What does not apply is left out, never disabled. The
+// menu marks every conversation that waits for an approval.
 class AssistantHeader : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +31,8 @@ public:
     // The conversations in the menu's order: latest `updated` first, ties
     // in the hub's order.
     static QList<AgentThread *> menuOrder(const QList<AgentThread *> &threads);
+    // What follows the title of a conversation that waits for an approval.
+    static QString waitingSuffix();
 
     QToolButton *menuButton() const { return m_menuButton; }
     QMenu *menu() const { return m_menu; }

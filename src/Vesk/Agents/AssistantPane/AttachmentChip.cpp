@@ -13,29 +13,64 @@
 #include <QPainterPath>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace vesk {
 
 namespace {
 
-// Long labels (a script's title) are cut; the chip row does not wrap.
+// Long labels (a script's title) are cut there, and shorter still where
+// the row that holds the chip is narrower.
 constexpr int maximumLabelWidth = 220;
+
+// The label cut with an ellipsis at the width it is given.
+class ChipLabel : public QLabel {
+public:
+    ChipLabel(const QString &full, QWidget *parent) : QLabel(parent), m_full(full)
+    {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    void refresh(int width) { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width)); }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics = fontMetrics();
+        return {std::min(metrics.horizontalAdvance(m_full) + 1, maximumLabelWidth), metrics.height()};
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QFontMetrics metrics = fontMetrics();
+        return {std::min(sizeHint().width(), metrics.horizontalAdvance(QStringLiteral("Wo\u2026"))), metrics.height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        refresh(width());
+    }
+
+private:
+    QString m_full;
+};
 
 } // namespace
 
 AttachmentChip::AttachmentChip(const AgentAttachment &attachment, std::function<void()> onRemove, QWidget *parent)
     : QWidget(parent), m_attachment(attachment), m_onRemove(std::move(onRemove))
 {
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Narrower than its hint only where the row has no more room.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(5);
     m_symbol = new SymbolView(attachment.symbol(), 10.5, &SystemColors::label, this);
     row->addWidget(m_symbol, 0, Qt::AlignVCenter);
-    m_label = new QLabel(this);
-    m_label->setTextFormat(Qt::PlainText);
-    m_label->setFont(SystemFonts::system(11.5));
     const QString label = attachment.label();
-    m_label->setText(m_label->fontMetrics().elidedText(label, Qt::ElideRight, maximumLabelWidth));
+    auto *text = new ChipLabel(label, this);
+    text->setFont(SystemFonts::system(11.5));
+    text->refresh(maximumLabelWidth);
+    m_label = text;
     m_label->setToolTip(label);
     row->addWidget(m_label, 0, Qt::AlignVCenter);
     if (m_onRemove) {

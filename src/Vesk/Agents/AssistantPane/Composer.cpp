@@ -16,14 +16,15 @@
 #include "Support/Symbols.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
+#include "Views/FlowLayout.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QUuid>
@@ -118,14 +119,11 @@ Composer::Composer(Workspace &workspace, AgentThread &thread, QWidget *parent)
     column->setContentsMargins(10, 4, 10, 8);
     column->setSpacing(5);
 
-    m_chipsArea = new QScrollArea(this);
-    m_chipsArea->setFrameShape(QFrame::NoFrame);
-    m_chipsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_chipsArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_chipsArea->setWidgetResizable(false);
-    m_chipsArea->viewport()->setAutoFillBackground(false);
-    m_chipsArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    column->addWidget(m_chipsArea);
+    // The chips wrap onto more rows rather than widen the composer.
+    m_chipsRow = new QWidget(this);
+    m_chipsRow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_chipsFlow = new FlowLayout(6, m_chipsRow);
+    column->addWidget(m_chipsRow);
 
     m_input = new InputBox(this);
     auto *row = new QHBoxLayout(m_input);
@@ -137,7 +135,6 @@ Composer::Composer(Workspace &workspace, AgentThread &thread, QWidget *parent)
     m_attach->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     m_attach->setFixedSize(22, 22);
     m_attach->setIconSize(QSize(12, 12));
-    m_attach->setIcon(Symbols::icon(QStringLiteral("plus"), SystemColors::secondaryLabel(palette()), 12));
     m_attach->setToolTip(QStringLiteral("Add context: selection, plot, object or the last error"));
     m_attach->setAccessibleName(QStringLiteral("Add context"));
     m_menu = new QMenu(m_attach);
@@ -146,7 +143,7 @@ Composer::Composer(Workspace &workspace, AgentThread &thread, QWidget *parent)
     row->addWidget(m_attach, 0, Qt::AlignBottom);
 
     m_field = new ComposerField(m_input);
-    m_field->setPlaceholderText(QStringLiteral("Message ") + thread.profile().name);
+    m_field->setPrompt(QStringLiteral("Message ") + thread.profile().name);
     m_field->setAccessibleName(QStringLiteral("Message"));
     row->addWidget(m_field, 1, Qt::AlignBottom);
 
@@ -207,6 +204,19 @@ Composer::Composer(Workspace &workspace, AgentThread &thread, QWidget *parent)
     refreshDraft();
     refreshChips();
     refreshFooter();
+    refreshIcons();
+}
+
+void Composer::refreshIcons()
+{
+    m_attach->setIcon(Symbols::icon(QStringLiteral("plus"), SystemColors::secondaryLabel(palette()), 12));
+}
+
+void Composer::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        refreshIcons();
 }
 
 QString Composer::costText(double total)
@@ -291,37 +301,30 @@ void Composer::refreshChips()
 {
     if (!m_thread)
         return;
+    for (AttachmentChip *chip : std::as_const(m_chips)) {
+        m_chipsFlow->removeWidget(chip);
+        chip->hide();
+        chip->deleteLater();
+    }
     m_chips.clear();
-    if (QWidget *old = m_chipsArea->takeWidget())
-        old->deleteLater();
     const QList<AgentAttachment> &attachments = m_thread->attachments();
-    m_chipsArea->setVisible(!attachments.isEmpty());
-    if (!attachments.isEmpty()) {
-        m_chipsRow = new QWidget;
-        m_chipsRow->setAutoFillBackground(false);
-        auto *row = new QHBoxLayout(m_chipsRow);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(6);
-        for (const AgentAttachment &attachment : attachments) {
-            const QUuid id = attachment.id;
-            auto *chip = new AttachmentChip(attachment, [this, id] {
+    m_chipsRow->setVisible(!attachments.isEmpty());
+    for (const AgentAttachment &attachment : attachments) {
+        const QUuid id = attachment.id;
+        auto *chip = new AttachmentChip(attachment, [this, id] {
+            if (!m_thread)
+                return;
+            // Later: the chip's own button is being clicked.
+            QTimer::singleShot(0, this, [this, id] {
                 if (!m_thread)
                     return;
-                // Later: the chip's own button is being clicked.
-                QTimer::singleShot(0, this, [this, id] {
-                    if (!m_thread)
-                        return;
-                    QList<AgentAttachment> rest = m_thread->attachments();
-                    rest.removeIf([&](const AgentAttachment &a) { return a.id == id; });
-                    m_thread->setAttachments(rest);
-                });
-            }, m_chipsRow);
-            m_chips.append(chip);
-            row->addWidget(chip);
-        }
-        m_chipsRow->adjustSize();
-        m_chipsArea->setWidget(m_chipsRow);
-        m_chipsArea->setFixedHeight(m_chipsRow->sizeHint().height());
+                QList<AgentAttachment> rest = m_thread->attachments();
+                rest.removeIf([&](const AgentAttachment &a) { return a.id == id; });
+                m_thread->setAttachments(rest);
+            });
+        }, m_chipsRow);
+        m_chips.append(chip);
+        m_chipsFlow->addWidget(chip);
     }
     refreshButtons();
 }

@@ -12,7 +12,6 @@
 class QHBoxLayout;
 class QLabel;
 class QMenu;
-class QScrollArea;
 class QToolButton;
 
 namespace vesk {
@@ -20,6 +19,7 @@ namespace vesk {
 class AgentThread;
 class AttachmentChip;
 class ComposerField;
+class FlowLayout;
 class Workspace;
 
 // The strip under a conversation where the next message is written: its
@@ -45,7 +45,8 @@ public:
     QMenu *attachMenu() const { return m_menu; }
     QToolButton *sendButton() const { return m_send; }
     QToolButton *stopButton() const { return m_stop; }
-    QScrollArea *chipsArea() const { return m_chipsArea; }
+    // The chips' rows; hidden without chips.
+    QWidget *chipsRow() const { return m_chipsRow; }
     const QList<AttachmentChip *> &chips() const { return m_chips; }
     QStringList footer() const;
 
@@ -54,6 +55,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void attach(AgentAttachment::Kind kind);
@@ -61,11 +63,12 @@ private:
     void refreshChips();
     void refreshButtons();
     void refreshFooter();
+    void refreshIcons();
 
     Workspace &m_workspace;
     QPointer<AgentThread> m_thread;
-    QScrollArea *m_chipsArea;
-    QWidget *m_chipsRow = nullptr;
+    QWidget *m_chipsRow;
+    FlowLayout *m_chipsFlow;
     QList<AttachmentChip *> m_chips;
     QWidget *m_input;
     QToolButton *m_attach;

@@ -106,7 +106,23 @@ void ComposerField::keyPressEvent(QKeyEvent *event)
 void ComposerField::resizeEvent(QResizeEvent *event)
 {
     QPlainTextEdit::resizeEvent(event);
+    fitPrompt();
     fit();
+}
+
+void ComposerField::setPrompt(const QString &prompt)
+{
+    m_prompt = prompt;
+    fitPrompt();
+}
+
+void ComposerField::fitPrompt()
+{
+    // Before its first layout the field has no width of its own yet.
+    const int room = viewport()->width() - 2 * int(document()->documentMargin());
+    setPlaceholderText(testAttribute(Qt::WA_Resized) && room > 0
+                           ? fontMetrics().elidedText(m_prompt, Qt::ElideRight, room)
+                           : m_prompt);
 }
 
 void ComposerField::fit()

@@ -16,6 +16,10 @@ public:
 
     explicit ComposerField(QWidget *parent = nullptr);
 
+    // The placeholder, on one line: cut with an ellipsis to the field's
+    // width.
+    void setPrompt(const QString &prompt);
+
     // Lines of text shown without scrolling.
     int shownLines() const;
     QSize sizeHint() const override;
@@ -31,7 +35,10 @@ protected:
 
 private:
     void fit();
+    void fitPrompt();
     int heightFor(int lines) const;
+
+    QString m_prompt;
 };
 
 } // namespace vesk

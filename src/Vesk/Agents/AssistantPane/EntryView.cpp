@@ -10,6 +10,7 @@
 #include "Support/SystemFonts.h"
 #include "Agents/AssistantPane/PaneInk.h"
 #include "Agents/AssistantPane/WrappingPolicy.h"
+#include "Views/FlowLayout.h"
 #include "Views/SymbolView.h"
 
 #include <QEvent>
@@ -161,15 +162,17 @@ QWidget *EntryView::buildUser(const AgentEntry::User &user)
     column->setContentsMargins(40, 0, 0, 0);
     column->setSpacing(6);
     if (!user.attachments.isEmpty()) {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(6);
-        row->addStretch(1);
+        // Wrapped at the bubble's edge: chips in one row would widen the
+        // whole transcript past its pane.
+        auto *chips = new QWidget(block);
+        auto *flow = new FlowLayout(6, chips);
+        flow->setRowAlignment(Qt::AlignRight);
         for (const AgentAttachment &attachment : user.attachments) {
-            auto *chip = new AttachmentChip(attachment, {}, block);
+            auto *chip = new AttachmentChip(attachment, {}, chips);
             m_chips.append(chip);
-            row->addWidget(chip);
+            flow->addWidget(chip);
         }
-        column->addLayout(row);
+        column->addWidget(chips);
     }
     if (!user.text.isEmpty()) {
         m_bubble = new Bubble(user.text, block);

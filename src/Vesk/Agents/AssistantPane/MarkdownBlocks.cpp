@@ -77,6 +77,7 @@ QList<Block> parse(const QString &text)
     bool ordered = false;
     QStringList table;
     QStringList code;
+    QStringList quote;
     bool inCode = false;
     QString language;
 
@@ -91,6 +92,12 @@ QList<Block> parse(const QString &text)
             return;
         out.append(List{items, ordered});
         items.clear();
+    };
+    auto flushQuote = [&] {
+        if (quote.isEmpty())
+            return;
+        out.append(Quote{quote.join(u'\n')});
+        quote.clear();
     };
     auto flushTable = [&] {
         if (table.isEmpty())
@@ -125,6 +132,17 @@ QList<Block> parse(const QString &text)
             }
             continue;
         }
+        if (trimmed.startsWith(u'>')) {
+            flushParagraph();
+            flushList();
+            flushTable();
+            QString line = trimmed.mid(1);
+            if (line.startsWith(u' '))
+                line.remove(0, 1);
+            quote.append(line);
+            continue;
+        }
+        flushQuote();
         if (trimmed.startsWith(u'|')) {
             flushParagraph();
             flushList();
@@ -175,6 +193,7 @@ QList<Block> parse(const QString &text)
     }
     if (inCode)
         out.append(Code{language, code.join(u'\n')});
+    flushQuote();
     flushTable();
     flushParagraph();
     flushList();
@@ -201,6 +220,8 @@ void PrintTo(const Block &block, std::ostream *os)
                 *os << "code(" << quoted(b.language) << ", " << quoted(b.text) << ")";
             else if constexpr (std::is_same_v<T, List>)
                 *os << (b.ordered ? "ordered" : "bullets") << joined(b.items);
+            else if constexpr (std::is_same_v<T, Quote>)
+                *os << "quote(" << quoted(b.text) << ")";
             else {
                 *os << "table(" << joined(b.header);
                 for (const QStringList &row : b.rows)

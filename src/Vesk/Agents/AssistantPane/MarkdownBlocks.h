@@ -10,9 +10,9 @@
 namespace vesk {
 
 // The blocks of an agent's reply, cut line by line: fenced code, ATX
-// headings, flat bullet and numbered lists, pipe tables and paragraphs.
-// Everything else (quotes, rules, nested lists, HTML) is paragraph or list
-// text; inline syntax is left for the views.
+// headings, flat bullet and numbered lists, pipe tables, quotes and
+// paragraphs. Everything else (rules, nested lists, HTML) is paragraph or
+// list text; inline syntax is left for the views.
 namespace MarkdownBlocks {
 
 struct Paragraph {
@@ -41,7 +41,15 @@ struct Table {
     friend bool operator==(const Table &, const Table &) = default;
 };
 
-using Block = std::variant<Paragraph, Heading, Code, List, Table>;
+// Consecutive lines that start with ">": their text with that marker and
+// one space after it removed, itself Markdown (a quote may hold a list or
+// another quote).
+struct Quote {
+    QString text;
+    friend bool operator==(const Quote &, const Quote &) = default;
+};
+
+using Block = std::variant<Paragraph, Heading, Code, List, Table, Quote>;
 
 // Pure: the same text always gives the same blocks; an empty text none.
 QList<Block> parse(const QString &text);

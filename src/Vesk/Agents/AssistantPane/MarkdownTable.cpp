@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QScrollBar>
 
 namespace vesk {
@@ -81,7 +82,9 @@ MarkdownTable::MarkdownTable(const QStringList &header, const QList<QStringList>
     : QScrollArea(parent), m_header(header), m_rows(rows)
 {
     setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A table wider than the reply shows its bar: the columns it cuts off
+    // are there to scroll to.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -145,7 +148,9 @@ void MarkdownTable::fitGrid()
 {
     QWidget *gridWidget = widget();
     gridWidget->adjustSize();
-    const int height = gridWidget->sizeHint().height();
+    const QSize grid = gridWidget->sizeHint();
+    // The bar goes below the grid, never over its last row.
+    const int height = grid.height() + (grid.width() > width() ? horizontalScrollBar()->sizeHint().height() : 0);
     if (maximumHeight() != height || minimumHeight() != height)
         setFixedHeight(height);
     updateGeometry();
@@ -171,6 +176,8 @@ bool MarkdownTable::eventFilter(QObject *watched, QEvent *event)
 void MarkdownTable::resizeEvent(QResizeEvent *event)
 {
     QScrollArea::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width())
+        fitGrid();
     horizontalScrollBar()->setValue(std::min(horizontalScrollBar()->value(), horizontalScrollBar()->maximum()));
 }
 

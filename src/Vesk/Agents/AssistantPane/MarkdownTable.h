@@ -10,8 +10,8 @@ namespace vesk {
 
 // A pipe table of an agent's reply as a compact grid: a tinted header,
 // striped rows, numeric columns at the trailing edge, at most two lines a
-// cell, everything selectable, in a rounded frame that scrolls sideways
-// (without scroll bars) when it is wider than the reply.
+// cell, everything selectable, in a rounded frame that scrolls sideways,
+// with its scroll bar below it, when it is wider than the reply.
 class MarkdownTable : public QScrollArea {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 
 #include "Agents/AssistantPane/CodeBlock.h"
 #include "Agents/AssistantPane/MarkdownList.h"
+#include "Agents/AssistantPane/MarkdownQuote.h"
 #include "Agents/AssistantPane/MarkdownTable.h"
 #include "Agents/AssistantPane/ReplyTextView.h"
 #include "App/Workspace.h"
@@ -112,6 +113,8 @@ QWidget *MarkdownView::makeView(const MarkdownBlocks::Block &block)
         view = new MarkdownList(list->items, list->ordered, onLink, this);
     } else if (const auto *table = std::get_if<MarkdownBlocks::Table>(&block)) {
         view = new MarkdownTable(table->header, table->rows, onLink, this);
+    } else if (const auto *quote = std::get_if<MarkdownBlocks::Quote>(&block)) {
+        view = new MarkdownQuote(m_workspace, quote->text, this);
     } else {
         auto *text = new ReplyTextView(this);
         text->setLinkHandler(onLink);
@@ -157,6 +160,13 @@ bool MarkdownView::updateView(QWidget *view, const MarkdownBlocks::Block &block)
         if (!listView)
             return false;
         listView->setItems(list->items, list->ordered);
+        return true;
+    }
+    if (const auto *quote = std::get_if<MarkdownBlocks::Quote>(&block)) {
+        auto *quoteView = qobject_cast<MarkdownQuote *>(view);
+        if (!quoteView)
+            return false;
+        quoteView->setText(quote->text);
         return true;
     }
     // A table is built anew: its columns' alignment depends on all rows.

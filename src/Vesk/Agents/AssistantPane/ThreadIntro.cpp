@@ -3,6 +3,7 @@
 #include "Agents/AgentThread.h"
 #include "App/Workspace.h"
 #include "Agents/AssistantPane/PaneInk.h"
+#include "Agents/AssistantPane/WrappingPolicy.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
 #include "Views/SymbolView.h"
@@ -10,9 +11,38 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vesk {
+
+namespace {
+
+// A starter on one line, cut with an ellipsis where the pane is narrower
+// than its text; it never widens the transcript.
+class StarterButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QRect room = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+        // The style pads the text a little inside its contents.
+        const int padding = style()->pixelMetric(QStyle::PM_ButtonMargin, &option, this);
+        option.text = fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, room.width() - padding));
+        painter.drawControl(QStyle::CE_PushButton, option);
+    }
+};
+
+} // namespace
 
 ThreadIntro::ThreadIntro(AgentThread &thread, QWidget *parent) : QWidget(parent), m_thread(&thread)
 {
@@ -29,6 +59,8 @@ ThreadIntro::ThreadIntro(AgentThread &thread, QWidget *parent) : QWidget(parent)
     m_name = new QLabel(profile.name, this);
     m_name->setTextFormat(Qt::PlainText);
     m_name->setFont(SystemFonts::system(13, QFont::DemiBold));
+    m_name->setWordWrap(true);
+    m_name->setSizePolicy(wrappingPolicy());
     title->addWidget(m_name, 1, Qt::AlignVCenter);
     column->addLayout(title);
 
@@ -36,11 +68,12 @@ ThreadIntro::ThreadIntro(AgentThread &thread, QWidget *parent) : QWidget(parent)
     m_tagline->setTextFormat(Qt::PlainText);
     m_tagline->setWordWrap(true);
     m_tagline->setFont(SystemFonts::system(12));
+    m_tagline->setSizePolicy(wrappingPolicy());
     PaneInk::follow(m_tagline, &SystemColors::secondaryLabel);
     column->addWidget(m_tagline);
 
     for (const QString &starter : profile.starters) {
-        auto *button = new QPushButton(starter, this);
+        auto *button = new StarterButton(starter, this);
         button->setFont(SystemFonts::system(11.5));
         button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         button->setToolTip(starter);

@@ -7,6 +7,7 @@
 #include "Support/WidgetInk.h"
 #include "Views/Console/BusySpinner.h"
 #include "Views/Documents/OverlayCapsule.h"
+#include "Views/SymbolView.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -21,14 +22,20 @@ InlineAssistProgress::InlineAssistProgress(AgentThread &thread, std::function<vo
 {
     setObjectName(QStringLiteral("inlineAssistProgress"));
     setAttribute(Qt::WA_TranslucentBackground);
+    setMaximumWidth(widest);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 8, 14, 8);
     row->setSpacing(10);
-    row->addWidget(new BusySpinner(12, this));
+    m_spinner = new BusySpinner(12, this);
+    row->addWidget(m_spinner);
+    m_warning = new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 12, &SystemColors::red, this);
+    m_warning->setFixedSize(14, 14);
+    row->addWidget(m_warning);
     m_text = new QLabel(this);
     m_text->setTextFormat(Qt::PlainText);
     m_text->setFont(SystemFonts::system(12));
-    row->addWidget(m_text);
+    m_text->setWordWrap(true);
+    row->addWidget(m_text, 1);
     m_stop = new QPushButton(QStringLiteral("Stop"), this);
     m_stop->setFlat(true);
     m_stop->setFocusPolicy(Qt::NoFocus);
@@ -40,6 +47,7 @@ InlineAssistProgress::InlineAssistProgress(AgentThread &thread, std::function<vo
             cancel();
     });
     connect(&thread, &AgentThread::activityChanged, this, &InlineAssistProgress::refresh);
+    connect(&thread, &AgentThread::stateChanged, this, &InlineAssistProgress::refresh);
 
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(14);
@@ -56,9 +64,18 @@ QString InlineAssistProgress::text() const
 
 void InlineAssistProgress::refresh()
 {
-    const std::optional<QString> activity = m_thread ? m_thread->activity() : std::nullopt;
-    m_text->setText(activity && !activity->isEmpty() ? *activity : QStringLiteral("Working"));
-    WidgetInk::setTextColor(m_text, SystemColors::secondaryLabel(palette()));
+    const auto *failure = m_thread ? std::get_if<AgentThreadState::Failed>(&m_thread->state().value) : nullptr;
+    m_failed = failure != nullptr;
+    m_spinner->setVisible(!m_failed);
+    m_warning->setVisible(m_failed);
+    if (m_failed) {
+        m_text->setText(failure->message);
+    } else {
+        const std::optional<QString> activity = m_thread ? m_thread->activity() : std::nullopt;
+        m_text->setText(activity && !activity->isEmpty() ? *activity : QStringLiteral("Working"));
+    }
+    m_stop->setText(m_failed ? QStringLiteral("Close") : QStringLiteral("Stop"));
+    WidgetInk::setTextColor(m_text, m_failed ? SystemColors::red(palette()) : SystemColors::secondaryLabel(palette()));
     m_stop->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; padding: 2px 4px; }")
                               .arg(SystemColors::accent(palette()).name()));
     adjustSize();

@@ -18,6 +18,9 @@
 #include <QPropertyAnimation>
 #include <QShortcut>
 
+#include <algorithm>
+#include <variant>
+
 namespace vesk {
 
 namespace {
@@ -212,7 +215,10 @@ void ScriptEditor::refreshProgress()
     const std::optional<ScriptProposal> &proposal = m_workspace.proposals().proposal();
     const bool proposed = proposal && proposal->documentID == m_document->id();
     AgentThread *thread = m_workspace.inlineAssistThread();
-    const bool show = !proposed && thread && thread->isBusy();
+    // A failure stays on screen until it is closed: the conversation is
+    // not in view, so the capsule is where the user learns of it.
+    const bool failed = thread && std::holds_alternative<AgentThreadState::Failed>(thread->state().value);
+    const bool show = !proposed && thread && (thread->isBusy() || failed);
     if (m_progress && (!show || m_progress->thread() != thread)) {
         // The capsule may be the one whose Stop ended it.
         m_progress->hide();
@@ -241,6 +247,7 @@ void ScriptEditor::refreshInlineAssist()
             m_inlineBar->hide();
             m_inlineBar->deleteLater();
             m_inlineBar = nullptr;
+            placeBars();
         }
         return;
     }
@@ -271,9 +278,12 @@ void ScriptEditor::placeBars()
         m_inlineBar->raise();
     }
     if (m_progress) {
-        const QSize size = m_progress->sizeHint().boundedTo(QSize(room, height()));
-        m_progress->setGeometry((width() - size.width()) / 2, height() - bottomPadding - size.height(), size.width(),
-                                size.height());
+        // Where the bar stood, below it while it is open again.
+        const int top = m_inlineBar ? m_inlineBar->geometry().bottom() + 1 + topPadding : findHeight + topPadding;
+        const int shownWidth = std::min({m_progress->sizeHint().width(), room, InlineAssistProgress::widest});
+        const int shownHeight = m_progress->hasHeightForWidth() ? m_progress->heightForWidth(shownWidth)
+                                                                : m_progress->sizeHint().height();
+        m_progress->setGeometry((width() - shownWidth) / 2, top, shownWidth, shownHeight);
         m_progress->raise();
     }
     if (m_proposalBar) {

@@ -32,8 +32,9 @@ public:
     CodeEditorView *editor() const { return m_editor; }
     ProposalBar *proposalBar() const;
     QWidget *inlineAssistBar() const { return m_inlineBar; }
-    // At the foot while the inline assist's conversation works and no
-    // proposal of this script waits.
+    // Over the script, where the inline assist bar stood, while the inline
+    // assist's conversation works or after it failed, and no proposal of
+    // this script waits.
     InlineAssistProgress *inlineAssistProgress() const;
     // Over the editor, shown by the find keys and menu items.
     FindBar *findBar() const { return m_findBar; }
