@@ -6,6 +6,7 @@
 #include "Panes/PackageStore.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
+#include "Views/Packages/PackageRowAccessible.h"
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -28,6 +29,8 @@ PackageRow::PackageRow(Workspace &workspace, const RPackage &package, const std:
 {
     setObjectName(QStringLiteral("packageRow"));
     setAccessibleName(package.name);
+    // Its double click, "Show Documentation", as an accessibility action.
+    PackageRowAccessible::install();
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 2, 12, 2);
     row->setSpacing(8);
