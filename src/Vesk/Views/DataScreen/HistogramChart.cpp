@@ -3,6 +3,7 @@
 #include "Data/DataFormat.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
+#include "Views/DataScreen/HistogramAccessible.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -36,6 +37,8 @@ HistogramChart::HistogramChart(const QList<qint64> &counts, const ColumnInspecto
     setFixedHeight(chartHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Histogram"));
+    // Each bar reads its bounds and count.
+    HistogramAccessible::install();
 }
 
 QSize HistogramChart::sizeHint() const
