@@ -36,9 +36,10 @@ HistogramChart::HistogramChart(const QList<qint64> &counts, const ColumnInspecto
     m_yTicks = ColumnInspector::countTicks(highest, 3);
     setFixedHeight(chartHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAccessibleName(QStringLiteral("Histogram"));
-    // Each bar reads its bounds and count.
+    // Each bar reads its bounds and count; known before the name is set,
+    // which makes Qt build the chart's interface.
     HistogramAccessible::install();
+    setAccessibleName(QStringLiteral("Histogram"));
 }
 
 QSize HistogramChart::sizeHint() const

@@ -28,9 +28,10 @@ PackageRow::PackageRow(Workspace &workspace, const RPackage &package, const std:
     : QWidget(parent), m_workspace(workspace), m_package(package), m_updateVersion(update)
 {
     setObjectName(QStringLiteral("packageRow"));
-    setAccessibleName(package.name);
-    // Its double click, "Show Documentation", as an accessibility action.
+    // Its double click, "Show Documentation", as an accessibility action;
+    // known before the name is set, which makes Qt build the interface.
     PackageRowAccessible::install();
+    setAccessibleName(package.name);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 2, 12, 2);
     row->setSpacing(8);
