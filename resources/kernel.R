@@ -937,12 +937,27 @@ local({
 
     printValue <- function(x) if (isS4(x)) methods::show(x) else print(x)
 
+    # The file a source reference names. source("x.R") keeps "x.R" as R
+    # was given it, so a relative name is taken from the folder R read it
+    # in when a file is there (an untitled script's title is kept as it is).
+    # NULL for code with no file.
+    srcfilePath <- function(srcfile) {
+        if (!is.environment(srcfile)) return(NULL)
+        name <- srcfile$filename
+        if (!is.character(name) || length(name) != 1L || is.na(name) || !nzchar(name)) return(NULL)
+        wd <- srcfile$wd
+        if (!startsWith(name, "/") && is.character(wd) && length(wd) == 1L && !is.na(wd) && nzchar(wd)) {
+            candidate <- file.path(wd, name)
+            if (file.exists(candidate)) return(normalizePath(candidate, winslash = "/", mustWork = FALSE))
+        }
+        name
+    }
+
     frameOf <- function(call, ref = attr(call, "srcref")) {
         file <- NULL
         line <- NULL
         if (!is.null(ref)) {
-            srcfile <- attr(ref, "srcfile")
-            if (!is.null(srcfile) && nzchar(srcfile$filename)) file <- u(srcfile$filename)
+            file <- u(srcfilePath(attr(ref, "srcfile")))
             line <- u(as.integer(ref[[1L]]))
         }
         list(call = callText(call), file = file, line = line)
@@ -1450,6 +1465,9 @@ local({
     vesk$debugState <- function() {
         env <- parent.frame()
         calls <- sys.calls()
+        # A call made at the browser's prompt carries the place R is paused
+        # at; a browser() stop prints no "debug at" line that would tell it.
+        here <- attr(calls[[length(calls)]], "srcref")
         calls <- calls[-length(calls)]
         base <- state$evalBase
         if (!is.na(base) && length(calls) > base + 2L) calls <- calls[(base + 3L):length(calls)]
@@ -1478,7 +1496,13 @@ local({
             if (is.null(ref) && i == 1L) ref <- state$topRef
             frameOf(calls[[i]], ref)
         })
-        emit("debug", calls = frames, vars = envObjects(env))
+        file <- NULL
+        line <- NULL
+        if (!is.null(here)) {
+            file <- u(srcfilePath(attr(here, "srcfile")))
+            if (!is.null(file)) line <- u(as.integer(here[[1L]]))
+        }
+        emit("debug", calls = frames, vars = envObjects(env), file = file, line = line)
         invisible()
     }
 
@@ -1888,6 +1912,24 @@ local({
     }
 
     request("hover", hoverOf)
+
+    # Where a function of the global environment was read from: the file
+    # its source reference names and the line it starts on. NULL for code
+    # typed at the console, for what is not a function and for names that
+    # are not bound there (an active binding is not run).
+    request("definition", function(token) {
+        token <- enc2utf8(as.character(token)[1L])
+        if (is.na(token) || !nzchar(token) || !exists(token, envir = globalenv(), inherits = FALSE) ||
+            bindingIsActive(token, globalenv()))
+            return(NULL)
+        f <- get(token, envir = globalenv(), inherits = FALSE)
+        ref <- if (is.function(f)) attr(f, "srcref") else NULL
+        f <- NULL
+        if (!inherits(ref, "srcref")) return(NULL)
+        file <- srcfilePath(attr(ref, "srcfile"))
+        if (is.null(file)) return(NULL)
+        list(file = u(file), line = u(as.integer(ref[[1L]])))
+    })
 
     # ---- Breakpoints -----------------------------------------------------
 

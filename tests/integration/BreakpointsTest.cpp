@@ -345,3 +345,47 @@ TEST(Breakpoints, AFunctionDefinedByAStoppingSourceStopsWhenTheConsoleCallsItLat
     ASSERT_TRUE(settled(workspace));
     f.workspace->shutDown();
 }
+
+// A script the user sources by a relative name stopping at its own
+// browser(): the editor marks the paused line at once, and every frame R
+// has a source reference for names the file in full, for the Call Stack.
+TEST(Breakpoints, ABrowserStopInAScriptSourcedByNameKnowsItsFileAndLine)
+{
+    DocumentFixture f(true);
+    f.workspace->startR(false);
+    ASSERT_TRUE(settled(*f.workspace));
+    const QString file = f.write(QStringLiteral("scripts/stop.R"), "g <- function(x) {\n"  // 1
+                                                                   "  y <- x + 1\n"        // 2
+                                                                   "  browser()\n"         // 3
+                                                                   "  y\n"                 // 4
+                                                                   "}\n"                   // 5
+                                                                   "g(1)\n");              // 6
+    const std::shared_ptr<EditorDocument> document = f.open(file);
+    ScriptEditorHost editor(*f.workspace, document);
+    Workspace &workspace = *f.workspace;
+    ask(workspace, QStringLiteral("setwd(") + RLiteral::string(f.folder.path()) + QLatin1Char(')'));
+    workspace.run(QStringLiteral("source(\"scripts/stop.R\")"), ExecOrigin::console(), std::nullopt, 1);
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            return workspace.debugger().debug() && workspace.debugger().debug()->line == 3 &&
+                   editor.session().debugLine() == 3 && !workspace.debugger().debug()->frames.isEmpty();
+        },
+        30000));
+    EXPECT_EQ(workspace.debugger().debug()->file, file);
+    const RFrame &frame = workspace.debugger().debug()->frames.last();
+    EXPECT_EQ(frame.call, QStringLiteral("g(1)"));
+    EXPECT_EQ(frame.file, file);
+    EXPECT_EQ(frame.line, 6);
+
+    // A step reports the next line, with the file still named in full.
+    workspace.debugger().sendDebuggerCommand(QStringLiteral("n"));
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            return workspace.debugger().debug() && workspace.debugger().debug()->line == 4 &&
+                   workspace.debugger().debug()->file == file;
+        },
+        30000));
+    workspace.debugger().sendDebuggerCommand(QStringLiteral("c"));
+    ASSERT_TRUE(settled(workspace));
+    f.workspace->shutDown();
+}

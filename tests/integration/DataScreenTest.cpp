@@ -14,6 +14,7 @@
 #include "Data/DataTableView.h"
 #include "Panes/DataDocument.h"
 #include "Panes/DocumentStore.h"
+#include "Support/ColorContrast.h"
 #include "Views/DataScreen/ColumnInspectorView.h"
 #include "Views/DataScreen/DataScreen.h"
 #include "Views/DataScreen/HistogramChart.h"
@@ -21,6 +22,7 @@
 #include "Views/DataScreen/TopValueRow.h"
 #include "Views/PaneEmptyState.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
@@ -190,6 +192,19 @@ TEST(DataScreen, TheInspectorAgreesWithR)
         EXPECT_EQ(inspector->histogram()->bins().size(), profile->histogram.size());
         EXPECT_EQ(inspector->histogram()->range(), (ColumnInspector::Range{10.4, 33.9}));
         EXPECT_GE(inspector->histogram()->xTicks().size(), 3);
+        // Each bar reads its bounds and its count.
+        QAccessibleInterface *chart = QAccessible::queryAccessibleInterface(inspector->histogram());
+        ASSERT_NE(chart, nullptr);
+        EXPECT_EQ(chart->text(QAccessible::Name), QStringLiteral("Histogram"));
+        ASSERT_EQ(chart->childCount(), inspector->histogram()->bins().size());
+        const ColumnInspector::Bin &first = inspector->histogram()->bins().first();
+        QAccessibleInterface *bar = chart->child(0);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->text(QAccessible::Name), HistogramChart::barDescription(first));
+        EXPECT_TRUE(bar->text(QAccessible::Name).startsWith(QStringLiteral("10.4 to ")));
+        EXPECT_EQ(bar->text(QAccessible::Value), DataFormat::count(first.count));
+        EXPECT_EQ(chart->indexOfChild(bar), 0);
+        EXPECT_EQ(bar->parent(), chart);
     }
     {
         Screen s(t, QStringLiteral("iris"));
@@ -300,6 +315,17 @@ TEST(DataScreen, Screens)
             ASSERT_TRUE(s.settled());
             ASSERT_NE(s.inspect(0), nullptr);
             test::saveScreen(*s.screen, QStringLiteral("data-screen-mtcars-mpg") + suffix);
+            {
+                // The filter field's border stands out from the bar around it.
+                const QImage shot = s.screen->grab().toImage();
+                const QRect field(s.screen->filterField()->mapTo(s.screen.get(), QPoint(0, 0)),
+                                  s.screen->filterField()->size());
+                const qreal scale = shot.devicePixelRatio();
+                const QColor edge = shot.pixelColor(int(field.center().x() * scale), int(field.top() * scale));
+                const QColor outside = shot.pixelColor(int(field.center().x() * scale), int((field.top() - 3) * scale));
+                EXPECT_GE(ColorContrast::ratio(edge, outside), 3.0) << edge.name().toStdString() << " on "
+                                                                        << outside.name().toStdString();
+            }
 
             std::unique_ptr<QMenu> header(s.grid().headerMenu(1));
             header->popup(s.screen->mapToGlobal(QPoint(200, 80)));

@@ -6,6 +6,7 @@
 #include "App/HoverCache.h"
 #include "Panes/DataDocument.h"
 #include "Panes/DocumentStore.h"
+#include "Panes/EditorDocument.h"
 #include "Panes/HelpModel.h"
 #include "Panes/PlotStore.h"
 #include "R/HoverInfo.h"
@@ -14,6 +15,7 @@
 
 #include "../Vesk/Screens.h"
 
+#include <QFile>
 #include <QPushButton>
 
 using namespace vesk;
@@ -167,6 +169,53 @@ TEST(HoverWorkspace, JumpsToTheDefinitionOfEachKind)
         EXPECT_EQ(workspace.viewState().inspectorTab(), InspectorTab::Help);
         EXPECT_TRUE(workspace.viewState().showInspector());
     }
+}
+
+TEST(HoverWorkspace, JumpsToTheFileAUserFunctionWasReadFrom)
+{
+    LiveWorkspace live;
+    Workspace &workspace = *live.workspace;
+    const QString script = QDir(live.projectPath()).filePath(QStringLiteral("defs.R"));
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("# helpers\n\nscaled <- function(x) {\n  x / max(x)\n}\n");
+    }
+    workspace.startR(false);
+    ASSERT_TRUE(live.idle());
+    // Sourced by a relative name, as a user types it; and one typed at the
+    // console, which has no file.
+    ASSERT_TRUE(live.run(QStringLiteral("source(\"defs.R\"); typed <- function(x) x")).ok);
+
+    // The kernel's answer: the file in full, and the function's first line;
+    // nothing for a function typed at the console or one of a package.
+    const auto definition = [&](const QString &token) {
+        std::optional<JSONValue> reply;
+        workspace.session().request(QStringLiteral("definition"), {RArgument(token)}, {}, &workspace,
+                                    [&](const Result<JSONValue> &answer) {
+                                        reply = answer.has_value() ? *answer : JSONValue(QStringLiteral("error"));
+                                    });
+        EXPECT_TRUE(test::waitUntil([&] { return reply.has_value(); }));
+        return reply.value_or(JSONValue());
+    };
+    const JSONValue scaled = definition(QStringLiteral("scaled"));
+    EXPECT_EQ(scaled["file"].string().value_or(QString()), script);
+    EXPECT_EQ(scaled["line"].number().value_or(0), 3);
+    for (const char *none : {"typed", "lm", "noSuchThing"})
+        EXPECT_TRUE(definition(QString::fromLatin1(none)).isNull()) << none;
+
+    HoverRequest request;
+    request.token = QStringLiteral("scaled");
+    workspace.jumpToDefinition(request);
+    ASSERT_TRUE(test::waitUntil([&] {
+        const std::optional<OpenItem> selected = workspace.documents().selected();
+        return selected && selected->isScript() && selected->script()->path() == script;
+    }));
+
+    request.token = QStringLiteral("typed");
+    workspace.jumpToDefinition(request);
+    EXPECT_TRUE(test::waitUntil([&] { return helpURL(workspace) == "rhelp://r/library/base/help/typed"; }))
+        << helpURL(workspace).toStdString();
 }
 
 TEST(HoverWorkspace, CardButtonsActOnTheWorkspace)

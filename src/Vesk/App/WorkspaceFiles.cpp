@@ -61,8 +61,9 @@ void Workspace::createItem(const QString &folder, bool isFolder)
     setShowSidebar(true);
     setNavigatorFilter(QString());
     FileTreeModel &tree = files();
-    if (!tree.isRoot(parent))
-        tree.setExpanded(parent, true);
+    // Every closed folder down to it opens, or the new row and its name
+    // field would have nowhere to show.
+    tree.expandPath(parent);
     tree.reload(parent);
     tree.setSelection(path);
     tree.setRenaming(path);

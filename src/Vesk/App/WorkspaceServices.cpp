@@ -5,9 +5,12 @@
 
 #include "App/HoverCache.h"
 #include "Panes/DocumentStore.h"
+#include "Panes/EditorDocument.h"
 #include "Panes/HelpModel.h"
 #include "R/RLiteral.h"
 
+#include <QFileInfo>
+#include <QPointer>
 #include <QUrl>
 
 namespace vesk {
@@ -25,6 +28,39 @@ bool isIdle(const RSession &session)
     case RSession::Status::Kind::Busy: return !session.isExecuting() && session.queuedExecutions() == 0;
     default: return false;
     }
+}
+
+// Whether DocumentStore::reveal() finds `file`: an open script of that path
+// or title, or a file on disk.
+bool canReveal(DocumentStore &documents, const QString &file)
+{
+    const QString path = QUrl::fromLocalFile(file).toLocalFile();
+    for (const std::shared_ptr<EditorDocument> &document : documents.scripts()) {
+        if ((document->url() && document->path() == path) || document->title() == file)
+            return true;
+    }
+    const QFileInfo info(path);
+    return info.isAbsolute() && info.isFile();
+}
+
+// A function of the user's: the line R read it from when its source
+// reference names a file, else its help page as for any other function.
+void revealDefinition(Workspace &workspace, const QString &token, const QString &topic,
+                      const std::optional<QString> &package)
+{
+    QPointer<Workspace> self(&workspace);
+    workspace.session().request(
+        QStringLiteral("definition"), {RArgument(token)}, {}, &workspace,
+        [self, topic, package](const Result<JSONValue> &answer) {
+            if (!self)
+                return;
+            const std::optional<QString> file = answer.has_value() ? (*answer)["file"].string() : std::nullopt;
+            const std::optional<double> line = answer.has_value() ? (*answer)["line"].number() : std::nullopt;
+            if (file && line && *line >= 1 && canReveal(self->documents(), *file))
+                self->documents().reveal(*file, qint64(*line));
+            else
+                self->showHelp(topic, package);
+        });
 }
 
 std::optional<CompletionResult> completionFrom(const JSONValue &reply)
@@ -179,6 +215,13 @@ void Workspace::jumpToDefinition(const HoverRequest &request)
                 self->documents().openData(*request.qualifier, *request.qualifier);
             break;
         case HoverInfo::Kind::function:
+            // The user's own function goes to where it was written.
+            if (!info->package) {
+                revealDefinition(*self, request.token, info->title, info->helpPackage());
+                break;
+            }
+            self->showHelp(info->title, info->helpPackage());
+            break;
         case HoverInfo::Kind::topic: self->showHelp(info->title, info->helpPackage()); break;
         case HoverInfo::Kind::package: self->showPackageDocumentation(info->title); break;
         }

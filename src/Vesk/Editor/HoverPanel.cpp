@@ -123,7 +123,10 @@ void HoverPanel::present(const HoverContent &content, const QRect &anchor, qreal
     m_scroll->setWidget(card);
     m_card = card;
     // Wrapped text sets the height at the card's own width.
-    const int cardWidth = std::max(card->sizeHint().width(), card->minimumWidth());
+    // Within the card's own limits: a fixed-width card whose rows hint
+    // wider would leave an empty frame beside it.
+    const int cardWidth =
+        std::clamp(card->sizeHint().width(), card->minimumWidth(), std::max(card->minimumWidth(), card->maximumWidth()));
     const int cardHeight = std::max(card->hasHeightForWidth() ? card->heightForWidth(cardWidth) : 0,
                                     card->sizeHint().height());
     const QSize cardSize = QSize(cardWidth, std::max(cardHeight, 1)).boundedTo(QSize(4000, 100000));
@@ -136,8 +139,10 @@ void HoverPanel::present(const HoverContent &content, const QRect &anchor, qreal
     // shows no bar.
     const bool scrolls = frame.height() < cardSize.height();
     m_scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    // The bar widens the panel, which is placed again to stay on screen.
     if (scrolls)
-        frame.setWidth(frame.width() + m_scroll->verticalScrollBar()->sizeHint().width());
+        frame = placement(QSize(frame.width() + m_scroll->verticalScrollBar()->sizeHint().width(), frame.height()), anchor,
+                          PopupGeometry::area(window));
     PopupWindows::attach(*this, editor);
     watchParent(window);
     setGeometry(frame);

@@ -106,6 +106,7 @@ const QSet<QString> &FileTreeModel::skipped()
 FileTreeModel::FileTreeModel(QObject *parent) : QObject(parent)
 {
     connect(&m_fileSystem, &FolderWatcher::directoryChanged, this, &FileTreeModel::scheduleReload);
+    connect(&m_fileSystem, &FolderWatcher::watchEnded, this, &FileTreeModel::watchEnded);
 }
 
 FileTreeModel::~FileTreeModel()
@@ -264,6 +265,15 @@ void FileTreeModel::apply(const QString &folder, quint64 generation, QList<FileI
         emit listingChanged(folder);
         prune(folder);
         updateWatchers();
+    } else if (!m_lostWatches.isEmpty()) {
+        // A folder removed and made again between two reads leaves its
+        // parent's listing as it was, but needs a new watch.
+        for (const QString &lost : std::as_const(m_lostWatches)) {
+            if (lost == folder || isChild(lost, folder)) {
+                updateWatchers();
+                break;
+            }
+        }
     }
     emit readFinished(folder);
 }
@@ -323,6 +333,26 @@ void FileTreeModel::setExpanded(const QString &folder, bool open)
         reload(key);
     } else if (m_expanded.remove(key)) {
         emit expansionChanged(key);
+    }
+    updateWatchers();
+}
+
+void FileTreeModel::expandPath(const QString &folder)
+{
+    const QString key = folderKey(folder);
+    QStringList path;
+    if (m_root && isInside(key, *m_root)) {
+        for (QString at = key; at != *m_root && isInside(at, *m_root); at = parentOf(at))
+            path.prepend(at);
+    } else if (!isRoot(key)) {
+        path.append(key);
+    }
+    for (const QString &open : std::as_const(path)) {
+        if (m_expanded.contains(open))
+            continue;
+        m_expanded.insert(open);
+        emit expansionChanged(open);
+        reload(open);
     }
     updateWatchers();
 }
@@ -518,6 +548,12 @@ void FileTreeModel::settleWatchers(bool whole)
         else
             it = m_watchers.erase(it);
     }
+    for (auto it = m_lostWatches.begin(); it != m_lostWatches.end();) {
+        if (visible.contains(*it))
+            ++it;
+        else
+            it = m_lostWatches.erase(it);
+    }
     QElapsedTimer spent;
     spent.start();
     for (const QString &folder : std::as_const(visible)) {
@@ -532,11 +568,25 @@ void FileTreeModel::settleWatchers(bool whole)
         // An unwatched folder is tried again at the next update; no polling.
         if (std::unique_ptr<DirectoryWatcher> watcher = DirectoryWatcher::start(m_fileSystem, folder)) {
             m_watchers.emplace(folder, std::move(watcher));
+            // Made again since its old watch ended: what it holds now.
+            if (m_lostWatches.remove(folder))
+                reload(folder);
         } else if (!std::exchange(m_warnedAboutWatches, true) && QFileInfo::exists(folder)) {
             qWarning("Files: cannot watch %s for changes; raising fs.inotify.max_user_watches may help",
                      qPrintable(folder));
         }
     }
+}
+
+void FileTreeModel::watchEnded(const QString &folder)
+{
+    const auto found = m_watchers.find(folder);
+    if (found == m_watchers.end())
+        return;
+    m_watchers.erase(found);
+    m_lostWatches.insert(folder);
+    // The folder may already be there again.
+    updateWatchers();
 }
 
 void FileTreeModel::scheduleReload(const QString &folder)

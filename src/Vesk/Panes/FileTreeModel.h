@@ -72,6 +72,9 @@ public:
     void refresh();
     // Opens (and reloads) or closes a folder; its listing stays cached.
     void setExpanded(const QString &folder, bool open);
+    // Opens the folder and every closed folder between the root and it, so
+    // that its entries show as rows; a folder outside the root only opens.
+    void expandPath(const QString &folder);
     void collapseAll();
     bool isRoot(const QString &path) const;
     // Until the root's first listing has arrived, or without a root.
@@ -128,6 +131,7 @@ private:
     // A whole pass, or one that stops after a slice of time.
     void settleWatchers(bool whole = true);
     void scheduleReload(const QString &folder);
+    void watchEnded(const QString &folder);
     void appendTree(const QString &folder, int depth, QList<FileRow> &out) const;
     void appendMatches(const QString &folder, int depth, const QString &filter, QList<FileRow> &out) const;
 
@@ -146,6 +150,9 @@ private:
     FolderWatcher m_fileSystem;
     std::map<QString, std::unique_ptr<DirectoryWatcher>> m_watchers;
     bool m_warnedAboutWatches = false;
+    // Visible folders whose watch the kernel ended: watched again once
+    // there is a folder of the name, which its parent's next read tells.
+    QSet<QString> m_lostWatches;
     bool m_watchersPending = false;
     // Finished reads waiting to be applied, in the order they finished.
     std::deque<Arrival> m_arrived;

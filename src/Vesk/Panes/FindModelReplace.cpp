@@ -235,8 +235,14 @@ std::optional<QString> FindModel::replace(const FindFileResult &result, const st
     const QList<SearchEdit> edits = matcher.edits(decoded->text, replacement, only);
     if (edits.isEmpty())
         return std::nullopt;
-    const QString changed = TextSearch::apply(edits, decoded->text);
-    const std::optional<QByteArray> encoded = TextFileCodec::encode(changed, decoded->encoding, decoded->lineEnding);
+    // A file of mixed endings keeps each line's own, as a save does.
+    const std::optional<QString> mixed =
+        decoded->mixedText
+            ? TextSearch::applyKeepingBreaks(edits, decoded->text, *decoded->mixedText, decoded->lineEnding)
+            : std::nullopt;
+    const std::optional<QByteArray> encoded =
+        mixed ? TextFileCodec::encodeAsIs(*mixed, decoded->encoding)
+              : TextFileCodec::encode(TextSearch::apply(edits, decoded->text), decoded->encoding, decoded->lineEnding);
     if (!encoded)
         return quoted(result.title) + QStringLiteral(" can\u2019t store the replacement in ")
                + decoded->encoding.displayName() + u'.';

@@ -118,10 +118,15 @@ void FolderWatcher::readEvents()
     QStringList folders;
     for (const int watch : std::as_const(changed))
         folders += m_paths.value(watch);
-    for (const int watch : std::as_const(ended))
+    QStringList gone;
+    for (const int watch : std::as_const(ended)) {
+        gone += m_paths.value(watch);
         forget(watch);
+    }
     for (const QString &folder : std::as_const(folders))
         emit directoryChanged(folder);
+    for (const QString &folder : std::as_const(gone))
+        emit watchEnded(folder);
 }
 
 } // namespace vesk

@@ -35,6 +35,10 @@ public:
 signals:
     // Once per folder for each batch of events read together.
     void directoryChanged(const QString &folder);
+    // The kernel ended the folder's watch: the folder was removed (or its
+    // file system went). A folder made again under the name is not
+    // watched until it is added again.
+    void watchEnded(const QString &folder);
 
 private:
     void readEvents();

@@ -60,7 +60,17 @@ void HelpModel::setCurrentURL(const std::optional<QUrl> &url)
     if (url == m_currentURL)
         return;
     m_currentURL = url;
+    // A card of the page left behind names nothing on the new one.
+    dropHover();
     emit currentURLChanged();
+}
+
+void HelpModel::dropHover()
+{
+    cancelHoverTask();
+    m_cardHovered = false;
+    if (m_hoverInfo)
+        setHoverInfo(std::nullopt);
 }
 
 void HelpModel::open(const QString &path, const std::optional<QString> &query)

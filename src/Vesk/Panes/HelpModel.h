@@ -94,6 +94,9 @@ public:
     // The pointer left the word or the card: the card goes 0.5 s later
     // unless the pointer is on the card then.
     void hoverEnded();
+    // The card goes now, and no card asked for so far comes: the page
+    // changed, or the user pressed Escape or clicked elsewhere.
+    void dropHover();
 
 signals:
     void hoverInfoChanged();

@@ -17,6 +17,9 @@ Decision only(Action action)
 
 Decision decide(const QUrl &url, bool isClick, bool isMainFrame)
 {
+    // Only the page's own frame has the user's clicks: what a frame inside
+    // it asks for may be its own script's doing.
+    isClick = isClick && isMainFrame;
     if (url.isEmpty() || !url.isValid())
         return only(Action::Cancel);
     const QString scheme = url.scheme();
@@ -30,7 +33,7 @@ Decision decide(const QUrl &url, bool isClick, bool isMainFrame)
     const QString path = url.path(QUrl::FullyEncoded);
     if (url.host() == QLatin1String("127.0.0.1") &&
         (path.startsWith(QLatin1String("/library/")) || path.startsWith(QLatin1String("/doc/")))) {
-        if (!isClick && !isMainFrame)
+        if (!isMainFrame)
             return only(Action::Cancel);
         Decision decision = only(Action::CancelAndOpenInHelp);
         decision.path = path;

@@ -30,8 +30,8 @@ struct Decision {
     std::optional<QString> query;
 };
 
-// `isClick`: a link the user activated, in the main frame or for a new
-// window.
+// `isClick`: a link the user activated, for a new window or in a frame;
+// only one in the main frame counts as the user's.
 Decision decide(const QUrl &url, bool isClick, bool isMainFrame);
 
 } // namespace HelpNavigation

@@ -214,13 +214,21 @@ std::optional<QStringList> PackageStore::availableFromJson(const JSONValue &repl
 
 void PackageStore::loadAvailable()
 {
-    if (!m_available.isEmpty() || !m_host.request)
+    if (!m_available.isEmpty() || !m_host.request || m_loadingAvailable)
         return;
+    m_loadingAvailable = true;
+    m_availableError.reset();
+    emit availableStateChanged();
     m_host.request(QStringLiteral("available"), this, [this](const Result<JSONValue> &reply) {
-        if (!reply.has_value())
-            return;
-        if (std::optional<QStringList> names = availableFromJson(*reply))
+        m_loadingAvailable = false;
+        std::optional<QStringList> names = reply.has_value() ? availableFromJson(*reply) : std::nullopt;
+        if (names) {
             assignProperty(this, m_available, *names, &PackageStore::availableChanged);
+        } else {
+            m_availableError = QStringLiteral("Couldn\u2019t load the CRAN index: ")
+                               + (reply.has_value() ? QStringLiteral("the answer was not an index.") : reply.error().message);
+        }
+        emit availableStateChanged();
     });
 }
 

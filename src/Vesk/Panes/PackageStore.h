@@ -40,6 +40,11 @@ public:
 
     const QList<RPackage> &packages() const { return m_packages; }
     const QStringList &available() const { return m_available; }
+    // While the repository's index is being read.
+    bool isLoadingAvailable() const { return m_loadingAvailable; }
+    // Why the last read of the index failed ("Couldn’t load the CRAN
+    // index: …"); none after a success and while a new read runs.
+    const std::optional<QString> &availableError() const { return m_availableError; }
     // Installed name to the newer version, from the last successful check.
     const QMap<QString, QString> &outdated() const { return m_outdated; }
     bool isLoading() const { return m_isLoading; }
@@ -72,8 +77,9 @@ public:
     void remove(const RPackage &package);
     // Installs every outdated package and forgets the check at once.
     void updateAll();
-    // Loads the repository's names once for the window's life; a failure is
-    // silent and the next call tries again.
+    // Loads the repository's names once for the window's life; after a
+    // failure, told in availableError(), the next call tries again. Nothing
+    // while a read runs.
     void loadAvailable();
     // Asks for newer versions; nothing while a check is in flight.
     void checkUpdates();
@@ -93,6 +99,8 @@ public:
 signals:
     void packagesChanged();
     void availableChanged();
+    // isLoadingAvailable() or availableError() changed.
+    void availableStateChanged();
     void outdatedChanged();
     void isLoadingChanged();
     void isCheckingUpdatesChanged();
@@ -115,6 +123,8 @@ private:
     Host m_host;
     QList<RPackage> m_packages;
     QStringList m_available;
+    bool m_loadingAvailable = false;
+    std::optional<QString> m_availableError;
     QMap<QString, QString> m_outdated;
     bool m_isLoading = false;
     bool m_isCheckingUpdates = false;

@@ -709,6 +709,13 @@ void RSession::handleKernelEvent(const JSONValue &event)
             if (auto decoded = REnvObject::listFromJson(*vars))
                 variables = *decoded;
         }
+        // Where R is paused, as the kernel knows it from the source
+        // reference: a browser() stop prints no "debug at" line, and a
+        // sourced file's name comes in full.
+        const std::optional<QString> file = event["file"].string();
+        const std::optional<double> line = event["line"].number();
+        if (file && !file->isEmpty() && line && *line >= 1)
+            report(SessionEvent::DebugLocation{*file, qint64(*line)});
         report(SessionEvent::Debug{frames, variables});
     }
 }

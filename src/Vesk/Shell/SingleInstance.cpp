@@ -76,9 +76,36 @@ bool SingleInstance::isPrivateFolder(const QString &folder)
     return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
 }
 
+QString SingleInstance::socketName(const QString &waylandDisplay, const QString &x11Display, const QString &session)
+{
+    QString key;
+    if (!waylandDisplay.isEmpty()) {
+        key = waylandDisplay;
+    } else if (!x11Display.isEmpty()) {
+        // ":0" and ":0.0" are one display; only the screen differs.
+        key = x11Display;
+        const qsizetype colon = key.lastIndexOf(u':');
+        const qsizetype dot = key.indexOf(u'.', colon + 1);
+        if (colon >= 0 && dot > colon)
+            key.truncate(dot);
+        key.prepend(QStringLiteral("x"));
+    } else if (!session.isEmpty()) {
+        key = QStringLiteral("session-") + session;
+    }
+    if (key.isEmpty())
+        return QStringLiteral("vesk.socket");
+    // A file name of plain characters, whatever the variable held.
+    for (QChar &c : key) {
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'-' && c != u'.')
+            c = u'_';
+    }
+    return QStringLiteral("vesk-") + key.left(64) + QStringLiteral(".socket");
+}
+
 std::optional<QString> SingleInstance::socketPath()
 {
-    const QString name = QStringLiteral("vesk.socket");
+    const QString name = socketName(qEnvironmentVariable("WAYLAND_DISPLAY"), qEnvironmentVariable("DISPLAY"),
+                                    qEnvironmentVariable("XDG_SESSION_ID"));
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (isPrivateFolder(runtime))
         return QDir(runtime).filePath(name);

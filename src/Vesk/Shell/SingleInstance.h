@@ -32,7 +32,13 @@ public:
     static constexpr qsizetype messageLimit = 1 << 20;
 
     // Where the socket is; none when no folder private to the user can be had.
+    // Each display has its own: a launch on another desktop session starts
+    // its own Vesk.
     static std::optional<QString> socketPath();
+    // The socket's file name for the environment's display: the Wayland
+    // display, else the X display without its screen, else the login
+    // session; "vesk.socket" with none of them.
+    static QString socketName(const QString &waylandDisplay, const QString &x11Display, const QString &session);
     // Whether `folder` is a directory of this user that nobody else may
     // enter (no symbolic link).
     static bool isPrivateFolder(const QString &folder);

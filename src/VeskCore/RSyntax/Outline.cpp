@@ -35,7 +35,7 @@ const QRegularExpression &headingPattern()
 }
 const QRegularExpression &chunkPattern()
 {
-    static const QRegularExpression re = pattern(R"re(^```+\s*\{[rR][ ,]*([^,}=]*))re");
+    static const QRegularExpression re = pattern(R"re(^```+\s*\{[rR][ ,]*([^,}]*))re");
     return re;
 }
 
@@ -93,7 +93,11 @@ QList<OutlineItem> scan(const QString &text, RSourceLanguage language)
             }
             const QRegularExpressionMatch match = chunkPattern().match(trimmed);
             if (match.hasMatch()) {
+                // Only a first option with no "=" is the chunk's label:
+                // {r, echo=FALSE} is unnamed.
                 QString title = GraphemeText::trimmedSpacesAndTabs(match.captured(1));
+                if (title.contains(u'='))
+                    title.clear();
                 if (title.isEmpty())
                     title = QStringLiteral("Chunk at line ") + QString::number(number);
                 items.append({OutlineItem::Kind::chunk, title, number, 0});

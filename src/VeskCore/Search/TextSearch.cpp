@@ -3,6 +3,7 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <vector>
 
 namespace vesk::TextSearch {
 
@@ -126,6 +127,39 @@ QString apply(const QList<SearchEdit> &edits, const QString &text)
         floor = range.location;
     }
     return result;
+}
+
+std::optional<QString> applyKeepingBreaks(const QList<SearchEdit> &edits, const QString &text, const QString &raw,
+                                          LineEnding ending)
+{
+    // Where each unit of `text` starts in `raw`: a CR LF pair is one LF.
+    std::vector<qint64> at;
+    at.reserve(size_t(text.size()) + 1);
+    qint64 i = 0;
+    while (i < raw.size()) {
+        const qint64 j = qint64(at.size());
+        if (j >= text.size())
+            return std::nullopt;
+        const QChar c = raw.at(i);
+        const bool isBreak = c == u'\r' || c == u'\n';
+        if (isBreak ? text.at(j) != u'\n' : text.at(j) != c && text.at(j) != QChar::ReplacementCharacter)
+            return std::nullopt;
+        at.push_back(i);
+        i += c == u'\r' && i + 1 < raw.size() && raw.at(i + 1) == u'\n' ? 2 : 1;
+    }
+    if (qint64(at.size()) != text.size())
+        return std::nullopt;
+    at.push_back(raw.size());
+    QList<SearchEdit> mapped;
+    mapped.reserve(edits.size());
+    for (const SearchEdit &edit : edits) {
+        const TextRange range = edit.range;
+        if (range.location < 0 || range.length < 0 || range.end() > text.size())
+            continue;
+        const qint64 start = at[size_t(range.location)];
+        mapped.append({TextRange{start, at[size_t(range.end())] - start}, ending.apply(edit.replacement)});
+    }
+    return apply(mapped, raw);
 }
 
 } // namespace vesk::TextSearch

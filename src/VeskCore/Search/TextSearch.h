@@ -1,10 +1,13 @@
 #pragma once
 
 #include "RSyntax/TextRange.h"
+#include "Documents/LineEnding.h"
 #include "Search/SearchEdit.h"
 
 #include <QList>
 #include <QString>
+
+#include <optional>
 #include <QStringView>
 
 namespace vesk {
@@ -36,6 +39,12 @@ QString replacementTemplate(const QString &typed);
 // still refers to the unedited text. An edit outside the text or overlapping
 // one already applied is skipped.
 QString apply(const QList<SearchEdit> &edits, const QString &text);
+// The same edits, computed from `text`, applied to `raw`: the text with
+// its file's own breaks, mixed, of which `text` is the LF form. Every
+// line keeps its ending; a break inside a replacement is written as
+// `ending`. Nothing when `text` is not `raw`'s LF form.
+std::optional<QString> applyKeepingBreaks(const QList<SearchEdit> &edits, const QString &text, const QString &raw,
+                                          LineEnding ending);
 
 } // namespace TextSearch
 } // namespace vesk

@@ -505,6 +505,7 @@ TEST(FindModel, ReplaceAllInClosedFilesKeepsTheirFormAndStaysInTheFolder)
     const QString outside = p.kit.write(QStringLiteral("outside/secret.R"), "token <- 'old'\n");
     p.write(QStringLiteral("a.R"), "\xEF\xBB\xBFx <- old\r\ny <- old\r\n");
     p.write(QStringLiteral("b.R"), "old <- 1\n");
+    p.write(QStringLiteral("mixed.R"), "a <- old\r\nb <- old\nc\r\n");
     // Latin 1 (0x81 has no Windows-1252 form), which cannot hold the Ł.
     p.write(QStringLiteral("c.R"), "# \x81 old\n");
     p.write(QStringLiteral("real.R"), "old\n");
@@ -513,12 +514,14 @@ TEST(FindModel, ReplaceAllInClosedFilesKeepsTheirFormAndStaysInTheFolder)
     FindModel &find = p.find();
     find.setReplacement(QStringLiteral("\u0141"));
     ASSERT_TRUE(p.search(QStringLiteral("old")));
-    ASSERT_EQ(find.results().size(), 6);
+    ASSERT_EQ(find.results().size(), 7);
     p.kit.answers = {0};
     find.confirmReplaceAll();
     ASSERT_TRUE(p.finished());
     ASSERT_TRUE(waitUntil([&] { return p.kit.alerts.size() == 2; }));
     EXPECT_EQ(WindowTestKit::read(p.path(QStringLiteral("a.R"))), QByteArray("\xEF\xBB\xBFx <- \xC5\x81\r\ny <- \xC5\x81\r\n"));
+    EXPECT_EQ(WindowTestKit::read(p.path(QStringLiteral("mixed.R"))), QByteArray("a <- \xC5\x81\r\nb <- \xC5\x81\nc\r\n"))
+        << "each line keeps its own ending";
     EXPECT_EQ(WindowTestKit::read(p.path(QStringLiteral("b.R"))), QByteArray("\xC5\x81 <- 1\n"));
     EXPECT_EQ(WindowTestKit::read(p.path(QStringLiteral("c.R"))), QByteArray("# \x81 old\n"));
     EXPECT_TRUE(QFileInfo(p.path(QStringLiteral("link.R"))).isSymLink());

@@ -284,6 +284,33 @@ TEST(HelpModel, OnlyTheLastHoverAsksAndTheCardOutlivesTheWordBriefly)
     EXPECT_EQ(f.shown(), QStringLiteral("fourth"));
 }
 
+TEST(HelpModel, ANewPageTakesTheCardAndTheCardAskedForWithIt)
+{
+    HoverFixture f;
+    f.preferences.set(QStringLiteral("hoverDelay"), qint64(0));
+    f.model.hover(QStringLiteral("lm"), {});
+    ASSERT_EQ(f.shown(), QStringLiteral("lm"));
+    f.model.setCardHovered(true);
+    // A link, or Back: the page changes under the card.
+    f.model.open(QStringLiteral("/library/stats/html/glm.html"), std::nullopt);
+    EXPECT_FALSE(f.model.hoverInfo());
+    EXPECT_FALSE(f.model.cardHovered());
+
+    // A card still on its way for the old page never comes.
+    f.preferences.set(QStringLiteral("hoverDelay"), qint64(250));
+    f.model.hover(QStringLiteral("nls"), {});
+    f.model.open(QStringLiteral("/library/stats/html/nls.html"), std::nullopt);
+    test::pumpEvents(400);
+    EXPECT_TRUE(f.asked.size() == 1 && !f.model.hoverInfo());
+
+    // Escape or a click elsewhere, as the pane reports them.
+    f.preferences.set(QStringLiteral("hoverDelay"), qint64(0));
+    f.model.hover(QStringLiteral("aov"), {});
+    ASSERT_EQ(f.shown(), QStringLiteral("aov"));
+    f.model.dropHover();
+    EXPECT_FALSE(f.model.hoverInfo());
+}
+
 TEST(HelpModel, TheWorkspaceAnswersHoversFromWhatRSaid)
 {
     WorkspaceFixture f;

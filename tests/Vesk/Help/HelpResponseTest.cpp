@@ -1,6 +1,7 @@
 // The help scheme's pure parts: R's reply made into a response, the
 // navigation policy and the page messages.
 #include "Panes/HelpNavigation.h"
+#include "Views/Web/WebEngineSetup.h"
 #include "Panes/HelpResponse.h"
 #include "Views/Help/HelpBridge.h"
 
@@ -142,6 +143,20 @@ TEST(HelpResponse, InjectionCarriesTheAppearance)
     EXPECT_EQ(HelpResponse::inject(QString(), look), lightText);
 }
 
+// On a real display a window made without the web views' surface is made
+// again when its first help page or report comes, losing its place and its
+// maximized state; offscreen has no such surface and keeps its windows.
+TEST(WebEngineSetup, WindowsOnARealDisplayAreMadeForWebViewsFromTheStart)
+{
+    for (const char *name : {"xcb", "wayland", "wayland-egl"})
+        EXPECT_TRUE(WebEngineSetup::windowsNeedWebSurface(QString::fromLatin1(name))) << name;
+    for (const char *name : {"offscreen", "minimal", "vnc", ""})
+        EXPECT_FALSE(WebEngineSetup::windowsNeedWebSurface(QString::fromLatin1(name))) << name;
+    const QByteArray before = qgetenv("QT_WIDGETS_RHI");
+    WebEngineSetup::prepareWindows();
+    EXPECT_EQ(qgetenv("QT_WIDGETS_RHI"), before) << "the offscreen tests keep Qt's own windows";
+}
+
 TEST(HelpNavigation, RulesInOrder)
 {
     using A = HelpNavigation::Action;
@@ -163,7 +178,11 @@ TEST(HelpNavigation, RulesInOrder)
         {"http://127.0.0.1:12345/doc/html/index.html", false, false, A::Cancel},
         {"http://127.0.0.1:12345/other/page.html", true, true, A::CancelAndOpenExternally},
         {"https://www.r-project.org/", true, true, A::CancelAndOpenExternally},
-        {"HTTPS://www.r-project.org/", true, false, A::CancelAndOpenExternally},
+        {"HTTPS://www.r-project.org/", true, true, A::CancelAndOpenExternally},
+        // A frame's clicks are not the user's.
+        {"https://www.r-project.org/", true, false, A::Cancel},
+        {"rhelp://r/library/stats/Example/lm", true, false, A::Cancel},
+        {"http://127.0.0.1:12345/library/stats/html/lm.html", true, false, A::Cancel},
         {"mailto:r-help@r-project.org", true, true, A::CancelAndOpenExternally},
         {"https://www.r-project.org/", false, true, A::Cancel},
         {"file:///etc/passwd", true, true, A::Cancel},

@@ -15,6 +15,8 @@
 #include "../Screens.h"
 #include "WindowTestKit.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -211,6 +213,49 @@ TEST(FileOperations, NewItemsAreNamedApartAndOpenIntoTheirRenameField)
     EXPECT_EQ(f.names(f.path(QStringLiteral("R"))), (QStringList{"fit.R", "model.R"}));
     EXPECT_EQ(f.openScripts(), (QStringList{file, f.path(QStringLiteral("R/fit.R"))}));
     EXPECT_EQ(f.tree().selection(), f.path(QStringLiteral("R/fit.R")));
+}
+
+// The target lies under closed folders (a path the Add menu or R gave):
+// every one from the root down opens, so the new row, its name field and
+// the list's keys work.
+TEST(FileOperations, ANewItemUnderClosedFoldersOpensThemAll)
+{
+    Files f;
+    f.write(QStringLiteral("a/b/c/data.csv"));
+    f.write(QStringLiteral("a/z.R"));
+    f.show();
+    const QString c = f.path(QStringLiteral("a/b/c"));
+    ASSERT_FALSE(f.tree().isExpanded(f.path(QStringLiteral("a"))));
+
+    f.workspace->createItem(c, true);
+    const QString made = c + QStringLiteral("/untitled folder");
+    EXPECT_TRUE(QFileInfo(made).isDir());
+    for (const char *open : {"a", "a/b", "a/b/c"})
+        EXPECT_TRUE(f.tree().isExpanded(f.path(QString::fromLatin1(open)))) << open;
+    ASSERT_TRUE(f.fieldShows(made));
+    QTest::keyClick(f.field(), Qt::Key_Escape);
+    ASSERT_TRUE(f.fieldGone());
+    EXPECT_EQ(f.tree().selection(), made);
+    ASSERT_TRUE(f.navigator->list()->hasFocus());
+    // The folder's chevron for assistive technology: its row's action and
+    // value, "Collapse c" while it is open.
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(f.navigator->list());
+    ASSERT_NE(list, nullptr);
+    QAccessibleInterface *folder = list->child(2);
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->text(QAccessible::Value), QStringLiteral("expanded"));
+    EXPECT_TRUE(folder->state().expandable && folder->state().expanded);
+    ASSERT_NE(folder->actionInterface(), nullptr);
+    EXPECT_EQ(folder->actionInterface()->actionNames(), QStringList{QStringLiteral("Collapse c")});
+    EXPECT_TRUE(list->child(3)->actionInterface()->actionNames().contains(QStringLiteral("Expand untitled folder")));
+    EXPECT_TRUE(list->child(4)->actionInterface()->actionNames().isEmpty()) << "data.csv is a file";
+    // An arrow key moves on from the new row.
+    QTest::keyClick(f.navigator->list(), Qt::Key_Up);
+    EXPECT_TRUE(waitUntil([&] { return f.tree().selection() != made; }));
+    EXPECT_EQ(f.tree().selection(), f.path(QStringLiteral("a/b/c")));
+    list = QAccessible::queryAccessibleInterface(f.navigator->list());
+    list->child(2)->actionInterface()->doAction(QStringLiteral("Collapse c"));
+    EXPECT_FALSE(f.tree().isExpanded(c));
 }
 
 TEST(FileOperations, CreatingFailsWithoutTouchingTheTree)

@@ -24,6 +24,8 @@
 #include "../Screens.h"
 #include "TestSupport.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -182,6 +184,54 @@ TEST(InstallPackagesSheet, SuggestionsFollowTheTextAndInstallCloses)
     EXPECT_TRUE(waitUntil([&] { return !guard; }));
 }
 
+// Offline: the index cannot be read. The sheet says so with a Retry in
+// place of loading for ever, and a name typed by hand still installs.
+TEST(InstallPackagesSheet, AFailedIndexShowsWhyWithARetryAndTypedNamesStillInstall)
+{
+    QStringList ran;
+    int asked = 0;
+    std::function<void(const Result<JSONValue> &)> pendingIndex;
+    PackageStore store({[&](const QString &, QObject *, std::function<void(const Result<JSONValue> &)> done) {
+                            ++asked;
+                            pendingIndex = std::move(done);
+                        },
+                        [&](const QString &code, std::function<void(const ExecResult &)>) { ran.append(code); }});
+    auto *sheet = new InstallPackagesSheet(store);
+    QPointer<InstallPackagesSheet> guard(sheet);
+    sheet->show();
+    ASSERT_TRUE(pendingIndex);
+    pendingIndex(Error{QStringLiteral("cannot open URL 'https://cloud.r-project.org/src/contrib/PACKAGES'")});
+    EXPECT_FALSE(sheet->showsLoading());
+    ASSERT_TRUE(sheet->showsFailure());
+    EXPECT_EQ(sheet->failureLabel()->text(),
+              QStringLiteral("Couldn\u2019t load the CRAN index: cannot open URL "
+                             "'https://cloud.r-project.org/src/contrib/PACKAGES'"));
+    test::inBothAppearances([&](const QString &suffix) { test::saveScreen(*sheet, "install-sheet-offline" + suffix); });
+
+    // A sheet opened later tries again, and so does Retry.
+    {
+        auto *again = new InstallPackagesSheet(store);
+        EXPECT_EQ(asked, 2);
+        EXPECT_TRUE(again->showsLoading());
+        EXPECT_FALSE(sheet->showsFailure());
+        pendingIndex(Error{QStringLiteral("offline")});
+        EXPECT_TRUE(again->showsFailure());
+        delete again;
+    }
+    sheet->retryButton()->click();
+    EXPECT_EQ(asked, 3);
+    EXPECT_TRUE(sheet->showsLoading());
+    EXPECT_FALSE(sheet->showsFailure());
+    pendingIndex(Error{QStringLiteral("offline")});
+    EXPECT_TRUE(sheet->showsFailure());
+
+    sheet->field()->setText(QStringLiteral("praise"));
+    ASSERT_TRUE(sheet->installButton()->isEnabled());
+    sheet->installButton()->click();
+    EXPECT_EQ(ran, QStringList({"install.packages(\"praise\")"}));
+    EXPECT_TRUE(waitUntil([&] { return !guard; }));
+}
+
 TEST(PackagesPane, PaletteRowSwitchesToPackagesAndOpensTheSheet)
 {
     PanesFixture f;
@@ -304,3 +354,40 @@ TEST(HistoryPane, LongLinesScreen)
     f.record(QStringLiteral("x <- 1"));
     test::inBothAppearances([&](const QString &suffix) { test::saveScreen(pane, "history-long" + suffix); });
 }
+
+// What a double click does on a history entry and on a package row is an
+// accessibility action of the row too.
+TEST(HistoryPane, RowsOfferCopyToConsoleAndPackageRowsShowDocumentation)
+{
+    PanesFixture f;
+    HistoryPane pane(*f.workspace);
+    pane.resize(300, 400);
+    pane.show();
+    f.record(QStringLiteral("plot(cars)"));
+    f.record(QStringLiteral("summary(fit)"));
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(pane.list());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->childCount(), 2);
+    QAccessibleInterface *row = list->child(1);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(list->indexOfChild(row), 1);
+    QAccessibleActionInterface *actions = row->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->actionNames(), QStringList{QStringLiteral("Copy to Console")});
+    actions->doAction(QStringLiteral("Copy to Console"));
+    EXPECT_EQ(f.workspace->consoleInput(), QStringLiteral("plot(cars)"));
+
+    RPackage package;
+    package.name = QStringLiteral("stats");
+    package.version = QStringLiteral("4.2.2");
+    PackageRow packageRow(*f.workspace, package, std::nullopt);
+    QAccessibleInterface *packageAccessible = QAccessible::queryAccessibleInterface(&packageRow);
+    ASSERT_NE(packageAccessible, nullptr);
+    ASSERT_NE(packageAccessible->actionInterface(), nullptr);
+    EXPECT_TRUE(packageAccessible->actionInterface()->actionNames().contains(QStringLiteral("Show Documentation")));
+    f.workspace->viewState().setShowInspector(false);
+    packageAccessible->actionInterface()->doAction(QStringLiteral("Show Documentation"));
+    EXPECT_TRUE(f.workspace->viewState().showInspector());
+    EXPECT_EQ(f.workspace->viewState().inspectorTab(), InspectorTab::Help);
+}
+

@@ -367,6 +367,34 @@ TEST(FileTreeModelWatching, OnlyTheRootAndOpenFoldersBelowOpenFoldersAreWatched)
     EXPECT_EQ(tree.watchedFolders(), QStringList{f.root});
 }
 
+// unlink("out", recursive = TRUE); dir.create("out") in R: the open folder's
+// watch ends with the old folder, and the new one is watched in its place.
+TEST(FileTreeModelWatching, AnOpenFolderRemovedAndMadeAgainIsWatchedAgain)
+{
+    Folder f;
+    f.mkdir(QStringLiteral("out"));
+    FileTreeModel tree;
+    ASSERT_TRUE(rooted(tree, f.root));
+    tree.setExpanded(f.path("out"), true);
+    ASSERT_TRUE(listed(tree, f.path("out")));
+    ASSERT_EQ(tree.watchedFolders(), (QStringList{f.root, f.path("out")}));
+    const auto rows = [&] { return names(tree.rows(QString())); };
+
+    shell(QStringLiteral("rm -rf out && mkdir out"), f.root);
+    // Long enough for every read the removal set off to be done.
+    test::pumpEvents(4 * FileTreeModel::reloadDelayMs + 300);
+    shell(QStringLiteral("touch out/made.csv"), f.root);
+    EXPECT_TRUE(waitUntil([&] { return rows() == QStringList{"v out", "  made.csv"}; }))
+        << rows().join(u'|').toStdString();
+
+    // And again, now that the watch is the new folder's.
+    shell(QStringLiteral("rm -rf out && mkdir out"), f.root);
+    test::pumpEvents(4 * FileTreeModel::reloadDelayMs + 300);
+    shell(QStringLiteral("touch out/second.csv"), f.root);
+    EXPECT_TRUE(waitUntil([&] { return rows().contains(QStringLiteral("  second.csv")); }))
+        << rows().join(u'|').toStdString();
+}
+
 TEST(FileTreeModelWatching, NoReloadOfTheOldTreeRunsAfterANewRoot)
 {
     Folder old;

@@ -132,6 +132,36 @@ TEST(SingleInstance, SocketFolderIsPrivate)
     EXPECT_FALSE(socket->startsWith(dir.path()));
     EXPECT_TRUE(SingleInstance::isPrivateFolder(QFileInfo(*socket).absolutePath()));
     ::chmod(path.constData(), 0700);
-    EXPECT_EQ(SingleInstance::socketPath(), dir.filePath(QStringLiteral("vesk.socket")));
+    EXPECT_EQ(SingleInstance::socketPath(),
+              dir.filePath(SingleInstance::socketName(qEnvironmentVariable("WAYLAND_DISPLAY"),
+                                                      qEnvironmentVariable("DISPLAY"),
+                                                      qEnvironmentVariable("XDG_SESSION_ID"))));
     qputenv("XDG_RUNTIME_DIR", saved);
+}
+
+// A second display has a socket of its own, so a `vesk` started there
+// starts its own instance; one display's screens share one.
+TEST(SingleInstance, EachDisplayHasItsOwnSocket)
+{
+    const struct {
+        const char *wayland;
+        const char *x11;
+        const char *session;
+        const char *name;
+    } cases[] = {
+        {"", ":0", "", "vesk-x_0.socket"},
+        {"", ":0.1", "", "vesk-x_0.socket"},
+        {"", ":1", "", "vesk-x_1.socket"},
+        {"", "localhost:10.0", "", "vesk-xlocalhost_10.socket"},
+        {"wayland-0", ":0", "", "vesk-wayland-0.socket"},
+        {"", "", "c2", "vesk-session-c2.socket"},
+        {"", "", "", "vesk.socket"},
+        {"../../etc/x", "", "", "vesk-.._.._etc_x.socket"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SingleInstance::socketName(QString::fromLatin1(c.wayland), QString::fromLatin1(c.x11),
+                                             QString::fromLatin1(c.session)),
+                  QString::fromLatin1(c.name));
+    }
 }

@@ -127,13 +127,25 @@ TEST(ViewerPane, PrecedenceIsPageActivityProblemEmpty)
     f.workspace->showInViewer(page);
     EXPECT_EQ(pane.shown(), S::Page);
     EXPECT_EQ(f.view().viewerProblem(), std::nullopt);
+    pane.show();
     f.view().setViewerActivity(QStringLiteral("Knitting report.Rmd"));
     ASSERT_NE(pane.activity(), nullptr);
     EXPECT_TRUE(pane.activity()->isCompact());
+    // It comes in from the top edge, fading in.
+    QPointer<ViewerActivity> capsule = pane.activity();
+    EXPECT_LT(capsule->y(), ViewerPane::capsuleTop);
+    ASSERT_NE(capsule->graphicsEffect(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return capsule->y() == ViewerPane::capsuleTop && !capsule->graphicsEffect(); }));
     f.view().setViewerProblem(ViewerProblem{ViewerProblem::PandocMissing{}});
     EXPECT_EQ(pane.shown(), S::Page);
+    // And goes the same way.
     f.view().setViewerActivity(std::nullopt);
     EXPECT_EQ(pane.activity(), nullptr);
+    EXPECT_EQ(pane.leavingCapsule(), capsule.data());
+    ASSERT_TRUE(capsule && capsule->isVisible());
+    test::pumpEvents(ViewerPane::capsuleMotionMs / 2);
+    EXPECT_LT(capsule->y(), ViewerPane::capsuleTop);
+    EXPECT_TRUE(waitUntil([&] { return !capsule; }));
     // Clear viewer: the problem shows at once.
     QPointer<ViewerWebView> view = pane.webView();
     pane.headerButtons().last()->click();

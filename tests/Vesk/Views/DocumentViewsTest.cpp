@@ -119,6 +119,56 @@ TEST(DocumentTabBar, EditedDotCloseOnHoverAndMenusByKind)
     EXPECT_EQ(documents.selectedID(), saved->id());
 }
 
+// Eight tabs and more overflow the strip: it scrolls with a control on
+// each side, and the current tab is always wholly in view.
+TEST(DocumentTabBar, ManyTabsScrollAndKeepTheCurrentOneInView)
+{
+    WindowTestKit kit;
+    auto window = documentWindow(kit);
+    window->resize(900, 600);
+    DocumentTabBar &bar = *documentArea(*window).tabBar();
+    DocumentStore &documents = window->workspace().documents();
+    QList<std::shared_ptr<EditorDocument>> scripts;
+    for (int i = 0; i < 10; ++i)
+        scripts.append(openFile(*window, kit.write(QStringLiteral("project/data frame cleaning step %1.R").arg(i), "x\n")));
+    const auto whole = [&](const std::shared_ptr<EditorDocument> &script) {
+        const DocumentTab *tab = bar.tab(script->id());
+        const QRect shown(tab->mapTo(bar.viewport(), QPoint(0, 0)), tab->size());
+        return bar.viewport()->rect().contains(shown);
+    };
+    ASSERT_TRUE(waitUntil([&] { return bar.scrollForwardButton()->isVisible() && whole(scripts.last()); }));
+    EXPECT_TRUE(bar.scrollBackButton()->isVisible());
+    EXPECT_FALSE(bar.scrollForwardButton()->isEnabled()) << "the last tab is current, at the end";
+
+    documents.setSelectedID(scripts.first()->id());
+    ASSERT_TRUE(waitUntil([&] { return whole(scripts.first()); })) << "the first tab is not cut";
+    EXPECT_FALSE(bar.scrollBackButton()->isEnabled());
+    // The right control brings the next cut tab in, one press a tab.
+    const auto firstCut = [&] {
+        for (qsizetype i = 0; i < scripts.size(); ++i) {
+            if (!whole(scripts[i]))
+                return i;
+        }
+        return qsizetype(-1);
+    };
+    const qsizetype cut = firstCut();
+    ASSERT_GT(cut, 0);
+    bar.scrollForwardButton()->click();
+    EXPECT_TRUE(whole(scripts[cut]));
+    for (int i = 0; i < 20 && bar.scrollForwardButton()->isEnabled(); ++i)
+        bar.scrollForwardButton()->click();
+    EXPECT_TRUE(whole(scripts.last()));
+    bar.scrollBackButton()->click();
+    EXPECT_TRUE(bar.scrollForwardButton()->isEnabled());
+
+    // A narrower window keeps the current tab whole.
+    documents.setSelectedID(scripts[5]->id());
+    ASSERT_TRUE(waitUntil([&] { return whole(scripts[5]); }));
+    window->resize(620, 600);
+    EXPECT_TRUE(waitUntil([&] { return whole(scripts[5]); }));
+    test::inBothAppearances([&](const QString &suffix) { test::saveScreen(bar, "document-tabs-overflow" + suffix); });
+}
+
 TEST(DocumentTabBar, NewMenuMakesTemplatedScripts)
 {
     WindowTestKit kit;

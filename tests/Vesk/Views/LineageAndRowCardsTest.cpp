@@ -2,6 +2,9 @@
 // the editors (their timing, the pointer inside the card, dismissal) and
 // the plain card's layout, with a stand-in listing and stand-in answers.
 #include "Editor/HoverCardView.h"
+#include "Editor/HoverController.h"
+#include "Editor/HoverPanel.h"
+#include "Editor/PopupGeometry.h"
 #include "Views/Hover/HoverCard.h"
 #include "Views/Hover/HoverPopover.h"
 #include "Views/Hover/LineageGraph.h"
@@ -25,6 +28,8 @@
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -354,6 +359,101 @@ TEST(RowHoverCards, TheDefaultWaitANegativeDelayAndABusyR)
     test::pumpEvents(50);
     EXPECT_EQ(asked.count(), 2);
     EXPECT_EQ(cards.card(), nullptr);
+}
+
+// A card goes with its target: on Escape, a click elsewhere, the object
+// leaving R's environment, and the rows' view going away; the pointer
+// alone used to close it.
+TEST(RowHoverCards, CloseWhenTheirTargetGoesOrTheUserTurnsAway)
+{
+    Stage s;
+    s.preferences.set(QStringLiteral("hoverDelay"), qint64(0));
+    s.list(QStringLiteral(R"({"name":"df","kind":"data","class":["data.frame"],"type":"list","size":10,"length":1},)"
+                          R"({"name":"other","kind":"value","class":["numeric"],"type":"double","size":10,"length":1})"));
+    s.know(QStringLiteral("df"), object(QStringLiteral("df")));
+    QWidget host;
+    host.setGeometry(100, 100, 300, 400);
+    auto *elsewhere = new QWidget(&host);
+    elsewhere->setGeometry(0, 0, 50, 50);
+    host.show();
+    RowHoverCards cards(s.workspace, &host);
+    const QRect row(120, 200, 200, 22);
+    const auto open = [&] {
+        cards.enter(QStringLiteral("df"), std::nullopt, row);
+        return waitUntil([&] { return cards.card() != nullptr; });
+    };
+
+    ASSERT_TRUE(open());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&host, &escape);
+    EXPECT_EQ(cards.card(), nullptr) << "Escape";
+
+    ASSERT_TRUE(open());
+    // Inside the card a click is the card's own.
+    QMouseEvent inside(QEvent::MouseButtonPress, QPointF(5, 5), cards.popover()->mapToGlobal(QPointF(5, 5)),
+                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(cards.popover(), &inside);
+    EXPECT_NE(cards.card(), nullptr);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), elsewhere->mapToGlobal(QPointF(5, 5)), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(elsewhere, &press);
+    EXPECT_EQ(cards.card(), nullptr) << "a click elsewhere, such as the one that opens the row's menu";
+    test::pumpEvents(100);
+    EXPECT_EQ(cards.card(), nullptr) << "and no card of the row comes back by itself";
+
+    ASSERT_TRUE(open());
+    s.list(QStringLiteral(R"({"name":"other","kind":"value","class":["numeric"],"type":"double","size":10,"length":1})"));
+    EXPECT_EQ(cards.card(), nullptr) << "the object was removed";
+
+    s.list(QStringLiteral(R"({"name":"df","kind":"data","class":["data.frame"],"type":"list","size":10,"length":1})"));
+    s.know(QStringLiteral("df"), object(QStringLiteral("df")));
+    ASSERT_TRUE(open());
+    host.hide();
+    EXPECT_EQ(cards.card(), nullptr) << "the rows' view went away";
+}
+
+// The panel is as wide as its card, and a card that scrolls keeps its bar
+// on the screen at the screen's right edge.
+TEST(HoverPopover, AsWideAsItsCardAndOnScreenWithItsBar)
+{
+    Stage s;
+    QWidget host;
+    host.show();
+    const QRect area = PopupGeometry::area(&host);
+    HoverInfo info = object(QStringLiteral("df"), names(12, "from"), names(12, "used"));
+    info.preview = QStringLiteral("a very long line of printed output that is wider than any card ").repeated(3);
+    info.summary = QStringLiteral("summary line\n").repeated(30);
+    info.code = QStringLiteral("df <- read.csv('data.csv')\n").repeated(20);
+
+    HoverPopover panel(&host);
+    auto *card = new HoverCard(s.workspace, info, std::nullopt, [] {});
+    panel.present(card, QRect(area.right() - 40, area.center().y(), 30, 16), HoverPopover::Side::trailing);
+    EXPECT_EQ(card->width(), HoverCard::cardWidth);
+    const QRect frame = panel.geometry();
+    EXPECT_LE(frame.right(), area.right());
+    EXPECT_GE(frame.left(), area.left());
+    const QScrollArea *scroll = panel.findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(frame.width(),
+              card->width() + (card->height() > frame.height() ? scroll->verticalScrollBar()->sizeHint().width() : 0));
+
+    // The editors' panel, by the same rules.
+    HoverContent content;
+    content.title = QStringLiteral("df");
+    content.card = [&](std::function<void()> dismiss) -> QWidget * {
+        return new HoverCard(s.workspace, info, std::nullopt, std::move(dismiss));
+    };
+    HoverPanel *shared = HoverPanel::shared();
+    shared->present(content, QRect(area.right() - 40, area.center().y(), 30, 16), 13, &host, nullptr);
+    const QRect editorFrame = shared->geometry();
+    EXPECT_LE(editorFrame.right(), area.right());
+    EXPECT_GE(editorFrame.left(), area.left());
+    ASSERT_NE(shared->card(), nullptr);
+    // Below the word there is room for part of the card only: it scrolls.
+    ASSERT_LT(editorFrame.height(), shared->card()->height());
+    EXPECT_EQ(editorFrame.width(),
+              HoverCard::cardWidth + shared->findChild<QScrollArea *>()->verticalScrollBar()->sizeHint().width());
+    shared->hideCard(false);
 }
 
 TEST(HoverPopover, BesideTheAnchorInsideTheArea)

@@ -87,7 +87,7 @@ TEST(Outline, RMarkdownDocument)
         {Kind::heading, "Part ----", 9, 0},
         {Kind::heading, "Title ##", 12, 1},
         {Kind::chunk, "Chunk at line 13", 13, 0},
-        {Kind::chunk, "echo", 15, 0},
+        {Kind::chunk, "Chunk at line 15", 15, 0},
         {Kind::chunk, "label", 17, 0},
         {Kind::chunk, "fig", 19, 0},
         {Kind::heading, "a heading now", 22, 0},
@@ -95,6 +95,31 @@ TEST(Outline, RMarkdownDocument)
         {Kind::chunk, "indented", 28, 0},
     };
     EXPECT_EQ(Outline::scan(text, RSourceLanguage::rMarkdown), expected);
+}
+
+// Only the first option, when it has no "=", names a chunk, as knitr reads
+// a header.
+TEST(Outline, ChunkLabels)
+{
+    const struct {
+        const char *header;
+        const char *title;
+    } cases[] = {
+        {"```{r, echo=FALSE}", "Chunk at line 1"},
+        {"```{r echo = FALSE}", "Chunk at line 1"},
+        {"```{r, fig.cap=\"a, b\"}", "Chunk at line 1"},
+        {"```{r setup, include=FALSE}", "setup"},
+        {"```{r, setup}", "setup"},
+        {"```{r,plot-1,echo=FALSE}", "plot-1"},
+        {"```{r echo=FALSE, late}", "Chunk at line 1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.header);
+        const QList<OutlineItem> items =
+            Outline::scan(QString::fromUtf8(c.header) + QStringLiteral("\n```\n"), RSourceLanguage::rMarkdown);
+        ASSERT_EQ(items.size(), 1);
+        EXPECT_EQ(items[0].title, QString::fromUtf8(c.title));
+    }
 }
 
 TEST(Outline, EmptyAndBlankTexts)

@@ -120,3 +120,28 @@ TEST(TextSearchTest, ApplyIsIndependentOfOrder)
     EXPECT_EQ(TextSearch::apply({{{2, 5}, "!"}, {{0, 1}, "O"}}, "one"), "One");
     EXPECT_EQ(TextSearch::apply({{{0, 2}, "X"}, {{1, 2}, "Y"}}, "abc"), "aY");
 }
+
+// A file that mixes endings keeps each line's own through a replace.
+TEST(TextSearchTest, ApplyKeepingBreaksMapsOntoTheFilesOwnText)
+{
+    const QString raw = QStringLiteral("a old\r\nb old\nc old\rd");
+    const QString text = LineEnding::normalize(raw);
+    ASSERT_EQ(text, QStringLiteral("a old\nb old\nc old\nd"));
+    struct Case {
+        const char *name;
+        QList<SearchEdit> edits;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {"every line", {{{2, 3}, "new"}, {{8, 3}, "new"}, {{14, 3}, "new"}}, "a new\r\nb new\nc new\rd"},
+        {"across a CR LF break", {{{4, 3}, "-"}}, "a ol- old\nc old\rd"},
+        {"a break in the replacement is the file's prevailing one", {{{8, 3}, "x\ny"}}, "a old\r\nb x\r\ny\nc old\rd"},
+        {"at the very end", {{{19, 0}, "!"}}, "a old\r\nb old\nc old\rd!"},
+        {"an edit that cannot be from the text is skipped", {{{18, 5}, "?"}}, raw},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TextSearch::applyKeepingBreaks(c.edits, text, raw, LineEnding::crlf), c.expected);
+    }
+    EXPECT_EQ(TextSearch::applyKeepingBreaks({}, QStringLiteral("other"), raw, LineEnding::lf), std::nullopt);
+}

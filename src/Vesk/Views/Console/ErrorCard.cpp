@@ -67,7 +67,7 @@ ErrorCard::ErrorCard(Workspace &workspace, const RErrorInfo &info, const std::op
         m_traceToggle->setIconSize(QSize(10, 10));
         m_traceToggle->setCursor(Qt::PointingHandCursor);
         QPalette togglePalette = m_traceToggle->palette();
-        togglePalette.setColor(QPalette::ButtonText, SystemColors::secondaryLabel(pal));
+        togglePalette.setColor(QPalette::ButtonText, TracebackFrameButton::inks(pal).number);
         m_traceToggle->setPalette(togglePalette);
         m_traceToggle->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0px; }"));
         column->addWidget(m_traceToggle, 0, Qt::AlignLeft);

@@ -1,5 +1,6 @@
 #include "Views/Console/TracebackFrameButton.h"
 
+#include "Support/ColorContrast.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
 
@@ -30,6 +31,22 @@ TracebackFrameButton::TracebackFrameButton(int number, const RFrame &frame, qrea
         setToolTip(*frame.file);
 }
 
+TracebackFrameButton::Inks TracebackFrameButton::inks(const QPalette &palette)
+{
+    // A frame without a file is disabled, which must not make it pale: the
+    // active group's colours for every row.
+    QPalette active = palette;
+    active.setCurrentColorGroup(QPalette::Active);
+    QColor tint = SystemColors::red(active);
+    tint.setAlphaF(0.06f);
+    Inks out;
+    out.background = ColorContrast::over(tint, active.color(QPalette::Base));
+    out.number = ColorContrast::readable(SystemColors::secondaryLabel(active), out.background);
+    out.call = ColorContrast::readable(SystemColors::label(active), out.background);
+    out.location = ColorContrast::readable(SystemColors::accent(active), out.background);
+    return out;
+}
+
 std::optional<QString> TracebackFrameButton::location(const RFrame &frame)
 {
     if (!frame.file || !frame.line)
@@ -58,8 +75,9 @@ void TracebackFrameButton::paintEvent(QPaintEvent *)
     const QFontMetricsF metrics(m_font);
     const qreal baseline = (height() - metrics.height()) / 2 + metrics.ascent();
     const QPalette &pal = palette();
+    const Inks ink = inks(pal);
 
-    painter.setPen(SystemColors::tertiaryLabel(pal));
+    painter.setPen(ink.number);
     const QString number = QString::number(m_number);
     painter.drawText(QPointF(numberColumn - metrics.horizontalAdvance(number), baseline), number);
 
@@ -68,13 +86,10 @@ void TracebackFrameButton::paintEvent(QPaintEvent *)
     const qreal callX = numberColumn + spacing;
     const qreal callRoom = std::max<qreal>(0, width() - callX - whereWidth);
     const QString call = metrics.elidedText(m_frame.call, Qt::ElideRight, callRoom);
-    QColor ink = SystemColors::label(pal);
-    if (isDown())
-        ink = SystemColors::secondaryLabel(pal);
-    painter.setPen(ink);
+    painter.setPen(isDown() ? ink.number : ink.call);
     painter.drawText(QPointF(callX, baseline), call);
     if (where) {
-        painter.setPen(SystemColors::accent(pal));
+        painter.setPen(ink.location);
         painter.drawText(QPointF(callX + metrics.horizontalAdvance(call) + spacing, baseline), *where);
     }
     if (hasFocus()) {

@@ -18,6 +18,17 @@ public:
     // "analysis.R:12" when the frame has a file and a line.
     static std::optional<QString> location(const RFrame &frame);
 
+    // The row's inks over the error card's tint of `palette`: the active
+    // colours whether or not the frame can be pressed, each readable at
+    // 4.5 : 1.
+    struct Inks {
+        QColor background;
+        QColor number;
+        QColor call;
+        QColor location;
+    };
+    static Inks inks(const QPalette &palette);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

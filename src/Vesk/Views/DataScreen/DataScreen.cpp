@@ -9,6 +9,7 @@
 #include "Data/DataTableView.h"
 #include "Panes/DataDocument.h"
 #include "Support/Symbols.h"
+#include "Support/ColorContrast.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
 #include "Support/WidgetInk.h"
@@ -233,6 +234,14 @@ void DataScreen::paintInk()
         m_describe->setIcon(Symbols::icon(QStringLiteral("chart.bar.xaxis"), SystemColors::label(palette()), 13));
     WidgetInk::setTextColor(m_title, SystemColors::label(palette()));
     WidgetInk::setTextColor(m_summary, SystemColors::secondaryLabel(palette()));
+    // The style's frame of a field is the window's colour darkened, which
+    // all but vanishes on the dark window: a border that stands out 3 : 1.
+    const QPalette &pal = palette();
+    const QColor border = ColorContrast::readable(SystemColors::tertiaryLabel(pal), pal.color(QPalette::Window), 3.0);
+    m_filter->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 5px; padding: 2px 6px; "
+                                           "background: %2; }"
+                                           "QLineEdit:focus { border-color: %3; }")
+                                .arg(border.name(), pal.color(QPalette::Base).name(), SystemColors::accent(pal).name()));
 }
 
 void DataScreen::install(WorkspaceHooks &hooks)

@@ -3,6 +3,7 @@
 #include "Data/DataFormat.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
+#include "Views/DataScreen/HistogramAccessible.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -35,6 +36,9 @@ HistogramChart::HistogramChart(const QList<qint64> &counts, const ColumnInspecto
     m_yTicks = ColumnInspector::countTicks(highest, 3);
     setFixedHeight(chartHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Each bar reads its bounds and count; known before the name is set,
+    // which makes Qt build the chart's interface.
+    HistogramAccessible::install();
     setAccessibleName(QStringLiteral("Histogram"));
 }
 

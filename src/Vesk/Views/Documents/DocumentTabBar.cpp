@@ -58,7 +58,29 @@ DocumentTabBar::DocumentTabBar(Workspace &workspace, QWidget *parent)
     m_row->setSpacing(2);
     m_row->addStretch(1);
     m_scroll->setWidget(strip);
+    m_scroll->viewport()->installEventFilter(this);
+
+    const auto arrow = [this](const QString &name) {
+        auto *button = new QToolButton(this);
+        button->setAutoRaise(true);
+        button->setFixedSize(20, 22);
+        button->setIconSize(QSize(11, 11));
+        button->setAccessibleName(name);
+        button->setToolTip(name);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->hide();
+        return button;
+    };
+    m_back = arrow(QStringLiteral("Scroll tabs left"));
+    m_forward = arrow(QStringLiteral("Scroll tabs right"));
+    connect(m_back, &QToolButton::clicked, this, [this] { step(false); });
+    connect(m_forward, &QToolButton::clicked, this, [this] { step(true); });
+    QScrollBar *bar = m_scroll->horizontalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, &DocumentTabBar::updateOverflow);
+    connect(bar, &QScrollBar::valueChanged, this, &DocumentTabBar::updateOverflow);
+    outer->addWidget(m_back);
     outer->addWidget(m_scroll, 1);
+    outer->addWidget(m_forward);
 
     m_new = new QToolButton(this);
     m_new->setAutoRaise(true);
@@ -151,14 +173,63 @@ void DocumentTabBar::syncSelection()
     for (auto it = m_tabs.cbegin(); it != m_tabs.cend(); ++it)
         it.value()->setSelected(selected == it.key());
     syncHover();
-    if (selected && m_tabs.contains(*selected)) {
-        QPointer<DocumentTab> tab = m_tabs.value(*selected);
-        // Once the row has its new layout.
-        QTimer::singleShot(0, this, [this, tab] {
-            if (tab)
-                m_scroll->ensureWidgetVisible(tab, 8, 0);
-        });
+    // Once the row has its new layout.
+    QTimer::singleShot(0, this, &DocumentTabBar::keepCurrentInView);
+}
+
+QWidget *DocumentTabBar::viewport() const
+{
+    return m_scroll->viewport();
+}
+
+void DocumentTabBar::keepCurrentInView()
+{
+    const std::optional<QUuid> &selected = m_documents.selectedID();
+    if (DocumentTab *tab = selected ? m_tabs.value(*selected) : nullptr)
+        m_scroll->ensureWidgetVisible(tab, 8, 0);
+}
+
+void DocumentTabBar::updateOverflow()
+{
+    const QScrollBar *bar = m_scroll->horizontalScrollBar();
+    const bool overflows = bar->maximum() > 0;
+    m_back->setVisible(overflows);
+    m_forward->setVisible(overflows);
+    m_back->setEnabled(bar->value() > bar->minimum());
+    m_forward->setEnabled(bar->value() < bar->maximum());
+}
+
+void DocumentTabBar::step(bool forward)
+{
+    QScrollBar *bar = m_scroll->horizontalScrollBar();
+    const int left = bar->value();
+    const int right = left + m_scroll->viewport()->width();
+    const QList<DocumentTab *> row = tabs();
+    if (forward) {
+        for (DocumentTab *tab : row) {
+            if (tab && tab->geometry().right() + 8 > right) {
+                bar->setValue(tab->geometry().right() + 9 - m_scroll->viewport()->width());
+                return;
+            }
+        }
+        bar->setValue(bar->maximum());
+    } else {
+        for (qsizetype i = row.size() - 1; i >= 0; --i) {
+            if (row[i] && row[i]->geometry().left() - 8 < left) {
+                bar->setValue(row[i]->geometry().left() - 8);
+                return;
+            }
+        }
+        bar->setValue(bar->minimum());
     }
+}
+
+bool DocumentTabBar::eventFilter(QObject *watched, QEvent *event)
+{
+    // A narrower strip keeps the current tab whole.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, &DocumentTabBar::keepCurrentInView);
+    return QWidget::eventFilter(watched, event);
 }
 
 void DocumentTabBar::syncHover()
@@ -184,6 +255,8 @@ void DocumentTabBar::unhover(const QUuid &id)
 void DocumentTabBar::updateColors()
 {
     m_new->setIcon(Symbols::icon(QStringLiteral("plus"), SystemColors::secondaryLabel(palette()), 14));
+    m_back->setIcon(Symbols::icon(QStringLiteral("chevron.left"), SystemColors::secondaryLabel(palette()), 11));
+    m_forward->setIcon(Symbols::icon(QStringLiteral("chevron.right"), SystemColors::secondaryLabel(palette()), 11));
 }
 
 void DocumentTabBar::changeEvent(QEvent *event)

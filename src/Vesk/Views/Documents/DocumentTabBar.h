@@ -33,10 +33,17 @@ public:
     DocumentTab *tab(const QUuid &id) const;
     const std::optional<QUuid> &hovered() const { return m_hovered; }
     QToolButton *newButton() const { return m_new; }
+    // Shown while the tabs are wider than the strip: each brings the next
+    // tab cut or hidden on its side wholly into view.
+    QToolButton *scrollBackButton() const { return m_back; }
+    QToolButton *scrollForwardButton() const { return m_forward; }
+    // The strip's visible part, in which the current tab is always whole.
+    QWidget *viewport() const;
     QMenu *newMenu() const { return m_newMenu; }
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void syncTabs();
@@ -46,6 +53,9 @@ private:
     void hover(const QUuid &id);
     void unhover(const QUuid &id);
     void newDocument(const QString &text, const std::optional<QString> &name);
+    void updateOverflow();
+    void keepCurrentInView();
+    void step(bool forward);
 
     DocumentStore &m_documents;
     QScrollArea *m_scroll = nullptr;
@@ -54,6 +64,8 @@ private:
     QList<QUuid> m_order;
     std::optional<QUuid> m_hovered;
     QToolButton *m_new = nullptr;
+    QToolButton *m_back = nullptr;
+    QToolButton *m_forward = nullptr;
     QMenu *m_newMenu = nullptr;
 };
 

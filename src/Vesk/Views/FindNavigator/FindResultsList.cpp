@@ -10,6 +10,7 @@
 #include "Support/SystemFonts.h"
 #include "Support/WidgetInk.h"
 #include "Views/FindNavigator/FindRowView.h"
+#include "Views/RowActionsListView.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -46,7 +47,31 @@ FindResultsList::FindResultsList(Workspace &workspace, QWidget *parent, Clock cl
     setObjectName(QStringLiteral("findResults"));
     m_rows = new FindListModel(m_find, this);
     m_rows->setFilter(workspace.navigatorFilter());
-    m_list = new QListView(this);
+    auto *list = new RowActionsListView(this);
+    m_list = list;
+    // A file row's chevron, for assistive technology: its row's action;
+    // the row reports whether its matches show.
+    const auto fileOf = [this](const QModelIndex &index) -> const FindFileResult * {
+        if (index.row() < 0 || index.row() >= m_rows->rowCount() || !m_rows->row(index.row()).isFile())
+            return nullptr;
+        return &m_find.file(m_rows->row(index.row()));
+    };
+    list->setRowActions({[this, fileOf](const QModelIndex &index) {
+                             const FindFileResult *file = fileOf(index);
+                             if (!file)
+                                 return QStringList();
+                             const bool open = !m_find.collapsed().contains(file->id);
+                             return QStringList{(open ? QStringLiteral("Collapse ") : QStringLiteral("Expand "))
+                                                + file->title};
+                         },
+                         [this, fileOf](const QModelIndex &index, const QString &) {
+                             if (const FindFileResult *file = fileOf(index))
+                                 m_find.toggle(*file);
+                         },
+                         [this, fileOf](const QModelIndex &index) -> std::optional<bool> {
+                             const FindFileResult *file = fileOf(index);
+                             return file ? std::optional<bool>(!m_find.collapsed().contains(file->id)) : std::nullopt;
+                         }});
     m_list->setObjectName(QStringLiteral("findResultList"));
     m_list->setAccessibleName(QStringLiteral("Results"));
     m_list->setModel(m_rows);

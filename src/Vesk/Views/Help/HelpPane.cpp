@@ -120,6 +120,7 @@ void HelpPane::showHoverCard()
             m_workspace.help().setCardHovered(false);
             m_workspace.help().hoverEnded();
         });
+        connect(m_popover.get(), &HoverPopover::closeRequested, this, [this] { m_workspace.help().dropHover(); });
     }
     QPointer<HelpModel> model(&help);
     auto *card = new HoverCard(m_workspace, *help.hoverInfo(), std::nullopt, [model] {

@@ -7,6 +7,7 @@
 #include "Views/History/HistoryListModel.h"
 #include "Views/History/HistoryRowDelegate.h"
 #include "Views/PaneEmptyState.h"
+#include "Views/RowActionsListView.h"
 
 #include <QClipboard>
 #include <QEvent>
@@ -56,7 +57,14 @@ HistoryPane::HistoryPane(Workspace &workspace, QWidget *parent) : QWidget(parent
                                  {}, content);
     m_stack->addWidget(m_empty);
     m_model = new HistoryListModel(this);
-    m_list = new QListView(content);
+    auto *list = new RowActionsListView(content);
+    m_list = list;
+    // What a double click does, offered to assistive technology.
+    list->setRowActions({[](const QModelIndex &) { return QStringList{QStringLiteral("Copy to Console")}; },
+                         [this](const QModelIndex &index, const QString &) {
+                             copyToConsole(index.data(HistoryListModel::EntryRole).value<HistoryEntry>());
+                         },
+                         {}});
     m_list->setObjectName(QStringLiteral("historyList"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(new HistoryRowDelegate(m_list));

@@ -4,6 +4,8 @@
 #include "Editor/PopupGeometry.h"
 #include "Editor/PopupWindows.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -61,7 +63,10 @@ void HoverPopover::present(QWidget *card, const QRect &anchor, Side side)
     m_card = card;
     // Wrapped text sets the height at the card's own width.
     card->adjustSize();
-    const int width = std::max(card->sizeHint().width(), card->minimumWidth());
+    // Within the card's own limits: a fixed-width card whose rows hint
+    // wider would leave an empty frame beside it.
+    const int width =
+        std::clamp(card->sizeHint().width(), card->minimumWidth(), std::max(card->minimumWidth(), card->maximumWidth()));
     const int height = std::max(card->hasHeightForWidth() ? card->heightForWidth(width) : 0, card->sizeHint().height());
     const QSize size(width, std::max(height, 1));
     card->resize(size);
@@ -76,6 +81,12 @@ void HoverPopover::present(QWidget *card, const QRect &anchor, Side side)
     setGeometry(frame);
     m_scroll->verticalScrollBar()->setValue(0);
     setAccessibleName(card->accessibleName());
+    // The panel never has the focus: the application's input tells it of
+    // Escape and of clicks elsewhere.
+    if (!m_watchingInput) {
+        qApp->installEventFilter(this);
+        m_watchingInput = true;
+    }
     show();
     raise();
     update();
@@ -90,6 +101,36 @@ void HoverPopover::dismiss()
         old->deleteLater();
     }
     m_card = nullptr;
+}
+
+bool HoverPopover::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && isVisible())
+            emit closeRequested();
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::NonClientAreaMouseButtonPress: {
+        // Widgets only: the same press reaches their window first.
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && isVisible() && widget != this && !isAncestorOf(widget))
+            emit closeRequested();
+        break;
+    }
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void HoverPopover::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_watchingInput) {
+        qApp->removeEventFilter(this);
+        m_watchingInput = false;
+    }
 }
 
 void HoverPopover::paintEvent(QPaintEvent *)

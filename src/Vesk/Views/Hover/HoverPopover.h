@@ -37,8 +37,13 @@ public:
 signals:
     void entered();
     void left();
+    // While shown: Escape was pressed, or a mouse button went down anywhere
+    // outside the panel. Its owner closes it.
+    void closeRequested();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
@@ -48,6 +53,7 @@ private:
     QPointer<QWidget> m_host;
     QScrollArea *m_scroll = nullptr;
     QPointer<QWidget> m_card;
+    bool m_watchingInput = false;
 };
 
 } // namespace vesk

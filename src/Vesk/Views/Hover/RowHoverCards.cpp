@@ -2,6 +2,7 @@
 
 #include "App/Workspace.h"
 #include "Preferences/Preferences.h"
+#include "R/RLiteral.h"
 #include "Views/Hover/HoverCard.h"
 #include "Views/Hover/HoverPopover.h"
 
@@ -22,6 +23,10 @@ RowHoverCards::RowHoverCards(Workspace &workspace, QWidget *host)
     m_closeTimer.setInterval(closeWait);
     connect(&m_fetchTimer, &QTimer::timeout, this, &RowHoverCards::fetch);
     connect(&m_closeTimer, &QTimer::timeout, this, &RowHoverCards::closeUnlessInside);
+    // A card goes with its object, and with the rows' view.
+    connect(&workspace, &Workspace::environmentChanged, this, &RowHoverCards::dropGoneTarget);
+    if (host)
+        host->installEventFilter(this);
 }
 
 RowHoverCards::~RowHoverCards() = default;
@@ -56,11 +61,51 @@ void RowHoverCards::watch(QWidget *row, const QString &token, const std::optiona
 {
     m_watched.insert(row, Row{token, qualifier});
     row->installEventFilter(this);
-    connect(row, &QObject::destroyed, this, [this](QObject *gone) { m_watched.remove(gone); });
+    connect(row, &QObject::destroyed, this, [this](QObject *gone) {
+        const std::optional<Row> row = m_watched.take(gone);
+        // The chip of the card shown went with its console cell.
+        if (row && row == m_shown)
+            dismiss();
+    });
+}
+
+void RowHoverCards::dropGoneTarget()
+{
+    if (!m_workspace)
+        return;
+    const auto gone = [this](const Row &row) {
+        // An object's row, or a column's, whose data frame is its qualifier.
+        QString name = row.qualifier.value_or(row.token);
+        if (row.qualifier) {
+            if (name.size() >= 2 && name.startsWith(u'`') && name.endsWith(u'`'))
+                name = name.mid(1, name.size() - 2);
+            else if (!RLiteral::isSyntacticName(name))
+                return false;
+        }
+        for (const REnvObject &object : m_workspace->environment()) {
+            if (object.name == name)
+                return false;
+        }
+        return true;
+    };
+    if (m_pending && gone(*m_pending)) {
+        ++m_generation;
+        m_fetchTimer.stop();
+        m_pending.reset();
+    }
+    if (m_shown && gone(*m_shown))
+        dismiss();
 }
 
 bool RowHoverCards::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_host && event->type() == QEvent::Hide) {
+        ++m_generation;
+        m_fetchTimer.stop();
+        m_pending.reset();
+        dismiss();
+        return QObject::eventFilter(watched, event);
+    }
     const auto it = m_watched.constFind(watched);
     if (it != m_watched.constEnd()) {
         auto *row = static_cast<QWidget *>(watched);
@@ -96,6 +141,14 @@ void RowHoverCards::show(const HoverInfo &info, const Row &row, const QRect &rec
         m_popover = std::make_unique<HoverPopover>(m_host);
         connect(m_popover.get(), &HoverPopover::entered, this, &RowHoverCards::cardEntered);
         connect(m_popover.get(), &HoverPopover::left, this, &RowHoverCards::cardLeft);
+        connect(m_popover.get(), &HoverPopover::closeRequested, this, [this] {
+            // The click may be the start of a menu action on the row: no
+            // card of it comes back until the pointer enters a row again.
+            ++m_generation;
+            m_fetchTimer.stop();
+            m_pending.reset();
+            dismiss();
+        });
     }
     QPointer<RowHoverCards> self(this);
     auto *card = new HoverCard(*m_workspace, info, row.qualifier, [self] {

@@ -61,6 +61,9 @@ private:
         std::optional<QString> qualifier;
         friend bool operator==(const Row &, const Row &) = default;
     };
+    // Closes the card, and drops the wait for one, of an object that R's
+    // environment no longer has.
+    void dropGoneTarget();
     void fetch();
     void show(const HoverInfo &info, const Row &row, const QRect &rect);
     void closeUnlessInside();

@@ -12,6 +12,7 @@
 #include "Views/Console/BusySpinner.h"
 #include "Views/Navigator/FileMenu.h"
 #include "Views/Navigator/FileRowView.h"
+#include "Views/RowActionsListView.h"
 #include "Views/Navigator/RenameField.h"
 
 #include <QDir>
@@ -47,7 +48,30 @@ FilesNavigator::FilesNavigator(Workspace &workspace, QWidget *parent, Clock cloc
 {
     setObjectName(QStringLiteral("filesNavigator"));
     m_rows = new FileListModel(m_tree, this);
-    m_list = new QListView(this);
+    auto *list = new RowActionsListView(this);
+    m_list = list;
+    // A folder's chevron, for assistive technology: its row's action.
+    const auto folderOf = [this](const QModelIndex &index) -> const FileRow * {
+        if (index.row() < 0 || index.row() >= m_rows->rows().size())
+            return nullptr;
+        const FileRow &row = m_rows->row(index.row());
+        return row.item.isDirectory ? &row : nullptr;
+    };
+    list->setRowActions({[folderOf](const QModelIndex &index) {
+                             const FileRow *row = folderOf(index);
+                             if (!row)
+                                 return QStringList();
+                             return QStringList{(row->isExpanded ? QStringLiteral("Collapse ") : QStringLiteral("Expand "))
+                                                + row->item.name()};
+                         },
+                         [this, folderOf](const QModelIndex &index, const QString &) {
+                             if (const FileRow *row = folderOf(index))
+                                 m_tree.setExpanded(row->item.path, !m_tree.isExpanded(row->item.path));
+                         },
+                         [folderOf](const QModelIndex &index) -> std::optional<bool> {
+                             const FileRow *row = folderOf(index);
+                             return row ? std::optional<bool>(row->isExpanded) : std::nullopt;
+                         }});
     m_list->setObjectName(QStringLiteral("fileList"));
     m_list->setAccessibleName(QStringLiteral("Files"));
     m_list->setModel(m_rows);

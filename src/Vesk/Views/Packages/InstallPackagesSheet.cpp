@@ -43,6 +43,24 @@ InstallPackagesSheet::InstallPackagesSheet(PackageStore &store, QWidget *parent)
     m_field->setFixedWidth(sheetWidth - 40);
     column->addWidget(m_field);
 
+    m_failure = new QWidget(this);
+    auto *failure = new QHBoxLayout(m_failure);
+    failure->setContentsMargins(0, 0, 0, 0);
+    failure->setSpacing(8);
+    m_failureText = new QLabel(m_failure);
+    m_failureText->setObjectName(QStringLiteral("installIndexProblem"));
+    m_failureText->setTextFormat(Qt::PlainText);
+    m_failureText->setWordWrap(true);
+    m_failureText->setFont(SystemFonts::system(11));
+    m_failureText->setPalette(secondary);
+    failure->addWidget(m_failureText, 1);
+    m_retry = new QPushButton(QStringLiteral("Retry"), m_failure);
+    m_retry->setObjectName(QStringLiteral("installIndexRetry"));
+    m_retry->setAutoDefault(false);
+    connect(m_retry, &QPushButton::clicked, this, [this] { m_store.loadAvailable(); });
+    failure->addWidget(m_retry, 0, Qt::AlignTop);
+    column->addWidget(m_failure);
+
     m_suggestions = new QWidget(this);
     m_suggestionsLayout = new QVBoxLayout(m_suggestions);
     m_suggestionsLayout->setContentsMargins(0, 0, 0, 0);
@@ -77,17 +95,22 @@ InstallPackagesSheet::InstallPackagesSheet(PackageStore &store, QWidget *parent)
     // Return reaches the Install button as the dialog's default, which is
     // disabled without names.
     connect(&store, &PackageStore::availableChanged, this, &InstallPackagesSheet::refresh);
+    connect(&store, &PackageStore::availableStateChanged, this, &InstallPackagesSheet::refresh);
     refresh();
     store.loadAvailable();
 }
 
 bool InstallPackagesSheet::showsLoading() const { return !m_loading->isHidden(); }
 
+bool InstallPackagesSheet::showsFailure() const { return !m_failure->isHidden(); }
+
 void InstallPackagesSheet::refresh()
 {
     const QString text = m_field->text();
     m_install->setEnabled(!InstallPackageNames::names(text).isEmpty());
-    m_loading->setHidden(!m_store.available().isEmpty());
+    m_loading->setHidden(!m_store.isLoadingAvailable());
+    m_failure->setHidden(!m_store.availableError());
+    m_failureText->setText(m_store.availableError().value_or(QString()));
     const QStringList shown =
         InstallPackageNames::suggestions(m_store.available(), InstallPackageNames::lastName(text));
     if (shown == m_shown)

@@ -28,6 +28,11 @@ public:
     QList<QPushButton *> suggestionButtons() const { return m_suggestionButtons; }
     // Whether the "Loading CRAN index…" row shows.
     bool showsLoading() const;
+    // The failed read's message with its Retry, while it shows; names
+    // typed by hand still install.
+    bool showsFailure() const;
+    QLabel *failureLabel() const { return m_failureText; }
+    QPushButton *retryButton() const { return m_retry; }
     // Installs the typed names and closes; nothing without names.
     void install();
     void choose(const QString &name);
@@ -42,6 +47,9 @@ private:
     QList<QPushButton *> m_suggestionButtons;
     QStringList m_shown;
     QWidget *m_loading = nullptr;
+    QWidget *m_failure = nullptr;
+    QLabel *m_failureText = nullptr;
+    QPushButton *m_retry = nullptr;
     QPushButton *m_install = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include "Panes/PackageStore.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
+#include "Views/Packages/PackageRowAccessible.h"
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -27,6 +28,9 @@ PackageRow::PackageRow(Workspace &workspace, const RPackage &package, const std:
     : QWidget(parent), m_workspace(workspace), m_package(package), m_updateVersion(update)
 {
     setObjectName(QStringLiteral("packageRow"));
+    // Its double click, "Show Documentation", as an accessibility action;
+    // known before the name is set, which makes Qt build the interface.
+    PackageRowAccessible::install();
     setAccessibleName(package.name);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 2, 12, 2);

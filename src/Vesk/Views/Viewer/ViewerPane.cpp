@@ -18,8 +18,11 @@
 
 #include <QEvent>
 #include <QFileInfo>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
 #include <QSet>
 #include <QTimer>
 #include <QToolButton>
@@ -230,14 +233,18 @@ void ViewerPane::refresh()
         // The capsule over the page while something runs.
         if (view.viewerActivity()) {
             if (!m_activity || m_activity->text() != *view.viewerActivity() + QStringLiteral("\u2026")) {
+                // A new text replaces the capsule in place.
+                const bool replacing = m_activity;
                 delete m_activity;
                 m_activity = new ViewerActivity(*view.viewerActivity(), true, m_stage);
                 m_activity->show();
+                placeCapsule();
+                if (!replacing)
+                    enterCapsule();
             }
             m_activity->raise();
-            placeCapsule();
         } else {
-            delete m_activity;
+            dropCapsule();
         }
         return;
     }
@@ -418,7 +425,64 @@ void ViewerPane::placeCapsule()
         return;
     m_activity->adjustSize();
     const QSize size = m_activity->sizeHint().boundedTo(m_stage->size());
-    m_activity->setGeometry((m_stage->width() - size.width()) / 2, 10, size.width(), 32);
+    m_activity->setGeometry((m_stage->width() - size.width()) / 2, capsuleTop, size.width(), 32);
+}
+
+namespace {
+
+// Moves the capsule between its place and just above the stage's top edge
+// while its opacity goes between 0 and 1; started by the caller.
+QParallelAnimationGroup *moveCapsule(ViewerActivity *capsule, bool in)
+{
+    auto *fade = new QGraphicsOpacityEffect(capsule);
+    capsule->setGraphicsEffect(fade);
+    const QPoint place = capsule->pos();
+    const QPoint above(place.x(), -capsule->height());
+    auto *group = new QParallelAnimationGroup(capsule);
+    auto *slide = new QPropertyAnimation(capsule, "pos", group);
+    slide->setDuration(ViewerPane::capsuleMotionMs);
+    slide->setEasingCurve(in ? QEasingCurve::OutCubic : QEasingCurve::InCubic);
+    slide->setStartValue(in ? above : place);
+    slide->setEndValue(in ? place : above);
+    auto *opacity = new QPropertyAnimation(fade, "opacity", group);
+    opacity->setDuration(ViewerPane::capsuleMotionMs);
+    opacity->setStartValue(in ? 0.0 : 1.0);
+    opacity->setEndValue(in ? 1.0 : 0.0);
+    group->addAnimation(slide);
+    group->addAnimation(opacity);
+    capsule->move(in ? above : place);
+    fade->setOpacity(in ? 0.0 : 1.0);
+    return group;
+}
+
+} // namespace
+
+void ViewerPane::enterCapsule()
+{
+    if (!m_activity)
+        return;
+    QPointer<ViewerActivity> capsule = m_activity;
+    QParallelAnimationGroup *group = moveCapsule(capsule, true);
+    // Without the effect once in: text drawn through it is softer.
+    connect(group, &QAbstractAnimation::finished, capsule, [capsule] { capsule->setGraphicsEffect(nullptr); });
+    group->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ViewerPane::dropCapsule()
+{
+    if (!m_activity)
+        return;
+    if (!m_activity->isCompact() || !m_activity->isVisible()) {
+        delete m_activity;
+        return;
+    }
+    delete m_leaving;
+    m_leaving = m_activity;
+    m_activity = nullptr;
+    QPointer<ViewerActivity> capsule = m_leaving;
+    QParallelAnimationGroup *group = moveCapsule(capsule, false);
+    connect(group, &QAbstractAnimation::finished, capsule, [capsule] { capsule->deleteLater(); });
+    group->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 bool ViewerPane::eventFilter(QObject *watched, QEvent *event)

@@ -47,6 +47,10 @@ public:
     ViewerWebView *webView() const { return m_view; }
     // The activity display: compact over a page, or filling the pane.
     ViewerActivity *activity() const { return m_activity; }
+    // A capsule on its way out, until its exit ends; else nullptr.
+    ViewerActivity *leavingCapsule() const { return m_leaving; }
+    static constexpr int capsuleTop = 10;
+    static constexpr int capsuleMotionMs = 220;
     // The empty or problem state.
     PaneEmptyState *state() const { return m_state; }
     QWidget *header() const { return m_header; }
@@ -70,6 +74,10 @@ private:
     void showState(const QString &symbol, const QString &title, const QString &message,
                    QList<PaneEmptyState::Suggestion> suggestions);
     void placeCapsule();
+    // The capsule comes down from above the top edge while it fades in,
+    // and goes back up fading out.
+    void enterCapsule();
+    void dropCapsule();
     void paintHeader();
     std::shared_ptr<EditorDocument> selectedReport() const;
     QToolButton *iconButton(const QString &symbol, const QString &help);
@@ -88,6 +96,7 @@ private:
     QWidget *m_stage = nullptr;
     QPointer<ViewerWebView> m_view;
     QPointer<ViewerActivity> m_activity;
+    QPointer<ViewerActivity> m_leaving;
     QPointer<PaneEmptyState> m_state;
 };
 

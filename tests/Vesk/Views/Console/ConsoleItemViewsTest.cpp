@@ -1,12 +1,14 @@
 // The pieces of the console's rows, the debugger bar and the input, drawn
 // without R: what each shows and what its actions do.
 #include "ConsoleViewsFixture.h"
+#include "../../Screens.h"
 
 #include "Editor/CodeEditorView.h"
 #include "Editor/EditorSession.h"
 #include "Editor/VeskTextView.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
+#include "Support/ColorContrast.h"
 #include "Support/SystemColors.h"
 #include "Views/Console/BusySpinner.h"
 #include "Views/Console/ConsoleCellHeader.h"
@@ -167,6 +169,33 @@ TEST(ErrorCard, ATracebackRowOpensItsScriptAtTheLine)
     const std::optional<OpenItem> selected = f.workspace->documents().selected();
     ASSERT_TRUE(selected && selected->isScript());
     EXPECT_EQ(selected->script()->url(), QUrl::fromLocalFile(path));
+}
+
+// Every text of a traceback row reads at 4.5 : 1 in both appearances, in
+// a row that can be pressed and in one that cannot (it is disabled).
+TEST(ErrorCard, TracebackRowsMeetOrdinaryContrast)
+{
+    ConsoleFixture f;
+    const RErrorInfo error{QStringLiteral("boom"),
+                           QStringLiteral("f(x)"),
+                           {RFrame{QStringLiteral("g()"), std::nullopt, std::nullopt},
+                            RFrame{QStringLiteral("f(x)"), f.folder.filePath(QStringLiteral("analysis.R")), 3}},
+                           false};
+    test::inBothAppearances([&](const QString &suffix) {
+        ErrorCard card(*f.workspace, error, QStringLiteral("f(1)"), 12.5);
+        card.setShowTrace(true);
+        card.resize(520, card.heightForWidth(520));
+        card.show();
+        ASSERT_EQ(card.frameButtons().size(), 2);
+        for (QWidget *row : card.frameButtons()) {
+            SCOPED_TRACE(row->accessibleName().toStdString());
+            const TracebackFrameButton::Inks ink = TracebackFrameButton::inks(row->palette());
+            for (const QColor &text : {ink.number, ink.call, ink.location})
+                EXPECT_GE(ColorContrast::ratio(text, ink.background), 4.5) << text.name().toStdString();
+        }
+        EXPECT_FALSE(card.frameButtons().first()->isEnabled());
+        test::saveScreen(card, "error-card-traceback" + suffix);
+    });
 }
 
 TEST(WorkspaceChangeChips, ShowUpToTheLimitAndOpenOnlyWhatStillExists)

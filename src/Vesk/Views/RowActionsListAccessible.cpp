@@ -1,0 +1,80 @@
+#include "Views/RowActionsListAccessible.h"
+
+#include "Views/RowActionsListView.h"
+#include "Views/RowActionsRowAccessible.h"
+
+#include <QAbstractItemModel>
+
+namespace vesk {
+
+RowActionsListAccessible::RowActionsListAccessible(RowActionsListView *view) : QAccessibleWidget(view, QAccessible::List)
+{
+    const auto changed = [this] { forget(); };
+    if (QAbstractItemModel *model = view->model()) {
+        QObject::connect(model, &QAbstractItemModel::modelReset, &m_watch, changed);
+        QObject::connect(model, &QAbstractItemModel::layoutChanged, &m_watch, changed);
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, &m_watch, changed);
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, &m_watch, changed);
+        QObject::connect(model, &QAbstractItemModel::rowsMoved, &m_watch, changed);
+    }
+}
+
+RowActionsListAccessible::~RowActionsListAccessible() { forget(); }
+
+RowActionsListView *RowActionsListAccessible::view() const { return static_cast<RowActionsListView *>(widget()); }
+
+void RowActionsListAccessible::forget()
+{
+    for (const QAccessible::Id id : std::as_const(m_children))
+        QAccessible::deleteAccessibleInterface(id);
+    m_children.clear();
+}
+
+int RowActionsListAccessible::childCount() const
+{
+    const RowActionsListView *list = view();
+    return list && list->model() ? list->model()->rowCount(list->rootIndex()) : 0;
+}
+
+QAccessibleInterface *RowActionsListAccessible::child(int index) const
+{
+    RowActionsListView *list = view();
+    if (!list || !list->model() || index < 0 || index >= childCount())
+        return nullptr;
+    const QPersistentModelIndex row = list->model()->index(index, 0, list->rootIndex());
+    if (const auto found = m_children.constFind(row); found != m_children.constEnd())
+        return QAccessible::accessibleInterface(*found);
+    auto *made = new RowActionsRowAccessible(list, row);
+    m_children.insert(row, QAccessible::registerAccessibleInterface(made));
+    return made;
+}
+
+int RowActionsListAccessible::indexOfChild(const QAccessibleInterface *child) const
+{
+    if (!child || child->object())
+        return -1;
+    for (auto it = m_children.constBegin(); it != m_children.constEnd(); ++it) {
+        if (QAccessible::accessibleInterface(it.value()) == child)
+            return it.key().isValid() ? it.key().row() : -1;
+    }
+    return -1;
+}
+
+QAccessibleInterface *RowActionsListAccessible::childAt(int x, int y) const
+{
+    RowActionsListView *list = view();
+    if (!list)
+        return nullptr;
+    const QModelIndex at = list->indexAt(list->viewport()->mapFromGlobal(QPoint(x, y)));
+    return at.isValid() ? child(at.row()) : nullptr;
+}
+
+QAccessibleInterface *RowActionsListAccessible::focusChild() const
+{
+    RowActionsListView *list = view();
+    if (!list || !list->hasFocus() || !list->currentIndex().isValid())
+        return nullptr;
+    return child(list->currentIndex().row());
+}
+
+} // namespace vesk
