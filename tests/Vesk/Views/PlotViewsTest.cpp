@@ -170,7 +170,7 @@ TEST(PlotsPane, TheStripKeepsTheCurrentPlotInView)
         for (PlotStripThumbnail *thumbnail : pane.thumbnails()) {
             if (thumbnail->page() != page)
                 continue;
-            const QRect shown(thumbnail->mapTo(pane.strip()->viewport(), QPoint(0, 0)), thumbnail->size());
+            const QRect shown(thumbnail->mapTo(pane.strip()->viewport(), QPoint(0, 0)), thumbnail->rect().size());
             return pane.strip()->viewport()->rect().contains(shown);
         }
         return false;
