@@ -482,8 +482,10 @@ void PlotsPane::refreshStrip()
                 connect(thumbnail, &QAbstractButton::clicked, this,
                         [this, id] { m_workspace.plots().setSelectedPage(id); });
             }
-            // Between the two stretches that centre the row.
+            // Between the two stretches that centre the row; shown now, so
+            // the row's layout places it before the strip scrolls to it.
             m_stripRow->insertWidget(int(i) + 1, thumbnail);
+            thumbnail->show();
             m_thumbnails.append(thumbnail);
         }
         qDeleteAll(kept);
