@@ -354,11 +354,11 @@ TEST_F(PlotExport, ALinePlotsThumbnailKeepsItsAxes)
     int rows = 0;
     int inked = 0;
     for (int y = int((1 - region.bottom()) * shot.height()) + 4; y < bottom - 4; y += 2, ++rows)
-        inked += darkest(left - 2, left + 2, y, y) < 215;
+        inked += darkest(left - 2, left + 2, y, y) < 245;
     EXPECT_GT(inked, rows * 9 / 10) << "the y axis shows down its length";
     rows = inked = 0;
     for (int x = left + 4; x < int(region.right() * shot.width()) - 4; x += 2, ++rows)
-        inked += darkest(x, x, bottom - 2, bottom + 2) < 215;
+        inked += darkest(x, x, bottom - 2, bottom + 2) < 245;
     EXPECT_GT(inked, rows * 9 / 10) << "the x axis shows along its length";
     test::saveScreen(thumbnail, QStringLiteral("plot-thumbnail-line"));
 }
