@@ -2701,14 +2701,20 @@ local({
     }
     applyThemeStyle <- function() {
         if (!isTRUE(state$theme$modern)) return(invisible())
+        # Horizontal tick labels need a wider left margin and the axis
+        # titles further out, or a title runs into labels like "0.0015".
         graphics::par(family = "sans", las = 1, bty = "l", pch = 19, fg = "#4D4D4D",
-                      col.axis = "#4D4D4D", col.lab = "#333333")
+                      col.axis = "#4D4D4D", col.lab = "#333333", mar = c(5.1, 5.1, 4.1, 2.1),
+                      mgp = c(3.6, 0.7, 0))
         invisible()
     }
 
-    openCapture <- function(...) {
+    # pdf() would record a transparent background, which every replay
+    # then carries: a page is white unless the device (dev.new(bg = …)) or
+    # par(bg) says otherwise.
+    openCapture <- function(..., bg = "white") {
         size <- state$plot
-        grDevices::pdf(NULL, width = size$width / 72, height = size$height / 72)
+        grDevices::pdf(NULL, width = size$width / 72, height = size$height / 72, bg = bg)
         # Without the display list recordPlot() holds nothing.
         grDevices::dev.control("enable")
         applyThemePalette()

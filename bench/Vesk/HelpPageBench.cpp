@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <memory>
 
 using namespace vesk;
 
@@ -92,10 +93,15 @@ struct HelpBench {
     }
 };
 
+// Made on first use and destroyed before the application object: its web
+// pages and their profile cannot outlive it.
+std::unique_ptr<HelpBench> s_bench;
+
 HelpBench &bench()
 {
-    static HelpBench shared;
-    return shared;
+    if (!s_bench)
+        s_bench = std::make_unique<HelpBench>();
+    return *s_bench;
 }
 
 const QString lmPage = QStringLiteral("/library/stats/html/lm.html");
@@ -155,5 +161,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    s_bench.reset();
     return 0;
 }

@@ -2,8 +2,10 @@
 // pane's overlay and menus drive the workspace, which asks the kernel.
 #include "LiveWorkspace.h"
 
+#include "Panes/PlotSession.h"
 #include "Panes/PlotStore.h"
 #include "Panes/PlotTheme.h"
+#include "Views/Console/PlotThumbnail.h"
 #include "Views/Plots/PlotCard.h"
 #include "Views/Plots/PlotExportOptions.h"
 #include "Views/Plots/PlotInteractionOverlay.h"
@@ -17,6 +19,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QMenu>
@@ -147,14 +150,14 @@ TEST_F(PlotExport, DragZoomsThroughRAndResetReturns)
 
     // Zoomed and reset before R answers: the first reply is dropped.
     const qint64 before = plots().page(page)->revision;
-    live.workspace->zoomPlot(page, *zoom);
-    live.workspace->zoomPlot(page, std::nullopt);
+    live.workspace->plotSession().zoomPlot(page, *zoom);
+    live.workspace->plotSession().zoomPlot(page, std::nullopt);
     ASSERT_TRUE(redrawn(page, before));
     live.run(QStringLiteral("invisible(0)"));
     EXPECT_EQ(plots().page(page)->revision, before + 1);
     EXPECT_EQ(plots().page(page)->geometry->window(), original);
     // An equal zoom sends nothing.
-    live.workspace->zoomPlot(page, std::nullopt);
+    live.workspace->plotSession().zoomPlot(page, std::nullopt);
     live.run(QStringLiteral("invisible(0)"));
     EXPECT_EQ(plots().page(page)->revision, before + 1);
 }
@@ -229,7 +232,7 @@ TEST_F(PlotExport, ExportsEachFormatThroughThePanel)
     }
 }
 
-TEST_F(PlotExport, WindowsShowTheBitmapThenThePdf)
+TEST_F(PlotExport, WindowsShowTheBitmapThenThePdfAtTheirOwnSize)
 {
     const qint64 page = drawCars();
     pane->openInWindow(page);
@@ -241,13 +244,32 @@ TEST_F(PlotExport, WindowsShowTheBitmapThenThePdf)
     EXPECT_NE(shown[0]->temporaryFolder(), shown[1]->temporaryFolder());
     for (PlotWindow *window : shown) {
         ASSERT_TRUE(waitUntil([&] { return window->showsPdf(); }, 30000));
-        EXPECT_TRUE(waitUntil([&] { return !QDir(window->temporaryFolder()).exists(); }, 5000));
+        // Drawn for the window, not the pane's picture letterboxed.
+        EXPECT_EQ(window->pdfSize(), window->room());
+        EXPECT_TRUE(QDir(window->temporaryFolder()).isEmpty()) << "each drawing's file goes once read";
     }
+    // A new size is drawn again once it settles; the pane's page stays.
+    const qint64 revision = plots().page(page)->revision;
+    shown[0]->resize(700, 760);
+    ASSERT_TRUE(waitUntil([&] { return shown[0]->pdfSize() == QSizeF(668, 728); }, 30000));
+    EXPECT_EQ(plots().page(page)->revision, revision);
     test::saveScreen(*shown[0], QStringLiteral("plot-window"));
+    const QString folder = shown[0]->temporaryFolder();
     for (PlotWindow *window : shown)
         delete window;
+    EXPECT_FALSE(QDir(folder).exists()) << "the window's folder goes with it";
+
+    // Once the pane has gone (the inspector turned to another tab), the
+    // window's drawing still arrives.
+    pane->openInWindow(page);
+    pane.reset();
+    shown = windows();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(waitUntil([&] { return shown[0]->showsPdf(); }, 30000));
+    delete shown[0];
 
     // With R stopped the window keeps the bitmap, silently.
+    pane = std::make_unique<PlotsPane>(*live.workspace);
     live.workspace->shutDown();
     ASSERT_TRUE(waitUntil([&] {
         const RSession::Status::Kind kind = live.workspace->session().status().kind();
@@ -256,21 +278,101 @@ TEST_F(PlotExport, WindowsShowTheBitmapThenThePdf)
     pane->openInWindow(page);
     shown = windows();
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(waitUntil([&] { return !QDir(shown[0]->temporaryFolder()).exists(); }, 10000));
+    pumpEvents(200);
     EXPECT_FALSE(shown[0]->showsPdf());
     EXPECT_TRUE(live.alerts.isEmpty());
+}
+
+TEST_F(PlotExport, AFailedExportIsToldWhereverTheUserIs)
+{
+    const qint64 page = drawCars();
+    QTemporaryDir out;
+    pane->setExportPanelRunner([&](const PlotsPane::ExportPanel &, QObject *,
+                                   std::function<void(const std::optional<QString> &)> chosen) {
+        chosen(out.filePath(QStringLiteral("missing/plot.png")));
+    });
+    pane->exportPlot(page, QStringLiteral("png"));
+    // The inspector turns to another tab before R answers: the pane goes.
+    pane.reset();
+    ASSERT_TRUE(waitUntil([&] { return !live.alerts.isEmpty(); }, 30000));
+    EXPECT_EQ(live.alerts[0].message, "The plot could not be exported.");
+}
+
+TEST_F(PlotExport, PagesAndExportsHaveThePlotsOwnBackground)
+{
+    QTemporaryDir out;
+    PlotSession &session = live.workspace->plotSession();
+    const auto corner = [&](const QString &code) -> QColor {
+        live.run(code);
+        const qint64 page = plots().selectedPage().value_or(0);
+        const QString path = out.filePath(QStringLiteral("p%1.png").arg(page));
+        bool done = false;
+        session.exportPlot(page, path, QStringLiteral("png"), QSizeF(300, 200), 1, pane.get(),
+                           [&](const Result<JSONValue> &) { done = true; });
+        EXPECT_TRUE(waitUntil([&] { return done; }, 30000));
+        // The pane's own picture, which Copy Image copies, too.
+        const QImage shown = plots().image(page).convertToFormat(QImage::Format_ARGB32);
+        const QImage exported = QImage(path).convertToFormat(QImage::Format_ARGB32);
+        EXPECT_FALSE(exported.isNull()) << code.toStdString();
+        if (exported.isNull() || shown.isNull())
+            return {};
+        EXPECT_EQ(QColor::fromRgba(shown.pixel(2, 2)), QColor::fromRgba(exported.pixel(2, 2))) << code.toStdString();
+        return QColor::fromRgba(exported.pixel(2, 2));
+    };
+    EXPECT_EQ(corner(QStringLiteral("plot(cars)")), QColor(255, 255, 255, 255));
+    EXPECT_EQ(corner(QStringLiteral("par(bg = \"lightblue\"); plot(1)")), QColor(173, 216, 230, 255));
+    // The device's own background, asked for when it opened.
+    EXPECT_EQ(corner(QStringLiteral("dev.off(); dev.new(bg = \"transparent\"); plot(1)")).alpha(), 0);
+    EXPECT_EQ(corner(QStringLiteral("dev.off(); plot(1)")), QColor(255, 255, 255, 255));
+}
+
+TEST_F(PlotExport, ALinePlotsThumbnailKeepsItsAxes)
+{
+    // A large page, as in a wide pane on a dense screen: a thumbnail is a
+    // seventh of it.
+    pane->resize(1640, 1300);
+    ASSERT_TRUE(waitUntil([&] { return live.workspace->plotSession().lastPlotSize().width() >= 1600; }));
+    live.run(QStringLiteral("Sys.sleep(0.5)"));
+    live.run(QStringLiteral("set.seed(3); plot(cumsum(rnorm(300)), type = \"l\")"));
+    ASSERT_TRUE(waitUntil([&] { return plots().selected() && plots().selected()->geometry; }, 30000));
+    const PlotStore::Page page = *plots().selected();
+    PlotThumbnail thumbnail(*live.workspace, page.id);
+    thumbnail.show();
+    const QImage shot = thumbnail.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(shot.isNull());
+    // The plot region's left and bottom edges, where the axes are drawn.
+    const QRectF region = page.geometry->region();
+    const int left = int(region.left() * shot.width());
+    const int bottom = int((1 - region.top()) * shot.height());
+    const auto darkest = [&](int x0, int x1, int y0, int y1) {
+        int ink = 255;
+        for (int y = std::max(0, y0); y <= std::min(shot.height() - 1, y1); ++y)
+            for (int x = std::max(0, x0); x <= std::min(shot.width() - 1, x1); ++x)
+                ink = std::min(ink, qGray(shot.pixel(x, y)));
+        return ink;
+    };
+    int rows = 0;
+    int inked = 0;
+    for (int y = int((1 - region.bottom()) * shot.height()) + 4; y < bottom - 4; y += 2, ++rows)
+        inked += darkest(left - 2, left + 2, y, y) < 245;
+    EXPECT_GT(inked, rows * 9 / 10) << "the y axis shows down its length";
+    rows = inked = 0;
+    for (int x = left + 4; x < int(region.right() * shot.width()) - 4; x += 2, ++rows)
+        inked += darkest(x, x, bottom - 2, bottom + 2) < 245;
+    EXPECT_GT(inked, rows * 9 / 10) << "the x axis shows along its length";
+    test::saveScreen(thumbnail, QStringLiteral("plot-thumbnail-line"));
 }
 
 TEST_F(PlotExport, ThemeReachesR)
 {
     Workspace &ws = *live.workspace;
-    EXPECT_EQ(ws.appliedPlotTheme(), PlotTheme::key(true)) << "sent when R became ready";
+    EXPECT_EQ(ws.plotSession().appliedPlotTheme(), PlotTheme::key(true)) << "sent when R became ready";
     const QString accent = PlotTheme::accentHex();
     live.run(QString::fromUtf8(recordRequests));
     EXPECT_EQ(printed(QStringLiteral("cat(toupper(palette()[1]))")), accent);
 
     live.preferences.set(QStringLiteral("modernPlots"), false);
-    ASSERT_TRUE(waitUntil([&] { return ws.appliedPlotTheme().value(0) == "off"; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return ws.plotSession().appliedPlotTheme().value(0) == "off"; }, 10000));
     EXPECT_EQ(printed(QStringLiteral("cat(themes)")), "1");
     live.preferences.set(QStringLiteral("modernPlots"), false);
     live.preferences.set(QStringLiteral("digits"), qint64(7));
@@ -280,14 +382,14 @@ TEST_F(PlotExport, ThemeReachesR)
 
     // A new R hears the theme again.
     ws.restartR();
-    ASSERT_TRUE(waitUntil([&] { return ws.session().status() == RSession::Status::idle() && !ws.appliedPlotTheme().isEmpty(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return ws.session().status() == RSession::Status::idle() && !ws.plotSession().appliedPlotTheme().isEmpty(); }, 60000));
     live.preferences.set(QStringLiteral("modernPlots"), true);
-    ASSERT_TRUE(waitUntil([&] { return ws.appliedPlotTheme().value(0) == "on"; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return ws.plotSession().appliedPlotTheme().value(0) == "on"; }, 10000));
     EXPECT_EQ(printed(QStringLiteral("cat(toupper(palette()[1]))")), accent);
     // The user's own palette wins over a later theme.
     live.run(QStringLiteral("palette(c(\"red\", \"green\"))"));
     live.preferences.set(QStringLiteral("modernPlots"), false);
-    ASSERT_TRUE(waitUntil([&] { return ws.appliedPlotTheme().value(0) == "off"; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return ws.plotSession().appliedPlotTheme().value(0) == "off"; }, 10000));
     EXPECT_EQ(printed(QStringLiteral("cat(palette()[1])")), "red");
 }
 

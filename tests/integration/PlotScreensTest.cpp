@@ -2,6 +2,7 @@
 // the empty pane with its suggestions (one of which is run), a page large
 // with the strip of thumbnails, and the console's pictures. Saved under the
 // build folder's "screens" for a person to look at.
+#include "Panes/PlotSession.h"
 #include "Panes/PlotStore.h"
 #include "Views/Console/PlotThumbnail.h"
 #include "Views/Inspector/InspectorView.h"
@@ -59,7 +60,7 @@ TEST(PlotScreens, EmptyPlotsAndThumbnails)
         // The pane's size reaches R, which draws the selected page to fit.
         ASSERT_TRUE(waitUntil([&] {
             const PlotStore::Page *page = workspace.plots().selected();
-            return page && !PlotsPane::needsRedraw(page, workspace.lastPlotSize());
+            return page && !workspace.plotSession().needsRedraw(page);
         }, 60000));
         // The column keeps to its limits.
         EXPECT_GE(inspector->width(), int(WindowColumns::inspectorMin));

@@ -1,10 +1,14 @@
 // The workspace's plots with the real R: plot events into the store and
-// the console, redrawing zoomed pages, the debounced plot size, removal,
-// clearing and restarts.
+// the console, redrawing zoomed pages, the debounced plot size, what R is
+// asked to draw again and when, the store's memory, removal, clearing and
+// restarts.
 #include "LiveWorkspace.h"
 
+#include "Panes/PlotSession.h"
 #include "Panes/PlotStore.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSignalSpy>
 
 using namespace vesk;
@@ -20,13 +24,15 @@ const char *countRequests = R"(local({
     render <- v$renderPlot
     .GlobalEnv$sizes <- character()
     .GlobalEnv$renders <- 0L
+    .GlobalEnv$log <- character()
     assign("setPlotSize", function(id, ...) {
         .GlobalEnv$sizes <- c(.GlobalEnv$sizes, paste(c(...)[1:2], collapse = "x"))
         size(id, ...)
     }, envir = v)
-    assign("renderPlot", function(id, ...) {
+    assign("renderPlot", function(id, page, ...) {
         .GlobalEnv$renders <- .GlobalEnv$renders + 1L
-        render(id, ...)
+        .GlobalEnv$log <- c(.GlobalEnv$log, paste0("render:", page))
+        render(id, page, ...)
     }, envir = v)
 }))";
 
@@ -39,6 +45,13 @@ protected:
     }
 
     PlotStore &plots() { return live.workspace->plots(); }
+    static void pumpFor(int ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
     // What R printed for `code`.
     QString printed(const QString &code)
     {
@@ -78,12 +91,14 @@ TEST_F(WorkspacePlots, EventsFillTheStoreAndTheConsole)
     ASSERT_EQ(plots().pages().size(), 3);
     EXPECT_EQ(plotItems(QStringLiteral("for (i in 1:3) plot(i)")), 3);
     EXPECT_EQ(plots().selectedPage(), plots().pages().last().id);
-    EXPECT_FALSE(plots().pages().last().image.isNull());
+    EXPECT_TRUE(plots().pages().last().hasImage());
     // The tab follows a new page; the column's visibility stays the user's.
     EXPECT_EQ(ws.viewState().inspectorTab(), InspectorTab::Plots);
     EXPECT_FALSE(ws.viewState().showInspector());
 
-    // A zoomed page is drawn again at its zoom rather than replaced.
+    // A zoomed page on screen is drawn again at its zoom rather than
+    // replaced.
+    ws.plotSession().plotAreaResized(ws.plotSession().lastPlotSize());
     const qint64 page = plots().pages().last().id;
     const PlotZoom zoom{{2, 4}, {2, 4}};
     plots().setZoom(zoom, page);
@@ -96,17 +111,100 @@ TEST_F(WorkspacePlots, EventsFillTheStoreAndTheConsole)
 
     // A reply for a page whose zoom changed meanwhile is dropped.
     const qint64 before = plots().page(page)->revision;
-    ws.renderPlot(page);
+    ws.plotSession().renderPlot(page);
     plots().setZoom(std::nullopt, page);
     live.run(QStringLiteral("y <- 2"));
     EXPECT_EQ(plots().page(page)->revision, before);
+}
+
+TEST_F(WorkspacePlots, AfterALoopROnlyDrawsThePageOnScreen)
+{
+    Workspace &ws = *live.workspace;
+    PlotSession &session = ws.plotSession();
+    live.run(QString::fromUtf8(countRequests));
+    session.plotAreaResized({400, 304});
+    ASSERT_TRUE(waitUntil([&] { return printed(QStringLiteral("cat(sizes)")) == QStringLiteral("400x304"); }, 20000));
+
+    // The pane changes size while the loop runs: every page arrives drawn
+    // at the old size, and each becomes the selected one in turn.
+    std::optional<ExecResult> loop;
+    ws.run(QStringLiteral("for (i in 1:10) { plot(rnorm(1000)); Sys.sleep(0.06) }"), ExecOrigin::console(),
+           std::nullopt, 1, [&](const ExecResult &r) { loop = r; });
+    session.plotAreaResized({512, 400});
+    ASSERT_TRUE(waitUntil([&] { return loop.has_value(); }, 60000));
+    ASSERT_EQ(plots().pages().size(), 10);
+    const qint64 last = plots().pages().last().id;
+    EXPECT_EQ(plots().selectedPage(), last);
+    ASSERT_TRUE(waitUntil([&] { return plots().page(last)->imageSize() == QSizeF(512, 400); }, 20000));
+    EXPECT_EQ(printed(QStringLiteral("cat(log)")), QStringLiteral("render:") + QString::number(last))
+        << "no page that was passed over is drawn again";
+    // The earlier pages keep the drawings R made of them.
+    EXPECT_EQ(plots().pages().first().imageSize(), QSizeF(400, 304));
+    EXPECT_EQ(plots().pages().first().revision, 0);
+
+    // Off screen, a new size or a selection draws nothing; back on
+    // screen, the selected page is drawn for it.
+    session.plotAreaHidden();
+    session.plotAreaResized({600, 400});
+    session.plotAreaHidden();
+    plots().setSelectedPage(plots().pages().first().id);
+    live.run(QStringLiteral("Sys.sleep(0.4)"));
+    EXPECT_EQ(printed(QStringLiteral("cat(renders)")), QStringLiteral("1"));
+    session.plotAreaResized({600, 400});
+    ASSERT_TRUE(waitUntil([&] { return plots().pages().first().imageSize() == QSizeF(600, 400); }, 20000));
+    EXPECT_EQ(printed(QStringLiteral("cat(renders)")), QStringLiteral("2"));
+}
+
+TEST_F(WorkspacePlots, APendingRedrawYieldsToTheUsersCode)
+{
+    Workspace &ws = *live.workspace;
+    PlotSession &session = ws.plotSession();
+    live.run(QString::fromUtf8(countRequests));
+    session.plotAreaResized({400, 304});
+    live.run(QStringLiteral("plot(1:10)"));
+    ASSERT_TRUE(waitUntil([&] { return plots().selected() && plots().selected()->imageSize() == QSizeF(400, 304); },
+                          20000));
+    live.run(QStringLiteral("log <- character()"));
+
+    // The size settles while R runs the user's code; then more code comes.
+    std::optional<ExecResult> busy;
+    ws.run(QStringLiteral("Sys.sleep(0.8)"), ExecOrigin::console(), std::nullopt, 1,
+           [&](const ExecResult &r) { busy = r; });
+    session.plotAreaResized({512, 400});
+    pumpFor(PlotSession::resizeDelayMs + 200);
+    ASSERT_FALSE(busy.has_value());
+    live.run(QStringLiteral("log <- c(log, \"code\")"));
+    ASSERT_TRUE(waitUntil([&] { return plots().selected()->imageSize() == QSizeF(512, 400); }, 20000));
+    EXPECT_EQ(printed(QStringLiteral("cat(log)")),
+              QStringLiteral("code render:") + QString::number(*plots().selectedPage()));
+}
+
+TEST_F(WorkspacePlots, TheStoresMemoryStaysUnderItsBound)
+{
+    Workspace &ws = *live.workspace;
+    ws.plotSession().plotAreaResized({720, 544});
+    live.run(QStringLiteral("for (i in 1:300) plot(i, main = i)"));
+    ASSERT_EQ(plots().pages().size(), 300);
+    // Every page looked at large and as a thumbnail, as a user paging
+    // through them all would.
+    for (const PlotStore::Page &page : plots().pages()) {
+        ASSERT_FALSE(plots().image(page.id).isNull());
+        ASSERT_FALSE(plots().thumbnail(page.id, QSize(240, 180), 1).isNull());
+        ASSERT_LE(plots().cachedBytes(), PlotStore::cacheLimit);
+    }
+    EXPECT_GT(plots().cachedBytes(), 0);
+    // Each page keeps its file on disk, a compressed drawing.
+    qint64 disk = 0;
+    for (const PlotStore::Page &page : plots().pages())
+        disk += QFileInfo(page.file.toLocalFile()).size();
+    EXPECT_LT(disk / 300, 300 * 1024);
 }
 
 TEST_F(WorkspacePlots, PlotSizeIsRoundedFilteredAndDebounced)
 {
     Workspace &ws = *live.workspace;
     live.run(QString::fromUtf8(countRequests));
-    QSignalSpy sized(&ws, &Workspace::lastPlotSizeChanged);
+    QSignalSpy sized(&ws.plotSession(), &PlotSession::lastPlotSizeChanged);
     const struct {
         const char *name;
         QSizeF reported;
@@ -119,8 +217,8 @@ TEST_F(WorkspacePlots, PlotSizeIsRoundedFilteredAndDebounced)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ws.plotAreaResized(c.reported);
-        EXPECT_EQ(ws.lastPlotSize(), c.stored);
+        ws.plotSession().plotAreaResized(c.reported);
+        EXPECT_EQ(ws.plotSession().lastPlotSize(), c.stored);
     }
     EXPECT_EQ(sized.size(), 2);
     // Nothing is sent until the reports stop; with nothing selected only
@@ -132,9 +230,9 @@ TEST_F(WorkspacePlots, PlotSizeIsRoundedFilteredAndDebounced)
     // one size and one redraw of the selected page.
     live.run(QStringLiteral("plot(cars)"));
     ASSERT_EQ(plots().pages().size(), 1);
-    ws.plotAreaResized({807, 801});
+    ws.plotSession().plotAreaResized({807, 801});
     for (int width : {500, 504, 512, 520, 528})
-        ws.plotAreaResized({double(width), 400});
+        ws.plotSession().plotAreaResized({double(width), 400});
     const qint64 revision = plots().pages().first().revision;
     ASSERT_TRUE(waitUntil([&] { return plots().pages().first().revision > revision; }, 20000));
     EXPECT_EQ(printed(QStringLiteral("cat(sizes)")), QStringLiteral("808x800 528x400"));
@@ -149,13 +247,13 @@ TEST_F(WorkspacePlots, RemoveClearAndRestart)
     ASSERT_EQ(plots().pages().size(), 2);
     const qint64 first = plots().pages().first().id;
     // The store changes at once, before R hears of it.
-    ws.removePlot(first);
+    ws.plotSession().removePlot(first);
     EXPECT_EQ(plots().pages().size(), 1);
-    ws.removePlot(first);
-    ws.removePlot(987654);
+    ws.plotSession().removePlot(first);
+    ws.plotSession().removePlot(987654);
     // Also for a page R no longer knows: R answers, and the queue goes on.
     EXPECT_EQ(printed(QStringLiteral("cat(1)")), QStringLiteral("1"));
-    ws.clearPlots();
+    ws.plotSession().clearPlots();
     EXPECT_TRUE(plots().pages().isEmpty());
     EXPECT_FALSE(plots().selectedPage());
     // R kept nothing either: the next page is new and the only one.

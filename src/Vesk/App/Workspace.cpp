@@ -20,6 +20,7 @@
 #include "Console/ANSIText.h"
 #include "Console/WorkspaceChange.h"
 #include "Panes/DocumentStore.h"
+#include "Panes/PlotSession.h"
 #include "Panes/PlotStore.h"
 #include "Panes/FileTreeModel.h"
 #include "Panes/FindModel.h"
@@ -287,7 +288,6 @@ void Workspace::handle(const SessionEvent &event)
                 m_console.note(payload.info.version + QStringLiteral(" is ready."));
                 m_environmentIsCurrent = true;
                 m_appliedROptions.clear();
-                m_appliedPlotTheme.clear();
                 refreshConsoleWidth();
                 // A new R starts without the window's debug-on-error, which
                 // the menu's check mark still shows.
@@ -295,10 +295,8 @@ void Workspace::handle(const SessionEvent &event)
                     m_debugger->sendDebugOnError();
                 QPointer<Workspace> self(this);
                 QTimer::singleShot(0, this, [self] {
-                    if (!self)
-                        return;
-                    self->refreshPlotTheme();
-                    self->refreshROptions(true);
+                    if (self)
+                        self->refreshROptions(true);
                 });
                 m_syntax->sessionBecameAvailable();
             } else if constexpr (std::is_same_v<T, E::ExecStarted>) {
@@ -551,7 +549,7 @@ void Workspace::resetSessionState()
 {
     m_helpTopicsCache.reset();
     hoverCache().clear();
-    m_plots->reset();
+    m_plotSession->reset();
     setEnvironment({});
     m_environmentFollowsSession = false;
     setAttachedPackages({});
@@ -714,13 +712,6 @@ bool Workspace::isServedByR(const QUrl &url)
         return url.path().contains(QStringLiteral("/Rtmp"));
     const QString host = url.host();
     return host == QStringLiteral("127.0.0.1") || host == QStringLiteral("localhost");
-}
-
-RArgument Workspace::limits(const std::optional<PlotSpan> &span)
-{
-    if (!span)
-        return RArgument::null();
-    return RArgument(QList<double>{span->from, span->to});
 }
 
 } // namespace vesk

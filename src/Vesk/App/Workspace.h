@@ -51,6 +51,7 @@ class HelpModel;
 class PackageStore;
 class ClaudeCLI;
 class DocumentStore;
+class PlotSession;
 class PlotStore;
 class EditorDocument;
 class FileTreeModel;
@@ -132,6 +133,9 @@ public:
     KnitRunner &knitting() { return *m_knitting; }
     // The window's plot history, kept for the window's life.
     PlotStore &plots() { return *m_plots; }
+    // R's side of the plots: the size R draws at, drawing, zoom, export,
+    // removal and the plot theme.
+    PlotSession &plotSession() { return *m_plotSession; }
     // The project folder as a live tree, for the file navigator.
     FileTreeModel &files() { return *m_files; }
     // Find in files: its query, options, results and replacing.
@@ -197,35 +201,6 @@ public:
     void setConsoleAskMode(bool on);
     const std::optional<QString> &startupProblem() const { return m_startupProblem; }
     qint64 consoleColumns() const { return m_consoleColumns; }
-    QSizeF lastPlotSize() const { return m_lastPlotSize; }
-
-    // ---- plots (WorkspacePlots.cpp) ----
-    static constexpr int plotResizeDelayMs = 300;
-    // The plots pane's room for the image, in points: rounded to multiples
-    // of 8, at least 120 each way; R hears of it after 0.3 s of quiet and
-    // then draws the selected page again.
-    void plotAreaResized(QSizeF size);
-    // Sends lastPlotSize and the screen scale to R for its next drawings.
-    void refreshPlotSize();
-    // R draws the page again at lastPlotSize with its zoom; the drawing is
-    // kept only while the page still has the zoom that was sent.
-    void renderPlot(qint64 page);
-    // Out of the store at once, then out of R.
-    void removePlot(qint64 page);
-    void clearPlots();
-    // Device pixels per point of the main screen; 2 without a screen.
-    static double screenScale();
-    // Records the zoom on the page at once, then has R draw it again;
-    // nothing for an unknown page or an unchanged zoom.
-    void zoomPlot(qint64 page, const std::optional<PlotZoom> &zoom);
-    // R draws the page into a file at `points` and `scale`, with the zoom
-    // the page has when this is called; `done` hears of success or failure.
-    void exportPlot(qint64 page, const QString &path, const QString &format, QSizeF points, double scale,
-                    QObject *context, std::function<void(const Result<JSONValue> &)> done);
-    // Sends the plot theme when it differs from the one R has.
-    void refreshPlotTheme();
-    // ["on" or "off", accent, palette…] as last sent; empty for a new R.
-    const QStringList &appliedPlotTheme() const { return m_appliedPlotTheme; }
 
     // Runs code in R: trimmed, recorded in the history unless it is the
     // system's, and queued. `line` is the 1-based line of the code's first
@@ -385,8 +360,6 @@ public:
     static QString kernelURL();
     // Whether a viewer page lives only as long as the R session.
     static bool isServedByR(const QUrl &url);
-    // One axis range as an argument of an R request: NULL or c(from, to).
-    static RArgument limits(const std::optional<PlotSpan> &span);
     // The user's R: `preferred` when it is an executable file, else the
     // usual install locations.
     static std::optional<QString> findR(const QString &preferred);
@@ -412,7 +385,6 @@ signals:
     void consoleSubmitted();
     void consoleAskModeChanged();
     void startupProblemChanged();
-    void lastPlotSizeChanged();
     void inlineAssistThreadChanged();
 
 private:
@@ -447,10 +419,6 @@ private:
     // The rest of source() once the script is saved.
     void sourceSaved(const std::shared_ptr<EditorDocument> &document);
     void setUpPlots();
-    void plotReported(const SessionEvent::Plot &plot);
-    void plotSizeSettled();
-    // While R runs: the theme, then the options.
-    void plotThemeChanged();
 
     Preferences &m_preferences;
     Services m_services;
@@ -479,7 +447,6 @@ private:
     QString m_consoleInput;
     bool m_consoleAskMode = false;
     std::optional<QString> m_startupProblem;
-    QSizeF m_lastPlotSize{720, 540};
     QStringList m_appliedROptions;
     std::optional<QDateTime> m_sessionReadyAt;
     QList<QDateTime> m_automaticRestarts;
@@ -504,11 +471,10 @@ private:
     std::unique_ptr<KnitRunner> m_knitting;
     std::unique_ptr<ProposalReview> m_proposals;
     std::unique_ptr<PlotStore> m_plots;
+    std::unique_ptr<PlotSession> m_plotSession;
     std::unique_ptr<HelpModel> m_help;
     std::unique_ptr<BrowseRouter> m_browse;
     std::unique_ptr<PackageStore> m_packages;
-    QTimer m_plotResizeTimer;
-    QStringList m_appliedPlotTheme;
     // Goes first: its searches read the documents.
     std::unique_ptr<FindModel> m_find;
     struct EventRoute

@@ -1,6 +1,8 @@
 #include "Panes/PlotStore.h"
 
+#include <QFile>
 #include <QImageReader>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
@@ -8,24 +10,37 @@
 
 namespace vesk {
 
-QSizeF PlotStore::Page::imageSize() const
+namespace {
+
+// R writes the resolution as pixels per metre; 72 points make an inch.
+double ratioOf(double dotsPerMeter)
 {
-    if (image.isNull())
-        return {};
-    return QSizeF(image.size()) / image.devicePixelRatio();
+    const double ratio = std::round(dotsPerMeter * 0.0254 / 72 * 100) / 100;
+    return ratio > 0 && std::isfinite(ratio) ? ratio : 1;
 }
 
-bool operator==(const PlotStore::Page &a, const PlotStore::Page &b)
+quint32 bigEndian(const char *bytes)
 {
-    return a.id == b.id && a.file == b.file && a.revision == b.revision && a.image.cacheKey() == b.image.cacheKey()
-        && a.geometry == b.geometry && a.zoom == b.zoom;
+    return qFromBigEndian<quint32>(bytes);
+}
+
+} // namespace
+
+QSizeF PlotStore::Page::imageSize() const
+{
+    if (!hasImage())
+        return {};
+    return QSizeF(pixelSize) / pixelRatio;
 }
 
 void PrintTo(const PlotStore::Page &page, std::ostream *os)
 {
-    *os << "page " << page.id << " r" << page.revision << " " << page.file.toLocalFile().toStdString()
-        << (page.image.isNull() ? " no image" : " image") << (page.geometry ? " geometry" : "")
-        << (page.zoom ? " zoomed" : "");
+    *os << "page " << page.id << " r" << page.revision << " " << page.file.toLocalFile().toStdString();
+    if (page.hasImage())
+        *os << " " << page.pixelSize.width() << "x" << page.pixelSize.height() << "@" << page.pixelRatio;
+    else
+        *os << " no image";
+    *os << (page.geometry ? " geometry" : "") << (page.zoom ? " zoomed" : "");
 }
 
 PlotStore::PlotStore(QObject *parent) : QObject(parent) {}
@@ -35,10 +50,47 @@ QImage PlotStore::readImage(const QUrl &file)
     QImage image(file.toLocalFile());
     if (image.isNull())
         return image;
-    const double ratio = std::round(image.dotsPerMeterX() * 0.0254 / 72 * 100) / 100;
-    if (ratio > 0 && std::isfinite(ratio))
-        image.setDevicePixelRatio(ratio);
+    image.setDevicePixelRatio(ratioOf(image.dotsPerMeterX()));
     return image;
+}
+
+PlotStore::ImageInfo PlotStore::readInfo(const QUrl &file)
+{
+    QFile in(file.toLocalFile());
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    static const char signature[] = "\x89PNG\r\n\x1a\n";
+    if (in.read(8) != QByteArray(signature, 8)) {
+        in.close();
+        const QImage image = readImage(file);
+        return {image.size(), image.isNull() ? 1 : image.devicePixelRatio()};
+    }
+    // The chunks before the pixels: IHDR first, pHYs (when written) before
+    // the first IDAT.
+    ImageInfo info;
+    bool sized = false;
+    for (;;) {
+        const QByteArray head = in.read(8);
+        if (head.size() < 8)
+            break;
+        const quint32 length = bigEndian(head.constData());
+        const QByteArray type = head.mid(4, 4);
+        if (type == "IDAT" || type == "IEND" || length > (1u << 24))
+            break;
+        const QByteArray data = in.read(length);
+        if (data.size() != qsizetype(length) || !in.skip(4))
+            break;
+        if (type == "IHDR" && length >= 8) {
+            info.pixelSize = QSize(int(bigEndian(data.constData())), int(bigEndian(data.constData() + 4)));
+            sized = true;
+        } else if (type == "pHYs" && length >= 9 && data.at(8) == 1) {
+            info.pixelRatio = ratioOf(bigEndian(data.constData()));
+        }
+    }
+    // A header that ends early is no readable picture.
+    if (!sized || in.atEnd())
+        return {};
+    return info;
 }
 
 void PlotStore::setSelectedPage(std::optional<qint64> page)
@@ -80,19 +132,22 @@ const PlotStore::Page *PlotStore::page(qint64 id) const
 
 void PlotStore::update(qint64 id, const QUrl &file, bool isNew, const std::optional<PlotGeometry> &geometry)
 {
-    const QImage image = readImage(file);
+    const ImageInfo info = readInfo(file);
     const qsizetype index = indexOf(id);
     if (index >= 0) {
+        forget(id);
         Page &page = m_pages[index];
         page.file = file;
         ++page.revision;
-        page.image = image;
+        page.pixelSize = info.pixelSize;
+        page.pixelRatio = info.pixelRatio;
         page.geometry = geometry;
     } else {
         Page page;
         page.id = id;
         page.file = file;
-        page.image = image;
+        page.pixelSize = info.pixelSize;
+        page.pixelRatio = info.pixelRatio;
         page.geometry = geometry;
         const auto at = std::upper_bound(m_pages.begin(), m_pages.end(), id,
                                          [](qint64 value, const Page &p) { return value < p.id; });
@@ -117,6 +172,7 @@ void PlotStore::remove(qint64 id)
     const qsizetype index = indexOf(id);
     if (index < 0)
         return;
+    forget(id);
     m_pages.removeAt(index);
     emit pagesChanged();
     if (m_selectedPage != id)
@@ -139,11 +195,86 @@ void PlotStore::step(int offset)
 
 void PlotStore::reset()
 {
+    m_cache.clear();
+    m_cachedBytes = 0;
     if (!m_pages.isEmpty()) {
         m_pages.clear();
         emit pagesChanged();
     }
     setSelectedPage(std::nullopt);
+}
+
+QImage PlotStore::cached(qint64 id, qint64 revision, QSize pixels) const
+{
+    for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
+        if (it->id == id && it->revision == revision && it->pixels == pixels) {
+            m_cache.splice(m_cache.begin(), m_cache, it);
+            return m_cache.front().image;
+        }
+    }
+    return {};
+}
+
+void PlotStore::keep(Cached entry) const
+{
+    m_cachedBytes += entry.image.sizeInBytes();
+    m_cache.push_front(std::move(entry));
+    while (m_cachedBytes > cacheLimit && m_cache.size() > 1) {
+        m_cachedBytes -= m_cache.back().image.sizeInBytes();
+        m_cache.pop_back();
+    }
+}
+
+void PlotStore::forget(qint64 id)
+{
+    for (auto it = m_cache.begin(); it != m_cache.end();) {
+        if (it->id == id) {
+            m_cachedBytes -= it->image.sizeInBytes();
+            it = m_cache.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+QImage PlotStore::image(qint64 id) const
+{
+    const Page *found = page(id);
+    if (!found || !found->hasImage())
+        return {};
+    QImage image = cached(id, found->revision, found->pixelSize);
+    if (!image.isNull())
+        return image;
+    image = readImage(found->file);
+    if (image.isNull())
+        return image;
+    keep({id, found->revision, image.size(), image});
+    return image;
+}
+
+QImage PlotStore::thumbnail(qint64 id, QSize pixels, qreal ratio) const
+{
+    const Page *found = page(id);
+    if (!found || !found->hasImage() || pixels.isEmpty())
+        return {};
+    if (pixels == found->pixelSize)
+        return image(id);
+    QImage scaled = cached(id, found->revision, pixels);
+    if (!scaled.isNull())
+        return scaled;
+    // Decoded for this only, unless it is cached anyway: a thumbnail never
+    // keeps the full picture alive.
+    QImage full = cached(id, found->revision, found->pixelSize);
+    if (full.isNull())
+        full = readImage(found->file);
+    if (full.isNull())
+        return {};
+    // Averaging over the source pixels: a plain bilinear sample skips the
+    // thin lines of axes and curves.
+    scaled = full.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(ratio);
+    keep({id, found->revision, pixels, scaled});
+    return scaled;
 }
 
 } // namespace vesk

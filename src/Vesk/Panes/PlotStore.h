@@ -6,40 +6,57 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QSize>
 #include <QUrl>
 
 #include <iosfwd>
+#include <list>
 #include <optional>
 
 namespace vesk {
 
 // The plot history of one window: the pages R has drawn in its session, in
 // ascending order of R's page numbers, each with the image file R last
-// wrote, the image read from it, the geometry R sent beside it and the zoom
-// the user chose; and the page the user looks at. R chooses the numbers and
-// the files; the store never writes or deletes a file. Its signals fire
-// only on a real change. Main thread only.
+// wrote, its size, the geometry R sent beside it and the zoom the user
+// chose; and the page the user looks at. A page keeps its image as R's
+// compressed file in the session's temporary folder: pictures are decoded
+// when a view asks for them and kept in a small cache of at most
+// `cacheLimit` bytes, so the store's memory stays bounded however many
+// pages R draws. R chooses the numbers and the files; the store never
+// writes or deletes a file. Its signals fire only on a real change. Main
+// thread only.
 class PlotStore : public QObject {
     Q_OBJECT
 public:
+    // Decoded pictures, full size and thumbnails together. One picture
+    // larger than this (a page drawn for a very large pane) is still kept
+    // while it is the only one.
+    static constexpr qint64 cacheLimit = 24 * 1024 * 1024;
+
     struct Page {
         qint64 id = 0;
         QUrl file;
         // 0 when added, one more for each drawing since.
         qint64 revision = 0;
-        // Null when the file could not be read. Its device pixel ratio is
-        // the resolution R wrote, so its size in points is the plot size
-        // it was drawn at.
-        QImage image;
+        // The file's size in pixels; empty when it could not be read.
+        QSize pixelSize;
+        // Pixels per point: the resolution R wrote into the file.
+        double pixelRatio = 1;
         std::optional<PlotGeometry> geometry;
         // None: R's own limits. Survives redraws.
         std::optional<PlotZoom> zoom;
 
-        // The image's size in points.
+        bool hasImage() const { return !pixelSize.isEmpty(); }
+        // The image's size in points: the plot size it was drawn at.
         QSizeF imageSize() const;
-        // The image compares by identity, as a drawing read once.
-        friend bool operator==(const Page &a, const Page &b);
+        friend bool operator==(const Page &a, const Page &b) = default;
         friend void PrintTo(const Page &page, std::ostream *os);
+    };
+
+    // What a file's header tells without decoding its pixels.
+    struct ImageInfo {
+        QSize pixelSize;
+        double pixelRatio = 1;
     };
 
     explicit PlotStore(QObject *parent = nullptr);
@@ -52,8 +69,8 @@ public:
     const Page *selected() const;
     const Page *page(qint64 id) const;
 
-    // Adds or refreshes a page, reading its image now; selects it when R
-    // says it is new or when nothing is selected.
+    // Adds or refreshes a page, reading the file's header now; selects it
+    // when R says it is new or when nothing is selected.
     void update(qint64 id, const QUrl &file, bool isNew, const std::optional<PlotGeometry> &geometry);
     // Nothing for an unknown page.
     void setZoom(const std::optional<PlotZoom> &zoom, qint64 id);
@@ -64,19 +81,44 @@ public:
     void step(int offset);
     void reset();
 
+    // The page's picture at full size, with its pixel ratio; null when
+    // there is no such page or its file cannot be read.
+    QImage image(qint64 id) const;
+    // The page's picture scaled with smoothing to exactly `pixels` (fine
+    // lines keep their ink), with the ratio given; null as for image().
+    QImage thumbnail(qint64 id, QSize pixels, qreal ratio) const;
+    // The bytes the cache holds now.
+    qint64 cachedBytes() const { return m_cachedBytes; }
+
     // The image of a file R wrote, with the device pixel ratio of the
     // resolution R wrote into it; null when it cannot be read.
     static QImage readImage(const QUrl &file);
+    // Size and resolution from a PNG's header; other formats are decoded.
+    // An empty size when the file cannot be read.
+    static ImageInfo readInfo(const QUrl &file);
 
 signals:
     void pagesChanged();
     void selectedPageChanged();
 
 private:
+    struct Cached {
+        qint64 id = 0;
+        qint64 revision = 0;
+        QSize pixels;
+        QImage image;
+    };
+
     qsizetype indexOf(qint64 id) const;
+    QImage cached(qint64 id, qint64 revision, QSize pixels) const;
+    void keep(Cached entry) const;
+    void forget(qint64 id);
 
     QList<Page> m_pages;
     std::optional<qint64> m_selectedPage;
+    // Most recently used first.
+    mutable std::list<Cached> m_cache;
+    mutable qint64 m_cachedBytes = 0;
 };
 
 } // namespace vesk

@@ -1,4 +1,5 @@
 #include "App/HistoryStore.h"
+#include "Panes/PlotSession.h"
 #include "Preferences/Preferences.h"
 #include "App/Workspace.h"
 
@@ -138,7 +139,7 @@ TEST(Workspace, FreshStateAndPureHelpers)
     EXPECT_EQ(w.viewState().inspectorTab(), InspectorTab::Plots);
     EXPECT_EQ(w.workingDirectory(), QDir::homePath());
     EXPECT_EQ(w.consoleColumns(), 100);
-    EXPECT_EQ(w.lastPlotSize(), QSizeF(720, 540));
+    EXPECT_EQ(w.plotSession().lastPlotSize(), QSizeF(720, 540));
     EXPECT_EQ(w.session().status(), RSession::Status::notStarted());
     EXPECT_TRUE(w.console().cells().isEmpty());
 
@@ -158,6 +159,6 @@ TEST(Workspace, FreshStateAndPureHelpers)
         SCOPED_TRACE(c.url);
         EXPECT_EQ(Workspace::isServedByR(QUrl(QString::fromUtf8(c.url))), c.served);
     }
-    EXPECT_EQ(Workspace::limits(std::nullopt).literal(), QStringLiteral("NULL"));
-    EXPECT_EQ(Workspace::limits(PlotSpan(2, 1)).literal(), RArgument(QList<double>{2, 1}).literal());
+    EXPECT_EQ(PlotSession::limits(std::nullopt).literal(), QStringLiteral("NULL"));
+    EXPECT_EQ(PlotSession::limits(PlotSpan(2, 1)).literal(), RArgument(QList<double>{2, 1}).literal());
 }

@@ -2,6 +2,7 @@
 // image files written here as R writes them.
 #include "Panes/PlotStore.h"
 
+#include <QFile>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -51,13 +52,80 @@ TEST(PlotStore, ReadsTheImageAtTheResolutionRWrote)
     store.update(4, writePlot(dir, "a.png", 400, 304, 2), true, std::nullopt);
     const PlotStore::Page *page = store.page(4);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->image.devicePixelRatio(), 2);
+    // From the file's header; the pixels wait until a view asks.
+    EXPECT_EQ(page->pixelSize, QSize(800, 608));
+    EXPECT_EQ(page->pixelRatio, 2);
     EXPECT_EQ(page->imageSize(), QSizeF(400, 304));
+    EXPECT_EQ(store.cachedBytes(), 0);
+    const QImage image = store.image(4);
+    EXPECT_EQ(image.size(), QSize(800, 608));
+    EXPECT_EQ(image.devicePixelRatio(), 2);
+    EXPECT_EQ(store.image(4).cacheKey(), image.cacheKey()) << "decoded once";
     // An unreadable file keeps the page without an image.
     store.update(5, QUrl::fromLocalFile(dir.filePath("missing.png")), true, std::nullopt);
     ASSERT_NE(store.page(5), nullptr);
-    EXPECT_TRUE(store.page(5)->image.isNull());
+    EXPECT_FALSE(store.page(5)->hasImage());
+    EXPECT_TRUE(store.image(5).isNull());
+    EXPECT_TRUE(store.thumbnail(5, QSize(80, 60), 1).isNull());
     EXPECT_EQ(store.selectedPage(), 5);
+    // A truncated file is no image either.
+    QFile whole(writePlot(dir, "b.png", 100, 80, 1).toLocalFile());
+    ASSERT_TRUE(whole.open(QIODevice::ReadWrite));
+    whole.resize(20);
+    whole.close();
+    EXPECT_TRUE(PlotStore::readInfo(QUrl::fromLocalFile(dir.filePath("b.png"))).pixelSize.isEmpty());
+}
+
+TEST(PlotStore, DecodedPicturesStayUnderTheCacheBound)
+{
+    QTemporaryDir dir;
+    PlotStore store;
+    // 1.9 MB decoded each: far more than the bound together.
+    for (qint64 id = 1; id <= 60; ++id)
+        store.update(id, writePlot(dir, QStringLiteral("p%1.png").arg(id), 400, 300, 2), true, std::nullopt);
+    for (const PlotStore::Page &page : store.pages()) {
+        EXPECT_FALSE(store.image(page.id).isNull());
+        EXPECT_FALSE(store.thumbnail(page.id, QSize(160, 120), 2).isNull());
+        ASSERT_LE(store.cachedBytes(), PlotStore::cacheLimit);
+    }
+    // A new drawing of a page drops its old pictures; removal and reset
+    // drop theirs.
+    const qint64 before = store.cachedBytes();
+    store.update(60, writePlot(dir, "again.png", 400, 300, 2), false, std::nullopt);
+    EXPECT_LT(store.cachedBytes(), before);
+    store.remove(59);
+    store.reset();
+    EXPECT_EQ(store.cachedBytes(), 0);
+}
+
+TEST(PlotStore, ThumbnailsKeepThinLines)
+{
+    // A hairline axis two pixels wide in a page drawn at scale 2, as R's
+    // axes are, scaled to a sixth.
+    QTemporaryDir dir;
+    QImage image(1440, 1080, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int y = 100; y < 980; ++y) {
+        image.setPixel(301, y, qRgb(77, 77, 77));
+        image.setPixel(302, y, qRgb(77, 77, 77));
+    }
+    image.setDotsPerMeterX(5669);
+    image.setDotsPerMeterY(5669);
+    const QString path = dir.filePath("axis.png");
+    ASSERT_TRUE(image.save(path));
+    PlotStore store;
+    store.update(1, QUrl::fromLocalFile(path), true, std::nullopt);
+    const QImage small = store.thumbnail(1, QSize(240, 180), 1);
+    ASSERT_EQ(small.size(), QSize(240, 180));
+    EXPECT_EQ(small.devicePixelRatio(), 1);
+    int inked = 0;
+    for (int y = 20; y < 160; ++y) {
+        int darkest = 255;
+        for (int x = 48; x <= 52; ++x)
+            darkest = std::min(darkest, qGray(small.pixel(x, y)));
+        inked += darkest < 230;
+    }
+    EXPECT_GT(inked, 130) << "the axis shows down its length";
 }
 
 TEST(PlotStore, Cases)

@@ -1,6 +1,7 @@
 // The inspector column, the plots pane and the console's plot thumbnails,
 // offscreen, over a workspace whose store is filled with image files made
 // here as R makes them.
+#include "Panes/PlotSession.h"
 #include "Panes/PlotStore.h"
 #include "Preferences/Preferences.h"
 #include "App/Workspace.h"
@@ -158,15 +159,70 @@ TEST(PlotsPane, PagerStripAndSpinner)
     EXPECT_EQ(f.plots().selectedPage(), 2);
 }
 
-TEST(PlotsPane, RedrawsOnlyWhatIsNotDrawnAtTheSize)
+TEST(PlotsPane, TheStripKeepsTheCurrentPlotInView)
+{
+    PlotFixture f;
+    PlotsPane pane(*f.workspace);
+    pane.resize(420, 600);
+    pane.show();
+    pumpEvents(10);
+    const auto inView = [&](qint64 page) {
+        for (PlotStripThumbnail *thumbnail : pane.thumbnails()) {
+            if (thumbnail->page() != page)
+                continue;
+            const QRect shown(thumbnail->mapTo(pane.strip()->viewport(), QPoint(0, 0)), thumbnail->rect().size());
+            return pane.strip()->viewport()->rect().contains(shown);
+        }
+        return false;
+    };
+    // A batch as R reports it: each page new, each selected in turn, all
+    // in one turn of the event loop.
+    for (int i = 1; i <= 30; ++i)
+        f.plots().update(i, f.drawing(400, 300), true, std::nullopt);
+    pumpEvents(10);
+    ASSERT_EQ(pane.thumbnails().size(), 30);
+    EXPECT_TRUE(inView(30));
+    EXPECT_FALSE(inView(1));
+    f.plots().setSelectedPage(2);
+    pumpEvents(10);
+    EXPECT_TRUE(inView(2));
+    // A narrower pane keeps it in view too.
+    f.plots().setSelectedPage(29);
+    pane.resize(300, 600);
+    pumpEvents(10);
+    EXPECT_TRUE(inView(29));
+}
+
+TEST(PlotsPane, TheControlsAreOneCentredRowClearOfTheEdges)
+{
+    PlotFixture f;
+    f.addPages(2);
+    for (int width : {420, 360, 640}) {
+        SCOPED_TRACE(width);
+        PlotsPane pane(*f.workspace);
+        pane.resize(width, 600);
+        pane.show();
+        pumpEvents(10);
+        QWidget *bar = pane.improveButton()->parentWidget();
+        const QRect improve = pane.improveButton()->geometry();
+        const QRect pager = pane.previousButton()->parentWidget()->geometry();
+        EXPECT_GE(pager.left(), 14);
+        EXPECT_LE(improve.right(), bar->width() - 1 - 14) << "the button's border is whole";
+        // The same room on both sides of the row.
+        EXPECT_NEAR(pager.left(), bar->width() - 1 - improve.right(), 1);
+        EXPECT_EQ(pager.center().y(), improve.center().y());
+    }
+}
+
+TEST(PlotSession, RedrawsOnlyWhatIsNotDrawnAtTheSize)
 {
     PlotFixture f;
     f.addPages(1, 720, 540);
     const PlotStore::Page *page = f.plots().page(1);
-    EXPECT_FALSE(PlotsPane::needsRedraw(page, QSizeF(720, 540)));
-    EXPECT_FALSE(PlotsPane::needsRedraw(page, QSizeF(720.4, 540)));
-    EXPECT_TRUE(PlotsPane::needsRedraw(page, QSizeF(728, 540)));
-    EXPECT_TRUE(PlotsPane::needsRedraw(nullptr, QSizeF(720, 540)));
+    EXPECT_FALSE(PlotSession::needsRedraw(page, QSizeF(720, 540)));
+    EXPECT_FALSE(PlotSession::needsRedraw(page, QSizeF(720.4, 540)));
+    EXPECT_TRUE(PlotSession::needsRedraw(page, QSizeF(728, 540)));
+    EXPECT_TRUE(PlotSession::needsRedraw(nullptr, QSizeF(720, 540)));
 }
 
 TEST(PlotsPane, ReportsItsRoom)
@@ -177,12 +233,12 @@ TEST(PlotsPane, ReportsItsRoom)
     pane.show();
     pumpEvents(10);
     // With no plots the pane less 28 by 52.
-    EXPECT_EQ(f.workspace->lastPlotSize(), QSizeF(400, 600));
+    EXPECT_EQ(f.workspace->plotSession().lastPlotSize(), QSizeF(400, 600));
     f.addPages(1);
     pane.resize(628, 652);
     pumpEvents(10);
     const QSizeF room = pane.plotArea()->room();
-    EXPECT_EQ(f.workspace->lastPlotSize(), QSizeF(std::round(room.width() / 8) * 8, std::round(room.height() / 8) * 8));
+    EXPECT_EQ(f.workspace->plotSession().lastPlotSize(), QSizeF(std::round(room.width() / 8) * 8, std::round(room.height() / 8) * 8));
 }
 
 TEST(PlotsPane, CopyImagePutsOnlyTheImage)

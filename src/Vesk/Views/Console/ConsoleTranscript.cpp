@@ -299,7 +299,7 @@ qreal ConsoleTranscript::estimate(const ConsoleRow &row, qreal width) const
 qreal ConsoleTranscript::plotHeight(qint64 page) const
 {
     const PlotStore::Page *found = m_workspace.plots().page(page);
-    if (!found || found->image.isNull())
+    if (!found || !found->hasImage())
         return 0;
     return std::lround(PlotThumbnail::fittedSize(found->imageSize()).height()) + 8;
 }

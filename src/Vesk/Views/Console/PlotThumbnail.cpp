@@ -41,7 +41,7 @@ void PlotThumbnail::storeChanged()
 {
     const PlotStore::Page *page = m_workspace.plots().page(m_page);
     QSize shown;
-    if (page && !page->image.isNull()) {
+    if (page && page->hasImage()) {
         const QSizeF fitted = fittedSize(page->imageSize());
         shown = QSize(int(std::lround(fitted.width())), int(std::lround(fitted.height())));
     }
@@ -66,7 +66,13 @@ void PlotThumbnail::open()
 void PlotThumbnail::paintEvent(QPaintEvent *)
 {
     const PlotStore::Page *page = m_workspace.plots().page(m_page);
-    if (!page || page->image.isNull())
+    if (!page || !page->hasImage())
+        return;
+    // Scaled by the store once for this size: only thumbnails in view are
+    // decoded, and fine lines keep their ink.
+    const qreal ratio = devicePixelRatioF();
+    const QImage picture = m_workspace.plots().thumbnail(m_page, (QSizeF(size()) * ratio).toSize(), ratio);
+    if (picture.isNull())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -76,7 +82,7 @@ void PlotThumbnail::paintEvent(QPaintEvent *)
     shape.addRoundedRect(frame, 8, 8);
     painter.save();
     painter.setClipPath(shape);
-    painter.drawImage(frame, page->image);
+    painter.drawImage(frame, picture);
     painter.restore();
     QPainterPath border;
     border.addRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);

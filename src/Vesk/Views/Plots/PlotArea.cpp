@@ -3,9 +3,12 @@
 #include "Views/Console/BusySpinner.h"
 #include "Views/Plots/PlotCard.h"
 
+#include <QHideEvent>
+
 namespace vesk {
 
-PlotArea::PlotArea(std::function<void(QSizeF)> report, QWidget *parent) : QWidget(parent), m_report(std::move(report))
+PlotArea::PlotArea(std::function<void(QSizeF)> report, std::function<void()> hidden, QWidget *parent)
+    : QWidget(parent), m_report(std::move(report)), m_hidden(std::move(hidden))
 {
     setObjectName(QStringLiteral("plotArea"));
     setMinimumSize(0, 0);
@@ -59,6 +62,14 @@ void PlotArea::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (m_report)
         m_report(room());
+}
+
+void PlotArea::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A minimized window is still the user's view.
+    if (m_hidden && !event->spontaneous())
+        m_hidden();
 }
 
 } // namespace vesk

@@ -1,5 +1,6 @@
 #include "Views/Plots/PlotStripThumbnail.h"
 
+#include "Panes/PlotStore.h"
 #include "Plots/PlotGeometry.h"
 #include "Support/SystemColors.h"
 
@@ -8,20 +9,13 @@
 
 namespace vesk {
 
-PlotStripThumbnail::PlotStripThumbnail(qint64 page, QWidget *parent) : QAbstractButton(parent), m_page(page)
+PlotStripThumbnail::PlotStripThumbnail(const PlotStore &store, qint64 page, QWidget *parent)
+    : QAbstractButton(parent), m_store(store), m_page(page)
 {
     setFixedSize(size);
     setCursor(Qt::PointingHandCursor);
     setToolTip(QStringLiteral("Plot %1").arg(page));
     setAccessibleName(toolTip());
-}
-
-void PlotStripThumbnail::setImage(const QImage &image)
-{
-    if (image.cacheKey() == m_image.cacheKey())
-        return;
-    m_image = image;
-    update();
 }
 
 void PlotStripThumbnail::setSelected(bool selected)
@@ -43,13 +37,16 @@ void PlotStripThumbnail::paintEvent(QPaintEvent *)
     painter.save();
     painter.setClipPath(shape);
     painter.fillPath(shape, Qt::white);
-    if (m_image.isNull()) {
+    const PlotStore::Page *page = m_store.page(m_page);
+    if (!page || !page->hasImage()) {
         QColor faint = SystemColors::secondaryLabel(palette());
         faint.setAlphaF(0.1f);
         painter.fillPath(shape, faint);
     } else {
-        const QSizeF imageSize = QSizeF(m_image.size()) / m_image.devicePixelRatio();
-        painter.drawImage(PlotGeometry::aspectFit(imageSize, frame), m_image);
+        const QRectF fitted = PlotGeometry::aspectFit(page->imageSize(), frame);
+        const qreal ratio = devicePixelRatioF();
+        const QSize pixels = (fitted.size() * ratio).toSize();
+        painter.drawImage(fitted, m_store.thumbnail(m_page, pixels, ratio));
     }
     painter.restore();
     // Stroked inside the edge.

@@ -1,50 +1,67 @@
 #pragma once
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QPdfDocument;
+class QTemporaryDir;
 
 namespace vesk {
 
-// A plot page large in a window of its own: first the pane's bitmap, then,
-// once R has drawn it as a PDF, that vector rendition, drawn again at every
-// size. A snapshot: it does not follow the page afterwards.
+class PlotSession;
+
+// A plot page large in a window of its own: first the pane's bitmap, then
+// R's PDF of the page drawn at the window's own size, which R draws again
+// 0.3 s after the window's size settles. A snapshot of the page: it does
+// not follow later drawings in the console.
 class PlotWindow : public QWidget {
     Q_OBJECT
 public:
     static constexpr int padding = 16;
+    static constexpr int resizeDelayMs = 300;
 
-    PlotWindow(qint64 page, const QImage &image, QWidget *parent = nullptr);
+    // Without a session the window shows the bitmap only.
+    PlotWindow(PlotSession *session, qint64 page, const QImage &image, QWidget *parent = nullptr);
     ~PlotWindow() override;
 
-    // False, and the bitmap stays, when the bytes make no PDF page.
+    // False, and what was shown stays, when the bytes make no PDF page.
     bool showPdf(const QByteArray &bytes);
     bool showsPdf() const { return m_showsPdf; }
+    // The size of the shown PDF's page in points; none before one arrived.
+    std::optional<QSizeF> pdfSize() const;
     // The first page's size in points; none when the bytes are no PDF.
     static std::optional<QSizeF> pdfPageSize(const QByteArray &bytes);
-    // The private folder R writes the PDF into, for as long as it exists.
-    void setTemporaryFolder(const QString &path) { m_folder = path; }
-    const QString &temporaryFolder() const { return m_folder; }
+    // The private folder R writes the PDFs into, for the window's life;
+    // empty when none could be made.
+    QString temporaryFolder() const;
+    // The room for the plot inside the padding, in points.
+    QSizeF room() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void render();
+    void requestDrawing();
 
+    QPointer<PlotSession> m_session;
+    qint64 m_page;
     QImage m_bitmap;
-    QByteArray m_bytes;
-    QBuffer m_buffer;
     QPdfDocument *m_pdf = nullptr;
     QImage m_rendered;
     bool m_showsPdf = false;
-    QString m_folder;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QTimer m_resizeTimer;
+    // The room the last request asked R for.
+    QSizeF m_requested;
 };
 
 } // namespace vesk

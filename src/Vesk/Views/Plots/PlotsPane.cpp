@@ -4,6 +4,7 @@
 #include "Agents/AgentProfile.h"
 #include "App/AssistantActions.h"
 #include "App/Workspace.h"
+#include "Panes/PlotSession.h"
 #include "Preferences/Preferences.h"
 #include "Support/Symbols.h"
 #include "Support/SystemColors.h"
@@ -20,12 +21,10 @@
 
 #include <QClipboard>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QHash>
 #include <QScreen>
-#include <QTemporaryDir>
-#include <QUuid>
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QGuiApplication>
@@ -53,7 +52,8 @@ bool rRuns(RSession::Status::Kind kind)
 
 } // namespace
 
-PlotsPane::PlotsPane(Workspace &workspace, QWidget *parent) : QWidget(parent), m_workspace(workspace)
+PlotsPane::PlotsPane(Workspace &workspace, QWidget *parent)
+    : QWidget(parent), m_workspace(workspace), m_session(&workspace.plotSession())
 {
     setObjectName(QStringLiteral("plotsPane"));
     setMinimumSize(0, 0);
@@ -70,11 +70,15 @@ PlotsPane::PlotsPane(Workspace &workspace, QWidget *parent) : QWidget(parent), m
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QPointer<Workspace> guarded = &workspace;
+    QPointer<PlotSession> session = m_session;
     m_area = new PlotArea(
-        [guarded](QSizeF size) {
-            if (guarded)
-                guarded->plotAreaResized(size);
+        [session](QSizeF size) {
+            if (session)
+                session->plotAreaResized(size);
+        },
+        [session] {
+            if (session)
+                session->plotAreaHidden();
         },
         m_content);
     m_area->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -90,7 +94,8 @@ PlotsPane::PlotsPane(Workspace &workspace, QWidget *parent) : QWidget(parent), m
 
     auto *controls = new QWidget(m_content);
     auto *row = new QHBoxLayout(controls);
-    row->setContentsMargins(0, 0, 0, 8);
+    // One row centred as a whole, clear of the pane's edges.
+    row->setContentsMargins(14, 0, 14, 8);
     row->setSpacing(8);
     row->addStretch(1);
     auto *pager = new PlotCapsule(controls);
@@ -128,11 +133,10 @@ PlotsPane::PlotsPane(Workspace &workspace, QWidget *parent) : QWidget(parent), m
     m_remove = controlButton(QStringLiteral("trash"), QStringLiteral("Remove this plot"));
     connect(m_remove, &QToolButton::clicked, this, [this] {
         if (const std::optional<qint64> page = m_workspace.plots().selectedPage())
-            m_workspace.removePlot(*page);
+            m_workspace.plotSession().removePlot(*page);
     });
     actions->add(m_remove);
     row->addWidget(actions);
-    row->addStretch(1);
     m_improve = new QToolButton(controls);
     m_improve->setObjectName(QStringLiteral("improvePlot"));
     m_improve->setText(QStringLiteral("Improve"));
@@ -146,6 +150,7 @@ PlotsPane::PlotsPane(Workspace &workspace, QWidget *parent) : QWidget(parent), m
             m_workspace.agents().improvePlot(int(*page));
     });
     row->addWidget(m_improve);
+    row->addStretch(1);
     column->addWidget(controls);
 
     m_strip = new QScrollArea(m_content);
@@ -220,17 +225,16 @@ BusySpinner *PlotsPane::spinner() const
     return qobject_cast<BusySpinner *>(m_area->content());
 }
 
+PlotsPane::~PlotsPane()
+{
+    // Gone from the screen without a hide of its own.
+    if (m_session)
+        m_session->plotAreaHidden();
+}
+
 QString PlotsPane::counterText(std::optional<qsizetype> index, qsizetype count)
 {
     return QString::number(index.value_or(0) + 1) + QStringLiteral(" of ") + QString::number(count);
-}
-
-bool PlotsPane::needsRedraw(const PlotStore::Page *page, QSizeF plotSize)
-{
-    if (!page || page->image.isNull())
-        return true;
-    const QSizeF drawn = page->imageSize();
-    return std::abs(drawn.width() - plotSize.width()) > 0.5 || std::abs(drawn.height() - plotSize.height()) > 0.5;
 }
 
 QList<PaneEmptyState::Suggestion> PlotsPane::suggestions() const
@@ -284,10 +288,10 @@ void PlotsPane::refreshSuggestions()
 
 void PlotsPane::copyImage(qint64 page)
 {
-    const PlotStore::Page *found = m_workspace.plots().page(page);
-    if (!found || found->image.isNull())
+    const QImage image = m_workspace.plots().image(page);
+    if (image.isNull())
         return;
-    QGuiApplication::clipboard()->setImage(found->image);
+    QGuiApplication::clipboard()->setImage(image);
 }
 
 QMenu *PlotsPane::plotMenu(qint64 page, QWidget *parent)
@@ -305,7 +309,7 @@ void PlotsPane::fillPlotMenu(QMenu *menu, qint64 page)
     if (found && found->zoom) {
         menu->addAction(QStringLiteral("Reset Zoom"), this, [self, page] {
             if (self)
-                self->m_workspace.zoomPlot(page, std::nullopt);
+                self->m_workspace.plotSession().zoomPlot(page, std::nullopt);
         });
         menu->addSeparator();
     }
@@ -338,11 +342,11 @@ void PlotsPane::fillPlotMenu(QMenu *menu, qint64 page)
     menu->addSeparator();
     menu->addAction(QStringLiteral("Remove Plot"), this, [self, page] {
         if (self)
-            self->m_workspace.removePlot(page);
+            self->m_workspace.plotSession().removePlot(page);
     });
     menu->addAction(QStringLiteral("Clear All Plots"), this, [self] {
         if (self)
-            self->m_workspace.clearPlots();
+            self->m_workspace.plotSession().clearPlots();
     });
 }
 
@@ -374,7 +378,7 @@ void PlotsPane::runExportPanel(const ExportPanel &panel, QObject *context,
 
 void PlotsPane::exportPlot(qint64 page, const QString &format)
 {
-    auto *options = new PlotExportOptions(m_workspace.lastPlotSize(), m_workspace.preferences(), this);
+    auto *options = new PlotExportOptions(m_workspace.plotSession().lastPlotSize(), m_workspace.preferences(), this);
     const ExportPanel panel{QStringLiteral("plot-") + QString::number(page) + u'.' + format,
                             m_workspace.workingDirectory(), format, options};
     QPointer<PlotsPane> self(this);
@@ -391,49 +395,22 @@ void PlotsPane::exportPlot(qint64 page, const QString &format)
         const QSizeF points = options->points();
         const double scale = double(options->dpi()) / 72;
         options->deleteLater();
-        self->m_workspace.exportPlot(page, *path, format, points, scale, self, [self](const Result<JSONValue> &reply) {
-            if (!self || reply.has_value())
-                return;
-            self->m_workspace.present(WorkspaceAlert{QStringLiteral("The plot could not be exported."),
-                                                     reply.error().message, {QStringLiteral("OK")}},
-                                      [](int) {});
-        });
+        // A failure is told wherever the user is by then.
+        self->m_workspace.plotSession().exportPlot(page, *path, format, points, scale);
     });
 }
 
 void PlotsPane::openInWindow(qint64 id)
 {
-    const PlotStore::Page *page = m_workspace.plots().page(id);
-    if (!page || page->image.isNull())
+    const QImage image = m_workspace.plots().image(id);
+    if (image.isNull())
         return;
-    auto *window = new PlotWindow(id, page->image);
+    auto *window = new PlotWindow(&m_workspace.plotSession(), id, image);
     if (const QScreen *screen = window->screen())
         window->move(screen->availableGeometry().center() - window->rect().center());
     window->show();
     window->raise();
     window->activateWindow();
-    // A private folder: the shared temporary folder is everyone's.
-    auto folder = std::make_shared<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vesk-plot-XXXXXX"));
-    if (!folder->isValid())
-        return;
-    const QString path = folder->filePath(QStringLiteral("vesk-plot-")
-                                          + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
-                                          + QStringLiteral(".pdf"));
-    window->setTemporaryFolder(folder->path());
-    QPointer<PlotWindow> shown(window);
-    m_workspace.exportPlot(id, path, QStringLiteral("pdf"), page->imageSize(), 2, this,
-                           [folder, path, shown](const Result<JSONValue> &reply) mutable {
-                               QByteArray bytes;
-                               if (reply.has_value()) {
-                                   QFile file(path);
-                                   if (file.open(QIODevice::ReadOnly))
-                                       bytes = file.readAll();
-                               }
-                               // Gone whatever happens next, and also when the window is.
-                               folder.reset();
-                               if (shown && !bytes.isEmpty())
-                                   shown->showPdf(bytes);
-                           });
 }
 
 void PlotsPane::refresh()
@@ -448,7 +425,8 @@ void PlotsPane::refresh()
         return;
     }
     const PlotStore::Page *selected = plots.selected();
-    if (selected && !selected->image.isNull()) {
+    const QImage image = selected ? plots.image(selected->id) : QImage();
+    if (!image.isNull()) {
         PlotCard *shown = card();
         // A new page number gets a new card.
         if (!shown || shown->page() != selected->id) {
@@ -457,7 +435,7 @@ void PlotsPane::refresh()
             QPointer<PlotsPane> self(this);
             shown->setOnZoom([self, id](const std::optional<PlotZoom> &zoom) {
                 if (self)
-                    self->m_workspace.zoomPlot(id, zoom);
+                    self->m_workspace.plotSession().zoomPlot(id, zoom);
             });
             shown->setOnOpen([self, id] {
                 if (self)
@@ -465,7 +443,7 @@ void PlotsPane::refresh()
             });
             m_area->setContent(shown);
         }
-        shown->setImage(selected->image, selected->file);
+        shown->setImage(image, selected->file);
         shown->setPlotGeometry(selected->geometry);
         shown->setZoomed(selected->zoom.has_value());
     } else if (!spinner()) {
@@ -489,34 +467,56 @@ void PlotsPane::refreshStrip()
     for (qsizetype i = 0; same && i < pages.size(); ++i)
         same = m_thumbnails[i]->page() == pages[i].id;
     if (!same) {
-        qDeleteAll(m_thumbnails);
+        // Kept thumbnails are reused: a batch of plots adds one at a time.
+        QHash<qint64, PlotStripThumbnail *> kept;
+        for (PlotStripThumbnail *thumbnail : std::as_const(m_thumbnails)) {
+            m_stripRow->removeWidget(thumbnail);
+            kept.insert(thumbnail->page(), thumbnail);
+        }
         m_thumbnails.clear();
         for (qsizetype i = 0; i < pages.size(); ++i) {
-            auto *thumbnail = new PlotStripThumbnail(pages[i].id, m_strip->widget());
             const qint64 id = pages[i].id;
-            connect(thumbnail, &QAbstractButton::clicked, this, [this, id] { m_workspace.plots().setSelectedPage(id); });
-            // Between the two stretches that centre the row.
+            PlotStripThumbnail *thumbnail = kept.take(id);
+            if (!thumbnail) {
+                thumbnail = new PlotStripThumbnail(plots, id, m_strip->widget());
+                connect(thumbnail, &QAbstractButton::clicked, this,
+                        [this, id] { m_workspace.plots().setSelectedPage(id); });
+            }
+            // Between the two stretches that centre the row; shown now, so
+            // the row's layout places it before the strip scrolls to it.
             m_stripRow->insertWidget(int(i) + 1, thumbnail);
+            thumbnail->show();
             m_thumbnails.append(thumbnail);
         }
+        qDeleteAll(kept);
     }
     for (qsizetype i = 0; i < pages.size(); ++i) {
-        m_thumbnails[i]->setImage(pages[i].image);
+        // Painted from the store, and only while in view.
+        m_thumbnails[i]->update();
         m_thumbnails[i]->setSelected(plots.selectedPage() == pages[i].id);
     }
+    if (!same)
+        revealSelected();
 }
 
 void PlotsPane::selectionChanged()
 {
-    PlotStore &plots = m_workspace.plots();
-    const std::optional<qint64> page = plots.selectedPage();
-    if (!page)
+    revealSelected();
+}
+
+void PlotsPane::revealSelected()
+{
+    const std::optional<qint64> page = m_workspace.plots().selectedPage();
+    if (!page || m_thumbnails.isEmpty())
         return;
-    // A page R has just drawn at this size needs no second drawing.
-    if (needsRedraw(plots.page(*page), m_workspace.lastPlotSize()))
-        m_workspace.renderPlot(*page);
+    // New thumbnails have no place until the row is laid out, and a strip
+    // just shown has no scroll range yet: both are settled here first.
+    QWidget *row = m_strip->widget();
+    row->layout()->activate();
+    const int width = std::max(row->sizeHint().width(), m_strip->viewport()->width());
+    row->resize(width, m_strip->viewport()->height());
     for (PlotStripThumbnail *thumbnail : std::as_const(m_thumbnails)) {
-        if (thumbnail->page() == *page && m_strip->isVisible())
+        if (thumbnail->page() == *page)
             m_strip->ensureWidgetVisible(thumbnail, 14, 0);
     }
 }
@@ -524,13 +524,14 @@ void PlotsPane::selectionChanged()
 void PlotsPane::reportEmptySize()
 {
     if (m_workspace.plots().pages().isEmpty() && width() > 0 && height() > 0)
-        m_workspace.plotAreaResized(QSizeF(width() - 28, height() - 52));
+        m_workspace.plotSession().plotAreaResized(QSizeF(width() - 28, height() - 52));
 }
 
 void PlotsPane::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     reportEmptySize();
+    revealSelected();
 }
 
 } // namespace vesk

@@ -4,6 +4,7 @@
 #include "Views/PaneEmptyState.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -22,13 +23,16 @@ class BusySpinner;
 class PlotArea;
 class PlotCard;
 class PlotExportOptions;
+class PlotSession;
 class PlotStripThumbnail;
 class Workspace;
 
 // The inspector's Plots tab: the selected page of the workspace's plot
 // store large, a pager and actions below it and, from two pages on, a strip
-// of thumbnails; with no plots, an empty state. It tells the workspace how
-// much room the image has. Its state is all in the store and the workspace.
+// of thumbnails that keeps the selected one in view; with no plots, an
+// empty state. It tells the plot session how much room the image has and
+// when it is off screen; the session decides what R draws. Its state is
+// all in the store and the session.
 class PlotsPane : public QWidget {
     Q_OBJECT
 public:
@@ -51,6 +55,7 @@ public:
                                std::function<void(const std::optional<QString> &)> chosen);
 
     explicit PlotsPane(Workspace &workspace, QWidget *parent = nullptr);
+    ~PlotsPane() override;
 
     // The empty state's suggestions: R code to try, while R runs.
     QList<PaneEmptyState::Suggestion> suggestions() const;
@@ -62,9 +67,6 @@ public:
     void exportPlot(qint64 page, const QString &format);
     // A window of its own with the page's bitmap, then R's PDF of it.
     void openInWindow(qint64 page);
-    // Whether a page just selected must be drawn again: it has no image, or
-    // one drawn at another size than the plot area's.
-    static bool needsRedraw(const PlotStore::Page *page, QSizeF plotSize);
 
     PaneEmptyState *emptyState() const { return m_empty; }
     PlotArea *plotArea() const { return m_area; }
@@ -94,11 +96,15 @@ private:
     void refreshSuggestions();
     void refreshStrip();
     void selectionChanged();
+    // Scrolls the strip to the selected thumbnail once its row is laid out.
+    void revealSelected();
     void reportEmptySize();
     void paintIcons();
     QToolButton *controlButton(const QString &symbol, const QString &help);
 
     Workspace &m_workspace;
+    // The workspace's; guarded, as the pane may outlive its plots.
+    QPointer<PlotSession> m_session;
     QStackedLayout *m_stack = nullptr;
     PaneEmptyState *m_empty = nullptr;
     QWidget *m_content = nullptr;

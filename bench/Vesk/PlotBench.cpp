@@ -1,0 +1,252 @@
+// Plots in the pane against R drawing the same to png(), offscreen, with
+// R installed (/usr/bin/R and Rscript): one `plot(rnorm(1e5))` and a loop
+// of ten, from Return in the console until the pane shows the last page
+// drawn at its size, and until a `1 + 1` submitted at that moment has
+// answered; next to `Rscript` drawing the same to png() at the pane's
+// size. Then the resident memory this process gains over 300 small
+// plots, next to what plain R gains drawing the same 300 PNGs.
+#include "App/Workspace.h"
+#include "Panes/PlotSession.h"
+#include "Panes/PlotStore.h"
+#include "Preferences/Preferences.h"
+#include "Views/Plots/PlotCard.h"
+#include "Views/Plots/PlotsPane.h"
+
+#include "PlainR.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <memory>
+
+using namespace vesk;
+
+namespace {
+
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = 120000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+    return true;
+}
+
+void pumpFor(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Resident memory of a process in KB, from /proc.
+qint64 residentKB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
+
+struct PlotBench {
+    QTemporaryDir folder;
+    Preferences preferences{folder.filePath(QStringLiteral("preferences.json"))};
+    std::unique_ptr<Workspace> workspace;
+    std::unique_ptr<PlotsPane> pane;
+
+    PlotBench()
+    {
+        preferences.registerDefaults();
+        Workspace::Services services;
+        services.historyFolder = folder.filePath(QStringLiteral("History"));
+        workspace = std::make_unique<Workspace>(preferences, services);
+        workspace->startR(false);
+        if (!waitUntil([&] { return workspace->session().status() == RSession::Status::idle(); }))
+            qFatal("R did not start");
+        // The inspector column's usual size.
+        pane = std::make_unique<PlotsPane>(*workspace);
+        pane->resize(420, 820);
+        pane->show();
+        runAndWait(QStringLiteral("plot(1)"));
+        if (!waitUntil([&] { return shownAtSize(); }))
+            qFatal("the first plot was not shown");
+    }
+    ~PlotBench()
+    {
+        pane.reset();
+        workspace->shutDown();
+    }
+
+    QSizeF size() const { return workspace->plotSession().lastPlotSize(); }
+
+    // The selected page is on the card, drawn at the pane's size.
+    bool shownAtSize() const
+    {
+        const PlotStore::Page *page = workspace->plots().selected();
+        const PlotCard *card = pane->card();
+        return page && card && card->page() == page->id && !card->image().isNull()
+            && !workspace->plotSession().needsRedraw(page);
+    }
+
+    void runAndWait(const QString &code)
+    {
+        bool done = false;
+        workspace->run(code, ExecOrigin::console(), std::nullopt, 1, [&](const ExecResult &) { done = true; });
+        waitUntil([&] { return done; });
+    }
+
+    struct Times {
+        double shown = 0;
+        double answered = 0;
+    };
+
+    // From Return until the last of `pages` new pages is shown at the
+    // pane's size, and until a `1 + 1` typed then has answered.
+    Times plot(const QString &code, int pages)
+    {
+        const qint64 before = workspace->plots().pages().isEmpty() ? 0 : workspace->plots().pages().last().id;
+        QElapsedTimer clock;
+        clock.start();
+        workspace->setConsoleInput(code);
+        workspace->submitConsole();
+        if (!waitUntil([&] {
+                const QList<PlotStore::Page> &all = workspace->plots().pages();
+                return !all.isEmpty() && all.last().id >= before + pages && shownAtSize();
+            }))
+            qFatal("the plot was not shown");
+        Times times;
+        times.shown = clock.nsecsElapsed() / 1e9;
+        bool answered = false;
+        workspace->run(QStringLiteral("1 + 1"), ExecOrigin::console(), std::nullopt, 1,
+                       [&](const ExecResult &) { answered = true; });
+        waitUntil([&] { return answered; });
+        times.answered = clock.nsecsElapsed() / 1e9;
+        waitUntil([&] { return workspace->session().status() == RSession::Status::idle(); });
+        return times;
+    }
+
+    // Seconds Rscript takes to draw `code` to PNGs of the pane's size.
+    double rscript(const QString &code) const
+    {
+        const QSizeF points = size();
+        const double scale = PlotSession::screenScale();
+        const QString script = QStringLiteral("png('%1/rs-%03d.png', width = %2, height = %3, res = %4, type = 'cairo'); "
+                                              "%5; invisible(dev.off())")
+                                   .arg(folder.path())
+                                   .arg(qRound(points.width() * scale))
+                                   .arg(qRound(points.height() * scale))
+                                   .arg(72 * scale)
+                                   .arg(code);
+        QProcess process;
+        QElapsedTimer clock;
+        clock.start();
+        process.start(QStringLiteral("Rscript"), {QStringLiteral("--vanilla"), QStringLiteral("-e"), script});
+        process.waitForFinished(-1);
+        return clock.nsecsElapsed() / 1e9;
+    }
+};
+
+std::unique_ptr<PlotBench> s_bench;
+
+PlotBench &bench()
+{
+    if (!s_bench)
+        s_bench = std::make_unique<PlotBench>();
+    return *s_bench;
+}
+
+void reportPlot(benchmark::State &state, const QString &code, int pages)
+{
+    PlotBench &b = bench();
+    double shown = 0;
+    double answered = 0;
+    double rscript = 0;
+    for (auto _ : state) {
+        const PlotBench::Times times = b.plot(code, pages);
+        state.SetIterationTime(times.shown);
+        shown += times.shown;
+        answered += times.answered;
+        rscript += b.rscript(code);
+    }
+    const double n = double(state.iterations());
+    state.counters["shown_s"] = shown / n;
+    state.counters["one_plus_one_after_s"] = (answered - shown) / n;
+    state.counters["rscript_s"] = rscript / n;
+    state.counters["ratio"] = shown / rscript;
+}
+
+void BM_OnePlot(benchmark::State &state)
+{
+    reportPlot(state, QStringLiteral("plot(rnorm(1e5))"), 1);
+}
+
+void BM_TenPlotLoop(benchmark::State &state)
+{
+    reportPlot(state, QStringLiteral("for (i in 1:10) plot(rnorm(1e5))"), 10);
+}
+
+void BM_Memory300Plots(benchmark::State &state)
+{
+    PlotBench &b = bench();
+    for (auto _ : state) {
+        b.runAndWait(QStringLiteral("invisible(gc())"));
+        waitUntil([&] { return b.shownAtSize(); });
+        const qint64 before = residentKB(QCoreApplication::applicationPid());
+        QElapsedTimer clock;
+        clock.start();
+        b.runAndWait(QStringLiteral("for (i in 1:300) plot(rnorm(100), main = i)"));
+        waitUntil([&] { return b.shownAtSize(); });
+        // The views settle and paint what is in view.
+        pumpFor(500);
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        const qint64 after = residentKB(QCoreApplication::applicationPid());
+        state.counters["vesk_growth_KB_per_plot"] = double(after - before) / 300;
+        state.counters["store_cache_KB"] = double(b.workspace->plots().cachedBytes()) / 1024;
+
+        bench::PlainR plain;
+        plain.run(QStringLiteral("invisible(gc())"));
+        const qint64 plainBefore = residentKB(plain.process.processId());
+        const QSizeF points = b.size();
+        plain.run(QStringLiteral("for (i in 1:300) { png('%1/plain-%2.png', width = %3, height = %4, type = 'cairo'); "
+                                 "plot(rnorm(100), main = i); invisible(dev.off()) }")
+                      .arg(b.folder.path(), QStringLiteral("%03d"))
+                      .arg(qRound(points.width()))
+                      .arg(qRound(points.height())));
+        const qint64 plainAfter = residentKB(plain.process.processId());
+        state.counters["plain_r_growth_KB_per_plot"] = double(plainAfter - plainBefore) / 300;
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_OnePlot)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TenPlotLoop)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memory300Plots)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // Before the application object, which the views need to the end.
+    s_bench.reset();
+    return 0;
+}

@@ -1,0 +1,389 @@
+#include "Panes/PlotSession.h"
+
+#include "Panes/PlotTheme.h"
+#include "Preferences/Preferences.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cmath>
+
+namespace vesk {
+
+namespace {
+
+// Halves away from zero, as std::round does.
+double toMultipleOfEight(double value)
+{
+    return std::round(value / 8) * 8;
+}
+
+// Hears the application's palette change, which is where a new desktop
+// theme shows.
+class PaletteWatcher : public QObject {
+public:
+    PaletteWatcher(std::function<void()> changed, QObject *parent) : QObject(parent), m_changed(std::move(changed))
+    {
+        if (QCoreApplication *app = QCoreApplication::instance())
+            app->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ApplicationPaletteChange && watched == QCoreApplication::instance())
+            m_changed();
+        return false;
+    }
+
+private:
+    std::function<void()> m_changed;
+};
+
+WorkspaceAlert exportFailed(const QString &why)
+{
+    return {QStringLiteral("The plot could not be exported."), why, {QStringLiteral("OK")}};
+}
+
+} // namespace
+
+PlotSession::PlotSession(RSession &session, PlotStore &store, Preferences &preferences, const RouteEvents &route,
+                         QObject *parent)
+    : QObject(parent), m_session(session), m_store(store), m_preferences(preferences)
+{
+    m_resizeTimer.setSingleShot(true);
+    m_resizeTimer.setInterval(resizeDelayMs);
+    connect(&m_resizeTimer, &QTimer::timeout, this, &PlotSession::sizeSettled);
+    // Coalesces the session's signals, and never sends from inside them.
+    m_pumpTimer.setSingleShot(true);
+    m_pumpTimer.setInterval(0);
+    connect(&m_pumpTimer, &QTimer::timeout, this, &PlotSession::pump);
+    // Before the console width and the options that the workspace sends
+    // when R is ready.
+    route(SessionEvent::Kind::Ready, this, [this](const SessionEvent &) { sessionReady(); });
+    route(SessionEvent::Kind::Plot, this, [this](const SessionEvent &event) {
+        if (const SessionEvent::Plot *plot = event.get<SessionEvent::Plot>())
+            handlePlot(*plot);
+    });
+    connect(&m_store, &PlotStore::selectedPageChanged, this, &PlotSession::selectionChanged);
+    connect(&m_session, &RSession::statusChanged, this, &PlotSession::schedule);
+    connect(&m_session, &RSession::isExecutingChanged, this, &PlotSession::schedule);
+    connect(&m_session, &RSession::queuedExecutionsChanged, this, &PlotSession::schedule);
+    connect(&m_preferences, &Preferences::changed, this, [this](const QString &key) {
+        if (key == QLatin1String("modernPlots"))
+            themeChanged();
+    });
+    new PaletteWatcher([this] { themeChanged(); }, this);
+}
+
+double PlotSession::screenScale()
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        return screen->devicePixelRatio();
+    return 2;
+}
+
+RArgument PlotSession::limits(const std::optional<PlotSpan> &span)
+{
+    if (!span)
+        return RArgument::null();
+    return RArgument(QList<double>{span->from, span->to});
+}
+
+void PlotSession::sessionReady()
+{
+    m_appliedPlotTheme.clear();
+    refreshPlotSize();
+    // After the ready event's own handling, and before the options.
+    QPointer<PlotSession> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->refreshPlotTheme();
+    });
+    schedule();
+}
+
+void PlotSession::themeChanged()
+{
+    if (!RSession::Status::isReady(m_session.status().kind()))
+        return;
+    refreshPlotTheme();
+}
+
+void PlotSession::refreshPlotTheme()
+{
+    const PlotTheme::Colours colours = PlotTheme::desktop();
+    const bool modern = PlotTheme::isModern(m_preferences);
+    const QStringList key = PlotTheme::key(modern, colours);
+    if (key == m_appliedPlotTheme)
+        return;
+    m_appliedPlotTheme = key;
+    m_session.request(QStringLiteral("setTheme"), {RArgument(modern), RArgument(key[1]), RArgument(key.mid(2))}, {},
+                      this, [](const Result<JSONValue> &) {});
+}
+
+void PlotSession::handlePlot(const SessionEvent::Plot &plot)
+{
+    const PlotStore::Page *page = m_store.page(plot.page);
+    if (page && page->zoom) {
+        // A zoomed page keeps its picture at its zoom until it is drawn
+        // again at that zoom, which happens when it is on screen.
+        m_stale.insert(plot.page);
+        if (m_store.selectedPage() == plot.page)
+            wantPaneRedraw();
+    } else {
+        m_stale.remove(plot.page);
+        m_store.update(plot.page, plot.file, plot.isNew, plot.geometry);
+    }
+    emit plotReported(plot.page, plot.isNew);
+}
+
+void PlotSession::plotAreaResized(QSizeF size)
+{
+    if (!std::isfinite(size.width()) || !std::isfinite(size.height()))
+        return;
+    const bool wasShown = m_areaShown;
+    m_areaShown = true;
+    const QSizeF rounded(toMultipleOfEight(size.width()), toMultipleOfEight(size.height()));
+    if (rounded.width() < 120 || rounded.height() < 120 || rounded == m_lastPlotSize) {
+        // Back on screen at the same size: its page may have changed while
+        // it was away.
+        if (!wasShown && !m_resizeTimer.isActive())
+            selectionChanged();
+        return;
+    }
+    m_lastPlotSize = rounded;
+    emit lastPlotSizeChanged();
+    m_resizeTimer.start();
+}
+
+void PlotSession::plotAreaHidden()
+{
+    m_areaShown = false;
+    m_paneWanted = false;
+}
+
+void PlotSession::sizeSettled()
+{
+    // The session keeps the order: the size first, then the drawing.
+    refreshPlotSize();
+    wantPaneRedraw();
+}
+
+void PlotSession::refreshPlotSize()
+{
+    m_session.request(QStringLiteral("setPlotSize"),
+                      {RArgument(m_lastPlotSize.width()), RArgument(m_lastPlotSize.height()), RArgument(screenScale())},
+                      {}, this, [](const Result<JSONValue> &) {});
+}
+
+void PlotSession::selectionChanged()
+{
+    // A page R has just drawn at this size needs no second drawing.
+    if (m_areaShown && !m_resizeTimer.isActive() && needsRedraw(m_store.selected()))
+        wantPaneRedraw();
+}
+
+bool PlotSession::needsRedraw(const PlotStore::Page *page, QSizeF plotSize)
+{
+    if (!page || !page->hasImage())
+        return true;
+    const QSizeF drawn = page->imageSize();
+    return std::abs(drawn.width() - plotSize.width()) > 0.5 || std::abs(drawn.height() - plotSize.height()) > 0.5;
+}
+
+bool PlotSession::needsRedraw(const PlotStore::Page *page) const
+{
+    return needsRedraw(page, m_lastPlotSize) || m_stale.contains(page->id);
+}
+
+void PlotSession::wantPaneRedraw()
+{
+    m_paneWanted = true;
+    schedule();
+}
+
+void PlotSession::schedule()
+{
+    if ((m_paneWanted || !m_windowDrawings.empty()) && !m_drawing)
+        m_pumpTimer.start();
+}
+
+bool PlotSession::rIsFree() const
+{
+    using Kind = RSession::Status::Kind;
+    const Kind kind = m_session.status().kind();
+    if (m_session.queuedExecutions() > 0)
+        return false;
+    // At R's browser prompt the paused code is not the user's to wait for.
+    if (kind == Kind::Debugging)
+        return true;
+    return kind == Kind::Idle && !m_session.isExecuting();
+}
+
+void PlotSession::pump()
+{
+    if (m_drawing || !rIsFree())
+        return;
+    if (m_paneWanted) {
+        m_paneWanted = false;
+        // The page selected now: pages passed over meanwhile are not drawn.
+        const PlotStore::Page *page = m_store.selected();
+        if (page && m_areaShown && needsRedraw(page)) {
+            sendRender(page->id);
+            return;
+        }
+    }
+    while (!m_windowDrawings.empty()) {
+        WindowDrawing drawing = std::move(m_windowDrawings.front());
+        m_windowDrawings.pop_front();
+        if (drawing.window) {
+            sendWindowDrawing(std::move(drawing));
+            return;
+        }
+    }
+}
+
+void PlotSession::drawingDone()
+{
+    m_drawing = false;
+    schedule();
+}
+
+void PlotSession::renderPlot(qint64 page)
+{
+    sendRender(page);
+}
+
+void PlotSession::sendRender(qint64 page)
+{
+    const PlotStore::Page *found = m_store.page(page);
+    const std::optional<PlotZoom> zoom = found ? found->zoom : std::nullopt;
+    const std::optional<PlotSpan> x = zoom ? std::optional<PlotSpan>(zoom->x) : std::nullopt;
+    const std::optional<PlotSpan> y = zoom ? std::optional<PlotSpan>(zoom->y) : std::nullopt;
+    m_drawing = true;
+    QPointer<PlotSession> self(this);
+    m_session.request(
+        QStringLiteral("renderPlot"),
+        {RArgument(page), RArgument(m_lastPlotSize.width()), RArgument(m_lastPlotSize.height()), RArgument(screenScale())},
+        {{QStringLiteral("xlim"), limits(x)}, {QStringLiteral("ylim"), limits(y)}}, this,
+        [self, page, zoom](const Result<JSONValue> &reply) {
+            if (!self)
+                return;
+            self->drawingDone();
+            if (!reply.has_value())
+                return;
+            const std::optional<QString> file = (*reply)["file"].string();
+            if (!file)
+                return;
+            // A zoom changed meanwhile asks for a drawing of its own.
+            const PlotStore::Page *current = self->m_store.page(page);
+            if (!current || current->zoom != zoom)
+                return;
+            self->m_stale.remove(page);
+            self->m_store.update(page, QUrl::fromLocalFile(*file), false, PlotGeometry::fromJson(reply->find(u"info")));
+        });
+}
+
+void PlotSession::zoomPlot(qint64 page, const std::optional<PlotZoom> &zoom)
+{
+    const PlotStore::Page *found = m_store.page(page);
+    if (!found || found->zoom == zoom)
+        return;
+    // The reset button shows at once; the drawing follows when R answers.
+    m_store.setZoom(zoom, page);
+    m_stale.insert(page);
+    if (m_store.selectedPage() == page && m_areaShown)
+        wantPaneRedraw();
+}
+
+void PlotSession::exportPlot(qint64 page, const QString &path, const QString &format, QSizeF points, double scale,
+                             QObject *context, std::function<void(const Result<JSONValue> &)> done)
+{
+    QPointer<PlotSession> self(this);
+    QPointer<QObject> guard(context);
+    const bool hasContext = context != nullptr;
+    requestExport(page, path, format, points, scale,
+                  [self, guard, hasContext, done = std::move(done)](const Result<JSONValue> &reply) {
+                      if (!self)
+                          return;
+                      // Not tied to any pane: the user may be anywhere now.
+                      if (!reply.has_value())
+                          emit self->problem(exportFailed(reply.error().message));
+                      if (done && (!hasContext || guard))
+                          done(reply);
+                  });
+}
+
+void PlotSession::requestExport(qint64 page, const QString &path, const QString &format, QSizeF points, double scale,
+                                RSession::RequestCompletion done)
+{
+    const PlotStore::Page *found = m_store.page(page);
+    const std::optional<PlotZoom> zoom = found ? found->zoom : std::nullopt;
+    const std::optional<PlotSpan> x = zoom ? std::optional<PlotSpan>(zoom->x) : std::nullopt;
+    const std::optional<PlotSpan> y = zoom ? std::optional<PlotSpan>(zoom->y) : std::nullopt;
+    m_session.request(QStringLiteral("exportPlot"),
+                      {RArgument(page), RArgument(path), RArgument(format), RArgument(points.width()),
+                       RArgument(points.height())},
+                      {{QStringLiteral("xlim"), limits(x)},
+                       {QStringLiteral("ylim"), limits(y)},
+                       {QStringLiteral("scale"), RArgument(scale)}},
+                      this, std::move(done));
+}
+
+void PlotSession::drawForWindow(qint64 page, QSizeF points, const QString &path, QObject *window,
+                                std::function<void(const QByteArray &)> drawn)
+{
+    std::erase_if(m_windowDrawings, [window](const WindowDrawing &d) { return !d.window || d.window == window; });
+    m_windowDrawings.push_back({page, points, path, window, std::move(drawn)});
+    schedule();
+}
+
+void PlotSession::sendWindowDrawing(WindowDrawing drawing)
+{
+    m_drawing = true;
+    QPointer<PlotSession> self(this);
+    const QString path = drawing.path;
+    // Without an alert: the window keeps what it shows. A window closed
+    // meanwhile still frees the way.
+    requestExport(drawing.page, path, QStringLiteral("pdf"), drawing.points, 1,
+                  [self, path, window = drawing.window, drawn = std::move(drawing.drawn)](const Result<JSONValue> &reply) {
+                      if (self)
+                          self->drawingDone();
+                      QFile file(path);
+                      const QByteArray bytes =
+                          reply.has_value() && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+                      file.close();
+                      // The window keeps the bytes; the file goes at once.
+                      QFile::remove(path);
+                      if (window && !bytes.isEmpty())
+                          drawn(bytes);
+                  });
+}
+
+void PlotSession::removePlot(qint64 page)
+{
+    m_store.remove(page);
+    m_stale.remove(page);
+    m_session.request(QStringLiteral("removePlot"), {RArgument(page)}, {}, this, [](const Result<JSONValue> &) {});
+}
+
+void PlotSession::clearPlots()
+{
+    m_store.reset();
+    m_stale.clear();
+    m_session.request(QStringLiteral("clearPlots"), {}, {}, this, [](const Result<JSONValue> &) {});
+}
+
+void PlotSession::reset()
+{
+    m_store.reset();
+    m_stale.clear();
+    m_paneWanted = false;
+    m_windowDrawings.clear();
+}
+
+} // namespace vesk

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "Panes/PlotStore.h"
+#include "Plots/PlotSpan.h"
+#include "Plots/PlotZoom.h"
+#include "R/RArgument.h"
+#include "R/RSession.h"
+#include "R/SessionEvent.h"
+#include "Result.h"
+#include "Support/WorkspaceAlert.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QSizeF>
+#include <QStringList>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+namespace vesk {
+
+class Preferences;
+
+// The plots' side of a window's R session: the size R draws at and its
+// debounce, the plot theme, R's plot events into the store, and every
+// drawing, export and removal R is asked for. It decides when R must draw
+// a page again: only for what is on screen — the plots pane's selected
+// page while the pane's plot area is shown, and the page of an open plot
+// window at the window's size — and only once R is free of the user's
+// code, so a command typed after a plotting loop never waits behind
+// redraws. A page R has just drawn is shown from the image R made for it;
+// thumbnails are scaled from the images already there. Main thread only.
+class PlotSession : public QObject {
+    Q_OBJECT
+public:
+    using EventHandler = std::function<void(const SessionEvent &)>;
+    // Registers a handler for one kind of R's events while `owner` lives.
+    using RouteEvents = std::function<void(SessionEvent::Kind kind, QObject *owner, EventHandler handler)>;
+
+    static constexpr int resizeDelayMs = 300;
+
+    PlotSession(RSession &session, PlotStore &store, Preferences &preferences, const RouteEvents &route,
+                QObject *parent = nullptr);
+
+    PlotStore &store() { return m_store; }
+    // The size R draws pages at, in points.
+    QSizeF lastPlotSize() const { return m_lastPlotSize; }
+    // Device pixels per point of the main screen; 2 without a screen.
+    static double screenScale();
+    // "xlim" or "ylim" of a drawing: the span, or R's NULL.
+    static RArgument limits(const std::optional<PlotSpan> &span);
+
+    // The plots pane's room for the image, in points: rounded to multiples
+    // of 8, at least 120 each way; R hears of it after 0.3 s of quiet and
+    // then draws the selected page again. A report means the area is shown.
+    void plotAreaResized(QSizeF size);
+    // The pane's plot area left the screen: its page is drawn again only
+    // when it shows again.
+    void plotAreaHidden();
+    bool plotAreaShown() const { return m_areaShown; }
+    // Sends lastPlotSize and the screen scale to R for its next drawings.
+    void refreshPlotSize();
+    // Sends the plot theme when it differs from the one R has.
+    void refreshPlotTheme();
+    // ["on" or "off", accent, palette…] as last sent; empty for a new R.
+    const QStringList &appliedPlotTheme() const { return m_appliedPlotTheme; }
+
+    // Whether the page must be drawn again before it is shown large: it has
+    // no image, one of another size than lastPlotSize, or one that is not
+    // of its zoom or of R's latest drawing.
+    bool needsRedraw(const PlotStore::Page *page) const;
+    static bool needsRedraw(const PlotStore::Page *page, QSizeF plotSize);
+    // R draws the page again at lastPlotSize with its zoom, now; the
+    // drawing is kept only while the page still has the zoom that was sent.
+    void renderPlot(qint64 page);
+    // Records the zoom on the page at once; R draws it again when it is on
+    // screen. Nothing for an unknown page or an unchanged zoom.
+    void zoomPlot(qint64 page, const std::optional<PlotZoom> &zoom);
+    // R draws the page into a file at `points` and `scale`, with the zoom
+    // the page has when this is called. A failure is reported as an alert
+    // (wherever the user is); `done`, when given, hears of either.
+    void exportPlot(qint64 page, const QString &path, const QString &format, QSizeF points, double scale,
+                    QObject *context = nullptr, std::function<void(const Result<JSONValue> &)> done = {});
+    // A plot window's drawing: R draws the page with its zoom as a PDF of
+    // `points` into `path`, once R is free of the user's code; a newer
+    // request of the same window replaces one not yet sent. `drawn` gets
+    // the file's bytes, never after `window` is gone; after a failure the
+    // window keeps what it shows.
+    void drawForWindow(qint64 page, QSizeF points, const QString &path, QObject *window,
+                       std::function<void(const QByteArray &)> drawn);
+    // Out of the store at once, then out of R.
+    void removePlot(qint64 page);
+    void clearPlots();
+    // A new R: no pages, nothing waiting to be drawn.
+    void reset();
+
+signals:
+    void lastPlotSizeChanged();
+    // R drew a page in the code that ran: the console shows it, the
+    // inspector turns to the plots for a new one.
+    void plotReported(qint64 page, bool isNew);
+    // Something the user asked for failed.
+    void problem(const WorkspaceAlert &alert);
+
+private:
+    struct WindowDrawing {
+        qint64 page = 0;
+        QSizeF points;
+        QString path;
+        QPointer<QObject> window;
+        std::function<void(const QByteArray &)> drawn;
+    };
+
+    void handlePlot(const SessionEvent::Plot &plot);
+    void sessionReady();
+    void themeChanged();
+    void sizeSettled();
+    void selectionChanged();
+    // The pane's page is wanted again; sent when R is free.
+    void wantPaneRedraw();
+    void schedule();
+    void pump();
+    bool rIsFree() const;
+    void sendRender(qint64 page);
+    void sendWindowDrawing(WindowDrawing drawing);
+    void requestExport(qint64 page, const QString &path, const QString &format, QSizeF points, double scale,
+                       RSession::RequestCompletion done);
+    void drawingDone();
+
+    RSession &m_session;
+    PlotStore &m_store;
+    Preferences &m_preferences;
+    QSizeF m_lastPlotSize{720, 540};
+    QTimer m_resizeTimer;
+    QTimer m_pumpTimer;
+    QStringList m_appliedPlotTheme;
+    bool m_areaShown = false;
+    bool m_paneWanted = false;
+    std::deque<WindowDrawing> m_windowDrawings;
+    // One drawing of ours at a time, so R turns to typed code after it.
+    bool m_drawing = false;
+    // Pages whose image is not R's latest drawing: zoomed pages R drew
+    // again at their own limits, and pages zoomed since their drawing.
+    QSet<qint64> m_stale;
+};
+
+} // namespace vesk
