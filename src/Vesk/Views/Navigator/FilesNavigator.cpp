@@ -47,6 +47,12 @@ FilesNavigator::FilesNavigator(Workspace &workspace, QWidget *parent, Clock cloc
 {
     setObjectName(QStringLiteral("filesNavigator"));
     m_rows = new FileListModel(m_tree, this);
+    // Before the list hears of it: a single-selection list selects the row
+    // after a removed current one, which would take the tree's selection
+    // (a renamed or trashed item's) to whatever came next. Connected ahead
+    // of the list, so the flag is up when it does.
+    connect(m_rows, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { m_removingRows = true; });
+    connect(m_rows, &QAbstractItemModel::rowsRemoved, this, [this] { m_removingRows = false; });
     m_list = new QListView(this);
     m_list->setObjectName(QStringLiteral("fileList"));
     m_list->setAccessibleName(QStringLiteral("Files"));
@@ -288,7 +294,7 @@ void FilesNavigator::showSelection()
 
 void FilesNavigator::listSelectionChanged()
 {
-    if (m_showingSelection)
+    if (m_showingSelection || m_removingRows)
         return;
     const QModelIndexList selected = m_list->selectionModel()->selectedIndexes();
     // A row that scrolled out of the list by a filter keeps the tree's
