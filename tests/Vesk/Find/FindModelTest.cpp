@@ -480,7 +480,8 @@ TEST(FindModel, ReplaceAllInOpenScriptsIsOneUndoStepEach)
     auto shown = editorFor(*p.workspace, b);
     EditorSession *again = b->controller().session();
     EXPECT_EQ(again->text(), QStringLiteral("#new\n"));
-    EXPECT_EQ(again->undoActionName(), QStringLiteral("Replace All"));
+    // Its one match makes the step a plain Replace.
+    EXPECT_EQ(again->undoActionName(), QStringLiteral("Replace"));
     again->textView()->undo();
     again->flushPendingChanges();
     EXPECT_EQ(b->text(), QStringLiteral("#old\n"));
