@@ -20,6 +20,7 @@
 #include "Views/Documents/ScriptEditor.h"
 #include "Views/Window/ActivityCapsule.h"
 #include "Views/Window/MainArea.h"
+#include "Views/Window/SessionDetails.h"
 #include "Views/Window/WorkspaceToolbar.h"
 
 #include "RunHelpers.h"
@@ -28,6 +29,10 @@
 #include <QDir>
 #include <QPushButton>
 #include <QTest>
+
+#include <csignal>
+#include <functional>
+#include <vector>
 
 using namespace vesk;
 using test::waitUntil;
@@ -294,6 +299,32 @@ TEST(WindowRecovery, OpeningAProjectThatIsOpenBringsItsWindowForward)
     app.open({other});
     ASSERT_TRUE(waitUntil([&] { return second->workspace().projectURL().has_value(); }));
     EXPECT_EQ(app.windowOnProject(other), second);
+
+    // In the second window, the popover's recent row and a drop of the
+    // folder (the way Open Recent, the palette and Open Folder go too) bring
+    // the first window forward and leave the second on its project.
+    const std::vector<std::pair<const char *, std::function<void()>>> ways = {
+        {"recent row",
+         [&] {
+             SessionDetails details(second->workspace(), [] {});
+             QPushButton *row = nullptr;
+             for (QPushButton *button : details.findChildren<QPushButton *>())
+                 if (button->text() == QStringLiteral("p1"))
+                     row = button;
+             ASSERT_NE(row, nullptr);
+             row->click();
+         }},
+        {"drop", [&] { second->openURL(QUrl::fromLocalFile(project)); }},
+    };
+    for (const auto &[name, way] : ways) {
+        SCOPED_TRACE(name);
+        second->activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return app.lastActiveWindow() == second; }));
+        way();
+        EXPECT_TRUE(waitUntil([&] { return app.lastActiveWindow() == first; }));
+        EXPECT_EQ(app.windowOnProject(other), second);
+        EXPECT_EQ(app.windowOnProject(project), first);
+    }
     EXPECT_TRUE(first->grab().save(screens() + QStringLiteral("/recovery-first-window-on-p1.png")));
     for (WorkspaceWindow *window : app.windows())
         window->workspace().documents().endSession();
@@ -360,4 +391,58 @@ TEST(WindowRecovery, StopTellsHowManyQueuedCommandsWereNotRun)
         history.append(entry.code);
     EXPECT_TRUE(history.contains(QStringLiteral("queued <- 2"))) << history.join(u'|').toStdString();
     EXPECT_EQ(test::ask(workspace, QStringLiteral("cat(exists(\"queued\"))")), QStringLiteral("FALSE"));
+}
+
+// A restart and a dying R drop what was queued as Stop does, and say so.
+TEST(WindowRecovery, RestartAndRsEndTellHowManyQueuedCommandsWereNotRun)
+{
+    WindowTestKit kit;
+    std::unique_ptr<WorkspaceWindow> window = kit.window(true, nullptr);
+    Workspace &workspace = window->workspace();
+    const auto notes = [&] {
+        QStringList texts;
+        for (const ConsoleModel::Cell &cell : workspace.console().cells()) {
+            for (const ConsoleModel::Item &item : cell.items) {
+                if (const auto *note = std::get_if<ConsoleModel::Item::Note>(&item.kind))
+                    texts.append(note->text);
+            }
+        }
+        return texts;
+    };
+    struct Case {
+        const char *name;
+        QStringList queued;
+        std::function<void()> end;
+        QString note;
+    };
+    const std::vector<Case> cases = {
+        {"restart", {QStringLiteral("queued_a <- 1"), QStringLiteral("queued_b <- 1")}, [&] { workspace.restartR(); },
+         QStringLiteral("2 queued commands were not run.")},
+        {"killed",
+         {QStringLiteral("queued_b <- 1")},
+         [&] { ::kill(pid_t(workspace.session().info()->pid), SIGKILL); },
+         QStringLiteral("1 queued command was not run.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(test::settled(workspace, rStartMs));
+        workspace.console().clear();
+        workspace.setConsoleInput(QStringLiteral("Sys.sleep(8)"));
+        workspace.submitConsole();
+        ASSERT_TRUE(waitUntil([&] { return workspace.session().isExecuting(); }));
+        for (const QString &code : c.queued) {
+            workspace.setConsoleInput(code);
+            workspace.submitConsole();
+        }
+        ASSERT_EQ(workspace.session().queuedExecutions(), int(c.queued.size()));
+        c.end();
+        EXPECT_TRUE(waitUntil([&] { return notes().contains(c.note); }, rStartMs)) << notes().join(u'|').toStdString();
+        EXPECT_EQ(workspace.session().queuedExecutions(), 0);
+    }
+    // Nothing queued ran in the R that came after.
+    if (workspace.session().status().kind() != RSession::Status::Kind::Idle)
+        workspace.restartR();
+    ASSERT_TRUE(test::settled(workspace, rStartMs));
+    EXPECT_EQ(test::ask(workspace, QStringLiteral("cat(exists(\"queued_a\"), exists(\"queued_b\"))")),
+              QStringLiteral("FALSE FALSE"));
 }

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -28,6 +30,24 @@ QStringList entryNames(const QString &folder)
 QString quoted(const QString &name)
 {
     return u'\u201C' + name + u'\u201D';
+}
+
+// The row after the item and what it holds, else the row before it; none
+// when it is not listed or alone.
+std::optional<QString> neighbourRow(const QList<FileRow> &rows, const QString &path)
+{
+    const auto at = std::find_if(rows.cbegin(), rows.cend(), [&](const FileRow &row) { return row.item.path == path; });
+    if (at == rows.cend())
+        return std::nullopt;
+    const QString inside = path + u'/';
+    const auto after = std::find_if(at + 1, rows.cend(), [&](const FileRow &row) {
+        return !row.item.path.startsWith(inside);
+    });
+    if (after != rows.cend())
+        return after->item.path;
+    if (at != rows.cbegin())
+        return (at - 1)->item.path;
+    return std::nullopt;
 }
 
 } // namespace
@@ -91,11 +111,12 @@ std::optional<QString> Workspace::renameItem(const QString &item, const QString 
         return from;
     const QString parent = info.path();
     const QString to = parent == QStringLiteral("/") ? u'/' + trimmed : parent + u'/' + trimmed;
-    if (Result<void> moved = FileMover().rename(from, to); !moved) {
+    const Result<void> moved = documents().moveFile(QUrl::fromLocalFile(from), QUrl::fromLocalFile(to),
+                                                    [&] { return FileMover().rename(from, to); });
+    if (!moved) {
         showProblem(failed, moved.error().message);
         return std::nullopt;
     }
-    documents().fileMoved(QUrl::fromLocalFile(from), QUrl::fromLocalFile(to));
     files().itemMoved(from, to);
     return to;
 }
@@ -118,6 +139,10 @@ void Workspace::moveToTrash(const QString &item)
         self->present(question, [self, path, name](int answer) {
             if (!self || answer != 0)
                 return;
+            // The selection goes to the next row, or the one before the
+            // last, as in a file manager.
+            const std::optional<QString> neighbour =
+                neighbourRow(self->files().rows(self->navigatorFilter()), path);
             const Result<QString> trashed = FileTrash::moveToTrash(path);
             if (!trashed) {
                 self->present({quoted(name) + QStringLiteral(" can\u2019t be moved to the Trash."),
@@ -128,7 +153,7 @@ void Workspace::moveToTrash(const QString &item)
             }
             FileTreeModel &tree = self->files();
             if (tree.selection() == path)
-                tree.setSelection(std::nullopt);
+                tree.setSelection(neighbour);
             tree.reload(QFileInfo(path).path());
             self->documents().checkDisk();
         });

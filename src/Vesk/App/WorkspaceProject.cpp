@@ -4,7 +4,10 @@
 #include "App/RecentProjects.h"
 #include "Documents/PathText.h"
 #include "Panes/DocumentStore.h"
+#include "App/WorkspaceRegistry.h"
 #include "R/RLiteral.h"
+
+#include <QWidget>
 
 namespace vesk {
 
@@ -20,6 +23,24 @@ bool sameFolder(const QUrl &a, const QUrl &b)
     return PathText::standardized(a.toLocalFile()) == PathText::standardized(b.toLocalFile());
 }
 
+// Another window's workspace on the folder, if any.
+Workspace *otherHolder(const Workspace &workspace, const QUrl &folder)
+{
+    for (Workspace *other : workspace.registry().all()) {
+        if (other != &workspace && other->window() && other->projectURL() && sameFolder(*other->projectURL(), folder))
+            return other;
+    }
+    return nullptr;
+}
+
+void bringForward(QWidget *window)
+{
+    if (window->isMinimized())
+        window->showNormal();
+    window->raise();
+    window->activateWindow();
+}
+
 } // namespace
 
 void Workspace::setProject(const QUrl &folder)
@@ -30,6 +51,14 @@ void Workspace::setProject(const QUrl &folder)
 
 void Workspace::openProject(const QUrl &folder)
 {
+    // Every way to open a project comes here: a project that another window
+    // has open brings that window forward, so one project never has two
+    // windows, two R sessions and its files editable twice.
+    if (Workspace *holder = otherHolder(*this, folder)) {
+        RecentProjects::add(m_preferences, folder);
+        bringForward(holder->window());
+        return;
+    }
     const RSession::Status::Kind status = m_session.status().kind();
     if (status == RSession::Status::Kind::NotStarted || status == RSession::Status::Kind::Stopped) {
         setProject(folder);

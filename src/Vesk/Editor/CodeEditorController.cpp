@@ -1,5 +1,6 @@
 #include "Editor/CodeEditorController.h"
 
+#include "Editor/EditorBuffer.h"
 #include "Editor/EditorSession.h"
 #include "Editor/VeskTextView.h"
 #include "RSyntax/RMarkdownEditing.h"
@@ -25,6 +26,13 @@ void CodeEditorController::setSession(EditorSession *session)
         return;
     m_session = session;
     emit sessionChanged();
+}
+
+EditorBuffer *CodeEditorController::buffer()
+{
+    if (!m_buffer && m_keepsBuffer)
+        m_buffer = new EditorBuffer(this);
+    return m_buffer;
 }
 
 std::optional<CodeEditorController::PendingReveal> CodeEditorController::takePendingReveal()

@@ -12,6 +12,7 @@
 
 namespace vesk {
 
+class EditorBuffer;
 class EditorSession;
 
 // The lasting handle to one editor, owned by a script document, the
@@ -54,6 +55,12 @@ public:
     ~CodeEditorController() override;
 
     EditorSession *session() const { return m_session; }
+    // The text, undo history, caret and scroll that outlive the editor on
+    // screen; nothing for controllers that keep none. Made on first use,
+    // as a text document needs the GUI application.
+    EditorBuffer *buffer();
+    // From now on sessions of this controller edit one lasting buffer.
+    void keepBuffer() { m_keepsBuffer = true; }
     // Called by sessions as they attach and detach.
     void setSession(EditorSession *session);
     const std::optional<PendingReveal> &pendingReveal() const { return m_pendingReveal; }
@@ -105,6 +112,8 @@ signals:
 
 private:
     QPointer<EditorSession> m_session;
+    EditorBuffer *m_buffer = nullptr;
+    bool m_keepsBuffer = false;
     std::optional<PendingReveal> m_pendingReveal;
     int m_cursorLine = 1;
     int m_cursorColumn = 1;

@@ -1,6 +1,7 @@
 #include "Editor/EditorSession.h"
 
 #include "Editor/CodeEditorController.h"
+#include "Editor/EditorBuffer.h"
 #include "Editor/CompletionController.h"
 #include "Editor/SignatureController.h"
 #include "Editor/CodeEditorView.h"
@@ -70,8 +71,20 @@ EditorSession::EditorSession(CodeEditorView &view)
       m_theme(m_configuration.fontSize, m_configuration.tabWidth), m_model(toSourceLanguage(m_language)),
       m_lastSyncedText(view.text())
 {
-    m_document = new QTextDocument(this);
-    m_document->setDocumentLayout(new QPlainTextDocumentLayout(m_document));
+    if (EditorBuffer *buffer = view.controller() ? view.controller()->buffer() : nullptr) {
+        // The editor before may still be on its way out (it is deleted a
+        // turn later): it hands the buffer over now.
+        if (EditorSession *holder = buffer->holder(); holder && holder != this)
+            holder->releaseBuffer(true);
+        m_buffer = buffer;
+        m_buffer->setHolder(this);
+        m_document = buffer->document();
+        // A fresh layout: the last one served a text view that is gone.
+        m_document->setDocumentLayout(new QPlainTextDocumentLayout(m_document));
+    } else {
+        m_document = new QTextDocument(this);
+        m_document->setDocumentLayout(new QPlainTextDocumentLayout(m_document));
+    }
     m_document->setUndoRedoEnabled(true);
     m_textView = new VeskTextView(this, m_document, &view);
 
@@ -93,7 +106,10 @@ EditorSession::EditorSession(CodeEditorView &view)
 
     configureTextView();
     buildHierarchy();
-    loadText(view.text());
+    if (m_buffer)
+        adoptBuffer();
+    else
+        loadText(view.text());
     apply(view);
     m_textView->show();
     containerDidMoveToWindow(view.window());
@@ -110,6 +126,7 @@ void EditorSession::teardown()
     if (m_tornDown)
         return;
     m_tornDown = true;
+    leaveBuffer();
     if (m_observedWindow)
         m_observedWindow->removeEventFilter(this);
     m_observedWindow = nullptr;
@@ -119,6 +136,68 @@ void EditorSession::teardown()
     m_textView->detachSession();
     if (m_gutter)
         m_gutter->detachSession();
+}
+
+void EditorSession::adoptBuffer()
+{
+    m_text = wholeDocumentText(m_document);
+    m_bindingBuffers.reset();
+    // The host's text is compared with the document when it arrives
+    // (loadText), so the same text keeps the history.
+    m_lastSyncedText = m_text;
+    m_textNeedsSync = false;
+    m_handledGeneration = m_editGeneration;
+    m_undoSteps = m_buffer->undoSteps;
+    m_settledUndoState = m_buffer->settledUndoState;
+    const std::optional<EditorBuffer::ViewState> state = m_buffer->viewState;
+    if (state)
+        m_styleGeneration = state->styleGeneration;
+    restyleAll();
+    m_textView->setTextCursor(m_buffer->cursor);
+    if (state) {
+        m_textView->verticalScrollBar()->setValue(state->verticalScroll);
+        m_textView->horizontalScrollBar()->setValue(state->horizontalScroll);
+    }
+    // Typing now is a step of its own, never merged into the last one.
+    m_textView->m_separateNextUserEdit = !m_undoSteps.isEmpty();
+    m_measured.reset();
+    updateGutter();
+    updateFittedHeight();
+    scheduleDeferredUpdate();
+}
+
+void EditorSession::leaveBuffer()
+{
+    if (!m_buffer || m_buffer->holder() != this)
+        return;
+    m_buffer->undoSteps = m_undoSteps;
+    m_buffer->settledUndoState = m_settledUndoState;
+    m_buffer->cursor = m_textView->textCursor();
+    m_buffer->viewState = EditorBuffer::ViewState{m_textView->verticalScrollBar()->value(),
+                                                  m_textView->horizontalScrollBar()->value(), m_styleGeneration};
+    m_buffer->setHolder(nullptr);
+}
+
+void EditorSession::releaseBuffer(bool flush)
+{
+    if (!m_buffer)
+        return;
+    if (flush && !m_tornDown && m_textNeedsSync)
+        flushPendingChanges();
+    teardown();
+    m_document->disconnect(this);
+    m_buffer = nullptr;
+    // The text view keeps a document of its own until it is deleted.
+    auto *own = new QTextDocument(this);
+    own->setDocumentLayout(new QPlainTextDocumentLayout(own));
+    m_document = own;
+    m_text.clear();
+    m_lastSyncedText.clear();
+    m_bindingBuffers.reset();
+    m_model.reset(m_text);
+    m_undoSteps.clear();
+    m_settledUndoState = 0;
+    m_textView->setDocument(own);
 }
 
 // ---- construction and configuration ----
@@ -231,10 +310,8 @@ void EditorSession::update(const CodeEditorView &view)
         m_configuration = view.configuration();
         applyConfiguration(old);
     }
-    if (view.text() != m_lastSyncedText) {
-        loadText(view.text());
+    if (view.text() != m_lastSyncedText && loadText(view.text()))
         return;
-    }
     if (modeChanged || languageChanged || old.fontSize != m_configuration.fontSize ||
         old.tabWidth != m_configuration.tabWidth)
         restyleAll();
@@ -290,8 +367,13 @@ void EditorSession::apply(const CodeEditorView &view)
 
 // ---- text ----
 
-void EditorSession::loadText(const QString &text)
+bool EditorSession::loadText(const QString &text)
 {
+    // A lasting document that already holds the text keeps its history.
+    if (m_buffer && !m_textNeedsSync && text == m_text) {
+        m_lastSyncedText = text;
+        return false;
+    }
     const TextRange selection = this->selection();
     const std::optional<qint64> firstVisible = firstVisibleLine();
 
@@ -324,6 +406,7 @@ void EditorSession::loadText(const QString &text)
     scheduleDeferredUpdate();
     if (firstVisible && *firstVisible > 0)
         scrollToTop(std::min(*firstVisible, m_model.lineCount() - 1));
+    return true;
 }
 
 void EditorSession::reloadText(const QString &text)

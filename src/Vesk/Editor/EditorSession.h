@@ -2,6 +2,7 @@
 
 #include "Keys/KeyCommand.h"
 #include "Editor/BindingBuffers.h"
+#include "Editor/EditorBuffer.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/CodeEditorView.h"
 #include "Editor/CodeLanguage.h"
@@ -135,6 +136,12 @@ public:
     // text last synced or when edits are not yet synced.
     void reloadText(const QString &text);
 
+    // Hands the lasting buffer on (to a new session while this one waits to
+    // be deleted, or as the buffer goes), first writing unsynced edits to
+    // the binding when `flush`; the text view goes on with an empty
+    // document of its own.
+    void releaseBuffer(bool flush);
+
     // ---- popups ----
     // The popup of a kind, if it was made.
     EditorPopup *popup(EditorPopupKind kind) const;
@@ -204,10 +211,7 @@ public:
     void reveal(qint64 line, bool flash);
     // Selects the range (clamped), scrolls to it and flashes a non-empty one.
     void revealMatch(TextRange range);
-    struct Replacement {
-        TextRange range;
-        QString text;
-    };
+    using Replacement = EditorBuffer::Replacement;
     // Applies the replacements, highest location first, as one undo step
     // named `actionName`; decorations, error marks and gutter markers are
     // carried through each replacement.
@@ -252,7 +256,14 @@ private:
     void applyGutter();
     void applyConfiguration(const EditorConfiguration &old);
     void apply(const CodeEditorView &view);
-    void loadText(const QString &text);
+    // Whether it loaded: false when a lasting document held the text already.
+    bool loadText(const QString &text);
+    // Takes up the lasting buffer's document as it stands, with its undo
+    // steps, caret and scroll.
+    void adoptBuffer();
+    // Leaves the undo steps, caret and scroll in the buffer for the next
+    // session.
+    void leaveBuffer();
     void restyleAll();
     void restyleDirtyLines();
     // The lines at or near the view: restyled at once after an edit.
@@ -279,6 +290,9 @@ private:
     void documentUndoCommandAdded();
 
     QPointer<CodeEditorView> m_view;
+    // The controller's lasting buffer, whose document this session edits;
+    // none for an editor without one (the document is then the session's).
+    QPointer<EditorBuffer> m_buffer;
     QTextDocument *m_document = nullptr;
     VeskTextView *m_textView = nullptr;
     LineNumberGutter *m_gutter = nullptr;
@@ -323,10 +337,7 @@ private:
     bool m_staleSliceScheduled = false;
     // The document counts undo commands, several to a step: each step is
     // kept with the command count at its end, oldest first.
-    struct UndoStep {
-        int end;
-        QString name;
-    };
+    using UndoStep = EditorUndoStep;
     QList<UndoStep> m_undoSteps;
     // The command count after the last finished change.
     int m_settledUndoState = 0;

@@ -132,6 +132,10 @@ public:
     void keepMine(EditorDocument &document);
     // After a file or folder was renamed or moved within the application.
     void fileMoved(const QUrl &from, const QUrl &to);
+    // Renames or moves a file or folder by `move`, the session file naming
+    // the scripts' new places before the move (with their old ones, which a
+    // restore takes while the move has not happened) and after it.
+    Result<void> moveFile(const QUrl &from, const QUrl &to, const std::function<Result<void>()> &move);
 
     // ---- the document session and autosave ----
     // Takes the session key of the workspace's project: when no other
@@ -232,6 +236,8 @@ private:
     int m_untitledCounter = 0;
     std::optional<QString> m_sessionKey;
     bool m_restoringSession = false;
+    // The standardized paths of a move under way (from, to).
+    std::optional<std::pair<QString, QString>> m_pendingMove;
     QTimer m_autosaveTimer;
 };
 

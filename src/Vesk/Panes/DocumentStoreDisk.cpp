@@ -113,17 +113,30 @@ void DocumentStore::fileMoved(const QUrl &from, const QUrl &to)
 {
     const QString oldPath = PathText::standardized(from.toLocalFile());
     const QString newPath = PathText::standardized(to.toLocalFile());
-    const QString folder = oldPath + QLatin1Char('/');
     for (const std::shared_ptr<EditorDocument> &document : scripts()) {
         if (!document->url())
             continue;
-        const QString path = PathText::standardized(document->path());
-        if (path == oldPath)
-            document->setUrl(QUrl::fromLocalFile(newPath));
-        else if (path.startsWith(folder))
-            document->setUrl(QUrl::fromLocalFile(newPath + path.mid(oldPath.size())));
+        if (const std::optional<QString> path = PathText::moved(PathText::standardized(document->path()), oldPath, newPath))
+            document->setUrl(QUrl::fromLocalFile(*path));
     }
     scheduleAutosave();
+}
+
+Result<void> DocumentStore::moveFile(const QUrl &from, const QUrl &to, const std::function<Result<void>()> &move)
+{
+    // The session names the new place, with the old one to fall back on,
+    // before the disk changes, and the new place alone once it has: a kill
+    // at any moment leaves tabs that find their files.
+    m_pendingMove = std::pair(PathText::standardized(from.toLocalFile()), PathText::standardized(to.toLocalFile()));
+    if (!m_restoringSession)
+        writeSessionFile();
+    const Result<void> moved = move();
+    m_pendingMove.reset();
+    if (moved)
+        fileMoved(from, to);
+    if (!m_restoringSession)
+        writeSessionFile();
+    return moved;
 }
 
 } // namespace vesk

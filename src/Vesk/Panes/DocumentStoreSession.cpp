@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -219,6 +220,13 @@ SessionState DocumentStore::sessionState() const
         SessionState::Tab tab;
         if (document->url())
             tab.path = document->path();
+        if (tab.path && m_pendingMove) {
+            if (const std::optional<QString> moved =
+                    PathText::moved(PathText::standardized(*tab.path), m_pendingMove->first, m_pendingMove->second)) {
+                tab.movedFrom = tab.path;
+                tab.path = moved;
+            }
+        }
         tab.autosave = autosave;
         tab.untitledIndex = document->untitledIndex();
         tab.suggestedName = document->suggestedName();
@@ -299,7 +307,9 @@ std::shared_ptr<EditorDocument> DocumentStore::restoredDocument(const SessionSta
         return document;
     }
 
-    const QString path = PathText::standardized(*tab.path);
+    // A kill during a move leaves the old place while nothing is at the new.
+    const bool notMoved = tab.movedFrom && !QFileInfo::exists(*tab.path) && QFileInfo::exists(*tab.movedFrom);
+    const QString path = PathText::standardized(notMoved ? *tab.movedFrom : *tab.path);
     const QUrl url = QUrl::fromLocalFile(path);
     if (const std::shared_ptr<EditorDocument> open = script(url)) {
         // Neither copy may be lost: a clean script takes the autosaved

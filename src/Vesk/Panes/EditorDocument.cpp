@@ -33,6 +33,8 @@ EditorDocument::EditorDocument(std::optional<QUrl> url, QString text, std::optio
         m_savedText = *savedText;
     else if (m_url)
         m_savedText = m_text;
+    // The history belongs to the script, not to the editor a tab shows.
+    m_controller->keepBuffer();
 }
 
 EditorDocument::~EditorDocument() = default;

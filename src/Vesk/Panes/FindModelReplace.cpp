@@ -2,6 +2,7 @@
 
 #include "Documents/TextFileCodec.h"
 #include "Editor/CodeEditorController.h"
+#include "Editor/EditorBuffer.h"
 #include "Editor/EditorSession.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
@@ -203,14 +204,18 @@ std::optional<QString> FindModel::replace(const FindFileResult &result, const st
         if (edits.isEmpty())
             return std::nullopt;
         const QString actionName = edits.size() == 1 ? QStringLiteral("Replace") : QStringLiteral("Replace All");
-        if (EditorSession *session = document->controller().session()) {
-            QList<EditorSession::Replacement> pairs;
-            pairs.reserve(edits.size());
-            for (const SearchEdit &edit : edits)
-                pairs.append({edit.range, edit.replacement});
+        QList<EditorSession::Replacement> pairs;
+        pairs.reserve(edits.size());
+        for (const SearchEdit &edit : edits)
+            pairs.append({edit.range, edit.replacement});
+        CodeEditorController &controller = document->controller();
+        if (EditorSession *session = controller.session()) {
             session->replace(pairs, actionName);
         } else {
-            document->setText(TextSearch::apply(edits, text));
+            // A background script changes in its lasting buffer, so the
+            // replace is one undo step there when its tab shows again.
+            EditorBuffer *buffer = controller.buffer();
+            document->setText(buffer ? buffer->replace(text, pairs, actionName) : TextSearch::apply(edits, text));
             documents()->scheduleAutosave();
             if (m_host.scheduleSyntaxCheck)
                 m_host.scheduleSyntaxCheck(document, syntaxCheckDelayMs);

@@ -443,12 +443,18 @@ void RSession::failAll()
     updateQueueCount();
     m_responses.clear();
     m_inputRequest.reset();
+    int discarded = 0;
     for (Pending &pending : queue) {
+        if (pending.kind == Pending::Kind::Exec)
+            ++discarded;
         if (pending.kind == Pending::Kind::Request && pending.completion)
             pending.completion(RSessionError::notRunning().toError());
         else if (pending.kind == Pending::Kind::Exec && pending.execCompletion)
             pending.execCompletion(ExecResult::cancelled());
     }
+    // Code dropped by a restart or R's end is accounted for as Stop's is.
+    if (discarded > 0)
+        emit queuedExecutionsDiscarded(discarded);
 }
 
 void RSession::finishExec(bool forcedInterrupt)

@@ -147,7 +147,8 @@ signals:
     void executionStartedChanged();
     void queuedExecutionsChanged();
     void isExecutingChanged();
-    // An interrupt cancelled `count` (at least one) queued executions.
+    // An interrupt, a shut-down (a restart) or R's end cancelled `count`
+    // (at least one) queued executions.
     void queuedExecutionsDiscarded(int count);
 
 private:

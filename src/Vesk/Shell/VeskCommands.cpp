@@ -14,7 +14,6 @@
 #include "App/WorkspaceHooks.h"
 #include "App/WorkspaceRegistry.h"
 #include "Documents/DocumentTemplates.h"
-#include "Documents/PathText.h"
 #include "Documents/TextCase.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorSession.h"
@@ -164,23 +163,8 @@ VeskCommands::VeskCommands(MenuTarget &target, QObject *parent) : QObject(parent
                 guarded->documents().open(file, false);
         },
         [guarded](const QUrl &folder) {
-            if (!guarded)
-                return;
-            // A project open in another window: that window comes forward.
-            const QString wanted = PathText::standardized(folder.toLocalFile());
-            for (Workspace *other : guarded->registry().all()) {
-                const std::optional<QUrl> &project = other->projectURL();
-                if (other != guarded && other->window() && project
-                    && PathText::standardized(project->toLocalFile()) == wanted) {
-                    QWidget *window = other->window();
-                    if (window->isMinimized())
-                        window->showNormal();
-                    window->raise();
-                    window->activateWindow();
-                    return;
-                }
-            }
-            guarded->openProject(folder);
+            if (guarded)
+                guarded->openProject(folder);
         });
 }
 

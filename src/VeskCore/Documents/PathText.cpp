@@ -86,4 +86,13 @@ QString oneLine(const QString &name)
     return line;
 }
 
+std::optional<QString> moved(const QString &path, const QString &from, const QString &to)
+{
+    if (path == from)
+        return to;
+    if (path.startsWith(from + QLatin1Char('/')))
+        return to + path.mid(from.size());
+    return std::nullopt;
+}
+
 } // namespace vesk::PathText

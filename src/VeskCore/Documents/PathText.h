@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace vesk {
 
 // Path strings taken apart the way the session key, recent-file titles and
@@ -33,6 +35,10 @@ QString abbreviatingHome(const QString &path, const QString &home);
 // A name for a one-line title: every line break a file name may hold (LF,
 // CR, NEL, line and paragraph separators) shown as "⏎".
 QString oneLine(const QString &name);
+// Where `path` is after the item `from` moved to `to`: `to` for the item
+// itself, the same place under `to` for what lay inside it; none for a path
+// that the move leaves alone. All three are standardized paths.
+std::optional<QString> moved(const QString &path, const QString &from, const QString &to);
 
 } // namespace PathText
 } // namespace vesk

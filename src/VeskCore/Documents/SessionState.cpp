@@ -24,6 +24,7 @@ std::optional<SessionState::Tab> tabFromJson(const QJsonValue &value)
         return std::nullopt;
     tab.untitledIndex = *untitledIndex;
     if (!SessionJson::readOptionalString(object, QStringLiteral("path"), tab.path)
+        || !SessionJson::readOptionalString(object, QStringLiteral("movedFrom"), tab.movedFrom)
         || !SessionJson::readOptionalString(object, QStringLiteral("autosave"), tab.autosave)
         || !SessionJson::readOptionalString(object, QStringLiteral("suggestedName"), tab.suggestedName)
         || !SessionJson::readOptionalIntList(object, QStringLiteral("breakpoints"), tab.breakpoints))
@@ -45,6 +46,8 @@ QJsonObject tabToJson(const SessionState::Tab &tab)
     object.insert(QStringLiteral("untitledIndex"), tab.untitledIndex);
     if (tab.path)
         object.insert(QStringLiteral("path"), *tab.path);
+    if (tab.movedFrom)
+        object.insert(QStringLiteral("movedFrom"), *tab.movedFrom);
     if (tab.autosave)
         object.insert(QStringLiteral("autosave"), *tab.autosave);
     if (tab.suggestedName)
@@ -119,6 +122,7 @@ void PrintTo(const SessionState::Tab &tab, std::ostream *os)
 {
     *os << "Tab{untitledIndex: " << tab.untitledIndex;
     printOptional(os, "path", tab.path);
+    printOptional(os, "movedFrom", tab.movedFrom);
     printOptional(os, "autosave", tab.autosave);
     printOptional(os, "suggestedName", tab.suggestedName);
     if (tab.breakpoints) {

@@ -281,3 +281,65 @@ TEST(EditorLifecycle, TheSessionLivesWhileTheViewIsInAWindow)
     delete view;
     EXPECT_EQ(controller.session(), nullptr);
 }
+
+TEST(EditorLifecycle, AKeptBufferCarriesTheHistoryToTheNextEditor)
+{
+    QWidget window;
+    window.resize(600, 400);
+    auto controller = std::make_unique<CodeEditorController>();
+    controller->keepBuffer();
+    QString host = test::numberedLines(300);
+    auto bind = [&](CodeEditorView *view) {
+        QObject::connect(view, &CodeEditorView::textEdited, view, [&](const QString &text) { host = text; });
+        view->setText(host);
+        view->resize(600, 400);
+    };
+    auto *first = new CodeEditorView(controller.get(), test::editorConfiguration(), EditorMode::document,
+                                     CodeLanguage::r, &window);
+    bind(first);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    first->session()->textView()->applyEdit({0, 0}, QStringLiteral("# "), std::nullopt, QStringLiteral("Comment"));
+    first->session()->setSelection({2000, 5});
+    first->session()->textView()->verticalScrollBar()->setValue(120);
+    EditorHost::settle();
+    ASSERT_EQ(host, QStringLiteral("# ") + test::numberedLines(300));
+
+    // The next editor is made while the last still waits to be deleted, as
+    // a tab switch does: it takes over the document, the other goes blank.
+    auto *second = new CodeEditorView(controller.get(), test::editorConfiguration(), EditorMode::document,
+                                      CodeLanguage::r, &window);
+    bind(second);
+    second->show();
+    EditorHost::settle();
+    EditorSession *session = second->session();
+    EXPECT_EQ(controller->session(), session);
+    EXPECT_EQ(session->text(), host);
+    EXPECT_EQ(session->selection(), (TextRange{2000, 5}));
+    EXPECT_EQ(session->textView()->verticalScrollBar()->value(), 120);
+    EXPECT_EQ(session->undoActionName(), QStringLiteral("Comment"));
+    EXPECT_TRUE(first->session()->text().isEmpty());
+    delete first;
+    EditorHost::settle();
+
+    // Moved out of the window and back, as a rebuilt layout does.
+    second->setParent(nullptr);
+    second->setParent(&window);
+    second->show();
+    EditorHost::settle();
+    session = second->session();
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->undoActionName(), QStringLiteral("Comment"));
+    session->textView()->undo();
+    EditorHost::settle();
+    EXPECT_EQ(host, test::numberedLines(300));
+
+    // A host text of its own still reloads, and the history goes with it.
+    second->setText(QStringLiteral("other\n"));
+    EXPECT_FALSE(second->session()->document()->isUndoAvailable());
+
+    // The buffer going first leaves the editor working on its own.
+    controller.reset();
+    EXPECT_TRUE(second->session()->text().isEmpty());
+    delete second;
+}

@@ -470,9 +470,19 @@ TEST(FindModel, ReplaceAllInOpenScriptsIsOneUndoStepEach)
     p.write(QStringLiteral("b.R"), "old\n");
     const std::shared_ptr<EditorDocument> a = p.open(QStringLiteral("a.R"));
     auto editor = editorFor(*p.workspace, a);
-    // b.R has no editor on screen: its text changes without undo, and its
+    // b.R was typed in and then left for another tab: it has no editor on
+    // screen, its replace is an undo step on top of the typing, and its
     // autosave is asked for.
     const std::shared_ptr<EditorDocument> b = p.open(QStringLiteral("b.R"));
+    {
+        auto background = editorFor(*p.workspace, b);
+        EditorSession *typing = b->controller().session();
+        typing->setSelection({0, 0});
+        typing->textView()->setFocus();
+        QTest::keyClicks(typing->textView(), QStringLiteral("#"));
+        typing->flushPendingChanges();
+    }
+    ASSERT_EQ(b->text(), QStringLiteral("#old\n"));
     ASSERT_EQ(b->controller().session(), nullptr);
     FindModel &find = p.find();
     find.setReplacement(QStringLiteral("new"));
@@ -486,7 +496,7 @@ TEST(FindModel, ReplaceAllInOpenScriptsIsOneUndoStepEach)
     EXPECT_EQ(p.kit.alerts.at(0).buttons, (QStringList{"Replace All", "Cancel"}));
     ASSERT_TRUE(p.finished());
     EXPECT_EQ(a->text(), QStringLiteral("x <- new\nnew(x)\n"));
-    EXPECT_EQ(b->text(), QStringLiteral("new\n"));
+    EXPECT_EQ(b->text(), QStringLiteral("#new\n"));
     EXPECT_GE(autosaves, 1);
     EXPECT_EQ(WindowTestKit::read(p.path(QStringLiteral("a.R"))), QByteArray("x <- old\nold(x)\n"));
     EXPECT_EQ(WindowTestKit::read(p.path(QStringLiteral("b.R"))), QByteArray("old\n"));
@@ -497,6 +507,25 @@ TEST(FindModel, ReplaceAllInOpenScriptsIsOneUndoStepEach)
         session->flushPendingChanges();
         return a->text() == QStringLiteral("x <- old\nold(x)\n");
     }));
+
+    // b.R's tab again: the replace undoes as one step, then the typing.
+    auto shown = editorFor(*p.workspace, b);
+    EditorSession *again = b->controller().session();
+    EXPECT_EQ(again->text(), QStringLiteral("#new\n"));
+    // Its one match makes the step a plain Replace.
+    EXPECT_EQ(again->undoActionName(), QStringLiteral("Replace"));
+    again->textView()->undo();
+    again->flushPendingChanges();
+    EXPECT_EQ(b->text(), QStringLiteral("#old\n"));
+    EXPECT_EQ(again->undoActionName(), QStringLiteral("Typing"));
+    again->textView()->undo();
+    again->flushPendingChanges();
+    EXPECT_EQ(b->text(), QStringLiteral("old\n"));
+    EXPECT_FALSE(again->document()->isUndoAvailable());
+    again->textView()->redo();
+    again->textView()->redo();
+    again->flushPendingChanges();
+    EXPECT_EQ(b->text(), QStringLiteral("#new\n"));
 }
 
 TEST(FindModel, ReplaceAllInClosedFilesKeepsTheirFormAndStaysInTheFolder)

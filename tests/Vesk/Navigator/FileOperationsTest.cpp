@@ -2,6 +2,7 @@
 // folders: the rename field and its alerts, moves that never replace, the
 // trash under a test data folder, and the file menu's variants.
 #include "Documents/FileNameRules.h"
+#include "Documents/FileTrash.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
 #include "Panes/FileListModel.h"
@@ -23,6 +24,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -418,7 +420,7 @@ TEST(FileOperations, TrashAsksThenMovesToTheDesktopTrash)
     EXPECT_FALSE(QFileInfo::exists(item));
     EXPECT_EQ(WindowTestKit::read(trash.files(QStringLiteral("old.R"))), "old");
     EXPECT_TRUE(QFileInfo(trash.info(QStringLiteral("old.R"))).isFile());
-    EXPECT_EQ(f.tree().selection(), std::nullopt);
+    EXPECT_EQ(f.tree().selection(), f.path(QStringLiteral("data"))) << "the row before the last one";
     ASSERT_EQ(f.workspace->documents().scripts().size(), 1);
     EXPECT_EQ(f.workspace->documents().scripts()[0]->diskState(), DiskState::deleted);
     EXPECT_TRUE(waitUntil([&] { return !f.tree().item(item).has_value(); }));
@@ -620,4 +622,98 @@ TEST(FileOperations, Screens)
             test::saveScreen(*menu, QStringLiteral("files-menu-") + name + suffix);
         }
     });
+}
+
+// The selection stays on the item a rename or a trash was about: the renamed
+// row, or after a trash the row that took its place (the one before it when
+// it was last), never the row the list moves to as one goes.
+TEST(FileOperations, RenameAndTrashLeaveTheSelectionOnTheItemOrItsNeighbour)
+{
+    TestTrash trash;
+    Files f;
+    for (const char *name : {"a.R", "b.R", "c.R", "d.R"})
+        f.write(QString::fromLatin1(name));
+    f.show();
+    const auto listed = [&]() -> QString {
+        const QModelIndexList rows = f.navigator->list()->selectionModel()->selectedIndexes();
+        const auto *model = static_cast<const FileListModel *>(f.navigator->list()->model());
+        return rows.size() == 1 ? QFileInfo(model->row(rows.first().row()).item.path).fileName() : QString();
+    };
+    const auto selectedName = [&] { return f.tree().selection() ? QFileInfo(*f.tree().selection()).fileName() : QString(); };
+
+    ASSERT_TRUE(f.rename(f.path(QStringLiteral("b.R"))));
+    f.field()->setText(QStringLiteral("z.R"));
+    QTest::keyClick(f.field(), Qt::Key_Return);
+    ASSERT_TRUE(f.fieldGone());
+    ASSERT_TRUE(waitUntil([&] { return f.tree().item(f.path(QStringLiteral("z.R"))).has_value(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(selectedName(), QStringLiteral("z.R"));
+    EXPECT_EQ(listed(), QStringLiteral("z.R"));
+
+    struct Case {
+        const char *trashed;
+        const char *selected;
+    };
+    for (const Case &c : {Case{"a.R", "c.R"}, Case{"z.R", "d.R"}}) {
+        SCOPED_TRACE(c.trashed);
+        const QString item = f.path(QString::fromLatin1(c.trashed));
+        f.tree().setSelection(item);
+        f.kit.answers = {0};
+        f.workspace->moveToTrash(item);
+        ASSERT_TRUE(waitUntil([&] { return !f.tree().item(item).has_value(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(selectedName(), QString::fromLatin1(c.selected));
+        EXPECT_EQ(listed(), QString::fromLatin1(c.selected));
+    }
+}
+
+// The trash entry of a name no line-based reader could take raw: read back
+// and put back by the trash format's rules (the Path percent-decoded).
+TEST(FileOperations, TrashEntriesPercentEncodeThePathAndPutTheItemBack)
+{
+    TestTrash trash;
+    Files f;
+    const QStringList names = {QStringLiteral("it's \"quoted\".R"), QStringLiteral("two\nlines.R"),
+                               QStringLiteral("50% caf\u00E9 #1.R")};
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString item = f.write(name, name.toUtf8());
+        const Result<QString> trashed = FileTrash::moveToTrash(item);
+        ASSERT_TRUE(trashed) << trashed.error().message.toStdString();
+        EXPECT_EQ(*trashed, trash.files(name));
+        EXPECT_FALSE(QFileInfo::exists(item));
+
+        QFile entry(trash.info(name));
+        ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = entry.readAll().split('\n');
+        ASSERT_EQ(lines.size(), 4) << "three lines and the last break";
+        EXPECT_EQ(lines[0], "[Trash Info]");
+        ASSERT_TRUE(lines[1].startsWith("Path="));
+        const QByteArray encoded = lines[1].mid(5);
+        for (const char c : encoded)
+            EXPECT_TRUE(QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~/%").contains(c))
+                << "raw " << c;
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^DeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d$"))
+                        .match(QString::fromLatin1(lines[2]))
+                        .hasMatch())
+            << lines[2].toStdString();
+
+        // Putting it back: the decoded path is where it came from.
+        const QString original = QFile::decodeName(QByteArray::fromPercentEncoding(encoded));
+        EXPECT_EQ(original, item);
+        ASSERT_TRUE(QFile::rename(*trashed, original));
+        ASSERT_TRUE(QFile::remove(trash.info(name)));
+        EXPECT_EQ(WindowTestKit::read(item), name.toUtf8());
+    }
+
+    // A second item of a name already in the trash gets an entry of its own.
+    const QString again = f.write(QStringLiteral("old.R"), "first");
+    ASSERT_TRUE(FileTrash::moveToTrash(again));
+    f.write(QStringLiteral("old.R"), "second");
+    const Result<QString> second = FileTrash::moveToTrash(again);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(*second, trash.files(QStringLiteral("old.R.2")));
+    EXPECT_EQ(WindowTestKit::read(*second), "second");
+    EXPECT_TRUE(QFileInfo(trash.info(QStringLiteral("old.R.2"))).isFile());
+    EXPECT_TRUE(trash.strayed().isEmpty());
 }

@@ -5,6 +5,7 @@
 #include "DocumentFixture.h"
 
 #include "Documents/AutosaveStore.h"
+#include "Documents/FileMover.h"
 #include "Documents/SessionFiles.h"
 #include "Editor/EditorSession.h"
 #include "Panes/SessionClaims.h"
@@ -388,4 +389,64 @@ TEST(DocumentSession, SwitchingProjects)
     EXPECT_EQ(s.script(QStringLiteral("gone.R"))->diskState(), DiskState::deleted);
     EXPECT_EQ(s.selectedTitle(), QStringLiteral("gone.R"));
     QFile::remove(AutosaveStore::sessionFilePath(SessionFiles::key(other)));
+}
+
+// A kill at any moment of a rename leaves a session whose tab names the file
+// where it is on disk: before the move the session already names the new
+// place with the old one beside it, after it the new place alone.
+TEST(DocumentSession, ARenameIsInTheSessionBeforeTheMoveSoAKillAtAnyMomentFindsTheFile)
+{
+    Session s;
+    const QString from = s.write(QStringLiteral("project/R/old.R"), "x <- 1\n");
+    const QString to = s.path(QStringLiteral("project/R/new.R"));
+    SessionState state;
+    state.tabs = {fileTab(from)};
+    s.storeSession(state);
+    s.store().beginSession();
+    ASSERT_EQ(s.titles(), QStringList{"old.R"});
+
+    // What a fresh start makes of the session file as it stands now.
+    const auto restoredPath = [&](const char *moment) -> QString {
+        SCOPED_TRACE(moment);
+        const std::optional<SessionState> written = s.stored();
+        EXPECT_TRUE(written);
+        if (!written)
+            return {};
+        Session restart;
+        restart.storeSession(*written);
+        restart.store().beginSession();
+        const QList<std::shared_ptr<EditorDocument>> scripts = restart.store().scripts();
+        EXPECT_EQ(scripts.size(), 1);
+        if (scripts.size() != 1)
+            return {};
+        EXPECT_EQ(scripts.first()->diskState(), DiskState::current);
+        return scripts.first()->path();
+    };
+    QString beforeMove;
+    const Result<void> moved = s.store().moveFile(QUrl::fromLocalFile(from), QUrl::fromLocalFile(to), [&] {
+        const std::optional<SessionState> written = s.stored();
+        EXPECT_TRUE(written && written->tabs.size() == 1 && written->tabs[0].path == to &&
+                    written->tabs[0].movedFrom == from);
+        beforeMove = restoredPath("killed before the move");
+        return FileMover().rename(from, to);
+    });
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(beforeMove, from);
+    EXPECT_EQ(restoredPath("killed after the move"), to);
+    EXPECT_FALSE(s.stored()->tabs[0].movedFrom.has_value());
+
+    // A failed move leaves the session naming the file where it stayed.
+    const Result<void> failed = s.store().moveFile(QUrl::fromLocalFile(to), QUrl::fromLocalFile(from),
+                                                   [] { return Result<void>(Error{QStringLiteral("refused")}); });
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(s.script(QStringLiteral("new.R"))->path(), to);
+    EXPECT_EQ(restoredPath("after a failed move"), to);
+
+    // The Files tab's rename of the folder: the session names the new place
+    // at once, before any timer could write it.
+    ASSERT_EQ(s.workspace->renameItem(s.path(QStringLiteral("project/R")), QStringLiteral("code")),
+              s.path(QStringLiteral("project/code")));
+    ASSERT_TRUE(s.stored());
+    EXPECT_EQ(s.stored()->tabs[0].path, s.path(QStringLiteral("project/code/new.R")));
+    EXPECT_EQ(restoredPath("killed after the folder's rename"), s.path(QStringLiteral("project/code/new.R")));
 }

@@ -243,6 +243,67 @@ TEST(DocumentArea, JumpBarFollowsTheCaretAndMovesOnlyTheView)
     EXPECT_TRUE(waitUntil([&] { return jump->stateTexts() == QStringList{QStringLiteral("Edited")}; }));
 }
 
+TEST(DocumentArea, ATabSwitchKeepsTheUndoHistoryCaretAndScroll)
+{
+    WindowTestKit kit;
+    QString original;
+    for (int i = 1; i <= 200; ++i)
+        original += QStringLiteral("v%1 <- %1\n").arg(i);
+    const QString first = kit.write(QStringLiteral("project/a.R"), original.toUtf8());
+    const QString second = kit.write(QStringLiteral("project/b.R"), "b <- 2\n");
+    auto window = documentWindow(kit);
+    window->workspace().setProject(QUrl::fromLocalFile(kit.path(QStringLiteral("project"))));
+    DocumentStore &documents = window->workspace().documents();
+    const std::shared_ptr<EditorDocument> a = openFile(*window, first);
+    openFile(*window, second);
+    documents.setSelectedID(a->id());
+    settle();
+
+    // A typed line, then a deleted block, far down the script.
+    EditorSession *session = a->controller().session();
+    ASSERT_NE(session, nullptr);
+    a->controller().goTo(150, 1);
+    settle();
+    session->textView()->setFocus();
+    QTest::keyClicks(session->textView(), QStringLiteral("typed"));
+    QTest::keyClick(session->textView(), Qt::Key_Return);
+    const QString typed = session->text();
+    session->setSelection({typed.indexOf(QStringLiteral("v160 ")), 40});
+    QTest::keyClick(session->textView(), Qt::Key_Backspace);
+    session->setSelection({typed.indexOf(QStringLiteral("v155 ")) + 2, 1});
+    settle();
+    const QString edited = a->text();
+    ASSERT_EQ(edited, session->text());
+    const TextRange caret = session->selection();
+    const int scroll = session->textView()->verticalScrollBar()->value();
+    ASSERT_GT(scroll, 100);
+
+    // Previous tab and next tab, as Ctrl+Shift+[ and Ctrl+Shift+] do.
+    documents.select(1);
+    settle();
+    ASSERT_NE(documents.selected()->script(), a);
+    documents.select(-1);
+    settle();
+    session = a->controller().session();
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->text(), edited);
+    EXPECT_EQ(session->selection(), caret);
+    EXPECT_EQ(a->controller().cursorLine(), 156);
+    EXPECT_EQ(session->textView()->verticalScrollBar()->value(), scroll);
+    EXPECT_TRUE(session->document()->isUndoAvailable());
+    EXPECT_EQ(session->undoActionName(), QStringLiteral("Typing"));
+    test::saveScreen(*window, QStringLiteral("document-area-after-tab-switch"));
+
+    // The block comes back, then the typing goes.
+    session->textView()->undo();
+    settle();
+    EXPECT_EQ(a->text(), typed);
+    for (int i = 0; i < 10 && session->document()->isUndoAvailable(); ++i)
+        session->textView()->undo();
+    settle();
+    EXPECT_EQ(a->text(), original);
+}
+
 TEST(DocumentArea, JumpBarNamesTakeTheirWidthAndAreElidedOnlyWhenTheBarIsFull)
 {
     WindowTestKit kit;

@@ -48,6 +48,12 @@ FilesNavigator::FilesNavigator(Workspace &workspace, QWidget *parent, Clock cloc
 {
     setObjectName(QStringLiteral("filesNavigator"));
     m_rows = new FileListModel(m_tree, this);
+    // Before the list hears of it: a single-selection list selects the row
+    // after a removed current one, which would take the tree's selection
+    // (a renamed or trashed item's) to whatever came next. Connected ahead
+    // of the list, so the flag is up when it does.
+    connect(m_rows, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { m_removingRows = true; });
+    connect(m_rows, &QAbstractItemModel::rowsRemoved, this, [this] { m_removingRows = false; });
     auto *list = new RowActionsListView(this);
     m_list = list;
     // A folder's chevron, for assistive technology: its row's action.
@@ -312,7 +318,7 @@ void FilesNavigator::showSelection()
 
 void FilesNavigator::listSelectionChanged()
 {
-    if (m_showingSelection)
+    if (m_showingSelection || m_removingRows)
         return;
     const QModelIndexList selected = m_list->selectionModel()->selectedIndexes();
     // A row that scrolled out of the list by a filter keeps the tree's

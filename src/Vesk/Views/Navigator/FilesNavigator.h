@@ -78,6 +78,7 @@ private:
     };
     std::optional<Activation> m_lastOpen;
     bool m_showingSelection = false;
+    bool m_removingRows = false;
     // Shows, places or takes away the rename field as the tree's renaming
     // marker and the rows change.
     void syncRenameField();
