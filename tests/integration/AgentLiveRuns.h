@@ -12,12 +12,6 @@
 
 namespace vesk::test {
 
-inline QString sourceDir()
-{
-    const QByteArray fromEnvironment = qgetenv("VESK_SOURCE_DIR");
-    return fromEnvironment.isEmpty() ? vesk::test::sourceDir() : QString::fromLocal8Bit(fromEnvironment);
-}
-
 inline bool startR(AgentTestKit &kit)
 {
     kit.workspace->startR(false);

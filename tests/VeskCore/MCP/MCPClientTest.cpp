@@ -10,16 +10,6 @@
 using namespace vesk;
 using namespace vesk::test;
 
-namespace {
-
-QString sourceDir()
-{
-    const QByteArray fromEnvironment = qgetenv("VESK_SOURCE_DIR");
-    return fromEnvironment.isEmpty() ? vesk::test::sourceDir() : QString::fromLocal8Bit(fromEnvironment);
-}
-
-} // namespace
-
 TEST(MCPClient, TheOfficialSDKClientTalksToTheServer)
 {
     const QString sdk = sourceDir() + "/node_modules/@modelcontextprotocol/sdk/package.json";
