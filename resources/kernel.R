@@ -2171,8 +2171,12 @@ local({
         }
         exprs <- parse(text = expr, keep.source = FALSE)
         if (length(exprs) != 1L) stop("The data expression must be one R expression.", call. = FALSE)
-        if (is.name(exprs[[1L]]))
-            stop(sprintf("There is no \u201c%s\u201d in the global environment.", expr), call. = FALSE)
+        if (is.name(exprs[[1L]])) {
+            name <- as.character(exprs[[1L]])
+            if (!exists(name, envir = globalenv(), inherits = FALSE))
+                stop(sprintf("There is no \u201c%s\u201d in the global environment.", name), call. = FALSE)
+            return(get(name, envir = globalenv(), inherits = FALSE))
+        }
         eval(exprs[[1L]], globalenv())
     }
 

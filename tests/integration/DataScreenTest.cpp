@@ -44,6 +44,8 @@ struct LiveScreen : LiveWorkspace {
     {
         workspace->startR(false);
         EXPECT_TRUE(idle());
+        // Views read names from the global environment only.
+        run(QStringLiteral("mtcars <- mtcars; iris <- iris"));
     }
     QString printed(const QString &code)
     {

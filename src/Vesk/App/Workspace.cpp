@@ -92,6 +92,10 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
         if (const auto *view = std::get_if<SessionEvent::View>(&event.value()))
             documents->openData(view->expr, view->title);
     });
+    // Data tabs follow R: what they showed ends with it (resetSessionState),
+    // and a new R is asked again.
+    routeEvents(SessionEvent::Kind::Ready, m_documents.get(),
+                [documents = m_documents.get()](const SessionEvent &) { documents->dataSessionStarted(); });
     m_files = std::make_unique<FileTreeModel>();
     m_history = std::make_unique<ConsoleHistory>(m_services.historyFolder, m_services.clock);
     m_viewState = std::make_unique<WorkspaceViewState>();
@@ -544,6 +548,7 @@ void Workspace::resetSessionState()
 {
     m_helpTopicsCache.reset();
     hoverCache().clear();
+    m_documents->dataSessionEnded();
     m_plots->reset();
     setEnvironment({});
     m_environmentFollowsSession = false;

@@ -42,13 +42,6 @@ struct Grid {
     }
 };
 
-ColumnProfile profileNamed(const char *name)
-{
-    ColumnProfile profile;
-    profile.name = name;
-    return profile;
-}
-
 } // namespace
 
 TEST(DataGridModel, FirstLoadAsksForPageZeroThenPrefetches)
@@ -58,7 +51,8 @@ TEST(DataGridModel, FirstLoadAsksForPageZeroThenPrefetches)
     grid.model.loadIfNeeded();
     EXPECT_EQ(grid.source.windows(), (Windows{{0, 200}}));
     EXPECT_EQ(grid.source.pages.front().expression, "df");
-    EXPECT_EQ(grid.source.profiles.size(), 1);
+    EXPECT_EQ(grid.source.pages.front().activity, "Loading df\u2026");
+    EXPECT_TRUE(grid.source.profiles.isEmpty());
     EXPECT_TRUE(grid.model.isLoading());
 
     grid.changes.clear();
@@ -148,7 +142,6 @@ TEST(DataGridModel, ReloadKeepsStaleValuesAndDropsCancelledAnswers)
     grid.model.loadIfNeeded();
     grid.source.answer();
     ASSERT_EQ(grid.source.windows(), (Windows{{200, 200}}));
-    grid.source.answerProfiles(0, {profileNamed("a")});
 
     bool done = false;
     grid.source.version = 2;
@@ -164,38 +157,100 @@ TEST(DataGridModel, ReloadKeepsStaleValuesAndDropsCancelledAnswers)
     EXPECT_TRUE(grid.model.isLoading());
     EXPECT_EQ(grid.model.cell(205, 0), CellState::loading());
 
+    EXPECT_FALSE(done);
     grid.source.answer(0);
     EXPECT_EQ(grid.model.cell(5, 0), CellState::value("v2:p5c0"));
-    EXPECT_FALSE(done) << "the profiles are still out";
-    grid.source.answerProfiles(0, {profileNamed("a"), profileNamed("b")});
     EXPECT_TRUE(done);
-    EXPECT_EQ(grid.model.profiles().size(), 2);
 }
 
 TEST(DataGridModel, OverlappingReloadsKeepOnlyTheSecond)
 {
     Grid grid;
     grid.load();
-    grid.source.answerProfiles(0, {});
     int firstDone = 0;
     int secondDone = 0;
     grid.model.reload(nullptr, [&] { ++firstDone; });
     grid.source.version = 3;
     grid.model.reload(nullptr, [&] { ++secondDone; });
     ASSERT_EQ(grid.source.windows(), (Windows{{0, 200}, {0, 200}}));
-    ASSERT_EQ(grid.source.profiles.size(), 2);
 
     grid.source.answer(0);
     EXPECT_EQ(grid.model.cell(0, 0), CellState::value("v1:p0c0")) << "the first call's answer is dropped";
-    grid.source.answerProfiles(0, {profileNamed("old")});
     EXPECT_EQ(firstDone, 1);
-    EXPECT_TRUE(grid.model.profiles().isEmpty());
 
     grid.source.answer(0);
-    grid.source.answerProfiles(0, {profileNamed("a")});
     EXPECT_EQ(secondDone, 1);
     EXPECT_EQ(grid.model.cell(0, 0), CellState::value("v3:p0c0"));
-    EXPECT_EQ(grid.model.profiles().front().name, "a");
+}
+
+// The first page goes to R before any profile; then one column at a time,
+// the selected column first, then those in view, each once a reload.
+TEST(DataGridModel, ProfilesFollowTheFirstPageOneColumnAtATime)
+{
+    Grid grid;
+    grid.source.columns = {{"a", "numeric"}, {"b", "integer"}, {"c", "Date"}, {"d", "character"}};
+    grid.model.setVisibleColumns({0, 3});
+    grid.model.loadIfNeeded();
+    EXPECT_TRUE(grid.source.profiles.isEmpty()) << "nothing before the first page";
+    grid.source.answer();
+    ASSERT_EQ(grid.source.profileColumns(), (QList<qint64>{0}));
+    EXPECT_EQ(grid.source.profiles.front().activity, "Profiling df$a\u2026");
+    EXPECT_EQ(grid.model.waitingFor(), "Loading df\u2026") << "the prefetch page is out";
+    while (!grid.source.pages.isEmpty())
+        grid.source.answerAll();
+    EXPECT_EQ(grid.model.waitingFor(), "Profiling df$a\u2026");
+    grid.source.answerProfile();
+    ASSERT_NE(grid.model.profile(0), nullptr);
+    EXPECT_EQ(grid.source.profileColumns(), (QList<qint64>{1})) << "one request at a time";
+
+    // The inspector's column goes before the other columns in view.
+    grid.model.setSelectedColumn(3);
+    grid.source.answerProfile();
+    EXPECT_EQ(grid.source.profileColumns(), (QList<qint64>{3}));
+    grid.source.answerProfile();
+    EXPECT_EQ(grid.source.profileColumns(), (QList<qint64>{2}));
+    grid.source.failProfile(0, QStringLiteral("R did not answer."));
+    EXPECT_TRUE(grid.source.profiles.isEmpty()) << "columns out of view wait";
+    EXPECT_EQ(grid.model.waitingFor(), QString());
+
+    // A reload asks again after its first page, old profiles showing
+    // meanwhile; a stopped column waits until a view needs it.
+    grid.model.reload();
+    EXPECT_TRUE(grid.source.profiles.isEmpty());
+    EXPECT_NE(grid.model.profile(0), nullptr);
+    grid.source.answer();
+    EXPECT_EQ(grid.source.profileColumns(), (QList<qint64>{3}));
+    grid.source.answerProfile();
+    grid.source.answerProfile();
+    grid.source.answerProfile();
+    EXPECT_TRUE(grid.source.profiles.isEmpty()) << "column 2 was stopped";
+    grid.model.needProfile(2);
+    EXPECT_EQ(grid.source.profileColumns(), (QList<qint64>{2}));
+}
+
+// R ended: no old rows or counts stay as if current; the next reload
+// loads from the new R.
+TEST(DataGridModel, SessionEndDropsWhatWasShown)
+{
+    Grid grid;
+    grid.load();
+    ASSERT_TRUE(grid.model.hasLoaded());
+    grid.model.sessionEnded();
+    EXPECT_EQ(grid.model.cell(0, 0), CellState::loading());
+    EXPECT_EQ(grid.model.totalRows(), 0);
+    EXPECT_TRUE(grid.model.columns().isEmpty());
+    EXPECT_FALSE(grid.model.hasLoaded());
+    EXPECT_EQ(grid.model.waitingFor(), "Waiting for R to start\u2026");
+    grid.model.setVisibleRows({0, 30});
+    EXPECT_TRUE(grid.source.pages.isEmpty()) << "nothing is asked of an R that is gone";
+
+    grid.source.version = 2;
+    grid.model.reload();
+    grid.source.answer();
+    EXPECT_EQ(grid.model.cell(0, 0), CellState::value("v2:p0c0"));
+    while (!grid.source.pages.isEmpty())
+        grid.source.answerAll();
+    EXPECT_EQ(grid.model.waitingFor(), QString());
 }
 
 TEST(DataGridModel, AFailedPageWaitsForAReset)
@@ -280,8 +335,10 @@ TEST(DataGridModel, TheFilterWaitsForAPauseInTyping)
 TEST(DataGridModel, ChangedColumnsKeepSelectionAndSortByName)
 {
     Grid grid;
+    grid.model.setVisibleColumns({0, 3});
     grid.load();
-    grid.source.answerProfiles(0, {profileNamed("a"), profileNamed("b"), profileNamed("c")});
+    while (!grid.source.profiles.isEmpty())
+        grid.source.answerProfile();
     ASSERT_NE(grid.model.profile(2), nullptr);
     grid.model.setSelectedColumn(2);
     grid.model.cycleSort(1);
