@@ -221,7 +221,7 @@ TEST(DataViewRequests, NumbersShowAsRPrintsThem)
     ASSERT_EQ(first.size(), 450);
     EXPECT_EQ(first.at(199), QStringLiteral("1.5"));
     EXPECT_EQ(first.at(200), QStringLiteral("0.3333333"));
-    EXPECT_EQ(first.at(449), QStringLiteral("83.3333333"));
+    EXPECT_EQ(first.at(449), QStringLiteral("83.33333")) << "rows 400 on are a page of their own";
     EXPECT_EQ(columnOf(fetch(r, "paged", 200, 200), 0), first.mid(200, 200)) << "a page reads alike in any request";
 
     ASSERT_TRUE(r.run(QStringLiteral("options(digits = 3)")).ok);

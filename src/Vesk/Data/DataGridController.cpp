@@ -173,8 +173,7 @@ void DataGridController::updateMessage()
             const QPointer<DataGridModel> model(m_model);
             QTimer::singleShot(loadingMessageDelayMs, this, [this, model] {
                 if (model && model == m_model && !model->hasLoaded() && model->isLoading() && !model->error())
-                    m_container->setMessage(model->waitingFor().isEmpty() ? QStringLiteral("Loading\u2026")
-                                                                          : model->waitingFor());
+                    m_container->setMessage(QStringLiteral("Loading\u2026"));
             });
         }
     } else if (m_model->totalRows() < 1) {

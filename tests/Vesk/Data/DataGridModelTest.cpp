@@ -401,6 +401,8 @@ QList<qint64> rowsFrom(qint64 from, qint64 to)
 TEST(DataGridModel, CopiesReuseHeldPagesAndFetchTheRestInRuns)
 {
     Grid grid;
+    // No number column: the held pages hold the whole values.
+    grid.source.columns.back().type = QStringLiteral("logical");
     grid.load();
     Copy copy;
     grid.model.tsv(rowsFrom(0, 10000), nullptr, copy.completion());
@@ -428,6 +430,27 @@ TEST(DataGridModel, CopiesReuseHeldPagesAndFetchTheRestInRuns)
     grid.source.answer();
     ASSERT_TRUE(apart.outcome);
     EXPECT_EQ(apart.outcome->text(), R"(c("v1:p5000c1", "v1:p9999c1"))");
+}
+
+// The grid shows R's significant digits; a copy of a number column asks R
+// for every digit, also of the pages the grid holds.
+TEST(DataGridModel, NumberColumnsAreCopiedExactly)
+{
+    Grid grid;
+    grid.load();
+    Copy copy;
+    grid.model.tsv(rowsFrom(0, 300), nullptr, copy.completion());
+    ASSERT_EQ(grid.source.windows(), (Windows{{0, 400}}));
+    EXPECT_TRUE(grid.source.pages.front().query.exact);
+    EXPECT_EQ(grid.source.pages.front().activity, "Copying from df\u2026");
+    grid.source.answer();
+    ASSERT_TRUE(copy.outcome);
+    EXPECT_EQ(copy.outcome->kind(), DataCopyOutcome::Kind::Copied);
+
+    Copy text;
+    grid.model.rVector({3, 250}, 0, nullptr, text.completion());
+    ASSERT_TRUE(text.outcome) << "a text column comes from the held pages";
+    EXPECT_EQ(text.outcome->text(), R"(c("v1:p3c0", "v1:p250c0"))");
 }
 
 TEST(DataGridModel, CopiesOfHeldRowsNeedNoRequest)
@@ -488,6 +511,7 @@ TEST(DataGridModel, CopyEndsSilentlyWhenTheUserSorts)
 TEST(DataGridModel, CopyStartsOverOnceWhenRsDataChanges)
 {
     Grid grid;
+    grid.source.columns.back().type = QStringLiteral("logical");
     grid.load();
     Copy copy;
     grid.model.tsv(rowsFrom(0, 1000), nullptr, copy.completion());
