@@ -272,8 +272,8 @@ TEST(DataTabs, ViewWorkIsVisibleAndStoppable)
     ASSERT_TRUE(settled(slow->model()));
     RSession &session = t.workspace->session();
     slow->model().cycleSort(0);
-    ASSERT_TRUE(test::waitUntil([&] { return !session.requestActivity().isEmpty(); }, 60000));
-    EXPECT_EQ(session.requestActivity(), QStringLiteral("Sorting slow by s\u2026"));
+    // Profiles of the columns in view may come first.
+    ASSERT_TRUE(test::waitUntil([&] { return session.requestActivity() == QStringLiteral("Sorting slow by s\u2026"); }, 60000));
     EXPECT_TRUE(shown.screen->summaryLabel()->text().endsWith(QStringLiteral("Sorting slow by s\u2026")))
         << shown.screen->summaryLabel()->text().toStdString();
     test::saveScreen(*shown.screen, QStringLiteral("data-waiting"));

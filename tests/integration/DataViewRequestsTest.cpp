@@ -267,7 +267,7 @@ TEST(DataViewRequests, ProfilesAndFiltersFormatOnlyWhatTheyShow)
     EXPECT_FALSE(r.ask(QStringLiteral("profile"), {RArgument("pd"), RArgument(9)}).has_value()) << "no such column";
 
     // "q" is in no date or time: only the text column is searched.
-    EXPECT_EQ(fetch(r, "pd", 0, 5, std::nullopt, false, "q").filtered(),
+    EXPECT_EQ(fetch(r, "pd", 0, 0, std::nullopt, false, "q").filtered(),
               printed(r, QStringLiteral("cat(sum(pd$s == 'qa'))")).toLongLong());
     EXPECT_EQ(printed(r, counted), "0");
 
