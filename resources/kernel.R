@@ -24,6 +24,8 @@ local({
     state$topRef <- NULL
     state$debugOnError <- FALSE
     state$views <- 0L
+    # The text the user passed to View(), by snapshot key.
+    state$viewLabels <- new.env(parent = emptyenv())
     state$plot <- list(width = 504, height = 504, scale = 2)
     state$theme <- list(modern = TRUE, accent = "#007AFF", palette = character())
     vesk$views <- new.env(parent = emptyenv())
@@ -2190,14 +2192,42 @@ local({
     dataViews <- new.env(parent = emptyenv())
     state$dataViews <- dataViews
 
+    snapshotKey <- function(expr) {
+        key <- regmatches(expr, regexec("^\\.vesk\\$views\\[\\[\"(view[0-9]+)\"\\]\\]$", expr))[[1L]]
+        if (length(key) == 2L) key[2L]
+    }
+
+    # A name is looked up in the global environment only: a data frame that
+    # is gone must not turn into a function of the same name from a package.
+    # A View() snapshot is read from where View() kept it, never evaluated.
     dataValue <- function(expr) {
         if (!is.character(expr) || length(expr) != 1L || is.na(expr))
             stop("The data expression must be a text.", call. = FALSE)
         if (exists(expr, envir = globalenv(), inherits = FALSE))
             return(get(expr, envir = globalenv(), inherits = FALSE))
+        key <- snapshotKey(expr)
+        if (!is.null(key)) {
+            if (!exists(key, envir = vesk$views, inherits = FALSE))
+                stop("The data that View() showed here is gone: R has started again since.", call. = FALSE)
+            return(get(key, envir = vesk$views, inherits = FALSE))
+        }
         exprs <- parse(text = expr, keep.source = FALSE)
         if (length(exprs) != 1L) stop("The data expression must be one R expression.", call. = FALSE)
+        if (is.name(exprs[[1L]])) {
+            name <- as.character(exprs[[1L]])
+            if (!exists(name, envir = globalenv(), inherits = FALSE))
+                stop(sprintf("There is no \u201c%s\u201d in the global environment.", name), call. = FALSE)
+            return(get(name, envir = globalenv(), inherits = FALSE))
+        }
         eval(exprs[[1L]], globalenv())
+    }
+
+    # What the user passed, as they wrote it: a View() snapshot's own text.
+    dataLabel <- function(expr) {
+        key <- snapshotKey(expr)
+        if (!is.null(key) && exists(key, envir = state$viewLabels, inherits = FALSE))
+            return(get(key, envir = state$viewLabels, inherits = FALSE))
+        expr
     }
 
     # A most-recently-used list of at most `limit` entries.
@@ -2283,6 +2313,33 @@ local({
         out[is.na(v) & !is.nan(v)] <- NA_character_
         out
     }
+
+    # Doubles as R prints them: getOption("digits") significant digits,
+    # the values formatted together, so their decimals line up.
+    shownDoubles <- function(v) {
+        finite <- is.finite(v)
+        if (!any(finite)) return(doubleTexts(v))
+        info <- format.info(v[finite], digits = getOption("digits"))
+        out <- sprintf(paste0("%.", info[2L], if (info[3L] == 0L) "f" else "e"), v)
+        if (!all(finite)) out[!finite] <- doubleTexts(v[!finite])
+        out
+    }
+
+    # The cell texts of one page of a column: doubles as R shows them, each
+    # page's own rows together (a page of the grid is a screen of R's
+    # print), or each with all its digits when `exact`.
+    pageTexts <- function(v, positions, exact) {
+        if (exact || !is.double(v) || is.object(v) || length(dim(v)) == 2L) return(cellTexts(v))
+        out <- character(length(v))
+        block <- (positions - 1) %/% pageRows
+        for (b in unique(block)) {
+            at <- which(block == b)
+            out[at] <- shownDoubles(v[at])
+        }
+        out[is.na(v) & !is.nan(v)] <- NA_character_
+        out
+    }
+    pageRows <- 200
 
     # Date-times with their time always, to the second or finer where the
     # value has a fraction; format() of a whole vector would drop the time
@@ -2372,6 +2429,9 @@ local({
         if (is.factor(col)) {
             hit <- inText(levels(col))[as.integer(col)]
         } else if (inherits(col, c("Date", "POSIXct"))) {
+            # A date's text holds digits and dashes, a time's also colons,
+            # a space and a decimal point: other text is never in them.
+            if (grepl(if (inherits(col, "Date")) "[^-0-9]" else "[^-0-9: .]", filter)) return(NULL)
             hit <- viaUnique(unclass(col), function(u) cellTexts(structure(u, class = class(col),
                                                                            tzone = attr(col, "tzone"))))
         } else if (is.character(col)) {
@@ -2387,7 +2447,7 @@ local({
         } else if (is.double(col) && !is.object(col)) {
             if (!grepl("^[-+.0-9e]*$", filter) && !grepl(filter, "-inf", fixed = TRUE) &&
                 !grepl(filter, "nan", fixed = TRUE)) return(NULL)
-            hit <- inText(cellTexts(col))
+            hit <- doubleHits(col, filter)
         } else if (inherits(col, "POSIXlt")) {
             hit <- inText(cellTexts(col))
         } else if (is.object(col) && is.null(dim(col)) && !is.list(col)) {
@@ -2397,6 +2457,31 @@ local({
         }
         hit[is.na(hit)] <- FALSE
         if (length(hit) != n) return(NULL)
+        hit
+    }
+
+    # Which doubles show `filter` in their text, R's significant digits each
+    # on its own. Only values whose text can hold it are formatted: an "e"
+    # is only in a power of ten, a "." only in a fraction or a power of ten,
+    # a "-" only in a negative number or a negative power.
+    doubleHits <- function(col, filter) {
+        digits <- getOption("digits")
+        hit <- logical(length(col))
+        if (grepl(filter, "-inf", fixed = TRUE) || grepl(filter, "nan", fixed = TRUE)) {
+            special <- which(is.infinite(col) | is.nan(col))
+            if (length(special))
+                hit[special] <- grepl(filter, tolower(as.character(col[special])), fixed = TRUE)
+        }
+        if (!grepl("^[-+.0-9e]*$", filter)) return(hit)
+        magnitude <- abs(col)
+        power <- is.finite(col) & col != 0 & (magnitude < 1e-4 | magnitude >= 10^digits)
+        candidate <- is.finite(col)
+        if (grepl("e", filter, fixed = TRUE) || grepl("+", filter, fixed = TRUE)) candidate <- candidate & power
+        if (grepl(".", filter, fixed = TRUE)) candidate <- candidate & (power | col != trunc(col))
+        if (grepl("-", filter, fixed = TRUE)) candidate <- candidate & (col < 0 | (power & magnitude < 1))
+        at <- which(candidate)
+        if (length(at))
+            hit[at] <- grepl(filter, sprintf(paste0("%.", digits, "g"), col[at]), fixed = TRUE, useBytes = TRUE)
         hit
     }
 
@@ -2471,7 +2556,11 @@ local({
         # What was kept for older data goes first, also when the new data
         # cannot be shown.
         if (!is.null(entry)) rm(list = expr, envir = dataViews)
-        if (is.null(value)) stop(sprintf("\u201c%s\u201d is NULL: there is no data to show.", expr), call. = FALSE)
+        if (is.null(value)) {
+            label <- dataLabel(expr)
+            stop(if (identical(label, "NULL")) "NULL can\u2019t be shown as a table." else
+                 sprintf("\u201c%s\u201d is NULL: there is no data to show.", label), call. = FALSE)
+        }
         entry <- new.env(parent = emptyenv())
         entry$value <- value
         entry$table <- asTable(value)
@@ -2481,7 +2570,7 @@ local({
         entry$orders <- list()
         entry$filters <- list()
         entry$arrangements <- list()
-        entry$profile <- NULL
+        entry$profiles <- list()
         assign(expr, entry, envir = dataViews)
         entry
     }
@@ -2498,7 +2587,7 @@ local({
     }
 
     request("data", function(expr, offset = 0L, limit = 200L, sort = NULL, desc = FALSE, filter = "",
-                             reference = FALSE) {
+                             reference = FALSE, exact = FALSE) {
         entry <- viewEntry(expr, isTRUE(reference))
         tbl <- entry$table
         offset <- suppressWarnings(as.numeric(offset)[1L])
@@ -2525,28 +2614,37 @@ local({
             rows = paste0("[", paste(sprintf("%.15g", index), collapse = ","), "]"),
             columns = entry$columnsJSON,
             cells = paste0("[", paste(vapply(seq_along(tbl$names), function(j)
-                jsonTexts(cellTexts(tbl$slice(j, index)), plain = tbl$plain[j]), ""), collapse = ","), "]"))
+                jsonTexts(pageTexts(tbl$slice(j, index), positions, isTRUE(exact)), plain = tbl$plain[j]), ""),
+                collapse = ","), "]"))
         if (!is.null(tbl$rowNames) && count > 0) fields <- c(fields, rowNames = jsonTexts(tbl$rowNames(index)))
         structure(paste0("{", paste0("\"", names(fields), "\":", fields, collapse = ","), "}"), class = "veskJSON")
     })
 
-    # Distinct values and their counts, most frequent first, ties in the
-    # order the values first occur.
-    frequencies <- function(col) {
+    # The ten most frequent values, most frequent first, ties in the order
+    # the values first occur, and the count of distinct values. They are
+    # counted on the values themselves (a factor's codes, a date's days), and
+    # only the ten kept are turned into text: formatting ten million dates
+    # took minutes.
+    frequencies <- function(col, limit = 10L) {
+        if (inherits(col, "POSIXlt")) col <- as.POSIXct(col)
         if (is.factor(col)) {
             counts <- tabulate(col, nlevels(col))
-            values <- levels(col)
-        } else {
-            dated <- inherits(col, c("Date", "POSIXct"))
-            key <- if (dated) unclass(col) else col
-            present <- key[!is.na(key)]
-            distinct <- unique(present)
-            counts <- tabulate(match(present, distinct), length(distinct))
-            values <- cellTexts(if (dated) structure(distinct, class = class(col), tzone = attr(col, "tzone"))
-                                else distinct)
+            seen <- which(counts > 0L)
+            top <- utils::head(seen[order(-counts[seen], method = "radix")], limit)
+            return(list(unique = length(seen), values = levels(col)[top], counts = counts[top]))
         }
-        seen <- counts > 0L
-        list(values = values[seen], counts = counts[seen])
+        key <- if (is.object(col)) unclass(col) else col
+        attributes(key) <- NULL
+        present <- which(!is.na(key))
+        if (!length(present)) return(list(unique = 0L, values = character(), counts = integer()))
+        if (length(present) < length(key)) key <- key[present]
+        distinct <- unique(key)
+        codes <- match(key, distinct)
+        counts <- tabulate(codes, length(distinct))
+        top <- utils::head(order(-counts, method = "radix"), limit)
+        # Where each kept value first occurs: codes count up in that order.
+        first <- present[match(top, codes)]
+        list(unique = length(distinct), values = cellTexts(col[first]), counts = counts[top])
     }
 
     profileOf <- function(name, type, col) {
@@ -2563,7 +2661,7 @@ local({
         missing <- is.na(col)
         profile$missing <- u(sum(missing))
         if (is.numeric(col) && !is.object(col)) {
-            present <- col[!missing]
+            present <- if (any(missing)) col[!missing] else col
             profile$unique <- u(length(unique(present)))
             if (length(present)) {
                 profile$min <- u(min(present))
@@ -2572,7 +2670,7 @@ local({
                 profile$median <- u(stats::median(present))
                 profile$sd <- u(if (length(present) > 1L) stats::sd(present))
             }
-            finite <- present[is.finite(present)]
+            finite <- if (is.integer(present) || all(is.finite(range(present)))) present else present[is.finite(present)]
             if (length(finite)) {
                 low <- min(finite)
                 high <- max(finite)
@@ -2586,27 +2684,35 @@ local({
             return(profile)
         }
         counted <- frequencies(col)
-        profile$unique <- u(length(counted$values))
+        profile$unique <- u(counted$unique)
         if (inherits(col, c("Date", "POSIXct")) && any(!missing)) {
             range <- range(col, na.rm = TRUE)
             texts <- cellTexts(range)
             profile$min <- u(texts[1L])
             profile$max <- u(texts[2L])
         }
-        top <- utils::head(order(-counted$counts, method = "radix"), 10L)
         profile$histogram <- integer()
-        profile$top <- lapply(top, function(i) list(value = u(counted$values[i]), count = u(counted$counts[i])))
+        profile$top <- lapply(seq_along(counted$values), function(i)
+            list(value = u(counted$values[i]), count = u(counted$counts[i])))
         profile
     }
 
-    request("profile", function(expr) {
+    # One column's profile (`column`, 1-based), or every column's without
+    # one. Each is kept while the data stays identical.
+    request("profile", function(expr, column = NULL) {
         entry <- viewEntry(expr)
-        if (is.null(entry$profile)) {
-            tbl <- entry$table
-            entry$profile <- lapply(seq_along(tbl$names), function(j)
-                profileOf(tbl$names[j], tbl$types[j], tbl$whole(j)))
+        tbl <- entry$table
+        one <- function(j) {
+            key <- as.character(j)
+            if (is.null(entry$profiles[[key]]))
+                entry$profiles[[key]] <- profileOf(tbl$names[j], tbl$types[j], tbl$whole(j))
+            entry$profiles[[key]]
         }
-        entry$profile
+        if (is.null(column)) return(lapply(seq_along(tbl$names), one))
+        j <- suppressWarnings(as.integer(column)[1L])
+        if (length(j) != 1L || is.na(j) || j < 1L || j > length(tbl$names))
+            stop("There is no such column.", call. = FALSE)
+        one(j)
     })
 
     # Lets go of a view: the snapshot that View() kept, named by its key or
@@ -2616,10 +2722,11 @@ local({
     # shares a snapshot's key as its name lets go of its own data only.
     request("dropView", function(view, snapshot = TRUE) {
         if (!is.character(view) || length(view) != 1L || is.na(view)) return(NULL)
-        key <- regmatches(view, regexec("^\\.vesk\\$views\\[\\[\"(view[0-9]+)\"\\]\\]$", view))[[1L]]
-        key <- if (length(key) == 2L) key[2L] else view
+        key <- snapshotKey(view)
+        if (is.null(key)) key <- view
         if (!isFALSE(snapshot) && grepl("^view[0-9]+$", key) && exists(key, envir = vesk$views, inherits = FALSE)) {
             rm(list = key, envir = vesk$views)
+            if (exists(key, envir = state$viewLabels, inherits = FALSE)) rm(list = key, envir = state$viewLabels)
             view <- c(view, paste0(".vesk$views[[\"", key, "\"]]"))
         }
         for (text in unique(view))
@@ -3179,11 +3286,14 @@ local({
     hook("utils", "View", function(original) function(x, title) {
         expr <- substitute(x)
         text <- paste(deparse(expr, width.cutoff = 500L), collapse = " ")
-        if (!is.name(expr)) {
-            # A computed value is kept, so the view shows what was asked for.
+        # A computed value, or one that is not the global environment's, is
+        # kept, so the view shows what was asked for; a view reads names
+        # from the global environment only.
+        if (!is.name(expr) || !exists(text, envir = globalenv(), inherits = FALSE)) {
             state$views <- state$views + 1L
             key <- paste0("view", state$views)
             assign(key, x, envir = vesk$views)
+            assign(key, text, envir = state$viewLabels)
             text <- paste0(".vesk$views[[\"", key, "\"]]")
         }
         if (missing(title)) title <- paste(deparse(expr, width.cutoff = 500L), collapse = " ")

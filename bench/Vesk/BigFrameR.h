@@ -67,7 +67,7 @@ struct BigFrameR {
         bool done = false;
         QElapsedTimer timer;
         timer.start();
-        source.fetchPage(expression, query, nullptr, [&done](const Result<DataPage> &page) {
+        source.fetchPage(expression, query, QString(), nullptr, [&done](const Result<DataPage> &page) {
             if (!page || page->rowCount() == 0)
                 qFatal("no page: %s", page ? "empty" : qPrintable(page.error().message));
             done = true;
@@ -76,10 +76,10 @@ struct BigFrameR {
         return timer.nsecsElapsed() / 1e9;
     }
     // A new name for the same frame: R keeps nothing for it yet.
-    QString freshAlias()
+    QString freshAlias(const QString &frame = QStringLiteral("big"))
     {
-        const QString name = QStringLiteral("big%1").arg(++aliases);
-        run(name + QStringLiteral(" <- big"));
+        const QString name = frame + QStringLiteral("_%1").arg(++aliases);
+        run(name + QStringLiteral(" <- ") + frame);
         return name;
     }
 };

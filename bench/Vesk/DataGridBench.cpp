@@ -4,7 +4,10 @@
 // number column's header to the first sorted page painted, each next to
 // the same work without the grid in the same session; the longest
 // event-loop stall while scrolling and sorting; and the process's growth
-// for a grid over 10 rows and over 10^7. Run with R installed
+// for a grid over 10 rows and over 10^7; and from View() of a 10^7 × 3
+// frame (a number, a text and a date column) to its first page painted and
+// on to a typed 1 + 1 answered while the grid's profiles are pending, next
+// to head() and plain R's 1 + 1. Run with R installed
 // (/usr/bin/R); VESK_BENCH_ROWS sets another row count for a quick run.
 #include "BigFrameR.h"
 #include "Data/DataGridController.h"
@@ -51,7 +54,9 @@ double residentMB()
 struct Live : bench::BigFrameR {
     qint64 rows = 0;
 
-    Live() : BigFrameR(QStringLiteral("small <- big[1:10, ]; rownames(small) <- NULL\n"))
+    Live()
+        : BigFrameR(QStringLiteral("small <- big[1:10, ]; rownames(small) <- NULL\n"
+                                   "three <- data.frame(x = runif(n), g = sample(letters, n, TRUE), d = Sys.Date() + seq_len(n))\n"))
     {
         rows = run(QStringLiteral("cat(nrow(big))")).trimmed().toLongLong();
     }
@@ -240,6 +245,51 @@ void BM_Sort_Grid(benchmark::State &state)
     state.counters["longest_stall_ms"] = stall;
 }
 
+// Seconds from sending `code` as the console does to its result.
+double answered(const QString &code)
+{
+    bool done = false;
+    QElapsedTimer timer;
+    timer.start();
+    live().session.enqueueExec(code, ExecOrigin::console(), std::nullopt, 1, nullptr,
+                               [&done](const ExecResult &) { done = true; });
+    waitFor([&done] { return done; });
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// View(three) to the first page painted (manual time), then a typed 1 + 1
+// answered while the grid profiles its columns (one_plus_one_ms).
+void BM_ViewBig_FirstPage_Grid(benchmark::State &state)
+{
+    std::vector<double> typed;
+    timed(state, [&typed] {
+        const QString name = live().freshAlias(QStringLiteral("three"));
+        QElapsedTimer timer;
+        timer.start();
+        live().run(QStringLiteral("View(%1)").arg(name));
+        ShownGrid shown(name);
+        shown.waitPainted();
+        const double page = timer.nsecsElapsed() / 1e9;
+        typed.push_back(answered(QStringLiteral("1 + 1")));
+        // What R still had to do for the grid is not the next one's.
+        waitFor([&shown] { return shown.model->waitingFor().isEmpty(); });
+        return page;
+    });
+    std::sort(typed.begin(), typed.end());
+    state.counters["one_plus_one_median_ms"] = typed[typed.size() / 2] * 1e3;
+    state.counters["one_plus_one_worst_ms"] = typed.back() * 1e3;
+}
+
+void BM_ViewBig_PlainR_head(benchmark::State &state)
+{
+    timed(state, [] { return live().timedInR(QStringLiteral("head(three, 200)")); });
+}
+
+void BM_OnePlusOne_PlainR(benchmark::State &state)
+{
+    timed(state, [] { return answered(QStringLiteral("1 + 1")); });
+}
+
 void BM_Sort_PlainR_order(benchmark::State &state)
 {
     timed(state, [] {
@@ -295,6 +345,9 @@ BENCHMARK(BM_Scroll_Grid)->UseManualTime()->Iterations(1)->Unit(benchmark::kMill
 BENCHMARK(BM_Scroll_SourceFetch)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sort_Grid)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sort_PlainR_order)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewBig_FirstPage_Grid)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewBig_PlainR_head)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OnePlusOne_PlainR)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

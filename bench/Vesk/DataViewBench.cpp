@@ -2,7 +2,8 @@
 // through RSession and the real R, next to the same work done by plain R
 // in the same session (timed inside R): the first page, the first page
 // sorted by a number column, the next sorted page, a filter, and the
-// first page again after a state event. Run with R installed (/usr/bin/R);
+// first page again after a state event; and the profile of each column
+// class next to table() of the same column. Run with R installed (/usr/bin/R);
 // VESK_BENCH_ROWS sets another row count for a quick run.
 #include "BigFrameR.h"
 #include "Data/RDataSource.h"
@@ -137,6 +138,43 @@ void BM_ReloadAfterState_PlainR_index(benchmark::State &state)
     timed(state, [] { return live().timedInR(QStringLiteral("big[o[1:200], ]")); });
 }
 
+// One column's profile through the session, nothing kept from before.
+void profileColumn(benchmark::State &state, int column)
+{
+    timed(state, [column] {
+        const QString name = live().freshAlias();
+        bool done = false;
+        QElapsedTimer timer;
+        timer.start();
+        live().session.request(QStringLiteral("profile"), {RArgument(name), RArgument(column)}, {}, nullptr,
+                               [&done](const Result<JSONValue> &reply) {
+                                   if (!reply)
+                                       qFatal("no profile: %s", qPrintable(reply.error().message));
+                                   done = true;
+                               });
+        waitFor([&] { return done; });
+        return timer.nsecsElapsed() / 1e9;
+    });
+}
+
+void tableColumn(benchmark::State &state, const char *column)
+{
+    timed(state, [column] { return live().timedInR(QStringLiteral("table(big$%1)").arg(QLatin1String(column))); });
+}
+
+void BM_Profile_Numeric_Session(benchmark::State &state) { profileColumn(state, 1); }
+void BM_Profile_Numeric_PlainR_table(benchmark::State &state) { tableColumn(state, "num"); }
+void BM_Profile_Integer_Session(benchmark::State &state) { profileColumn(state, 2); }
+void BM_Profile_Integer_PlainR_table(benchmark::State &state) { tableColumn(state, "int"); }
+void BM_Profile_Factor_Session(benchmark::State &state) { profileColumn(state, 3); }
+void BM_Profile_Factor_PlainR_table(benchmark::State &state) { tableColumn(state, "fct"); }
+void BM_Profile_Character_Session(benchmark::State &state) { profileColumn(state, 4); }
+void BM_Profile_Character_PlainR_table(benchmark::State &state) { tableColumn(state, "txt"); }
+void BM_Profile_Date_Session(benchmark::State &state) { profileColumn(state, 5); }
+void BM_Profile_Date_PlainR_table(benchmark::State &state) { tableColumn(state, "date"); }
+void BM_Profile_Logical_Session(benchmark::State &state) { profileColumn(state, 6); }
+void BM_Profile_Logical_PlainR_table(benchmark::State &state) { tableColumn(state, "lgl"); }
+
 } // namespace
 
 BENCHMARK(BM_RoundTrip_Request)->UseManualTime()->Iterations(100)->Unit(benchmark::kMicrosecond);
@@ -150,6 +188,18 @@ BENCHMARK(BM_Filter_Session)->UseManualTime()->Iterations(3)->Unit(benchmark::kM
 BENCHMARK(BM_Filter_PlainR_match)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReloadAfterState_Session)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReloadAfterState_PlainR_index)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Profile_Numeric_Session)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Profile_Numeric_PlainR_table)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Profile_Integer_Session)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Profile_Integer_PlainR_table)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Profile_Factor_Session)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Profile_Factor_PlainR_table)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Profile_Character_Session)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Profile_Character_PlainR_table)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Profile_Date_Session)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Profile_Date_PlainR_table)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Profile_Logical_Session)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Profile_Logical_PlainR_table)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

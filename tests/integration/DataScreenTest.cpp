@@ -45,6 +45,8 @@ struct LiveScreen : LiveWorkspace {
     {
         workspace->startR(false);
         EXPECT_TRUE(idle());
+        // Views read names from the global environment only.
+        run(QStringLiteral("mtcars <- mtcars; iris <- iris"));
     }
     QString printed(const QString &code)
     {
@@ -136,6 +138,9 @@ TEST(DataScreen, TypingInTheFilterNarrowsTheRows)
     Screen s(t, QStringLiteral("big"));
     ASSERT_TRUE(s.settled());
     EXPECT_EQ(s.screen->titleLabel()->text(), QStringLiteral("big"));
+    // Once the profiles of the columns in view are in, the summary says
+    // nothing of what R does.
+    ASSERT_TRUE(test::waitUntil([&] { return s.model().waitingFor().isEmpty(); }, 60000));
     EXPECT_EQ(s.screen->summaryLabel()->text(), DataScreen::summaryText(12345, 12345, 3));
     EXPECT_EQ(s.screen->filterField()->placeholderText(), QStringLiteral("Filter rows"));
     EXPECT_LE(s.screen->filterField()->maximumWidth(), 220);

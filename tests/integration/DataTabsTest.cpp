@@ -12,10 +12,12 @@
 #include "Data/DataTableView.h"
 #include "Panes/DocumentStore.h"
 #include "R/RLiteral.h"
+#include "R/RSession.h"
 #include "Views/Console/WorkspaceChangeChips.h"
 #include "Views/DataScreen/DataScreen.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTest>
 
@@ -29,6 +31,8 @@ struct LiveTabs : LiveWorkspace {
     {
         workspace->startR(false);
         EXPECT_TRUE(idle());
+        // Views read names from the global environment only.
+        run(QStringLiteral("mtcars <- mtcars"));
     }
     DocumentStore &documents() { return workspace->documents(); }
     std::shared_ptr<DataDocument> tab(const QString &expr)
@@ -165,6 +169,68 @@ TEST(DataTabs, AClosedTabLetsRFreeItsData)
     EXPECT_LT(t.printed(used).toDouble(), before + 10);
 }
 
+// The order a user meets: viewed, sorted and filtered, removed with its tab
+// open, then the tab closed.
+TEST(DataTabs, ClosingARemovedFramesTabLetsRFreeEverything)
+{
+    LiveTabs t;
+    const QString used = QStringLiteral("cat(round(sum(gc()[, 2])))");
+    const double before = t.printed(used).toDouble();
+    t.run(QStringLiteral("big <- data.frame(x = runif(3e6), g = sample(letters, 3e6, TRUE), d = Sys.Date() + 1:3e6)"));
+    ASSERT_TRUE(t.run(QStringLiteral("View(big)")).ok);
+    ASSERT_TRUE(test::waitUntil([&] { return t.tab(QStringLiteral("big")) != nullptr; }));
+    DataGridModel &model = t.tab(QStringLiteral("big"))->model();
+    model.setVisibleColumns({0, 3});
+    ASSERT_TRUE(LiveTabs::loaded(model));
+    model.cycleSort(0);
+    model.setFilter(QStringLiteral("q"));
+    ASSERT_TRUE(test::waitUntil([&] { return model.appliedFilter() == QStringLiteral("q") && !model.isLoading() &&
+                                             model.cache().rowNumber(0); },
+                                120000));
+    ASSERT_TRUE(test::waitUntil([&] { return model.profile(2) != nullptr; }, 120000));
+    EXPECT_GT(t.printed(used).toDouble(), before + 60);
+
+    t.run(QStringLiteral("rm(big)"));
+    ASSERT_TRUE(test::waitUntil([&] { return model.error().has_value(); }, 60000));
+    EXPECT_EQ(*model.error(), QStringLiteral("There is no \u201cbig\u201d in the global environment."));
+    t.documents().close(OpenItem(t.tab(QStringLiteral("big"))));
+    EXPECT_LT(t.printed(used).toDouble(), before + 10);
+}
+
+// After R restarts, a data tab shows none of the old session's rows and
+// loads from the new R; a name gone with the old session says so, and is
+// never looked up in a package (df is also stats::df).
+TEST(DataTabs, ATabFollowsARestart)
+{
+    LiveTabs t;
+    t.run(QStringLiteral("df <- data.frame(a = 1:3)"));
+    t.documents().openData(QStringLiteral("df"), QStringLiteral("df"));
+    t.documents().openData(QStringLiteral("mtcars"), QStringLiteral("mtcars"));
+    DataGridModel &df = t.tab(QStringLiteral("df"))->model();
+    DataGridModel &cars = t.tab(QStringLiteral("mtcars"))->model();
+    ASSERT_TRUE(LiveTabs::loaded(df));
+    ASSERT_TRUE(LiveTabs::loaded(cars));
+    ASSERT_TRUE(t.run(QStringLiteral("View(NULL)")).ok);
+    ASSERT_TRUE(test::waitUntil([&] { return t.selectedData() && t.selectedData()->title() == QStringLiteral("NULL"); }));
+    DataGridModel &nothing = t.selectedData()->model();
+    ASSERT_TRUE(test::waitUntil([&] { return nothing.error().has_value(); }, 60000));
+    EXPECT_EQ(*nothing.error(), QStringLiteral("NULL can\u2019t be shown as a table."));
+
+    t.workspace->restartR();
+    EXPECT_EQ(df.cell(0, 0), CellState::loading()) << "no old row shows as current";
+    EXPECT_EQ(df.totalRows(), 0);
+    EXPECT_EQ(df.waitingFor(), QStringLiteral("Waiting for R to start\u2026"));
+    ASSERT_TRUE(t.idle());
+    ASSERT_TRUE(test::waitUntil([&] { return df.error().has_value(); }, 60000));
+    EXPECT_EQ(*df.error(), QStringLiteral("There is no \u201cdf\u201d in the global environment."));
+
+    t.run(QStringLiteral("mtcars <- head(mtcars, 5)"));
+    ASSERT_TRUE(test::waitUntil([&] { return cars.hasLoaded() && !cars.isLoading() && cars.totalRows() == 5; }, 60000));
+    EXPECT_EQ(cars.error(), std::nullopt);
+    t.run(QStringLiteral("df <- data.frame(a = 7:9)"));
+    ASSERT_TRUE(test::waitUntil([&] { return df.cell(0, 0) == CellState::value(QStringLiteral("7")); }, 60000));
+}
+
 namespace {
 
 struct Shown {
@@ -193,6 +259,29 @@ bool settled(DataGridModel &model)
 
 } // namespace
 
+// R's work for a view shows in the toolbar's terms and in the tab, and Stop
+// ends it; the summary says what the tab waits for.
+TEST(DataTabs, ViewWorkIsVisibleAndStoppable)
+{
+    LiveTabs t;
+    t.run(QStringLiteral("set.seed(4); slow <- data.frame(s = paste0('item', sample.int(1e8, 4e6)), n = runif(4e6))"));
+    t.documents().openData(QStringLiteral("slow"), QStringLiteral("slow"));
+    const std::shared_ptr<DataDocument> slow = t.tab(QStringLiteral("slow"));
+    Shown shown(t, slow);
+    ASSERT_TRUE(settled(slow->model()));
+    RSession &session = t.workspace->session();
+    slow->model().cycleSort(0);
+    // Profiles of the columns in view may come first.
+    ASSERT_TRUE(test::waitUntil([&] { return session.requestActivity() == QStringLiteral("Sorting slow by s\u2026"); }, 60000));
+    EXPECT_TRUE(shown.screen->summaryLabel()->text().endsWith(QStringLiteral("Sorting slow by s\u2026")))
+        << shown.screen->summaryLabel()->text().toStdString();
+    test::saveScreen(*shown.screen, QStringLiteral("data-waiting"));
+    session.interrupt();
+    ASSERT_TRUE(test::waitUntil([&] { return session.requestActivity().isEmpty() && !slow->model().isLoading(); }, 60000));
+    EXPECT_TRUE(t.idle());
+    EXPECT_EQ(t.printed(QStringLiteral("cat(1 + 1)")), QStringLiteral("2")) << "R goes on after the stop";
+}
+
 TEST(DataTabs, AHeaderClickSortsAsROrders)
 {
     LiveTabs t;
@@ -214,7 +303,9 @@ TEST(DataTabs, Screens)
     LiveTabs t;
     t.run(QStringLiteral("set.seed(3); wide <- as.data.frame(matrix(round(runif(3000 * 50, -100, 1e4), 2), 3000, 50)); "
                          "wide$V2 <- sample(c('alpha', 'beta', NA), 3000, TRUE); "
-                         "wide$V3 <- paste('a long text that does not fit its column', seq_len(3000))"));
+                         "wide$V3 <- paste('a long text that does not fit its column', seq_len(3000)); "
+                         "narrow <- data.frame(x = c(2.731103450059891e-07, -1.5e-300, 4.2e+12, 86.48), "
+                         "  d = as.Date('2024-01-01') + c(0, 1e7, 2e6, NA))"));
     test::inBothAppearances([&](const QString &suffix) {
         {
             t.documents().openData(QStringLiteral("mtcars"), QStringLiteral("mtcars"));
@@ -242,8 +333,18 @@ TEST(DataTabs, Screens)
             QScrollBar *sideways = shown.grid().tableView()->horizontalScrollBar();
             sideways->setValue(sideways->maximum() / 2);
             shown.grid().tableView()->verticalScrollBar()->setValue(1500);
+            EXPECT_EQ(shown.grid().tableView()->columnAt(10), 0) << "the row numbers stay at the left edge";
             ASSERT_TRUE(test::waitUntil([&] { return wide->model().cell(1500, 0).kind() != CellState::Kind::Loading; }));
             test::saveScreen(*shown.screen, QStringLiteral("data-wide-scrolled") + suffix);
+        }
+        {
+            // Cells too narrow: exponents stay; five-digit years fit.
+            t.documents().openData(QStringLiteral("narrow"), QStringLiteral("narrow"));
+            const std::shared_ptr<DataDocument> narrow = t.tab(QStringLiteral("narrow"));
+            Shown shown(t, narrow, QSize(520, 260));
+            ASSERT_TRUE(settled(narrow->model()));
+            shown.grid().headerView()->resizeSection(1, 78);
+            test::saveScreen(*shown.screen, QStringLiteral("data-narrow-exponents") + suffix);
         }
         {
             t.documents().openData(QStringLiteral("no_such_frame"), QStringLiteral("no_such_frame"));

@@ -39,6 +39,24 @@ DataPage fetch(LiveRSession &r, const char *expr, qint64 offset = 0, qint64 limi
     return fetch(r, QString::fromUtf8(expr), DataQuery(offset, limit, sort, desc, QString::fromUtf8(filter)));
 }
 
+// With every digit of a double, as a copy asks.
+DataPage fetchExact(LiveRSession &r, const char *expr, qint64 offset = 0, qint64 limit = 200,
+                    std::optional<qint64> sort = std::nullopt)
+{
+    DataQuery query(offset, limit, sort, false, QString());
+    query.exact = true;
+    return fetch(r, QString::fromUtf8(expr), query);
+}
+
+// The reply's error text for a "data" request that must fail.
+QString dataError(LiveRSession &r, const QString &expr)
+{
+    const Result<JSONValue> reply =
+        r.ask(QStringLiteral("data"), {RArgument(expr)}, DataQuery(0, 200, std::nullopt, false, "").namedArguments());
+    EXPECT_FALSE(reply.has_value()) << expr.toStdString();
+    return reply ? QString() : reply.error().message;
+}
+
 // What R prints for `code`, trimmed.
 QString printed(LiveRSession &r, const QString &code)
 {
@@ -53,7 +71,10 @@ Column columnOf(const DataPage &page, qsizetype column)
     return column < page.cells().size() ? page.cells().at(column) : Column();
 }
 
+// Views read names from the global environment only: the datasets are
+// copied there.
 const char *frames =
+    "mtcars <- mtcars; iris <- iris\n"
     "dated <- data.frame(d = as.Date(c('2024-01-31', NA, '1999-12-31')),\n"
     "  t = as.POSIXct(c('2024-01-31 10:20:30', NA, '1999-12-31 23:59:59'), tz = 'UTC'),\n"
     "  mid = as.POSIXct(c('2024-01-01', '2024-01-02', NA), tz = 'UTC'),\n"
@@ -78,8 +99,9 @@ TEST(DataViewRequests, PagesOfEveryKindDecode)
     EXPECT_EQ(cars.rowNames(), (QStringList{"Mazda RX4", "Mazda RX4 Wag", "Datsun 710"}));
     ASSERT_EQ(cars.columns().size(), 11);
     EXPECT_EQ(cars.columns().front(), (DataColumnInfo{"mpg", "numeric"}));
-    EXPECT_EQ(columnOf(cars, 0), (Column{"21", "21", "22.8"}));
-    EXPECT_EQ(columnOf(cars, 5), (Column{"2.62", "2.875", "2.32"}));
+    // Doubles as R prints the column's rows together.
+    EXPECT_EQ(columnOf(cars, 0), (Column{"21.0", "21.0", "22.8"}));
+    EXPECT_EQ(columnOf(cars, 5), (Column{"2.620", "2.875", "2.320"}));
 
     const DataPage flowers = fetch(r, "iris", 148, 10);
     EXPECT_EQ(flowers.rows(), (QList<qint64>{149, 150}));
@@ -112,7 +134,7 @@ TEST(DataViewRequests, PagesOfEveryKindDecode)
     EXPECT_EQ(tibble.rowNames(), std::nullopt);
     EXPECT_EQ(columnOf(tibble, 1), (Column{"a", "b", "c"}));
 
-    const DataPage numbers = fetch(r, "digits");
+    const DataPage numbers = fetchExact(r, "digits");
     const Column texts = columnOf(numbers, 0);
     EXPECT_EQ(texts.mid(0, 8), (Column{"0.30000000000000004", "0.3333333333333333", "1e-300", "100000", "1e+15",
                                        "123456789.123", "-0.5", "Inf"}));
@@ -123,13 +145,14 @@ TEST(DataViewRequests, PagesOfEveryKindDecode)
     EXPECT_EQ(printed(r, QStringLiteral("cat(identical(as.numeric(c(%1)), digits$x))").arg(literals.join(u','))),
               "TRUE");
 
-    // A cell reads the same whichever page brought it, sorted or not.
+    // A cell's exact text reads the same whichever page brought it, sorted
+    // or not.
     for (const char *expr : {"mtcars", "dated", "nas", "digits", "m"}) {
         SCOPED_TRACE(expr);
         for (const std::optional<qint64> sort : {std::optional<qint64>(), std::optional<qint64>(0)}) {
-            const DataPage whole = fetch(r, expr, 0, 1000, sort);
+            const DataPage whole = fetchExact(r, expr, 0, 1000, sort);
             for (qint64 row = 0; row < whole.rowCount(); ++row) {
-                const DataPage one = fetch(r, expr, row, 1, sort);
+                const DataPage one = fetchExact(r, expr, row, 1, sort);
                 ASSERT_EQ(one.rowCount(), 1);
                 EXPECT_EQ(one.rows().front(), whole.rows().at(row));
                 for (qsizetype c = 0; c < whole.columns().size(); ++c)
@@ -138,14 +161,126 @@ TEST(DataViewRequests, PagesOfEveryKindDecode)
         }
     }
 
-    const Result<JSONValue> broken = r.ask(QStringLiteral("data"), {RArgument("nosuchobject")},
-                                           DataQuery(0, 200, std::nullopt, false, "").namedArguments());
-    ASSERT_FALSE(broken.has_value());
-    EXPECT_TRUE(broken.error().message.contains("nosuchobject")) << broken.error().message.toStdString();
-    const Result<JSONValue> function = r.ask(QStringLiteral("data"), {RArgument("sum")},
-                                             DataQuery(0, 200, std::nullopt, false, "").namedArguments());
-    ASSERT_FALSE(function.has_value());
-    EXPECT_TRUE(function.error().message.contains("can\u2019t be shown as a table")) << function.error().message.toStdString();
+}
+
+// What the user passed is what a failing view names; a name is looked up
+// in the global environment only, never in a package (df is stats::df).
+TEST(DataViewRequests, ViewsSayWhatTheyCannotShow)
+{
+    LiveRSession r;
+    EXPECT_EQ(dataError(r, QStringLiteral("nosuchobject")),
+              QStringLiteral("There is no \u201cnosuchobject\u201d in the global environment."));
+    EXPECT_EQ(dataError(r, QStringLiteral("df")), QStringLiteral("There is no \u201cdf\u201d in the global environment."));
+    ASSERT_TRUE(r.run(QStringLiteral("View(NULL)\nView(sum)\nnothing <- NULL\nView(nothing)\nView(df)")).ok);
+    const auto views = r.payloads<SessionEvent::View>();
+    ASSERT_EQ(views.size(), 4);
+    EXPECT_EQ(views.at(0).title, QStringLiteral("NULL"));
+    EXPECT_EQ(dataError(r, views.at(0).expr), QStringLiteral("NULL can\u2019t be shown as a table."));
+    const QString function = QStringLiteral("An object of class \u201cfunction\u201d can\u2019t be shown as a table.");
+    EXPECT_EQ(dataError(r, views.at(1).expr), function);
+    EXPECT_EQ(views.at(2).expr, QStringLiteral("nothing"));
+    EXPECT_EQ(dataError(r, views.at(2).expr), QStringLiteral("\u201cnothing\u201d is NULL: there is no data to show."));
+    // View() of a value from elsewhere keeps it, so the view shows what
+    // was passed and no global name.
+    EXPECT_TRUE(views.at(3).expr.startsWith(QStringLiteral(".vesk$views[[\""))) << views.at(3).expr.toStdString();
+    EXPECT_EQ(dataError(r, views.at(3).expr), function);
+    // The snapshot of an R that has started again is gone.
+    EXPECT_EQ(dataError(r, QStringLiteral(".vesk$views[[\"view99\"]]")),
+              QStringLiteral("The data that View() showed here is gone: R has started again since."));
+}
+
+// Doubles read as R prints them: getOption("digits") significant digits,
+// each page of 200 rows formatted together so its decimals line up, a
+// page alike whichever request brought it; exact for copies.
+TEST(DataViewRequests, NumbersShowAsRPrintsThem)
+{
+    LiveRSession r;
+    ASSERT_TRUE(r.run(QStringLiteral(
+        "shown <- data.frame(x = c(0.1187656584661454, 86.47999999999999, NA, 3, -2.5),\n"
+        "  tiny = c(2.73e-7, 1, 1e5, NaN, Inf), whole = c(1, 2, 3, 4, 5e10), i = 1:5)\n"
+        "paged <- data.frame(x = c(rep(1.5, 200), 1 / 3 * 1:250))")).ok);
+    const DataPage page = fetch(r, "shown");
+    for (qsizetype column = 0; column < 3; ++column) {
+        SCOPED_TRACE(column);
+        const QStringList expected =
+            printed(r, QStringLiteral("local({ v <- shown[[%1]]; cat(ifelse(is.na(v) & !is.nan(v), '<NA>', trimws(format(v))), sep = '|') })")
+                           .arg(column + 1))
+                .split(u'|');
+        Column want;
+        for (const QString &text : expected)
+            want.append(text == QStringLiteral("<NA>") ? std::optional<QString>() : text);
+        EXPECT_EQ(columnOf(page, column), want);
+    }
+    EXPECT_EQ(columnOf(page, 0), (Column{"0.1187657", "86.4800000", NA, "3.0000000", "-2.5000000"}));
+    EXPECT_EQ(columnOf(page, 1), (Column{"2.73e-07", "1.00e+00", "1.00e+05", "NaN", "Inf"}));
+    EXPECT_EQ(columnOf(page, 3), (Column{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(columnOf(fetchExact(r, "shown"), 0), (Column{"0.1187656584661454", "86.47999999999999", NA, "3", "-2.5"}));
+
+    const Column first = columnOf(fetch(r, "paged", 0, 600), 0);
+    ASSERT_EQ(first.size(), 450);
+    EXPECT_EQ(first.at(199), QStringLiteral("1.5"));
+    EXPECT_EQ(first.at(200), QStringLiteral("0.3333333"));
+    EXPECT_EQ(first.at(449), QStringLiteral("83.33333")) << "rows 400 on are a page of their own";
+    EXPECT_EQ(columnOf(fetch(r, "paged", 200, 200), 0), first.mid(200, 200)) << "a page reads alike in any request";
+
+    ASSERT_TRUE(r.run(QStringLiteral("options(digits = 3)")).ok);
+    EXPECT_EQ(columnOf(fetch(r, "shown"), 0), (Column{"0.119", "86.480", NA, "3.000", "-2.500"}));
+}
+
+// A profile counts a column's values (a factor's codes, a date's days) and
+// formats only the ten it keeps; the filter skips a column whose text
+// cannot hold it. The work is counted by tracing R's own formatters.
+TEST(DataViewRequests, ProfilesAndFiltersFormatOnlyWhatTheyShow)
+{
+    LiveRSession r;
+    ASSERT_TRUE(r.run(QStringLiteral(
+        "formatted <- 0\n"
+        "for (f in c('format.Date', 'format.POSIXct', 'format.factor'))\n"
+        "  invisible(suppressMessages(trace(f, tracer = quote(.GlobalEnv$formatted <- .GlobalEnv$formatted + length(x)),\n"
+        "    print = FALSE, where = baseenv())))\n"
+        "set.seed(2)\n"
+        "pd <- data.frame(d = as.Date('2000-01-01') + sample.int(5e5, 1e6, TRUE),\n"
+        "  t = as.POSIXct('2020-01-01', tz = 'UTC') + sample.int(1e5, 1e6, TRUE),\n"
+        "  f = factor(sample(sprintf('level%03d', 1:500), 1e6, TRUE)), s = sample(c('qa', 'b'), 1e6, TRUE))\n"
+        "days <- tabulate(unclass(pd$d) - min(unclass(pd$d)) + 1L)")).ok);
+    const QString counted = QStringLiteral("cat(formatted); formatted <- 0");
+    EXPECT_EQ(printed(r, counted), "0");
+    for (qint64 column = 0; column < 3; ++column) {
+        SCOPED_TRACE(column);
+        const Result<JSONValue> reply = r.ask(QStringLiteral("profile"), {RArgument("pd"), RArgument(column + 1)});
+        ASSERT_TRUE(reply.has_value()) << reply.error().message.toStdString();
+        const Result<ColumnProfile> profile = ColumnProfile::fromJson(*reply);
+        ASSERT_TRUE(profile.has_value());
+        EXPECT_EQ(profile->n, 1000000);
+        EXPECT_EQ(profile->top.size(), 10);
+        // The ten kept and the range's two ends; no other value.
+        EXPECT_LE(printed(r, counted).toInt(), 12);
+        if (column == 0) {
+            EXPECT_EQ(profile->unique, printed(r, QStringLiteral("cat(sum(days > 0))")).toLongLong());
+            EXPECT_EQ(profile->top.front().count, printed(r, QStringLiteral("cat(max(days))")).toLongLong());
+            EXPECT_EQ(profile->top.front().value,
+                      printed(r, QStringLiteral("cat(format(min(pd$d) + which.max(days) - 1L))")));
+            EXPECT_EQ(printed(r, counted).toInt(), 1);
+        }
+    }
+    EXPECT_FALSE(r.ask(QStringLiteral("profile"), {RArgument("pd"), RArgument(9)}).has_value()) << "no such column";
+
+    // "q" is in no date or time: only the text column is searched.
+    EXPECT_EQ(fetch(r, "pd", 0, 0, std::nullopt, false, "q").filtered(),
+              printed(r, QStringLiteral("cat(sum(pd$s == 'qa'))")).toLongLong());
+    EXPECT_EQ(printed(r, counted), "0");
+
+    // Doubles: only values whose text can hold the filter are formatted.
+    struct Case {
+        const char *filter;
+        QList<qint64> rows;
+    };
+    ASSERT_TRUE(r.run(QStringLiteral("nums <- data.frame(n = c(1e-7, 0.5, -2, 3, 1e12, 25))")).ok);
+    for (const Case &c : {Case{"e-0", {1}}, Case{".", {2}}, Case{"-", {1, 3}}, Case{"e+", {5}}, Case{"5", {2, 6}},
+                          Case{"x", {}}}) {
+        SCOPED_TRACE(c.filter);
+        EXPECT_EQ(fetch(r, "nums", 0, 200, std::nullopt, false, c.filter).rows(), c.rows);
+    }
 }
 
 TEST(DataViewRequests, SortsAndFiltersInR)
@@ -250,6 +385,7 @@ TEST(DataViewRequests, DropViewForgetsSnapshotsAndEvaluatesNothing)
     EXPECT_EQ(printed(r, exists), "FALSE FALSE FALSE");
 
     // What is neither a key nor a snapshot's text is not evaluated.
+    ASSERT_TRUE(r.run(QStringLiteral("mtcars <- mtcars")).ok);
     fetch(r, "mtcars", 0, 1);
     for (const RArgument &odd : {RArgument("file.create('pwned')"), RArgument(".vesk$views[[\"view1\"]]; file.create('pwned')"),
                                  RArgument(3), RArgument::null(), RArgument(QStringList{"a", "b"})})
@@ -395,4 +531,75 @@ TEST(DataViewRequests, CopiesAcrossPagesReadBackInR)
                   "TRUE")
             << vector.left(300).toStdString();
     }
+}
+
+namespace {
+
+// R's data source, noting the order in which its answers arrive.
+struct RecordingSource : DataSource {
+    RDataSource r;
+    QStringList answered;
+    QStringList activities;
+    explicit RecordingSource(RSession &session) : r(session) {}
+    void fetchPage(const QString &expression, const DataQuery &query, const QString &activity, QObject *context,
+                   PageCompletion completion) override
+    {
+        activities.append(activity);
+        r.fetchPage(expression, query, activity, context,
+                    [this, offset = query.offset, completion = std::move(completion)](const Result<DataPage> &page) {
+                        answered.append(QStringLiteral("page %1").arg(offset));
+                        completion(page);
+                    });
+    }
+    void fetchProfile(const QString &expression, qint64 column, const QString &activity, QObject *context,
+                      ProfileCompletion completion) override
+    {
+        activities.append(activity);
+        r.fetchProfile(expression, column, activity, context,
+                       [this, column, completion = std::move(completion)](const Result<ColumnProfile> &profile) {
+                           answered.append(QStringLiteral("profile %1").arg(column));
+                           completion(profile);
+                       });
+    }
+};
+
+} // namespace
+
+// A big view's first page comes before any profile, and a command sent
+// while profiles are pending runs before the rest of them.
+TEST(DataViewRequests, TheFirstPageFirstAndCommandsBetweenProfiles)
+{
+    LiveRSession r;
+    ASSERT_TRUE(r.run(QStringLiteral("set.seed(1); big <- data.frame(x = runif(1e6), g = sample(letters, 1e6, TRUE),\n"
+                                     "  d = Sys.Date() + 1:1e6)")).ok);
+    RecordingSource source(r.session);
+    DataGridModel model(QStringLiteral("big"), QStringLiteral("big"), source);
+    model.setVisibleRows({0, 30});
+    model.setVisibleColumns({0, 3});
+    bool sent = false;
+    bool ran = false;
+    QObject::connect(&model, &DataGridModel::waitingForChanged, [&] {
+        if (sent || !model.waitingFor().startsWith(QStringLiteral("Profiling")))
+            return;
+        sent = true;
+        // What the console sends while R profiles.
+        r.session.enqueueExec(QStringLiteral("cat('after', 40 + 2)"), ExecOrigin::console(), std::nullopt, 1, nullptr,
+                              [&](const ExecResult &result) {
+                                  EXPECT_EQ(result.output.trimmed(), QStringLiteral("after 42"));
+                                  source.answered.append(QStringLiteral("command"));
+                                  ran = true;
+                              });
+    });
+    model.loadIfNeeded();
+    ASSERT_TRUE(test::waitUntil([&] { return source.answered.count(QStringLiteral("profile 2")) == 1; }, 120000));
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(source.answered.first(), QStringLiteral("page 0"));
+    const qsizetype command = source.answered.indexOf(QStringLiteral("command"));
+    const qsizetype firstProfile = source.answered.indexOf(QStringLiteral("profile 0"));
+    EXPECT_GT(firstProfile, 0);
+    EXPECT_LT(command, source.answered.indexOf(QStringLiteral("profile 1"))) << source.answered.join(u',').toStdString();
+    EXPECT_LT(command, source.answered.indexOf(QStringLiteral("profile 2")));
+    EXPECT_TRUE(source.activities.contains(QStringLiteral("Profiling big$d\u2026")));
+    ASSERT_NE(model.profile(2), nullptr);
+    EXPECT_EQ(model.profile(2)->top.size(), 10);
 }

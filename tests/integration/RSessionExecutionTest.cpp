@@ -312,7 +312,9 @@ TEST(RSessionExecution, ViewFileEditBrowserAndViewerBecomeEvents)
     EXPECT_TRUE(result.ok) << result.output.toStdString();
     const auto views = r.payloads<SessionEvent::View>();
     ASSERT_EQ(views.size(), 2);
-    EXPECT_EQ(views[0], (SessionEvent::View{"mtcars", "mtcars"}));
+    // mtcars is no global object: View() keeps what it was passed.
+    EXPECT_EQ(views[0].title, QStringLiteral("mtcars"));
+    EXPECT_TRUE(views[0].expr.startsWith(".vesk$views[[")) << views[0].expr.toStdString();
     EXPECT_EQ(views[1].title, QStringLiteral("Top"));
     EXPECT_TRUE(views[1].expr.startsWith(".vesk$views[[")) << views[1].expr.toStdString();
     ASSERT_EQ(r.payloads<SessionEvent::OpenFile>().size(), 1);

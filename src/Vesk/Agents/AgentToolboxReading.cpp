@@ -136,7 +136,9 @@ void AgentToolbox::getData(const JSONValue &arguments, const MCPToolCompletion &
         {{QStringLiteral("offset"), RArgument(offset)},
          {QStringLiteral("limit"), RArgument(limit)},
          {QStringLiteral("filter"), RArgument(filter)},
-         {QStringLiteral("reference"), RArgument(true)}},
+         {QStringLiteral("reference"), RArgument(true)},
+         // An agent reads the values themselves, not R's rounded display.
+         {QStringLiteral("exact"), RArgument(true)}},
         this, [offset, done](const Result<JSONValue> &reply) {
             if (!reply) {
                 done(MCPToolResult::error(reply.error().message));

@@ -100,6 +100,10 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
                     if (const auto *open = std::get_if<SessionEvent::OpenFile>(&event.value()))
                         documents->open(open->file, true);
                 });
+    // Data tabs follow R: what they showed ends with it (resetSessionState),
+    // and a new R is asked again.
+    routeEvents(SessionEvent::Kind::Ready, m_documents.get(),
+                [documents = m_documents.get()](const SessionEvent &) { documents->dataSessionStarted(); });
     m_files = std::make_unique<FileTreeModel>();
     m_history = std::make_unique<ConsoleHistory>(m_services.historyFolder, m_services.clock);
     m_viewState = std::make_unique<WorkspaceViewState>();
@@ -549,6 +553,7 @@ void Workspace::resetSessionState()
 {
     m_helpTopicsCache.reset();
     hoverCache().clear();
+    m_documents->dataSessionEnded();
     m_plotSession->reset();
     setEnvironment({});
     m_environmentFollowsSession = false;

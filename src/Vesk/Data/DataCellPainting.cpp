@@ -1,6 +1,7 @@
 #include "Data/DataCellPainting.h"
 
 #include <QFontMetricsF>
+#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
 #include <cmath>
@@ -67,6 +68,47 @@ QString tooltip(const CellState &state, const QString &display, qreal available,
     if (display == state.text() && valueWidth(state.text()) <= available)
         return QString();
     return capped(state.text(), tooltipLimit);
+}
+
+QString elided(const QString &text, qreal available, const std::function<qreal(const QString &)> &width)
+{
+    static const QString ellipsis = QStringLiteral("\u2026");
+    if (width(text) <= available)
+        return text;
+    // A number such as -2.731103450059891e-07 or 1e+300.
+    static const QRegularExpression scientific(QStringLiteral("^([-+]?[0-9]+(?:\\.[0-9]*)?)([eE][-+]?[0-9]+)$"));
+    const QRegularExpressionMatch match = scientific.match(text);
+    if (match.hasMatch()) {
+        const QString mantissa = match.captured(1);
+        const QString exponent = match.captured(2);
+        // The longest start of the mantissa that fits with the exponent,
+        // at least one digit.
+        qsizetype low = 0;
+        qsizetype high = mantissa.size() - 1;
+        while (low < high) {
+            const qsizetype middle = (low + high + 1) / 2;
+            if (width(mantissa.first(middle) + ellipsis + exponent) <= available)
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        const qsizetype digitsFrom = mantissa.startsWith(QLatin1Char('-')) || mantissa.startsWith(QLatin1Char('+')) ? 2 : 1;
+        if (low >= digitsFrom)
+            return mantissa.first(low) + ellipsis + exponent;
+    }
+    qsizetype low = 0;
+    qsizetype high = text.size() - 1;
+    while (low < high) {
+        const qsizetype middle = (low + high + 1) / 2;
+        if (width(text.first(middle) + ellipsis) <= available)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    // Never between the halves of a surrogate pair.
+    if (low > 0 && text.at(low - 1).isHighSurrogate())
+        --low;
+    return text.first(low) + ellipsis;
 }
 
 } // namespace vesk::DataCellPainting

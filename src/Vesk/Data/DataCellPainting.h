@@ -30,6 +30,10 @@ QRectF textRect(const QRectF &bounds, const QFont &font);
 // measures the value in the cell's font, and is asked only when needed.
 QString tooltip(const CellState &state, const QString &display, qreal available,
                 const std::function<qreal(const QString &)> &valueWidth);
+// The text as it fits `available`: whole when it fits; a number in powers
+// of ten keeps its exponent and loses the middle of its mantissa
+// ("2.7311…e-07"); anything else is cut on the right with "…".
+QString elided(const QString &text, qreal available, const std::function<qreal(const QString &)> &width);
 
 } // namespace DataCellPainting
 

@@ -168,7 +168,7 @@ void DataGridController::updateMessage()
     } else if (m_model->error()) {
         m_container->setMessage(*m_model->error());
     } else if (!m_model->hasLoaded()) {
-        m_container->setMessage(QString());
+        m_container->setMessage(m_model->isLoading() ? QString() : m_model->waitingFor());
         if (m_model->isLoading()) {
             const QPointer<DataGridModel> model(m_model);
             QTimer::singleShot(loadingMessageDelayMs, this, [this, model] {
@@ -197,8 +197,12 @@ void DataGridController::requestVisibleRowsUpdate()
         this,
         [this] {
             m_visibleUpdatePending = false;
-            if (m_model)
+            if (m_model) {
                 m_model->setVisibleRows(m_table->visibleRows());
+                const IndexRange columns = m_table->visibleColumns();
+                // Table column 0 holds the row labels.
+                m_model->setVisibleColumns(IndexRange{qMax(qint64(0), columns.lower - 1), qMax(qint64(0), columns.upper - 1)});
+            }
         },
         Qt::QueuedConnection);
 }

@@ -88,6 +88,15 @@ qreal DataGridController::contentWidth(qint64 column, const IndexRange &rows, qr
             if (widest >= limit)
                 break;
         }
+        // Dates far from the rows sampled may have five-digit years
+        // (29405-12-31): they fit without a refit.
+        if (widest > 0 && column >= 0 && column < m_kinds.size()) {
+            const DataColumnKind::Kind kind = m_kinds.at(column).kind();
+            if (kind == DataColumnKind::Kind::Date)
+                widest = qMax(widest, character * 11);
+            else if (kind == DataColumnKind::Kind::DateTime)
+                widest = qMax(widest, character * 20);
+        }
     }
     return widest >= unbounded ? unbounded : std::ceil(widest) + 18;
 }

@@ -50,6 +50,9 @@ void DataGridModel::setSelectedColumn(const std::optional<qint64> &column)
     m_selectedColumn = column;
     emit selectedColumnChanged();
     notify(DataGridChange::Kind::Selection);
+    // The column inspector shows it.
+    if (column)
+        needProfile(*column);
 }
 
 void DataGridModel::setError(const std::optional<QString> &error)
@@ -98,39 +101,186 @@ void DataGridModel::loadIfNeeded()
     if (m_started)
         return;
     m_started = true;
+    m_firstPageAnswered = false;
     schedule();
-    fetchProfiles();
+    if (m_inFlight.isEmpty())
+        m_firstPageAnswered = true;
+    fetchNextProfile();
+    updateWaitingFor();
 }
 
 void DataGridModel::reload(QObject *context, std::function<void()> done)
 {
     m_started = true;
+    m_sessionEnded = false;
     cancelRequests();
     m_cache.reset(true);
     setError(std::nullopt);
+    ++m_profileGeneration;
+    m_profiled.clear();
+    m_firstPageAnswered = false;
 
-    // Done once both this call's first request and its profiles have ended.
-    struct Waiting {
-        int left = 0;
-        QPointer<QObject> context;
-        bool hasContext = false;
-        std::function<void()> done;
-    };
-    auto waiting = std::make_shared<Waiting>(Waiting{0, context, context != nullptr, std::move(done)});
-    const auto ended = [waiting] {
-        if (--waiting->left == 0 && waiting->done && (!waiting->hasContext || waiting->context))
-            waiting->done();
+    const QPointer<QObject> guard(context);
+    const bool hasContext = context != nullptr;
+    const auto ended = [guard, hasContext, done = std::move(done)] {
+        if (done && (!hasContext || guard))
+            done();
     };
     const std::optional<DataPageRequest> first =
         m_cache.nextRequest(m_visibleRows, m_filteredRows, m_direction, maxPagesPerRequest);
-    waiting->left = first ? 2 : 1;
     if (first) {
         start(*first, [this, ended] {
             schedule();
             ended();
         });
+    } else {
+        m_firstPageAnswered = true;
+        fetchNextProfile();
+        ended();
     }
-    fetchProfiles(ended);
+    updateWaitingFor();
+}
+
+void DataGridModel::sessionEnded()
+{
+    m_sessionEnded = true;
+    ++m_profileGeneration;
+    m_profiled.clear();
+    m_firstPageAnswered = false;
+    cancelRequests();
+    m_cache.reset(false);
+    m_cache.removeAllPages();
+    if (!m_columns.isEmpty())
+        setColumns({});
+    if (m_totalRows != 0) {
+        m_totalRows = 0;
+        emit totalRowsChanged();
+    }
+    setFilteredRows(0);
+    if (!m_profiles.isEmpty()) {
+        m_profiles.clear();
+        emit profilesChanged();
+    }
+    m_profileFailed.clear();
+    if (m_hasLoaded) {
+        m_hasLoaded = false;
+        emit hasLoadedChanged();
+    }
+    setError(std::nullopt);
+    notify(DataGridChange::Kind::Columns);
+    updateWaitingFor();
+}
+
+void DataGridModel::setVisibleColumns(const IndexRange &columns)
+{
+    if (m_visibleColumns == columns)
+        return;
+    m_visibleColumns = columns;
+    fetchNextProfile();
+}
+
+void DataGridModel::needProfile(qint64 column)
+{
+    if (column < 0)
+        return;
+    // Asked for by the user: a column whose profile failed is tried again.
+    m_profileFailed.remove(column);
+    if (m_profiled.contains(column) && m_profiles.contains(column))
+        return;
+    m_profiled.remove(column);
+    m_profileWanted.removeAll(column);
+    m_profileWanted.prepend(column);
+    fetchNextProfile();
+}
+
+void DataGridModel::fetchNextProfile()
+{
+    if (!m_started || m_sessionEnded || m_profileInFlight || !m_firstPageAnswered)
+        return;
+    const qint64 columns = m_columns.size();
+    const auto open = [this, columns](qint64 column) {
+        return column >= 0 && column < columns && !m_profiled.contains(column);
+    };
+    std::optional<qint64> next;
+    while (!m_profileWanted.isEmpty() && !next) {
+        const qint64 column = m_profileWanted.takeFirst();
+        if (open(column))
+            next = column;
+    }
+    if (!next && m_selectedColumn && open(*m_selectedColumn) && !m_profileFailed.contains(*m_selectedColumn))
+        next = m_selectedColumn;
+    for (qint64 column = qMax(qint64(0), m_visibleColumns.lower); !next && column < qMin(columns, m_visibleColumns.upper);
+         ++column) {
+        if (open(column) && !m_profileFailed.contains(column))
+            next = column;
+    }
+    if (!next) {
+        updateWaitingFor();
+        return;
+    }
+    m_profileInFlight = next;
+    const qint64 generation = m_profileGeneration;
+    const qint64 column = *next;
+    updateWaitingFor();
+    m_source.fetchProfile(m_expression, column, profileActivity(column), this,
+                          [this, generation, column](const Result<ColumnProfile> &result) {
+                              profileAnswered(generation, column, result);
+                          });
+}
+
+void DataGridModel::profileAnswered(qint64 generation, qint64 column, const Result<ColumnProfile> &result)
+{
+    m_profileInFlight.reset();
+    const bool current = generation == m_profileGeneration;
+    if (result) {
+        // One of an earlier generation still shows until its fresh one
+        // arrives; profile() checks that it names the column shown.
+        m_profiles.insert(column, *result);
+        emit profilesChanged();
+        notify(DataGridChange::Kind::Header);
+        if (current)
+            m_profiled.insert(column);
+    } else if (current) {
+        // Stopped or failed: not tried again until a view asks for it, so
+        // Stop is not undone by the next command's reload.
+        m_profiled.insert(column);
+        m_profileFailed.insert(column);
+    }
+    fetchNextProfile();
+    updateWaitingFor();
+}
+
+QString DataGridModel::pageActivity(const DataQuery &query) const
+{
+    if (!query.filter.isEmpty())
+        return QStringLiteral("Filtering ") + m_title + QStringLiteral("\u2026");
+    if (query.sort && *query.sort < m_columns.size())
+        return QStringLiteral("Sorting ") + m_title + QStringLiteral(" by ") + m_columns.at(*query.sort).name +
+               QStringLiteral("\u2026");
+    return QStringLiteral("Loading ") + m_title + QStringLiteral("\u2026");
+}
+
+QString DataGridModel::profileActivity(qint64 column) const
+{
+    const QString name = column >= 0 && column < m_columns.size() ? m_columns.at(column).name
+                                                                   : QStringLiteral("column %1").arg(column + 1);
+    return QStringLiteral("Profiling ") + m_title + QLatin1Char('$') + name + QStringLiteral("\u2026");
+}
+
+void DataGridModel::updateWaitingFor()
+{
+    QString text;
+    if (m_sessionEnded)
+        text = QStringLiteral("Waiting for R to start\u2026");
+    else if (!m_inFlight.isEmpty())
+        text = pageActivity(m_inFlight.cbegin()->query);
+    else if (m_profileInFlight)
+        text = profileActivity(*m_profileInFlight);
+    if (text == m_waitingFor)
+        return;
+    m_waitingFor = text;
+    emit waitingForChanged();
+    notify(DataGridChange::Kind::Status);
 }
 
 void DataGridModel::setVisibleRows(const IndexRange &rows)
@@ -170,15 +320,17 @@ std::optional<QString> DataGridModel::rowLabel(qint64 row) const
 
 const ColumnProfile *DataGridModel::profile(qint64 column) const
 {
-    if (column < 0 || column >= qMin(m_profiles.size(), m_columns.size()))
+    if (column < 0 || column >= m_columns.size())
         return nullptr;
-    const ColumnProfile &candidate = m_profiles.at(column);
-    return candidate.name == m_columns.at(column).name ? &candidate : nullptr;
+    const auto found = m_profiles.constFind(column);
+    if (found == m_profiles.cend())
+        return nullptr;
+    return found->name == m_columns.at(column).name ? &*found : nullptr;
 }
 
 void DataGridModel::schedule()
 {
-    if (!m_started)
+    if (!m_started || m_sessionEnded)
         return;
     while (m_inFlight.size() < maxRequestsInFlight) {
         const std::optional<DataPageRequest> request =
@@ -194,7 +346,8 @@ void DataGridModel::start(const DataPageRequest &request, std::function<void()> 
     const qint64 id = ++m_requestCounter;
     m_inFlight.insert(id, request);
     setLoading(true);
-    m_source.fetchPage(m_expression, request.query, this,
+    updateWaitingFor();
+    m_source.fetchPage(m_expression, request.query, pageActivity(request.query), this,
                        [this, id, request, ended = std::move(ended)](const Result<DataPage> &result) {
                            finish(id, request, result);
                            if (ended)
@@ -217,6 +370,10 @@ void DataGridModel::finish(qint64 id, const DataPageRequest &request, const Resu
     }
     setLoading(!m_inFlight.isEmpty());
     schedule();
+    // The first page answered: profiles may follow, one at a time.
+    m_firstPageAnswered = true;
+    fetchNextProfile();
+    updateWaitingFor();
 }
 
 void DataGridModel::apply(const DataPage &page, const DataPageRequest &request)
@@ -226,6 +383,7 @@ void DataGridModel::apply(const DataPage &page, const DataPageRequest &request)
     const bool columnsChanged = page.columns() != m_columns;
     if (columnsChanged) {
         m_cache.removeAllPages();
+        m_profileFailed.clear();
         const QList<DataColumnInfo> old = m_columns;
         setColumns(page.columns());
         if (!old.isEmpty()) {
@@ -265,22 +423,7 @@ void DataGridModel::cancelRequests()
         m_cache.cancel(request);
     m_inFlight.clear();
     setLoading(false);
-}
-
-void DataGridModel::fetchProfiles(std::function<void()> ended)
-{
-    const qint64 generation = ++m_profileGeneration;
-    m_source.fetchProfiles(m_expression, this,
-                           [this, generation, ended = std::move(ended)](const Result<QList<ColumnProfile>> &result) {
-                               // A failed fetch is silent: the old profiles stay.
-                               if (result && generation == m_profileGeneration) {
-                                   m_profiles = *result;
-                                   emit profilesChanged();
-                                   notify(DataGridChange::Kind::Header);
-                               }
-                               if (ended)
-                                   ended();
-                           });
+    updateWaitingFor();
 }
 
 void DataGridModel::scheduleViewUpdate()

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -29,8 +30,10 @@ namespace vesk {
 // plans what to fetch from the rows the table shows and the scroll
 // direction, keeps at most two requests of at most three pages in flight,
 // and drops every answer for an arrangement or generation that is no
-// longer current. The table learns what changed through changed(). Main
-// thread only.
+// longer current. Column profiles wait for the first page and come one
+// column a request, for the columns in view and those asked for, so R
+// takes the user's commands between them. The table learns what changed
+// through changed(). Main thread only.
 class DataGridModel : public QObject {
     Q_OBJECT
 public:
@@ -52,7 +55,9 @@ public:
     const QString &title() const noexcept { return m_title; }
     const QString &expression() const noexcept { return m_expression; }
     const QList<DataColumnInfo> &columns() const noexcept { return m_columns; }
-    const QList<ColumnProfile> &profiles() const noexcept { return m_profiles; }
+    // By column index; a profile may be of the data before the last reload
+    // until its fresh one arrives.
+    const QHash<qint64, ColumnProfile> &profiles() const noexcept { return m_profiles; }
     qint64 totalRows() const noexcept { return m_totalRows; }
     // The grid's row count.
     qint64 filteredRows() const noexcept { return m_filteredRows; }
@@ -81,10 +86,27 @@ public:
     // Starts loading once.
     void loadIfNeeded();
     // Reloads in place: old cells stay visible until fresh ones replace
-    // them. `done` runs when this call's first request and profiles have
-    // ended, unless `context` is gone.
+    // them. `done` runs when this call's first request has ended, unless
+    // `context` is gone.
     void reload(QObject *context = nullptr, std::function<void()> done = {});
+    // R ended: nothing shown is current any more. The cells, counts and
+    // profiles go, and the view waits for R until the next reload.
+    void sessionEnded();
     void setVisibleRows(const IndexRange &rows);
+    // The columns in view: their profiles are fetched (after the selected
+    // column's).
+    void setVisibleColumns(const IndexRange &columns);
+    const IndexRange &visibleColumns() const noexcept { return m_visibleColumns; }
+    // A view needs this column's profile (a hover card, say): it comes
+    // next after the one R works on.
+    void needProfile(qint64 column);
+    // What the view waits for from R ("Loading the first rows…",
+    // "Profiling big$d…"); empty when nothing.
+    const QString &waitingFor() const noexcept { return m_waitingFor; }
+    // "Loading big…", "Sorting big by x…", "Filtering big…" and
+    // "Profiling big$d…": what R does for a request of this view.
+    QString pageActivity(const DataQuery &query) const;
+    QString profileActivity(qint64 column) const;
     // Ascending, descending, unsorted; another column starts ascending.
     void cycleSort(qint64 column);
 
@@ -113,6 +135,7 @@ signals:
     void errorChanged();
     void inspectorPresentedChanged();
     void loadingChanged();
+    void waitingForChanged();
     void hasLoadedChanged();
     void hasRowNamesChanged();
 
@@ -124,7 +147,9 @@ private:
     void finish(qint64 id, const DataPageRequest &request, const Result<DataPage> &result);
     void apply(const DataPage &page, const DataPageRequest &request);
     void cancelRequests();
-    void fetchProfiles(std::function<void()> ended = {});
+    void fetchNextProfile();
+    void profileAnswered(qint64 generation, qint64 column, const Result<ColumnProfile> &result);
+    void updateWaitingFor();
     void scheduleViewUpdate();
     void applyView();
     void setLoading(bool loading);
@@ -144,7 +169,7 @@ private:
     DataSource &m_source;
 
     QList<DataColumnInfo> m_columns;
-    QList<ColumnProfile> m_profiles;
+    QHash<qint64, ColumnProfile> m_profiles;
     qint64 m_totalRows = 0;
     qint64 m_filteredRows = 0;
     std::optional<qint64> m_sortColumn;
@@ -168,7 +193,19 @@ private:
     bool m_started = false;
     bool m_viewUpdatePending = false;
     QTimer m_filterTimer;
+    // Profiles belong to a generation: a reload starts a new one, and a
+    // column is fetched once a generation (also when it failed).
     qint64 m_profileGeneration = 0;
+    QSet<qint64> m_profiled;
+    QList<qint64> m_profileWanted;
+    std::optional<qint64> m_profileInFlight;
+    // Columns whose profile failed or was stopped, by index.
+    QSet<qint64> m_profileFailed;
+    // No profile goes to R before this generation's first page answered.
+    bool m_firstPageAnswered = false;
+    IndexRange m_visibleColumns;
+    QString m_waitingFor;
+    bool m_sessionEnded = false;
 };
 
 } // namespace vesk

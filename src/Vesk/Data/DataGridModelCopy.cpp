@@ -17,6 +17,9 @@ struct DataGridModel::CopyJob {
     QList<DataColumnInfo> columns;
     // The one column of a vector; text takes every column.
     std::optional<qint64> vectorColumn;
+    // A number column is copied with every digit, which the grid's pages
+    // (R's significant digits) do not hold: every page is fetched.
+    bool exact = false;
 
     DataPageCache snapshot;
     DataPageCache scratch;
@@ -78,6 +81,12 @@ void DataGridModel::copy(std::shared_ptr<CopyJob> job)
 // read from it, the others are fetched in runs of adjoining pages.
 void DataGridModel::takeSnapshot(CopyJob &job)
 {
+    job.exact = false;
+    for (qint64 column = job.vectorColumn.value_or(0);
+         column < (job.vectorColumn ? *job.vectorColumn + 1 : job.columns.size()); ++column) {
+        if (job.columns.at(column).kind().kind() == DataColumnKind::Kind::Numeric)
+            job.exact = true;
+    }
     job.snapshot = m_cache;
     job.scratch = DataPageCache(m_cache.pageSize(), DataPageCache::unlimited, m_cache.view());
     job.runs.clear();
@@ -88,7 +97,7 @@ void DataGridModel::takeSnapshot(CopyJob &job)
         if (page == previous)
             continue;
         previous = page;
-        if (job.snapshot.isFresh(page))
+        if (!job.exact && job.snapshot.isFresh(page))
             continue;
         if (!job.runs.isEmpty() && job.runs.back().upper == page && page - job.runs.back().lower < copyRunPages)
             job.runs.back().upper = page + 1;
@@ -103,10 +112,12 @@ void DataGridModel::fetchNextRun(std::shared_ptr<CopyJob> job)
         finishCopy(*job);
         return;
     }
-    const DataPageRequest request = job->scratch.request(job->runs.at(job->nextRun));
-    m_source.fetchPage(m_expression, request.query, this, [this, job, request](const Result<DataPage> &result) {
-        copyAnswered(job, request, result);
-    });
+    DataPageRequest request = job->scratch.request(job->runs.at(job->nextRun));
+    request.query.exact = job->exact;
+    m_source.fetchPage(m_expression, request.query, QStringLiteral("Copying from ") + m_title + QStringLiteral("\u2026"),
+                       this, [this, job, request](const Result<DataPage> &result) {
+                           copyAnswered(job, request, result);
+                       });
 }
 
 void DataGridModel::copyAnswered(std::shared_ptr<CopyJob> job, const DataPageRequest &request,
@@ -156,7 +167,8 @@ void DataGridModel::finishCopy(CopyJob &job)
     labels.reserve(job.rows.size());
     values.reserve(job.rows.size());
     for (qint64 row : std::as_const(job.rows)) {
-        const DataPageCache &cache = job.snapshot.isFresh(job.snapshot.page(row)) ? job.snapshot : job.scratch;
+        const DataPageCache &cache =
+            !job.exact && job.snapshot.isFresh(job.snapshot.page(row)) ? job.snapshot : job.scratch;
         std::optional<QString> label = cache.rowName(row);
         if (!label) {
             if (const std::optional<qint64> number = cache.rowNumber(row))

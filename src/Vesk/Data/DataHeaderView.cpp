@@ -60,7 +60,19 @@ void DataHeaderView::setPressedColumn(int column)
 
 QRect DataHeaderView::sectionRect(int column) const
 {
-    return QRect(sectionViewportPosition(column), 0, sectionSize(column), viewport()->height());
+    return QRect(sectionLeft(column), 0, sectionSize(column), viewport()->height());
+}
+
+int DataHeaderView::sectionLeft(int column) const
+{
+    return column == 0 ? 0 : sectionViewportPosition(column);
+}
+
+int DataHeaderView::columnAtX(int x) const
+{
+    if (count() > 0 && x >= 0 && x < sectionSize(0))
+        return 0;
+    return logicalIndexAt(x);
 }
 
 QPixmap DataHeaderView::sortIndicator(DataHeaderItem::Sort sort) const
@@ -78,12 +90,17 @@ void DataHeaderView::paintEvent(QPaintEvent *event)
     painter.fillRect(dirty, SystemColors::controlBackground(palette()));
     const qreal p = DataGridStyle::hairline(this);
     const QColor separator = SystemColors::separator(palette());
-    for (int column = 0; column < count(); ++column) {
+    // The row labels last, over the columns that scrolled under them.
+    const int columns = count();
+    for (int at = 1; at <= columns; ++at) {
+        const int column = at % columns;
         const QRect rect = sectionRect(column);
-        if (rect.left() > dirty.right())
-            break;
+        if (column != 0 && rect.left() > dirty.right())
+            at = columns - 1;
         if (!rect.intersects(dirty))
             continue;
+        if (column == 0)
+            painter.fillRect(rect & dirty, SystemColors::controlBackground(palette()));
         if (m_grid) {
             if (const std::optional<DataHeaderItem> item = m_grid->headerItem(column)) {
                 painter.save();
@@ -155,7 +172,13 @@ void DataHeaderView::drawColumn(QPainter &painter, const DataHeaderItem &item, b
 
 void DataHeaderView::mousePressEvent(QMouseEvent *event)
 {
-    const int column = logicalIndexAt(event->position().toPoint());
+    const int column = columnAtX(event->position().toPoint().x());
+    // Over the row labels, where scrolled columns lie underneath: nothing
+    // of theirs is pressed, sorted or resized.
+    if (column == 0 && offset() > 0) {
+        event->accept();
+        return;
+    }
     if (event->modifiers() & Qt::ControlModifier) {
         // Control-click is the column menu's, never a sort.
         if (event->button() == Qt::LeftButton)
@@ -181,7 +204,7 @@ void DataHeaderView::mouseReleaseEvent(QMouseEvent *event)
 
 void DataHeaderView::contextMenuEvent(QContextMenuEvent *event)
 {
-    showMenu(logicalIndexAt(event->pos()), event->globalPos());
+    showMenu(columnAtX(event->pos().x()), event->globalPos());
     event->accept();
 }
 
@@ -195,11 +218,12 @@ bool DataHeaderView::viewportEvent(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip && m_grid) {
         auto *help = static_cast<QHelpEvent *>(event);
-        const QString text = m_grid->headerToolTip(logicalIndexAt(help->pos()));
+        const int column = columnAtX(help->pos().x());
+        const QString text = m_grid->headerToolTip(column);
         if (text.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), text, this, sectionRect(logicalIndexAt(help->pos())));
+            QToolTip::showText(help->globalPos(), text, this, sectionRect(column));
         return true;
     }
     return QHeaderView::viewportEvent(event);

@@ -15,7 +15,8 @@ class DataGridController;
 // labels, section t the model's column t − 1. Everything it draws comes
 // from the grid; a click ends in the grid's sorting through
 // sectionClicked, and Control-click or a right-click asks for the column
-// menu instead.
+// menu instead. The row labels stay at the left edge while the data
+// columns scroll sideways under them.
 class DataHeaderView : public QHeaderView {
     Q_OBJECT
 public:
@@ -32,6 +33,12 @@ public:
     QPixmap sortIndicator(DataHeaderItem::Sort sort) const;
 
     QSize sizeHint() const override;
+    // Where a section starts in the viewport: 0 for the row labels, which
+    // never scroll away.
+    int sectionLeft(int column) const;
+    // The section at a viewport x, the row labels over what scrolled under
+    // them; −1 for none.
+    int columnAtX(int x) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

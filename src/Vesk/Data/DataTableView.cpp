@@ -134,9 +134,26 @@ IndexRange DataTableView::visibleRows() const
     return IndexRange{first, qMin(m_rowCount, first + shown)};
 }
 
+IndexRange DataTableView::visibleColumns() const
+{
+    const int width = viewport()->width();
+    const int count = m_header->count();
+    if (width <= 0 || count == 0 || !isVisible())
+        return IndexRange{};
+    // The row labels cover the left edge: the first data column in view is
+    // the one just right of them.
+    int first = m_header->logicalIndexAt(qMin(width - 1, m_header->sectionSize(0)));
+    int last = m_header->logicalIndexAt(width - 1);
+    if (first < 0)
+        first = count - 1;
+    if (last < 0)
+        last = count - 1;
+    return IndexRange{qMin(first, last), qint64(last) + 1};
+}
+
 int DataTableView::columnAt(int x) const
 {
-    return m_header->logicalIndexAt(x);
+    return m_header->columnAtX(x);
 }
 
 qint64 DataTableView::rowAt(int y) const
@@ -152,7 +169,7 @@ QRect DataTableView::cellRect(qint64 row, int column) const
     const qint64 y = (row - firstRow()) * rowHeight;
     if (column < 0 || column >= m_header->count() || y < -rowHeight || y > viewport()->height())
         return QRect();
-    return QRect(m_header->sectionViewportPosition(column), int(y), m_header->sectionSize(column), rowHeight);
+    return QRect(m_header->sectionLeft(column), int(y), m_header->sectionSize(column), rowHeight);
 }
 
 void DataTableView::scrollToRow(qint64 row)
@@ -173,10 +190,14 @@ void DataTableView::scrollToColumn(int column)
     if (column < 0 || column >= m_header->count())
         return;
     QScrollBar *bar = horizontalScrollBar();
+    // A data column is in view right of the row labels.
+    const int labels = column == 0 ? 0 : m_header->sectionSize(0);
     const int left = m_header->sectionPosition(column);
     const int right = left + m_header->sectionSize(column);
-    if (left < bar->value())
-        bar->setValue(left);
+    if (column == 0)
+        return;
+    if (left - labels < bar->value())
+        bar->setValue(left - labels);
     else if (right > bar->value() + viewport()->width())
         bar->setValue(qMin(left, right - viewport()->width()));
 }
@@ -257,15 +278,18 @@ void DataTableView::paintEvent(QPaintEvent *event)
     const int columns = m_header->count();
     int fromColumn = columns;
     int toColumn = 0;
-    for (int column = 0; column < columns; ++column) {
+    // Data columns from 1; the row labels (0) are painted last, over them.
+    const int labelWidth = columns > 0 ? m_header->sectionSize(0) : 0;
+    for (int column = 1; column < columns; ++column) {
         const int left = m_header->sectionViewportPosition(column);
         if (left > dirty.right())
             break;
-        if (left + m_header->sectionSize(column) <= dirty.left())
+        if (left + m_header->sectionSize(column) <= qMax(dirty.left(), labelWidth))
             continue;
         fromColumn = qMin(fromColumn, column);
         toColumn = column + 1;
     }
+    const bool labelsDirty = columns > 0 && dirty.left() < labelWidth;
     const bool emphasized = hasFocus() && isActiveWindow();
     const QColor accent = SystemColors::accent(colors);
     const QRect highlight = m_highlightedColumn >= 0 && m_highlightedColumn < columns
@@ -293,6 +317,13 @@ void DataTableView::paintEvent(QPaintEvent *event)
             const QRect cell(m_header->sectionViewportPosition(column), y, m_header->sectionSize(column), rowHeight);
             paintCell(painter, row, column, cell, selected && emphasized);
         }
+        if (labelsDirty) {
+            const QRect cell(0, y, labelWidth, rowHeight);
+            painter.fillRect(cell & dirty, SystemColors::controlBackground(colors));
+            if (selected)
+                painter.fillRect(cell & dirty, selectionColor);
+            paintCell(painter, row, 0, cell, selected && emphasized);
+        }
     }
 
     // The column separators are the grid's only lines, over the rows only.
@@ -304,8 +335,11 @@ void DataTableView::paintEvent(QPaintEvent *event)
     const QColor separator = SystemColors::separator(colors);
     for (int column = fromColumn; column < toColumn; ++column) {
         const qreal right = m_header->sectionViewportPosition(column) + m_header->sectionSize(column);
-        painter.fillRect(QRectF(right - p, band.top(), p, band.height()), separator);
+        if (right > labelWidth)
+            painter.fillRect(QRectF(right - p, band.top(), p, band.height()), separator);
     }
+    if (labelsDirty)
+        painter.fillRect(QRectF(labelWidth - p, band.top(), p, band.height()), separator);
 }
 
 void DataTableView::paintCell(QPainter &painter, qint64 row, int column, const QRect &rect, bool emphasized)
@@ -343,7 +377,8 @@ void DataTableView::paintCell(QPainter &painter, qint64 row, int column, const Q
     painter.setFont(font);
     painter.setPen(color);
     painter.drawText(textRect, (cell.rightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop,
-                     metrics.elidedText(text, Qt::ElideRight, textRect.width()));
+                     DataCellPainting::elided(text, textRect.width(),
+                                              [&metrics](const QString &t) { return metrics.horizontalAdvance(t); }));
 }
 
 void DataTableView::mousePressEvent(QMouseEvent *event)

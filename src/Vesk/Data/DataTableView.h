@@ -41,6 +41,8 @@ public:
     qint64 firstRow() const;
     // The rows at least partly in view; empty while nothing shows.
     IndexRange visibleRows() const;
+    // The table columns at least partly in view (0 is the row labels).
+    IndexRange visibleColumns() const;
     // In viewport coordinates; −1 where there is no column or row.
     int columnAt(int x) const;
     qint64 rowAt(int y) const;

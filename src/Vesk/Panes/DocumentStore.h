@@ -103,6 +103,11 @@ public:
     // Every data tab reloads, keeping its cells until fresh ones come; then
     // the open scripts are checked against their files.
     void refreshDataViews();
+    // R ended: no data tab shows the old session's rows as current; each
+    // says that it waits for R.
+    void dataSessionEnded();
+    // A new R is ready: every data tab loads from it.
+    void dataSessionStarted();
 
     // ---- saving ----
     // Save, or Save As with `as`: asks for a file when there is none.

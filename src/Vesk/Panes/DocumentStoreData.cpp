@@ -42,6 +42,22 @@ void DocumentStore::refreshDataViews()
     checkDisk();
 }
 
+void DocumentStore::dataSessionEnded()
+{
+    for (const OpenItem &item : std::as_const(m_items)) {
+        if (const std::shared_ptr<DataDocument> &data = item.data())
+            data->model().sessionEnded();
+    }
+}
+
+void DocumentStore::dataSessionStarted()
+{
+    for (const OpenItem &item : std::as_const(m_items)) {
+        if (const std::shared_ptr<DataDocument> &data = item.data())
+            data->model().reload();
+    }
+}
+
 void DocumentStore::releaseDataView(const DataDocument &document)
 {
     // Every view, not only a View() snapshot: R keeps each expression's

@@ -117,6 +117,14 @@ void RSession::setExecuting(bool executing)
     emit isExecutingChanged();
 }
 
+void RSession::setRequestActivity(const QString &activity)
+{
+    if (m_requestActivity == activity)
+        return;
+    m_requestActivity = activity;
+    emit requestActivityChanged();
+}
+
 void RSession::setExecutingOrigin(const std::optional<ExecOrigin> &origin)
 {
     if (m_executingOrigin == origin)
@@ -228,7 +236,7 @@ void RSession::enqueueExec(const QString &code, const ExecOrigin &origin, const 
 
 void RSession::request(const QString &name, const QList<RArgument> &positional,
                        const QList<std::pair<QString, RArgument>> &named, QObject *context,
-                       RequestCompletion completion)
+                       RequestCompletion completion, const QString &activity)
 {
     const bool hasContext = context != nullptr;
     RequestCompletion guarded = [guard = QPointer<QObject>(context), hasContext,
@@ -251,6 +259,7 @@ void RSession::request(const QString &name, const QList<RArgument> &positional,
     if (utf8Length(pending.line) > lineLimit)
         pending.line = RLiteral::call(u".vesk$evalFile", {RArgument(writePrivateFile(pending.line))});
     pending.completion = std::move(guarded);
+    pending.activity = activity;
     m_queue.push_back(std::move(pending));
     updateQueueCount();
     pump();
@@ -397,11 +406,22 @@ void RSession::send(Pending pending)
         emit executionStartedChanged();
         report(SessionEvent::ExecStarted{id, code, origin});
     } else {
+        setRequestActivity(pending.activity);
         m_requestSlot = std::move(pending);
     }
     setStatus(Status::busy());
     if (m_process)
         m_process->send(line);
+}
+
+QStringList RSession::queuedCode() const
+{
+    QStringList out;
+    for (const Pending &pending : m_queue) {
+        if (pending.kind == Pending::Kind::Exec)
+            out.append(pending.code);
+    }
+    return out;
 }
 
 void RSession::updateQueueCount()
@@ -420,6 +440,7 @@ void RSession::resolveRequestSlot()
         return;
     Pending pending = std::move(*m_requestSlot);
     m_requestSlot.reset();
+    setRequestActivity(QString());
     std::optional<Result<JSONValue>> reply;
     if (auto it = m_responses.find(pending.id); it != m_responses.end())
         reply = it->second;
@@ -433,6 +454,7 @@ void RSession::failAll()
     if (m_requestSlot) {
         Pending pending = std::move(*m_requestSlot);
         m_requestSlot.reset();
+        setRequestActivity(QString());
         if (pending.kind == Pending::Kind::Request && pending.completion)
             pending.completion(RSessionError::notRunning().toError());
     }

@@ -110,9 +110,12 @@ public:
     // Calls the kernel function ".vesk$" + name with the request identifier
     // first. No time-out: it ends through a reply, a prompt, R's end or a
     // shut-down. The completion runs exactly once, unless `context` was
-    // given and is gone.
+    // given and is gone. A request with an `activity` ("Profiling big$d…")
+    // is work the user waits for: while R does it, requestActivity() says
+    // so and interrupt() stops it.
     void request(const QString &name, const QList<RArgument> &positional,
-                 const QList<std::pair<QString, RArgument>> &named, QObject *context, RequestCompletion completion);
+                 const QList<std::pair<QString, RArgument>> &named, QObject *context, RequestCompletion completion,
+                 const QString &activity = QString());
     // Text exactly as typed. Text holding line feeds goes one line each
     // time R asks for input again.
     void sendRaw(const QString &text);
@@ -128,7 +131,12 @@ public:
     // When the last execution was sent.
     const std::optional<QDateTime> &executionStarted() const noexcept { return m_executionStarted; }
     int queuedExecutions() const noexcept { return m_queuedExecutions; }
+    // The code of the queued executions, next first.
+    QStringList queuedCode() const;
     bool isExecuting() const noexcept { return m_isExecuting; }
+    // What R does for the request it works on now, when that request named
+    // its work; empty otherwise.
+    const QString &requestActivity() const noexcept { return m_requestActivity; }
     void setOnEvent(EventHandler handler) { m_onEvent = std::move(handler); }
     const EventHandler &onEvent() const { return m_onEvent; }
 
@@ -147,6 +155,7 @@ signals:
     void executionStartedChanged();
     void queuedExecutionsChanged();
     void isExecutingChanged();
+    void requestActivityChanged();
     // An interrupt, a shut-down (a restart) or R's end cancelled `count`
     // (at least one) queued executions.
     void queuedExecutionsDiscarded(int count);
@@ -159,6 +168,7 @@ private:
         Kind kind = Kind::Raw;
         std::optional<ExecOrigin> origin;
         QString code;
+        QString activity;
         RequestCompletion completion;
         ExecCompletion execCompletion;
     };
@@ -203,6 +213,7 @@ private:
     void startupWatchdogFired();
 
     void setExecuting(bool executing);
+    void setRequestActivity(const QString &activity);
     void setExecutingOrigin(const std::optional<ExecOrigin> &origin);
 
     Status m_status = Status::notStarted();
@@ -211,6 +222,7 @@ private:
     std::optional<QDateTime> m_executionStarted;
     int m_queuedExecutions = 0;
     bool m_isExecuting = false;
+    QString m_requestActivity;
     EventHandler m_onEvent;
 
     RProcess *m_process = nullptr;

@@ -23,6 +23,9 @@ struct DataQuery {
     // Kept as given, even without a sort column; view() drops it then.
     bool descending = false;
     QString filter;
+    // Doubles with every digit that reads back as the same number, for
+    // copying; the grid shows R's significant digits.
+    bool exact = false;
 
     DataQuery() = default;
     DataQuery(qint64 offset, qint64 limit, std::optional<qint64> sort, bool descending, QString filter)
@@ -39,13 +42,14 @@ struct DataQuery {
     IndexRange rows() const { return IndexRange{offset, offset + qMax(limit, qint64(0))}; }
     // The 1-based column R counts, or NULL.
     RArgument sortArgument() const { return sort ? RArgument(*sort + 1) : RArgument::null(); }
-    // offset, limit, sort, desc and filter, in the order R's "data" takes them.
+    // offset, limit, sort, desc and filter, in the order R's "data" takes
+    // them, and exact when asked for.
     QList<std::pair<QString, RArgument>> namedArguments() const;
 
     // The text of the "data" request for this query.
     QString rCall(const QString &id, const QString &expression) const;
-    // The text of the "profile" request.
-    static QString profileCall(const QString &id, const QString &expression);
+    // The text of the "profile" request for one 0-based column.
+    static QString profileCall(const QString &id, const QString &expression, qint64 column);
 
     friend bool operator==(const DataQuery &, const DataQuery &) = default;
     friend void PrintTo(const DataQuery &query, std::ostream *os);

@@ -41,13 +41,6 @@ struct Grid {
     }
 };
 
-ColumnProfile profileNamed(const char *name)
-{
-    ColumnProfile profile;
-    profile.name = name;
-    return profile;
-}
-
 } // namespace
 
 TEST(DataGridModel, FirstLoadAsksForPageZeroThenPrefetches)
@@ -57,7 +50,8 @@ TEST(DataGridModel, FirstLoadAsksForPageZeroThenPrefetches)
     grid.model.loadIfNeeded();
     EXPECT_EQ(grid.source.windows(), (Windows{{0, 200}}));
     EXPECT_EQ(grid.source.pages.front().expression, "df");
-    EXPECT_EQ(grid.source.profiles.size(), 1);
+    EXPECT_EQ(grid.source.pages.front().activity, "Loading df\u2026");
+    EXPECT_TRUE(grid.source.profiles.isEmpty());
     EXPECT_TRUE(grid.model.isLoading());
 
     grid.changes.clear();
@@ -147,7 +141,6 @@ TEST(DataGridModel, ReloadKeepsStaleValuesAndDropsCancelledAnswers)
     grid.model.loadIfNeeded();
     grid.source.answer();
     ASSERT_EQ(grid.source.windows(), (Windows{{200, 200}}));
-    grid.source.answerProfiles(0, {profileNamed("a")});
 
     bool done = false;
     grid.source.version = 2;
@@ -163,38 +156,100 @@ TEST(DataGridModel, ReloadKeepsStaleValuesAndDropsCancelledAnswers)
     EXPECT_TRUE(grid.model.isLoading());
     EXPECT_EQ(grid.model.cell(205, 0), CellState::loading());
 
+    EXPECT_FALSE(done);
     grid.source.answer(0);
     EXPECT_EQ(grid.model.cell(5, 0), CellState::value("v2:p5c0"));
-    EXPECT_FALSE(done) << "the profiles are still out";
-    grid.source.answerProfiles(0, {profileNamed("a"), profileNamed("b")});
     EXPECT_TRUE(done);
-    EXPECT_EQ(grid.model.profiles().size(), 2);
 }
 
 TEST(DataGridModel, OverlappingReloadsKeepOnlyTheSecond)
 {
     Grid grid;
     grid.load();
-    grid.source.answerProfiles(0, {});
     int firstDone = 0;
     int secondDone = 0;
     grid.model.reload(nullptr, [&] { ++firstDone; });
     grid.source.version = 3;
     grid.model.reload(nullptr, [&] { ++secondDone; });
     ASSERT_EQ(grid.source.windows(), (Windows{{0, 200}, {0, 200}}));
-    ASSERT_EQ(grid.source.profiles.size(), 2);
 
     grid.source.answer(0);
     EXPECT_EQ(grid.model.cell(0, 0), CellState::value("v1:p0c0")) << "the first call's answer is dropped";
-    grid.source.answerProfiles(0, {profileNamed("old")});
     EXPECT_EQ(firstDone, 1);
-    EXPECT_TRUE(grid.model.profiles().isEmpty());
 
     grid.source.answer(0);
-    grid.source.answerProfiles(0, {profileNamed("a")});
     EXPECT_EQ(secondDone, 1);
     EXPECT_EQ(grid.model.cell(0, 0), CellState::value("v3:p0c0"));
-    EXPECT_EQ(grid.model.profiles().front().name, "a");
+}
+
+// The first page goes to R before any profile; then one column at a time,
+// the selected column first, then those in view, each once a reload.
+TEST(DataGridModel, ProfilesFollowTheFirstPageOneColumnAtATime)
+{
+    Grid grid;
+    grid.source.columns = {{"a", "numeric"}, {"b", "integer"}, {"c", "Date"}, {"d", "character"}};
+    grid.model.setVisibleColumns({0, 3});
+    grid.model.loadIfNeeded();
+    EXPECT_TRUE(grid.source.profiles.isEmpty()) << "nothing before the first page";
+    grid.source.answer();
+    ASSERT_EQ(grid.source.profileColumns(), (QList<qint64>{0}));
+    EXPECT_EQ(grid.source.profiles.front().activity, "Profiling df$a\u2026");
+    EXPECT_EQ(grid.model.waitingFor(), "Loading df\u2026") << "the prefetch page is out";
+    while (!grid.source.pages.isEmpty())
+        grid.source.answerAll();
+    EXPECT_EQ(grid.model.waitingFor(), "Profiling df$a\u2026");
+    grid.source.answerProfile();
+    ASSERT_NE(grid.model.profile(0), nullptr);
+    EXPECT_EQ(grid.source.profileColumns(), (QList<qint64>{1})) << "one request at a time";
+
+    // The inspector's column goes before the other columns in view.
+    grid.model.setSelectedColumn(3);
+    grid.source.answerProfile();
+    EXPECT_EQ(grid.source.profileColumns(), (QList<qint64>{3}));
+    grid.source.answerProfile();
+    EXPECT_EQ(grid.source.profileColumns(), (QList<qint64>{2}));
+    grid.source.failProfile(0, QStringLiteral("R did not answer."));
+    EXPECT_TRUE(grid.source.profiles.isEmpty()) << "columns out of view wait";
+    EXPECT_EQ(grid.model.waitingFor(), QString());
+
+    // A reload asks again after its first page, old profiles showing
+    // meanwhile; a stopped column waits until a view needs it.
+    grid.model.reload();
+    EXPECT_TRUE(grid.source.profiles.isEmpty());
+    EXPECT_NE(grid.model.profile(0), nullptr);
+    grid.source.answer();
+    EXPECT_EQ(grid.source.profileColumns(), (QList<qint64>{3}));
+    grid.source.answerProfile();
+    grid.source.answerProfile();
+    grid.source.answerProfile();
+    EXPECT_TRUE(grid.source.profiles.isEmpty()) << "column 2 was stopped";
+    grid.model.needProfile(2);
+    EXPECT_EQ(grid.source.profileColumns(), (QList<qint64>{2}));
+}
+
+// R ended: no old rows or counts stay as if current; the next reload
+// loads from the new R.
+TEST(DataGridModel, SessionEndDropsWhatWasShown)
+{
+    Grid grid;
+    grid.load();
+    ASSERT_TRUE(grid.model.hasLoaded());
+    grid.model.sessionEnded();
+    EXPECT_EQ(grid.model.cell(0, 0), CellState::loading());
+    EXPECT_EQ(grid.model.totalRows(), 0);
+    EXPECT_TRUE(grid.model.columns().isEmpty());
+    EXPECT_FALSE(grid.model.hasLoaded());
+    EXPECT_EQ(grid.model.waitingFor(), "Waiting for R to start\u2026");
+    grid.model.setVisibleRows({0, 30});
+    EXPECT_TRUE(grid.source.pages.isEmpty()) << "nothing is asked of an R that is gone";
+
+    grid.source.version = 2;
+    grid.model.reload();
+    grid.source.answer();
+    EXPECT_EQ(grid.model.cell(0, 0), CellState::value("v2:p0c0"));
+    while (!grid.source.pages.isEmpty())
+        grid.source.answerAll();
+    EXPECT_EQ(grid.model.waitingFor(), QString());
 }
 
 TEST(DataGridModel, AFailedPageWaitsForAReset)
@@ -279,8 +334,10 @@ TEST(DataGridModel, TheFilterWaitsForAPauseInTyping)
 TEST(DataGridModel, ChangedColumnsKeepSelectionAndSortByName)
 {
     Grid grid;
+    grid.model.setVisibleColumns({0, 3});
     grid.load();
-    grid.source.answerProfiles(0, {profileNamed("a"), profileNamed("b"), profileNamed("c")});
+    while (!grid.source.profiles.isEmpty())
+        grid.source.answerProfile();
     ASSERT_NE(grid.model.profile(2), nullptr);
     grid.model.setSelectedColumn(2);
     grid.model.cycleSort(1);
@@ -343,6 +400,8 @@ QList<qint64> rowsFrom(qint64 from, qint64 to)
 TEST(DataGridModel, CopiesReuseHeldPagesAndFetchTheRestInRuns)
 {
     Grid grid;
+    // No number column: the held pages hold the whole values.
+    grid.source.columns.back().type = QStringLiteral("logical");
     grid.load();
     Copy copy;
     grid.model.tsv(rowsFrom(0, 10000), nullptr, copy.completion());
@@ -370,6 +429,27 @@ TEST(DataGridModel, CopiesReuseHeldPagesAndFetchTheRestInRuns)
     grid.source.answer();
     ASSERT_TRUE(apart.outcome);
     EXPECT_EQ(apart.outcome->text(), R"(c("v1:p5000c1", "v1:p9999c1"))");
+}
+
+// The grid shows R's significant digits; a copy of a number column asks R
+// for every digit, also of the pages the grid holds.
+TEST(DataGridModel, NumberColumnsAreCopiedExactly)
+{
+    Grid grid;
+    grid.load();
+    Copy copy;
+    grid.model.tsv(rowsFrom(0, 300), nullptr, copy.completion());
+    ASSERT_EQ(grid.source.windows(), (Windows{{0, 400}}));
+    EXPECT_TRUE(grid.source.pages.front().query.exact);
+    EXPECT_EQ(grid.source.pages.front().activity, "Copying from df\u2026");
+    grid.source.answer();
+    ASSERT_TRUE(copy.outcome);
+    EXPECT_EQ(copy.outcome->kind(), DataCopyOutcome::Kind::Copied);
+
+    Copy text;
+    grid.model.rVector({3, 250}, 0, nullptr, text.completion());
+    ASSERT_TRUE(text.outcome) << "a text column comes from the held pages";
+    EXPECT_EQ(text.outcome->text(), R"(c("v1:p3c0", "v1:p250c0"))");
 }
 
 TEST(DataGridModel, CopiesOfHeldRowsNeedNoRequest)
@@ -430,6 +510,7 @@ TEST(DataGridModel, CopyEndsSilentlyWhenTheUserSorts)
 TEST(DataGridModel, CopyStartsOverOnceWhenRsDataChanges)
 {
     Grid grid;
+    grid.source.columns.back().type = QStringLiteral("logical");
     grid.load();
     Copy copy;
     grid.model.tsv(rowsFrom(0, 1000), nullptr, copy.completion());

@@ -72,6 +72,31 @@ TEST(DataCellPainting, Tooltips)
     EXPECT_EQ(DataCellPainting::tooltip(CellState::value(flags), QString(), 1, width).size(), 4000 * 4 + 1);
 }
 
+// Width 7 a character: a cell of 10 characters holds 70.
+TEST(DataCellPainting, ElisionKeepsTheExponent)
+{
+    const auto width = [](const QString &text) { return qreal(text.size()) * 7; };
+    struct Case {
+        const char *name;
+        const char *text;
+        qreal available;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"fits", "2.731103e-07", 84, "2.731103e-07"},
+        {"mantissa cut in the middle", "2.731103450059891e-07", 70, "2.731\u2026e-07"},
+        {"negative, big exponent", "-1.5e+300", 56, "-1\u2026e+300"},
+        {"one digit at least", "2.731103e-07", 42, "2\u2026e-07"},
+        {"too narrow for that: cut on the right", "2.731103e-07", 28, "2.7\u2026"},
+        {"not a number", "29405-12-31 and more", 70, "29405-12-\u2026"},
+        {"a word with an e", "value", 28, "val\u2026"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DataCellPainting::elided(QString::fromUtf8(c.text), c.available, width), QString::fromUtf8(c.shown));
+    }
+}
+
 namespace {
 
 ColumnProfile histogram(QList<qint64> bins)

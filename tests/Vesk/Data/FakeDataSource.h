@@ -16,12 +16,15 @@ public:
     struct PageAsk {
         QString expression;
         DataQuery query;
+        QString activity;
         QPointer<QObject> context;
         PageCompletion completion;
     };
     struct ProfileAsk {
+        qint64 column = 0;
+        QString activity;
         QPointer<QObject> context;
-        ProfilesCompletion completion;
+        ProfileCompletion completion;
     };
 
     qint64 rows = 10000;
@@ -31,14 +34,15 @@ public:
     QList<PageAsk> pages;
     QList<ProfileAsk> profiles;
 
-    void fetchPage(const QString &expression, const DataQuery &query, QObject *context,
+    void fetchPage(const QString &expression, const DataQuery &query, const QString &activity, QObject *context,
                    PageCompletion completion) override
     {
-        pages.append(PageAsk{expression, query, context, std::move(completion)});
+        pages.append(PageAsk{expression, query, activity, context, std::move(completion)});
     }
-    void fetchProfiles(const QString &, QObject *context, ProfilesCompletion completion) override
+    void fetchProfile(const QString &, qint64 column, const QString &activity, QObject *context,
+                      ProfileCompletion completion) override
     {
-        profiles.append(ProfileAsk{context, std::move(completion)});
+        profiles.append(ProfileAsk{column, activity, context, std::move(completion)});
     }
 
     DataPage pageFor(const DataQuery &query) const
@@ -80,11 +84,30 @@ public:
         if (ask.context)
             ask.completion(Error{message});
     }
-    void answerProfiles(qsizetype index, const QList<ColumnProfile> &list)
+    // Answers the profile request at `index` with a profile of the column
+    // asked for, named as it is now unless `name` is given.
+    void answerProfile(qsizetype index = 0, const std::optional<QString> &name = std::nullopt)
+    {
+        ProfileAsk ask = profiles.takeAt(index);
+        ColumnProfile profile;
+        profile.name = name ? *name : ask.column < columns.size() ? columns.at(ask.column).name : QString();
+        profile.n = rows;
+        if (ask.context)
+            ask.completion(profile);
+    }
+    void failProfile(qsizetype index, const QString &message)
     {
         ProfileAsk ask = profiles.takeAt(index);
         if (ask.context)
-            ask.completion(list);
+            ask.completion(Error{message});
+    }
+    // The columns whose profiles were asked for, oldest first.
+    QList<qint64> profileColumns() const
+    {
+        QList<qint64> out;
+        for (const ProfileAsk &ask : profiles)
+            out.append(ask.column);
+        return out;
     }
     // The offsets and limits asked for, oldest first.
     QList<std::pair<qint64, qint64>> windows() const

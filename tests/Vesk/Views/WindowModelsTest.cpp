@@ -25,9 +25,10 @@ namespace {
 ActivityText::Session session(RSession::Status status, bool executing = false,
                               std::optional<ExecOrigin> origin = std::nullopt,
                               std::optional<QDateTime> started = std::nullopt, int queued = 0,
-                              std::optional<LastRun> lastRun = std::nullopt)
+                              std::optional<LastRun> lastRun = std::nullopt, QString requestActivity = QString())
 {
-    return {std::move(status), executing, std::move(origin), std::move(started), queued, std::move(lastRun)};
+    return {std::move(status), executing,         std::move(origin),         std::move(started),
+            queued,            std::move(lastRun), std::move(requestActivity)};
 }
 
 std::shared_ptr<EditorDocument> script(const std::optional<QString> &path, const QString &text = QString())
@@ -80,6 +81,9 @@ TEST(ActivityText, StatusBySession)
          session(S::busy(), true, ExecOrigin::editor("analysis.R"), now.addMSecs(-2500), 3, fine),
          {Indicator::spinner, "Running analysis.R", QStringLiteral("2.5 s"), "\u00B7 3 queued"}},
         {"console run", session(S::busy(), true, ExecOrigin::console()), {Indicator::spinner, "Running", {}, {}}},
+        {"data view work",
+         session(S::busy(), false, {}, {}, 1, fine, QStringLiteral("Profiling big$d\u2026")),
+         {Indicator::spinner, "Profiling big$d\u2026", {}, "\u00B7 1 queued"}},
         {"input", session(S::waitingForInput()), {Indicator::waitingForInput, "Waiting for input", {}, {}}},
         {"debugger", session(S::debugging(1)), {Indicator::paused, "Paused in debugger", {}, {}}},
         {"nested debugger", session(S::debugging(3)), {Indicator::paused, "Paused \u00B7 level 3", {}, {}}},
@@ -152,6 +156,9 @@ TEST(RunControlState, RunAndStop)
     EXPECT_TRUE(RunControlState::stopEnabled(false, S::waitingForInput()));
     for (const S &status : {S::idle(), S::busy(), S::notStarted(), S::starting(), S::stopped("x")})
         EXPECT_FALSE(RunControlState::stopEnabled(false, status));
+    // R working on a data view's request can be stopped.
+    EXPECT_TRUE(RunControlState::stopEnabled(false, S::busy(), QStringLiteral("Profiling big$d\u2026")));
+    EXPECT_FALSE(RunControlState::stopEnabled(false, S::idle(), QStringLiteral("Profiling big$d\u2026")));
 }
 
 TEST(TabDescription, KindsTooltipsAndMenus)
@@ -163,8 +170,8 @@ TEST(TabDescription, KindsTooltipsAndMenus)
     report->setSuggestedName(QStringLiteral("report.Rmd"));
     // A source that never answers: nothing here loads.
     struct Silent : DataSource {
-        void fetchPage(const QString &, const DataQuery &, QObject *, PageCompletion) override {}
-        void fetchProfiles(const QString &, QObject *, ProfilesCompletion) override {}
+        void fetchPage(const QString &, const DataQuery &, const QString &, QObject *, PageCompletion) override {}
+        void fetchProfile(const QString &, qint64, const QString &, QObject *, ProfileCompletion) override {}
     } source;
     const auto data = std::make_shared<DataDocument>(QStringLiteral("mtcars[1:5, ]"), QStringLiteral("mtcars"), source);
 

@@ -16,7 +16,11 @@ TEST(DataQuery, RequestTexts)
               R"(.vesk$data("r1", "df", offset = 0L, limit = 200L, sort = NULL, desc = FALSE, filter = ""))");
     EXPECT_EQ(DataQuery(3000000000LL, 200, 0, false, QString::fromUtf8("a\"b\\c\n\x01")).rCall("r2", ".vesk$views[[\"view1\"]]"),
               R"(.vesk$data("r2", ".vesk$views[[\"view1\"]]", offset = 3000000000, limit = 200L, sort = 1L, desc = FALSE, filter = "a\"b\\c\n\x01"))");
-    EXPECT_EQ(DataQuery::profileCall("r8", "flights"), R"(.vesk$profile("r8", "flights"))");
+    EXPECT_EQ(DataQuery::profileCall("r8", "flights", 2), R"(.vesk$profile("r8", "flights", 3L))");
+    DataQuery copying(0, 200, std::nullopt, false, "");
+    copying.exact = true;
+    EXPECT_EQ(copying.rCall("r9", "df"),
+              R"(.vesk$data("r9", "df", offset = 0L, limit = 200L, sort = NULL, desc = FALSE, filter = "", exact = TRUE))");
 }
 
 TEST(DataQuery, KeysAndQueries)

@@ -41,6 +41,15 @@ ConsoleInput::ConsoleInput(Workspace &workspace, qreal fontSize, QWidget *parent
     m_findBar = new FindBar(this);
     m_findBar->setController(&workspace.consoleController());
     column->addWidget(m_findBar);
+    // Code sent while R works (on a run, or on a data view's page or
+    // profile) waits where the user can see it.
+    m_queued = new QLabel(this);
+    m_queued->setTextFormat(Qt::PlainText);
+    m_queued->setFont(SystemFonts::system(11));
+    m_queued->setContentsMargins(12, 6, 12, 0);
+    m_queued->setObjectName(QStringLiteral("queued"));
+    m_queued->hide();
+    column->addWidget(m_queued);
     auto *row = new QHBoxLayout;
     column->addLayout(row);
     row->setContentsMargins(12, 8, 12, 8);
@@ -96,6 +105,7 @@ ConsoleInput::ConsoleInput(Workspace &workspace, qreal fontSize, QWidget *parent
         refresh();
     });
     connect(&workspace.session(), &RSession::statusChanged, this, &ConsoleInput::refresh);
+    connect(&workspace.session(), &RSession::queuedExecutionsChanged, this, &ConsoleInput::refresh);
     configureEditor();
     refresh();
 }
@@ -110,6 +120,22 @@ ConsoleInput::Prompt ConsoleInput::prompt(const RSession::Status &status, bool a
     case RSession::Status::Kind::WaitingForInput: return {QString(), QStringLiteral("keyboard"), false, true};
     default: return {QStringLiteral("\u203A"), QString(), true, false};
     }
+}
+
+QString ConsoleInput::queuedText(const QStringList &queued)
+{
+    if (queued.isEmpty())
+        return QString();
+    QString code = queued.front().trimmed();
+    const qsizetype lineFeed = code.indexOf(QLatin1Char('\n'));
+    if (lineFeed >= 0)
+        code = code.first(lineFeed) + QStringLiteral(" \u2026");
+    if (code.size() > 120)
+        code = code.first(120) + QStringLiteral("\u2026");
+    QString text = QStringLiteral("Queued, runs next: ") + code;
+    if (queued.size() > 1)
+        text += QStringLiteral(" (and ") + QString::number(queued.size() - 1) + QStringLiteral(" more)");
+    return text;
 }
 
 QString ConsoleInput::placeholder(const RSession::Status &status, bool askMode)
@@ -187,6 +213,10 @@ void ConsoleInput::refresh()
         button->setPalette(colours);
     }
     m_editor->setPlaceholder(placeholder(status, ask));
+    const QString queued = queuedText(m_workspace.session().queuedCode());
+    m_queued->setText(queued);
+    m_queued->setVisible(!queued.isEmpty());
+    WidgetInk::setTextColor(m_queued, SystemColors::secondaryLabel(palette()));
 
     const Prompt next = prompt(status, ask);
     m_shownPrompt = next;

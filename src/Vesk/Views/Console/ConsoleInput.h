@@ -36,6 +36,9 @@ public:
 
     static Prompt prompt(const RSession::Status &status, bool askMode);
     static QString placeholder(const RSession::Status &status, bool askMode);
+    // "Queued, runs next: cat(1)" and how many more wait; empty for none.
+    static QString queuedText(const QStringList &queued);
+    QLabel *queuedLabel() const { return m_queued; }
 
     void setFontSize(qreal fontSize);
     qreal fontSize() const { return m_fontSize; }
@@ -59,6 +62,7 @@ private:
     Workspace &m_workspace;
     qreal m_fontSize;
     QLabel *m_prompt = nullptr;
+    QLabel *m_queued = nullptr;
     Prompt m_shownPrompt;
     CodeEditorView *m_editor = nullptr;
     FindBar *m_findBar = nullptr;

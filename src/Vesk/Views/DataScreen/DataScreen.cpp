@@ -107,6 +107,9 @@ DataScreen::DataScreen(Workspace &workspace, std::shared_ptr<DataDocument> docum
     connect(&data, &DataGridModel::totalRowsChanged, this, &DataScreen::updateSummary);
     connect(&data, &DataGridModel::filteredRowsChanged, this, &DataScreen::updateSummary);
     connect(&data, &DataGridModel::columnsChanged, this, &DataScreen::updateSummary);
+    connect(&data, &DataGridModel::waitingForChanged, this, &DataScreen::updateSummary);
+    connect(&data, &DataGridModel::errorChanged, this, &DataScreen::updateSummary);
+    connect(&data, &DataGridModel::hasLoadedChanged, this, &DataScreen::updateSummary);
     connect(&data, &DataGridModel::filterChanged, this, &DataScreen::updateFilter);
     connect(&data, &DataGridModel::errorChanged, this, &DataScreen::updateContent);
     connect(&data, &DataGridModel::selectedColumnChanged, this, &DataScreen::updateInspector);
@@ -164,7 +167,15 @@ void DataScreen::updateTitle()
 void DataScreen::updateSummary()
 {
     const DataGridModel &data = model();
-    m_summary->setText(summaryText(data.totalRows(), data.filteredRows(), data.columns().size()));
+    // The counts are of data R no longer shows: the state instead.
+    if (data.error()) {
+        m_summary->setText(QStringLiteral("Not available"));
+        return;
+    }
+    QString text = data.hasLoaded() ? summaryText(data.totalRows(), data.filteredRows(), data.columns().size()) : QString();
+    if (!data.waitingFor().isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral(" \u00B7 ")) + data.waitingFor();
+    m_summary->setText(text);
 }
 
 void DataScreen::updateFilter()

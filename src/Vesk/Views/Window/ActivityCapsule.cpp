@@ -95,7 +95,7 @@ ActivityCapsule::ActivityCapsule(Workspace &workspace, QWidget *parent) : QWidge
     RSession &rsession = m_workspace.session();
     for (auto signal : {&RSession::statusChanged, &RSession::infoChanged, &RSession::isExecutingChanged,
                         &RSession::executingOriginChanged, &RSession::executionStartedChanged,
-                        &RSession::queuedExecutionsChanged})
+                        &RSession::queuedExecutionsChanged, &RSession::requestActivityChanged})
         connect(&rsession, signal, this, &ActivityCapsule::refresh);
     connect(&m_workspace, &Workspace::lastRunChanged, this, &ActivityCapsule::refresh);
     connect(&m_workspace, &Workspace::projectURLChanged, this, &ActivityCapsule::refresh);
@@ -111,7 +111,7 @@ ActivityText::Session ActivityCapsule::session() const
 {
     const RSession &s = m_workspace.session();
     return {s.status(), s.isExecuting(), s.executingOrigin(), s.executionStarted(), s.queuedExecutions(),
-            m_workspace.lastRun()};
+            m_workspace.lastRun(), s.requestActivity()};
 }
 
 bool ActivityCapsule::showsDetails() const

@@ -80,6 +80,13 @@ Status status(const Session &session, const QDateTime &now)
         return out;
     case Kind::Idle: return lastRunStatus(session);
     case Kind::Busy: {
+        if (!session.isExecuting && !session.requestActivity.isEmpty()) {
+            out.indicator = Indicator::spinner;
+            out.word = session.requestActivity;
+            if (session.queuedExecutions > 0)
+                out.detail = QStringLiteral("\u00B7 ") + QString::number(session.queuedExecutions) + QStringLiteral(" queued");
+            return out;
+        }
         if (!session.isExecuting)
             return lastRunStatus(session);
         out.indicator = Indicator::spinner;

@@ -52,6 +52,8 @@ struct Session {
     std::optional<QDateTime> executionStarted;
     int queuedExecutions = 0;
     std::optional<LastRun> lastRun;
+    // What R does for a request the user waits for ("Profiling big$d…").
+    QString requestActivity;
 };
 
 // Below a second "250 ms", below a minute "1.2 s", else "m:ss" with the

@@ -16,9 +16,10 @@ QString runHelp(const std::optional<CodeLanguage> &selectedScript)
                                      KeyCommand::sourceOrKnit);
 }
 
-bool stopEnabled(bool isExecuting, const RSession::Status &status)
+bool stopEnabled(bool isExecuting, const RSession::Status &status, const QString &requestActivity)
 {
-    return isExecuting || status.kind() == RSession::Status::Kind::WaitingForInput;
+    return isExecuting || status.kind() == RSession::Status::Kind::WaitingForInput ||
+           (!requestActivity.isEmpty() && status.kind() == RSession::Status::Kind::Busy);
 }
 
 } // namespace vesk::RunControlState

@@ -53,6 +53,7 @@ RunControls::RunControls(Workspace &workspace, QWidget *parent) : QWidget(parent
     connect(&documents, &DocumentStore::itemsChanged, this, &RunControls::refresh);
     connect(&m_workspace.session(), &RSession::statusChanged, this, &RunControls::refresh);
     connect(&m_workspace.session(), &RSession::isExecutingChanged, this, &RunControls::refresh);
+    connect(&m_workspace.session(), &RSession::requestActivityChanged, this, &RunControls::refresh);
     refresh();
 }
 
@@ -72,7 +73,7 @@ void RunControls::refresh()
     const RSession &session = m_workspace.session();
     m_run->setEnabled(RunControlState::runEnabled(language, session.status()));
     m_run->setToolTip(RunControlState::runHelp(language));
-    m_stop->setEnabled(RunControlState::stopEnabled(session.isExecuting(), session.status()));
+    m_stop->setEnabled(RunControlState::stopEnabled(session.isExecuting(), session.status(), session.requestActivity()));
     const QColor ink = SystemColors::label(palette());
     m_run->setIcon(Symbols::icon(QStringLiteral("play.fill"), ink, 12));
     m_stop->setIcon(Symbols::icon(QStringLiteral("stop.fill"), ink, 12));
