@@ -19,10 +19,6 @@ struct SessionState {
     struct Tab {
         // Absolute file path; none for an untitled script.
         std::optional<QString> path;
-        // Where the file was before a rename or move that was under way as
-        // the session was written: a restore takes it while nothing is at
-        // `path` and the file is still there.
-        std::optional<QString> movedFrom;
         // Autosave file holding unsaved text; none when there was none.
         std::optional<QString> autosave;
         // The n of an untitled script's title, kept for every tab.
@@ -31,6 +27,10 @@ struct SessionState {
         // 1-based lines, ascending.
         std::optional<QList<int>> breakpoints;
         std::optional<FileStamp> stamp;
+        // Where the file was before a rename or move that was under way as
+        // the session was written: a restore takes it while nothing is at
+        // `path` and the file is still there.
+        std::optional<QString> movedFrom;
 
         friend bool operator==(const Tab &, const Tab &) = default;
     };

@@ -10,8 +10,8 @@
 namespace vesk {
 
 namespace {
-constexpr int margin = 12;
-constexpr int gap = 7;
+constexpr int sideMargin = 12;
+constexpr int badgeGap = 7;
 } // namespace
 
 DebugVariableRow::DebugVariableRow(const REnvObject &variable, QWidget *parent)
@@ -39,16 +39,16 @@ void DebugVariableRow::paintEvent(QPaintEvent *)
     const QPalette &palette = this->palette();
     const QString badge = badgeText(m_variable);
     const QSize badgeSize = TypeBadge::size(badge);
-    TypeBadge::paint(painter, QPointF(margin, (height() - badgeSize.height()) / 2.0), badge, m_variable.kind, palette);
-    int x = margin + badgeSize.width() + gap;
+    TypeBadge::paint(painter, QPointF(sideMargin, (height() - badgeSize.height()) / 2.0), badge, m_variable.kind, palette);
+    int x = sideMargin + badgeSize.width() + badgeGap;
     const QFont nameFont = SystemFonts::monospaced(12, QFont::Medium);
     const int nameWidth = QFontMetrics(nameFont).horizontalAdvance(m_variable.name);
     painter.setFont(nameFont);
     painter.setPen(SystemColors::label(palette));
     painter.drawText(QRect(x, 0, nameWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, m_variable.name);
-    x += nameWidth + gap;
+    x += nameWidth + badgeGap;
     const QFont valueFont = SystemFonts::monospaced(11.5);
-    const int room = std::max(0, width() - margin - x);
+    const int room = std::max(0, width() - sideMargin - x);
     painter.setFont(valueFont);
     painter.setPen(SystemColors::secondaryLabel(palette));
     painter.drawText(QRect(x, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,

@@ -12,7 +12,7 @@ namespace vesk {
 
 namespace {
 
-QPointer<ShortcutsWindow> &instance()
+QPointer<ShortcutsWindow> &shownWindow()
 {
     static QPointer<ShortcutsWindow> window;
     return window;
@@ -22,12 +22,12 @@ QPointer<ShortcutsWindow> &instance()
 
 ShortcutsWindow *ShortcutsWindow::shared()
 {
-    return instance();
+    return shownWindow();
 }
 
 ShortcutsWindow *ShortcutsWindow::showShared(QWidget *over)
 {
-    QPointer<ShortcutsWindow> &window = instance();
+    QPointer<ShortcutsWindow> &window = shownWindow();
     if (!window) {
         window = new ShortcutsWindow;
         // Opened over the window it was asked from, never wherever the
