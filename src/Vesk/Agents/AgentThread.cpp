@@ -866,32 +866,37 @@ void AgentThread::approvalAnswered(const QUuid &approvalID, AgentApproval::Kind 
         return;
     }
     setProgress(approvalID, AgentApproval::Progress::Running);
-    for (const AgentEntry &entry : m_entries) {
-        if (const auto *card = entry.get<AgentEntry::Approval>(); card && card->approval.id == approvalID) {
-            answer(card->approval.code);
-            return;
-        }
+    if (const qsizetype i = approvalEntry(approvalID); i >= 0) {
+        answer(m_entries.at(i).get<AgentEntry::Approval>()->approval.code);
+        return;
     }
     answer(code);
 }
 
-void AgentThread::decide(const QUuid &approvalID, bool approve, const std::optional<QString> &editedCode)
+qsizetype AgentThread::approvalEntry(const QUuid &approvalID) const
 {
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        const auto *card = m_entries.at(i).get<AgentEntry::Approval>();
-        if (!card || card->approval.id != approvalID)
-            continue;
-        if (card->approval.decision != AgentApproval::Decision::Pending)
-            return;
-        AgentApproval approval = card->approval;
-        approval.decision = approve ? AgentApproval::Decision::Approved : AgentApproval::Decision::Rejected;
-        if (editedCode)
-            approval.code = *editedCode;
-        replaceEntry(i, AgentEntry::Approval{approval});
-        if (std::function<void(bool)> resume = m_approvals.take(approvalID))
-            resume(approve);
-        return;
+        if (const auto *card = m_entries.at(i).get<AgentEntry::Approval>(); card && card->approval.id == approvalID)
+            return i;
     }
+    return -1;
+}
+
+void AgentThread::decide(const QUuid &approvalID, bool approve, const std::optional<QString> &editedCode)
+{
+    const qsizetype i = approvalEntry(approvalID);
+    if (i < 0)
+        return;
+    const auto *card = m_entries.at(i).get<AgentEntry::Approval>();
+    if (card->approval.decision != AgentApproval::Decision::Pending)
+        return;
+    AgentApproval approval = card->approval;
+    approval.decision = approve ? AgentApproval::Decision::Approved : AgentApproval::Decision::Rejected;
+    if (editedCode)
+        approval.code = *editedCode;
+    replaceEntry(i, AgentEntry::Approval{approval});
+    if (std::function<void(bool)> resume = m_approvals.take(approvalID))
+        resume(approve);
 }
 
 void AgentThread::reportRun(const QUuid &approvalID, const std::optional<QString> &failure)
@@ -904,19 +909,17 @@ void AgentThread::setProgress(const QUuid &approvalID, AgentApproval::Progress p
 {
     if (approvalID.isNull())
         return;
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        const auto *card = m_entries.at(i).get<AgentEntry::Approval>();
-        if (!card || card->approval.id != approvalID)
-            continue;
-        if (card->approval.decision != AgentApproval::Decision::Approved)
-            return;
-        AgentApproval approval = card->approval;
-        approval.progress = progress;
-        approval.failure = failure;
-        if (approval != card->approval)
-            replaceEntry(i, AgentEntry::Approval{approval});
+    const qsizetype i = approvalEntry(approvalID);
+    if (i < 0)
         return;
-    }
+    const auto *card = m_entries.at(i).get<AgentEntry::Approval>();
+    if (card->approval.decision != AgentApproval::Decision::Approved)
+        return;
+    AgentApproval approval = card->approval;
+    approval.progress = progress;
+    approval.failure = failure;
+    if (approval != card->approval)
+        replaceEntry(i, AgentEntry::Approval{approval});
 }
 
 void AgentThread::cancelApprovals()

@@ -203,6 +203,9 @@ private:
 
     void approvalAnswered(const QUuid &approvalID, AgentApproval::Kind kind, const QString &code, bool approved,
                           bool outside, const ApprovalAnswer &answer);
+    // The index of the approval card `approvalID` among the entries; -1 when
+    // there is none.
+    qsizetype approvalEntry(const QUuid &approvalID) const;
     void setProgress(const QUuid &approvalID, AgentApproval::Progress progress,
                      const std::optional<QString> &failure = std::nullopt);
     // Ends a Stop the CLI did not answer; turns sent meanwhile are
