@@ -10,6 +10,7 @@
 // to head() and plain R's 1 + 1. Run with R installed
 // (/usr/bin/R); VESK_BENCH_ROWS sets another row count for a quick run.
 #include "BigFrameR.h"
+#include "StallWatch.h"
 #include "Data/DataGridController.h"
 #include "Data/DataGridContainerView.h"
 #include "Data/DataGridModel.h"
@@ -37,6 +38,7 @@
 #include <random>
 
 using namespace vesk;
+using vesk::bench::StallWatch;
 
 namespace {
 
@@ -116,23 +118,6 @@ struct ShownGrid : QObject {
         QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(header->viewport(), &press);
         QApplication::sendEvent(header->viewport(), &release);
-    }
-};
-
-// The longest gap between the ticks of a 5 ms timer while it lives.
-struct StallWatch {
-    QTimer ticker;
-    QElapsedTimer since;
-    double longest = 0;
-    StallWatch()
-    {
-        ticker.setInterval(5);
-        QObject::connect(&ticker, &QTimer::timeout, [this] {
-            longest = std::max(longest, since.nsecsElapsed() / 1e6 - 5);
-            since.restart();
-        });
-        since.start();
-        ticker.start();
     }
 };
 

@@ -9,6 +9,7 @@
 // Workspace tab and the console showing the outcome. Widgets run on the
 // offscreen platform; the window's rows need R at /usr/bin/R.
 #include "App/WindowLifecycle.h"
+#include "StallWatch.h"
 #include "App/Workspace.h"
 #include "App/WorkspaceRegistry.h"
 #include "Console/ConsoleModel.h"
@@ -39,6 +40,7 @@
 #include <benchmark/benchmark.h>
 
 using namespace vesk;
+using vesk::bench::StallWatch;
 
 namespace {
 
@@ -165,25 +167,6 @@ void BM_ObjectMap_FirstBuild(benchmark::State &state)
         benchmark::DoNotOptimize(rebuildMap(environment, sizes));
     }
 }
-
-// The longest gap between the ticks of a 5 ms timer while it lives, less
-// the interval: the longest the event loop was kept from its events.
-struct StallWatch {
-    QTimer ticker;
-    QElapsedTimer since;
-    double longest = 0;
-    StallWatch()
-    {
-        ticker.setInterval(5);
-        ticker.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&ticker, &QTimer::timeout, [this] {
-            longest = std::max(longest, since.nsecsElapsed() / 1e6 - 5);
-            since.restart();
-        });
-        since.start();
-        ticker.start();
-    }
-};
 
 void waitFor(const std::function<bool()> &done)
 {
