@@ -122,7 +122,9 @@ AgentEntry SavedConversations::restored(const StoredConversation::Entry &entry, 
                 return AgentEntry::Approval{{QUuid::createUuid(),
                                              a.kind == Stored::Approval::Kind::Install ? AgentApproval::Kind::Install
                                                                                        : AgentApproval::Kind::RunCode,
-                                             a.code, a.purpose, liveDecision(a.decision)}};
+                                             a.code, a.purpose, liveDecision(a.decision),
+                                             // How an approved run ended is not saved.
+                                             AgentApproval::Progress::None, std::nullopt}};
             } else if constexpr (std::is_same_v<T, E::Notice>) {
                 return AgentEntry::Notice{k.text};
             } else {
