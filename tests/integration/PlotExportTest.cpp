@@ -248,7 +248,11 @@ TEST_F(PlotExport, WindowsShowTheBitmapThenThePdfAtTheirOwnSize)
         EXPECT_EQ(window->pdfSize(), window->room());
         EXPECT_TRUE(QDir(window->temporaryFolder()).isEmpty()) << "each drawing's file goes once read";
     }
-    // A new size is drawn again once it settles; the pane's page stays.
+    // A new size is drawn again once it settles; the pane's page stays. The
+    // pane's own redraw at its size, debounced and queued behind the
+    // windows' drawings, is done first.
+    pumpEvents(500);
+    ASSERT_TRUE(live.idle());
     const qint64 revision = plots().page(page)->revision;
     shown[0]->resize(700, 760);
     ASSERT_TRUE(waitUntil([&] { return shown[0]->pdfSize() == QSizeF(668, 728); }, 30000));
