@@ -149,6 +149,9 @@ TEST(DataScreen, TypingInTheFilterNarrowsTheRows)
     QTest::keyClicks(s.screen->filterField(), QStringLiteral("beta"));
     EXPECT_EQ(s.model().filter(), QStringLiteral("beta"));
     ASSERT_TRUE(test::waitUntil([&] { return s.model().filteredRows() == betas; }, 60000));
+    // The count comes before the filtered page and its profiles; the summary
+    // names that work until it is done, then only the rows.
+    EXPECT_TRUE(test::waitUntil([&] { return s.model().waitingFor().isEmpty(); }, 60000));
     EXPECT_EQ(s.screen->summaryLabel()->text(), DataScreen::summaryText(12345, betas, 3));
 
     QTest::keyClicks(s.screen->filterField(), QStringLiteral("zzz"));
