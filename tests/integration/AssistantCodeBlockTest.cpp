@@ -1,8 +1,8 @@
 // A reply's code block in a whole window with the real R: Run goes to the
 // console and its history, Insert into the selected script as one undo
 // step (or into a new script beside a data tab).
-#include "Agents/AssistantPane/CodeBlock.h"
-#include "Agents/AssistantPane/MarkdownView.h"
+#include "Views/Assistant/CodeBlock.h"
+#include "Views/Assistant/MarkdownView.h"
 #include "Editor/CodeEditorView.h"
 #include "Editor/EditorSession.h"
 #include "Editor/VeskTextView.h"

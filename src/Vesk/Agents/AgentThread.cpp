@@ -6,7 +6,7 @@
 #include "Agents/ClaudeCLI.h"
 #include "Agents/ClaudeCodeProcess.h"
 #include "Agents/SavedConversations.h"
-#include "App/AgentModels.h"
+#include "Agents/AgentModels.h"
 #include "App/Workspace.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorSession.h"

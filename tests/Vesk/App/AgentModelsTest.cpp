@@ -1,5 +1,5 @@
 #include "Agents/AgentProfile.h"
-#include "App/AgentModels.h"
+#include "Agents/AgentModels.h"
 #include "Preferences/AgentOverrides.h"
 #include "Preferences/Preferences.h"
 

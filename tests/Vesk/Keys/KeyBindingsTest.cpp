@@ -1,4 +1,4 @@
-#include "Agents/AssistantPane/ComposerField.h"
+#include "Views/Assistant/ComposerField.h"
 #include "Keys/KeyBindings.h"
 #include "Keys/LineEditShortcuts.h"
 

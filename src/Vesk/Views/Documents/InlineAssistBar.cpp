@@ -2,7 +2,7 @@
 
 #include "Agents/AgentHub.h"
 #include "Agents/GraphemeText.h"
-#include "App/AssistantActions.h"
+#include "Views/Assistant/AssistantActions.h"
 #include "App/ProposalReview.h"
 #include "App/Workspace.h"
 #include "Editor/CodeEditorController.h"

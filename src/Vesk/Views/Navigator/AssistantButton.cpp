@@ -1,7 +1,7 @@
 #include "Views/Navigator/AssistantButton.h"
 
 #include "Agents/AgentHub.h"
-#include "App/AssistantActions.h"
+#include "Views/Assistant/AssistantActions.h"
 #include "App/Workspace.h"
 #include "Keys/KeyBindings.h"
 #include "Support/Symbols.h"

@@ -1,6 +1,6 @@
 #include "Views/Navigator/NavigatorView.h"
 
-#include "Agents/AssistantPane/AssistantPane.h"
+#include "Views/Assistant/AssistantPane.h"
 #include "App/Workspace.h"
 #include "Views/Navigator/NavigatorFilterBar.h"
 #include "Views/Navigator/NavigatorPanes.h"

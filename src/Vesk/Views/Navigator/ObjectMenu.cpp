@@ -4,7 +4,7 @@
 #include "Agents/AgentHub.h"
 #include "Agents/AgentProfile.h"
 #include "Agents/AgentThread.h"
-#include "App/AssistantActions.h"
+#include "Views/Assistant/AssistantActions.h"
 #include "App/Workspace.h"
 #include "Panes/DocumentStore.h"
 #include "R/RLiteral.h"

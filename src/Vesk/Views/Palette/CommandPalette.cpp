@@ -1,7 +1,7 @@
 #include "Views/Palette/CommandPalette.h"
 
 #include "Agents/AgentProfile.h"
-#include "App/AssistantActions.h"
+#include "Views/Assistant/AssistantActions.h"
 
 #include "Documents/PathText.h"
 #include "Panes/DocumentStore.h"

@@ -1,7 +1,7 @@
 #include "Views/Palette/PaletteCommands.h"
 
 #include "Agents/AgentHub.h"
-#include "App/AssistantActions.h"
+#include "Views/Assistant/AssistantActions.h"
 #include "App/InspectorTab.h"
 #include "Panes/PlotStore.h"
 #include "Keys/KeyBindings.h"

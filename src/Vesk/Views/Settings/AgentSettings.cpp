@@ -3,7 +3,7 @@
 #include "Agents/AgentAlerts.h"
 #include "Agents/AgentProfile.h"
 #include "Agents/ClaudeCLI.h"
-#include "App/AgentModels.h"
+#include "Agents/AgentModels.h"
 #include "Support/SystemFonts.h"
 #include "Views/Settings/Note.h"
 #include "Views/Settings/SettingsSection.h"

@@ -2,7 +2,7 @@
 
 #include "Agents/AgentHub.h"
 #include "Agents/AgentProfile.h"
-#include "App/AssistantActions.h"
+#include "Views/Assistant/AssistantActions.h"
 #include "App/KnitRunner.h"
 #include "App/Workspace.h"
 #include "Panes/DocumentStore.h"

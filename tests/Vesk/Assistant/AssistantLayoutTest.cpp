@@ -1,0 +1,311 @@
+// The assistant pane at the widths a sidebar has: chips wrap, titles and
+// starters give way with an ellipsis, nothing grows wider than the pane,
+// the gallery's notice comes first, the icons follow a switch of
+// appearance and a reply's quotes and wide tables read as such; with the
+// screens of each in both appearances.
+#include "Agents/AgentHub.h"
+#include "Agents/AgentThread.h"
+#include "Views/Assistant/AgentCard.h"
+#include "Views/Assistant/AgentGallery.h"
+#include "Views/Assistant/AssistantHeader.h"
+#include "Views/Assistant/AssistantPane.h"
+#include "Views/Assistant/AttachmentChip.h"
+#include "Views/Assistant/Composer.h"
+#include "Views/Assistant/ComposerField.h"
+#include "Views/Assistant/EntryView.h"
+#include "Views/Assistant/MarkdownQuote.h"
+#include "Views/Assistant/MarkdownTable.h"
+#include "Views/Assistant/MarkdownView.h"
+#include "Views/Assistant/ReplyTextView.h"
+#include "Views/Assistant/ThreadIntro.h"
+#include "Views/Assistant/ThreadView.h"
+#include "Agents/ClaudeCLI.h"
+#include "Preferences/AppAppearance.h"
+#include "Support/SystemColors.h"
+#include "Views/SymbolView.h"
+
+#include "AgentTestKit.h"
+#include "TestSupport.h"
+#include "../Screens.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace vesk;
+using namespace vesk::test;
+using SE = StoredConversation::Entry;
+
+namespace {
+
+// A window of its own around the content, shown and exposed.
+struct Shown {
+    QWidget window;
+    QPointer<QWidget> content;
+
+    Shown(QWidget *shown, QSize size) : content(shown)
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(shown);
+        window.resize(size);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+    }
+    ~Shown()
+    {
+        if (content)
+            content->setParent(nullptr);
+    }
+};
+
+StoredConversation record(const QList<SE> &entries)
+{
+    StoredConversation stored;
+    stored.id = QUuid::createUuid();
+    stored.profile = AgentProfile::analyst().id;
+    stored.title = "Fuel economy";
+    stored.created = stored.updated = QDateTime::currentDateTimeUtc();
+    stored.entries = entries;
+    return stored;
+}
+
+// The widget's box in `within`'s coordinates.
+QRect boxIn(const QWidget *widget, const QWidget *within)
+{
+    return QRect(widget->mapTo(within, QPoint(0, 0)), widget->size());
+}
+
+// The colour of the most opaque pixel of the button's icon.
+QColor iconInk(const QAbstractButton *button)
+{
+    const QImage image = button->icon().pixmap(button->iconSize()).toImage();
+    QColor ink;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (!ink.isValid() || pixel.alpha() > ink.alpha())
+                ink = pixel;
+        }
+    }
+    return ink;
+}
+
+const QString quotedReply = QStringLiteral(
+    "The help page says:\n"
+    "\n"
+    "> `aggregate()` splits the data into subsets, computes **summary statistics** for each,\n"
+    "> and returns the result in a convenient form.\n"
+    "\n"
+    "| model | cyl | disp | hp | drat | wt | qsec | vs | am | gear | carb | mpg |\n"
+    "|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n"
+    "| Mazda RX4 Wagon | 6 | 160.0 | 110 | 3.90 | 2.875 | 17.02 | 0 | 1 | 4 | 4 | 21.0 |\n"
+    "| Cadillac Fleetwood | 8 | 472.0 | 205 | 2.93 | 5.250 | 17.98 | 0 | 0 | 3 | 4 | 10.4 |\n"
+    "\n"
+    "So each group gets its mean.");
+
+} // namespace
+
+// Three or ten chips, in the composer and on a sent message: the rows wrap
+// and no chip, bubble or block reaches past the pane.
+TEST(AssistantLayout, ChipsWrapAndTheTranscriptNeverGrowsWiderThanItsPane)
+{
+    for (const int count : {3, 10}) {
+        SCOPED_TRACE(count);
+        AgentTestKit kit;
+        QList<AgentAttachment> attachments;
+        QList<StoredConversation::Attachment> sent;
+        for (int i = 0; i < count; ++i) {
+            attachments << AgentAttachment{QUuid::createUuid(),
+                                           AgentAttachment::Code{QStringLiteral("a\nb"),
+                                                                 QStringLiteral("fuel-economy-part-%1.R").arg(i)}};
+            sent << StoredConversation::Attachment{QStringLiteral("code"), attachments.last().label()};
+        }
+        sent << StoredConversation::Attachment{QStringLiteral("object"),
+                                               QStringLiteral("a_data_frame_with_a_very_long_name_indeed_2024")};
+        AgentThread thread(record({SE{SE::User{"Compare these parts.", sent}},
+                                   SE{SE::Assistant{"They agree.\n\n```r\nsummary(lm(mpg ~ wt, data = mtcars))\n```"}}}),
+                           AgentProfile::analyst(), kit.workspace.get(), &kit.hub(), true);
+        thread.setAttachments(attachments);
+        ThreadView view(*kit.workspace, thread, nullptr);
+        Shown shown(&view, {300, 700});
+
+        QScrollArea *transcript = view.transcript();
+        EXPECT_LE(transcript->widget()->width(), transcript->viewport()->width());
+        const QList<AttachmentChip *> chips = view.findChildren<AttachmentChip *>();
+        ASSERT_EQ(chips.size(), 2 * count + 1);
+        for (const AttachmentChip *chip : chips) {
+            const QRect box = boxIn(chip, &view);
+            EXPECT_GE(box.left(), 0) << chip->shownLabel().toStdString();
+            EXPECT_LE(box.right(), view.width() - 1) << chip->shownLabel().toStdString();
+        }
+        // The long one gives way with an ellipsis.
+        const auto longest = std::find_if(chips.begin(), chips.end(), [](const AttachmentChip *chip) {
+            return chip->attachment().label().startsWith(QStringLiteral("a_data_frame"));
+        });
+        ASSERT_NE(longest, chips.end());
+        EXPECT_TRUE((*longest)->shownLabel().endsWith(u'\u2026')) << (*longest)->shownLabel().toStdString();
+        EXPECT_LT((*longest)->width(), (*longest)->sizeHint().width());
+        // The composer's chips take more than one row.
+        EXPECT_GT(view.composer()->chipsRow()->height(), 2 * chips.first()->height());
+        for (const EntryView *row : view.rows()) {
+            const QRect box = boxIn(row, transcript->viewport());
+            EXPECT_LE(box.right(), transcript->viewport()->width() - 1);
+        }
+        inBothAppearances([&](const QString &suffix) {
+            saveScreen(shown.window, QStringLiteral("assistant-chips-%1").arg(count) + suffix);
+        });
+    }
+}
+
+// A long agent name in a narrow pane: the title ends in an ellipsis before
+// the Auto-run capsule, whose chevron and buttons all stay in view.
+TEST(AssistantLayout, TheHeaderTitleElidesBeforeItsControls)
+{
+    AgentTestKit kit;
+    AgentProfile profile = AgentProfile::analyst();
+    profile.id = QStringLiteral("long");
+    profile.name = QStringLiteral("Analyst of the quarterly fuel economy figures");
+    kit.hub().newThread(profile);
+    AssistantPane pane(*kit.workspace);
+    Shown shown(&pane, {320, 400});
+    AssistantHeader &header = *pane.header();
+
+    const QString title = header.menuTitle()->text();
+    EXPECT_TRUE(title.endsWith(u'\u2026')) << title.toStdString();
+    EXPECT_TRUE(profile.name.startsWith(title.chopped(1)));
+    const QRect menu = header.menuButton()->geometry();
+    ASSERT_FALSE(header.autoRunButton()->isHidden());
+    EXPECT_LT(menu.right(), header.autoRunButton()->geometry().left());
+    EXPECT_LT(header.autoRunButton()->geometry().right(), header.newButton()->geometry().left());
+    EXPECT_LE(header.closeButton()->geometry().right(), header.width() - 1);
+    SymbolView *chevron = nullptr;
+    for (SymbolView *symbol : header.menuButton()->findChildren<SymbolView *>()) {
+        if (symbol->name() == QStringLiteral("chevron.down"))
+            chevron = symbol;
+    }
+    ASSERT_NE(chevron, nullptr);
+    EXPECT_TRUE(header.menuButton()->rect().contains(chevron->geometry()));
+    EXPECT_LT(header.menuTitle()->geometry().right(), chevron->geometry().left());
+    // The field's placeholder names the agent on one line, cut the same way.
+    ASSERT_NE(pane.threadView(), nullptr);
+    const QString prompt = pane.threadView()->composer()->field()->placeholderText();
+    EXPECT_TRUE(prompt.startsWith(QStringLiteral("Message Analyst of"))) << prompt.toStdString();
+    EXPECT_TRUE(prompt.endsWith(u'\u2026')) << prompt.toStdString();
+    inBothAppearances([&](const QString &suffix) { saveScreen(shown.window, "assistant-header-long-title" + suffix); });
+
+    // With room the whole title shows.
+    shown.window.resize(760, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(header.menuTitle()->text(), profile.name);
+}
+
+// The starters of an empty conversation in a narrow pane: cut, inside it.
+TEST(AssistantLayout, StartersGiveWayInsideANarrowPane)
+{
+    AgentTestKit kit;
+    AgentThread *thread = kit.hub().newThread(AgentProfile::analyst());
+    ThreadView view(*kit.workspace, *thread, nullptr);
+    Shown shown(&view, {240, 600});
+    QScrollArea *transcript = view.transcript();
+    EXPECT_LE(transcript->widget()->width(), transcript->viewport()->width());
+    bool cut = false;
+    for (const QPushButton *starter : view.intro()->starters()) {
+        EXPECT_LE(boxIn(starter, transcript->viewport()).right(), transcript->viewport()->width() - 1)
+            << starter->text().toStdString();
+        cut = cut || starter->width() < starter->sizeHint().width();
+    }
+    EXPECT_TRUE(cut) << "no starter is long enough to show the cut";
+    inBothAppearances([&](const QString &suffix) { saveScreen(shown.window, "assistant-starters-narrow" + suffix); });
+}
+
+// Without the CLI the notice stands first, in view above the cards.
+TEST(AssistantLayout, WithoutTheCLITheGalleryNoticeComesFirst)
+{
+    AgentTestKit kit(QStringLiteral("{}"), QStringLiteral("/nonexistent/claude"));
+    ASSERT_TRUE(waitUntil([&] { return !kit.cli->isSearching(); }, 30000));
+    AssistantPane pane(*kit.workspace);
+    Shown shown(&pane, {340, 560});
+    ASSERT_NE(pane.gallery(), nullptr);
+    AgentGallery &gallery = *pane.gallery();
+    EXPECT_EQ(gallery.statusText(), AgentGallery::missingText());
+    QWidget *notice = gallery.statusLine();
+    ASSERT_FALSE(gallery.cards().isEmpty());
+    EXPECT_LT(boxIn(notice, gallery.viewport()).bottom(), boxIn(gallery.cards().first(), gallery.viewport()).top());
+    EXPECT_TRUE(gallery.viewport()->rect().contains(boxIn(notice, gallery.viewport())));
+    inBothAppearances([&](const QString &suffix) { saveScreen(shown.window, "assistant-gallery-no-cli" + suffix); });
+}
+
+// A live switch to Dark draws the header's and the composer's symbols in
+// the dark appearance's ink, and back.
+TEST(AssistantLayout, IconsFollowALiveSwitchOfAppearance)
+{
+    AgentTestKit kit;
+    kit.hub().newThread(AgentProfile::analyst());
+    AssistantPane pane(*kit.workspace);
+    Shown shown(&pane, {360, 500});
+    ASSERT_NE(pane.threadView(), nullptr);
+    const QList<QAbstractButton *> buttons{pane.header()->newButton(), pane.header()->closeButton(),
+                                           pane.threadView()->composer()->attachButton()};
+    QList<int> light;
+    for (QAbstractButton *button : buttons)
+        light << iconInk(button).lightness();
+    AppAppearances::apply(AppAppearance::Dark);
+    QCoreApplication::processEvents();
+    for (qsizetype i = 0; i < buttons.size(); ++i)
+        EXPECT_GT(iconInk(buttons[i]).lightness(), light[i] + 40) << buttons[i]->accessibleName().toStdString();
+    AppAppearances::apply(AppAppearance::Light);
+    QCoreApplication::processEvents();
+    for (qsizetype i = 0; i < buttons.size(); ++i)
+        EXPECT_EQ(iconInk(buttons[i]).lightness(), light[i]);
+}
+
+// A quote of a reply is drawn as a quote, its markers gone; a table wider
+// than the reply shows the bar it scrolls with.
+TEST(AssistantLayout, QuotesAndWideTablesInAReply)
+{
+    AgentTestKit kit;
+    QWidget reply;
+    reply.setAutoFillBackground(true);
+    auto *column = new QVBoxLayout(&reply);
+    column->setContentsMargins(14, 14, 14, 14);
+    auto *markdown = new MarkdownView(*kit.workspace, quotedReply, &reply);
+    column->addWidget(markdown);
+    column->addStretch(1);
+    reply.resize(360, 520);
+    reply.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&reply));
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(markdown->blockViews().size(), 4);
+    auto *quote = qobject_cast<MarkdownQuote *>(markdown->blockViews()[1]);
+    ASSERT_NE(quote, nullptr);
+    ASSERT_EQ(quote->content()->blockViews().size(), 1);
+    auto *text = qobject_cast<ReplyTextView *>(quote->content()->blockViews()[0]);
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->toPlainText().startsWith(QStringLiteral("aggregate() splits the data"))) << text->toPlainText().toStdString();
+    EXPECT_FALSE(text->toPlainText().contains(u'>'));
+    EXPECT_EQ(text->palette().color(QPalette::Text), SystemColors::secondaryLabel(reply.palette()));
+    EXPECT_GE(boxIn(text, quote).left(), MarkdownQuote::indent);
+
+    auto *table = qobject_cast<MarkdownTable *>(markdown->blockViews()[2]);
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(table->horizontalScrollBar()->isVisible());
+    EXPECT_LE(boxIn(table, &reply).right(), reply.width() - 1);
+    test::inBothAppearances([&](const QString &suffix) {
+        reply.resize(360, reply.layout()->totalHeightForWidth(360));
+        saveScreen(reply, "assistant-quote-and-wide-table" + suffix);
+        EXPECT_EQ(text->palette().color(QPalette::Text), SystemColors::secondaryLabel(reply.palette()));
+    });
+}
