@@ -35,6 +35,15 @@ set(VESK_PCH_APP ${VESK_PCH_CORE}
     <QApplication> <QEvent> <QHBoxLayout> <QLabel> <QPainter> <QPainterPath> <QPointer>
     <QTimer> <QToolButton> <QVBoxLayout> <QWidget>)
 
+# lld links the test and benchmark executables, each of which holds the whole
+# static app library, in a fraction of the default linker's time.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    find_program(VESK_LLD NAMES ld.lld)
+    if(VESK_LLD)
+        add_link_options(-fuse-ld=lld)
+    endif()
+endif()
+
 function(vesk_build_faster target)
     cmake_parse_arguments(ARG "" "" "PCH" ${ARGN})
     if(VESK_UNITY_BUILD)
