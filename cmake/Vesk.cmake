@@ -44,8 +44,33 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     endif()
 endif()
 
+# moc reads every header a header includes, through every folder it is
+# given, and AUTOMOC gives it the compiler's own folders too: reading the
+# standard library there is half of moc's time (minutes of a cold build on
+# two cores), while what moc writes stays the same byte for byte. The
+# wrapper leaves those folders out.
+function(vesk_moc_wrapper out_var)
+    set(wrapper "${CMAKE_BINARY_DIR}/generated/moc-without-compiler-folders")
+    if(TARGET Qt6::moc)
+        get_target_property(VESK_REAL_MOC Qt6::moc LOCATION)
+        set(VESK_COMPILER_FOLDERS "${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES}")
+        configure_file("${CMAKE_SOURCE_DIR}/cmake/moc-without-compiler-folders.in" "${wrapper}"
+            @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+            WORLD_READ WORLD_EXECUTE)
+    endif()
+    if(EXISTS "${wrapper}")
+        set(${out_var} "${wrapper}" PARENT_SCOPE)
+    else()
+        set(${out_var} "" PARENT_SCOPE)
+    endif()
+endfunction()
+
 function(vesk_build_faster target)
     cmake_parse_arguments(ARG "" "" "PCH" ${ARGN})
+    vesk_moc_wrapper(moc)
+    if(moc)
+        set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE "${moc}")
+    endif()
     if(VESK_UNITY_BUILD)
         set_target_properties(${target} PROPERTIES
             UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VESK_UNITY_BATCH_SIZE})

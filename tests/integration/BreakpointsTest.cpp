@@ -377,7 +377,12 @@ TEST(Breakpoints, ABrowserStopInAScriptSourcedByNameKnowsItsFileAndLine)
     EXPECT_EQ(frame.file, file);
     EXPECT_EQ(frame.line, 6);
 
-    // A step reports the next line, with the file still named in full.
+    // A step reports the next line, with the file still named in full; one
+    // sent while R still answers the frames asked for at this prompt waits
+    // for the next prompt instead of being lost.
+    workspace.debugger().forgetLevel();
+    workspace.debugger().syncDebugState();
+    ASSERT_EQ(workspace.session().status().kind(), RSession::Status::Kind::Busy);
     workspace.debugger().sendDebuggerCommand(QStringLiteral("n"));
     EXPECT_TRUE(test::waitUntil(
         [&] {

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace vesk;
@@ -91,11 +92,13 @@ TEST(DataTabs, ViewOpensTabsOncePerExpressionAndClosingDropsThem)
     EXPECT_EQ(snapshot->model().totalRows(), 20);
 
     // The same expression selects its tab and reloads it; its title stays.
+    QSignalSpy loading(&cars->model(), &DataGridModel::loadingChanged);
     t.documents().openData(QStringLiteral("mtcars"), QStringLiteral("another title"));
     EXPECT_EQ(t.documents().items().size(), 2);
     EXPECT_EQ(t.selectedData(), cars);
     EXPECT_EQ(cars->title(), QStringLiteral("mtcars"));
-    EXPECT_TRUE(test::waitUntil([&] { return cars->model().isLoading(); }));
+    // A small frame's reload can start and end within one turn of the loop.
+    EXPECT_TRUE(test::waitUntil([&] { return !loading.isEmpty(); }));
     t.documents().openData(QStringLiteral("mtcars "), QStringLiteral("mtcars"));
     EXPECT_EQ(t.documents().items().size(), 3);
     ASSERT_TRUE(LiveTabs::loaded(t.tab(QStringLiteral("mtcars "))->model()));

@@ -18,6 +18,7 @@ void DebuggerState::setDebug(const std::optional<DebugState> &debug)
 
 void DebuggerState::clear()
 {
+    m_askingState = false;
     setDebug(std::nullopt);
 }
 
@@ -43,6 +44,7 @@ void DebuggerState::syncDebugState()
     RSession &session = m_workspace.session();
     const RSession::Status status = session.status();
     if (status.kind() == RSession::Status::Kind::Debugging) {
+        m_askingState = false;
         const qint64 level = status.level();
         if (m_lastDebugLevel == level && m_debug)
             return;
@@ -54,7 +56,9 @@ void DebuggerState::syncDebugState()
         debug.level = level;
         setDebug(debug);
         session.sendRaw(QStringLiteral(".vesk$debugState()"));
+        m_askingState = true;
     } else if (status.kind() == RSession::Status::Kind::Idle) {
+        m_askingState = false;
         m_lastDebugLevel.reset();
         setDebug(std::nullopt);
     }
@@ -88,8 +92,12 @@ void DebuggerState::rerunWithDebugger(const QString &code)
 void DebuggerState::sendDebuggerCommand(const QString &command)
 {
     RSession &session = m_workspace.session();
-    if (session.status().kind() != RSession::Status::Kind::Debugging)
+    // While R answers the state asked for at this prompt, a step or continue
+    // waits in the queue for the browser's next prompt instead of being lost.
+    const RSession::Status::Kind kind = session.status().kind();
+    if (kind != RSession::Status::Kind::Debugging && !(kind == RSession::Status::Kind::Busy && m_askingState))
         return;
+    m_askingState = false;
     // The next prompt may be another frame or line: its state is asked for.
     forgetLevel();
     session.sendRaw(command);

@@ -57,6 +57,8 @@ private:
     std::optional<DebugState> m_debug;
     bool m_debugOnError = false;
     std::optional<qint64> m_lastDebugLevel;
+    // R is in the browser answering the frames and location asked for.
+    bool m_askingState = false;
 };
 
 } // namespace vesk
