@@ -136,7 +136,7 @@ void BM_StreamedReply_ThreadView(benchmark::State &state)
                                   QStringLiteral("An answer with `code` and **words** number %1.").arg(i)}};
         }
         AgentHub &hub = setup.workspace->agents();
-        AgentThread thread(stored, AgentProfile::analyst(), setup.workspace.get(), &hub, true);
+        AgentThread thread(stored, AgentProfile::analyst(), &hub, true);
         ThreadView view(*setup.workspace, thread, nullptr);
         view.resize(380, 800);
         view.show();

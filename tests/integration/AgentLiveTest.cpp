@@ -64,7 +64,7 @@ TEST(AgentLive, ToolTableThroughTheOfficialClient)
     const JSONValue seen = officialClient(url, token, {"list_workspace"});
     const JSONValue::Array *tools = seen["tools"].array();
     ASSERT_NE(tools, nullptr);
-    AgentToolbox toolbox(thread, kit.workspace.get());
+    AgentToolbox toolbox(thread, kit.hub().context());
     const QList<MCPTool> expected = toolbox.tools(AgentProfile::analyst());
     ASSERT_EQ(tools->size(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i)
@@ -194,7 +194,7 @@ TEST(AgentLive, TheRealClaudeCodeCLI)
     StoredConversation stored = thread->record();
     stored.id = QUuid::createUuid();
     stored.sessionID = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    auto *restored = new AgentThread(stored, AgentProfile::analyst(), kit.workspace.get(), &kit.hub(), false, &kit.hub());
+    auto *restored = new AgentThread(stored, AgentProfile::analyst(), &kit.hub(), false, &kit.hub());
     const qsizetype before = restored->entries().size();
     restored->send("Again", {});
     ASSERT_TRUE(waitUntil([&] { return restored->entries().size() > before + 1 && !restored->isBusy(); }, 180000));

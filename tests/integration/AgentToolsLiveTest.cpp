@@ -262,10 +262,10 @@ TEST(AgentToolsLive, RunsWaitForTheUserAndReportWhatHappened)
             switch (decision++) {
             case 0:
                 EXPECT_EQ(card.purpose, QStringLiteral("Doubles x."));
-                conversation.thread->decide(card.id, true);
+                conversation.thread->approvals().decide(card.id, true);
                 break;
-            case 1: conversation.thread->decide(card.id, true, QStringLiteral("x <- 2\nx")); break;
-            case 2: conversation.thread->decide(card.id, false); break;
+            case 1: conversation.thread->approvals().decide(card.id, true, QStringLiteral("x <- 2\nx")); break;
+            case 2: conversation.thread->approvals().decide(card.id, false); break;
             default: conversation.thread->stop();
             }
         });
@@ -376,7 +376,7 @@ TEST(AgentToolsLive, ProposalsAndInstallations)
         }),
         [&](const AgentApproval &card) {
             cards << card.code;
-            conversation.thread->decide(card.id, true);
+            conversation.thread->approvals().decide(card.id, true);
         });
     const JSONValue::Array *calls = seen["calls"].array();
     ASSERT_NE(calls, nullptr);

@@ -105,7 +105,7 @@ TEST(RealCLISlow, ACardApprovedAfter75SecondsRunsAndItsOutputReachesTheService)
     pumpEvents(75000);
     ASSERT_EQ(c.card()->decision, AgentApproval::Decision::Pending) << rows(*c.thread).join('\n').toStdString();
     EXPECT_TRUE(c.service.toolResults().isEmpty()) << c.service.toolResults().first().text.toStdString();
-    c.thread->decide(c.card()->id, true);
+    c.thread->approvals().decide(c.card()->id, true);
 
     ASSERT_TRUE(c.waitForResults(1, 60000));
     const ModelServiceStandIn::ToolResult result = c.service.toolResults().first();
@@ -126,7 +126,7 @@ TEST(RealCLISlow, ARunOf70SecondsReachesTheServiceWhole)
     ASSERT_TRUE(startR(*c.kit));
     c.thread->send("Sleep.", {});
     ASSERT_TRUE(c.waitForCard()) << c.seen();
-    c.thread->decide(c.card()->id, true);
+    c.thread->approvals().decide(c.card()->id, true);
     ASSERT_TRUE(c.waitForResults(1, 150000)) << rows(*c.thread).join('\n').toStdString();
     const ModelServiceStandIn::ToolResult result = c.service.toolResults().first();
     EXPECT_FALSE(result.isError) << result.text.toStdString();
@@ -143,7 +143,7 @@ TEST(RealCLI, SkipRunsNothing)
     ASSERT_TRUE(startR(*c.kit));
     c.thread->send("Make a file.", {});
     ASSERT_TRUE(c.waitForCard()) << c.seen();
-    c.thread->decide(c.card()->id, false);
+    c.thread->approvals().decide(c.card()->id, false);
     ASSERT_TRUE(c.waitForResults(1, 60000));
     const ModelServiceStandIn::ToolResult result = c.service.toolResults().first();
     EXPECT_TRUE(result.isError);
@@ -168,7 +168,7 @@ TEST(RealCLI, AnInstallThatFailsSaysSoOnItsCard)
     c.thread->send("Install it.", {});
     ASSERT_TRUE(c.waitForCard()) << c.seen();
     EXPECT_EQ(c.card()->kind, AgentApproval::Kind::Install);
-    c.thread->decide(c.card()->id, true);
+    c.thread->approvals().decide(c.card()->id, true);
     ASSERT_TRUE(c.waitForResults(1, 120000));
     EXPECT_TRUE(c.service.toolResults().first().isError) << c.service.toolResults().first().text.toStdString();
     ASSERT_TRUE(c.settled()) << c.seen();

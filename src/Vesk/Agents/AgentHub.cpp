@@ -4,7 +4,6 @@
 #include "Agents/AgentAlerts.h"
 #include "Agents/AgentThread.h"
 #include "Agents/ClaudeCodeProcess.h"
-#include "App/Workspace.h"
 #include "Documents/AutosaveStore.h"
 #include "Panes/DocumentStore.h"
 #include "Preferences/Preferences.h"
@@ -17,8 +16,9 @@
 
 namespace vesk {
 
-AgentHub::AgentHub(Workspace &workspace, QObject *parent)
-    : QObject(parent), m_workspace(workspace), m_profiles(AgentProfile::builtIn())
+AgentHub::AgentHub(AgentContext context, QObject *parent)
+    : QObject(parent), m_context(std::make_shared<const AgentContext>(std::move(context))),
+      m_profiles(AgentProfile::builtIn())
 {
     setHost({});
     m_saveTimer.setSingleShot(true);
@@ -35,7 +35,7 @@ void AgentHub::setHost(Host host)
         host.isApplicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     if (!host.requestAttention) {
         host.requestAttention = [this] {
-            if (QWidget *window = m_workspace.window())
+            if (QWidget *window = m_context->window())
                 QApplication::alert(window, 0);
         };
     }
@@ -102,7 +102,7 @@ void AgentHub::setAttention(bool attention)
 
 AgentThread *AgentHub::addThread(const AgentProfile &profile)
 {
-    auto *thread = new AgentThread(profile, &m_workspace, this, m_workspace.preferences().agentAutoRun(), this);
+    auto *thread = new AgentThread(profile, this, m_context->preferences.agentAutoRun(), this);
     m_threads << thread;
     emit threadsChanged();
     return thread;
@@ -139,8 +139,8 @@ void AgentHub::forget(AgentThread *thread)
 {
     if (m_selectedThreadID == thread->id())
         setSelectedThreadID(std::nullopt);
-    if (m_workspace.inlineAssistThread() == thread)
-        m_workspace.endInlineAssist();
+    if (inlineAssistThread() == thread)
+        endInlineAssist();
 }
 
 void AgentHub::close(AgentThread *thread)
@@ -154,7 +154,7 @@ void AgentHub::close(AgentThread *thread)
             m_threads.removeAt(index);
             emit threadsChanged();
         } else {
-            auto *copy = new AgentThread(thread->record(), thread->profile(), &m_workspace, this, true, this);
+            auto *copy = new AgentThread(thread->record(), thread->profile(), this, true, this);
             m_threads[index] = copy;
             emit threadsChanged();
             conversationChanged(copy);
@@ -184,8 +184,8 @@ void AgentHub::remove(const QList<AgentThread *> &threads)
 
 bool AgentHub::mayConfirm()
 {
-    if (m_workspace.window() && m_workspace.hasSheet()) {
-        if (const auto &beep = m_workspace.documents().platform().beep)
+    if (m_context->window() && m_context->hasSheet()) {
+        if (const auto &beep = m_context->documents.platform().beep)
             beep();
         else
             QApplication::beep();
@@ -202,7 +202,7 @@ void AgentHub::confirmDelete(AgentThread *thread)
         QStringLiteral("Delete \u201C") + thread->title() + QStringLiteral("\u201D?"),
         QStringLiteral("The conversation with ") + thread->profile().name
             + QStringLiteral(" is removed from Vesk. You can\u2019t undo this."),
-        QStringLiteral("Delete"), m_workspace.window());
+        QStringLiteral("Delete"), m_context->window());
     const QPointer<AgentThread> target(thread);
     connect(alert.action, &QPushButton::clicked, this, [this, target] {
         if (target)
@@ -215,7 +215,7 @@ void AgentHub::confirmDeleteAll()
 {
     if (!mayConfirm())
         return;
-    const std::optional<QUrl> &project = m_workspace.projectURL();
+    const std::optional<QUrl> project = m_context->projectURL();
     const QString message = project
         ? QStringLiteral("Delete all conversations in \u201C") + QFileInfo(project->toLocalFile()).fileName()
             + QStringLiteral("\u201D?")
@@ -223,7 +223,7 @@ void AgentHub::confirmDeleteAll()
     const QString informative = (busyThreads().isEmpty() ? QString() : QStringLiteral("Agents that are working stop. "))
         + QStringLiteral("The conversations are removed from Vesk. You can\u2019t undo this.");
     const AgentAlerts::Confirmation alert =
-        AgentAlerts::confirmation(message, informative, QStringLiteral("Delete All"), m_workspace.window());
+        AgentAlerts::confirmation(message, informative, QStringLiteral("Delete All"), m_context->window());
     // The list as it is when the answer comes.
     connect(alert.action, &QPushButton::clicked, this, [this] {
         remove(m_threads);
@@ -244,7 +244,7 @@ void AgentHub::confirmAutoRun(AgentThread *thread)
         QStringLiteral("For the rest of this conversation, ") + name
             + QStringLiteral(" runs R code in your session without showing it to you first. Turn off Auto-run at the "
                              "top of the assistant to review code again."),
-        m_workspace.window());
+        m_context->window());
     const QPointer<AgentThread> target(thread);
     connect(alert.action, &QPushButton::clicked, this, [target] {
         if (target)
@@ -279,6 +279,32 @@ void AgentHub::conversationChanged(AgentThread *thread)
     m_unsaved.insert(thread->id());
     if (!m_saveTimer.isActive())
         m_saveTimer.start();
+}
+
+AgentThread *AgentHub::inlineAssistThread() const
+{
+    return m_inlineAssistThread.data();
+}
+
+void AgentHub::setInlineAssistThread(AgentThread *thread)
+{
+    if (m_inlineAssistThread.data() == thread)
+        return;
+    disconnect(m_inlineAssistGone);
+    m_inlineAssistThread = thread;
+    // A deleted conversation reads as none, and observers hear of it.
+    if (thread) {
+        m_inlineAssistGone = connect(thread, &QObject::destroyed, this, [this] {
+            m_inlineAssistThread.clear();
+            emit inlineAssistThreadChanged();
+        });
+    }
+    emit inlineAssistThreadChanged();
+}
+
+void AgentHub::endInlineAssist()
+{
+    setInlineAssistThread(nullptr);
 }
 
 QString AgentHub::workingDirectory()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Agents/AgentAttachment.h"
+#include "Agents/AgentContext.h"
 #include "Agents/AgentProfile.h"
 #include "Agents/ConversationArchive.h"
 #include "R/RErrorInfo.h"
@@ -8,12 +9,14 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -22,13 +25,13 @@ namespace vesk {
 class AgentThread;
 class ClaudeCodeProcess;
 class EditorDocument;
-class Workspace;
 struct AgentStreamEvent;
 
 // The agent conversations of one window: which one the assistant shows,
 // the agents a new one can start with, the latest five-hour usage the CLI
 // reported, and whether a conversation waits for the user out of sight.
-// Owned by the workspace; owns its conversations. Main thread only.
+// Owned by the workspace, which hands it what the agents may touch; owns
+// its conversations. Main thread only.
 class AgentHub : public QObject {
     Q_OBJECT
 public:
@@ -52,10 +55,11 @@ public:
         std::function<void()> requestAttention;
     };
 
-    explicit AgentHub(Workspace &workspace, QObject *parent = nullptr);
+    explicit AgentHub(AgentContext context, QObject *parent = nullptr);
     ~AgentHub() override;
 
-    Workspace &workspace() const { return m_workspace; }
+    // What the conversations' turns and tools may touch; shared with them.
+    const std::shared_ptr<const AgentContext> &context() const { return m_context; }
     const Host &host() const { return m_host; }
     void setHost(Host host);
 
@@ -114,8 +118,14 @@ public:
     void writeReport();
     // Always a new inline conversation, neither selected nor revealed, asked
     // for one script edit; its row shows the instruction alone, and it
-    // becomes the workspace's inlineAssistThread.
+    // becomes the inlineAssistThread.
     void inlineAssist(const QString &instruction, EditorDocument &document, bool wholeDocument);
+    // The inline assist's conversation the script editor follows; none when
+    // there is none or it has been deleted.
+    AgentThread *inlineAssistThread() const;
+    void setInlineAssistThread(AgentThread *thread);
+    // The editor stops following the inline assist's conversation.
+    void endInlineAssist();
 
     // ---- sessions and saving (AgentHubSessions.cpp) ----
     static constexpr int saveDelayMs = 1500;
@@ -153,6 +163,7 @@ signals:
     void usageChanged();
     void usageResetsChanged();
     void attentionChanged();
+    void inlineAssistThreadChanged();
     // A conversation reported a change of what is saved.
     void conversationReported(vesk::AgentThread *thread);
 
@@ -171,7 +182,7 @@ private:
     // session.
     void putAway();
 
-    Workspace &m_workspace; // Not owned: the workspace owns the hub.
+    std::shared_ptr<const AgentContext> m_context;
     Host m_host;
     QList<AgentThread *> m_threads; // owned
     std::optional<QUuid> m_selectedThreadID;
@@ -186,6 +197,8 @@ private:
     QSet<QUuid> m_unsaved;
     // Started by the first change after a write; later ones don't restart it.
     QTimer m_saveTimer;
+    QPointer<AgentThread> m_inlineAssistThread;
+    QMetaObject::Connection m_inlineAssistGone;
 };
 
 } // namespace vesk

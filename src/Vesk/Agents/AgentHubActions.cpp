@@ -1,7 +1,6 @@
 #include "Agents/AgentHub.h"
 
 #include "Agents/AgentThread.h"
-#include "App/Workspace.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorSession.h"
 #include "Panes/EditorDocument.h"
@@ -118,7 +117,7 @@ void AgentHub::inlineAssist(const QString &instruction, EditorDocument &document
     // shows what the user asked for; the CLI gets the instructions too.
     AgentThread *thread = addThread(AgentProfile::analyst().inlineVariant());
     thread->send(instruction, attachments, text);
-    m_workspace.setInlineAssistThread(thread);
+    setInlineAssistThread(thread);
 }
 
 } // namespace vesk

@@ -1,7 +1,6 @@
 #include "Agents/AgentHub.h"
 
 #include "Agents/AgentThread.h"
-#include "App/Workspace.h"
 #include "Documents/AutosaveStore.h"
 
 #include <algorithm>
@@ -32,7 +31,7 @@ void AgentHub::beginSession(const QString &key, bool claimed)
         if (profile == m_profiles.cend())
             continue;
         // Plot pages belong to an R session that is gone.
-        m_threads << new AgentThread(*it, *profile, &m_workspace, this, false, this);
+        m_threads << new AgentThread(*it, *profile, this, false, this);
         added = true;
     }
     if (added)
@@ -56,7 +55,7 @@ void AgentHub::putAway()
             thread->deleteLater();
     }
     setSelectedThreadID(std::nullopt);
-    m_workspace.endInlineAssist();
+    endInlineAssist();
     setAttention(false);
     m_archive.reset();
     m_sessionKey.reset();

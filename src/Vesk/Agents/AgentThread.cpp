@@ -2,62 +2,31 @@
 
 #include "Support/AssignProperty.h"
 #include "Agents/AgentHub.h"
+#include "Agents/AgentLaunch.h"
 #include "Agents/AgentToolbox.h"
-#include "Agents/ClaudeCLI.h"
-#include "Agents/ClaudeCodeProcess.h"
 #include "Agents/SavedConversations.h"
-#include "Agents/AgentModels.h"
-#include "App/Workspace.h"
-#include "Editor/CodeEditorController.h"
-#include "Editor/EditorSession.h"
 #include "MCP/ContextRelay.h"
-#include "MCP/MCPServer.h"
-#include "Panes/DocumentStore.h"
-#include "Panes/EditorDocument.h"
-#include "Preferences/Preferences.h"
 
-#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTimer>
 
 namespace vesk {
 
-namespace {
-
-QString upperUuid()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-}
-
-QString shortVersion()
-{
-    const QString version = QCoreApplication::applicationVersion();
-    return version.isEmpty() ? QStringLiteral("0.1") : version;
-}
 
 
-} // namespace
-
-struct AgentThread::ContentBuild {
-    QString context;
-    Turn images;
-    QList<AgentAttachment> remaining;
-    QString text;
-    std::function<void(const Turn &)> done;
-};
-
-AgentThread::AgentThread(const AgentProfile &profile, Workspace *workspace, AgentHub *hub, bool autoRun,
-                         QObject *parent)
+AgentThread::AgentThread(const AgentProfile &profile, AgentHub *hub, bool autoRun, QObject *parent)
     : QObject(parent), m_id(QUuid::createUuid()), m_profile(profile), m_title(profile.name), m_autoRun(autoRun),
-      m_workspace(workspace), m_hub(hub), m_relay(ContextRelay::create(this))
+      m_hub(hub), m_context(hub ? hub->context() : nullptr), m_launch(new AgentLaunch(*this)), m_approvals(*this),
+      m_turnContext(*this, m_context, hub), m_relay(ContextRelay::create(this))
 {
     m_created = m_updated = now();
 }
 
-AgentThread::AgentThread(const StoredConversation &stored, const AgentProfile &profile, Workspace *workspace,
-                         AgentHub *hub, bool plotsKept, QObject *parent)
-    : QObject(parent), m_id(stored.id), m_profile(profile), m_title(profile.name), m_workspace(workspace),
-      m_hub(hub), m_relay(ContextRelay::create(this))
+AgentThread::AgentThread(const StoredConversation &stored, const AgentProfile &profile, AgentHub *hub,
+                         bool plotsKept, QObject *parent)
+    : QObject(parent), m_id(stored.id), m_profile(profile), m_title(profile.name), m_hub(hub),
+      m_context(hub ? hub->context() : nullptr), m_launch(new AgentLaunch(*this)), m_approvals(*this),
+      m_turnContext(*this, m_context, hub), m_relay(ContextRelay::create(this))
 {
     m_created = stored.created;
     // Filling the thread is not a change to save.
@@ -77,11 +46,7 @@ AgentThread::AgentThread(const StoredConversation &stored, const AgentProfile &p
 AgentThread::~AgentThread()
 {
     // A CLI still running is not left behind.
-    if (m_process) {
-        m_process->terminate();
-        retire(m_process);
-        m_process = nullptr;
-    }
+    m_launch->terminate();
 }
 
 // ---- properties ----
@@ -101,6 +66,12 @@ void AgentThread::setDraft(const QString &text) { assignProperty(this, m_draft, 
 void AgentThread::setAttachments(const QList<AgentAttachment> &attachments)
 {
     assignProperty(this, m_attachments, attachments, &AgentThread::attachmentsChanged);
+}
+
+void AgentThread::confirmAutoRun()
+{
+    if (m_hub)
+        m_hub->confirmAutoRun(this);
 }
 
 bool AgentThread::hasMessages() const
@@ -173,7 +144,7 @@ void AgentThread::send(const QString &text, const QList<AgentAttachment> &attach
         setTitle(StoredConversation::titleFrom(text));
     setUpdated(now());
     appendEntry(AgentEntry::User{text, attachments});
-    buildContent(prompt, attachments, [this](const Turn &turn) { deliver(turn); });
+    m_turnContext.build(prompt, attachments, [this](const Turn &turn) { deliver(turn); });
 }
 
 void AgentThread::send()
@@ -200,206 +171,12 @@ void AgentThread::deliver(const Turn &turn)
         return;
     }
     setActivity(QStringLiteral("Thinking"));
-    if (m_process && m_process->isRunning()) {
-        m_process->send(turn);
+    if (m_launch->isRunning()) {
+        m_launch->send(turn);
         return;
     }
     m_pendingTurns << turn;
-    startLaunch();
-}
-
-void AgentThread::startLaunch()
-{
-    if (m_launching)
-        return;
-    m_launching = true;
-    const quint64 launch = ++m_launch;
-    QTimer::singleShot(0, this, [this, launch] {
-        if (launch == m_launch)
-            this->launch();
-    });
-}
-
-void AgentThread::endLaunch()
-{
-    m_launching = false;
-}
-
-void AgentThread::launch()
-{
-    if ((m_process && m_process->isRunning()) || m_closed || !m_workspace) {
-        endLaunch();
-        return;
-    }
-    setState(AgentThreadState::starting());
-    setActivity(QStringLiteral("Starting ") + m_profile.name);
-
-    ClaudeCLI *cli = m_workspace->claudeCLI();
-    if (!cli) {
-        fail(notFoundMessage());
-        endLaunch();
-        return;
-    }
-    const quint64 launch = m_launch;
-    const QPointer<ClaudeCLI> guard(cli);
-    cli->resolve(this, [this, launch, guard](const std::optional<QString> &executable) {
-        if (launch != m_launch)
-            return;
-        if (!executable || !guard) {
-            fail(notFoundMessage());
-            endLaunch();
-            return;
-        }
-        guard->versionProblem(*executable, this, [this, launch, executable](const std::optional<QString> &problem) {
-            if (launch != m_launch)
-                return;
-            if (problem) {
-                fail(*problem);
-                endLaunch();
-                return;
-            }
-            launchChecked(*executable);
-        });
-    });
-}
-
-void AgentThread::launchChecked(const QString &executable)
-{
-    // A CLI exit reported while the CLI was checked failed the conversation
-    // and dropped the turns: nothing is left to send.
-    if (m_closed || !m_workspace || m_pendingTurns.isEmpty()) {
-        endLaunch();
-        return;
-    }
-    stopServer();
-    if (!m_sessionID || m_sessionID->isEmpty()) {
-        ConversationCost cost = m_cost;
-        cost.startNewSession();
-        setCost(cost);
-    }
-    const QString token = upperUuid() + upperUuid();
-    m_startingServer = std::make_unique<MCPServer>(QStringLiteral("vesk"), shortVersion(),
-                                                   QStringLiteral("Tools for the user's live R session in Vesk."),
-                                                   token);
-    m_toolbox = new AgentToolbox(this, m_workspace, this);
-    for (const MCPTool &tool : m_toolbox->tools(m_profile))
-        m_startingServer->registerTool(tool);
-
-    const quint64 launch = m_launch;
-    MCPServer *starting = m_startingServer.get();
-    starting->start(0, this, [this, launch, starting, token, executable](Result<QString> url) {
-        if (m_startingServer.get() != starting)
-            return;
-        std::unique_ptr<MCPServer> server = std::move(m_startingServer);
-        if (launch != m_launch || m_closed) {
-            server->stop();
-            return;
-        }
-        if (!url) {
-            fail(QStringLiteral("Could not start the tool server: ") + url.error().message);
-            endLaunch();
-            return;
-        }
-        if (m_pendingTurns.isEmpty()) {
-            server->stop();
-            endLaunch();
-            return;
-        }
-        launchServerStarted(std::move(server), *url, token, executable);
-    });
-}
-
-void AgentThread::launchServerStarted(std::unique_ptr<MCPServer> server, const QString &url, const QString &token,
-                                      const QString &executable)
-{
-    m_server = std::move(server);
-    const bool web = m_profile.has(AgentCapability::Web);
-    const QStringList builtIn = web ? QStringList{QStringLiteral("WebSearch"), QStringLiteral("WebFetch")} : QStringList();
-    const std::optional<QString> resume =
-        m_sessionID && !m_sessionID->isEmpty() ? m_sessionID : std::optional<QString>();
-    Preferences &preferences = m_workspace->preferences();
-    const AgentModels::Resolved models = AgentModels::resolved(m_profile, preferences);
-
-    ClaudeCodeConfiguration configuration;
-    configuration.executable = executable;
-    configuration.workingDirectory = AgentHub::workingDirectory();
-    configuration.systemPrompt = systemPrompt(m_profile, AgentModels::extraInstructions(preferences));
-    if (!models.model.isEmpty())
-        configuration.model = models.model;
-    configuration.effort = models.effort;
-    configuration.mcpConfig = JSONValue::object({{QStringLiteral("mcpServers"),
-        JSONValue::object({{QStringLiteral("vesk"),
-            JSONValue::object({
-                {QStringLiteral("type"), QStringLiteral("http")},
-                {QStringLiteral("url"), url},
-                {QStringLiteral("headers"),
-                 JSONValue::object({{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token}})},
-            })}})}});
-    configuration.allowedTools = QStringList{QStringLiteral("mcp__vesk")} + builtIn;
-    configuration.builtInTools = builtIn;
-    configuration.resumeSessionID = resume;
-    configuration.name = QStringLiteral("Vesk \u00B7 ") + m_profile.name;
-
-    auto *process = new ClaudeCodeProcess(configuration, this);
-    // Ends the object once its run has ended and nobody owns it any more.
-    connect(process, &ClaudeCodeProcess::finished, process, [process] {
-        if (process->property("retired").toBool())
-            process->deleteLater();
-        else
-            process->setProperty("ended", true);
-    });
-    connect(process, &ClaudeCodeProcess::eventReceived, this, [this, process](const AgentStreamEvent &event) {
-        // Events of a CLI that is no longer ours are dropped.
-        if (m_process == process)
-            handle(event);
-    });
-    connect(process, &ClaudeCodeProcess::finished, this,
-            [this, process](const ClaudeCodeRunResult &result) { processFinished(process, result); });
-    m_stderrTail.removeAll();
-    process->start();
-
-    m_process = process;
-    setState(AgentThreadState::working());
-    setActivity(QStringLiteral("Thinking"));
-    m_resumedTurns = resume ? std::optional<QList<Turn>>(m_pendingTurns) : std::nullopt;
-    const QList<Turn> turns = std::exchange(m_pendingTurns, {});
-    for (const Turn &turn : turns)
-        process->send(turn);
-    endLaunch();
-}
-
-void AgentThread::processFinished(ClaudeCodeProcess *process, const ClaudeCodeRunResult &result)
-{
-    if (result.outcome != ClaudeCodeRunResult::Outcome::FailedToStart || m_process != process)
-        return;
-    m_process = nullptr;
-    retire(process);
-    stopServer();
-    fail(QStringLiteral("Could not start Claude Code: ") + result.errorMessage);
-}
-
-void AgentThread::retire(ClaudeCodeProcess *process)
-{
-    if (!process)
-        return;
-    disconnect(process, nullptr, this, nullptr);
-    // Kept until its child has ended, by the hub when there is one.
-    if (m_hub)
-        m_hub->adopt(process);
-    else
-        process->setParent(nullptr);
-    if (process->property("ended").toBool())
-        process->deleteLater();
-    else
-        process->setProperty("retired", true);
-}
-
-void AgentThread::stopServer()
-{
-    // The server's destructor stops it, cancelling the calls still running.
-    m_server.reset();
-    delete m_toolbox;
-    m_toolbox = nullptr;
+    m_launch->start();
 }
 
 void AgentThread::fail(const QString &message)
@@ -415,13 +192,13 @@ void AgentThread::stop()
     if (!isBusy())
         return;
     m_resumedTurns.reset();
-    cancelApprovals();
-    if (m_stopping || !m_process || !m_process->isRunning()) {
+    m_approvals.cancelAll();
+    if (m_stopping || !m_launch->isRunning()) {
         endStop(false);
         return;
     }
     m_stopping = true;
-    m_process->interrupt();
+    m_launch->interrupt();
     setActivity(QStringLiteral("Stopping"));
     // An idle or hung CLI may never answer the interrupt.
     const quint64 stop = ++m_stop;
@@ -436,16 +213,10 @@ void AgentThread::endStop(bool relaunchQueued)
     m_stopping = false;
     ++m_stop;
     // A launch in progress ends at its next step.
-    ++m_launch;
-    m_launching = false;
+    m_launch->cancel();
     m_resumedTurns.reset();
-    if (m_process) {
-        ClaudeCodeProcess *process = std::exchange(m_process, nullptr);
-        process->terminate();
-        retire(process);
-    }
-    stopServer();
-    cancelApprovals();
+    m_launch->end();
+    m_approvals.cancelAll();
     m_streamingEntry.reset();
     m_turnStreamed.clear();
     const QList<Turn> queued = std::exchange(m_pendingTurns, {});
@@ -458,7 +229,7 @@ void AgentThread::endStop(bool relaunchQueued)
         m_pendingTurns = queued;
         setState(AgentThreadState::working());
         setActivity(QStringLiteral("Thinking"));
-        startLaunch();
+        m_launch->start();
     }
 }
 
@@ -468,52 +239,18 @@ void AgentThread::shutDown()
     m_stopping = false;
     ++m_stop;
     // Any launch in progress ends at its next step.
-    ++m_launch;
-    m_launching = false;
-    if (m_process) {
-        ClaudeCodeProcess *process = std::exchange(m_process, nullptr);
-        process->terminate();
-        retire(process);
-    }
-    stopServer();
+    m_launch->cancel();
+    m_launch->end();
     m_pendingTurns.clear();
-    cancelApprovals();
+    m_approvals.cancelAll();
     if (isBusy())
         setState(AgentThreadState::idle());
     setActivity(std::nullopt);
 }
 
-QString AgentThread::notFoundMessage()
-{
-    return QStringLiteral("The Claude Code CLI was not found. Install it, or set its path in Settings.");
-}
-
 QString AgentThread::freshStartNotice()
 {
     return QStringLiteral("Earlier messages are shown here but the agent starts fresh.");
-}
-
-QString AgentThread::systemPrompt(const AgentProfile &profile, const QString &extraInstructions)
-{
-    static const QString fixed = QStringList{
-        QStringLiteral(", an assistant inside Vesk, a desktop IDE for the R language."),
-        QString(),
-        QStringLiteral("You work in the user's live R session through the `vesk` tools. Code you run executes in "
-                       "the user's real"),
-        QStringLiteral("global environment and appears in their console, so objects you create persist. Respect "
-                       "that:"),
-        QStringLiteral("- Look before you act: use list_workspace, inspect_object and get_data instead of guessing "
-                       "names or types."),
-        QStringLiteral("- Never delete or overwrite the user's objects unless they ask. Name new objects "
-                       "descriptively."),
-        QStringLiteral("- Prefer packages that are already installed; install only when needed and say why."),
-        QStringLiteral("- Never state a number, result or plot property you did not observe in tool output."),
-        QStringLiteral("- If a tool is not available to you, explain what the user could run instead."),
-    }.join(u'\n') + QStringLiteral("\n\n");
-    static const QString style =
-        QStringLiteral("\n\nStyle: reply in the language the user writes in. Be concise and concrete. Use Markdown;\n"
-                       "put R code in ```r fenced blocks. Refer to objects and functions in `backticks`.");
-    return QStringLiteral("You are ") + profile.name + fixed + profile.instructions + style + extraInstructions;
 }
 
 // ---- the CLI's stream ----
@@ -676,11 +413,11 @@ void AgentThread::handleResult(const AgentStreamEvent::TurnResult &result)
     if (std::exchange(m_stopping, false)) {
         ++m_stop;
         // Messages sent while the turn stopped go to the CLI now.
-        if (!m_pendingTurns.isEmpty() && m_process && m_process->isRunning()) {
+        if (!m_pendingTurns.isEmpty() && m_launch->isRunning()) {
             setState(AgentThreadState::working());
             setActivity(QStringLiteral("Thinking"));
             for (const Turn &turn : std::exchange(m_pendingTurns, {}))
-                m_process->send(turn);
+                m_launch->send(turn);
             return;
         }
     }
@@ -719,10 +456,8 @@ void AgentThread::handleExit(qint32 status)
         startFresh(*m_resumedTurns);
         return;
     }
-    ClaudeCodeProcess *process = std::exchange(m_process, nullptr);
-    retire(process);
-    stopServer();
-    cancelApprovals();
+    m_launch->release();
+    m_approvals.cancelAll();
     m_streamingEntry.reset();
     m_turnStreamed.clear();
     if (std::exchange(m_stopping, false)) {
@@ -731,7 +466,7 @@ void AgentThread::handleExit(qint32 status)
         // goes to a new one.
         if (!m_pendingTurns.isEmpty() && !m_closed) {
             setActivity(QStringLiteral("Thinking"));
-            startLaunch();
+            m_launch->start();
             return;
         }
         setState(AgentThreadState::idle());
@@ -770,14 +505,9 @@ void AgentThread::startFresh(const QList<Turn> turns)
         return;
     m_sessionID.reset();
     m_startedFresh = true;
-    if (m_process) {
-        ClaudeCodeProcess *process = std::exchange(m_process, nullptr);
-        process->terminate();
-        retire(process);
-    }
-    stopServer();
+    m_launch->end();
     m_pendingTurns = turns + m_pendingTurns;
-    startLaunch();
+    m_launch->start();
 }
 
 bool AgentThread::applicationIsActive() const
@@ -791,284 +521,6 @@ void AgentThread::requestAttention()
 {
     if (m_hub && m_hub->host().requestAttention)
         m_hub->host().requestAttention();
-}
-
-// ---- approvals ----
-
-QUuid AgentThread::requestApproval(AgentApproval::Kind kind, const QString &code, const std::optional<QString> &purpose,
-                                   const std::shared_ptr<MCPCancellation> &cancellation, ApprovalAnswer answer)
-{
-    // A conversation that is gone, or a call the agent withdrew, runs
-    // nothing: checked before Auto-run lets code through unasked.
-    if (m_closed || (cancellation && cancellation->isCancelled())) {
-        answer(std::nullopt);
-        return QUuid();
-    }
-    if (m_autoRun && kind == AgentApproval::Kind::RunCode) {
-        answer(code);
-        return QUuid();
-    }
-    AgentApproval approval;
-    approval.id = QUuid::createUuid();
-    approval.kind = kind;
-    approval.code = code;
-    approval.purpose = purpose;
-    // No turn of this conversation's CLI is running: the call is another
-    // client's, and no spinner or Stop of this conversation waits for it.
-    const bool outside = !isBusy();
-    appendEntry(AgentEntry::Approval{approval});
-    if (!outside) {
-        setState(AgentThreadState::waitingForApproval());
-        setActivity(QStringLiteral("Waiting for you"));
-    }
-    if (m_hub)
-        m_hub->attentionNeeded(this);
-
-    const QUuid id = approval.id;
-    m_approvals.insert(id, [this, id, kind, code, outside, answer = std::move(answer)](bool approved) {
-        // The request continues on a later turn of the event loop, after the
-        // decision (or every refusal) has been recorded.
-        QMetaObject::invokeMethod(
-            this,
-            [this, id, kind, code, outside, answer, approved] {
-                approvalAnswered(id, kind, code, approved, outside, answer);
-            },
-            Qt::QueuedConnection);
-    });
-    if (cancellation) {
-        // Any thread; the refusal always finds the request stored.
-        cancellation->onCancel([relay = std::weak_ptr<ContextRelay>(m_relay), this, id] {
-            if (const std::shared_ptr<ContextRelay> strong = relay.lock())
-                strong->post([this, id] { decide(id, false); });
-        });
-    }
-    return id;
-}
-
-void AgentThread::approvalAnswered(const QUuid &approvalID, AgentApproval::Kind kind, const QString &code,
-                                   bool approved, bool outside, const ApprovalAnswer &answer)
-{
-    if (!outside) {
-        if (std::holds_alternative<AgentThreadState::WaitingForApproval>(m_state.value))
-            setState(AgentThreadState::working());
-        if (!approved)
-            setActivity(isBusy() ? std::optional<QString>(QStringLiteral("Thinking")) : std::nullopt);
-        else if (!m_stopping)
-            setActivity(kind == AgentApproval::Kind::Install ? QStringLiteral("Installing packages")
-                                                             : QStringLiteral("Running R"));
-    }
-    if (!approved) {
-        answer(std::nullopt);
-        return;
-    }
-    if (m_closed) {
-        answer(std::nullopt);
-        return;
-    }
-    setProgress(approvalID, AgentApproval::Progress::Running);
-    if (const qsizetype i = approvalEntry(approvalID); i >= 0) {
-        answer(m_entries.at(i).get<AgentEntry::Approval>()->approval.code);
-        return;
-    }
-    answer(code);
-}
-
-qsizetype AgentThread::approvalEntry(const QUuid &approvalID) const
-{
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        if (const auto *card = m_entries.at(i).get<AgentEntry::Approval>(); card && card->approval.id == approvalID)
-            return i;
-    }
-    return -1;
-}
-
-void AgentThread::decide(const QUuid &approvalID, bool approve, const std::optional<QString> &editedCode)
-{
-    const qsizetype i = approvalEntry(approvalID);
-    if (i < 0)
-        return;
-    const auto *card = m_entries.at(i).get<AgentEntry::Approval>();
-    if (card->approval.decision != AgentApproval::Decision::Pending)
-        return;
-    AgentApproval approval = card->approval;
-    approval.decision = approve ? AgentApproval::Decision::Approved : AgentApproval::Decision::Rejected;
-    if (editedCode)
-        approval.code = *editedCode;
-    replaceEntry(i, AgentEntry::Approval{approval});
-    if (std::function<void(bool)> resume = m_approvals.take(approvalID))
-        resume(approve);
-}
-
-void AgentThread::reportRun(const QUuid &approvalID, const std::optional<QString> &failure)
-{
-    setProgress(approvalID, failure ? AgentApproval::Progress::Failed : AgentApproval::Progress::Succeeded, failure);
-}
-
-void AgentThread::setProgress(const QUuid &approvalID, AgentApproval::Progress progress,
-                              const std::optional<QString> &failure)
-{
-    if (approvalID.isNull())
-        return;
-    const qsizetype i = approvalEntry(approvalID);
-    if (i < 0)
-        return;
-    const auto *card = m_entries.at(i).get<AgentEntry::Approval>();
-    if (card->approval.decision != AgentApproval::Decision::Approved)
-        return;
-    AgentApproval approval = card->approval;
-    approval.progress = progress;
-    approval.failure = failure;
-    if (approval != card->approval)
-        replaceEntry(i, AgentEntry::Approval{approval});
-}
-
-void AgentThread::cancelApprovals()
-{
-    const QHash<QUuid, std::function<void(bool)>> waiting = std::exchange(m_approvals, {});
-    for (const std::function<void(bool)> &resume : waiting)
-        resume(false);
-    resolveApprovalEntries(AgentApproval::Decision::Rejected);
-}
-
-void AgentThread::resolveApprovalEntries(AgentApproval::Decision decision)
-{
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        const auto *card = m_entries.at(i).get<AgentEntry::Approval>();
-        if (!card || card->approval.decision != AgentApproval::Decision::Pending)
-            continue;
-        AgentApproval approval = card->approval;
-        approval.decision = decision;
-        replaceEntry(i, AgentEntry::Approval{approval});
-    }
-}
-
-// ---- the context block ----
-
-void AgentThread::buildContent(const QString &text, const QList<AgentAttachment> &attachments,
-                               std::function<void(const Turn &)> done)
-{
-    auto build = std::make_shared<ContentBuild>();
-    build->context = sessionContext();
-    build->remaining = attachments;
-    build->text = text;
-    build->done = std::move(done);
-    continueBuild(build);
-}
-
-void AgentThread::continueBuild(const std::shared_ptr<ContentBuild> &build)
-{
-    while (!build->remaining.isEmpty()) {
-        const AgentAttachment attachment = build->remaining.takeFirst();
-        if (const auto *code = std::get_if<AgentAttachment::Code>(&attachment.kind)) {
-            build->context += QStringLiteral("\n\nAttached code from ") + code->source + QStringLiteral(":\n```r\n")
-                + code->code + QStringLiteral("\n```");
-        } else if (const auto *object = std::get_if<AgentAttachment::Object>(&attachment.kind)) {
-            build->context += QStringLiteral("\n\nAttached object `") + object->name + u'`';
-            if (!m_workspace) {
-                build->context += u'.';
-                continue;
-            }
-            m_workspace->session().request(
-                QStringLiteral("inspect"), {RArgument(object->name)}, {}, this,
-                [this, build](const Result<JSONValue> &reply) {
-                    if (!reply) {
-                        build->context += u'.';
-                    } else {
-                        build->context += QStringLiteral(":\n");
-                        if (const std::optional<QString> str = (*reply)["str"].string())
-                            build->context += *str;
-                    }
-                    continueBuild(build);
-                });
-            return;
-        } else if (const auto *plot = std::get_if<AgentAttachment::Plot>(&attachment.kind)) {
-            if (!m_workspace || !m_hub || !m_hub->host().plotFile)
-                continue;
-            const std::optional<QString> file = m_hub->host().plotFile(plot->page);
-            if (!file)
-                continue;
-            const std::optional<QByteArray> png = AgentToolbox::pngData(*file, attachmentImageSize);
-            if (!png)
-                continue;
-            build->images << JSONValue::object({
-                {QStringLiteral("type"), QStringLiteral("image")},
-                {QStringLiteral("source"), JSONValue::object({
-                    {QStringLiteral("type"), QStringLiteral("base64")},
-                    {QStringLiteral("media_type"), QStringLiteral("image/png")},
-                    {QStringLiteral("data"), QString::fromLatin1(png->toBase64())},
-                })},
-            });
-            build->context += QStringLiteral("\n\nAttached plot ") + QString::number(plot->page)
-                + QStringLiteral(" (image above).");
-        } else if (const auto *error = std::get_if<AgentAttachment::Error>(&attachment.kind)) {
-            build->context += QStringLiteral("\n\nAttached error:\n") + AgentToolbox::describe(error->info);
-            if (error->code)
-                build->context += QStringLiteral("\nCode that failed:\n```r\n") + *error->code + QStringLiteral("\n```");
-        }
-    }
-    const QString body = build->text.isEmpty() ? QStringLiteral("Please look at the attached context.") : build->text;
-    Turn turn = build->images;
-    turn << JSONValue::object({
-        {QStringLiteral("type"), QStringLiteral("text")},
-        {QStringLiteral("text"),
-         QStringLiteral("<vesk_context>\n") + build->context + QStringLiteral("\n</vesk_context>\n\n") + body},
-    });
-    build->done(turn);
-}
-
-QString AgentThread::sessionContext() const
-{
-    if (!m_workspace)
-        return QString();
-    Workspace &workspace = *m_workspace;
-    QStringList lines;
-    const std::optional<RInfo> &info = workspace.session().info();
-    lines << QStringLiteral("R: ") + (info ? info->version : QStringLiteral("starting"))
-            + QStringLiteral(" \u00B7 working directory: ") + workspace.workingDirectory();
-
-    const QList<REnvObject> &objects = workspace.environment();
-    if (objects.isEmpty()) {
-        lines << QStringLiteral("Workspace: empty");
-    } else {
-        QStringList listed;
-        for (qsizetype i = 0; i < objects.size() && i < contextObjectLimit; ++i) {
-            const REnvObject &object = objects.at(i);
-            QString kind = !object.classes.isEmpty() ? object.classes.first() : object.type.value_or(QString());
-            if (const std::optional<QString> dimensions = object.dimensionText())
-                kind += u' ' + *dimensions;
-            listed << object.name + QStringLiteral(" (") + kind + u')';
-        }
-        QString line = QStringLiteral("Workspace: ") + listed.join(QStringLiteral(", "));
-        if (objects.size() > contextObjectLimit)
-            line += QStringLiteral(", \u2026");
-        lines << line;
-    }
-
-    if (const std::optional<OpenItem> selected = workspace.documents().selected(); selected && selected->isScript()) {
-        const std::shared_ptr<EditorDocument> &script = selected->script();
-        CodeEditorController &controller = script->controller();
-        QString line = QStringLiteral("Active script: ") + script->title() + QStringLiteral(", cursor line ")
-            + QString::number(controller.cursorLine());
-        if (EditorSession *session = controller.session()) {
-            const TextRange range = session->selection();
-            const QString selection = session->text().mid(range.location, range.length);
-            if (!selection.isEmpty())
-                line += QStringLiteral(", ") + QString::number(selection.split(u'\n').size())
-                    + QStringLiteral(" selected line(s)");
-        }
-        lines << line;
-    }
-
-    if (!workspace.attachedPackages().isEmpty())
-        lines << QStringLiteral("Attached packages: ") + workspace.attachedPackages().join(QStringLiteral(", "));
-    if (m_hub && m_hub->host().currentPlot) {
-        if (const std::optional<std::pair<qint64, qint64>> plot = m_hub->host().currentPlot())
-            lines << QStringLiteral("Current plot: ") + QString::number(plot->first) + QStringLiteral(" of ")
-                    + QString::number(plot->second);
-    }
-    if (const std::optional<RErrorInfo> error = workspace.console().lastError())
-        lines << QStringLiteral("Most recent error: ") + error->message;
-    return lines.join(u'\n');
 }
 
 // ---- saving ----

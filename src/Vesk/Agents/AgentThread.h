@@ -2,13 +2,16 @@
 
 #include "Agents/AgentApproval.h"
 #include "Agents/AgentAttachment.h"
+#include "Agents/AgentContext.h"
 #include "Agents/AgentEntry.h"
 #include "Agents/AgentProfile.h"
 #include "Agents/AgentStreamEvent.h"
 #include "Agents/AgentThreadState.h"
+#include "Agents/ApprovalQueue.h"
 #include "Agents/ConversationCost.h"
 #include "Agents/LineTail.h"
 #include "Agents/StoredConversation.h"
+#include "Agents/TurnContext.h"
 #include "JSONValue.h"
 
 #include <QDateTime>
@@ -26,19 +29,16 @@
 namespace vesk {
 
 class AgentHub;
-class AgentToolbox;
-class ClaudeCodeProcess;
+class AgentLaunch;
 class ContextRelay;
-class MCPCancellation;
-class MCPServer;
-class Workspace;
-struct ClaudeCodeRunResult;
 
 // One agent conversation: its transcript and run state, and while it runs
-// one Claude Code CLI child with a tool server of its own. A message is
-// built into a turn (a summary of the live session, the attachments and
-// the text), written to the CLI or queued while a CLI is launched, and the
-// CLI's stream comes back as transcript rows. Main thread only.
+// one Claude Code CLI child with a tool server of its own (AgentLaunch). A
+// message is built into a turn (TurnContext: a summary of the live session,
+// the attachments and the text), written to the CLI or queued while a CLI
+// is launched, and the CLI's stream comes back as transcript rows; the
+// approvals it asks for are cards among them (ApprovalQueue). Main thread
+// only.
 //
 // Observed properties signal only when they change; a transcript change is
 // reported as the one row appended, inserted or replaced, and each reaches
@@ -48,23 +48,19 @@ class AgentThread : public QObject {
 public:
     // The content blocks of one user message.
     using Turn = JSONValue::Array;
-    using ApprovalAnswer = std::function<void(const std::optional<QString> &code)>;
 
     static constexpr qsizetype stderrLimit = 20;
-    static constexpr int contextObjectLimit = 40;
-    static constexpr double attachmentImageSize = 1400;
     // How long a Stop waits for the CLI to end the turn before ending the
     // CLI itself.
     static constexpr int stopGraceMs = 3000;
 
     // A new conversation: idle, empty, titled after the profile; Auto-run
-    // as `autoRun` says.
-    AgentThread(const AgentProfile &profile, Workspace *workspace, AgentHub *hub, bool autoRun,
-                QObject *parent = nullptr);
+    // as `autoRun` says. It touches the window through the hub's context.
+    AgentThread(const AgentProfile &profile, AgentHub *hub, bool autoRun, QObject *parent = nullptr);
     // An idle conversation rebuilt from its saved form; Auto-run off.
     // `plotsKept` says whether the plot pages it names still exist.
-    AgentThread(const StoredConversation &stored, const AgentProfile &profile, Workspace *workspace, AgentHub *hub,
-                bool plotsKept, QObject *parent = nullptr);
+    AgentThread(const StoredConversation &stored, const AgentProfile &profile, AgentHub *hub, bool plotsKept,
+                QObject *parent = nullptr);
     ~AgentThread() override;
 
     const QUuid &id() const { return m_id; }
@@ -89,7 +85,9 @@ public:
     bool isClosed() const { return m_closed; }
     // Whether any row is a user message.
     bool hasMessages() const;
-    Workspace *workspace() const { return m_workspace; }
+    // What the conversation may touch of its window; none once the window
+    // is gone or without a hub.
+    const AgentContext *context() const { return AgentContext::live(m_context); }
 
     // Sends a message: the user row shows at once, the turn follows when
     // its content is built.
@@ -114,36 +112,12 @@ public:
     // A snapshot of what is saved.
     StoredConversation record() const;
 
-    // ---- approvals ----
-    // Asks the user before agent code runs or packages are installed.
-    // `answer` gets the code to run (the user's edit, if any), or none when
-    // refused, when the conversation is closed or when `cancellation` has
-    // fired (checked before Auto-run lets R code through unasked). It runs
-    // once, on the main thread, never after the conversation is destroyed.
-    // Returns the card's approval id; null when `answer` was called at once.
-    // A call that comes while no turn runs (another client of the tool
-    // server) shows its card but leaves the conversation's state and
-    // activity as they were.
-    QUuid requestApproval(AgentApproval::Kind kind, const QString &code, const std::optional<QString> &purpose,
-                          const std::shared_ptr<MCPCancellation> &cancellation, ApprovalAnswer answer);
-    // How the run an approval let through ended, for its card: `failure`
-    // holds R's words when it failed.
-    void reportRun(const QUuid &approvalID, const std::optional<QString> &failure);
-    // The approval card's answer; the first decision of an approval wins.
-    void decide(const QUuid &approvalID, bool approve, const std::optional<QString> &editedCode = std::nullopt);
+    // The cards that ask the user before agent code runs or packages are
+    // installed, and the requests that wait for them.
+    ApprovalQueue &approvals() { return m_approvals; }
+    // Asks the user first, then turns Auto-run on; nothing without a hub.
+    void confirmAutoRun();
 
-    // ---- the context block ----
-    // The content blocks of a turn: an image block per readable plot
-    // attachment, then one text block with the context and the text.
-    void buildContent(const QString &text, const QList<AgentAttachment> &attachments,
-                      std::function<void(const Turn &turn)> done);
-    // The summary of the live session; empty once the workspace is gone.
-    QString sessionContext() const;
-
-    // The system prompt the CLI starts with for this profile, followed by
-    // `extraInstructions`.
-    static QString systemPrompt(const AgentProfile &profile, const QString &extraInstructions);
-    static QString notFoundMessage();
     // The status line while the CLI retries the model service.
     static QString retryText(const AgentStreamEvent::Retrying &retry);
     static QString freshStartNotice();
@@ -166,6 +140,11 @@ signals:
     void updatedChanged();
 
 private:
+    // The launch and the approvals work on the conversation's rows and
+    // state.
+    friend class AgentLaunch;
+    friend class ApprovalQueue;
+
     void setState(const AgentThreadState &state);
     void setActivity(const std::optional<QString> &activity);
     void setModel(const std::optional<QString> &model);
@@ -181,17 +160,9 @@ private:
     qsizetype indexOf(const QUuid &id) const;
 
     void deliver(const Turn &turn);
-    void startLaunch();
-    void launch();
-    void launchChecked(const QString &executable);
-    void launchServerStarted(std::unique_ptr<MCPServer> server, const QString &url, const QString &token,
-                             const QString &executable);
-    void stopServer();
     void fail(const QString &message);
-    void retire(ClaudeCodeProcess *process);
 
     void handle(const AgentStreamEvent &event);
-    void processFinished(ClaudeCodeProcess *process, const ClaudeCodeRunResult &result);
     void appendStreaming(const QString &text);
     void handleAssistant(const AgentStreamEvent::Assistant &message);
     void handleToolResult(const AgentStreamEvent::ToolResult &result);
@@ -201,22 +172,9 @@ private:
     void startFresh(const QList<Turn> turns);
     QString exitMessage(qint32 status);
 
-    void approvalAnswered(const QUuid &approvalID, AgentApproval::Kind kind, const QString &code, bool approved,
-                          bool outside, const ApprovalAnswer &answer);
-    // The index of the approval card `approvalID` among the entries; -1 when
-    // there is none.
-    qsizetype approvalEntry(const QUuid &approvalID) const;
-    void setProgress(const QUuid &approvalID, AgentApproval::Progress progress,
-                     const std::optional<QString> &failure = std::nullopt);
     // Ends a Stop the CLI did not answer; turns sent meanwhile are
     // relaunched when `relaunchQueued`, dropped otherwise.
     void endStop(bool relaunchQueued);
-    void cancelApprovals();
-    void resolveApprovalEntries(AgentApproval::Decision decision);
-
-    struct ContentBuild;
-    void continueBuild(const std::shared_ptr<ContentBuild> &build);
-    void endLaunch();
 
     QDateTime now() const;
     bool applicationIsActive() const;
@@ -236,17 +194,12 @@ private:
     QList<AgentAttachment> m_attachments;
     QDateTime m_created;
     QDateTime m_updated;
-    QPointer<Workspace> m_workspace;
     QPointer<AgentHub> m_hub;
+    std::shared_ptr<const AgentContext> m_context;
 
-    ClaudeCodeProcess *m_process = nullptr; // owned while it is the conversation's CLI
-    std::unique_ptr<MCPServer> m_server;
-    std::unique_ptr<MCPServer> m_startingServer; // the launch's, until it listens
-    AgentToolbox *m_toolbox = nullptr; // owned
-    // A launch in progress; its steps compare their number with it, so a
-    // shut-down or a newer launch ends an older one at its next step.
-    quint64 m_launch = 0;
-    bool m_launching = false;
+    AgentLaunch *m_launch; // a child
+    ApprovalQueue m_approvals;
+    TurnContext m_turnContext;
     bool m_closed = false;
     LineTail m_stderrTail{stderrLimit};
     std::optional<QString> m_sessionID;
@@ -261,9 +214,6 @@ private:
     // The reply rows the current turn streamed, each until its complete
     // message has come.
     QList<QUuid> m_turnStreamed;
-    // Waiting approval requests by approval id; each is taken out before it
-    // is resumed, so it is resumed once.
-    QHash<QUuid, std::function<void(bool approved)>> m_approvals;
     QList<Turn> m_pendingTurns;
     QHash<QString, QUuid> m_toolEntries;
     std::shared_ptr<ContextRelay> m_relay;

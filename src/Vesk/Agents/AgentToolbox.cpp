@@ -2,12 +2,12 @@
 
 #include "Agents/AgentProfile.h"
 #include "Agents/AgentThread.h"
-#include "App/Workspace.h"
 #include "MCP/ContextRelay.h"
 #include "Documents/ScriptProposal.h"
 #include "Panes/DataDocument.h"
 #include "Panes/DocumentStore.h"
 #include "R/RArgument.h"
+#include "R/REnvObject.h"
 #include "R/RErrorInfo.h"
 
 #include <QBuffer>
@@ -52,25 +52,26 @@ qint64 roundedAwayFromZero(double value)
 
 } // namespace
 
-AgentToolbox::AgentToolbox(AgentThread *thread, Workspace *workspace, QObject *parent)
-    : QObject(parent), m_thread(thread), m_workspace(workspace), m_relay(ContextRelay::create(this))
+AgentToolbox::AgentToolbox(AgentThread *thread, std::shared_ptr<const AgentContext> context, QObject *parent)
+    : QObject(parent), m_thread(thread), m_context(std::move(context)), m_relay(ContextRelay::create(this))
 {
 }
 
 AgentToolbox::~AgentToolbox()
 {
-    if (!m_workspace || m_dataReads.isEmpty())
+    const AgentContext *context = this->context();
+    if (!context || m_dataReads.isEmpty())
         return;
     QSet<QString> shown;
-    for (const OpenItem &item : m_workspace->documents().items()) {
+    for (const OpenItem &item : context->documents.items()) {
         if (const std::shared_ptr<DataDocument> &data = item.data())
             shown.insert(data->expr());
     }
     for (const QString &expression : std::as_const(m_dataReads)) {
         if (!shown.contains(expression))
-            m_workspace->session().request(QStringLiteral("dropView"), {RArgument(expression)},
-                                           {{QStringLiteral("snapshot"), RArgument(false)}}, nullptr,
-                                           [](const Result<JSONValue> &) {});
+            context->session.request(QStringLiteral("dropView"), {RArgument(expression)},
+                                     {{QStringLiteral("snapshot"), RArgument(false)}}, nullptr,
+                                     [](const Result<JSONValue> &) {});
     }
 }
 
@@ -272,11 +273,11 @@ QString AgentToolbox::activity(const QString &toolName)
 
 void AgentToolbox::listWorkspace(const MCPToolCompletion &done)
 {
-    if (!m_workspace) {
+    if (!context()) {
         done(MCPToolResult::error(QStringLiteral("No workspace.")));
         return;
     }
-    const QList<REnvObject> &objects = m_workspace->environment();
+    const QList<REnvObject> &objects = context()->environment();
     if (objects.isEmpty()) {
         done(MCPToolResult::text(QStringLiteral("The global environment is empty.")));
         return;
@@ -287,7 +288,7 @@ void AgentToolbox::listWorkspace(const MCPToolCompletion &done)
     const QLocale locale;
     const QString separator = QStringLiteral(" \u00B7 ");
     QHash<double, std::optional<QString>> sizes;
-    QString text = QStringLiteral("Working directory: ") + m_workspace->workingDirectory();
+    QString text = QStringLiteral("Working directory: ") + context()->workingDirectory();
     text.reserve(text.size() + objects.size() * 64);
     for (const REnvObject &object : objects) {
         text += u'\n';

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Agents/AgentContext.h"
 #include "JSONValue.h"
 #include "MCP/MCPTool.h"
 
@@ -19,22 +20,22 @@ namespace vesk {
 
 class AgentThread;
 class ContextRelay;
-class Workspace;
 class MCPCancellation;
 struct AgentProfile;
 struct ExecResult;
 struct RErrorInfo;
 
 // The MCP tools one launched conversation offers its Claude Code CLI, over
-// the live R session of the conversation's workspace. The server runs the
+// the live R session of the conversation's window. The server runs the
 // tools' handlers on worker threads; each call is carried to the main
-// thread, where the toolbox answers it from the workspace as it is then.
-// Holds its thread and workspace weakly and caches nothing between calls.
+// thread, where the toolbox answers it from the context as it is then.
+// Holds its thread weakly, reads its context as gone once the window is,
+// and caches nothing between calls.
 class AgentToolbox : public QObject {
     Q_OBJECT
 public:
     // Main thread only.
-    AgentToolbox(AgentThread *thread, Workspace *workspace, QObject *parent = nullptr);
+    AgentToolbox(AgentThread *thread, std::shared_ptr<const AgentContext> context, QObject *parent = nullptr);
     ~AgentToolbox() override;
 
     // The tools of the table that `profile` may use, in table order.
@@ -105,8 +106,11 @@ private:
     // conversation closed while the user decided.
     void runApproved(const QString &code, const std::function<void(const ExecResult &)> &finished);
 
+    // The context while its window lives; none otherwise.
+    const AgentContext *context() const { return AgentContext::live(m_context); }
+
     QPointer<AgentThread> m_thread;
-    QPointer<Workspace> m_workspace;
+    std::shared_ptr<const AgentContext> m_context;
     std::shared_ptr<ContextRelay> m_relay;
     // The expressions whose data this toolbox read: R lets go of what it
     // kept for them when the toolbox goes, unless a data tab shows them.

@@ -6,7 +6,6 @@
 #include "Agents/AgentProfile.h"
 #include "Agents/AgentThread.h"
 #include "Agents/GraphemeText.h"
-#include "App/Workspace.h"
 #include "Console/ANSIText.h"
 #include "Documents/ScriptProposal.h"
 #include "MCP/MCPCancellation.h"
@@ -14,6 +13,7 @@
 #include "Panes/PackageStore.h"
 #include "Panes/PlotStore.h"
 #include "R/ExecResult.h"
+#include "R/ExecOrigin.h"
 #include "R/RErrorInfo.h"
 #include "R/RLiteral.h"
 
@@ -107,11 +107,11 @@ void AgentToolbox::runApproved(const QString &code, const std::function<void(con
 {
     // The conversation may have closed while the user decided: nothing of
     // it runs any more, Auto-run or not.
-    if (!m_thread || m_thread->isClosed() || !m_workspace) {
+    if (!m_thread || m_thread->isClosed() || !context()) {
         finished(ExecResult::cancelled());
         return;
     }
-    m_workspace->run(code, ExecOrigin::agent(m_thread->profile().name), std::nullopt, 1, finished);
+    context()->run(code, ExecOrigin::agent(m_thread->profile().name), finished);
 }
 
 void AgentToolbox::runCode(const JSONValue &arguments, const std::shared_ptr<MCPCancellation> &cancellation,
@@ -122,19 +122,19 @@ void AgentToolbox::runCode(const JSONValue &arguments, const std::shared_ptr<MCP
         done(MCPToolResult::error(QStringLiteral("Missing code.")));
         return;
     }
-    if (!m_thread || !m_workspace) {
+    if (!m_thread || !context()) {
         done(MCPToolResult::error(QStringLiteral("No workspace.")));
         return;
     }
     const QPointer<AgentToolbox> self(this);
-    const QPointer<Workspace> workspace = m_workspace;
+    const std::shared_ptr<const AgentContext> context = m_context;
     const QPointer<AgentThread> thread = m_thread;
     // The card's id is known once the request returns, before any answer
     // that comes later than at once.
     auto card = std::make_shared<QUuid>();
-    *card = m_thread->requestApproval(
+    *card = m_thread->approvals().request(
         AgentApproval::Kind::RunCode, *code, arguments["purpose"].string(), cancellation,
-        [self, workspace, thread, card, code = *code, done](const std::optional<QString> &approved) {
+        [self, context, thread, card, code = *code, done](const std::optional<QString> &approved) {
             if (!approved) {
                 done(MCPToolResult::error(
                     QStringLiteral("The user chose not to run this code. Ask what they would like instead.")));
@@ -150,12 +150,13 @@ void AgentToolbox::runCode(const JSONValue &arguments, const std::shared_ptr<MCP
                 return;
             }
             const bool edited = *approved != code;
-            self->runApproved(*approved, [workspace, thread, card, ran = *approved, edited, done](const ExecResult &result) {
+            self->runApproved(*approved, [context, thread, card, ran = *approved, edited, done](const ExecResult &result) {
                 if (thread)
-                    thread->reportRun(*card, runFailure(result));
+                    thread->approvals().reportRun(*card, runFailure(result));
                 MCPToolResult answer{{MCPContent::text(describe(result, ran, edited))}, result.error.has_value()};
-                if (!result.plots.isEmpty() && workspace) {
-                    const PlotStore::Page *page = workspace->plots().page(result.plots.last());
+                const AgentContext *live = AgentContext::live(context);
+                if (!result.plots.isEmpty() && live) {
+                    const PlotStore::Page *page = live->plots.page(result.plots.last());
                     if (page) {
                         if (const std::optional<QByteArray> png = pngData(page->file.toLocalFile(), runImageSize))
                             answer.content << MCPContent::image(*png, QStringLiteral("image/png"));
@@ -175,13 +176,13 @@ void AgentToolbox::proposeEdit(const JSONValue &arguments, const MCPToolCompleti
         done(MCPToolResult::error(QStringLiteral("Missing mode or code.")));
         return;
     }
-    if (!m_workspace || !m_thread) {
+    if (!context() || !m_thread) {
         done(MCPToolResult::error(QStringLiteral("No workspace.")));
         return;
     }
     const bool newDocument = *mode == ScriptProposal::Mode::newDocument;
     if (!newDocument) {
-        const std::optional<OpenItem> selected = m_workspace->documents().selected();
+        const std::optional<OpenItem> selected = context()->documents.selected();
         if (!selected || !selected->isScript()) {
             done(MCPToolResult::error(QStringLiteral("No script is open; use mode new_document.")));
             return;
@@ -189,7 +190,7 @@ void AgentToolbox::proposeEdit(const JSONValue &arguments, const MCPToolCompleti
     }
     ScriptProposal proposal(m_thread->profile().name, *mode, *code, arguments["title"].string(),
                             arguments["explanation"].string());
-    if (!m_workspace->proposals().propose(proposal)) {
+    if (!context()->propose(proposal)) {
         done(MCPToolResult::error(QString(ScriptProposal::pendingMessage)));
         return;
     }
@@ -207,7 +208,7 @@ void AgentToolbox::installPackages(const JSONValue &arguments, const std::shared
                 names << *name;
         }
     }
-    if (names.isEmpty() || !m_thread || !m_workspace) {
+    if (names.isEmpty() || !m_thread || !context()) {
         done(MCPToolResult::error(QStringLiteral("Missing packages.")));
         return;
     }
@@ -217,12 +218,12 @@ void AgentToolbox::installPackages(const JSONValue &arguments, const std::shared
     const QString command = QStringLiteral("install.packages(c(") + literals.join(QStringLiteral(", "))
         + QStringLiteral("))");
     const QPointer<AgentToolbox> self(this);
-    const QPointer<Workspace> workspace = m_workspace;
+    const std::shared_ptr<const AgentContext> context = m_context;
     const QPointer<AgentThread> thread = m_thread;
     auto card = std::make_shared<QUuid>();
-    *card = m_thread->requestApproval(
+    *card = m_thread->approvals().request(
         AgentApproval::Kind::Install, command, QStringLiteral("Install ") + names.join(QStringLiteral(", ")),
-        cancellation, [self, workspace, thread, card, command, done](const std::optional<QString> &approved) {
+        cancellation, [self, context, thread, card, command, done](const std::optional<QString> &approved) {
             if (!approved) {
                 done(MCPToolResult::error(QStringLiteral("The user declined the installation.")));
                 return;
@@ -232,16 +233,16 @@ void AgentToolbox::installPackages(const JSONValue &arguments, const std::shared
                 return;
             }
             // The command runs as built, whatever text the approval holds.
-            self->runApproved(command, [workspace, thread, card, command, done](const ExecResult &result) {
+            self->runApproved(command, [context, thread, card, command, done](const ExecResult &result) {
                 const std::optional<QString> failure = installFailure(result);
                 if (thread)
-                    thread->reportRun(*card, failure);
-                if (workspace) {
+                    thread->approvals().reportRun(*card, failure);
+                if (const AgentContext *live = AgentContext::live(context)) {
                     // The packages pane catches up on a turn of its own; the
                     // agent does not wait for it.
-                    QTimer::singleShot(0, workspace, [workspace] {
-                        if (workspace)
-                            workspace->packages().refresh();
+                    QTimer::singleShot(0, live->owner.data(), [context] {
+                        if (const AgentContext *still = AgentContext::live(context))
+                            still->packages.refresh();
                     });
                 }
                 // A failed installation is the call's failure, whatever R

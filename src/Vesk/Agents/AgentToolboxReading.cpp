@@ -6,7 +6,7 @@
 #include "Agents/AgentProfile.h"
 #include "Agents/AgentThread.h"
 #include "Agents/GraphemeText.h"
-#include "App/Workspace.h"
+#include "Console/ConsoleModel.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorSession.h"
 #include "Panes/DocumentStore.h"
@@ -14,6 +14,8 @@
 #include "Panes/HelpModel.h"
 #include "Panes/PlotStore.h"
 #include "R/RPackage.h"
+#include "R/REnvObject.h"
+#include "R/RArgument.h"
 #include "R/RReference.h"
 
 #include <QPointer>
@@ -65,8 +67,8 @@ std::optional<QString> AgentToolbox::referenceProblem(const QString &expression)
 {
     if (expression.trimmed().isEmpty())
         return QStringLiteral("Missing expression.");
-    if (m_workspace) {
-        for (const REnvObject &object : m_workspace->environment()) {
+    if (context()) {
+        for (const REnvObject &object : context()->environment()) {
             if (object.name == expression)
                 return std::nullopt;
         }
@@ -84,7 +86,7 @@ std::optional<QString> AgentToolbox::referenceProblem(const QString &expression)
 void AgentToolbox::inspect(const JSONValue &arguments, const MCPToolCompletion &done)
 {
     const std::optional<QString> expression = stringArgument(arguments, "expression");
-    if (!expression || !m_workspace) {
+    if (!expression || !context()) {
         done(MCPToolResult::error(QStringLiteral("Missing expression.")));
         return;
     }
@@ -92,7 +94,7 @@ void AgentToolbox::inspect(const JSONValue &arguments, const MCPToolCompletion &
         done(MCPToolResult::error(*problem));
         return;
     }
-    m_workspace->session().request(
+    context()->session.request(
         QStringLiteral("inspect"), {RArgument(*expression)}, {}, this,
         [expression = *expression, done](const Result<JSONValue> &reply) {
             if (!reply) {
@@ -119,7 +121,7 @@ void AgentToolbox::inspect(const JSONValue &arguments, const MCPToolCompletion &
 void AgentToolbox::getData(const JSONValue &arguments, const MCPToolCompletion &done)
 {
     const std::optional<QString> expression = stringArgument(arguments, "expression");
-    if (!expression || !m_workspace) {
+    if (!expression || !context()) {
         done(MCPToolResult::error(QStringLiteral("Missing expression.")));
         return;
     }
@@ -131,7 +133,7 @@ void AgentToolbox::getData(const JSONValue &arguments, const MCPToolCompletion &
     const qint64 limit = std::clamp<qint64>(integerArgument(arguments["limit"]).value_or(50), 1, 200);
     const QString filter = stringArgument(arguments, "filter").value_or(QString());
     m_dataReads.insert(*expression);
-    m_workspace->session().request(
+    context()->session.request(
         QStringLiteral("data"), {RArgument(*expression)},
         {{QStringLiteral("offset"), RArgument(offset)},
          {QStringLiteral("limit"), RArgument(limit)},
@@ -191,11 +193,11 @@ void AgentToolbox::getData(const JSONValue &arguments, const MCPToolCompletion &
 
 void AgentToolbox::viewPlot(const JSONValue &arguments, const MCPToolCompletion &done)
 {
-    if (!m_workspace) {
+    if (!context()) {
         done(MCPToolResult::error(QStringLiteral("No workspace.")));
         return;
     }
-    const PlotStore &plots = m_workspace->plots();
+    const PlotStore &plots = context()->plots;
     const QList<PlotStore::Page> &pages = plots.pages();
     if (pages.isEmpty()) {
         done(MCPToolResult::text(QStringLiteral("There are no plots yet.")));
@@ -224,7 +226,7 @@ void AgentToolbox::viewPlot(const JSONValue &arguments, const MCPToolCompletion 
 
 void AgentToolbox::readScript(const MCPToolCompletion &done)
 {
-    const std::optional<OpenItem> selected = m_workspace ? m_workspace->documents().selected() : std::nullopt;
+    const std::optional<OpenItem> selected = context() ? context()->documents.selected() : std::nullopt;
     if (!selected || !selected->isScript()) {
         done(MCPToolResult::text(QStringLiteral("No script is open.")));
         return;
@@ -257,43 +259,43 @@ void AgentToolbox::readScript(const MCPToolCompletion &done)
 void AgentToolbox::readHelp(const JSONValue &arguments, const MCPToolCompletion &done)
 {
     const std::optional<QString> topic = stringArgument(arguments, "topic");
-    if (!topic || !m_workspace) {
+    if (!topic || !context()) {
         done(MCPToolResult::error(QStringLiteral("Missing topic.")));
         return;
     }
-    m_workspace->help().text(*topic, stringArgument(arguments, "package"), this,
-                             [topic = *topic, done](const std::optional<QString> &text) {
-                                 if (!text) {
-                                     done(MCPToolResult::error(QStringLiteral("No help found for ") + topic + u'.'));
-                                     return;
-                                 }
-                                 if (GraphemeText::isLongerThan(*text, helpLimit))
-                                     done(MCPToolResult::text(GraphemeText::prefix(*text, helpLimit)
-                                                              + QStringLiteral("\n\u2026")));
-                                 else
-                                     done(MCPToolResult::text(*text));
-                             });
+    context()->help.text(*topic, stringArgument(arguments, "package"), this,
+                         [topic = *topic, done](const std::optional<QString> &text) {
+                             if (!text) {
+                                 done(MCPToolResult::error(QStringLiteral("No help found for ") + topic + u'.'));
+                                 return;
+                             }
+                             if (GraphemeText::isLongerThan(*text, helpLimit))
+                                 done(MCPToolResult::text(GraphemeText::prefix(*text, helpLimit)
+                                                          + QStringLiteral("\n\u2026")));
+                             else
+                                 done(MCPToolResult::text(*text));
+                         });
 }
 
 void AgentToolbox::readConsole(const JSONValue &arguments, const MCPToolCompletion &done)
 {
-    if (!m_workspace) {
+    if (!context()) {
         done(MCPToolResult::error(QStringLiteral("No workspace.")));
         return;
     }
     const qint64 cells = std::clamp<qint64>(integerArgument(arguments["cells"]).value_or(12), 1, 50);
-    const QString text = m_workspace->console().transcript(cells, consoleLimit);
+    const QString text = context()->console.transcript(cells, consoleLimit);
     done(MCPToolResult::text(text.isEmpty() ? QStringLiteral("The console is empty.") : text));
 }
 
 void AgentToolbox::listPackages(const JSONValue &arguments, const MCPToolCompletion &done)
 {
-    if (!m_workspace) {
+    if (!context()) {
         done(MCPToolResult::error(QStringLiteral("R is not running.")));
         return;
     }
     const QString filter = stringArgument(arguments, "filter").value_or(QString()).toLower();
-    m_workspace->session().request(
+    context()->session.request(
         QStringLiteral("packages"), {}, {}, this, [filter, done](const Result<JSONValue> &reply) {
             const Result<QList<RPackage>> packages =
                 reply ? RPackage::listFromJson(*reply) : Result<QList<RPackage>>(reply.error());

@@ -110,7 +110,11 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
     m_debugger = std::make_unique<DebuggerState>(*this);
     m_knitting = std::make_unique<KnitRunner>(*this, m_services.tools);
     m_proposals = std::make_unique<ProposalReview>(*m_documents);
-    connect(m_proposals.get(), &ProposalReview::inlineAssistEnded, this, &Workspace::endInlineAssist);
+    // A workspace that never made its hub has no inline assist to end.
+    connect(m_proposals.get(), &ProposalReview::inlineAssistEnded, this, [this] {
+        if (m_agents)
+            m_agents->endInlineAssist();
+    });
     m_syntax = std::make_unique<SyntaxChecker>(*this, m_preferences);
     setUpPlots();
     m_find = std::make_unique<FindModel>(findHost());
@@ -590,7 +594,7 @@ void Workspace::shutDown()
 AgentHub &Workspace::agents()
 {
     if (!m_agents) {
-        m_agents = std::make_unique<AgentHub>(*this);
+        m_agents = std::make_unique<AgentHub>(agentContext());
         AgentHub::Host host;
         host.plotFile = [this](qint64 page) -> std::optional<QString> {
             for (const PlotStore::Page &candidate : m_plots->pages()) {
@@ -615,30 +619,29 @@ AgentHub &Workspace::agents()
     return *m_agents;
 }
 
-AgentThread *Workspace::inlineAssistThread() const
+AgentContext Workspace::agentContext()
 {
-    return m_inlineAssistThread.data();
-}
-
-void Workspace::setInlineAssistThread(AgentThread *thread)
-{
-    if (m_inlineAssistThread.data() == thread)
-        return;
-    disconnect(m_inlineAssistGone);
-    m_inlineAssistThread = thread;
-    // A deleted conversation reads as none, and observers hear of it.
-    if (thread) {
-        m_inlineAssistGone = connect(thread, &QObject::destroyed, this, [this] {
-            m_inlineAssistThread.clear();
-            emit inlineAssistThreadChanged();
-        });
-    }
-    emit inlineAssistThreadChanged();
-}
-
-void Workspace::endInlineAssist()
-{
-    setInlineAssistThread(nullptr);
+    // The hub dies before the workspace's parts, so the calls need no guard.
+    return AgentContext{
+        .session = m_session,
+        .console = m_console,
+        .documents = *m_documents,
+        .plots = *m_plots,
+        .help = *m_help,
+        .packages = *m_packages,
+        .preferences = m_preferences,
+        .claudeCLI = m_services.claudeCLI,
+        .run = [this](const QString &code, const ExecOrigin &origin,
+                      RSession::ExecCompletion completion) { run(code, origin, std::nullopt, 1, std::move(completion)); },
+        .environment = [this]() -> const QList<REnvObject> & { return environment(); },
+        .workingDirectory = [this] { return workingDirectory(); },
+        .attachedPackages = [this] { return attachedPackages(); },
+        .projectURL = [this] { return projectURL(); },
+        .propose = [this](const ScriptProposal &proposal) { return m_proposals->propose(proposal); },
+        .window = [this] { return window(); },
+        .hasSheet = [this] { return hasSheet(); },
+        .owner = this,
+    };
 }
 
 bool Workspace::isBusy() const

@@ -45,7 +45,7 @@
 namespace vesk {
 
 class AgentHub;
-class AgentThread;
+struct AgentContext;
 class BrowseRouter;
 class HelpModel;
 class PackageStore;
@@ -147,12 +147,6 @@ public:
     // The window's agent conversations; made on first use.
     AgentHub &agents();
     ClaudeCLI *claudeCLI() const { return m_services.claudeCLI; }
-    // The inline assist's conversation the script editor follows; none when
-    // there is none or it has been deleted.
-    AgentThread *inlineAssistThread() const;
-    void setInlineAssistThread(AgentThread *thread);
-    // The editor stops following the inline assist's conversation.
-    void endInlineAssist();
 
     // Event routing: each kind of R's events goes to the parts that own it.
     // An owner registers for the kinds it takes; its handlers run in the order
@@ -385,7 +379,6 @@ signals:
     void consoleSubmitted();
     void consoleAskModeChanged();
     void startupProblemChanged();
-    void inlineAssistThreadChanged();
 
 private:
     void handle(const SessionEvent &event);
@@ -406,6 +399,8 @@ private:
     QDateTime now() const;
     // The document store's calls into the window.
     DocumentHost documentHost();
+    // What the agents may touch of the window, for the hub.
+    AgentContext agentContext();
     // The find model's calls into the window (WorkspaceFind.cpp).
     FindHost findHost();
     // After R reported its state: data views reload, open files are checked.
@@ -485,8 +480,6 @@ private:
     };
     std::vector<EventRoute> m_routes;
     std::unique_ptr<HoverCache> m_hoverCache;
-    QPointer<AgentThread> m_inlineAssistThread;
-    QMetaObject::Connection m_inlineAssistGone;
 };
 
 } // namespace vesk

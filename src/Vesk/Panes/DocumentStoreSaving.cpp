@@ -10,7 +10,7 @@ namespace vesk {
 
 namespace {
 
-const QString cancelTitle = QStringLiteral("Cancel");
+const QString cancelButtonTitle = QStringLiteral("Cancel");
 const QString losesChanges = QStringLiteral("Your changes will be lost if you don\u2019t save them.");
 
 // The system's reason ("No such file or directory") as a sentence.
@@ -83,7 +83,7 @@ void DocumentStore::writeScript(EditorDocument &document, const QString &target,
         WorkspaceAlert{quoted(document.title()) + QStringLiteral(" can\u2019t be saved as ") + encoding.displayName()
                            + QLatin1Char('.'),
                        QStringLiteral("Some characters can\u2019t be stored in this encoding. Save the file as UTF-8 instead?"),
-                       {QStringLiteral("Save as UTF-8"), cancelTitle}},
+                       {QStringLiteral("Save as UTF-8"), cancelButtonTitle}},
         this, [this, script, target, done, encoded, keptMixed = asRead.has_value()](int answer) {
             if (!script || answer != 0) {
                 done(false);
@@ -132,7 +132,7 @@ void DocumentStore::confirmOverwrite(const EditorDocument &document, const QStri
     m_platform.alert(WorkspaceAlert{
         quoted(document.title()) + QStringLiteral(" changed on disk."),
         QStringLiteral("Another app changed the file since you opened it. Saving replaces those changes with yours."),
-        {QStringLiteral("Save Anyway"), cancelTitle}},
+        {QStringLiteral("Save Anyway"), cancelButtonTitle}},
         this, [answer](int chosen) { answer(chosen == 0); });
 }
 
@@ -215,7 +215,7 @@ void DocumentStore::reviewUnsaved(const QList<std::shared_ptr<EditorDocument>> &
         alert.informativeText = QStringLiteral("Its text will be lost if you don\u2019t save it.");
         alert.buttons = {QStringLiteral("Save")};
     }
-    alert.buttons << cancelTitle << QStringLiteral("Don\u2019t Save");
+    alert.buttons << cancelButtonTitle << QStringLiteral("Don\u2019t Save");
 
     QPointer<DocumentStore> self(this);
     ask(alert, [self, unsaved, done = std::move(done)](int answer) {

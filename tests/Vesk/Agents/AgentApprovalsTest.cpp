@@ -28,7 +28,7 @@ using Kind = AgentApproval::Kind;
 // The answer of one request: absent until it comes.
 struct Answer {
     std::optional<std::optional<QString>> code;
-    AgentThread::ApprovalAnswer callback()
+    ApprovalQueue::Answer callback()
     {
         return [this](const std::optional<QString> &c) { code = c; };
     }
@@ -81,15 +81,15 @@ TEST(Approvals, DecisionsAnswerTheWaitingTool)
         SCOPED_TRACE(c.name);
         Working w;
         Answer answer;
-        w.thread->requestApproval(Kind::RunCode, "x <- 1", QStringLiteral("Make x."), MCPCancellation::create(),
+        w.thread->approvals().request(Kind::RunCode, "x <- 1", QStringLiteral("Make x."), MCPCancellation::create(),
                                   answer.callback());
         EXPECT_EQ(w.thread->state(), AgentThreadState::waitingForApproval());
         EXPECT_EQ(w.thread->activity(), QStringLiteral("Waiting for you"));
         EXPECT_TRUE(w.kit.hub().attention());
         const QUuid id = w.lastApprovalID();
-        w.thread->decide(id, c.approve, c.edit);
+        w.thread->approvals().decide(id, c.approve, c.edit);
         // A second decision is ignored.
-        w.thread->decide(id, !c.approve, QStringLiteral("other"));
+        w.thread->approvals().decide(id, !c.approve, QStringLiteral("other"));
         ASSERT_TRUE(answer.came());
         EXPECT_EQ(*answer.code, c.expected);
         EXPECT_EQ(rows(*w.thread).last(), c.row);
@@ -110,12 +110,12 @@ TEST(Approvals, AutoRunLetsCodeThroughButNotInstalls)
     Working w;
     w.thread->setAutoRun(true);
     Answer run;
-    w.thread->requestApproval(Kind::RunCode, "x <- 1", std::nullopt, MCPCancellation::create(), run.callback());
+    w.thread->approvals().request(Kind::RunCode, "x <- 1", std::nullopt, MCPCancellation::create(), run.callback());
     ASSERT_TRUE(run.code.has_value());
     EXPECT_EQ(*run.code, QStringLiteral("x <- 1"));
     EXPECT_EQ(rows(*w.thread), QStringList{"user:Go"});
     Answer install;
-    w.thread->requestApproval(Kind::Install, "install.packages(\"a\")", std::nullopt, MCPCancellation::create(),
+    w.thread->approvals().request(Kind::Install, "install.packages(\"a\")", std::nullopt, MCPCancellation::create(),
                               install.callback());
     EXPECT_FALSE(install.code.has_value());
     EXPECT_EQ(rows(*w.thread).last(), QStringLiteral("approval:pending:install.packages(\"a\")"));
@@ -128,13 +128,13 @@ TEST(Approvals, ClosedThreadsAndWithdrawnCallsRunNothingEvenWithAutoRun)
     auto withdrawn = MCPCancellation::create();
     withdrawn->cancel();
     Answer cancelled;
-    w.thread->requestApproval(Kind::RunCode, "x <- 1", std::nullopt, withdrawn, cancelled.callback());
+    w.thread->approvals().request(Kind::RunCode, "x <- 1", std::nullopt, withdrawn, cancelled.callback());
     ASSERT_TRUE(cancelled.code.has_value());
     EXPECT_EQ(*cancelled.code, std::nullopt);
 
     w.thread->shutDown();
     Answer closed;
-    w.thread->requestApproval(Kind::RunCode, "x <- 1", std::nullopt, MCPCancellation::create(), closed.callback());
+    w.thread->approvals().request(Kind::RunCode, "x <- 1", std::nullopt, MCPCancellation::create(), closed.callback());
     ASSERT_TRUE(closed.code.has_value());
     EXPECT_EQ(*closed.code, std::nullopt);
     EXPECT_EQ(rows(*w.thread), QStringList{"user:Go"});
@@ -145,11 +145,11 @@ TEST(Approvals, StopDeclinesWaitingCardsAndInterruptsTheCLI)
     Working w;
     Answer first;
     Answer second;
-    w.thread->requestApproval(Kind::RunCode, "a", std::nullopt, MCPCancellation::create(), first.callback());
+    w.thread->approvals().request(Kind::RunCode, "a", std::nullopt, MCPCancellation::create(), first.callback());
     const QUuid firstID = w.lastApprovalID();
-    w.thread->requestApproval(Kind::RunCode, "b", std::nullopt, MCPCancellation::create(), second.callback());
+    w.thread->approvals().request(Kind::RunCode, "b", std::nullopt, MCPCancellation::create(), second.callback());
     // The first decision puts the conversation back to work while the second waits.
-    w.thread->decide(firstID, true);
+    w.thread->approvals().decide(firstID, true);
     ASSERT_TRUE(first.came());
     EXPECT_EQ(w.thread->state(), AgentThreadState::working());
     EXPECT_EQ(rows(*w.thread).last(), QStringLiteral("approval:pending:b"));
@@ -170,7 +170,7 @@ TEST(Approvals, ACallWithdrawnFromAnotherThreadIsRefused)
     Working w;
     auto cancellation = MCPCancellation::create();
     Answer answer;
-    w.thread->requestApproval(Kind::Install, "install.packages(\"a\")", std::nullopt, cancellation, answer.callback());
+    w.thread->approvals().request(Kind::Install, "install.packages(\"a\")", std::nullopt, cancellation, answer.callback());
     std::thread([cancellation] { cancellation->cancel(); }).join();
     ASSERT_TRUE(answer.came());
     EXPECT_EQ(*answer.code, std::nullopt);
@@ -236,7 +236,7 @@ TEST(Approvals, AnotherClientsCallLeavesTheStateAsItWas)
         QObject::connect(thread, &AgentThread::stateChanged, [&] { states << thread->state(); });
         auto cancellation = MCPCancellation::create();
         Answer answer;
-        const QUuid id = thread->requestApproval(Kind::RunCode, "x <- 1", std::nullopt, cancellation, answer.callback());
+        const QUuid id = thread->approvals().request(Kind::RunCode, "x <- 1", std::nullopt, cancellation, answer.callback());
         EXPECT_FALSE(id.isNull());
         EXPECT_EQ(rows(*thread), QStringList{"approval:pending:x <- 1"});
         EXPECT_EQ(thread->state(), AgentThreadState::idle());
@@ -244,10 +244,10 @@ TEST(Approvals, AnotherClientsCallLeavesTheStateAsItWas)
         if (end == End::Withdraw)
             cancellation->cancel();
         else
-            thread->decide(id, end == End::Approve);
+            thread->approvals().decide(id, end == End::Approve);
         ASSERT_TRUE(answer.came());
         EXPECT_EQ(answer.code->has_value(), end == End::Approve);
-        thread->reportRun(id, std::nullopt);
+        thread->approvals().reportRun(id, std::nullopt);
         QCoreApplication::processEvents();
         EXPECT_EQ(thread->state(), AgentThreadState::idle());
         EXPECT_EQ(thread->activity(), std::nullopt);

@@ -72,7 +72,7 @@ TEST(AgentHub, RestoringKeepsAndDropsWhatIsSaved)
     const StoredConversation stored = fixtureConversation();
     for (bool plotsKept : {true, false}) {
         SCOPED_TRACE(plotsKept);
-        AgentThread thread(stored, AgentProfile::analyst(), kit.workspace.get(), &kit.hub(), plotsKept);
+        AgentThread thread(stored, AgentProfile::analyst(), &kit.hub(), plotsKept);
         EXPECT_EQ(reports, 0) << "filling is not a change";
         EXPECT_EQ(thread.id(), stored.id);
         EXPECT_EQ(thread.title(), QStringLiteral("Sales"));
@@ -332,7 +332,7 @@ TEST(AgentToolbox, DescribesAnError)
 TEST(AgentToolbox, ACallAfterTheToolboxIsGoneAnswersThatTheWorkspaceClosed)
 {
     AgentTestKit kit;
-    auto *toolbox = new AgentToolbox(nullptr, kit.workspace.get());
+    auto *toolbox = new AgentToolbox(nullptr, kit.hub().context());
     const QList<MCPTool> tools = toolbox->tools(AgentProfile::analyst());
     ASSERT_FALSE(tools.isEmpty());
     delete toolbox;

@@ -297,11 +297,11 @@ TEST(AgentQuickActions, InlineAssistOpensAnUnrevealedInlineConversation)
         }
         // An idle inline conversation selected is not reused either.
         AgentThread *earlier = hub.newThread(AgentProfile::analyst().inlineVariant());
-        QSignalSpy changes(kit.workspace.get(), &Workspace::inlineAssistThreadChanged);
+        QSignalSpy changes(&hub, &AgentHub::inlineAssistThreadChanged);
 
         hub.inlineAssist(QStringLiteral("tidy"), *document, c.wholeDocument);
 
-        AgentThread *thread = kit.workspace->inlineAssistThread();
+        AgentThread *thread = hub.inlineAssistThread();
         ASSERT_NE(thread, nullptr);
         EXPECT_NE(thread, earlier);
         EXPECT_EQ(hub.threads().size(), 2);
@@ -328,9 +328,9 @@ TEST(AgentQuickActions, TheInlineConversationIsFollowedUntilItEnds)
 
     // A second request while the first works replaces it; the first runs on.
     hub.inlineAssist(QStringLiteral("one"), *document, false);
-    AgentThread *first = workspace.inlineAssistThread();
+    AgentThread *first = hub.inlineAssistThread();
     hub.inlineAssist(QStringLiteral("two"), *document, false);
-    AgentThread *second = workspace.inlineAssistThread();
+    AgentThread *second = hub.inlineAssistThread();
     ASSERT_NE(second, nullptr);
     EXPECT_NE(first, second);
     EXPECT_TRUE(hub.threads().contains(first));
@@ -339,32 +339,32 @@ TEST(AgentQuickActions, TheInlineConversationIsFollowedUntilItEnds)
     hub.askFromConsole(QStringLiteral("why?"));
     EXPECT_EQ(hub.selectedThread()->profile().id, QStringLiteral("analyst"));
     EXPECT_EQ(hub.threads().size(), 3);
-    EXPECT_EQ(workspace.inlineAssistThread(), second) << "another conversation leaves it alone";
+    EXPECT_EQ(hub.inlineAssistThread(), second) << "another conversation leaves it alone";
 
     // Accepting or rejecting the proposal ends it.
     workspace.proposals().endInlineAssist();
-    EXPECT_EQ(workspace.inlineAssistThread(), nullptr);
+    EXPECT_EQ(hub.inlineAssistThread(), nullptr);
 
     // So does closing, deleting or losing that conversation.
     hub.inlineAssist(QStringLiteral("three"), *document, false);
-    ASSERT_TRUE(waitUntil([&] { return !workspace.inlineAssistThread()->isBusy(); }, 30000));
-    hub.close(workspace.inlineAssistThread());
-    EXPECT_EQ(workspace.inlineAssistThread(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !hub.inlineAssistThread()->isBusy(); }, 30000));
+    hub.close(hub.inlineAssistThread());
+    EXPECT_EQ(hub.inlineAssistThread(), nullptr);
 
     hub.inlineAssist(QStringLiteral("four"), *document, false);
-    hub.confirmDelete(workspace.inlineAssistThread());
+    hub.confirmDelete(hub.inlineAssistThread());
     QMessageBox *box = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (box = openBox()) != nullptr; }));
     for (QAbstractButton *button : box->buttons()) {
         if (box->buttonRole(button) == QMessageBox::DestructiveRole)
             button->click();
     }
-    EXPECT_EQ(workspace.inlineAssistThread(), nullptr);
+    EXPECT_EQ(hub.inlineAssistThread(), nullptr);
 
-    auto *loose = new AgentThread(AgentProfile::analyst().inlineVariant(), &workspace, &hub, false);
-    workspace.setInlineAssistThread(loose);
-    QSignalSpy changes(&workspace, &Workspace::inlineAssistThreadChanged);
+    auto *loose = new AgentThread(AgentProfile::analyst().inlineVariant(), &hub, false);
+    hub.setInlineAssistThread(loose);
+    QSignalSpy changes(&hub, &AgentHub::inlineAssistThreadChanged);
     delete loose;
-    EXPECT_EQ(workspace.inlineAssistThread(), nullptr) << "a deleted conversation reads as none";
+    EXPECT_EQ(hub.inlineAssistThread(), nullptr) << "a deleted conversation reads as none";
     EXPECT_EQ(changes.count(), 1);
 }

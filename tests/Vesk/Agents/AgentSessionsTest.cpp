@@ -241,7 +241,7 @@ TEST(AgentSessions, SwitchingProjectsPutsTheFirstAway)
     hub.inlineAssist(QStringLiteral("tidy"), *kit.workspace->documents().newScript(QString(), CodeLanguage::r,
                                                                                     std::nullopt),
                      false);
-    ASSERT_NE(kit.workspace->inlineAssistThread(), nullptr);
+    ASSERT_NE(kit.hub().inlineAssistThread(), nullptr);
     hub.setAttention(true);
     const QPointer<AgentThread> gone(working);
 
@@ -251,7 +251,7 @@ TEST(AgentSessions, SwitchingProjectsPutsTheFirstAway)
     EXPECT_EQ(titles(hub), QStringList{"Second project"});
     EXPECT_EQ(hub.selectedThreadID(), std::nullopt);
     EXPECT_FALSE(hub.attention());
-    EXPECT_EQ(kit.workspace->inlineAssistThread(), nullptr);
+    EXPECT_EQ(kit.hub().inlineAssistThread(), nullptr);
     EXPECT_EQ(hub.sessionKey(), second.key);
     ASSERT_TRUE(waitUntil([&] { return gone.isNull(); }));
     // Its CLI was told to stop: no configuration file is left.

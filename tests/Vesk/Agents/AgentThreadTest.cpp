@@ -319,7 +319,7 @@ TEST(AgentThread, AFailedResumeStartsFreshAndSendsTheTurnAgain)
                               JSONValue::object({{"resumed", JSONValue::object({{"turns", JSONValue::array({JSONValue::object(
                                   {{"stdout", JSONValue::array({L::result(std::nullopt, true, "No conversation found")})},
                                    {"exit", 1}})})}})}})));
-    auto *thread = new AgentThread(stored, AgentProfile::analyst(), kit.workspace.get(), &kit.hub(), false);
+    auto *thread = new AgentThread(stored, AgentProfile::analyst(), &kit.hub(), false);
     thread->send("Now", {});
     ASSERT_TRUE(waitUntil([&] { return kit.starts().size() == 2 && !thread->isBusy(); }, 30000))
         << rows(*thread).join("\n").toStdString();
@@ -363,11 +363,11 @@ TEST(AgentThread, ARecordSavedWhileARepliesStreamsMarksItCut)
     thread->send("Go", {});
     ASSERT_TRUE(waitUntil([&] { return rows(*thread).size() == 2; }));
     const StoredConversation saved = thread->record();
-    AgentThread back(saved, AgentProfile::analyst(), kit.workspace.get(), &kit.hub(), false);
+    AgentThread back(saved, AgentProfile::analyst(), &kit.hub(), false);
     EXPECT_EQ(rows(back), (QStringList{"user:Go", "assistant:Half a rep", "notice:" + AgentThread::cutReplyNotice()}));
 
     thread->stop();
     ASSERT_TRUE(settled(*thread));
-    EXPECT_EQ(rows(AgentThread(thread->record(), AgentProfile::analyst(), kit.workspace.get(), &kit.hub(), false)),
+    EXPECT_EQ(rows(AgentThread(thread->record(), AgentProfile::analyst(), &kit.hub(), false)),
               (QStringList{"user:Go", "assistant:Half a rep"}));
 }

@@ -201,8 +201,8 @@ TEST(AgentToolbox, HandlersReadArgumentsLeniently)
     AgentTestKit kit;
     AgentThread *tutor = kit.hub().newThread(AgentProfile::tutor());
     AgentThread *analyst = kit.hub().newThread(AgentProfile::analyst());
-    AgentToolbox reader(tutor, kit.workspace.get());
-    AgentToolbox actor(analyst, kit.workspace.get());
+    AgentToolbox reader(tutor, kit.hub().context());
+    AgentToolbox actor(analyst, kit.hub().context());
     const auto cancellation = MCPCancellation::create();
 
     struct Case {
@@ -286,7 +286,7 @@ TEST(AgentToolbox, ProposalsGoToTheReviewOneAtATime)
 {
     AgentTestKit kit;
     AgentThread *thread = kit.hub().newThread(AgentProfile::analyst());
-    AgentToolbox toolbox(thread, kit.workspace.get());
+    AgentToolbox toolbox(thread, kit.hub().context());
     kit.workspace->documents().newScript(QStringLiteral("a <- 1\n"), CodeLanguage::r, {});
 
     Call first;
@@ -320,7 +320,7 @@ TEST(AgentToolbox, ClosedOrCancelledCallsRunNothing)
     for (const Case &c : {Case{"closed", true, false}, Case{"cancelled", false, true}}) {
         AgentThread *thread = kit.hub().newThread(AgentProfile::analyst());
         thread->setAutoRun(true);
-        AgentToolbox toolbox(thread, kit.workspace.get());
+        AgentToolbox toolbox(thread, kit.hub().context());
         const auto cancellation = MCPCancellation::create();
         if (c.cancel)
             cancellation->cancel();

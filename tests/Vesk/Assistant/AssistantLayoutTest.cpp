@@ -136,7 +136,7 @@ TEST(AssistantLayout, ChipsWrapAndTheTranscriptNeverGrowsWiderThanItsPane)
                                                QStringLiteral("a_data_frame_with_a_very_long_name_indeed_2024")};
         AgentThread thread(record({SE{SE::User{"Compare these parts.", sent}},
                                    SE{SE::Assistant{"They agree.\n\n```r\nsummary(lm(mpg ~ wt, data = mtcars))\n```"}}}),
-                           AgentProfile::analyst(), kit.workspace.get(), &kit.hub(), true);
+                           AgentProfile::analyst(), &kit.hub(), true);
         thread.setAttachments(attachments);
         ThreadView view(*kit.workspace, thread, nullptr);
         Shown shown(&view, {300, 700});

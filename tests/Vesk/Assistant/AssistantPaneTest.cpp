@@ -110,7 +110,7 @@ AgentThread *restored(AgentHub &hub, const QString &title, const QDateTime &upda
     stored.title = title;
     stored.created = updated;
     stored.updated = updated;
-    return new AgentThread(stored, AgentProfile::analyst(), &hub.workspace(), &hub, true, &hub);
+    return new AgentThread(stored, AgentProfile::analyst(), &hub, true, &hub);
 }
 
 } // namespace
@@ -360,7 +360,7 @@ TEST(AssistantPane, OpeningShowsAConversationThatWaitsAndTheMenuMarksEach)
     AgentThread *last = hub.newThread(AgentProfile::analyst());
     QList<QUuid> approvals;
     for (AgentThread *thread : {first, last}) {
-        thread->requestApproval(AgentApproval::Kind::RunCode, QStringLiteral("x <- 1"), std::nullopt, nullptr,
+        thread->approvals().request(AgentApproval::Kind::RunCode, QStringLiteral("x <- 1"), std::nullopt, nullptr,
                                 [](const std::optional<QString> &) {});
         approvals << thread->entries().last().get<AgentEntry::Approval>()->approval.id;
     }
@@ -398,8 +398,8 @@ TEST(AssistantPane, OpeningShowsAConversationThatWaitsAndTheMenuMarksEach)
 
     // Once nothing waits the selection is left alone, and the menu marks
     // nothing.
-    first->decide(approvals[0], false);
-    last->decide(approvals[1], false);
+    first->approvals().decide(approvals[0], false);
+    last->approvals().decide(approvals[1], false);
     EXPECT_TRUE(hub.waitingThreads().isEmpty());
     hub.setSelectedThreadID(plain->id());
     workspace.setSidebarMode(SidebarMode::Navigator);

@@ -93,7 +93,7 @@ struct Request {
     Request(AgentThread &thread, AgentApproval::Kind kind, const QString &code,
             const std::optional<QString> &purpose = std::nullopt)
     {
-        thread.requestApproval(kind, code, purpose, nullptr, [this](const std::optional<QString> &c) { answer = c; });
+        thread.approvals().request(kind, code, purpose, nullptr, [this](const std::optional<QString> &c) { answer = c; });
         id = thread.entries().last().get<AgentEntry::Approval>()->approval.id;
     }
     bool answered() { return waitUntil([this] { return answer.has_value(); }); }
@@ -253,9 +253,9 @@ TEST(ApprovalCard, DecisionsEditsAndTheAutoRunBox)
     EXPECT_EQ(card->readOnlyCode()->plainText(), "  x <- 2\n");
     EXPECT_EQ(edits.size(), 0);
     // The run's end, as the tool reports it.
-    thread->reportRun(edited.id, std::nullopt);
+    thread->approvals().reportRun(edited.id, std::nullopt);
     EXPECT_EQ(cardOf(view, edited.id)->outcome()->text(), "Ran in your session");
-    thread->reportRun(edited.id, QStringLiteral("object 'q' not found"));
+    thread->approvals().reportRun(edited.id, QStringLiteral("object 'q' not found"));
     EXPECT_EQ(cardOf(view, edited.id)->outcome()->text(), "Failed: object 'q' not found");
 
     // Unchanged code is no edit; Skip never sends one.
@@ -320,11 +320,11 @@ TEST(ApprovalCard, DecisionsEditsAndTheAutoRunBox)
     EXPECT_EQ(cardOf(view, install.id)->outcome()->text(), "Approved");
     ASSERT_TRUE(install.answered());
     EXPECT_EQ(cardOf(view, install.id)->outcome()->text(), "Installing\u2026");
-    thread->reportRun(install.id, QStringLiteral("package \u2018nope\u2019 is not available for this version of R"));
+    thread->approvals().reportRun(install.id, QStringLiteral("package \u2018nope\u2019 is not available for this version of R"));
     EXPECT_EQ(cardOf(view, install.id)->outcome()->text(),
               "Not installed: package \u2018nope\u2019 is not available for this version of R");
     // A skipped card takes no run's report.
-    thread->reportRun(skipped.id, std::nullopt);
+    thread->approvals().reportRun(skipped.id, std::nullopt);
     EXPECT_EQ(cardOf(view, skipped.id)->outcome()->text(), "Skipped");
 }
 
@@ -718,7 +718,7 @@ TEST(ThreadView, EntriesIntroAndActivity)
         SE{SE::Notice{"Started a new session."}},
         SE{SE::Failure{"The CLI ended unexpectedly."}},
     };
-    AgentThread thread(record(entries), AgentProfile::analyst(), kit.workspace.get(), &hub, true);
+    AgentThread thread(record(entries), AgentProfile::analyst(), &hub, true);
     ThreadView view(*kit.workspace, thread, nullptr);
     Shown shown(&view, {380, 600});
     EXPECT_FALSE(view.intro()->isVisibleTo(&view));
@@ -752,7 +752,7 @@ TEST(ThreadView, EntriesIntroAndActivity)
     EXPECT_EQ(fresh->activity(), QStringLiteral("Waiting for you"));
     EXPECT_FALSE(empty.activityLine()->isVisibleTo(&empty));
     EXPECT_FALSE(empty.intro()->isVisibleTo(&empty));
-    fresh->decide(request.id, false);
+    fresh->approvals().decide(request.id, false);
     ASSERT_TRUE(request.answered());
 }
 
@@ -781,7 +781,7 @@ TEST(AssistantScreens, GalleryConversationCardsComposerAndMenu)
         }
         {
             AgentThread thread(record(entries, QStringLiteral("claude-sonnet-4-5"), 0.42), AgentProfile::analyst(),
-                               kit.workspace.get(), &hub, true);
+                               &hub, true);
             Request pending(thread, AgentApproval::Kind::RunCode,
                             "fit <- lm(mpg ~ factor(cyl), data = mtcars)\nsummary(fit)",
                             QStringLiteral("Fits a model of mpg on the number of cylinders."));
@@ -801,15 +801,15 @@ TEST(AssistantScreens, GalleryConversationCardsComposerAndMenu)
                     EXPECT_EQ(w->height(), w->heightForWidth(w->width())) << w->metaObject()->className();
             }
             view.transcript()->verticalScrollBar()->setValue(0);
-            thread.decide(pending.id, true, QStringLiteral("fit <- lm(mpg ~ wt, data = mtcars)"));
+            thread.approvals().decide(pending.id, true, QStringLiteral("fit <- lm(mpg ~ wt, data = mtcars)"));
             ASSERT_TRUE(pending.answered());
             saveScreen(*cardOf(view, pending.id), "assistant-decided-card" + suffix);
             // An install that failed, in R's words, wrapped in a narrow card.
             Request install(thread, AgentApproval::Kind::Install, "install.packages(\"veskNoSuchPackage\")",
                             QStringLiteral("Install veskNoSuchPackage"));
-            thread.decide(install.id, true);
+            thread.approvals().decide(install.id, true);
             ASSERT_TRUE(install.answered());
-            thread.reportRun(install.id, QStringLiteral("package \u2018veskNoSuchPackage\u2019 is not available for "
+            thread.approvals().reportRun(install.id, QStringLiteral("package \u2018veskNoSuchPackage\u2019 is not available for "
                                                         "this version of R"));
             saveScreen(*cardOf(view, install.id), "assistant-failed-install" + suffix);
             saveScreen(*view.composer(), "assistant-composer" + suffix);

@@ -1,4 +1,5 @@
 #include "Agents/AgentHub.h"
+#include "Agents/AgentLaunch.h"
 #include "Agents/AgentProfile.h"
 #include "Agents/AgentThread.h"
 #include "App/Workspace.h"
@@ -662,7 +663,7 @@ TEST(InlineAssistBar, KeysAndActionsAskForTheChangeTheSelectionCalls)
     EXPECT_TRUE(bar->sendButton()->isEnabled());
     QTest::keyClick(bar->field(), Qt::Key_Return);
     EXPECT_TRUE(closed(w));
-    AgentThread *typed = workspace.inlineAssistThread();
+    AgentThread *typed = workspace.agents().inlineAssistThread();
     ASSERT_NE(typed, nullptr);
     EXPECT_EQ(typed->profile().id, QStringLiteral("inline"));
     // The row holds the user's words; the instructions reach the CLI only.
@@ -679,8 +680,8 @@ TEST(InlineAssistBar, KeysAndActionsAskForTheChangeTheSelectionCalls)
     EXPECT_EQ(bar->field()->text(), QString());
     QTest::mouseClick(actionButton(*bar, QStringLiteral("Tidy")), Qt::LeftButton);
     EXPECT_TRUE(closed(w));
-    EXPECT_TRUE(request(workspace.inlineAssistThread()).startsWith(QStringLiteral("Inline: Tidy the code:")));
-    EXPECT_TRUE(request(workspace.inlineAssistThread()).endsWith(QStringLiteral("[code analysis.R: ") + script + u']'));
+    EXPECT_TRUE(request(workspace.agents().inlineAssistThread()).startsWith(QStringLiteral("Inline: Tidy the code:")));
+    EXPECT_TRUE(request(workspace.agents().inlineAssistThread()).endsWith(QStringLiteral("[code analysis.R: ") + script + u']'));
     EXPECT_TRUE(sentStartsWith(w.kit, QStringLiteral("Rewrite the whole active script: Tidy the code:")));
 
     // Document with a selection: that selection.
@@ -694,8 +695,8 @@ TEST(InlineAssistBar, KeysAndActionsAskForTheChangeTheSelectionCalls)
         [&](const QString &suffix) { saveScreen(w.mainWindow, QStringLiteral("inline-assist-bar-selection") + suffix); });
     QTest::mouseClick(actionButton(*bar, QStringLiteral("Document")), Qt::LeftButton);
     EXPECT_TRUE(closed(w));
-    EXPECT_TRUE(request(workspace.inlineAssistThread()).startsWith(QStringLiteral("Inline: Add concise comments")));
-    EXPECT_TRUE(request(workspace.inlineAssistThread()).endsWith(QStringLiteral("[code analysis.R: y <- x + 2]")));
+    EXPECT_TRUE(request(workspace.agents().inlineAssistThread()).startsWith(QStringLiteral("Inline: Add concise comments")));
+    EXPECT_TRUE(request(workspace.agents().inlineAssistThread()).endsWith(QStringLiteral("[code analysis.R: y <- x + 2]")));
     EXPECT_TRUE(sentStartsWith(w.kit, QStringLiteral("Rewrite the selected code: Add concise comments")));
     EXPECT_EQ(w.hub().selectedThread(), nullptr);
 
@@ -760,7 +761,7 @@ TEST(InlineAssistBar, ProgressStandsWhereTheBarStoodUntilTheProposalOrAFailure)
     QTest::keyClicks(bar->field(), QStringLiteral("tidy it"));
     QTest::keyClick(bar->field(), Qt::Key_Return);
     EXPECT_TRUE(closed(w));
-    AgentThread *thread = workspace.inlineAssistThread();
+    AgentThread *thread = workspace.agents().inlineAssistThread();
     ASSERT_NE(thread, nullptr);
     // At once, in the bar's place, inside the editor.
     InlineAssistProgress *progress = w.editor->inlineAssistProgress();
@@ -783,15 +784,15 @@ TEST(InlineAssistBar, ProgressStandsWhereTheBarStoodUntilTheProposalOrAFailure)
     EXPECT_NE(w.editor->proposalBar(), nullptr);
     EXPECT_EQ(w.editor->inlineAssistProgress(), nullptr);
     workspace.proposals().acceptProposal();
-    EXPECT_EQ(workspace.inlineAssistThread(), nullptr);
+    EXPECT_EQ(workspace.agents().inlineAssistThread(), nullptr);
     EXPECT_EQ(w.editor->inlineAssistProgress(), nullptr);
 
     // Stop stops the conversation and the capsule goes at once.
     w.hub().inlineAssist(QStringLiteral("again"), *w.script, true);
     ASSERT_TRUE(waitUntil([&] { return w.editor->inlineAssistProgress() != nullptr; }));
-    AgentThread *second = workspace.inlineAssistThread();
+    AgentThread *second = workspace.agents().inlineAssistThread();
     QTest::mouseClick(w.editor->inlineAssistProgress()->stopButton(), Qt::LeftButton);
-    EXPECT_EQ(workspace.inlineAssistThread(), nullptr);
+    EXPECT_EQ(workspace.agents().inlineAssistThread(), nullptr);
     EXPECT_TRUE(waitUntil([&] { return w.editor->inlineAssistProgress() == nullptr; }));
     EXPECT_NE(second, nullptr);
 
@@ -804,7 +805,7 @@ TEST(InlineAssistBar, ProgressStandsWhereTheBarStoodUntilTheProposalOrAFailure)
         return w.editor->inlineAssistProgress() && w.editor->inlineAssistProgress()->showsFailure();
     }, 30000));
     progress = w.editor->inlineAssistProgress();
-    EXPECT_EQ(progress->text(), AgentThread::notFoundMessage());
+    EXPECT_EQ(progress->text(), AgentLaunch::notFoundMessage());
     EXPECT_EQ(progress->stopButton()->text(), QStringLiteral("Close"));
     EXPECT_TRUE(w.editor->rect().contains(progress->geometry()));
     QTest::qWait(200);
@@ -812,7 +813,7 @@ TEST(InlineAssistBar, ProgressStandsWhereTheBarStoodUntilTheProposalOrAFailure)
     inBothAppearances(
         [&](const QString &suffix) { saveScreen(w.mainWindow, QStringLiteral("inline-assist-failure") + suffix); });
     QTest::mouseClick(w.editor->inlineAssistProgress()->stopButton(), Qt::LeftButton);
-    EXPECT_EQ(workspace.inlineAssistThread(), nullptr);
+    EXPECT_EQ(workspace.agents().inlineAssistThread(), nullptr);
     EXPECT_TRUE(waitUntil([&] { return w.editor->inlineAssistProgress() == nullptr; }));
 }
 

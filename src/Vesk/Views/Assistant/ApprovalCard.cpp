@@ -1,11 +1,9 @@
 #include "Views/Assistant/ApprovalCard.h"
 
-#include "Agents/AgentHub.h"
 #include "Agents/AgentThread.h"
 #include "Views/Assistant/AgentStatement.h"
 #include "Views/Assistant/ApprovalCodeField.h"
 #include "Views/Assistant/ApprovalEdits.h"
-#include "App/Workspace.h"
 #include "Keys/KeyBindings.h"
 #include "Support/RHighlight.h"
 #include "Support/SystemColors.h"
@@ -101,10 +99,9 @@ QWidget *symbolLabel(const QString &symbol, const QString &text, QLabel **label,
 
 } // namespace
 
-ApprovalCard::ApprovalCard(Workspace &workspace, AgentThread &thread, const AgentApproval &approval,
-                           ApprovalEdits *edits, QWidget *parent)
-    : QWidget(parent), m_workspace(workspace), m_thread(&thread), m_approval(approval), m_edits(edits),
-      m_column(new QVBoxLayout(this))
+ApprovalCard::ApprovalCard(AgentThread &thread, const AgentApproval &approval, ApprovalEdits *edits,
+                           QWidget *parent)
+    : QWidget(parent), m_thread(&thread), m_approval(approval), m_edits(edits), m_column(new QVBoxLayout(this))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_column->setContentsMargins(12, 12, 12, 12);
@@ -279,7 +276,7 @@ void ApprovalCard::rebuild()
                 if (!m_thread)
                     return;
                 if (on)
-                    m_workspace.agents().confirmAutoRun(m_thread);
+                    m_thread->confirmAutoRun();
                 else
                     m_thread->setAutoRun(false);
             });
@@ -410,7 +407,7 @@ bool ApprovalCard::approve()
     // this card is used after the call.
     QPointer<AgentThread> thread = m_thread;
     const QUuid id = m_approval.id;
-    thread->decide(id, true, edited);
+    thread->approvals().decide(id, true, edited);
     return true;
 }
 
@@ -419,7 +416,7 @@ void ApprovalCard::skip()
     if (!m_thread || !isPending())
         return;
     QPointer<AgentThread> thread = m_thread;
-    thread->decide(m_approval.id, false);
+    thread->approvals().decide(m_approval.id, false);
 }
 
 void ApprovalCard::paintEvent(QPaintEvent *)

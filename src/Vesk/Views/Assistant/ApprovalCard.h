@@ -18,7 +18,6 @@ class AgentThread;
 class ApprovalCodeField;
 class ApprovalEdits;
 class ConsoleTextView;
-class Workspace;
 
 // The row in which the user lets an agent run code or install packages:
 // what it asks and why, the code (editable while a run request waits),
@@ -33,8 +32,7 @@ public:
 
     // `edits` (not owned) keeps what the user typed across cards of the
     // same approval; none keeps it in this card only.
-    ApprovalCard(Workspace &workspace, AgentThread &thread, const AgentApproval &approval, ApprovalEdits *edits,
-                 QWidget *parent = nullptr);
+    ApprovalCard(AgentThread &thread, const AgentApproval &approval, ApprovalEdits *edits, QWidget *parent = nullptr);
 
     const AgentApproval &approval() const { return m_approval; }
     void setApproval(const AgentApproval &approval);
@@ -82,7 +80,6 @@ private:
     bool isRun() const { return m_approval.kind == AgentApproval::Kind::RunCode; }
     bool isPending() const { return m_approval.decision == AgentApproval::Decision::Pending; }
 
-    Workspace &m_workspace;
     QPointer<AgentThread> m_thread;
     AgentApproval m_approval;
     ApprovalEdits *m_edits;

@@ -105,7 +105,7 @@ protected:
 };
 
 // A menu item's text shown verbatim: "&" is no mnemonic.
-QString verbatim(QString text)
+QString menuLabel(QString text)
 {
     return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
@@ -354,7 +354,7 @@ void Composer::buildAttachMenu()
             ? QStringLiteral("Script \u201C") + script->title() + QStringLiteral("\u201D")
             : QStringLiteral("Selection in \u201C") + script->title() + QStringLiteral("\u201D");
         const std::weak_ptr<EditorDocument> weak = script;
-        m_menu->addAction(verbatim(label), this, [this, weak, selection] {
+        m_menu->addAction(menuLabel(label), this, [this, weak, selection] {
             if (const std::shared_ptr<EditorDocument> document = weak.lock())
                 attach(AgentAttachment::Code{selection.isEmpty() ? document->text() : selection, document->title()});
         });
@@ -378,7 +378,7 @@ void Composer::buildAttachMenu()
         QMenu *submenu = m_menu->addMenu(QStringLiteral("Object"));
         for (const REnvObject &object : objects) {
             const QString name = object.name;
-            QAction *action = submenu->addAction(verbatim(name), this, [this, name] {
+            QAction *action = submenu->addAction(menuLabel(name), this, [this, name] {
                 attach(AgentAttachment::Object{name});
             });
             action->setData(name);

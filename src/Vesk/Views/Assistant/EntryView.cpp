@@ -142,7 +142,7 @@ void EntryView::build()
             else if constexpr (std::is_same_v<T, AgentEntry::Tool>)
                 m_view = new ToolCallRow(m_workspace, kind.call, this);
             else if constexpr (std::is_same_v<T, AgentEntry::Approval>)
-                m_view = new ApprovalCard(m_workspace, thread, kind.approval, m_edits, this);
+                m_view = new ApprovalCard(thread, kind.approval, m_edits, this);
             else if constexpr (std::is_same_v<T, AgentEntry::Notice>)
                 m_view = buildLabel(QStringLiteral("info.circle"), kind.text, false);
             else if constexpr (std::is_same_v<T, AgentEntry::Failure>)

@@ -3,6 +3,7 @@
 #include "App/EditorPreferences.h"
 #include "Keys/KeyBindings.h"
 #include "Preferences/Preferences.h"
+#include "Agents/AgentHub.h"
 #include "Agents/AgentThread.h"
 #include "App/Workspace.h"
 #include "App/ProposalReview.h"
@@ -125,7 +126,7 @@ ScriptEditor::ScriptEditor(Workspace &workspace, std::shared_ptr<EditorDocument>
     connect(m_accept, &QShortcut::activated, &m_workspace.proposals(), &ProposalReview::acceptProposal);
     connect(&m_workspace.proposals(), &ProposalReview::proposalChanged, this, &ScriptEditor::refreshProposal);
     connect(&m_workspace.proposals(), &ProposalReview::showInlineAssistChanged, this, &ScriptEditor::refreshInlineAssist);
-    connect(&m_workspace, &Workspace::inlineAssistThreadChanged, this, &ScriptEditor::followInlineAssistThread);
+    connect(&m_workspace.agents(), &AgentHub::inlineAssistThreadChanged, this, &ScriptEditor::followInlineAssistThread);
     refreshProposal();
     refreshInlineAssist();
     followInlineAssistThread();
@@ -205,7 +206,7 @@ InlineAssistProgress *ScriptEditor::inlineAssistProgress() const
 void ScriptEditor::followInlineAssistThread()
 {
     disconnect(m_threadState);
-    if (AgentThread *thread = m_workspace.inlineAssistThread())
+    if (AgentThread *thread = m_workspace.agents().inlineAssistThread())
         m_threadState = connect(thread, &AgentThread::stateChanged, this, &ScriptEditor::refreshProgress);
     refreshProgress();
 }
@@ -214,7 +215,7 @@ void ScriptEditor::refreshProgress()
 {
     const std::optional<ScriptProposal> &proposal = m_workspace.proposals().proposal();
     const bool proposed = proposal && proposal->documentID == m_document->id();
-    AgentThread *thread = m_workspace.inlineAssistThread();
+    AgentThread *thread = m_workspace.agents().inlineAssistThread();
     // A failure stays on screen until it is closed: the conversation is
     // not in view, so the capsule is where the user learns of it.
     const bool failed = thread && std::holds_alternative<AgentThreadState::Failed>(thread->state().value);
@@ -227,13 +228,13 @@ void ScriptEditor::refreshProgress()
     }
     if (!show || m_progress)
         return;
-    QPointer<Workspace> ws(&m_workspace);
+    QPointer<AgentHub> hub(&m_workspace.agents());
     QPointer<AgentThread> guarded(thread);
-    m_progress = new InlineAssistProgress(*thread, [ws, guarded] {
+    m_progress = new InlineAssistProgress(*thread, [hub, guarded] {
         if (guarded)
             guarded->stop();
-        if (ws)
-            ws->endInlineAssist();
+        if (hub)
+            hub->endInlineAssist();
     }, this);
     m_progress->show();
     placeBars();

@@ -1,0 +1,308 @@
+#include "Agents/AgentLaunch.h"
+
+#include "Agents/AgentHub.h"
+#include "Agents/AgentModels.h"
+#include "Agents/AgentThread.h"
+#include "Agents/AgentToolbox.h"
+#include "Agents/ClaudeCLI.h"
+#include "Agents/ClaudeCodeProcess.h"
+#include "MCP/MCPServer.h"
+#include "Preferences/Preferences.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace vesk {
+
+namespace {
+
+QString launchToken()
+{
+    const auto part = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); };
+    return part() + part();
+}
+
+QString serverVersion()
+{
+    const QString version = QCoreApplication::applicationVersion();
+    return version.isEmpty() ? QStringLiteral("0.1") : version;
+}
+
+} // namespace
+
+AgentLaunch::AgentLaunch(AgentThread &thread) : QObject(&thread), m_thread(thread)
+{
+}
+
+AgentLaunch::~AgentLaunch() = default;
+
+bool AgentLaunch::isRunning() const
+{
+    return m_process && m_process->isRunning();
+}
+
+void AgentLaunch::send(const Turn &turn)
+{
+    m_process->send(turn);
+}
+
+void AgentLaunch::interrupt()
+{
+    m_process->interrupt();
+}
+
+void AgentLaunch::start()
+{
+    if (m_launching)
+        return;
+    m_launching = true;
+    const quint64 launch = ++m_generation;
+    QTimer::singleShot(0, this, [this, launch] {
+        if (launch == m_generation)
+            this->launch();
+    });
+}
+
+void AgentLaunch::finish()
+{
+    m_launching = false;
+}
+
+void AgentLaunch::cancel()
+{
+    ++m_generation;
+    m_launching = false;
+}
+
+void AgentLaunch::terminate()
+{
+    if (m_process) {
+        ClaudeCodeProcess *process = std::exchange(m_process, nullptr);
+        process->terminate();
+        retire(process);
+    }
+}
+
+void AgentLaunch::end()
+{
+    terminate();
+    stopServer();
+}
+
+void AgentLaunch::release()
+{
+    retire(std::exchange(m_process, nullptr));
+    stopServer();
+}
+
+void AgentLaunch::launch()
+{
+    AgentThread &thread = m_thread;
+    const AgentContext *context = thread.context();
+    if (isRunning() || thread.m_closed || !context) {
+        finish();
+        return;
+    }
+    thread.setState(AgentThreadState::starting());
+    thread.setActivity(QStringLiteral("Starting ") + thread.m_profile.name);
+
+    ClaudeCLI *cli = context->claudeCLI;
+    if (!cli) {
+        thread.fail(notFoundMessage());
+        finish();
+        return;
+    }
+    const quint64 launch = m_generation;
+    const QPointer<ClaudeCLI> guard(cli);
+    cli->resolve(this, [this, launch, guard](const std::optional<QString> &executable) {
+        if (launch != m_generation)
+            return;
+        if (!executable || !guard) {
+            m_thread.fail(notFoundMessage());
+            finish();
+            return;
+        }
+        guard->versionProblem(*executable, this, [this, launch, executable](const std::optional<QString> &problem) {
+            if (launch != m_generation)
+                return;
+            if (problem) {
+                m_thread.fail(*problem);
+                finish();
+                return;
+            }
+            launchChecked(*executable);
+        });
+    });
+}
+
+void AgentLaunch::launchChecked(const QString &executable)
+{
+    AgentThread &thread = m_thread;
+    // A CLI exit reported while the CLI was checked failed the conversation
+    // and dropped the turns: nothing is left to send.
+    if (thread.m_closed || !thread.context() || thread.m_pendingTurns.isEmpty()) {
+        finish();
+        return;
+    }
+    stopServer();
+    if (!thread.m_sessionID || thread.m_sessionID->isEmpty()) {
+        ConversationCost cost = thread.m_cost;
+        cost.startNewSession();
+        thread.setCost(cost);
+    }
+    const QString token = launchToken();
+    m_startingServer = std::make_unique<MCPServer>(QStringLiteral("vesk"), serverVersion(),
+                                                   QStringLiteral("Tools for the user's live R session in Vesk."),
+                                                   token);
+    m_toolbox = new AgentToolbox(&thread, thread.m_context, this);
+    for (const MCPTool &tool : m_toolbox->tools(thread.m_profile))
+        m_startingServer->registerTool(tool);
+
+    const quint64 launch = m_generation;
+    MCPServer *starting = m_startingServer.get();
+    starting->start(0, this, [this, launch, starting, token, executable](Result<QString> url) {
+        if (m_startingServer.get() != starting)
+            return;
+        std::unique_ptr<MCPServer> server = std::move(m_startingServer);
+        if (launch != m_generation || m_thread.m_closed) {
+            server->stop();
+            return;
+        }
+        if (!url) {
+            m_thread.fail(QStringLiteral("Could not start the tool server: ") + url.error().message);
+            finish();
+            return;
+        }
+        if (m_thread.m_pendingTurns.isEmpty()) {
+            server->stop();
+            finish();
+            return;
+        }
+        serverStarted(std::move(server), *url, token, executable);
+    });
+}
+
+void AgentLaunch::serverStarted(std::unique_ptr<MCPServer> server, const QString &url, const QString &token,
+                                const QString &executable)
+{
+    AgentThread &thread = m_thread;
+    const AgentProfile &profile = thread.m_profile;
+    m_server = std::move(server);
+    const bool web = profile.has(AgentCapability::Web);
+    const QStringList builtIn = web ? QStringList{QStringLiteral("WebSearch"), QStringLiteral("WebFetch")} : QStringList();
+    const std::optional<QString> resume =
+        thread.m_sessionID && !thread.m_sessionID->isEmpty() ? thread.m_sessionID : std::optional<QString>();
+    Preferences &preferences = thread.m_context->preferences;
+    const AgentModels::Resolved models = AgentModels::resolved(profile, preferences);
+
+    ClaudeCodeConfiguration configuration;
+    configuration.executable = executable;
+    configuration.workingDirectory = AgentHub::workingDirectory();
+    configuration.systemPrompt = systemPrompt(profile, AgentModels::extraInstructions(preferences));
+    if (!models.model.isEmpty())
+        configuration.model = models.model;
+    configuration.effort = models.effort;
+    configuration.mcpConfig = JSONValue::object({{QStringLiteral("mcpServers"),
+        JSONValue::object({{QStringLiteral("vesk"),
+            JSONValue::object({
+                {QStringLiteral("type"), QStringLiteral("http")},
+                {QStringLiteral("url"), url},
+                {QStringLiteral("headers"),
+                 JSONValue::object({{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token}})},
+            })}})}});
+    configuration.allowedTools = QStringList{QStringLiteral("mcp__vesk")} + builtIn;
+    configuration.builtInTools = builtIn;
+    configuration.resumeSessionID = resume;
+    configuration.name = QStringLiteral("Vesk \u00B7 ") + profile.name;
+
+    auto *process = new ClaudeCodeProcess(configuration, this);
+    // Ends the object once its run has ended and nobody owns it any more.
+    connect(process, &ClaudeCodeProcess::finished, process, [process] {
+        if (process->property("retired").toBool())
+            process->deleteLater();
+        else
+            process->setProperty("ended", true);
+    });
+    connect(process, &ClaudeCodeProcess::eventReceived, this, [this, process](const AgentStreamEvent &event) {
+        // Events of a CLI that is no longer ours are dropped.
+        if (m_process == process)
+            m_thread.handle(event);
+    });
+    connect(process, &ClaudeCodeProcess::finished, this,
+            [this, process](const ClaudeCodeRunResult &result) { processFinished(process, result); });
+    thread.m_stderrTail.removeAll();
+    process->start();
+
+    m_process = process;
+    thread.setState(AgentThreadState::working());
+    thread.setActivity(QStringLiteral("Thinking"));
+    thread.m_resumedTurns = resume ? std::optional<QList<Turn>>(thread.m_pendingTurns) : std::nullopt;
+    const QList<Turn> turns = std::exchange(thread.m_pendingTurns, {});
+    for (const Turn &turn : turns)
+        process->send(turn);
+    finish();
+}
+
+void AgentLaunch::processFinished(ClaudeCodeProcess *process, const ClaudeCodeRunResult &result)
+{
+    if (result.outcome != ClaudeCodeRunResult::Outcome::FailedToStart || m_process != process)
+        return;
+    m_process = nullptr;
+    retire(process);
+    stopServer();
+    m_thread.fail(QStringLiteral("Could not start Claude Code: ") + result.errorMessage);
+}
+
+void AgentLaunch::retire(ClaudeCodeProcess *process)
+{
+    if (!process)
+        return;
+    disconnect(process, nullptr, this, nullptr);
+    // Kept until its child has ended, by the hub when there is one.
+    if (m_thread.m_hub)
+        m_thread.m_hub->adopt(process);
+    else
+        process->setParent(nullptr);
+    if (process->property("ended").toBool())
+        process->deleteLater();
+    else
+        process->setProperty("retired", true);
+}
+
+void AgentLaunch::stopServer()
+{
+    // The server's destructor stops it, cancelling the calls still running.
+    m_server.reset();
+    delete m_toolbox;
+    m_toolbox = nullptr;
+}
+
+QString AgentLaunch::notFoundMessage()
+{
+    return QStringLiteral("The Claude Code CLI was not found. Install it, or set its path in Settings.");
+}
+
+QString AgentLaunch::systemPrompt(const AgentProfile &profile, const QString &extraInstructions)
+{
+    static const QString fixed = QStringList{
+        QStringLiteral(", an assistant inside Vesk, a desktop IDE for the R language."),
+        QString(),
+        QStringLiteral("You work in the user's live R session through the `vesk` tools. Code you run executes in "
+                       "the user's real"),
+        QStringLiteral("global environment and appears in their console, so objects you create persist. Respect "
+                       "that:"),
+        QStringLiteral("- Look before you act: use list_workspace, inspect_object and get_data instead of guessing "
+                       "names or types."),
+        QStringLiteral("- Never delete or overwrite the user's objects unless they ask. Name new objects "
+                       "descriptively."),
+        QStringLiteral("- Prefer packages that are already installed; install only when needed and say why."),
+        QStringLiteral("- Never state a number, result or plot property you did not observe in tool output."),
+        QStringLiteral("- If a tool is not available to you, explain what the user could run instead."),
+    }.join(u'\n') + QStringLiteral("\n\n");
+    static const QString style =
+        QStringLiteral("\n\nStyle: reply in the language the user writes in. Be concise and concrete. Use Markdown;\n"
+                       "put R code in ```r fenced blocks. Refer to objects and functions in `backticks`.");
+    return QStringLiteral("You are ") + profile.name + fixed + profile.instructions + style + extraInstructions;
+}
+
+} // namespace vesk

@@ -1,0 +1,163 @@
+#include "Agents/ApprovalQueue.h"
+
+#include "Agents/AgentHub.h"
+#include "Agents/AgentThread.h"
+#include "MCP/ContextRelay.h"
+#include "MCP/MCPCancellation.h"
+
+namespace vesk {
+
+ApprovalQueue::ApprovalQueue(AgentThread &thread) : m_thread(thread)
+{
+}
+
+QUuid ApprovalQueue::request(AgentApproval::Kind kind, const QString &code, const std::optional<QString> &purpose,
+                             const std::shared_ptr<MCPCancellation> &cancellation, Answer answer)
+{
+    AgentThread &thread = m_thread;
+    // A conversation that is gone, or a call the agent withdrew, runs
+    // nothing: checked before Auto-run lets code through unasked.
+    if (thread.m_closed || (cancellation && cancellation->isCancelled())) {
+        answer(std::nullopt);
+        return QUuid();
+    }
+    if (thread.m_autoRun && kind == AgentApproval::Kind::RunCode) {
+        answer(code);
+        return QUuid();
+    }
+    AgentApproval approval;
+    approval.id = QUuid::createUuid();
+    approval.kind = kind;
+    approval.code = code;
+    approval.purpose = purpose;
+    // No turn of this conversation's CLI is running: the call is another
+    // client's, and no spinner or Stop of this conversation waits for it.
+    const bool outside = !thread.isBusy();
+    thread.appendEntry(AgentEntry::Approval{approval});
+    if (!outside) {
+        thread.setState(AgentThreadState::waitingForApproval());
+        thread.setActivity(QStringLiteral("Waiting for you"));
+    }
+    if (thread.m_hub)
+        thread.m_hub->attentionNeeded(&thread);
+
+    const QUuid id = approval.id;
+    m_waiting.insert(id, [this, id, kind, code, outside, answer = std::move(answer)](bool approved) {
+        // The request continues on a later turn of the event loop, after the
+        // decision (or every refusal) has been recorded.
+        QMetaObject::invokeMethod(
+            &m_thread, [this, id, kind, code, outside, answer, approved] {
+                answered(id, kind, code, approved, outside, answer);
+            },
+            Qt::QueuedConnection);
+    });
+    if (cancellation) {
+        // Any thread; the refusal always finds the request stored.
+        cancellation->onCancel([relay = std::weak_ptr<ContextRelay>(thread.m_relay), this, id] {
+            if (const std::shared_ptr<ContextRelay> strong = relay.lock())
+                strong->post([this, id] { decide(id, false); });
+        });
+    }
+    return id;
+}
+
+void ApprovalQueue::answered(const QUuid &approvalID, AgentApproval::Kind kind, const QString &code, bool approved,
+                             bool outside, const Answer &answer)
+{
+    AgentThread &thread = m_thread;
+    if (!outside) {
+        if (std::holds_alternative<AgentThreadState::WaitingForApproval>(thread.m_state.value))
+            thread.setState(AgentThreadState::working());
+        if (!approved)
+            thread.setActivity(thread.isBusy() ? std::optional<QString>(QStringLiteral("Thinking")) : std::nullopt);
+        else if (!thread.m_stopping)
+            thread.setActivity(kind == AgentApproval::Kind::Install ? QStringLiteral("Installing packages")
+                                                                    : QStringLiteral("Running R"));
+    }
+    if (!approved) {
+        answer(std::nullopt);
+        return;
+    }
+    if (thread.m_closed) {
+        answer(std::nullopt);
+        return;
+    }
+    setProgress(approvalID, AgentApproval::Progress::Running);
+    if (const qsizetype i = entry(approvalID); i >= 0) {
+        answer(thread.m_entries.at(i).get<AgentEntry::Approval>()->approval.code);
+        return;
+    }
+    answer(code);
+}
+
+qsizetype ApprovalQueue::entry(const QUuid &approvalID) const
+{
+    const QList<AgentEntry> &entries = m_thread.m_entries;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (const auto *card = entries.at(i).get<AgentEntry::Approval>(); card && card->approval.id == approvalID)
+            return i;
+    }
+    return -1;
+}
+
+void ApprovalQueue::decide(const QUuid &approvalID, bool approve, const std::optional<QString> &editedCode)
+{
+    const qsizetype i = entry(approvalID);
+    if (i < 0)
+        return;
+    const auto *card = m_thread.m_entries.at(i).get<AgentEntry::Approval>();
+    if (card->approval.decision != AgentApproval::Decision::Pending)
+        return;
+    AgentApproval approval = card->approval;
+    approval.decision = approve ? AgentApproval::Decision::Approved : AgentApproval::Decision::Rejected;
+    if (editedCode)
+        approval.code = *editedCode;
+    m_thread.replaceEntry(i, AgentEntry::Approval{approval});
+    if (std::function<void(bool)> resume = m_waiting.take(approvalID))
+        resume(approve);
+}
+
+void ApprovalQueue::reportRun(const QUuid &approvalID, const std::optional<QString> &failure)
+{
+    setProgress(approvalID, failure ? AgentApproval::Progress::Failed : AgentApproval::Progress::Succeeded, failure);
+}
+
+void ApprovalQueue::setProgress(const QUuid &approvalID, AgentApproval::Progress progress,
+                                const std::optional<QString> &failure)
+{
+    if (approvalID.isNull())
+        return;
+    const qsizetype i = entry(approvalID);
+    if (i < 0)
+        return;
+    const auto *card = m_thread.m_entries.at(i).get<AgentEntry::Approval>();
+    if (card->approval.decision != AgentApproval::Decision::Approved)
+        return;
+    AgentApproval approval = card->approval;
+    approval.progress = progress;
+    approval.failure = failure;
+    if (approval != card->approval)
+        m_thread.replaceEntry(i, AgentEntry::Approval{approval});
+}
+
+void ApprovalQueue::cancelAll()
+{
+    const QHash<QUuid, std::function<void(bool)>> waiting = std::exchange(m_waiting, {});
+    for (const std::function<void(bool)> &resume : waiting)
+        resume(false);
+    resolvePending(AgentApproval::Decision::Rejected);
+}
+
+void ApprovalQueue::resolvePending(AgentApproval::Decision decision)
+{
+    for (qsizetype i = 0; i < m_thread.m_entries.size(); ++i) {
+        const auto *card = m_thread.m_entries.at(i).get<AgentEntry::Approval>();
+        if (!card || card->approval.decision != AgentApproval::Decision::Pending)
+            continue;
+        AgentApproval approval = card->approval;
+        approval.decision = decision;
+        m_thread.replaceEntry(i, AgentEntry::Approval{approval});
+    }
+}
+
+} // namespace vesk
