@@ -1024,9 +1024,9 @@ QString AgentThread::sessionContext() const
     QStringList lines;
     const std::optional<RInfo> &info = workspace.session().info();
     lines << QStringLiteral("R: ") + (info ? info->version : QStringLiteral("starting"))
-            + QStringLiteral(" \u00B7 working directory: ") + workspace.workingDirectory();
+            + QStringLiteral(" \u00B7 working directory: ") + workspace.environment().workingDirectory();
 
-    const QList<REnvObject> &objects = workspace.environment();
+    const QList<REnvObject> &objects = workspace.environment().objects();
     if (objects.isEmpty()) {
         lines << QStringLiteral("Workspace: empty");
     } else {
@@ -1059,8 +1059,8 @@ QString AgentThread::sessionContext() const
         lines << line;
     }
 
-    if (!workspace.attachedPackages().isEmpty())
-        lines << QStringLiteral("Attached packages: ") + workspace.attachedPackages().join(QStringLiteral(", "));
+    if (!workspace.environment().attachedPackages().isEmpty())
+        lines << QStringLiteral("Attached packages: ") + workspace.environment().attachedPackages().join(QStringLiteral(", "));
     if (m_hub && m_hub->host().currentPlot) {
         if (const std::optional<std::pair<qint64, qint64>> plot = m_hub->host().currentPlot())
             lines << QStringLiteral("Current plot: ") + QString::number(plot->first) + QStringLiteral(" of ")

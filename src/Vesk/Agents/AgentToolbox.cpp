@@ -276,7 +276,7 @@ void AgentToolbox::listWorkspace(const MCPToolCompletion &done)
         done(MCPToolResult::error(QStringLiteral("No workspace.")));
         return;
     }
-    const QList<REnvObject> &objects = m_workspace->environment();
+    const QList<REnvObject> &objects = m_workspace->environment().objects();
     if (objects.isEmpty()) {
         done(MCPToolResult::text(QStringLiteral("The global environment is empty.")));
         return;
@@ -287,7 +287,7 @@ void AgentToolbox::listWorkspace(const MCPToolCompletion &done)
     const QLocale locale;
     const QString separator = QStringLiteral(" \u00B7 ");
     QHash<double, std::optional<QString>> sizes;
-    QString text = QStringLiteral("Working directory: ") + m_workspace->workingDirectory();
+    QString text = QStringLiteral("Working directory: ") + m_workspace->environment().workingDirectory();
     text.reserve(text.size() + objects.size() * 64);
     for (const REnvObject &object : objects) {
         text += u'\n';

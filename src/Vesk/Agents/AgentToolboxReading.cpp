@@ -66,7 +66,7 @@ std::optional<QString> AgentToolbox::referenceProblem(const QString &expression)
     if (expression.trimmed().isEmpty())
         return QStringLiteral("Missing expression.");
     if (m_workspace) {
-        for (const REnvObject &object : m_workspace->environment()) {
+        for (const REnvObject &object : m_workspace->environment().objects()) {
             if (object.name == expression)
                 return std::nullopt;
         }
