@@ -8,7 +8,7 @@ using namespace vesk;
 
 namespace {
 
-REnvObject object(const QString &name, const QString &summary, std::optional<QStringList> from = std::nullopt)
+REnvObject listed(const QString &name, const QString &summary, std::optional<QStringList> from = std::nullopt)
 {
     REnvObject result;
     result.name = name;
@@ -20,7 +20,7 @@ REnvObject object(const QString &name, const QString &summary, std::optional<QSt
 
 // A listing whose routes are kept here and fed by hand, as the workspace's
 // router would feed them.
-struct Fixture {
+struct ListingFixture {
     std::multimap<SessionEvent::Kind, EnvironmentListing::EventHandler> routes;
     EnvironmentListing listing{[this](SessionEvent::Kind kind, QObject *, EnvironmentListing::EventHandler handler) {
                                    routes.emplace(kind, std::move(handler));
@@ -28,7 +28,7 @@ struct Fixture {
                                QStringLiteral("/home/someone")};
     QStringList heard;
 
-    Fixture()
+    ListingFixture()
     {
         QObject::connect(&listing, &EnvironmentListing::environmentReplaced, [this] { heard << "replaced"; });
         QObject::connect(&listing, &EnvironmentListing::environmentChangesApplied,
@@ -60,8 +60,8 @@ struct Fixture {
 
 TEST(EnvironmentListing, TakesWholeListingsThenChangesThatFollowIt)
 {
-    Fixture f;
-    const REnvObject a = object("a", "1"), b = object("b", "2", QStringList{"a"}), a2 = object("a", "3");
+    ListingFixture f;
+    const REnvObject a = listed("a", "1"), b = listed("b", "2", QStringList{"a"}), a2 = listed("a", "3");
     // Changes before any listing is held cannot be applied: the whole
     // listing is taken.
     f.report({a, b}, QList<REnvChange>{{std::nullopt, a, 0}, {std::nullopt, b, 1}}, {"stats"});
@@ -81,15 +81,15 @@ TEST(EnvironmentListing, TakesWholeListingsThenChangesThatFollowIt)
 
     // Changes that do not fit the listing held give way to the whole one.
     f.heard.clear();
-    f.report({b}, QList<REnvChange>{{object("zz", "9"), std::nullopt, 7}});
+    f.report({b}, QList<REnvChange>{{listed("zz", "9"), std::nullopt, 7}});
     EXPECT_EQ(f.listing.objects(), QList<REnvObject>{b});
     EXPECT_EQ(f.heard, (QStringList{"arriving:1:2", "replaced"}));
 }
 
 TEST(EnvironmentListing, AResetEmptiesItAndTheNextReportIsWhole)
 {
-    Fixture f;
-    const REnvObject a = object("a", "1");
+    ListingFixture f;
+    const REnvObject a = listed("a", "1");
     f.report({a}, std::nullopt, {"stats"});
     f.listing.reset();
     EXPECT_TRUE(f.listing.objects().isEmpty());
@@ -112,9 +112,9 @@ TEST(EnvironmentListing, AResetEmptiesItAndTheNextReportIsWhole)
 
 TEST(EnvironmentListing, LineageReadsTheObjectsMadeFromOthers)
 {
-    Fixture f;
-    f.report({object("raw", "1"), object("clean", "2", QStringList{"raw"}), object("model", "3", QStringList{"clean", "raw"}),
-              object("plot", "4", QStringList{})});
+    ListingFixture f;
+    f.report({listed("raw", "1"), listed("clean", "2", QStringList{"raw"}), listed("model", "3", QStringList{"clean", "raw"}),
+              listed("plot", "4", QStringList{})});
     EXPECT_EQ(f.listing.inputs("model"), (QStringList{"clean", "raw"}));
     EXPECT_EQ(f.listing.inputs("raw"), QStringList());
     EXPECT_EQ(f.listing.inputs("missing"), QStringList());
