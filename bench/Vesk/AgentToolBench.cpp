@@ -92,7 +92,7 @@ void BM_ListWorkspaceRoundTrip(benchmark::State &state)
     workspace.run(QStringLiteral("invisible(lapply(seq_len(10000), function(i) "
                                  "assign(sprintf('v%05d', i), rnorm(5), envir = globalenv())))"),
                   ExecOrigin::system(), std::nullopt, 1);
-    if (!waitFor([&] { return workspace.environment().size() == 10000; })) {
+    if (!waitFor([&] { return workspace.environment().objects().size() == 10000; })) {
         state.SkipWithError("the listing did not arrive");
         return;
     }

@@ -3,6 +3,7 @@
 // fresh process, starting the web engine) and warm (the pane already shows
 // a page), next to the same R rendering the page alone with its own help
 // server, tools:::httpd(). Run with R installed.
+#include "App/ConsoleSession.h"
 #include "App/Workspace.h"
 #include "App/WorkspaceViewState.h"
 #include "Panes/HelpModel.h"
@@ -83,7 +84,7 @@ struct HelpBench {
         const int before = finished;
         QElapsedTimer clock;
         clock.start();
-        workspace->setConsoleInput(code);
+        workspace->consoleSession().setInput(code);
         workspace->submitConsole();
         if (!waitUntil([&] { return finished > before && lastFinished.path() == page; }))
             qFatal("the page did not load");

@@ -5,6 +5,7 @@
 // answered; next to `Rscript` drawing the same to png() at the pane's
 // size. Then the resident memory this process gains over 300 small
 // plots, next to what plain R gains drawing the same 300 PNGs.
+#include "App/ConsoleSession.h"
 #include "App/Workspace.h"
 #include "Panes/PlotSession.h"
 #include "Panes/PlotStore.h"
@@ -121,7 +122,7 @@ struct PlotBench {
         const qint64 before = workspace->plots().pages().isEmpty() ? 0 : workspace->plots().pages().last().id;
         QElapsedTimer clock;
         clock.start();
-        workspace->setConsoleInput(code);
+        workspace->consoleSession().setInput(code);
         workspace->submitConsole();
         if (!waitUntil([&] {
                 const QList<PlotStore::Page> &all = workspace->plots().pages();

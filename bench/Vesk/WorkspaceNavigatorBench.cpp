@@ -206,7 +206,7 @@ struct LiveWindow {
         StallWatch watch;
         w.run(code, ExecOrigin::console(), std::nullopt, 1);
         waitFor([&] {
-            return w.environment().size() == objects && w.session().status() == RSession::Status::idle();
+            return w.environment().objects().size() == objects && w.session().status() == RSession::Status::idle();
         });
         // What was posted for later turns runs too.
         QElapsedTimer settle;

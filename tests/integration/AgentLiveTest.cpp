@@ -51,7 +51,7 @@ TEST(AgentLive, ToolTableThroughTheOfficialClient)
     ASSERT_TRUE(startR(kit));
     run(kit, QStringLiteral("df <- data.frame(x = 1:3, y = c(\"a\", \"b\", \"c\"))\n"
                             "assign(\"my data\", c(2.5, 3.5))\nsquare <- function(v) v^2"));
-    ASSERT_TRUE(waitUntil([&] { return kit.workspace->environment().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return kit.workspace->environment().objects().size() == 3; }));
 
     AgentThread *thread = kit.hub().newThread(AgentProfile::analyst());
     thread->send("Hi", {});
@@ -80,13 +80,13 @@ TEST(AgentLive, ToolTableThroughTheOfficialClient)
     const JSONValue &listing = seen["calls"]["list_workspace"];
     EXPECT_NE(listing["isError"].boolean(), true);
     EXPECT_EQ(listing["content"][0]["text"].string(),
-              QStringLiteral("Working directory: ") + kit.workspace->workingDirectory()
+              QStringLiteral("Working directory: ") + kit.workspace->environment().workingDirectory()
                   + QStringLiteral("\ndf: data.frame \u00B7 3 \u00D7 2 \u00B7 1.0 kB \u00B7 3 obs. of 2 variables\n"
                                    "my data: numeric \u00B7 64 bytes \u00B7 2.5 3.5\n"
                                    "square: function \u00B7 1.4 kB \u00B7 function (v)"));
 
     run(kit, QStringLiteral("rm(list = ls())"));
-    ASSERT_TRUE(waitUntil([&] { return kit.workspace->environment().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return kit.workspace->environment().objects().isEmpty(); }));
     const JSONValue empty = officialClient(url, token, {"list_workspace"});
     EXPECT_EQ(empty["calls"]["list_workspace"]["content"][0]["text"].string(),
               QStringLiteral("The global environment is empty."));
@@ -101,7 +101,7 @@ TEST(AgentLive, ContextBlockOfATurn)
     run(kit, QStringLiteral("for (i in 1:39) assign(sprintf(\"x%02d\", i), i)\nrm(i)\n"
                             "df <- data.frame(a = 1:3, b = 4:6)\nassign(\"my data\", letters)\nlibrary(stats4)\n"
                             "stop(\"boom\")"));
-    ASSERT_TRUE(waitUntil([&] { return kit.workspace->environment().size() == 41; }));
+    ASSERT_TRUE(waitUntil([&] { return kit.workspace->environment().objects().size() == 41; }));
 
     QTemporaryDir plots;
     QImage image(2800, 1400, QImage::Format_ARGB32);
@@ -150,11 +150,11 @@ TEST(AgentLive, ContextBlockOfATurn)
         objects << QStringLiteral("x%1 (integer)").arg(i, 2, 10, QLatin1Char('0'));
     const QString golden =
         QStringLiteral("<vesk_context>\nR: ") + kit.workspace->session().info()->version
-        + QStringLiteral(" \u00B7 working directory: ") + kit.workspace->workingDirectory()
+        + QStringLiteral(" \u00B7 working directory: ") + kit.workspace->environment().workingDirectory()
         + QStringLiteral("\nWorkspace: ") + objects.join(", ") + QStringLiteral(", \u2026")
         + QStringLiteral("\nActive script: ") + script->title()
         + QStringLiteral(", cursor line 1, 3 selected line(s)\nAttached packages: ")
-        + kit.workspace->attachedPackages().join(", ")
+        + kit.workspace->environment().attachedPackages().join(", ")
         + QStringLiteral("\nCurrent plot: 7 of 2\nMost recent error: boom"
                          "\n\nAttached code from analysis.R:\n```r\nx <- 1\n```"
                          "\n\nAttached object `df`:\n'data.frame':\t3 obs. of  2 variables:\n $ a: int  1 2 3\n"
@@ -164,7 +164,7 @@ TEST(AgentLive, ContextBlockOfATurn)
                          "2: f(1)\nCode that failed:\n```r\nf(1)\n```"
                          "\n</vesk_context>\n\nWhat now?");
     EXPECT_EQ(content[1]["text"].string(), golden);
-    EXPECT_TRUE(kit.workspace->attachedPackages().contains("stats4"));
+    EXPECT_TRUE(kit.workspace->environment().attachedPackages().contains("stats4"));
 }
 
 TEST(AgentLive, TheRealClaudeCodeCLI)

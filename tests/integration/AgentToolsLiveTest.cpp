@@ -157,7 +157,7 @@ TEST(AgentToolsLive, ReadersAnswerFromTheLiveSession)
                             "assign('my data', data.frame(v = 1:150, w = rep(c('keep', 'drop'), 75)))\n"
                             "plot(1:10)"), 120000);
     run(kit, QStringLiteral("stop('boom')"), 120000);
-    ASSERT_TRUE(waitUntil([&] { return kit.workspace->environment().size() == 2 && !kit.workspace->plots().pages().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return kit.workspace->environment().objects().size() == 2 && !kit.workspace->plots().pages().isEmpty(); }));
     const qint64 plot = kit.workspace->plots().pages().last().id;
 
     const std::shared_ptr<EditorDocument> script =
@@ -319,8 +319,8 @@ TEST(AgentToolsLive, RunsWaitForTheUserAndReportWhatHappened)
     // with the lines of the code the agent sent.
     EXPECT_EQ(text(runs->at(1)).toStdString(), "No printed output.\n\nError in f(): bad\nTraceback (outermost first):\n"
                                                 "1: g() at line 3\n2: f() at line 2\n3: stop(\"bad\") at line 1");
-    EXPECT_FALSE(QFile::exists(QDir(kit.workspace->workingDirectory()).filePath("skipped")));
-    EXPECT_FALSE(QFile::exists(QDir(kit.workspace->workingDirectory()).filePath("stopped")));
+    EXPECT_FALSE(QFile::exists(QDir(kit.workspace->environment().workingDirectory()).filePath("skipped")));
+    EXPECT_FALSE(QFile::exists(QDir(kit.workspace->environment().workingDirectory()).filePath("stopped")));
 }
 
 TEST(AgentToolsLive, ProposalsAndInstallations)

@@ -5,6 +5,7 @@
 // their web pages and profile, then the application object — runs as in
 // `vesk`, and the test sees how the process ended. Offscreen.
 #include "App/WorkspaceViewState.h"
+#include "App/ConsoleSession.h"
 #include "Preferences/Preferences.h"
 #include "Shell/VeskApp.h"
 #include "Views/Help/HelpPane.h"
@@ -71,7 +72,7 @@ VESK_TEST_STANDIN(quitAfterWebPages)
     if (!waitUntil([&] { return workspace.session().status() == RSession::Status::idle(); }, 120000))
         return 2;
 
-    workspace.setConsoleInput(QStringLiteral("?lm"));
+    workspace.consoleSession().setInput(QStringLiteral("?lm"));
     workspace.submitConsole();
     if (!waitUntil([&] {
             auto *pane = window->findChild<HelpPane *>();

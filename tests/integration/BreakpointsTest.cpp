@@ -237,7 +237,7 @@ TEST(Breakpoints, ASourceStopsAtTopLevelLinesAndInItsOwnFunctionsAndStepsLineByL
 
     // The traces are internals: g stays a function, and later commands
     // carry no change of it; a later loop at the top level does not stop.
-    for (const REnvObject &object : workspace.environment()) {
+    for (const REnvObject &object : workspace.environment().objects()) {
         if (object.name == u"g")
             EXPECT_EQ(object.kind, REnvObject::Kind::Function);
     }

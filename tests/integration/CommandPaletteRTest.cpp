@@ -144,7 +144,7 @@ TEST(CommandPaletteR, QueriesListCommandsObjectsFilesAndHelpTopicsInOrderAndCapp
     ASSERT_TRUE(p.idle());
     p.run(QStringLiteral("for (i in 1:7) assign(paste0('df', i), data.frame(a = 1:3, b = 4:6)); rm(i); "
                          "restart <- 1; lmfit <- function() NULL"));
-    ASSERT_TRUE(test::waitUntil([&] { return p.workspace->environment().size() == 9; }));
+    ASSERT_TRUE(test::waitUntil([&] { return p.workspace->environment().objects().size() == 9; }));
 
     CommandPalette *palette = p.open();
     ASSERT_NE(palette, nullptr);
@@ -231,7 +231,7 @@ TEST(CommandPaletteR, ObjectRowsPrintAsTypedAndHelpRowsOpenTheirPage)
     p.workspace->startR(false);
     ASSERT_TRUE(p.idle());
     p.run(QStringLiteral("`my value` <- 42"));
-    ASSERT_TRUE(test::waitUntil([&] { return !p.workspace->environment().isEmpty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !p.workspace->environment().objects().isEmpty(); }));
 
     CommandPalette *palette = p.open();
     ASSERT_NE(palette, nullptr);
@@ -264,7 +264,7 @@ TEST(CommandPaletteR, DataRowsOpenTheirTabAndFunctionRowsPrint)
     p.workspace->startR(false);
     ASSERT_TRUE(p.idle());
     p.run(QStringLiteral("`my data` <- data.frame(x = 1:3)\nmy_fun <- function() 1"));
-    ASSERT_TRUE(test::waitUntil([&] { return p.workspace->environment().size() == 2; }));
+    ASSERT_TRUE(test::waitUntil([&] { return p.workspace->environment().objects().size() == 2; }));
 
     CommandPalette *palette = p.open();
     ASSERT_NE(palette, nullptr);
@@ -295,7 +295,7 @@ TEST(CommandPaletteR, ScreensLightAndDark)
     ASSERT_TRUE(p.idle());
     p.run(QStringLiteral("for (i in 1:3) assign(paste0('df', i), data.frame(a = 1:3, b = 4:6)); rm(i); "
                          "dfun <- function(x) x"));
-    ASSERT_TRUE(test::waitUntil([&] { return p.workspace->environment().size() == 4; }));
+    ASSERT_TRUE(test::waitUntil([&] { return p.workspace->environment().objects().size() == 4; }));
     const QString folder = vesk::test::binaryDir() + QStringLiteral("/screens");
     QDir().mkpath(folder);
     for (const AppAppearance appearance : {AppAppearance::Light, AppAppearance::Dark}) {

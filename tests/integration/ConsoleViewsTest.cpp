@@ -2,6 +2,7 @@
 // error card's debug rerun with the debugger bar, R's input requests, a
 // flood of output, following the output, and screens of each state.
 #include "BuildPaths.h"
+#include "App/ConsoleSession.h"
 #include "LiveWorkspace.h"
 
 #include "Editor/CodeEditorController.h"
@@ -119,9 +120,9 @@ TEST(ConsoleViews, TypedCodeShowsItsOutputChipsWarningsAndMessages)
     LiveConsole c;
     ASSERT_NE(c.input(), nullptr);
     c.type(QStringLiteral("x <- 1:10; mean(x)"));
-    EXPECT_EQ(c.workspace().consoleInput(), QStringLiteral("x <- 1:10; mean(x)"));
+    EXPECT_EQ(c.workspace().consoleSession().input(), QStringLiteral("x <- 1:10; mean(x)"));
     c.pressReturn();
-    EXPECT_EQ(c.workspace().consoleInput(), QString());
+    EXPECT_EQ(c.workspace().consoleSession().input(), QString());
     const ConsoleModel::Cell *cell = c.finished(QStringLiteral("x <- 1:10; mean(x)"));
     ASSERT_NE(cell, nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return !c.w.cellOf(cell->code.value())->changes.isEmpty(); }));
@@ -212,27 +213,27 @@ TEST(ConsoleViews, IncompleteCodeContinuesOnReturnAndUpRecallsIt)
 {
     LiveConsole c;
     // Pasted, as typing the brace would close it at once.
-    c.workspace().setConsoleInput(QStringLiteral("f <- function(x) {"));
+    c.workspace().consoleSession().setInput(QStringLiteral("f <- function(x) {"));
     c.input()->setFocus();
     QTest::keyClick(c.input(), Qt::Key_End, Qt::ControlModifier);
     c.pressReturn();
-    EXPECT_EQ(c.workspace().consoleInput(), QStringLiteral("f <- function(x) {\n  "));
+    EXPECT_EQ(c.workspace().consoleSession().input(), QStringLiteral("f <- function(x) {\n  "));
     c.type(QStringLiteral("x + 1"));
     c.pressReturn();
     EXPECT_TRUE(c.workspace().console().cells().isEmpty() ||
                 !c.workspace().console().cells().last().code.has_value());
     c.type(QStringLiteral("}"));
     c.pressReturn();
-    EXPECT_EQ(c.workspace().consoleInput(), QString());
+    EXPECT_EQ(c.workspace().consoleSession().input(), QString());
     const QString code = QStringLiteral("f <- function(x) {\n  x + 1\n}");
     ASSERT_NE(c.finished(code), nullptr);
 
     // Up on the empty input brings the last command back whole.
     c.input()->setFocus();
     QTest::keyClick(c.input(), Qt::Key_Up);
-    EXPECT_EQ(c.workspace().consoleInput(), code);
+    EXPECT_EQ(c.workspace().consoleSession().input(), code);
     QTest::keyClick(c.input(), Qt::Key_Down);
-    EXPECT_EQ(c.workspace().consoleInput(), QString());
+    EXPECT_EQ(c.workspace().consoleSession().input(), QString());
     EXPECT_EQ(c.w.run(QStringLiteral("f(1)")).output, QStringLiteral("[1] 2\n"));
 }
 
@@ -334,12 +335,12 @@ TEST(ConsoleViews, RFormatsForTheTranscriptsWidthAndFontSize)
         return c.w.run(QStringLiteral("cat(getOption('width'), '\\n', sep = '')")).output.trimmed().toLongLong();
     };
     // Sent when R became ready.
-    EXPECT_EQ(width(), c.workspace().consoleColumns());
+    EXPECT_EQ(width(), c.workspace().consoleSession().columns());
     c.pane.resize(500, 620);
-    const qint64 narrow = c.workspace().consoleColumns();
+    const qint64 narrow = c.workspace().consoleSession().columns();
     ASSERT_TRUE(test::waitUntil([&] { return width() == narrow; }, 30000));
     c.w.preferences.set(QStringLiteral("consoleFontSize"), 17.0);
-    const qint64 larger = c.workspace().consoleColumns();
+    const qint64 larger = c.workspace().consoleSession().columns();
     EXPECT_LT(larger, narrow);
     ASSERT_TRUE(test::waitUntil([&] { return width() == larger; }, 30000));
 }

@@ -114,7 +114,7 @@ TEST(FileMenuR, SourceWorkingDirectoryImportAndOpenAsProject)
     live.answer = 0;
     trigger(workspace, other, "openAsProject");
     ASSERT_TRUE(waitUntil([&] { return workspace.projectURL() == QUrl::fromLocalFile(other); }, 60000));
-    ASSERT_TRUE(waitUntil([&] { return workspace.workingDirectory() == other; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return workspace.environment().workingDirectory() == other; }, 60000));
     ASSERT_TRUE(live.idle());
     EXPECT_EQ(live.run(QStringLiteral("cat(exists(\"measurements\"))")).output.trimmed(), QStringLiteral("FALSE"));
 }

@@ -2,6 +2,7 @@
 // the console input and a console cell's code, with the pointer moved as a
 // user moves it, and Ctrl-click to a definition.
 #include "BuildPaths.h"
+#include "App/ConsoleSession.h"
 #include "../Vesk/Editor/EditorTestHost.h"
 #include "LiveWorkspace.h"
 
@@ -147,7 +148,7 @@ TEST(HoverLive, CardsInAScriptTheConsoleInputAndAConsoleCell)
     input.resize(600, 80);
     input.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&input));
-    workspace.setConsoleInput(QStringLiteral("summary(df)"));
+    workspace.consoleSession().setInput(QStringLiteral("summary(df)"));
     ASSERT_TRUE(waitUntil([&] { return input.editor()->session() &&
                                        input.editor()->session()->text() == QStringLiteral("summary(df)"); }));
     card = rest(*input.editor()->session(), 9);

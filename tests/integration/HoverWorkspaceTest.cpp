@@ -3,7 +3,7 @@
 #include "LiveWorkspace.h"
 #include "LiveRSession.h"
 
-#include "App/HoverCache.h"
+#include "App/HoverService.h"
 #include "Panes/DataDocument.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
@@ -35,7 +35,7 @@ Answer hover(Workspace &workspace, const QString &token, const std::optional<QSt
 {
     auto answer = std::make_shared<Answer>();
     bool returned = false;
-    workspace.hover(token, qualifier, &workspace, [answer, &returned](std::optional<HoverInfo> info) {
+    workspace.hovers().hover(token, qualifier, &workspace, [answer, &returned](std::optional<HoverInfo> info) {
         answer->arrived = true;
         answer->atOnce = !returned;
         answer->info = std::move(info);
@@ -91,10 +91,10 @@ TEST(HoverWorkspace, AsksROnlyWhenItMayAndCachesUntilTheEnvironmentChanges)
 
     // Nothing known is not cached.
     EXPECT_FALSE(hover(workspace, QStringLiteral("nothingHere")).info);
-    EXPECT_FALSE(workspace.hoverCache().find(std::nullopt, QStringLiteral("nothingHere")));
+    EXPECT_FALSE(workspace.hovers().cache().find(std::nullopt, QStringLiteral("nothingHere")));
 
     // While R runs the user's code only the cache answers.
-    const std::size_t cached = workspace.hoverCache().size();
+    const std::size_t cached = workspace.hovers().cache().size();
     workspace.run(QStringLiteral("Sys.sleep(2)"), ExecOrigin::console(), std::nullopt, 1);
     ASSERT_TRUE(test::waitUntil([&] { return workspace.session().isExecuting(); }));
     const Answer busyCached = hover(workspace, QStringLiteral("df"));
@@ -107,7 +107,7 @@ TEST(HoverWorkspace, AsksROnlyWhenItMayAndCachesUntilTheEnvironmentChanges)
     // A new listing of the environment empties the cache.
     EXPECT_GT(cached, 0u);
     ASSERT_TRUE(live.run(QStringLiteral("y <- 1")).ok);
-    ASSERT_TRUE(test::waitUntil([&] { return workspace.hoverCache().isEmpty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return workspace.hovers().cache().isEmpty(); }));
 
     // The browser is asked, about the global environment.
     workspace.run(QStringLiteral("local({ inside <- 1; browser() })"), ExecOrigin::console(), std::nullopt, 1);
@@ -123,7 +123,7 @@ TEST(HoverWorkspace, AsksROnlyWhenItMayAndCachesUntilTheEnvironmentChanges)
     // Restart empties it too.
     ASSERT_TRUE(hover(workspace, QStringLiteral("df")).info);
     workspace.restartR();
-    EXPECT_TRUE(workspace.hoverCache().isEmpty());
+    EXPECT_TRUE(workspace.hovers().cache().isEmpty());
     ASSERT_TRUE(live.idle());
 }
 
@@ -141,11 +141,11 @@ TEST(HoverWorkspace, JumpsToTheDefinitionOfEachKind)
         made.qualifier = std::move(qualifier);
         return made;
     };
-    workspace.jumpToDefinition(request(QStringLiteral("my data")));
+    workspace.hovers().jumpToDefinition(request(QStringLiteral("my data")));
     ASSERT_TRUE(test::waitUntil([&] { return dataTabs(workspace).size() == 1; }));
     EXPECT_EQ(dataTabs(workspace).last(), QStringLiteral("`my data` | my data"));
 
-    workspace.jumpToDefinition(request(QStringLiteral("mpg"), QStringLiteral("df")));
+    workspace.hovers().jumpToDefinition(request(QStringLiteral("mpg"), QStringLiteral("df")));
     ASSERT_TRUE(test::waitUntil([&] { return dataTabs(workspace).size() == 2; }));
     EXPECT_EQ(dataTabs(workspace).last(), QStringLiteral("df | df"));
 
@@ -164,7 +164,7 @@ TEST(HoverWorkspace, JumpsToTheDefinitionOfEachKind)
         SCOPED_TRACE(c.name);
         workspace.viewState().setShowInspector(false);
         workspace.viewState().setInspectorTab(InspectorTab::Plots);
-        workspace.jumpToDefinition(c.request);
+        workspace.hovers().jumpToDefinition(c.request);
         EXPECT_TRUE(test::waitUntil([&] { return helpURL(workspace) == c.url; })) << helpURL(workspace).toStdString();
         EXPECT_EQ(workspace.viewState().inspectorTab(), InspectorTab::Help);
         EXPECT_TRUE(workspace.viewState().showInspector());
@@ -206,14 +206,14 @@ TEST(HoverWorkspace, JumpsToTheFileAUserFunctionWasReadFrom)
 
     HoverRequest request;
     request.token = QStringLiteral("scaled");
-    workspace.jumpToDefinition(request);
+    workspace.hovers().jumpToDefinition(request);
     ASSERT_TRUE(test::waitUntil([&] {
         const std::optional<OpenItem> selected = workspace.documents().selected();
         return selected && selected->isScript() && selected->script()->path() == script;
     }));
 
     request.token = QStringLiteral("typed");
-    workspace.jumpToDefinition(request);
+    workspace.hovers().jumpToDefinition(request);
     EXPECT_TRUE(test::waitUntil([&] { return helpURL(workspace) == "rhelp://r/library/base/help/typed"; }))
         << helpURL(workspace).toStdString();
 }

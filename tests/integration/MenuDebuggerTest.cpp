@@ -20,7 +20,7 @@ bool isIdle(Workspace &workspace)
 
 bool defines(Workspace &workspace, const QString &name)
 {
-    for (const REnvObject &object : workspace.environment()) {
+    for (const REnvObject &object : workspace.environment().objects()) {
         if (object.name == name)
             return true;
     }

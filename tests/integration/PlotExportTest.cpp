@@ -185,7 +185,7 @@ TEST_F(PlotExport, ExportsEachFormatThroughThePanel)
         pane->exportPlot(page, name);
         live.run(QStringLiteral("invisible(0)"));
         EXPECT_EQ(asked.name, QStringLiteral("plot-") + QString::number(page) + u'.' + name);
-        EXPECT_EQ(asked.folder, live.workspace->workingDirectory());
+        EXPECT_EQ(asked.folder, live.workspace->environment().workingDirectory());
         QFile file(*answer);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << format;
         const QByteArray bytes = file.readAll();

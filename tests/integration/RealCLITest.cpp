@@ -151,7 +151,7 @@ TEST(RealCLI, SkipRunsNothing)
     ASSERT_TRUE(c.settled()) << c.seen();
     EXPECT_EQ(c.card()->decision, AgentApproval::Decision::Rejected);
     EXPECT_TRUE(c.agentCode().isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(QDir(c.kit->workspace->workingDirectory()).filePath("skipped-by-user")));
+    EXPECT_FALSE(QFileInfo::exists(QDir(c.kit->workspace->environment().workingDirectory()).filePath("skipped-by-user")));
     EXPECT_EQ(run(*c.kit, QStringLiteral("cat(file.exists('skipped-by-user'))")).output, QStringLiteral("FALSE"));
 }
 

@@ -5,6 +5,7 @@
 #include "LiveWorkspace.h"
 #include "../Vesk/Screens.h"
 
+#include "App/HoverService.h"
 #include "Editor/HoverCardView.h"
 #include "Editor/HoverController.h"
 #include "Editor/HoverPanel.h"
@@ -196,7 +197,7 @@ TEST(RowHoverCardsLive, ScreensOfLineageCodeAndThePlainCard)
     const auto shoot = [&](const QString &token, const QString &name) {
         std::optional<HoverInfo> info;
         bool answered = false;
-        t.w().hover(token, std::nullopt, t.workspace.get(), [&](std::optional<HoverInfo> reply) {
+        t.w().hovers().hover(token, std::nullopt, t.workspace.get(), [&](std::optional<HoverInfo> reply) {
             info = std::move(reply);
             answered = true;
         });

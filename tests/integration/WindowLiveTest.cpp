@@ -174,7 +174,7 @@ TEST(WindowLive, OpeningAnotherFolderAsksOnlyWhenRHoldsObjects)
 
     // The current project again: only to the front of the recent list.
     runAndWait(workspace, QStringLiteral("kept <- 1"));
-    ASSERT_TRUE(waitUntil([&] { return !workspace.environment().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !workspace.environment().objects().isEmpty(); }));
     workspace.openProject(QUrl::fromLocalFile(first));
     ASSERT_EQ(kit.held.size(), 1);
     EXPECT_EQ(kit.alerts.last().message, QStringLiteral("Switch to \u201cfirst\u201d and restart R?"));

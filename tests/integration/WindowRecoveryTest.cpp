@@ -4,6 +4,7 @@
 // is already open, a set R that is missing or not R, and queued code that
 // Stop drops. Real files, the real window, and the real R where it runs.
 #include "BuildPaths.h"
+#include "App/ConsoleSession.h"
 #include "Shell/VeskApp.h"
 #include "Documents/AutosaveStore.h"
 #include "Documents/SessionFiles.h"
@@ -371,11 +372,11 @@ TEST(WindowRecovery, StopTellsHowManyQueuedCommandsWereNotRun)
     std::unique_ptr<WorkspaceWindow> window = kit.window(true, nullptr);
     Workspace &workspace = window->workspace();
     ASSERT_TRUE(test::settled(workspace, rStartMs));
-    workspace.setConsoleInput(QStringLiteral("Sys.sleep(10)"));
+    workspace.consoleSession().setInput(QStringLiteral("Sys.sleep(10)"));
     workspace.submitConsole();
     ASSERT_TRUE(waitUntil([&] { return workspace.session().isExecuting(); }));
     for (const char *code : {"queued <- 1", "queued <- 2"}) {
-        workspace.setConsoleInput(QString::fromLatin1(code));
+        workspace.consoleSession().setInput(QString::fromLatin1(code));
         workspace.submitConsole();
     }
     ASSERT_EQ(workspace.session().queuedExecutions(), 2);
@@ -427,11 +428,11 @@ TEST(WindowRecovery, RestartAndRsEndTellHowManyQueuedCommandsWereNotRun)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(test::settled(workspace, rStartMs));
         workspace.console().clear();
-        workspace.setConsoleInput(QStringLiteral("Sys.sleep(8)"));
+        workspace.consoleSession().setInput(QStringLiteral("Sys.sleep(8)"));
         workspace.submitConsole();
         ASSERT_TRUE(waitUntil([&] { return workspace.session().isExecuting(); }));
         for (const QString &code : c.queued) {
-            workspace.setConsoleInput(code);
+            workspace.consoleSession().setInput(code);
             workspace.submitConsole();
         }
         ASSERT_EQ(workspace.session().queuedExecutions(), int(c.queued.size()));

@@ -244,7 +244,7 @@ TEST(WorkspaceNavigator, ObjectMenuPerKind)
                                      "x <- 1; assign('my data', 2)"))
                     .ok);
     const auto object = [&](const QString &name) {
-        for (const REnvObject &o : t.w().environment()) {
+        for (const REnvObject &o : t.w().environment().objects()) {
             if (o.name == name)
                 return o;
         }
@@ -304,7 +304,7 @@ TEST(WorkspaceNavigator, ObjectMenuPerKind)
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("my data"));
     item(odd, QStringLiteral("Remove"))->trigger();
     t.ran(QStringLiteral("rm(`my data`)"));
-    EXPECT_TRUE(std::none_of(t.w().environment().cbegin(), t.w().environment().cend(),
+    EXPECT_TRUE(std::none_of(t.w().environment().objects().cbegin(), t.w().environment().objects().cend(),
                              [](const REnvObject &o) { return o.name == QStringLiteral("my data"); }));
 }
 

@@ -1,6 +1,7 @@
 // A workspace driving the real R: the console transcript, restarts and a
 // stalled start.
 #include "Preferences/Preferences.h"
+#include "App/ConsoleSession.h"
 #include "App/Workspace.h"
 #include "Console/WorkspaceChange.h"
 #include "R/RLiteral.h"
@@ -29,8 +30,8 @@ TEST(Workspace, RunsConsoleCodeIntoTheTranscript)
     const QString code = QStringLiteral("x <- 1:3\nprint(x)\nmessage(\"hello\")\nwarning(\"careful\")");
     const ExecResult first = w.run(QStringLiteral("\n\n") + code + QStringLiteral("\n"));
     EXPECT_TRUE(first.ok);
-    ASSERT_TRUE(test::waitUntil([&] { return w.workspace->stateRevision() > 0 && !w.workspace->environment().isEmpty(); }));
-    EXPECT_EQ(w.workspace->workingDirectory(), w.projectPath());
+    ASSERT_TRUE(test::waitUntil([&] { return w.workspace->environment().stateRevision() > 0 && !w.workspace->environment().objects().isEmpty(); }));
+    EXPECT_EQ(w.workspace->environment().workingDirectory(), w.projectPath());
 
     const ConsoleModel::Cell *cell = w.cellOf(code);
     ASSERT_NE(cell, nullptr);
@@ -159,7 +160,7 @@ TEST(Workspace, DebuggerStateFollowsTheBrowser)
     EXPECT_TRUE(names.contains(QStringLiteral("b"))) << names.join(' ').toStdString();
     EXPECT_TRUE(w.workspace->isBusy());
 
-    w.workspace->setConsoleInput(QStringLiteral("c"));
+    w.workspace->consoleSession().setInput(QStringLiteral("c"));
     w.workspace->submitConsole();
     ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }, 60000));
     ASSERT_TRUE(w.idle());
@@ -179,13 +180,13 @@ TEST(Workspace, QuittingRestartsAndStartupCodeRunsOncePerProcess)
     ASSERT_TRUE(test::waitUntil([&] { return w.notesEndingWith(QStringLiteral("from startup")) == 1; }, 60000));
 
     w.run(QStringLiteral("y <- 2"));
-    ASSERT_TRUE(test::waitUntil([&] { return !w.workspace->environment().isEmpty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !w.workspace->environment().objects().isEmpty(); }));
     EXPECT_TRUE(w.cellOf(QStringLiteral("y <- 2"))->changes.isEmpty());
 
     w.workspace->run(QStringLiteral("q()"), ExecOrigin::console(), std::nullopt, 1);
     ASSERT_TRUE(test::waitUntil(
         [&] { return w.notesEndingWith(QStringLiteral("R session ended. Starting a new session\u2026")) == 1; }, 60000));
-    EXPECT_TRUE(w.workspace->environment().isEmpty());
+    EXPECT_TRUE(w.workspace->environment().objects().isEmpty());
     ASSERT_TRUE(w.idle());
     ASSERT_TRUE(test::waitUntil([&] { return w.notesEndingWith(QStringLiteral("from startup")) == 2; }, 60000));
 }
@@ -281,17 +282,17 @@ TEST(Workspace, EnvironmentAndChangeChipsMatchAFreshListing)
     QList<REnvObject> previous = freshListing(w);
     for (const Step &step : steps) {
         SCOPED_TRACE(step.name);
-        const int before = w.workspace->stateRevision();
+        const int before = w.workspace->environment().stateRevision();
         ASSERT_TRUE(w.run(step.code).ok);
-        ASSERT_GT(w.workspace->stateRevision(), before);
+        ASSERT_GT(w.workspace->environment().stateRevision(), before);
         const QList<REnvObject> fresh = freshListing(w);
-        EXPECT_EQ(w.workspace->environment(), fresh);
+        EXPECT_EQ(w.workspace->environment().objects(), fresh);
         const ConsoleModel::Cell *cell = w.cellOf(step.code);
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(cell->changes, WorkspaceChange::diff(previous, fresh));
         previous = fresh;
     }
-    EXPECT_TRUE(w.workspace->attachedPackages().contains(QStringLiteral("tools")));
+    EXPECT_TRUE(w.workspace->environment().attachedPackages().contains(QStringLiteral("tools")));
 }
 
 namespace {
@@ -350,21 +351,21 @@ TEST(Workspace, AssignmentsRecordWhatEachObjectWasMadeFrom)
     for (const Step &step : steps) {
         SCOPED_TRACE(step.name);
         ASSERT_TRUE(w.run(step.code).ok);
-        EXPECT_EQ(fromOf(w.workspace->environment(), step.object), step.from);
-        EXPECT_EQ(w.workspace->environment(), freshListing(w));
+        EXPECT_EQ(fromOf(w.workspace->environment().objects(), step.object), step.from);
+        EXPECT_EQ(w.workspace->environment().objects(), freshListing(w));
         if (QLatin1String(step.name) == QLatin1String("same value, new source")) {
             EXPECT_TRUE(delta);
             EXPECT_EQ(changedNames, QStringList{QStringLiteral("y")});
         }
     }
     // The removed input is still named by what was made from it.
-    EXPECT_EQ(fromOf(w.workspace->environment(), QStringLiteral("m")), QStringList{QStringLiteral("df")});
+    EXPECT_EQ(fromOf(w.workspace->environment().objects(), QStringLiteral("m")), QStringList{QStringLiteral("df")});
     // A name made again has no old lineage.
     ASSERT_TRUE(w.run(QStringLiteral("df <- 1")).ok);
-    EXPECT_EQ(fromOf(w.workspace->environment(), QStringLiteral("df")), none);
+    EXPECT_EQ(fromOf(w.workspace->environment().objects(), QStringLiteral("df")), none);
     // Several bare vectors at once take the vectorised descriptions.
     ASSERT_TRUE(w.run(QStringLiteral("for (i in 1:9) assign(paste0('v', i), i); v10 <- v1 + v2")).ok);
-    EXPECT_EQ(fromOf(w.workspace->environment(), QStringLiteral("v10")),
+    EXPECT_EQ(fromOf(w.workspace->environment().objects(), QStringLiteral("v10")),
               (QStringList{QStringLiteral("v1"), QStringLiteral("v2")}));
-    EXPECT_EQ(w.workspace->environment(), freshListing(w));
+    EXPECT_EQ(w.workspace->environment().objects(), freshListing(w));
 }

@@ -1,5 +1,6 @@
 #include "App/Workspace.h"
-#include "App/HoverCache.h"
+#include "App/ConsoleSession.h"
+#include "App/HoverService.h"
 
 #include "Support/AssignProperty.h"
 
@@ -22,6 +23,7 @@
 #include "Panes/DocumentStore.h"
 #include "Panes/PlotSession.h"
 #include "Panes/PlotStore.h"
+#include "Panes/FileOperations.h"
 #include "Panes/FileTreeModel.h"
 #include "Panes/FindModel.h"
 #include "Panes/HelpModel.h"
@@ -69,8 +71,7 @@ Workspace::Workspace(Preferences &preferences, QObject *parent) : Workspace(pref
 
 Workspace::Workspace(Preferences &preferences, Services services, QObject *parent)
     : QObject(parent), m_preferences(preferences), m_services(std::move(services)), m_session(this),
-      m_console(this), m_workingDirectory(QDir::homePath()),
-      m_consoleController(std::make_unique<CodeEditorController>())
+      m_console(this), m_consoleController(std::make_unique<CodeEditorController>())
 {
     if (!m_services.clock)
         m_services.clock = [] { return QDateTime::currentDateTimeUtc(); };
@@ -87,6 +88,11 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
         tools.pandocDirectory = [] { return ToolLocator().pandocDirectory(); };
     if (!tools.homebrew)
         tools.homebrew = [] { return ToolLocator().homebrew(); };
+    m_environment = std::make_unique<EnvironmentListing>(
+        [this](SessionEvent::Kind kind, QObject *owner, EventHandler handler) {
+            routeEvents(kind, owner, std::move(handler));
+        },
+        QDir::homePath());
     m_documents = std::make_unique<DocumentStore>(m_preferences, m_services.documentPlatform, documentHost());
     // R's View() opens or selects a data tab.
     routeEvents(SessionEvent::Kind::View, m_documents.get(), [documents = m_documents.get()](const SessionEvent &event) {
@@ -105,6 +111,24 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
     routeEvents(SessionEvent::Kind::Ready, m_documents.get(),
                 [documents = m_documents.get()](const SessionEvent &) { documents->dataSessionStarted(); });
     m_files = std::make_unique<FileTreeModel>();
+    FileOperations::Host fileHost;
+    fileHost.showProblem = [this](const QString &message, const QString &informativeText) {
+        showProblem(message, informativeText);
+    };
+    fileHost.present = [this](const WorkspaceAlert &alert, WorkspaceAlert::Answer answer) {
+        present(alert, std::move(answer));
+    };
+    fileHost.hasSheet = [this] { return hasSheet(); };
+    fileHost.showFiles = [this] {
+        if (navigatorTab() != NavigatorTab::Files)
+            setNavigatorTab(NavigatorTab::Files);
+        if (sidebarMode() != SidebarMode::Navigator)
+            setSidebarMode(SidebarMode::Navigator);
+        setShowSidebar(true);
+        setNavigatorFilter(QString());
+    };
+    fileHost.filter = [this] { return navigatorFilter(); };
+    m_fileOperations = std::make_unique<FileOperations>(*m_files, *m_documents, std::move(fileHost));
     m_history = std::make_unique<ConsoleHistory>(m_services.historyFolder, m_services.clock);
     m_viewState = std::make_unique<WorkspaceViewState>();
     m_debugger = std::make_unique<DebuggerState>(*this);
@@ -117,14 +141,29 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
     });
     m_syntax = std::make_unique<SyntaxChecker>(*this, m_preferences);
     setUpPlots();
+    connect(m_environment.get(), &EnvironmentListing::stateArriving, this,
+            [this](const SessionEvent::State &payload, bool followsChanges) {
+                if (m_environment->isCurrent() && m_preferences.showWorkspaceChanges())
+                    m_console.attach(followsChanges ? WorkspaceChange::diff(*payload.changes)
+                                                    : WorkspaceChange::diff(m_environment->objects(), payload.state.env));
+                if (payload.state.attached != m_environment->attachedPackages())
+                    m_packages->markAttached(payload.state.attached);
+            });
+    // The open data views reload first; then files that R code wrote are
+    // noticed at once.
+    connect(m_environment.get(), &EnvironmentListing::stateReported, this, [this] { m_documents->refreshDataViews(); });
     m_find = std::make_unique<FindModel>(findHost());
     m_help = std::make_unique<HelpModel>(m_session, [this](QObject *context, auto reply) {
         helpTopics(context, std::move(reply));
     });
     m_help->setHoverHost({[this] { return m_preferences.hoverDelay(); },
                           [this](const QString &token, QObject *context, auto reply) {
-                              hover(token, std::nullopt, context, std::move(reply));
+                              m_hovers->hover(token, std::nullopt, context, std::move(reply));
                           }});
+    m_hovers = std::make_unique<HoverService>(
+        m_session, *m_documents, *m_environment,
+        HoverService::Host{[this](const QString &topic, const std::optional<QString> &package) { showHelp(topic, package); },
+                           [this](const QString &package) { showPackageDocumentation(package); }});
     m_browse = std::make_unique<BrowseRouter>(*this);
     m_packages = std::make_unique<PackageStore>(PackageStore::Host{
         [this](const QString &name, QObject *context, std::function<void(const Result<JSONValue> &)> done) {
@@ -134,9 +173,14 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
             run(code, ExecOrigin::console(), std::nullopt, 1, std::move(done));
         }});
 
-    m_consoleWidthTimer.setSingleShot(true);
-    m_consoleWidthTimer.setInterval(consoleWidthDelayMs);
-    connect(&m_consoleWidthTimer, &QTimer::timeout, this, &Workspace::refreshConsoleWidth);
+    // Registered after the other parts' routes: R hears of the console's
+    // width after what a new R is told first, and the transcript takes
+    // R's output after its other owners.
+    m_consoleSession = std::make_unique<ConsoleSession>(
+        m_session, m_console, *m_consoleController,
+        [this](SessionEvent::Kind kind, QObject *owner, EventHandler handler) {
+            routeEvents(kind, owner, std::move(handler));
+        });
 
     QPointer<Workspace> self(this);
     m_session.setOnEvent([self](const SessionEvent &event) {
@@ -218,8 +262,6 @@ QDateTime Workspace::now() const
 }
 
 void Workspace::setProjectURL(const std::optional<QUrl> &url) { assignProperty(this, m_projectURL, url, &Workspace::projectURLChanged); }
-void Workspace::setConsoleInput(const QString &text) { assignProperty(this, m_consoleInput, text, &Workspace::consoleInputChanged); }
-void Workspace::setConsoleAskMode(bool on) { assignProperty(this, m_consoleAskMode, on, &Workspace::consoleAskModeChanged); }
 void Workspace::setNavigatorTab(NavigatorTab tab) { assignProperty(this, m_navigator.tab, tab, &Workspace::navigatorTabChanged); }
 void Workspace::setSidebarMode(SidebarMode mode)
 {
@@ -238,34 +280,11 @@ void Workspace::showNavigatorTab(NavigatorTab tab)
     setNavigatorTab(tab);
     setShowSidebar(true);
 }
-void Workspace::setEnvironment(const QList<REnvObject> &environment)
-{
-    if (m_environment == environment)
-        return;
-    m_environment = environment;
-    emit environmentReplaced();
-    emit environmentChanged();
-}
-
-void Workspace::setWorkingDirectory(const QString &path)
-{
-    assignProperty(this, m_workingDirectory, path, &Workspace::workingDirectoryChanged);
-}
-void Workspace::setAttachedPackages(const QStringList &packages)
-{
-    assignProperty(this, m_attachedPackages, packages, &Workspace::attachedPackagesChanged);
-}
 void Workspace::setLastRun(const std::optional<LastRun> &lastRun) { assignProperty(this, m_lastRun, lastRun, &Workspace::lastRunChanged); }
 void Workspace::setStartupProblem(const std::optional<QString> &problem)
 {
     assignProperty(this, m_startupProblem, problem, &Workspace::startupProblemChanged);
 }
-void Workspace::bumpStateRevision()
-{
-    ++m_stateRevision;
-    emit stateRevisionChanged();
-}
-
 // MARK: Event dispatch
 
 void Workspace::routeEvents(SessionEvent::Kind kind, QObject *owner, EventHandler handler)
@@ -287,16 +306,13 @@ void Workspace::handle(const SessionEvent &event)
     }
     std::erase_if(m_routes, [](const EventRoute &route) { return route.owner.isNull(); });
     using E = SessionEvent;
-    using Item = ConsoleModel::Item;
     std::visit(
         [this](const auto &payload) {
             using T = std::decay_t<decltype(payload)>;
             if constexpr (std::is_same_v<T, E::Ready>) {
                 m_sessionReadyAt = now();
                 m_console.note(payload.info.version + QStringLiteral(" is ready."));
-                m_environmentIsCurrent = true;
                 m_appliedROptions.clear();
-                refreshConsoleWidth();
                 // A new R starts without the window's debug-on-error, which
                 // the menu's check mark still shows.
                 if (m_debugger->debugOnError())
@@ -307,50 +323,8 @@ void Workspace::handle(const SessionEvent &event)
                         self->refreshROptions(true);
                 });
                 m_syntax->sessionBecameAvailable();
-            } else if constexpr (std::is_same_v<T, E::ExecStarted>) {
-                m_console.begin(payload.id, payload.code, payload.origin);
-            } else if constexpr (std::is_same_v<T, E::Output>) {
-                m_console.append(Item::Output{payload.text});
-            } else if constexpr (std::is_same_v<T, E::Stderr>) {
-                m_console.append(Item::Stderr{payload.text});
-            } else if constexpr (std::is_same_v<T, E::Echo>) {
-                m_console.append(Item::Echo{payload.text});
-            } else if constexpr (std::is_same_v<T, E::Message>) {
-                m_console.append(Item::Message{payload.text});
-            } else if constexpr (std::is_same_v<T, E::Warning>) {
-                m_console.append(Item::Warning{payload.text, payload.call});
-            } else if constexpr (std::is_same_v<T, E::Error>) {
-                m_console.append(Item::Error{payload.error});
-            } else if constexpr (std::is_same_v<T, E::State>) {
-                bumpStateRevision();
-                hoverCache().clear();
-                // The session's changes lead from its previous listing, which
-                // is the one held here unless a reset emptied it.
-                const bool follows = payload.changes && m_environmentFollowsSession;
-                if (m_environmentIsCurrent && m_preferences.showWorkspaceChanges())
-                    m_console.attach(follows ? WorkspaceChange::diff(*payload.changes)
-                                             : WorkspaceChange::diff(m_environment, payload.state.env));
-                // Applied to the listing held here rather than taking the
-                // session's: while both share one list, the session's next
-                // change would copy all of it.
-                if (!follows)
-                    setEnvironment(payload.state.env);
-                else if (!payload.changes->isEmpty() && REnvChange::apply(m_environment, *payload.changes)) {
-                    emit environmentChangesApplied(*payload.changes);
-                    emit environmentChanged();
-                }
-                else if (!payload.changes->isEmpty())
-                    setEnvironment(payload.state.env);
-                m_environmentFollowsSession = true;
-                m_environmentIsCurrent = true;
-                setWorkingDirectory(payload.state.wd);
-                if (payload.state.attached != m_attachedPackages) {
-                    setAttachedPackages(payload.state.attached);
-                    m_packages->markAttached(payload.state.attached);
-                }
-                stateReported();
             } else if constexpr (std::is_same_v<T, E::ExecFinished>) {
-                m_console.finish(payload.id, payload.result);
+                // The console's route has finished the command's cell.
                 const QList<ConsoleModel::Cell> &cells = m_console.cells();
                 for (qsizetype i = cells.size() - 1; i >= 0; --i) {
                     if (cells[i].execID != payload.id)
@@ -366,6 +340,8 @@ void Workspace::handle(const SessionEvent &event)
             } else if constexpr (std::is_same_v<T, E::StartupStalled>) {
                 startupStalled(payload.output);
             }
+            // The console's events went to the transcript through its
+            // route, State to the environment listing through its own.
             // Debug and DebugLocation went to the debugger's state through its
             // route. Plot, View, OpenFile, Browse and Viewer belong to the
             // parts that show them, which take them through routeEvents; with
@@ -405,18 +381,18 @@ void Workspace::run(const QString &code, const ExecOrigin &origin, const std::op
 
 void Workspace::submitConsole()
 {
-    const QString text = m_consoleInput;
+    const QString text = m_consoleSession->input();
     const RSession::Status::Kind kind = m_session.status().kind();
     const bool debugging = kind == RSession::Status::Kind::Debugging;
     const bool waiting = kind == RSession::Status::Kind::WaitingForInput;
     const bool blank = GraphemeText::trimmedSpacesAndTabs(text).isEmpty();
     // An agent is never handed a blank message, not even while R waits for
     // a line or debugs: that would start the CLI for nothing.
-    if (blank && ((!debugging && !waiting) || m_consoleAskMode))
+    if (blank && ((!debugging && !waiting) || m_consoleSession->askMode()))
         return;
-    setConsoleInput(QString());
+    m_consoleSession->setInput(QString());
     m_history->resetCursor();
-    if (m_consoleAskMode) {
+    if (m_consoleSession->askMode()) {
         agents().askFromConsole(text);
         return;
     }
@@ -455,7 +431,7 @@ void Workspace::startR(bool loadInitFile)
 {
     if (m_shutDown)
         return;
-    m_environmentIsCurrent = false;
+    m_environment->sessionStarting();
     const QString configured = RLocator::preferredPath(m_preferences.rPath(), QDir::homePath());
     const std::optional<QString> executable = m_services.findR(configured);
     if (!executable) {
@@ -470,7 +446,7 @@ void Workspace::startR(bool loadInitFile)
                        + QStringLiteral(", isn\u2019t there or can\u2019t be run. Using ") + *executable
                        + QStringLiteral(" instead."));
     m_sessionReadyAt.reset();
-    const QString folder = m_projectURL ? m_projectURL->toLocalFile() : m_workingDirectory;
+    const QString folder = m_projectURL ? m_projectURL->toLocalFile() : m_environment->workingDirectory();
     m_session.start(*executable, folder, kernelURL(), loadInitFile);
 }
 
@@ -556,14 +532,11 @@ void Workspace::sessionEnded(const QString &reason, bool byQuitting)
 void Workspace::resetSessionState()
 {
     m_helpTopicsCache.reset();
-    hoverCache().clear();
+    m_hovers->cache().clear();
     m_documents->dataSessionEnded();
     m_plotSession->reset();
-    setEnvironment({});
-    m_environmentFollowsSession = false;
-    setAttachedPackages({});
+    m_environment->reset();
     m_viewState->setFocusedObject(std::nullopt);
-    bumpStateRevision();
     m_debugger->clear();
     setLastRun(std::nullopt);
     m_viewState->setViewerActivity(std::nullopt);
@@ -633,9 +606,9 @@ AgentContext Workspace::agentContext()
         .claudeCLI = m_services.claudeCLI,
         .run = [this](const QString &code, const ExecOrigin &origin,
                       RSession::ExecCompletion completion) { run(code, origin, std::nullopt, 1, std::move(completion)); },
-        .environment = [this]() -> const QList<REnvObject> & { return environment(); },
-        .workingDirectory = [this] { return workingDirectory(); },
-        .attachedPackages = [this] { return attachedPackages(); },
+        .environment = [this]() -> const QList<REnvObject> & { return m_environment->objects(); },
+        .workingDirectory = [this] { return m_environment->workingDirectory(); },
+        .attachedPackages = [this] { return m_environment->attachedPackages(); },
         .projectURL = [this] { return projectURL(); },
         .propose = [this](const ScriptProposal &proposal) { return m_proposals->propose(proposal); },
         .window = [this] { return window(); },

@@ -19,11 +19,10 @@
 #include "Panes/DocumentPlatform.h"
 #include "Plots/PlotSpan.h"
 #include "Plots/PlotZoom.h"
+#include "R/EnvironmentListing.h"
 #include "R/RArgument.h"
 #include "R/REnvObject.h"
 #include "R/RSession.h"
-#include "R/HoverInfo.h"
-#include "Editor/HoverRequest.h"
 
 #include <QDateTime>
 #include <QList>
@@ -50,18 +49,20 @@ class BrowseRouter;
 class HelpModel;
 class PackageStore;
 class ClaudeCLI;
+class ConsoleSession;
 class DocumentStore;
 class PlotSession;
 class PlotStore;
 class EditorDocument;
 class FileTreeModel;
+class FileOperations;
 class FindModel;
 struct FindHost;
 class CodeEditorController;
 class Preferences;
 class WorkspaceRegistry;
 class SyntaxChecker;
-class HoverCache;
+class HoverService;
 
 // The root object of one window: it owns the window's R session and
 // console transcript, is the only receiver of the session's events, the one
@@ -99,7 +100,6 @@ public:
         ClaudeCLI *claudeCLI = nullptr;
     };
 
-    static constexpr int consoleWidthDelayMs = 250;
     static constexpr int startupTimeoutSeconds = 20;
     static constexpr double restartWindowSeconds = 60.0;
 
@@ -113,6 +113,9 @@ public:
     // The console input's editor; its session exists while the input is on
     // screen.
     CodeEditorController &consoleController() { return *m_consoleController; }
+    // R's console events into the transcript, the console input's text and
+    // mode, and the width R formats for.
+    ConsoleSession &consoleSession() { return *m_consoleSession; }
     // The window's views read their settings here.
     Preferences &preferences() const { return m_preferences; }
     // Pages and profiles of the window's data views, from its R session.
@@ -138,12 +141,16 @@ public:
     PlotSession &plotSession() { return *m_plotSession; }
     // The project folder as a live tree, for the file navigator.
     FileTreeModel &files() { return *m_files; }
+    // New files and folders, renaming and the trash, for the Files tab.
+    FileOperations &fileOperations() { return *m_fileOperations; }
     // Find in files: its query, options, results and replacing.
     FindModel &find() { return *m_find; }
     // The help pane's page and history, kept for the window's life.
     HelpModel &help() { return *m_help; }
     // R's installed packages, the repository's index and the updates.
     PackageStore &packages() { return *m_packages; }
+    // The cards for hovered names and the jump to a name's definition.
+    HoverService &hovers() { return *m_hovers; }
     // The window's agent conversations; made on first use.
     AgentHub &agents();
     ClaudeCLI *claudeCLI() const { return m_services.claudeCLI; }
@@ -155,13 +162,13 @@ public:
     using EventHandler = std::function<void(const SessionEvent &)>;
     void routeEvents(SessionEvent::Kind kind, QObject *owner, EventHandler handler);
 
-    const QList<REnvObject> &environment() const { return m_environment; }
-    const QString &workingDirectory() const { return m_workingDirectory; }
-    const QStringList &attachedPackages() const { return m_attachedPackages; }
+    // R's global environment, working directory and attached packages as
+    // R last reported them, with the objects' lineage.
+    EnvironmentListing &environment() { return *m_environment; }
+    const EnvironmentListing &environment() const { return *m_environment; }
     const std::optional<QUrl> &projectURL() const { return m_projectURL; }
     void setProjectURL(const std::optional<QUrl> &url);
     const std::optional<LastRun> &lastRun() const { return m_lastRun; }
-    qint64 stateRevision() const { return m_stateRevision; }
     // ---- the navigator column's view state ----
     NavigatorTab navigatorTab() const { return m_navigator.tab; }
     void setNavigatorTab(NavigatorTab tab);
@@ -183,18 +190,7 @@ public:
     bool workspaceShowsMap() const { return m_workspaceShowsMap; }
     void setWorkspaceShowsMap(bool map);
 
-    // ---- lineage over the listing (WorkspaceLineage.cpp) ----
-    // What the first object named `name` was made from; empty when none.
-    QStringList inputs(const QString &name) const;
-    // The objects made from `name`, in listing order.
-    QStringList dependents(const QString &name) const;
-
-    const QString &consoleInput() const { return m_consoleInput; }
-    void setConsoleInput(const QString &text);
-    bool consoleAskMode() const { return m_consoleAskMode; }
-    void setConsoleAskMode(bool on);
     const std::optional<QString> &startupProblem() const { return m_startupProblem; }
-    qint64 consoleColumns() const { return m_consoleColumns; }
 
     // Runs code in R: trimmed, recorded in the history unless it is the
     // system's, and queued. `line` is the 1-based line of the code's first
@@ -204,17 +200,6 @@ public:
              RSession::ExecCompletion completion = {});
     // Sends what the console input holds.
     void submitConsole();
-    // Makes the console input's text view the focus of its window; nothing
-    // while the input is not on screen.
-    void focusConsole();
-    // The console input in ask mode, with the focus: what is typed there
-    // goes to the Analyst.
-    void askAnalyst();
-    // The transcript's width in points and the console font size: the
-    // columns R formats for, sent after a quarter second of quiet.
-    void consoleResized(qreal width, qreal fontSize);
-    // Sends the console width R formats for.
-    void refreshConsoleWidth();
     // `code` and a line feed in place of the selection of the selected
     // script, as one undo step with the caret after it; into a new script
     // when no script is selected.
@@ -254,18 +239,6 @@ public:
     // The package's index page in the help pane, on the inspector's help
     // tab.
     void showPackageDocumentation(const QString &package);
-
-    // ---- hover cards (WorkspaceServices.cpp) ----
-    // What R knows about `token` (with the package or object expression
-    // written before it): from the cache whatever R does, else asked only
-    // while R is idle for the editors or in the browser. Nothing for a
-    // failure or an unreadable reply, and then nothing is cached.
-    void hover(const QString &token, const std::optional<QString> &qualifier, QObject *context,
-               std::function<void(std::optional<HoverInfo>)> reply);
-    // Ctrl-click on a name: its data tab, help page or package index.
-    void jumpToDefinition(const HoverRequest &request);
-    // Emptied with every new listing of the environment and every reset.
-    HoverCache &hoverCache();
 
     // Shows an alert: window-modal on the window while it is visible and
     // shows no other dialog, else application-modal.
@@ -312,22 +285,6 @@ public:
     // Runs the R code that reads a data file and shows it, as typed code.
     void importData(const QUrl &file);
 
-    // ---- the project's files (WorkspaceFiles.cpp) ----
-    // A new file ("untitled.R") or folder ("untitled folder"), named apart
-    // from the folder's entries in any case, shown on the Files tab with its
-    // rename field open; a new file opens when its naming ends. Failures
-    // are shown.
-    void createItem(const QString &folder, bool isFolder);
-    // Why the item cannot take the name, or none.
-    std::optional<QString> renameProblem(const QString &item, const QString &name) const;
-    // Renames on disk without ever replacing an entry; open scripts and the
-    // tree follow. The new path, or none when nothing was renamed (the
-    // user has been told why).
-    std::optional<QString> renameItem(const QString &item, const QString &name);
-    // Asks, then moves the item to the desktop's trash; beeps instead while
-    // the window shows a sheet.
-    void moveToTrash(const QString &item);
-
     // ---- running scripts (WorkspaceRuns.cpp) ----
     // An editor command of a script: the run commands, Source and the
     // inline assist; the console's submit is not one of them.
@@ -359,25 +316,15 @@ public:
     static std::optional<QString> findR(const QString &preferred);
 
 signals:
-    void environmentChanged();
-    // Before environmentChanged: the listing was replaced as a whole, or
-    // the session's changes were applied to it in place.
-    void environmentReplaced();
-    void environmentChangesApplied(const QList<REnvChange> &changes);
     void workspaceShowsMapChanged();
-    void workingDirectoryChanged();
-    void attachedPackagesChanged();
     void projectURLChanged();
     void lastRunChanged();
-    void stateRevisionChanged();
     void navigatorTabChanged();
     void sidebarModeChanged();
     void navigatorFilterChanged();
     void showSidebarChanged();
-    void consoleInputChanged();
     // A line of the console input went to R, in whatever status.
     void consoleSubmitted();
-    void consoleAskModeChanged();
     void startupProblemChanged();
 
 private:
@@ -390,12 +337,8 @@ private:
     std::optional<QString> configuredR() const;
     void resetSessionState();
     void preferencesChanged();
-    void setEnvironment(const QList<REnvObject> &environment);
-    void setWorkingDirectory(const QString &path);
-    void setAttachedPackages(const QStringList &packages);
     void setLastRun(const std::optional<LastRun> &lastRun);
     void setStartupProblem(const std::optional<QString> &problem);
-    void bumpStateRevision();
     QDateTime now() const;
     // The document store's calls into the window.
     DocumentHost documentHost();
@@ -403,8 +346,6 @@ private:
     AgentContext agentContext();
     // The find model's calls into the window (WorkspaceFind.cpp).
     FindHost findHost();
-    // After R reported its state: data views reload, open files are checked.
-    void stateReported();
     void switchProject(const QUrl &folder);
     void confirmProjectSwitch(const QUrl &folder);
     void showAlert(const WorkspaceAlert &alert, QWidget *sheetParent, WorkspaceAlert::Answer answer);
@@ -422,15 +363,9 @@ private:
     ConsoleModel m_console;
     RDataSource m_dataSource{m_session};
 
-    QList<REnvObject> m_environment;
-    bool m_environmentIsCurrent = false;
-    // Whether m_environment is the listing of the session's last state.
-    bool m_environmentFollowsSession = false;
-    QString m_workingDirectory;
-    QStringList m_attachedPackages;
+    std::unique_ptr<EnvironmentListing> m_environment;
     std::optional<QUrl> m_projectURL;
     std::optional<LastRun> m_lastRun;
-    qint64 m_stateRevision = 0;
     struct NavigatorState {
         // A new window starts on the Workspace tab.
         NavigatorTab tab = NavigatorTab::Workspace;
@@ -439,17 +374,14 @@ private:
         bool show = true;
     } m_navigator;
     bool m_workspaceShowsMap = false;
-    QString m_consoleInput;
-    bool m_consoleAskMode = false;
     std::optional<QString> m_startupProblem;
     QStringList m_appliedROptions;
     std::optional<QDateTime> m_sessionReadyAt;
     QList<QDateTime> m_automaticRestarts;
-    qint64 m_consoleColumns = 100;
     // The last help topics R gave; none until asked, and after R ends.
     std::optional<HelpTopics> m_helpTopicsCache;
-    QTimer m_consoleWidthTimer;
     std::unique_ptr<CodeEditorController> m_consoleController;
+    std::unique_ptr<ConsoleSession> m_consoleSession;
     bool m_shutDown = false;
     std::unique_ptr<AgentHub> m_agents;
     int m_openAlerts = 0;
@@ -459,6 +391,7 @@ private:
     std::unique_ptr<DocumentStore> m_documents;
     std::unique_ptr<SyntaxChecker> m_syntax;
     std::unique_ptr<FileTreeModel> m_files;
+    std::unique_ptr<FileOperations> m_fileOperations;
     // The workspace's parts; they go before the store they use.
     std::unique_ptr<ConsoleHistory> m_history;
     std::unique_ptr<WorkspaceViewState> m_viewState;
@@ -479,7 +412,7 @@ private:
         EventHandler handler;
     };
     std::vector<EventRoute> m_routes;
-    std::unique_ptr<HoverCache> m_hoverCache;
+    std::unique_ptr<HoverService> m_hovers;
 };
 
 } // namespace vesk

@@ -36,11 +36,4 @@ void Workspace::importData(const QUrl &file)
         run(*code, ExecOrigin::console(), std::nullopt, 1);
 }
 
-void Workspace::stateReported()
-{
-    // The open data views reload first; then files that R code wrote are
-    // noticed at once.
-    m_documents->refreshDataViews();
-}
-
 } // namespace vesk

@@ -18,7 +18,7 @@ FindHost Workspace::findHost()
     // The model dies before the workspace, so the calls need no guard.
     FindHost host;
     host.documents = [this] { return m_documents.get(); };
-    host.baseFolder = [this] { return m_projectURL ? m_projectURL->toLocalFile() : m_workingDirectory; };
+    host.baseFolder = [this] { return m_projectURL ? m_projectURL->toLocalFile() : m_environment->workingDirectory(); };
     host.present = [this](const WorkspaceAlert &alert, WorkspaceAlert::Answer answer) {
         present(alert, std::move(answer));
     };

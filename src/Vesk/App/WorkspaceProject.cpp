@@ -46,7 +46,7 @@ void bringForward(QWidget *window)
 void Workspace::setProject(const QUrl &folder)
 {
     setProjectURL(folder);
-    setWorkingDirectory(folder.toLocalFile());
+    m_environment->setWorkingDirectory(folder.toLocalFile());
 }
 
 void Workspace::openProject(const QUrl &folder)
@@ -70,7 +70,7 @@ void Workspace::openProject(const QUrl &folder)
         RecentProjects::add(m_preferences, folder);
         return;
     }
-    if (status != RSession::Status::Kind::Starting && (!m_environment.isEmpty() || isBusy()))
+    if (status != RSession::Status::Kind::Starting && (!m_environment->objects().isEmpty() || isBusy()))
         confirmProjectSwitch(folder);
     else
         switchProject(folder);
@@ -117,7 +117,7 @@ void Workspace::chooseProject()
 
 void Workspace::chooseWorkingDirectory()
 {
-    const DocumentPlatform::FolderPanel panel{QString(), QStringLiteral("Choose"), m_workingDirectory};
+    const DocumentPlatform::FolderPanel panel{QString(), QStringLiteral("Choose"), m_environment->workingDirectory()};
     QPointer<Workspace> self(this);
     documents().platform().folderPanel(panel, this, [self](const std::optional<QString> &folder) {
         if (self && folder)
@@ -128,7 +128,7 @@ void Workspace::chooseWorkingDirectory()
 
 void Workspace::confirmClearWorkspace()
 {
-    const qsizetype count = m_environment.size();
+    const qsizetype count = m_environment->objects().size();
     WorkspaceAlert alert;
     alert.message = QStringLiteral("Remove all objects from the workspace?");
     alert.informativeText = QStringLiteral("This removes ") + QString::number(count) +

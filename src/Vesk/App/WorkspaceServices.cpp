@@ -3,11 +3,8 @@
 // topics exist.
 #include "App/Workspace.h"
 
-#include "App/HoverCache.h"
 #include "Panes/DocumentStore.h"
-#include "Panes/EditorDocument.h"
 #include "Panes/HelpModel.h"
-#include "R/RLiteral.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -28,39 +25,6 @@ bool isIdle(const RSession &session)
     case RSession::Status::Kind::Busy: return !session.isExecuting() && session.queuedExecutions() == 0;
     default: return false;
     }
-}
-
-// Whether DocumentStore::reveal() finds `file`: an open script of that path
-// or title, or a file on disk.
-bool canReveal(DocumentStore &documents, const QString &file)
-{
-    const QString path = QUrl::fromLocalFile(file).toLocalFile();
-    for (const std::shared_ptr<EditorDocument> &document : documents.scripts()) {
-        if ((document->url() && document->path() == path) || document->title() == file)
-            return true;
-    }
-    const QFileInfo info(path);
-    return info.isAbsolute() && info.isFile();
-}
-
-// A function of the user's: the line R read it from when its source
-// reference names a file, else its help page as for any other function.
-void revealDefinition(Workspace &workspace, const QString &token, const QString &topic,
-                      const std::optional<QString> &package)
-{
-    QPointer<Workspace> self(&workspace);
-    workspace.session().request(
-        QStringLiteral("definition"), {RArgument(token)}, {}, &workspace,
-        [self, topic, package](const Result<JSONValue> &answer) {
-            if (!self)
-                return;
-            const std::optional<QString> file = answer.has_value() ? (*answer)["file"].string() : std::nullopt;
-            const std::optional<double> line = answer.has_value() ? (*answer)["line"].number() : std::nullopt;
-            if (file && line && *line >= 1 && canReveal(self->documents(), *file))
-                self->documents().reveal(*file, qint64(*line));
-            else
-                self->showHelp(topic, package);
-        });
 }
 
 std::optional<CompletionResult> completionFrom(const JSONValue &reply)
@@ -155,77 +119,6 @@ void Workspace::showPackageDocumentation(const QString &package)
     m_help->open(QStringLiteral("/library/") + package + QStringLiteral("/html/00Index.html"), std::nullopt);
     m_viewState->setInspectorTab(InspectorTab::Help);
     m_viewState->setShowInspector(true);
-}
-
-HoverCache &Workspace::hoverCache()
-{
-    if (!m_hoverCache)
-        m_hoverCache = std::make_unique<HoverCache>();
-    return *m_hoverCache;
-}
-
-void Workspace::hover(const QString &token, const std::optional<QString> &qualifier, QObject *context,
-                      std::function<void(std::optional<HoverInfo>)> reply)
-{
-    if (const HoverInfo *cached = hoverCache().find(qualifier, token)) {
-        reply(*cached);
-        return;
-    }
-    // Also in the browser, whose names are looked up in the global
-    // environment all the same.
-    if (!isIdle(m_session) && m_session.status().kind() != RSession::Status::Kind::Debugging) {
-        reply(std::nullopt);
-        return;
-    }
-    QPointer<Workspace> self(this);
-    const qint64 revision = m_stateRevision;
-    m_session.request(QStringLiteral("hover"), {RArgument(token)},
-                      {{QStringLiteral("qualifier"), qualifier ? RArgument(*qualifier) : RArgument::null()}}, context,
-                      [self, token, qualifier, revision, reply = std::move(reply)](const Result<JSONValue> &answer) {
-                          std::optional<HoverInfo> info =
-                              answer.has_value() ? HoverInfo::fromJSON(*answer) : std::nullopt;
-                          if (info && info->kind == HoverInfo::Kind::column) {
-                              info->parentObject = qualifier;
-                              info->columnName = token;
-                          }
-                          // An answer about an environment that has changed since
-                          // is shown but not kept.
-                          if (info && self && self->m_stateRevision == revision)
-                              self->hoverCache().insert(qualifier, token, *info);
-                          reply(std::move(info));
-                      });
-}
-
-void Workspace::jumpToDefinition(const HoverRequest &request)
-{
-    QPointer<Workspace> self(this);
-    hover(request.token, request.qualifier, this, [self, request](std::optional<HoverInfo> info) {
-        if (!self)
-            return;
-        if (!info) {
-            self->showHelp(request.token, std::nullopt);
-            return;
-        }
-        switch (info->kind) {
-        case HoverInfo::Kind::object:
-            self->documents().openData(RLiteral::name(info->title), info->title);
-            break;
-        case HoverInfo::Kind::column:
-            if (request.qualifier)
-                self->documents().openData(*request.qualifier, *request.qualifier);
-            break;
-        case HoverInfo::Kind::function:
-            // The user's own function goes to where it was written.
-            if (!info->package) {
-                revealDefinition(*self, request.token, info->title, info->helpPackage());
-                break;
-            }
-            self->showHelp(info->title, info->helpPackage());
-            break;
-        case HoverInfo::Kind::topic: self->showHelp(info->title, info->helpPackage()); break;
-        case HoverInfo::Kind::package: self->showPackageDocumentation(info->title); break;
-        }
-    });
 }
 
 } // namespace vesk

@@ -9,6 +9,7 @@
 #include "Shell/MenuState.h"
 #include "Shell/MenuTarget.h"
 #include "Shell/OpenRecentMenu.h"
+#include "App/ConsoleSession.h"
 #include "App/Workspace.h"
 #include "App/ProposalReview.h"
 #include "App/WorkspaceHooks.h"
@@ -483,7 +484,7 @@ void VeskCommands::buildView(QMenuBar *bar)
             document->controller().focus();
     });
     add(menu, "focusConsole", "Focus Console", KeyCommand::focusConsole,
-        [this] { m_target.workspace().focusConsole(); });
+        [this] { m_target.workspace().consoleSession().focus(); });
     const auto selectTab = [this](int offset) {
         DocumentStore &documents = m_target.workspace().documents();
         if (documents.selected())
@@ -666,7 +667,7 @@ void VeskCommands::buildAssistant(QMenuBar *bar)
     QPointer<Workspace> guarded = &m_target.workspace();
     add(menu, "askAnalyst", "Ask the Analyst\u2026", KeyCommand::askAnalyst, [guarded] {
         if (guarded)
-            guarded->askAnalyst();
+            guarded->consoleSession().askAnalyst();
     });
     // Both read their input again: it may have gone since the menu showed.
     add(menu, "explainLastError", "Explain Last Error", std::nullopt, [guarded] {

@@ -53,7 +53,7 @@ TEST(WindowLifecycle, FirstTaskRegistersRestoresOnceAndStarts)
     EXPECT_TRUE(registeredBeforeSession);
     EXPECT_FALSE(startedBeforeSession);
     EXPECT_EQ(second->projectURL(), QUrl::fromLocalFile(recent));
-    EXPECT_EQ(second->workingDirectory(), recent);
+    EXPECT_EQ(second->environment().workingDirectory(), recent);
     EXPECT_TRUE(second->consoleHistory().isHistoryLoaded());
     EXPECT_EQ(second->startupProblem(), QStringLiteral("R is not installed. Install it from CRAN, then restart Vesk."));
     EXPECT_EQ(kit.preferences.recentProjects(), stored);
@@ -167,7 +167,7 @@ TEST(WindowLifecycle, OpenedURLsGoByKind)
     // An existing folder becomes the project; R, not running, starts there.
     WindowLifecycle::openURL(*workspace, QUrl::fromLocalFile(folder));
     EXPECT_EQ(workspace->projectURL(), QUrl::fromLocalFile(folder));
-    EXPECT_EQ(workspace->workingDirectory(), folder);
+    EXPECT_EQ(workspace->environment().workingDirectory(), folder);
     EXPECT_EQ(kit.preferences.recentProjects(), QStringList{folder});
     EXPECT_TRUE(workspace->startupProblem());
 

@@ -1,6 +1,7 @@
 #include "App/HistoryStore.h"
 #include "Panes/PlotSession.h"
 #include "Preferences/Preferences.h"
+#include "App/ConsoleSession.h"
 #include "App/Workspace.h"
 
 #include "TestSupport.h"
@@ -106,28 +107,28 @@ TEST(WorkspaceHistory, ConsoleArrowsStepThroughTheHistory)
 {
     Fixture f;
     Workspace &w = *f.workspace;
-    EXPECT_EQ(w.consoleHistory().step(HistoryDirection::previous, w.consoleInput()), std::nullopt);
+    EXPECT_EQ(w.consoleHistory().step(HistoryDirection::previous, w.consoleSession().input()), std::nullopt);
     for (const char *code : {"a", "b"})
         w.run(QString::fromUtf8(code), ExecOrigin::console(), std::nullopt, 1);
-    w.setConsoleInput(QStringLiteral("draft"));
-    EXPECT_EQ(w.consoleHistory().step(HistoryDirection::next, w.consoleInput()), std::nullopt);
-    EXPECT_EQ(w.consoleHistory().step(HistoryDirection::previous, w.consoleInput()), QStringLiteral("b"));
-    EXPECT_EQ(w.consoleHistory().step(HistoryDirection::previous, w.consoleInput()), QStringLiteral("a"));
-    EXPECT_EQ(w.consoleHistory().step(HistoryDirection::previous, w.consoleInput()), QStringLiteral("a"));
-    EXPECT_EQ(w.consoleHistory().step(HistoryDirection::next, w.consoleInput()), QStringLiteral("b"));
-    EXPECT_EQ(w.consoleHistory().step(HistoryDirection::next, w.consoleInput()), QStringLiteral("draft"));
-    EXPECT_EQ(w.consoleHistory().step(HistoryDirection::next, w.consoleInput()), std::nullopt);
+    w.consoleSession().setInput(QStringLiteral("draft"));
+    EXPECT_EQ(w.consoleHistory().step(HistoryDirection::next, w.consoleSession().input()), std::nullopt);
+    EXPECT_EQ(w.consoleHistory().step(HistoryDirection::previous, w.consoleSession().input()), QStringLiteral("b"));
+    EXPECT_EQ(w.consoleHistory().step(HistoryDirection::previous, w.consoleSession().input()), QStringLiteral("a"));
+    EXPECT_EQ(w.consoleHistory().step(HistoryDirection::previous, w.consoleSession().input()), QStringLiteral("a"));
+    EXPECT_EQ(w.consoleHistory().step(HistoryDirection::next, w.consoleSession().input()), QStringLiteral("b"));
+    EXPECT_EQ(w.consoleHistory().step(HistoryDirection::next, w.consoleSession().input()), QStringLiteral("draft"));
+    EXPECT_EQ(w.consoleHistory().step(HistoryDirection::next, w.consoleSession().input()), std::nullopt);
 }
 
 TEST(WorkspaceHistory, BlankSubmissionWhileIdleChangesNothing)
 {
     Fixture f;
-    f.workspace->setConsoleInput(QStringLiteral(" \t"));
+    f.workspace->consoleSession().setInput(QStringLiteral(" \t"));
     f.workspace->submitConsole();
-    EXPECT_EQ(f.workspace->consoleInput(), QStringLiteral(" \t"));
-    f.workspace->setConsoleInput(QStringLiteral("1 + 1\n"));
+    EXPECT_EQ(f.workspace->consoleSession().input(), QStringLiteral(" \t"));
+    f.workspace->consoleSession().setInput(QStringLiteral("1 + 1\n"));
     f.workspace->submitConsole();
-    EXPECT_EQ(f.workspace->consoleInput(), QString());
+    EXPECT_EQ(f.workspace->consoleSession().input(), QString());
     EXPECT_EQ(codes(f.workspace->consoleHistory().history()), QStringList{"1 + 1"});
 }
 
@@ -137,8 +138,8 @@ TEST(Workspace, FreshStateAndPureHelpers)
     Workspace &w = *f.workspace;
     EXPECT_TRUE(w.viewState().showInspector());
     EXPECT_EQ(w.viewState().inspectorTab(), InspectorTab::Plots);
-    EXPECT_EQ(w.workingDirectory(), QDir::homePath());
-    EXPECT_EQ(w.consoleColumns(), 100);
+    EXPECT_EQ(w.environment().workingDirectory(), QDir::homePath());
+    EXPECT_EQ(w.consoleSession().columns(), 100);
     EXPECT_EQ(w.plotSession().lastPlotSize(), QSizeF(720, 540));
     EXPECT_EQ(w.session().status(), RSession::Status::notStarted());
     EXPECT_TRUE(w.console().cells().isEmpty());

@@ -1,13 +1,13 @@
 // The help model without a web view, and where R's browse and viewer
 // requests go.
 #include "App/BrowseRouter.h"
+#include "App/HoverService.h"
 #include "App/Workspace.h"
 #include "App/WorkspaceViewState.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/HelpModel.h"
 #include "Preferences/Preferences.h"
 #include "TestSupport.h"
-#include "App/HoverCache.h"
 #include "Views/Help/HelpBridge.h"
 
 #include <gtest/gtest.h>
@@ -318,7 +318,7 @@ TEST(HelpModel, TheWorkspaceAnswersHoversFromWhatRSaid)
     HoverInfo known;
     known.kind = HoverInfo::Kind::topic;
     known.title = QStringLiteral("Syntax");
-    f.workspace->hoverCache().insert(std::nullopt, QStringLiteral("Syntax"), known);
+    f.workspace->hovers().cache().insert(std::nullopt, QStringLiteral("Syntax"), known);
     f.workspace->help().hover(QStringLiteral("Syntax"), QRectF(3, 4, 5, 6));
     ASSERT_TRUE(test::waitUntil([&] { return f.workspace->help().hoverInfo().has_value(); }));
     EXPECT_EQ(f.workspace->help().hoverInfo()->title, QStringLiteral("Syntax"));

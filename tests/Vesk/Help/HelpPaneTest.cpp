@@ -2,6 +2,7 @@
 // scheme, links, search, code pages, messages from the page, the menus and
 // the appearance. Web views run offscreen.
 #include "App/WorkspaceViewState.h"
+#include "App/ConsoleSession.h"
 #include "Panes/HelpModel.h"
 #include "Preferences/AppAppearance.h"
 #include "Shell/WindowMenus.h"
@@ -117,7 +118,7 @@ struct HelpWindow {
     }
     void type(const QString &code)
     {
-        workspace().setConsoleInput(code);
+        workspace().consoleSession().setInput(code);
         workspace().submitConsole();
     }
     QAction *menuAction(const QString &name) const { return window->findChild<QAction *>(name); }

@@ -6,6 +6,7 @@
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
 #include "Panes/FileListModel.h"
+#include "Panes/FileOperations.h"
 #include "Panes/FileTreeModel.h"
 #include "Views/Navigator/FileMenu.h"
 #include "Views/Navigator/FilesActionsMenu.h"
@@ -164,7 +165,7 @@ TEST(FileOperations, NewItemsAreNamedApartAndOpenIntoTheirRenameField)
     f.workspace->setShowSidebar(false);
     f.workspace->setNavigatorFilter(QStringLiteral("zzz"));
 
-    f.workspace->createItem(f.root, false);
+    f.workspace->fileOperations().createItem(f.root, false);
     const QString file = f.path(QStringLiteral("untitled 3.R"));
     EXPECT_TRUE(QFileInfo(file).isFile());
     EXPECT_EQ(f.workspace->navigatorTab(), NavigatorTab::Files);
@@ -187,13 +188,13 @@ TEST(FileOperations, NewItemsAreNamedApartAndOpenIntoTheirRenameField)
 
     // Folders in an empty folder, which opens; nothing opens after them.
     const QString empty = f.path(QStringLiteral("empty"));
-    f.workspace->createItem(empty, true);
+    f.workspace->fileOperations().createItem(empty, true);
     EXPECT_TRUE(f.tree().isExpanded(empty));
     ASSERT_TRUE(f.fieldShows(empty + QStringLiteral("/untitled folder")));
     EXPECT_EQ(f.field()->selectedText(), QStringLiteral("untitled folder"));
     QTest::keyClick(f.field(), Qt::Key_Escape);
     ASSERT_TRUE(f.fieldGone());
-    f.workspace->createItem(empty, true);
+    f.workspace->fileOperations().createItem(empty, true);
     ASSERT_TRUE(f.fieldShows(empty + QStringLiteral("/untitled folder 2")));
     QTest::keyClick(f.field(), Qt::Key_Escape);
     ASSERT_TRUE(f.fieldGone());
@@ -229,7 +230,7 @@ TEST(FileOperations, ANewItemUnderClosedFoldersOpensThemAll)
     const QString c = f.path(QStringLiteral("a/b/c"));
     ASSERT_FALSE(f.tree().isExpanded(f.path(QStringLiteral("a"))));
 
-    f.workspace->createItem(c, true);
+    f.workspace->fileOperations().createItem(c, true);
     const QString made = c + QStringLiteral("/untitled folder");
     EXPECT_TRUE(QFileInfo(made).isDir());
     for (const char *open : {"a", "a/b", "a/b/c"})
@@ -265,7 +266,7 @@ TEST(FileOperations, CreatingFailsWithoutTouchingTheTree)
     Files f;
     f.show();
     const QString gone = f.path(QStringLiteral("gone"));
-    f.workspace->createItem(gone, false);
+    f.workspace->fileOperations().createItem(gone, false);
     ASSERT_TRUE(waitUntil([&] { return !f.kit.alerts.isEmpty(); }));
     EXPECT_EQ(f.kit.alerts.last().message, QStringLiteral("\u201Cuntitled.R\u201D can\u2019t be created."));
     EXPECT_FALSE(f.kit.alerts.last().informativeText.isEmpty());
@@ -342,8 +343,8 @@ TEST(FileOperations, CaseOnlyRenamesNeverReplaceAnotherFile)
         f.workspace->documents().open(QUrl::fromLocalFile(item));
         ASSERT_EQ(f.openScripts(), QStringList{item});
         ASSERT_TRUE(waitUntil([&] { return f.tree().item(item).has_value(); }));
-        EXPECT_EQ(f.workspace->renameProblem(item, QStringLiteral("A.R")), std::nullopt);
-        EXPECT_EQ(f.workspace->renameItem(item, QStringLiteral("A.R")), f.path(QStringLiteral("A.R")));
+        EXPECT_EQ(f.workspace->fileOperations().renameProblem(item, QStringLiteral("A.R")), std::nullopt);
+        EXPECT_EQ(f.workspace->fileOperations().renameItem(item, QStringLiteral("A.R")), f.path(QStringLiteral("A.R")));
         EXPECT_EQ(f.names(), QStringList{"A.R"});
         EXPECT_EQ(f.openScripts(), QStringList{f.path(QStringLiteral("A.R"))});
         EXPECT_TRUE(waitUntil([&] { return f.tree().item(f.path(QStringLiteral("A.R"))).has_value(); }));
@@ -355,8 +356,8 @@ TEST(FileOperations, CaseOnlyRenamesNeverReplaceAnotherFile)
         f.write(QStringLiteral("A.R"), "other");
         f.show();
         const QString taken = QStringLiteral("\u201CA.R\u201D already exists. Choose a different name.");
-        EXPECT_EQ(f.workspace->renameProblem(item, QStringLiteral("A.R")), taken);
-        EXPECT_EQ(f.workspace->renameItem(item, QStringLiteral("A.R")), std::nullopt);
+        EXPECT_EQ(f.workspace->fileOperations().renameProblem(item, QStringLiteral("A.R")), taken);
+        EXPECT_EQ(f.workspace->fileOperations().renameItem(item, QStringLiteral("A.R")), std::nullopt);
         ASSERT_TRUE(waitUntil([&] { return !f.kit.alerts.isEmpty(); }));
         EXPECT_EQ(f.kit.alerts[0], (WorkspaceAlert{QStringLiteral("\u201Ca.R\u201D can\u2019t be renamed."), taken,
                                                    {QStringLiteral("OK")}}));
@@ -405,7 +406,7 @@ TEST(FileOperations, TrashAsksThenMovesToTheDesktopTrash)
     // Cancel: nothing happens.
     f.tree().setSelection(item);
     f.kit.answers = {1};
-    f.workspace->moveToTrash(item);
+    f.workspace->fileOperations().moveToTrash(item);
     ASSERT_TRUE(waitUntil([&] { return f.kit.alerts.size() == 1; }));
     EXPECT_EQ(f.kit.alerts[0], (WorkspaceAlert{QStringLiteral("Move \u201Cold.R\u201D to the Trash?"),
                                                QStringLiteral("You can put it back from the Trash in your file manager."),
@@ -429,7 +430,7 @@ TEST(FileOperations, TrashAsksThenMovesToTheDesktopTrash)
     // Trashing a folder that holds the selection keeps the selection.
     f.tree().setSelection(kept);
     f.kit.answers = {0};
-    f.workspace->moveToTrash(f.path(QStringLiteral("data")));
+    f.workspace->fileOperations().moveToTrash(f.path(QStringLiteral("data")));
     ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(f.path(QStringLiteral("data"))); }));
     EXPECT_TRUE(QFileInfo(trash.files(QStringLiteral("data/kept.csv"))).isFile());
     EXPECT_EQ(f.tree().selection(), kept);
@@ -440,7 +441,7 @@ TEST(FileOperations, TrashAsksThenMovesToTheDesktopTrash)
                          [](int) {});
     ASSERT_TRUE(f.workspace->hasSheet());
     const QString other = f.write(QStringLiteral("other.R"));
-    f.workspace->moveToTrash(other);
+    f.workspace->fileOperations().moveToTrash(other);
     QCoreApplication::processEvents();
     EXPECT_EQ(f.kit.beeps, 1);
     EXPECT_EQ(f.kit.alerts.size(), asked + 1);
@@ -454,7 +455,7 @@ TEST(FileOperations, TrashMakesAMissingDataFolderRatherThanFilingIntoTheCurrentO
     Files f;
     const QString item = f.write(QStringLiteral("old.R"), "old");
     f.kit.answers = {0};
-    f.workspace->moveToTrash(item);
+    f.workspace->fileOperations().moveToTrash(item);
     ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(item); }));
     EXPECT_EQ(WindowTestKit::read(trash.files(QStringLiteral("old.R"))), "old");
     EXPECT_EQ(QFileInfo(trash.data).permissions() & QFileDevice::ReadOther, 0);
@@ -605,7 +606,7 @@ TEST(FileOperations, Screens)
         QTest::keyClick(f.field(), Qt::Key_Escape);
         ASSERT_TRUE(f.fieldGone());
 
-        f.workspace->moveToTrash(report);
+        f.workspace->fileOperations().moveToTrash(report);
         QMessageBox *question = openBox();
         ASSERT_NE(question, nullptr);
         test::saveScreen(*question, QStringLiteral("files-trash-question") + suffix);
@@ -659,7 +660,7 @@ TEST(FileOperations, RenameAndTrashLeaveTheSelectionOnTheItemOrItsNeighbour)
         const QString item = f.path(QString::fromLatin1(c.trashed));
         f.tree().setSelection(item);
         f.kit.answers = {0};
-        f.workspace->moveToTrash(item);
+        f.workspace->fileOperations().moveToTrash(item);
         ASSERT_TRUE(waitUntil([&] { return !f.tree().item(item).has_value(); }));
         QCoreApplication::processEvents();
         EXPECT_EQ(selectedName(), QString::fromLatin1(c.selected));

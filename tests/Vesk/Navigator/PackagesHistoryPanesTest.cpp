@@ -2,6 +2,7 @@
 // status line, menu and install sheet over a store filled here, and the
 // history's filter, selection, insert and console actions. Screens of
 // both in both appearances.
+#include "App/ConsoleSession.h"
 #include "App/Workspace.h"
 #include "App/WorkspaceViewState.h"
 #include "Editor/CodeEditorView.h"
@@ -329,9 +330,9 @@ TEST(HistoryPane, FilterSelectionAndActions)
     for (QAction *a : menu->actions())
         items.append(a->text());
     EXPECT_EQ(items, QStringList({"Run", "Copy to Console", "Insert into Script", "Copy"}));
-    f.workspace->setConsoleInput(QStringLiteral("typed"));
+    f.workspace->consoleSession().setInput(QStringLiteral("typed"));
     menu->actions()[1]->trigger();
-    EXPECT_EQ(f.workspace->consoleInput(), QStringLiteral("plot(cars)")) << "replaced, not appended";
+    EXPECT_EQ(f.workspace->consoleSession().input(), QStringLiteral("plot(cars)")) << "replaced, not appended";
     menu->actions()[3]->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("plot(cars)"));
 
@@ -375,7 +376,7 @@ TEST(HistoryPane, RowsOfferCopyToConsoleAndPackageRowsShowDocumentation)
     ASSERT_NE(actions, nullptr);
     EXPECT_EQ(actions->actionNames(), QStringList{QStringLiteral("Copy to Console")});
     actions->doAction(QStringLiteral("Copy to Console"));
-    EXPECT_EQ(f.workspace->consoleInput(), QStringLiteral("plot(cars)"));
+    EXPECT_EQ(f.workspace->consoleSession().input(), QStringLiteral("plot(cars)"));
 
     RPackage package;
     package.name = QStringLiteral("stats");

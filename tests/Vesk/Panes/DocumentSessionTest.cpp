@@ -8,6 +8,7 @@
 #include "Documents/FileMover.h"
 #include "Documents/SessionFiles.h"
 #include "Editor/EditorSession.h"
+#include "Panes/FileOperations.h"
 #include "Panes/SessionClaims.h"
 #include "App/ProposalReview.h"
 
@@ -444,7 +445,7 @@ TEST(DocumentSession, ARenameIsInTheSessionBeforeTheMoveSoAKillAtAnyMomentFindsT
 
     // The Files tab's rename of the folder: the session names the new place
     // at once, before any timer could write it.
-    ASSERT_EQ(s.workspace->renameItem(s.path(QStringLiteral("project/R")), QStringLiteral("code")),
+    ASSERT_EQ(s.workspace->fileOperations().renameItem(s.path(QStringLiteral("project/R")), QStringLiteral("code")),
               s.path(QStringLiteral("project/code")));
     ASSERT_TRUE(s.stored());
     EXPECT_EQ(s.stored()->tabs[0].path, s.path(QStringLiteral("project/code/new.R")));

@@ -2,6 +2,7 @@
 #include "Agents/AgentLaunch.h"
 #include "Agents/AgentProfile.h"
 #include "Agents/AgentThread.h"
+#include "App/ConsoleSession.h"
 #include "App/Workspace.h"
 #include "Keys/KeyBindings.h"
 #include "Views/Navigator/AssistantButton.h"
@@ -530,7 +531,7 @@ TEST(AssistantCommands, AskModeHandsTheConsoleTextToTheAnalyst)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w.mainWindow));
 
     QTest::keyClick(&w.mainWindow, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_TRUE(workspace.consoleAskMode());
+    EXPECT_TRUE(workspace.consoleSession().askMode());
     VeskTextView *view = input->editor()->session()->textView();
     ASSERT_TRUE(waitUntil([&] { return view->hasFocus(); }));
 
@@ -538,7 +539,7 @@ TEST(AssistantCommands, AskModeHandsTheConsoleTextToTheAnalyst)
     QTest::keyClick(view, Qt::Key_Return);
     ASSERT_EQ(w.hub().threads().size(), 1);
     EXPECT_EQ(request(w.hub()), QStringLiteral("Analyst:   what is x "));
-    EXPECT_EQ(workspace.consoleInput(), QString());
+    EXPECT_EQ(workspace.consoleSession().input(), QString());
     EXPECT_TRUE(workspace.consoleHistory().history().isEmpty());
 
     // Questions that are not R: Return sends them all the same; Shift+Return
@@ -559,10 +560,10 @@ TEST(AssistantCommands, AskModeHandsTheConsoleTextToTheAnalyst)
                 QTest::keyClick(view, Qt::Key_Return, Qt::ShiftModifier);
             QTest::keyClicks(view, question.lines.at(i));
         }
-        EXPECT_EQ(workspace.consoleInput(), question.sent);
+        EXPECT_EQ(workspace.consoleSession().input(), question.sent);
         QTest::keyClick(view, Qt::Key_Return);
         EXPECT_EQ(request(w.hub()), QStringLiteral("Analyst: ") + question.sent);
-        EXPECT_EQ(workspace.consoleInput(), QString());
+        EXPECT_EQ(workspace.consoleSession().input(), QString());
     }
 
     const auto sentRows = [&] {
@@ -578,16 +579,16 @@ TEST(AssistantCommands, AskModeHandsTheConsoleTextToTheAnalyst)
     // and while it waits for input.
     workspace.startR(false);
     ASSERT_TRUE(waitUntil([&] { return workspace.session().status() == RSession::Status::idle(); }, 60000));
-    workspace.setConsoleAskMode(false);
-    workspace.setConsoleInput(QStringLiteral("readline(\"name: \")"));
+    workspace.consoleSession().setAskMode(false);
+    workspace.consoleSession().setInput(QStringLiteral("readline(\"name: \")"));
     workspace.submitConsole();
     ASSERT_TRUE(waitUntil([&] { return workspace.session().status().kind() == RSession::Status::Kind::WaitingForInput; },
                           60000));
-    workspace.setConsoleAskMode(true);
+    workspace.consoleSession().setAskMode(true);
     for (const QString blank : {QStringLiteral(""), QStringLiteral(" \t ")}) {
-        workspace.setConsoleInput(blank);
+        workspace.consoleSession().setInput(blank);
         workspace.submitConsole();
-        EXPECT_EQ(workspace.consoleInput(), blank);
+        EXPECT_EQ(workspace.consoleSession().input(), blank);
     }
     EXPECT_EQ(w.hub().threads().size(), threadsBefore);
     EXPECT_EQ(sentRows(), rowsBefore);
@@ -839,9 +840,9 @@ TEST(AssistantCommands, OtherViewsHandTheirObjectToTheirAgent)
     workspace.startR(false);
     ASSERT_TRUE(waitUntil([&] { return workspace.session().status() == RSession::Status::idle(); }, 60000));
     workspace.run(QStringLiteral("f <- function() 1\nsales <- data.frame(x = 1:3)"), ExecOrigin::console(), std::nullopt, 1);
-    ASSERT_TRUE(waitUntil([&] { return workspace.environment().size() == 2; }, 60000));
-    const REnvObject sales = workspace.environment()[1].name == u"sales" ? workspace.environment()[1]
-                                                                          : workspace.environment()[0];
+    ASSERT_TRUE(waitUntil([&] { return workspace.environment().objects().size() == 2; }, 60000));
+    const REnvObject sales = workspace.environment().objects()[1].name == u"sales" ? workspace.environment().objects()[1]
+                                                                          : workspace.environment().objects()[0];
     ASSERT_EQ(sales.kind, REnvObject::Kind::Data);
 
     PlotsPane plots(workspace);

@@ -1,4 +1,5 @@
 #include "Shell/MenuState.h"
+#include "App/ConsoleSession.h"
 #include "App/RecentProjects.h"
 #include "Shell/VeskCommands.h"
 #include "Documents/DocumentTemplates.h"
@@ -495,7 +496,7 @@ TEST(VeskCommands, TheConsoleInputTakesTheFocusAndFindsWithItsOwnBar)
         new CodeEditorView(&script->controller(), configuration(), EditorMode::document, CodeLanguage::r, central);
     scriptView->setText("x <- 1");
     scriptBar->setController(&script->controller());
-    f.workspace().setConsoleInput("summary(x)");
+    f.workspace().consoleSession().setInput("summary(x)");
     auto *input = new ConsoleInput(f.workspace(), 12, central);
     for (QWidget *w : {static_cast<QWidget *>(scriptBar), static_cast<QWidget *>(scriptView),
                        static_cast<QWidget *>(input)})

@@ -218,7 +218,7 @@ TEST(ViewerPane, ProblemTextsAndSuggestionLists)
     const QString html = f.write("chosen.html", "<p>x</p>");
     f.panelAnswer = html;
     pane.openHTMLFile();
-    EXPECT_EQ(f.panelFolder, f.workspace->workingDirectory());
+    EXPECT_EQ(f.panelFolder, f.workspace->environment().workingDirectory());
     EXPECT_EQ(f.view().viewerURL(), QUrl::fromLocalFile(html));
 }
 

@@ -180,7 +180,7 @@ TEST(CommandPalette, ArrowsWrapAndLeaveTheCursorOnlyEditsResetTheHighlight)
     EXPECT_EQ(field->text(), QStringLiteral("r"));
 
     // Results arriving (a refresh from the models) keep the highlight.
-    emit f.workspace->environmentChanged();
+    emit f.workspace->environment().environmentChanged();
     ASSERT_TRUE(QSignalSpy(palette, &CommandPalette::refreshed).wait(5000));
     EXPECT_EQ(palette->selection(), 2);
     EXPECT_TRUE(palette->rows()[2]->isSelected());

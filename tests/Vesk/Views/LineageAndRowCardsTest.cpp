@@ -12,7 +12,7 @@
 #include "Views/Hover/RowHoverCards.h"
 
 #include "App/ConsoleHistory.h"
-#include "App/HoverCache.h"
+#include "App/HoverService.h"
 #include "App/Workspace.h"
 #include "Panes/DataDocument.h"
 #include "Panes/DocumentStore.h"
@@ -63,7 +63,7 @@ struct Stage {
     // An answer R gave before, so none has to be asked.
     void know(const QString &token, HoverInfo info, const std::optional<QString> &qualifier = std::nullopt)
     {
-        workspace.hoverCache().insert(qualifier, token, std::move(info));
+        workspace.hovers().cache().insert(qualifier, token, std::move(info));
     }
     QStringList ran() const
     {
@@ -191,7 +191,7 @@ TEST(LineageGraph, NodesFollowTheListingAndOpenOrPrint)
                           R"({"name":"v","kind":"value","class":["numeric"],"type":"double","dim":[3]},)"
                           R"({"name":"f","kind":"function","class":["function"]},)"
                           R"({"name":"raw","kind":"value","type":"double"})"));
-    ASSERT_EQ(s.workspace.environment().size(), 4);
+    ASSERT_EQ(s.workspace.environment().objects().size(), 4);
     int dismissed = 0;
     LineageGraph graph(s.workspace, QStringLiteral("m"), {"iris", "my data", "f"}, {"v", "raw"}, [&] { ++dismissed; });
     settle(graph);
@@ -202,7 +202,7 @@ TEST(LineageGraph, NodesFollowTheListingAndOpenOrPrint)
         QString symbol;
     };
     const QList<Case> cases = {
-        {"in:iris", "data.frame \u00b7 150 \u00d7 5", s.workspace.environment()[0].symbol()},
+        {"in:iris", "data.frame \u00b7 150 \u00d7 5", s.workspace.environment().objects()[0].symbol()},
         {"in:my data", "my data", "cube"},
         {"out:v", "numeric", {}},
         {"out:raw", "double", {}},

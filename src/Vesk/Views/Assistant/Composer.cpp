@@ -371,7 +371,7 @@ void Composer::buildAttachMenu()
             attach(AgentAttachment::Error{info, m_workspace.console().lastFailedCode()});
         });
     }
-    const QList<REnvObject> &objects = m_workspace.environment();
+    const QList<REnvObject> &objects = m_workspace.environment().objects();
     const bool hasData = std::any_of(objects.cbegin(), objects.cend(),
                                      [](const REnvObject &o) { return o.kind == REnvObject::Kind::Data; });
     if (hasData) {

@@ -43,7 +43,7 @@ ConsoleHeader::ConsoleHeader(Workspace &workspace, QWidget *parent) : QWidget(pa
     connect(m_clear, &QToolButton::clicked, this, [this] { m_workspace.console().clear(); });
     row->addWidget(m_clear);
 
-    connect(&workspace, &Workspace::workingDirectoryChanged, this, &ConsoleHeader::refresh);
+    connect(&workspace.environment(), &EnvironmentListing::workingDirectoryChanged, this, &ConsoleHeader::refresh);
     refresh();
     updateColors();
 }
@@ -60,8 +60,8 @@ QString ConsoleHeader::shownPath() const
 
 void ConsoleHeader::refresh()
 {
-    m_path->setText(displayPath(m_workspace.workingDirectory(), QDir::homePath()));
-    m_path->setToolTip(m_workspace.workingDirectory());
+    m_path->setText(displayPath(m_workspace.environment().workingDirectory(), QDir::homePath()));
+    m_path->setToolTip(m_workspace.environment().workingDirectory());
 }
 
 void ConsoleHeader::updateColors()

@@ -1,5 +1,6 @@
 #include "Views/Console/ConsoleInput.h"
 
+#include "App/ConsoleSession.h"
 #include "App/Workspace.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/CodeEditorView.h"
@@ -65,7 +66,7 @@ ConsoleInput::ConsoleInput(Workspace &workspace, qreal fontSize, QWidget *parent
                                   CodeLanguage::r, this);
     m_editor->setMinimumHeight(24);
     m_editor->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    m_editor->setText(workspace.consoleInput());
+    m_editor->setText(workspace.consoleSession().input());
     row->addWidget(m_editor, 1, Qt::AlignTop);
 
     auto *modes = new QWidget(this);
@@ -90,17 +91,17 @@ ConsoleInput::ConsoleInput(Workspace &workspace, qreal fontSize, QWidget *parent
         QStringLiteral("R runs code. Ask sends your message to the Analyst, who can look at your data and run code."));
     row->addWidget(modes, 0, Qt::AlignTop);
 
-    connect(m_editor, &CodeEditorView::textEdited, this, [this](const QString &text) { m_workspace.setConsoleInput(text); });
-    connect(&workspace, &Workspace::consoleInputChanged, this, [this] { m_editor->setText(m_workspace.consoleInput()); });
+    connect(m_editor, &CodeEditorView::textEdited, this, [this](const QString &text) { m_workspace.consoleSession().setInput(text); });
+    connect(&workspace.consoleSession(), &ConsoleSession::inputChanged, this, [this] { m_editor->setText(m_workspace.consoleSession().input()); });
     connect(m_r, &QToolButton::toggled, this, [this](bool on) {
         if (on)
-            m_workspace.setConsoleAskMode(false);
+            m_workspace.consoleSession().setAskMode(false);
     });
     connect(m_ask, &QToolButton::toggled, this, [this](bool on) {
         if (on)
-            m_workspace.setConsoleAskMode(true);
+            m_workspace.consoleSession().setAskMode(true);
     });
-    connect(&workspace, &Workspace::consoleAskModeChanged, this, [this] {
+    connect(&workspace.consoleSession(), &ConsoleSession::askModeChanged, this, [this] {
         configureEditor();
         refresh();
     });
@@ -161,7 +162,7 @@ void ConsoleInput::setFontSize(qreal fontSize)
 
 void ConsoleInput::configureEditor()
 {
-    const bool ask = m_workspace.consoleAskMode();
+    const bool ask = m_workspace.consoleSession().askMode();
     m_editor->setLanguage(ask ? CodeLanguage::plain : CodeLanguage::r);
     EditorHooks hooks;
     Workspace *workspace = &m_workspace;
@@ -169,7 +170,7 @@ void ConsoleInput::configureEditor()
         if (command == EditorCommand::submit)
             workspace->submitConsole();
     };
-    hooks.onHistory = [workspace](HistoryDirection direction) { return workspace->consoleHistory().step(direction, workspace->consoleInput()); };
+    hooks.onHistory = [workspace](HistoryDirection direction) { return workspace->consoleHistory().step(direction, workspace->consoleSession().input()); };
     // An answer to readline(), scan() or menu() is not R code: Return sends
     // it as typed.
     hooks.returnSubmitsAtOnce = [workspace] {
@@ -198,7 +199,7 @@ void ConsoleInput::configureEditor()
 
 void ConsoleInput::refresh()
 {
-    const bool ask = m_workspace.consoleAskMode();
+    const bool ask = m_workspace.consoleSession().askMode();
     const RSession::Status status = m_workspace.session().status();
     m_r->setChecked(!ask);
     m_ask->setChecked(ask);

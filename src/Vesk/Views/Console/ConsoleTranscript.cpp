@@ -1,6 +1,7 @@
 #include "Views/Console/ConsoleTranscript.h"
 
 #include "Preferences/Preferences.h"
+#include "App/ConsoleSession.h"
 #include "App/Workspace.h"
 #include "Console/ANSIText.h"
 #include "Support/SystemColors.h"
@@ -447,7 +448,7 @@ void ConsoleTranscript::reportWidth()
     if (width() == m_reportedWidth)
         return;
     m_reportedWidth = width();
-    m_workspace.consoleResized(width(), m_fontSize);
+    m_workspace.consoleSession().resized(width(), m_fontSize);
 }
 
 void ConsoleTranscript::resizeEvent(QResizeEvent *event)

@@ -229,7 +229,7 @@ FindNavigator::FindNavigator(Workspace &workspace, QWidget *parent)
         followScope();
         followStatus();
     });
-    connect(&workspace, &Workspace::workingDirectoryChanged, this, [this] {
+    connect(&workspace.environment(), &EnvironmentListing::workingDirectoryChanged, this, [this] {
         followScope();
         followStatus();
     });

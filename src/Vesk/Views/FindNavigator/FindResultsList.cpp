@@ -122,7 +122,7 @@ FindResultsList::FindResultsList(Workspace &workspace, QWidget *parent, Clock cl
     connect(&m_find, &FindModel::queryChanged, this, &FindResultsList::updateEmptyState);
     connect(&m_find, &FindModel::scopeChanged, this, &FindResultsList::updateEmptyState);
     connect(&workspace, &Workspace::projectURLChanged, this, &FindResultsList::updateEmptyState);
-    connect(&workspace, &Workspace::workingDirectoryChanged, this, &FindResultsList::updateEmptyState);
+    connect(&workspace.environment(), &EnvironmentListing::workingDirectoryChanged, this, &FindResultsList::updateEmptyState);
     connect(&workspace, &Workspace::navigatorFilterChanged, this,
             [this] { m_rows->setFilter(m_workspace.navigatorFilter()); });
     showSelection();

@@ -1,5 +1,6 @@
 #include "Views/History/HistoryPane.h"
 
+#include "App/ConsoleSession.h"
 #include "App/Workspace.h"
 #include "Support/Symbols.h"
 #include "Support/SystemColors.h"
@@ -191,8 +192,8 @@ QMenu *HistoryPane::makeMenu(const HistoryEntry &entry, QWidget *parent)
 
 void HistoryPane::copyToConsole(const HistoryEntry &entry)
 {
-    m_workspace.setConsoleInput(entry.code);
-    m_workspace.focusConsole();
+    m_workspace.consoleSession().setInput(entry.code);
+    m_workspace.consoleSession().focus();
 }
 
 void HistoryPane::insert(const QList<HistoryEntry> &entries)

@@ -1,5 +1,6 @@
 #include "Views/Hover/HoverCards.h"
 
+#include "App/HoverService.h"
 #include "App/Workspace.h"
 #include "App/WorkspaceHooks.h"
 #include "Editor/EditorSession.h"
@@ -14,7 +15,7 @@ void content(Workspace &workspace, const HoverRequest &request, QObject *context
 {
     QPointer<Workspace> ws(&workspace);
     const std::optional<QString> qualifier = request.qualifier;
-    workspace.hover(request.token, qualifier, context,
+    workspace.hovers().hover(request.token, qualifier, context,
                     [ws, qualifier, reply = std::move(reply)](std::optional<HoverInfo> info) {
                         if (!info || !ws) {
                             reply(std::nullopt);
@@ -37,7 +38,7 @@ void install(WorkspaceHooks &hooks, std::function<qint64()> hoverDelay)
 {
     hooks.hoverContent = &content;
     hooks.jumpToDefinition = [](Workspace &workspace, const HoverRequest &request) {
-        workspace.jumpToDefinition(request);
+        workspace.hovers().jumpToDefinition(request);
     };
     EditorSession::registerPopupFactory(EditorPopupKind::hover, [hoverDelay](EditorSession &session) {
         return std::make_unique<HoverController>(session, hoverDelay);

@@ -23,7 +23,7 @@ const REnvObject *lookUp(const Workspace *workspace, const QString &name)
 {
     if (!workspace)
         return nullptr;
-    for (const REnvObject &object : workspace->environment())
+    for (const REnvObject &object : workspace->environment().objects())
         if (object.name == name)
             return &object;
     return nullptr;
@@ -65,7 +65,7 @@ LineageGraph::LineageGraph(Workspace &workspace, const QString &name, const QStr
     stack->addWidget(m_row);
 
     refresh();
-    connect(&workspace, &Workspace::environmentChanged, this, &LineageGraph::refresh);
+    connect(&workspace.environment(), &EnvironmentListing::environmentChanged, this, &LineageGraph::refresh);
 }
 
 QString LineageGraph::moreText(qsizetype hidden)

@@ -1,5 +1,6 @@
 #include "Views/Hover/RowHoverCards.h"
 
+#include "App/HoverService.h"
 #include "App/Workspace.h"
 #include "Preferences/Preferences.h"
 #include "R/RLiteral.h"
@@ -24,7 +25,7 @@ RowHoverCards::RowHoverCards(Workspace &workspace, QWidget *host)
     connect(&m_fetchTimer, &QTimer::timeout, this, &RowHoverCards::fetch);
     connect(&m_closeTimer, &QTimer::timeout, this, &RowHoverCards::closeUnlessInside);
     // A card goes with its object, and with the rows' view.
-    connect(&workspace, &Workspace::environmentChanged, this, &RowHoverCards::dropGoneTarget);
+    connect(&workspace.environment(), &EnvironmentListing::environmentChanged, this, &RowHoverCards::dropGoneTarget);
     if (host)
         host->installEventFilter(this);
 }
@@ -82,7 +83,7 @@ void RowHoverCards::dropGoneTarget()
             else if (!RLiteral::isSyntacticName(name))
                 return false;
         }
-        for (const REnvObject &object : m_workspace->environment()) {
+        for (const REnvObject &object : m_workspace->environment().objects()) {
             if (object.name == name)
                 return false;
         }
@@ -125,7 +126,7 @@ void RowHoverCards::fetch()
     const QRect rect = m_pendingRect;
     const quint64 generation = m_generation;
     emit asked(row.token);
-    m_workspace->hover(row.token, row.qualifier, this, [this, row, rect, generation](std::optional<HoverInfo> info) {
+    m_workspace->hovers().hover(row.token, row.qualifier, this, [this, row, rect, generation](std::optional<HoverInfo> info) {
         // A fetch whose row was left since changes nothing.
         if (generation != m_generation || !info)
             return;

@@ -1,6 +1,7 @@
 #include "Views/Navigator/FileMenu.h"
 
 #include "App/Workspace.h"
+#include "Panes/FileOperations.h"
 #include "Documents/FileTypes.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
@@ -67,8 +68,8 @@ QAction *FileMenu::add(const QString &title, const char *name, std::function<voi
 
 void FileMenu::addRootItems(const QString &root)
 {
-    add(QStringLiteral("New File"), "newFile", [root](Workspace &w) { w.createItem(root, false); });
-    add(QStringLiteral("New Folder"), "newFolder", [root](Workspace &w) { w.createItem(root, true); });
+    add(QStringLiteral("New File"), "newFile", [root](Workspace &w) { w.fileOperations().createItem(root, false); });
+    add(QStringLiteral("New Folder"), "newFolder", [root](Workspace &w) { w.fileOperations().createItem(root, true); });
     addSeparator();
     add(QStringLiteral("Refresh"), "refresh", [](Workspace &w) { w.files().refresh(); });
     add(QStringLiteral("Show in File Manager"), "showInFileManager",
@@ -77,8 +78,8 @@ void FileMenu::addRootItems(const QString &root)
 
 void FileMenu::addFolderItems(const QString &folder)
 {
-    add(QStringLiteral("New File"), "newFile", [folder](Workspace &w) { w.createItem(folder, false); });
-    add(QStringLiteral("New Folder"), "newFolder", [folder](Workspace &w) { w.createItem(folder, true); });
+    add(QStringLiteral("New File"), "newFile", [folder](Workspace &w) { w.fileOperations().createItem(folder, false); });
+    add(QStringLiteral("New Folder"), "newFolder", [folder](Workspace &w) { w.fileOperations().createItem(folder, true); });
     addSeparator();
     add(QStringLiteral("Set as Working Directory"), "setWorkingDirectory",
         [folder](Workspace &w) { runAsTyped(w, workingDirectoryCode(folder)); });
@@ -105,8 +106,8 @@ void FileMenu::addFileItems(const QString &file)
         [url](Workspace &w) { w.documents().openExternally(url); });
     addSeparator();
     const QString parent = QFileInfo(file).path();
-    add(QStringLiteral("New File"), "newFile", [parent](Workspace &w) { w.createItem(parent, false); });
-    add(QStringLiteral("New Folder"), "newFolder", [parent](Workspace &w) { w.createItem(parent, true); });
+    add(QStringLiteral("New File"), "newFile", [parent](Workspace &w) { w.fileOperations().createItem(parent, false); });
+    add(QStringLiteral("New Folder"), "newFolder", [parent](Workspace &w) { w.fileOperations().createItem(parent, true); });
 }
 
 void FileMenu::addItemTail(const QString &path)
@@ -120,7 +121,7 @@ void FileMenu::addItemTail(const QString &path)
         [path](Workspace &w) { showInFileManager(w, path); });
     add(QStringLiteral("Copy Path"), "copyPath", [path](Workspace &) { QGuiApplication::clipboard()->setText(path); });
     addSeparator();
-    add(QStringLiteral("Move to Trash"), "moveToTrash", [path](Workspace &w) { w.moveToTrash(path); });
+    add(QStringLiteral("Move to Trash"), "moveToTrash", [path](Workspace &w) { w.fileOperations().moveToTrash(path); });
 }
 
 QString FileMenu::workingDirectoryCode(const QString &folder)

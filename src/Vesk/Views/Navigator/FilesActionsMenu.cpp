@@ -1,6 +1,7 @@
 #include "Views/Navigator/FilesActionsMenu.h"
 
 #include "App/Workspace.h"
+#include "Panes/FileOperations.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/FileTreeModel.h"
 #include "Support/Symbols.h"
@@ -41,11 +42,11 @@ void FilesActionsMenu::rebuild()
         QPointer<Workspace> workspace = &m_workspace;
         m_menu->addAction(QStringLiteral("New File"), this, [workspace, folder = *target] {
                   if (workspace)
-                      workspace->createItem(folder, false);
+                      workspace->fileOperations().createItem(folder, false);
               })->setObjectName(QStringLiteral("newFile"));
         m_menu->addAction(QStringLiteral("New Folder"), this, [workspace, folder = *target] {
                   if (workspace)
-                      workspace->createItem(folder, true);
+                      workspace->fileOperations().createItem(folder, true);
               })->setObjectName(QStringLiteral("newFolder"));
         m_menu->addSeparator();
     }

@@ -2,6 +2,7 @@
 
 #include "Views/ListSelection.h"
 #include "App/Workspace.h"
+#include "Panes/FileOperations.h"
 #include "Documents/PathText.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/FileListModel.h"
@@ -125,7 +126,7 @@ FilesNavigator::FilesNavigator(Workspace &workspace, QWidget *parent, Clock cloc
     connect(&m_tree, &FileTreeModel::listingChanged, this, &FilesNavigator::updateEmptyState);
     connect(&m_tree, &FileTreeModel::readFinished, this, &FilesNavigator::updateEmptyState);
     connect(&workspace, &Workspace::projectURLChanged, this, &FilesNavigator::followRoot);
-    connect(&workspace, &Workspace::workingDirectoryChanged, this, &FilesNavigator::followRoot);
+    connect(&workspace.environment(), &EnvironmentListing::workingDirectoryChanged, this, &FilesNavigator::followRoot);
     connect(&workspace, &Workspace::navigatorFilterChanged, this, &FilesNavigator::followFilter);
 
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -159,7 +160,7 @@ QString FilesNavigator::rootFolder() const
 {
     if (const std::optional<QUrl> &project = m_workspace.projectURL())
         return FileTreeModel::folderKey(project->toLocalFile());
-    const QString folder = m_workspace.workingDirectory();
+    const QString folder = m_workspace.environment().workingDirectory();
     return FileTreeModel::folderKey(folder.isEmpty() ? QDir::homePath() : folder);
 }
 
@@ -292,7 +293,7 @@ bool FilesNavigator::eventFilter(QObject *watched, QEvent *event)
         if (key->matches(QKeySequence::Delete)) {
             if (m_tree.renaming() || !m_tree.selection())
                 return false;
-            m_workspace.moveToTrash(*m_tree.selection());
+            m_workspace.fileOperations().moveToTrash(*m_tree.selection());
             return true;
         }
         if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && handleKey(key->key()))

@@ -1,6 +1,7 @@
 #include "Views/Navigator/NavigatorFilterBar.h"
 
 #include "App/Workspace.h"
+#include "Panes/FileOperations.h"
 #include "Documents/DocumentTemplates.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/FileTreeModel.h"
@@ -93,13 +94,13 @@ void NavigatorFilterBar::rebuildFileItems()
     newFile->setObjectName(QStringLiteral("newFile"));
     connect(newFile, &QAction::triggered, this, [guarded, folder = *target] {
         if (guarded)
-            guarded->createItem(folder, false);
+            guarded->fileOperations().createItem(folder, false);
     });
     auto *newFolder = new QAction(QStringLiteral("New Folder"), m_addMenu);
     newFolder->setObjectName(QStringLiteral("newFolder"));
     connect(newFolder, &QAction::triggered, this, [guarded, folder = *target] {
         if (guarded)
-            guarded->createItem(folder, true);
+            guarded->fileOperations().createItem(folder, true);
     });
     m_fileItems = {separator, newFile, newFolder};
     m_addMenu->insertActions(m_openSeparator, m_fileItems);

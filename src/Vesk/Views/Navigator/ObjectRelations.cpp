@@ -10,9 +10,9 @@ ObjectRelations ObjectRelations::of(Workspace &workspace)
     out.focus = workspace.viewState().focusedObject();
     if (!out.focus)
         return out;
-    for (const QString &name : workspace.inputs(*out.focus))
+    for (const QString &name : workspace.environment().inputs(*out.focus))
         out.inputs.insert(name);
-    for (const QString &name : workspace.dependents(*out.focus))
+    for (const QString &name : workspace.environment().dependents(*out.focus))
         out.dependents.insert(name);
     return out;
 }

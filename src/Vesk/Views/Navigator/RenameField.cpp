@@ -1,6 +1,7 @@
 #include "Views/Navigator/RenameField.h"
 
 #include "App/Workspace.h"
+#include "Panes/FileOperations.h"
 #include "Documents/FileNameRules.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/FileTreeModel.h"
@@ -78,9 +79,9 @@ void RenameField::commit(bool fromReturn)
         finish(m_path);
         return;
     }
-    const std::optional<QString> problem = m_workspace->renameProblem(m_path, trimmed);
+    const std::optional<QString> problem = m_workspace->fileOperations().renameProblem(m_path, trimmed);
     if (!problem) {
-        finish(m_workspace->renameItem(m_path, trimmed));
+        finish(m_workspace->fileOperations().renameItem(m_path, trimmed));
         return;
     }
     if (!fromReturn) {

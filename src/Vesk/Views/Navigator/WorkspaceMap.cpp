@@ -19,7 +19,7 @@ WorkspaceMap::WorkspaceMap(Workspace &workspace, QWidget *parent) : QScrollArea(
     m_canvas = new WorkspaceMapCanvas(workspace);
     m_canvas->setAutoFillBackground(false);
     setWidget(m_canvas);
-    connect(&workspace, &Workspace::environmentChanged, this, &WorkspaceMap::rebuild);
+    connect(&workspace.environment(), &EnvironmentListing::environmentChanged, this, &WorkspaceMap::rebuild);
     connect(&workspace, &Workspace::navigatorFilterChanged, this, &WorkspaceMap::rebuild);
     m_canvas->layOut(viewport()->width());
 }

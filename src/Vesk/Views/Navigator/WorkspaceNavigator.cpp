@@ -78,12 +78,12 @@ WorkspaceNavigator::WorkspaceNavigator(Workspace &workspace, QWidget *parent) : 
         if (!parent.isValid())
             expandGroups(first, last);
     });
-    connect(&workspace, &Workspace::environmentReplaced, this, &WorkspaceNavigator::reset);
+    connect(&workspace.environment(), &EnvironmentListing::environmentReplaced, this, &WorkspaceNavigator::reset);
     connect(&workspace, &Workspace::navigatorFilterChanged, this, &WorkspaceNavigator::reset);
-    connect(&workspace, &Workspace::environmentChangesApplied, this, [this](const QList<REnvChange> &changes) {
-        m_model->apply(m_workspace.environment(), changes);
+    connect(&workspace.environment(), &EnvironmentListing::environmentChangesApplied, this, [this](const QList<REnvChange> &changes) {
+        m_model->apply(m_workspace.environment().objects(), changes);
     });
-    connect(&workspace, &Workspace::environmentChanged, this, [this] {
+    connect(&workspace.environment(), &EnvironmentListing::environmentChanged, this, [this] {
         showEmptyLine();
         relationsChanged();
     });
@@ -98,7 +98,7 @@ WorkspaceNavigator::WorkspaceNavigator(Workspace &workspace, QWidget *parent) : 
 
 void WorkspaceNavigator::reset()
 {
-    m_model->reset(m_workspace.environment(), m_workspace.navigatorFilter());
+    m_model->reset(m_workspace.environment().objects(), m_workspace.navigatorFilter());
 }
 
 void WorkspaceNavigator::expandGroups(int first, int last)
@@ -109,7 +109,7 @@ void WorkspaceNavigator::expandGroups(int first, int last)
 
 void WorkspaceNavigator::showEmptyLine()
 {
-    const bool empty = m_workspace.environment().isEmpty();
+    const bool empty = m_workspace.environment().objects().isEmpty();
     using Kind = RSession::Status::Kind;
     const Kind kind = m_workspace.session().status().kind();
     const bool running = kind == Kind::Debugging || kind == Kind::Idle || kind == Kind::Busy
@@ -212,7 +212,7 @@ bool WorkspaceNavigator::eventFilter(QObject *watched, QEvent *event)
             if (!selected || !m_list->selectionModel()->isSelected(m_list->currentIndex()))
                 return false;
             const QString name = selected->name;
-            for (const REnvObject &object : m_workspace.environment()) {
+            for (const REnvObject &object : m_workspace.environment().objects()) {
                 if (object.name == name) {
                     ObjectMenu::open(m_workspace, object);
                     return true;

@@ -134,7 +134,7 @@ CommandPalette::CommandPalette(Workspace &workspace, QWidget *host)
         m_selection = 0;
         refresh();
     });
-    connect(&m_workspace, &Workspace::environmentChanged, this, &CommandPalette::scheduleRefresh);
+    connect(&m_workspace.environment(), &EnvironmentListing::environmentChanged, this, &CommandPalette::scheduleRefresh);
     connect(&m_workspace.documents(), &DocumentStore::selectedIDChanged, this, &CommandPalette::scheduleRefresh);
     connect(&m_workspace.documents(), &DocumentStore::itemsChanged, this, &CommandPalette::scheduleRefresh);
     connect(&m_workspace.console(), &ConsoleModel::cellsChanged, this, &CommandPalette::scheduleRefresh);
@@ -213,7 +213,7 @@ QList<PaletteItem> CommandPalette::commandItems() const
 QList<PaletteItem> CommandPalette::results() const
 {
     QList<PaletteItem> commands = commandItems();
-    const QList<REnvObject> &environment = m_workspace.environment();
+    const QList<REnvObject> &environment = m_workspace.environment().objects();
     PaletteRanking::Sources sources;
     for (const PaletteItem &command : std::as_const(commands))
         sources.commandTitles.append(command.title);
@@ -334,7 +334,7 @@ void CommandPalette::startLoads()
     });
 
     const QString root = m_workspace.projectURL() ? m_workspace.projectURL()->toLocalFile()
-                                                  : m_workspace.workingDirectory();
+                                                  : m_workspace.environment().workingDirectory();
     PaletteFiles::projectFilesInBackground(root, QDir::homePath(), this, [self](const PaletteFiles::Listing &files) {
         if (!self)
             return;

@@ -177,7 +177,7 @@ PlotsPane::PlotsPane(Workspace &workspace, QWidget *parent)
     connect(&plots, &PlotStore::selectedPageChanged, this, &PlotsPane::refresh);
     connect(&plots, &PlotStore::selectedPageChanged, this, &PlotsPane::selectionChanged);
     connect(&workspace.session(), &RSession::statusChanged, this, &PlotsPane::refreshSuggestions);
-    connect(&workspace, &Workspace::environmentChanged, this, &PlotsPane::refreshSuggestions);
+    connect(&workspace.environment(), &EnvironmentListing::environmentChanged, this, &PlotsPane::refreshSuggestions);
     paintIcons();
     refreshSuggestions();
     refresh();
@@ -242,7 +242,7 @@ QList<PaneEmptyState::Suggestion> PlotsPane::suggestions() const
     QList<PaneEmptyState::Suggestion> list;
     QPointer<Workspace> guarded = &m_workspace;
     // The first data frame only, whether or not R runs.
-    for (const REnvObject &object : m_workspace.environment()) {
+    for (const REnvObject &object : m_workspace.environment().objects()) {
         if (object.kind != REnvObject::Kind::Data)
             continue;
         const QString message = QStringLiteral("Pick the most useful chart for the data frame `") + object.name
@@ -380,7 +380,7 @@ void PlotsPane::exportPlot(qint64 page, const QString &format)
 {
     auto *options = new PlotExportOptions(m_workspace.plotSession().lastPlotSize(), m_workspace.preferences(), this);
     const ExportPanel panel{QStringLiteral("plot-") + QString::number(page) + u'.' + format,
-                            m_workspace.workingDirectory(), format, options};
+                            m_workspace.environment().workingDirectory(), format, options};
     QPointer<PlotsPane> self(this);
     const ExportPanelRunner run = m_exportPanel ? m_exportPanel : ExportPanelRunner(&PlotsPane::runExportPanel);
     run(panel, this, [self, page, format, options](const std::optional<QString> &path) {

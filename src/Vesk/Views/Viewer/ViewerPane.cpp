@@ -213,7 +213,7 @@ QList<PaneEmptyState::Suggestion> ViewerPane::knitFailureSuggestions()
 void ViewerPane::openHTMLFile()
 {
     QPointer<Workspace> workspace(&m_workspace);
-    m_workspace.documents().platform().htmlPanel(m_workspace.workingDirectory(), this,
+    m_workspace.documents().platform().htmlPanel(m_workspace.environment().workingDirectory(), this,
                                                  [workspace](const std::optional<QString> &path) {
                                                      if (workspace && path)
                                                          workspace->viewState().setViewerURL(QUrl::fromLocalFile(*path));

@@ -89,9 +89,9 @@ SessionDetails::SessionDetails(Workspace &workspace, std::function<void()> dismi
     connect(m_interrupt, &QPushButton::clicked, this, [this] { act([ws = &m_workspace] { ws->session().interrupt(); }); });
     connect(m_clear, &QPushButton::clicked, this, [this] { act([ws = &m_workspace] { ws->console().clear(); }); });
 
-    for (auto signal : {&Workspace::environmentChanged, &Workspace::attachedPackagesChanged,
-                        &Workspace::workingDirectoryChanged, &Workspace::stateRevisionChanged})
-        connect(&m_workspace, signal, this, &SessionDetails::refresh);
+    for (auto signal : {&EnvironmentListing::environmentChanged, &EnvironmentListing::attachedPackagesChanged,
+                        &EnvironmentListing::workingDirectoryChanged, &EnvironmentListing::stateRevisionChanged})
+        connect(&m_workspace.environment(), signal, this, &SessionDetails::refresh);
     connect(&m_workspace.consoleHistory(), &ConsoleHistory::historyChanged, this, &SessionDetails::refresh);
     connect(&m_workspace, &Workspace::projectURLChanged, this, &SessionDetails::rebuildProjects);
     connect(&m_workspace.session(), &RSession::infoChanged, this, &SessionDetails::refresh);
@@ -154,15 +154,15 @@ void SessionDetails::refresh()
 {
     const std::optional<RInfo> &info = m_workspace.session().info();
     m_version->setText(info ? info->version : QStringLiteral("R"));
-    m_directory->setText(PathText::abbreviatingHome(m_workspace.workingDirectory(), QDir::homePath()));
+    m_directory->setText(PathText::abbreviatingHome(m_workspace.environment().workingDirectory(), QDir::homePath()));
     m_process->setVisible(info.has_value());
     m_process->setText(info ? QStringLiteral("Process %1").arg(info->pid) : QString());
     WidgetInk::setTextColor(m_directory, SystemColors::secondaryLabel(palette()));
     WidgetInk::setTextColor(m_process, SystemColors::tertiaryLabel(palette()));
 
     QList<std::pair<QString, qsizetype>> rows = {
-        {QStringLiteral("Objects"), m_workspace.environment().size()},
-        {QStringLiteral("Attached packages"), m_workspace.attachedPackages().size()},
+        {QStringLiteral("Objects"), m_workspace.environment().objects().size()},
+        {QStringLiteral("Attached packages"), m_workspace.environment().attachedPackages().size()},
         {QStringLiteral("Plots"), m_workspace.plots().pages().size()},
         {QStringLiteral("Commands run"), m_workspace.consoleHistory().history().size()},
     };

@@ -1,6 +1,7 @@
 // The pieces of the console's rows, the debugger bar and the input, drawn
 // without R: what each shows and what its actions do.
 #include "ConsoleViewsFixture.h"
+#include "App/ConsoleSession.h"
 #include "../../Screens.h"
 
 #include "Editor/CodeEditorView.h"
@@ -372,30 +373,30 @@ TEST(ConsoleInput, PromptPlaceholderAndModeFollowTheWorkspace)
     EXPECT_EQ(input.editor()->placeholder(), QStringLiteral("R is busy. Code you enter now will run next."));
 
     QTest::mouseClick(input.askButton(), Qt::LeftButton);
-    EXPECT_TRUE(f.workspace->consoleAskMode());
+    EXPECT_TRUE(f.workspace->consoleSession().askMode());
     EXPECT_EQ(input.editor()->language(), CodeLanguage::plain);
     EXPECT_EQ(input.shownPrompt().symbol, QStringLiteral("bubble.left"));
-    f.workspace->setConsoleAskMode(false);
+    f.workspace->consoleSession().setAskMode(false);
     EXPECT_TRUE(input.rButton()->isChecked());
     EXPECT_EQ(input.editor()->language(), CodeLanguage::r);
 
     // The text is the workspace's both ways.
-    f.workspace->setConsoleInput(QStringLiteral("1 + 1"));
+    f.workspace->consoleSession().setInput(QStringLiteral("1 + 1"));
     EXPECT_EQ(input.editor()->text(), QStringLiteral("1 + 1"));
     EditorSession *session = input.editor()->session();
     ASSERT_NE(session, nullptr);
     QTest::keyClick(session->textView(), Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(session->textView(), QStringLiteral(" + 2"));
-    EXPECT_EQ(f.workspace->consoleInput(), QStringLiteral("1 + 1 + 2"));
+    EXPECT_EQ(f.workspace->consoleSession().input(), QStringLiteral("1 + 1 + 2"));
 
     // Blank input with R idle stays on Return; Up with no history leaves it.
     f.workspace->session().setStatus(RSession::Status::idle());
-    f.workspace->setConsoleInput(QStringLiteral("   "));
+    f.workspace->consoleSession().setInput(QStringLiteral("   "));
     QTest::keyClick(session->textView(), Qt::Key_End, Qt::ControlModifier);
     QTest::keyClick(session->textView(), Qt::Key_Return);
-    EXPECT_EQ(f.workspace->consoleInput(), QStringLiteral("   "));
+    EXPECT_EQ(f.workspace->consoleSession().input(), QStringLiteral("   "));
     QTest::keyClick(session->textView(), Qt::Key_Up);
-    EXPECT_EQ(f.workspace->consoleInput(), QStringLiteral("   "));
+    EXPECT_EQ(f.workspace->consoleSession().input(), QStringLiteral("   "));
 
     // Hints only for R code; Return answers R at once only while it waits.
     const EditorHooks &hooks = input.editor()->hooks();
@@ -403,9 +404,9 @@ TEST(ConsoleInput, PromptPlaceholderAndModeFollowTheWorkspace)
     EXPECT_FALSE(hooks.returnSubmitsAtOnce());
     f.workspace->session().setStatus(RSession::Status::waitingForInput());
     EXPECT_TRUE(input.editor()->hooks().returnSubmitsAtOnce());
-    f.workspace->setConsoleAskMode(true);
+    f.workspace->consoleSession().setAskMode(true);
     EXPECT_FALSE(input.editor()->hooks().completionProvider || input.editor()->hooks().signatureProvider);
-    f.workspace->setConsoleAskMode(false);
+    f.workspace->consoleSession().setAskMode(false);
     f.workspace->session().setStatus(RSession::Status::idle());
 
     f.preferences.set(QStringLiteral("consoleFontSize"), 15.0);
@@ -416,13 +417,13 @@ TEST(ConsoleInput, PromptPlaceholderAndModeFollowTheWorkspace)
 TEST(Workspace, FocusConsoleFocusesTheInputOnlyOnScreen)
 {
     ConsoleFixture f;
-    f.workspace->focusConsole();
+    f.workspace->consoleSession().focus();
     ConsolePane pane(*f.workspace);
     pane.resize(600, 400);
     pane.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
     pane.activateWindow();
-    f.workspace->focusConsole();
+    f.workspace->consoleSession().focus();
     EXPECT_TRUE(f.workspace->consoleController().session()->textView()->hasFocus());
 }
 

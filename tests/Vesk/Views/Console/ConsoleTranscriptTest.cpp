@@ -1,4 +1,5 @@
 #include "ConsoleViewsFixture.h"
+#include "App/ConsoleSession.h"
 
 #include "Support/SystemFonts.h"
 #include "Views/Console/ConsoleItemView.h"
@@ -202,17 +203,17 @@ TEST(ConsoleTranscript, ItsWidthAndTheFontSizeSetTheColumnsRFormatsFor)
     };
     s.transcript.resize(900, 400);
     pumpEvents(10);
-    EXPECT_EQ(s.workspace->consoleColumns(), columns(900, 12.5));
+    EXPECT_EQ(s.workspace->consoleSession().columns(), columns(900, 12.5));
     s.transcript.resize(120, 400);
     pumpEvents(10);
-    EXPECT_EQ(s.workspace->consoleColumns(), 30);
+    EXPECT_EQ(s.workspace->consoleSession().columns(), 30);
     s.transcript.resize(900, 400);
     pumpEvents(10);
     // A new font size alone changes the columns too.
     s.preferences.set(QStringLiteral("consoleFontSize"), 18.0);
     settle(s.transcript);
     EXPECT_EQ(s.transcript.fontSize(), 18.0);
-    EXPECT_EQ(s.workspace->consoleColumns(), columns(900, 18.0));
+    EXPECT_EQ(s.workspace->consoleSession().columns(), columns(900, 18.0));
     EXPECT_LT(columns(900, 18.0), columns(900, 12.5));
 }
 
@@ -276,7 +277,7 @@ TEST(ConsoleTranscript, ASubmittedLineBringsTheEndBackAlsoAtTheDebuggerPrompt)
     ASSERT_FALSE(s.transcript.followsOutput());
 
     // The answer joins the running cell: no new cell to turn following on.
-    s.workspace->setConsoleInput(QStringLiteral("x"));
+    s.workspace->consoleSession().setInput(QStringLiteral("x"));
     s.workspace->submitConsole();
     s.console().append(Item::Output{QStringLiteral("[1] 42\n")});
     s.console().flush();

@@ -1,4 +1,5 @@
-#include "App/Workspace.h"
+#include "Panes/FileOperations.h"
+
 
 #include "Documents/FileMover.h"
 #include "Documents/FileNameRules.h"
@@ -10,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -52,7 +55,12 @@ std::optional<QString> neighbourRow(const QList<FileRow> &rows, const QString &p
 
 } // namespace
 
-void Workspace::createItem(const QString &folder, bool isFolder)
+FileOperations::FileOperations(FileTreeModel &files, DocumentStore &documents, Host host, QObject *parent)
+    : QObject(parent), m_files(files), m_documents(documents), m_host(std::move(host))
+{
+}
+
+void FileOperations::createItem(const QString &folder, bool isFolder)
 {
     const QString parent = FileTreeModel::folderKey(folder);
     const QStringList names = entryNames(parent);
@@ -71,16 +79,11 @@ void Workspace::createItem(const QString &folder, bool isFolder)
             failure = file.errorString();
     }
     if (!failure.isNull()) {
-        showProblem(quoted(name) + QStringLiteral(" can\u2019t be created."), failure);
+        m_host.showProblem(quoted(name) + QStringLiteral(" can\u2019t be created."), failure);
         return;
     }
-    if (navigatorTab() != NavigatorTab::Files)
-        setNavigatorTab(NavigatorTab::Files);
-    if (sidebarMode() != SidebarMode::Navigator)
-        setSidebarMode(SidebarMode::Navigator);
-    setShowSidebar(true);
-    setNavigatorFilter(QString());
-    FileTreeModel &tree = files();
+    m_host.showFiles();
+    FileTreeModel &tree = m_files;
     // Every closed folder down to it opens, or the new row and its name
     // field would have nowhere to show.
     tree.expandPath(parent);
@@ -90,13 +93,13 @@ void Workspace::createItem(const QString &folder, bool isFolder)
     tree.setOpenAfterRename(isFolder ? std::nullopt : std::optional<QString>(path));
 }
 
-std::optional<QString> Workspace::renameProblem(const QString &item, const QString &name) const
+std::optional<QString> FileOperations::renameProblem(const QString &item, const QString &name) const
 {
     const QFileInfo info(FileTreeModel::folderKey(item));
     return FileNameRules::problem(name, entryNames(info.path()), info.fileName());
 }
 
-std::optional<QString> Workspace::renameItem(const QString &item, const QString &name)
+std::optional<QString> FileOperations::renameItem(const QString &item, const QString &name)
 {
     const QString from = FileTreeModel::folderKey(item);
     const QFileInfo info(from);
@@ -104,58 +107,58 @@ std::optional<QString> Workspace::renameItem(const QString &item, const QString 
     const QString trimmed = FileNameRules::cleaned(name);
     const QString failed = quoted(current) + QStringLiteral(" can\u2019t be renamed.");
     if (const std::optional<QString> problem = renameProblem(from, trimmed)) {
-        showProblem(failed, *problem);
+        m_host.showProblem(failed, *problem);
         return std::nullopt;
     }
     if (trimmed == current)
         return from;
     const QString parent = info.path();
     const QString to = parent == QStringLiteral("/") ? u'/' + trimmed : parent + u'/' + trimmed;
-    const Result<void> moved = documents().moveFile(QUrl::fromLocalFile(from), QUrl::fromLocalFile(to),
+    const Result<void> moved = m_documents.moveFile(QUrl::fromLocalFile(from), QUrl::fromLocalFile(to),
                                                     [&] { return FileMover().rename(from, to); });
     if (!moved) {
-        showProblem(failed, moved.error().message);
+        m_host.showProblem(failed, moved.error().message);
         return std::nullopt;
     }
-    files().itemMoved(from, to);
+    m_files.itemMoved(from, to);
     return to;
 }
 
-void Workspace::moveToTrash(const QString &item)
+void FileOperations::moveToTrash(const QString &item)
 {
-    if (hasSheet()) {
-        documents().platform().beep();
+    if (m_host.hasSheet()) {
+        m_documents.platform().beep();
         return;
     }
     const QString path = FileTreeModel::folderKey(item);
     const QString name = QFileInfo(path).fileName();
-    QPointer<Workspace> self(this);
+    QPointer<FileOperations> self(this);
     QTimer::singleShot(0, this, [self, path, name] {
         if (!self)
             return;
         const WorkspaceAlert question{QStringLiteral("Move ") + quoted(name) + QStringLiteral(" to the Trash?"),
                                       QStringLiteral("You can put it back from the Trash in your file manager."),
                                       {QStringLiteral("Move to Trash"), QStringLiteral("Cancel")}};
-        self->present(question, [self, path, name](int answer) {
+        self->m_host.present(question, [self, path, name](int answer) {
             if (!self || answer != 0)
                 return;
             // The selection goes to the next row, or the one before the
             // last, as in a file manager.
             const std::optional<QString> neighbour =
-                neighbourRow(self->files().rows(self->navigatorFilter()), path);
+                neighbourRow(self->m_files.rows(self->m_host.filter()), path);
             const Result<QString> trashed = FileTrash::moveToTrash(path);
             if (!trashed) {
-                self->present({quoted(name) + QStringLiteral(" can\u2019t be moved to the Trash."),
+                self->m_host.present({quoted(name) + QStringLiteral(" can\u2019t be moved to the Trash."),
                                trashed.error().message,
                                {QStringLiteral("OK")}},
                               [](int) {});
                 return;
             }
-            FileTreeModel &tree = self->files();
+            FileTreeModel &tree = self->m_files;
             if (tree.selection() == path)
                 tree.setSelection(neighbour);
             tree.reload(QFileInfo(path).path());
-            self->documents().checkDisk();
+            self->m_documents.checkDisk();
         });
     });
 }

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "R/SessionEvent.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+namespace vesk {
+
+class CodeEditorController;
+class ConsoleModel;
+class RSession;
+
+// The console's side of a window's R session: R's console events into the
+// transcript, the input's text and ask mode, and the columns R formats
+// for, sent after a quarter second of quiet and to every new R. Main
+// thread only.
+class ConsoleSession : public QObject {
+    Q_OBJECT
+public:
+    using EventHandler = std::function<void(const SessionEvent &)>;
+    // Registers a handler for one kind of R's events while `owner` lives.
+    using RouteEvents = std::function<void(SessionEvent::Kind kind, QObject *owner, EventHandler handler)>;
+
+    static constexpr int widthDelayMs = 250;
+
+    // `input` is the console input's editor.
+    ConsoleSession(RSession &session, ConsoleModel &console, CodeEditorController &input, const RouteEvents &route,
+                   QObject *parent = nullptr);
+
+    const QString &input() const { return m_input; }
+    void setInput(const QString &text);
+    // Whether what is typed goes to the Analyst rather than to R.
+    bool askMode() const { return m_askMode; }
+    void setAskMode(bool on);
+    // Makes the console input's text view the focus of its window; nothing
+    // while the input is not on screen.
+    void focus();
+    // The console input in ask mode, with the focus: what is typed there
+    // goes to the Analyst.
+    void askAnalyst();
+
+    qint64 columns() const { return m_columns; }
+    // The transcript's width in points and the console font size: the
+    // columns R formats for, sent after a quarter second of quiet.
+    void resized(qreal width, qreal fontSize);
+    // Sends the console width R formats for.
+    void refreshWidth();
+
+signals:
+    void inputChanged();
+    void askModeChanged();
+
+private:
+    void take(const SessionEvent &event);
+
+    RSession &m_session;
+    ConsoleModel &m_console;
+    CodeEditorController &m_inputController;
+    QString m_input;
+    bool m_askMode = false;
+    qint64 m_columns = 100;
+    QTimer m_widthTimer;
+};
+
+} // namespace vesk
