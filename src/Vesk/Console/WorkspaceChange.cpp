@@ -57,6 +57,10 @@ QString shortValue(const QString &summary)
 {
     QString flat = summary;
     flat.replace(u'\n', u' ');
+    // No text has more user-perceived characters than UTF-16 units: a
+    // short one needs no count (a command may add ten thousand values).
+    if (flat.size() < 25)
+        return flat;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, flat);
     qsizetype characters = 0;
     qsizetype cutAt = -1;
@@ -158,15 +162,24 @@ QString WorkspaceChange::id() const
 QList<WorkspaceChange> WorkspaceChange::diff(const QList<REnvObject> &oldListing,
                                              const QList<REnvObject> &newListing, const QLocale &locale)
 {
+    // Either side may hold ten thousand objects and the other none: what
+    // is not needed is not indexed.
     QHash<QString, const REnvObject *> oldByName;
-    for (const REnvObject &object : oldListing)
-        if (!oldByName.contains(object.name))
-            oldByName.insert(object.name, &object);
+    if (!newListing.isEmpty()) {
+        oldByName.reserve(oldListing.size());
+        for (const REnvObject &object : oldListing)
+            if (!oldByName.contains(object.name))
+                oldByName.insert(object.name, &object);
+    }
     QSet<QString> newNames;
-    for (const REnvObject &object : newListing)
-        newNames.insert(object.name);
+    if (!oldListing.isEmpty()) {
+        newNames.reserve(newListing.size());
+        for (const REnvObject &object : newListing)
+            newNames.insert(object.name);
+    }
 
     QList<WorkspaceChange> changes;
+    changes.reserve(newListing.size() + (newListing.isEmpty() ? oldListing.size() : 0));
     for (const REnvObject &object : newListing) {
         const bool isData = isDataKind(object.kind);
         if (const auto found = oldByName.constFind(object.name); found != oldByName.constEnd()) {

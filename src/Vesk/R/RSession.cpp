@@ -2,6 +2,7 @@
 
 #include "PrivateFile.h"
 
+#include "R/RDecodedState.h"
 #include "R/REnvDelta.h"
 #include "R/RFrame.h"
 #include "R/RLiteral.h"
@@ -154,6 +155,8 @@ void RSession::start(const QString &executable, const QString &workingDirectory,
     }
 
     m_process = new RProcess(executable, workingDirectory, kernel, this);
+    // A listing of thousands of objects is decoded where R's output is read.
+    m_process->setEventDecoder(&RDecodedState::decodeEvent);
     const Result<void> started = m_process->start({}, loadInitFile);
     if (!started) {
         retireProcess();
@@ -570,7 +573,7 @@ void RSession::handleStdout(const RStreamEvent &event)
         scanForDebugLocation(event.text());
         return;
     case RStreamEvent::Kind::Event:
-        handleKernelEvent(event.value());
+        handleKernelEvent(event.value(), event.decoded().get());
         return;
     case RStreamEvent::Kind::Prompt: {
         const qint64 generation = m_generation;
@@ -620,7 +623,7 @@ void RSession::handleStdout(const RStreamEvent &event)
     }
 }
 
-void RSession::handleKernelEvent(const JSONValue &event)
+void RSession::handleKernelEvent(const JSONValue &event, const RDecodedEvent *decoded)
 {
     const auto type = event["type"].string();
     if (!type)
@@ -680,8 +683,10 @@ void RSession::handleKernelEvent(const JSONValue &event)
         report(SessionEvent::Plot{*page, QUrl::fromLocalFile(*file), event["new"].boolean().value_or(false),
                                   PlotGeometry::fromJson(event.find(u"info"))});
     } else if (t == u"state") {
-        if (const JSONValue *state = event.find(u"state"))
+        if (const auto *state = dynamic_cast<const RDecodedState *>(decoded))
             handleState(*state);
+        else if (const JSONValue *state = event.find(u"state"))
+            handleState(*RDecodedState::decode(*state));
     } else if (t == u"started") {
         if (m_exec && !m_exec->started) {
             m_exec->started = true;
@@ -751,24 +756,19 @@ void RSession::handleKernelEvent(const JSONValue &event)
 // A whole listing replaces the one held; changes apply to the listing of
 // their base revision only. Changes that cannot be applied leave the
 // listing unusable until the whole listing, asked for, arrives.
-void RSession::handleState(const JSONValue &state)
+void RSession::handleState(const RDecodedState &state)
 {
-    const std::optional<qint64> revision = state["revision"].toInt();
-    if (!state.find(u"base")) {
-        Result<RSessionState> decoded = RSessionState::fromJson(state);
-        if (!decoded)
+    if (state.whole) {
+        if (!state.listing)
             return;
-        m_listing = std::move(*decoded);
-        m_listingRevision = revision;
+        m_listing = *state.listing;
+        m_listingRevision = state.revision;
         m_listingRequested = false;
         report(SessionEvent::State{m_listing, std::nullopt});
         return;
     }
-    Result<REnvDelta> delta = REnvDelta::fromJson(state);
-    auto wd = RecordFields::requiredText(state, "session state", "wd");
-    auto attached = RecordFields::requiredTextList(state, "session state", "attached");
-    auto loaded = RecordFields::requiredTextList(state, "session state", "loaded");
-    if (!delta || !wd || !attached || !loaded || !revision || m_listingRevision != delta->base) {
+    const std::optional<REnvDelta> &delta = state.delta;
+    if (!delta || !state.wd || !state.attached || !state.loaded || !state.revision || m_listingRevision != delta->base) {
         m_listingRevision.reset();
         requestListing();
         return;
@@ -779,10 +779,10 @@ void RSession::handleState(const JSONValue &state)
         requestListing();
         return;
     }
-    m_listing.wd = std::move(*wd);
-    m_listing.attached = std::move(*attached);
-    m_listing.loaded = std::move(*loaded);
-    m_listingRevision = revision;
+    m_listing.wd = *state.wd;
+    m_listing.attached = *state.attached;
+    m_listing.loaded = *state.loaded;
+    m_listingRevision = state.revision;
     report(SessionEvent::State{m_listing, std::move(*changes)});
 }
 

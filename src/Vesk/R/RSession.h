@@ -31,7 +31,9 @@
 
 namespace vesk {
 
+class RDecodedEvent;
 class RProcess;
+struct RDecodedState;
 
 // The one gateway between a workspace and its R process, on the main
 // thread. Each piece of work becomes one line of R on R's standard input:
@@ -206,8 +208,8 @@ private:
     void handle(const RProcessEvent &event);
     void recordStartupOutput(const RProcessEvent &event);
     void handleStdout(const RStreamEvent &event);
-    void handleKernelEvent(const JSONValue &event);
-    void handleState(const JSONValue &state);
+    void handleKernelEvent(const JSONValue &event, const RDecodedEvent *decoded);
+    void handleState(const RDecodedState &state);
     void requestListing();
     void scanForDebugLocation(const QString &chunk);
     void startupWatchdogFired();

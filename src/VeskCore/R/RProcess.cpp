@@ -139,8 +139,17 @@ private:
         if (data.isEmpty())
             return;
         QList<RProcessEvent> events;
-        for (RStreamEvent &event : m_parser.feed(QByteArrayView(data)))
+        for (RStreamEvent &event : m_parser.feed(QByteArrayView(data))) {
+            if (event.kind() == RStreamEvent::Kind::Event && m_owner->m_decoder) {
+                // The only reference to the event's JSON, so that the
+                // decoder can take it apart without a copy.
+                JSONValue value = event.value();
+                event = RStreamEvent::text(QString());
+                std::shared_ptr<const RDecodedEvent> decoded = m_owner->m_decoder(value);
+                event = RStreamEvent::event(std::move(value), std::move(decoded));
+            }
             events.append(RProcessEvent::standardOutput(std::move(event)));
+        }
         post(std::move(events));
     }
 

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QTemporaryFile;
@@ -54,6 +55,14 @@ public:
     // readline only when --no-readline comes after --interactive).
     static QStringList arguments(bool loadInitFile);
 
+    // Runs on the reading thread for each kernel event, in order, before
+    // the event is delivered with what it returned (RStreamEvent::decoded()).
+    // It may take what it decoded out of the event, so that the event's JSON
+    // is also released on that thread. It must touch nothing the receiving
+    // thread uses. Set it before start().
+    using EventDecoder = std::function<std::shared_ptr<const RDecodedEvent>(JSONValue &event)>;
+    void setEventDecoder(EventDecoder decoder) { m_decoder = std::move(decoder); }
+
     // Fails when R cannot be launched at all; nothing is sent then.
     Result<void> start(const QMap<QString, QString> &extraEnvironment, bool loadInitFile);
     // Writes one line (a line feed is added) after every earlier line; dropped
@@ -84,6 +93,7 @@ private:
     QString m_workingDirectory;
     QString m_kernelScript;
     QString m_token;
+    EventDecoder m_decoder;
     std::unique_ptr<QTemporaryFile> m_kernelCopy;
     std::unique_ptr<QTemporaryFile> m_inputrc;
     QThread *m_thread = nullptr;

@@ -11,6 +11,13 @@ RStreamEvent RStreamEvent::event(JSONValue value)
     return result;
 }
 
+RStreamEvent RStreamEvent::event(JSONValue value, std::shared_ptr<const RDecodedEvent> decoded)
+{
+    RStreamEvent result = event(std::move(value));
+    result.m_decoded = std::move(decoded);
+    return result;
+}
+
 RStreamEvent RStreamEvent::prompt(RPrompt prompt)
 {
     RStreamEvent result(Kind::Prompt);

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "JSONValue.h"
+#include "R/RDecodedEvent.h"
 #include "R/RPrompt.h"
 
 #include <QString>
 
 #include <iosfwd>
+#include <memory>
 
 namespace vesk {
 
@@ -18,6 +20,8 @@ public:
 
     static RStreamEvent text(QString text) { return RStreamEvent(Kind::Text, std::move(text)); }
     static RStreamEvent event(JSONValue value);
+    // A kernel event with what the process's event decoder made of it.
+    static RStreamEvent event(JSONValue value, std::shared_ptr<const RDecodedEvent> decoded);
     static RStreamEvent prompt(RPrompt prompt);
     static RStreamEvent echo(QString line) { return RStreamEvent(Kind::Echo, std::move(line)); }
     static RStreamEvent malformed(QString json) { return RStreamEvent(Kind::Malformed, std::move(json)); }
@@ -29,6 +33,9 @@ public:
     const JSONValue &value() const noexcept { return m_value; }
     // The prompt of a prompt event; ready otherwise.
     RPrompt prompt() const noexcept { return m_prompt; }
+    // What the process's event decoder made of a kernel event; null when it
+    // made nothing of it. Left out of comparisons: it follows from value().
+    const std::shared_ptr<const RDecodedEvent> &decoded() const noexcept { return m_decoded; }
 
     friend bool operator==(const RStreamEvent &a, const RStreamEvent &b);
     friend void PrintTo(const RStreamEvent &event, std::ostream *os);
@@ -41,6 +48,7 @@ private:
     QString m_text;
     JSONValue m_value;
     RPrompt m_prompt = RPrompt::ready();
+    std::shared_ptr<const RDecodedEvent> m_decoded;
 };
 
 } // namespace vesk

@@ -547,6 +547,33 @@ TEST(RSessionKernelEvents, StateChangesApplyToTheListingHeld)
     }
 }
 
+// Listings are decoded where R's output is read; they still reach the
+// owner between the output and messages around them.
+TEST(RSessionKernelEvents, ListingsArriveInOrderWithTheEventsAroundThem)
+{
+    Scripted s;
+    s.run("before\n"
+          R"({E}{"type":"state","state":{"wd":"/w","env":[{"name":"a"}],"attached":[],"loaded":[],"revision":1}}{U})"
+          R"({E}{"type":"message","text":"between\n"}{U})"
+          R"({E}{"type":"state","state":{"wd":"/w","attached":[],"loaded":[],"revision":2,"base":1,"count":2,)"
+          R"("changed":[{"name":"b"}],"at":[1],"removed":[]}}{U})"
+          "after\n");
+    QStringList seen;
+    for (const SessionEvent &e : s.events.all) {
+        if (const auto *output = e.get<SessionEvent::Output>())
+            seen << output->text.trimmed();
+        else if (const auto *message = e.get<SessionEvent::Message>())
+            seen << message->text.trimmed();
+        else if (const auto *state = e.get<SessionEvent::State>()) {
+            QStringList names;
+            for (const REnvObject &object : state->state.env)
+                names << object.name;
+            seen << (state->changes ? "changes:" : "listing:") + names.join(',');
+        }
+    }
+    EXPECT_EQ(seen, QStringList({"before", "listing:a", "between", "changes:a,b", "after"}));
+}
+
 TEST(RSessionKernelEvents, RepliesAndInput)
 {
     Scripted s;
