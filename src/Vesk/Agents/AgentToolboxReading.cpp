@@ -5,7 +5,7 @@
 
 #include "Agents/AgentProfile.h"
 #include "Agents/AgentThread.h"
-#include "Agents/GraphemeText.h"
+#include "GraphemeText.h"
 #include "App/Workspace.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorSession.h"
