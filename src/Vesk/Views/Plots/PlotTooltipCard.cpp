@@ -13,8 +13,8 @@ namespace vesk {
 
 namespace {
 
-constexpr qreal paddingX = 10;
-constexpr qreal paddingY = 7;
+constexpr qreal cardPaddingX = 10;
+constexpr qreal cardPaddingY = 7;
 constexpr qreal titleGap = 3;
 constexpr qreal columnGap = 10;
 constexpr qreal rowGap = 2;
@@ -62,7 +62,7 @@ QSize PlotTooltipCard::sizeHint() const
     qreal height = title.height();
     if (!m_tooltip.lines.isEmpty())
         height += titleGap + m_tooltip.lines.size() * lines.height() + (m_tooltip.lines.size() - 1) * rowGap;
-    return QSize(int(std::ceil(width + 2 * paddingX)), int(std::ceil(height + 2 * paddingY)));
+    return QSize(int(std::ceil(width + 2 * cardPaddingX)), int(std::ceil(height + 2 * cardPaddingY)));
 }
 
 void PlotTooltipCard::paintEvent(QPaintEvent *)
@@ -74,22 +74,22 @@ void PlotTooltipCard::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QFontMetricsF title(titleFont());
     const QFontMetricsF lines(lineFont());
-    qreal y = paddingY;
+    qreal y = cardPaddingY;
     painter.setFont(titleFont());
     painter.setPen(PlotCalloutStyle::text());
-    painter.drawText(QPointF(paddingX, y + title.ascent()), m_tooltip.title);
+    painter.drawText(QPointF(cardPaddingX, y + title.ascent()), m_tooltip.title);
     y += title.height() + titleGap;
     qreal labels = 0;
     for (const PlotGeometry::Tooltip::Line &line : m_tooltip.lines)
         labels = std::max(labels, lines.horizontalAdvance(line.label));
     painter.setFont(lineFont());
-    const qreal right = width() - paddingX;
+    const qreal right = width() - cardPaddingX;
     for (const PlotGeometry::Tooltip::Line &line : m_tooltip.lines) {
         painter.setPen(PlotCalloutStyle::secondaryText());
-        painter.drawText(QPointF(paddingX, y + lines.ascent()), line.label);
+        painter.drawText(QPointF(cardPaddingX, y + lines.ascent()), line.label);
         painter.setPen(PlotCalloutStyle::text());
         // The values keep to the trailing edge of their column.
-        const qreal valueLeft = std::max(paddingX + labels + columnGap, right - lines.horizontalAdvance(line.value));
+        const qreal valueLeft = std::max(cardPaddingX + labels + columnGap, right - lines.horizontalAdvance(line.value));
         painter.drawText(QPointF(valueLeft, y + lines.ascent()), line.value);
         y += lines.height() + rowGap;
     }
