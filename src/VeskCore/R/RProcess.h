@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChildProcessThread.h"
 #include "R/RProcessEvent.h"
 #include "Result.h"
 
@@ -13,7 +14,6 @@
 #include <memory>
 
 class QTemporaryFile;
-class QThread;
 
 namespace vesk {
 
@@ -86,8 +86,8 @@ private:
     QString m_token;
     std::unique_ptr<QTemporaryFile> m_kernelCopy;
     std::unique_ptr<QTemporaryFile> m_inputrc;
-    QThread *m_thread = nullptr;
-    RProcessWorker *m_worker = nullptr; // lives on m_thread
+    ChildProcessThread m_thread{QStringLiteral("vesk.rprocess")};
+    RProcessWorker *m_worker = nullptr; // lives on m_thread, which owns it
     bool m_started = false;
     bool m_finished = false;
     std::atomic<bool> m_stdinClosed = false;
