@@ -14,18 +14,18 @@
 namespace vesk {
 
 SearchField::SearchField(const QString &symbol, const QString &prompt, QWidget *parent)
-    : SearchField(symbol, prompt, Sizes{}, parent)
+    : SearchField(symbol, prompt, Look{}, parent)
 {
 }
 
-SearchField::SearchField(const QString &symbol, const QString &prompt, Sizes sizes, QWidget *parent)
-    : QWidget(parent), m_symbol(symbol), m_sizes(sizes)
+SearchField::SearchField(const QString &symbol, const QString &prompt, Look look, QWidget *parent)
+    : QWidget(parent), m_symbol(symbol), m_look(look)
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(9, 0, 9, 0);
     layout->setSpacing(5);
     m_icon = new QLabel(this);
-    m_icon->setFixedWidth(m_sizes.symbolWidth);
+    m_icon->setFixedWidth(m_look.symbolWidth);
     m_icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_icon);
     m_field = new QLineEdit(this);
@@ -35,13 +35,19 @@ SearchField::SearchField(const QString &symbol, const QString &prompt, Sizes siz
     m_field->setFrame(false);
     m_field->setFont(SystemFonts::system(12));
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    if (m_look.paletteBase) {
+        QPalette transparent = m_field->palette();
+        transparent.setColor(QPalette::Base, Qt::transparent);
+        m_field->setPalette(transparent);
+    } else {
+        m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    }
     layout->addWidget(m_field, 1);
     m_clear = new QToolButton(this);
     m_clear->setAutoRaise(true);
     m_clear->setFocusPolicy(Qt::NoFocus);
     m_clear->setAccessibleName(QStringLiteral("Clear ") + prompt.toLower());
-    m_clear->setIconSize(QSize(m_sizes.clear, m_sizes.clear));
+    m_clear->setIconSize(QSize(m_look.clear, m_look.clear));
     m_clear->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
     m_clear->hide();
     layout->addWidget(m_clear);
@@ -55,12 +61,6 @@ SearchField::SearchField(const QString &symbol, const QString &prompt, Sizes siz
     paintIcons();
 }
 
-void SearchField::setFocusRing(bool shown)
-{
-    m_focusRing = shown;
-    update();
-}
-
 QSize SearchField::sizeHint() const
 {
     return {160, 26};
@@ -69,9 +69,9 @@ QSize SearchField::sizeHint() const
 void SearchField::paintIcons()
 {
     m_icon->setPixmap(
-        Symbols::pixmap(m_symbol, m_sizes.symbol, SystemColors::secondaryLabel(palette()), devicePixelRatioF()));
+        Symbols::pixmap(m_symbol, m_look.symbol, SystemColors::secondaryLabel(palette()), devicePixelRatioF()));
     m_clear->setIcon(Symbols::icon(QStringLiteral("xmark.circle.fill"), SystemColors::tertiaryLabel(palette()),
-                                   m_sizes.clear));
+                                   m_look.clear));
 }
 
 void SearchField::changeEvent(QEvent *event)
@@ -91,7 +91,7 @@ void SearchField::paintEvent(QPaintEvent *)
     painter.setBrush(fill);
     const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-    if (m_focusRing && m_field->hasFocus()) {
+    if (m_look.focusRing && m_field->hasFocus()) {
         QColor ring = SystemColors::accent(palette());
         ring.setAlphaF(0.6);
         painter.setPen(QPen(ring, 1.5));

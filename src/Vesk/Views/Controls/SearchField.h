@@ -15,21 +15,25 @@ namespace vesk {
 class SearchField : public QWidget {
     Q_OBJECT
 public:
-    // Sizes in points: the leading symbol, the width it stands in, and the
-    // clear button's symbol.
-    struct Sizes {
+    // What differs between the fields. Sizes in points: the leading symbol,
+    // the width it stands in, and the clear button's symbol.
+    struct Look {
         qreal symbol = 11;
         int symbolWidth = 14;
         int clear = 12;
+        // An accent ring while the field has the focus.
+        bool focusRing = true;
+        // The field's background cleared through its palette instead of a
+        // style sheet, which keeps its placeholder the palette's colour in
+        // the dark appearance too.
+        bool paletteBase = false;
     };
 
     SearchField(const QString &symbol, const QString &prompt, QWidget *parent = nullptr);
-    SearchField(const QString &symbol, const QString &prompt, Sizes sizes, QWidget *parent = nullptr);
+    SearchField(const QString &symbol, const QString &prompt, Look look, QWidget *parent = nullptr);
 
     QLineEdit *field() const { return m_field; }
     QToolButton *clearButton() const { return m_clear; }
-    // An accent ring while the field has the focus; on unless turned off.
-    void setFocusRing(bool shown);
     QSize sizeHint() const override;
 
 protected:
@@ -40,8 +44,7 @@ private:
     void paintIcons();
 
     QString m_symbol;
-    Sizes m_sizes;
-    bool m_focusRing = true;
+    Look m_look;
     QLabel *m_icon = nullptr;
     QLineEdit *m_field = nullptr;
     QToolButton *m_clear = nullptr;

@@ -8,12 +8,11 @@
 namespace vesk {
 
 NavigatorFilterField::NavigatorFilterField(Workspace &workspace, QWidget *parent)
-    : SearchField(QStringLiteral("line.3.horizontal.decrease"), QStringLiteral("Filter"), Sizes{12, 12, 13}, parent),
+    : SearchField(QStringLiteral("line.3.horizontal.decrease"), QStringLiteral("Filter"), Look{12, 12, 13, false, true}, parent),
       m_workspace(workspace)
 {
     setObjectName(QStringLiteral("navigatorFilter"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFocusRing(false);
     field()->setObjectName(QStringLiteral("navigatorFilterField"));
     field()->setFocusPolicy(Qt::ClickFocus);
     clearButton()->setObjectName(QStringLiteral("clearFilter"));
