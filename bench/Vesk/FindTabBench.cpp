@@ -12,7 +12,7 @@
 #include "Preferences/Preferences.h"
 #include "App/Workspace.h"
 #include "Search/FindInFiles.h"
-#include "Views/FindNavigator/FindField.h"
+#include "Views/Controls/SearchField.h"
 #include "Views/FindNavigator/FindNavigator.h"
 #include "Views/FindNavigator/FindResultsList.h"
 #include "Views/Navigator/NavigatorView.h"

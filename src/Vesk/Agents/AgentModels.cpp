@@ -1,7 +1,7 @@
 #include "Agents/AgentModels.h"
 
 #include "Agents/AgentProfile.h"
-#include "Agents/GraphemeText.h"
+#include "GraphemeText.h"
 #include "Preferences/AgentOverrides.h"
 #include "Preferences/Preferences.h"
 

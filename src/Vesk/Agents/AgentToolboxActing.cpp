@@ -5,7 +5,7 @@
 #include "Agents/AgentApproval.h"
 #include "Agents/AgentProfile.h"
 #include "Agents/AgentThread.h"
-#include "Agents/GraphemeText.h"
+#include "GraphemeText.h"
 #include "Console/ANSIText.h"
 #include "Documents/ScriptProposal.h"
 #include "MCP/MCPCancellation.h"

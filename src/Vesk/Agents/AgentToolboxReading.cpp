@@ -5,8 +5,8 @@
 
 #include "Agents/AgentProfile.h"
 #include "Agents/AgentThread.h"
-#include "Agents/GraphemeText.h"
 #include "Console/ConsoleModel.h"
+#include "GraphemeText.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorSession.h"
 #include "Panes/DocumentStore.h"

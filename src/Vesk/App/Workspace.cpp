@@ -6,7 +6,7 @@
 
 #include "Agents/AgentHub.h"
 #include "Agents/AgentThread.h"
-#include "Agents/GraphemeText.h"
+#include "GraphemeText.h"
 #include "R/RLocator.h"
 #include "R/ToolLocator.h"
 

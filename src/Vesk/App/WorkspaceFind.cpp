@@ -1,6 +1,6 @@
 #include "App/Workspace.h"
 
-#include "Agents/GraphemeText.h"
+#include "GraphemeText.h"
 #include "App/SyntaxChecker.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorSession.h"

@@ -3,14 +3,10 @@
 #include "Editor/CompletionController.h"
 #include "Editor/CompletionItemDelegate.h"
 #include "Editor/CompletionListModel.h"
-#include "Editor/EditorTheme.h"
 #include "Editor/PopupGeometry.h"
-#include "Editor/PopupWindows.h"
 
 #include <QFontMetricsF>
 #include <QListView>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollBar>
 
 namespace vesk {
@@ -38,10 +34,9 @@ CompletionPanel *CompletionPanel::existing()
 }
 
 CompletionPanel::CompletionPanel()
-    : QWidget(nullptr, PopupWindows::flags), m_list(new QListView(this)), m_model(new CompletionListModel(this)),
+    : FloatingPanel(9), m_list(new QListView(this)), m_model(new CompletionListModel(this)),
       m_delegate(new CompletionItemDelegate(this))
 {
-    PopupWindows::configure(*this);
     resize(240, 120);
     m_delegate->setFontSize(m_fontSize);
     m_list->setModel(m_model);
@@ -115,7 +110,7 @@ void CompletionPanel::present(const QList<CompletionItem> &items, const QString 
     }
     const QSize size = PopupGeometry::completionSize(items.size(), m_delegate->rowHeight(), textWidth, detailWidth);
     const QPoint origin = PopupGeometry::completionOrigin(anchor, size, PopupGeometry::area(parent ? parent->window() : nullptr));
-    PopupWindows::attach(*this, parent);
+    attach(parent);
     setGeometry(QRect(origin, size));
     m_list->setGeometry(0, 5, size.width(), size.height() - 10);
     show();
@@ -140,18 +135,6 @@ void CompletionPanel::release(CompletionController *owner)
         return;
     m_owner = nullptr;
     hide();
-}
-
-void CompletionPanel::paintEvent(QPaintEvent *event)
-{
-    QPainter painter(this);
-    PopupWindows::paintBackground(painter, rect(), 9, palette());
-}
-
-void CompletionPanel::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    setMask(EditorTheme::roundedMask(size(), 9));
 }
 
 } // namespace vesk

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Editor/CompletionItem.h"
+#include "Support/FloatingPanel.h"
 
 #include <QList>
 #include <QPointer>
-#include <QWidget>
 
 class QListView;
 
@@ -18,7 +18,7 @@ class CompletionListModel;
 // whichever editor presented it last. It never takes the keyboard focus:
 // the editor keeps it and hands the list its keys; a click selects a row
 // and a double click accepts it.
-class CompletionPanel : public QWidget {
+class CompletionPanel : public FloatingPanel {
     Q_OBJECT
 
 public:
@@ -42,10 +42,6 @@ public:
     const QString &token() const { return m_token; }
     qreal fontSize() const { return m_fontSize; }
     qsizetype selectedRow() const;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     CompletionPanel();

@@ -5,8 +5,6 @@
 #include "Support/SystemFonts.h"
 
 #include <QFontMetricsF>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPalette>
 
 #include <algorithm>
@@ -157,18 +155,6 @@ StyledText EditorTheme::attributedString(const QString &text, qreal fontSize, Co
     if (at < text.size())
         out.formats.append({at, int(text.size()) - at, plain});
     return out;
-}
-
-QBitmap EditorTheme::roundedMask(const QSize &size, qreal radius)
-{
-    QBitmap mask(size);
-    mask.fill(Qt::color0);
-    QPainter painter(&mask);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
-    painter.fillPath(path, Qt::color1);
-    return mask;
 }
 
 } // namespace vesk

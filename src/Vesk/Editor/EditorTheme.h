@@ -5,7 +5,6 @@
 #include "Support/DynamicColor.h"
 #include "Support/StyledText.h"
 
-#include <QBitmap>
 #include <QColor>
 #include <QFont>
 #include <QList>
@@ -98,9 +97,6 @@ public:
     // `language` with a tab width of 2; every piece carries the font.
     static StyledText attributedString(const QString &text, qreal fontSize, CodeLanguage language,
                                        const QPalette &palette);
-
-    // A mask with corners of `radius` for a floating panel of `size`.
-    static QBitmap roundedMask(const QSize &size, qreal radius);
 
 private:
     qreal m_fontSize;

@@ -1,14 +1,11 @@
 #include "Editor/HoverPanel.h"
 
-#include "Editor/EditorTheme.h"
 #include "Editor/HoverCardView.h"
 #include "Editor/HoverController.h"
 #include "Editor/PopupGeometry.h"
-#include "Editor/PopupWindows.h"
 
 #include <QEvent>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -42,9 +39,8 @@ HoverPanel *HoverPanel::existing()
     return instance();
 }
 
-HoverPanel::HoverPanel() : QWidget(nullptr, PopupWindows::flags)
+HoverPanel::HoverPanel() : FloatingPanel(12)
 {
-    PopupWindows::configure(*this);
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QStringLiteral("Hover"));
     resize(300, 120);
@@ -143,7 +139,7 @@ void HoverPanel::present(const HoverContent &content, const QRect &anchor, qreal
     if (scrolls)
         frame = placement(QSize(frame.width() + m_scroll->verticalScrollBar()->sizeHint().width(), frame.height()), anchor,
                           PopupGeometry::area(window));
-    PopupWindows::attach(*this, editor);
+    attach(editor);
     watchParent(window);
     setGeometry(frame);
     m_scroll->verticalScrollBar()->setValue(0);
@@ -182,31 +178,19 @@ bool HoverPanel::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_parentWindow && (event->type() == QEvent::Close || event->type() == QEvent::Hide) && isVisible())
         hideCard(true);
-    return QWidget::eventFilter(watched, event);
-}
-
-void HoverPanel::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    PopupWindows::paintBackground(painter, rect(), 12, palette());
-}
-
-void HoverPanel::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    setMask(EditorTheme::roundedMask(size(), 12));
+    return FloatingPanel::eventFilter(watched, event);
 }
 
 void HoverPanel::enterEvent(QEnterEvent *event)
 {
-    QWidget::enterEvent(event);
+    FloatingPanel::enterEvent(event);
     if (m_owner)
         m_owner->cancelHideCheck();
 }
 
 void HoverPanel::leaveEvent(QEvent *event)
 {
-    QWidget::leaveEvent(event);
+    FloatingPanel::leaveEvent(event);
     if (m_owner)
         m_owner->scheduleHideCheck();
 }

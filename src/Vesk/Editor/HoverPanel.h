@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Editor/HoverContent.h"
+#include "Support/FloatingPanel.h"
 
 #include <QPointer>
 #include <QRect>
-#include <QWidget>
 
 class QScrollArea;
 
@@ -17,7 +17,7 @@ class HoverController;
 // above the presenting editor's window, holding the card of whichever
 // controller presented last. Entering it keeps the card; leaving it starts
 // its owner's grace check.
-class HoverPanel : public QWidget {
+class HoverPanel : public FloatingPanel {
     Q_OBJECT
 
 public:
@@ -48,8 +48,6 @@ public:
     static QRect placement(QSize size, const QRect &anchor, const QRect &area);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -2,7 +2,6 @@
 
 #include "Editor/EditorTheme.h"
 #include "Editor/PopupGeometry.h"
-#include "Editor/PopupWindows.h"
 #include "Editor/SignatureController.h"
 #include "Support/SystemColors.h"
 
@@ -39,9 +38,8 @@ SignatureHintPanel *SignatureHintPanel::existing()
     return sharedPanel();
 }
 
-SignatureHintPanel::SignatureHintPanel() : QWidget(nullptr, PopupWindows::flags | Qt::WindowTransparentForInput)
+SignatureHintPanel::SignatureHintPanel() : FloatingPanel(6, Qt::WindowTransparentForInput)
 {
-    PopupWindows::configure(*this);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleName(QStringLiteral("Signature"));
     resize(200, 24);
@@ -88,7 +86,7 @@ void SignatureHintPanel::present(const QString &signature, qreal fontSize, const
     const QSize size = PopupGeometry::signatureSize(m_textSize);
     const QPoint origin =
         PopupGeometry::signatureOrigin(anchor, size, PopupGeometry::area(parent ? parent->window() : nullptr));
-    PopupWindows::attach(*this, parent);
+    attach(parent);
     setGeometry(QRect(origin, size));
     show();
     raise();
@@ -106,7 +104,7 @@ void SignatureHintPanel::release(SignatureController *owner)
 void SignatureHintPanel::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    PopupWindows::paintBackground(painter, rect(), 6, palette());
+    paintFace(painter);
     painter.translate(9, 5);
     const QRectF clip(QPointF(0, 0), m_textSize);
     painter.setClipRect(clip);
@@ -115,12 +113,6 @@ void SignatureHintPanel::paintEvent(QPaintEvent *event)
     context.palette.setColor(QPalette::Text, SystemColors::label(palette()));
     context.clip = clip;
     m_document.documentLayout()->draw(&painter, context);
-}
-
-void SignatureHintPanel::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    setMask(EditorTheme::roundedMask(size(), 6));
 }
 
 } // namespace vesk

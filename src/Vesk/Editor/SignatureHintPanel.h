@@ -1,8 +1,9 @@
 #pragma once
 
+#include "Support/FloatingPanel.h"
+
 #include <QPointer>
 #include <QTextDocument>
-#include <QWidget>
 
 namespace vesk {
 
@@ -11,7 +12,7 @@ class SignatureController;
 // The one signature hint of the process: a function's signature, coloured
 // as R code, floating above the call of whichever editor showed it last.
 // It takes neither the focus nor the mouse.
-class SignatureHintPanel : public QWidget {
+class SignatureHintPanel : public FloatingPanel {
     Q_OBJECT
 
 public:
@@ -36,7 +37,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     SignatureHintPanel();

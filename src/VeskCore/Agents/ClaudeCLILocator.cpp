@@ -1,7 +1,7 @@
 #include "Agents/ClaudeCLILocator.h"
 
 #include "Agents/CommandOutput.h"
-#include "Agents/GraphemeText.h"
+#include "GraphemeText.h"
 #include "Documents/PathText.h"
 
 #include <QFileInfo>

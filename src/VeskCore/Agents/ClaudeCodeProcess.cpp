@@ -1,6 +1,7 @@
 #include "Agents/ClaudeCodeProcess.h"
 
 #include "Agents/AgentStreamParser.h"
+#include "ChildProcessWorker.h"
 #include "PrivateFile.h"
 #include "TemporaryLeftovers.h"
 
@@ -13,14 +14,6 @@
 #include <QUuid>
 
 #include <atomic>
-#include <cerrno>
-#include <cstring>
-
-#include <csignal>
-
-#include <fcntl.h>
-#include <sys/prctl.h>
-#include <unistd.h>
 
 namespace vesk {
 
@@ -90,77 +83,52 @@ struct ClaudeCodeProcess::Shared {
 namespace detail {
 
 // Owns the child and its pipes on the "vesk.claude" thread.
-class ClaudeCodeWorker : public QObject {
+class ClaudeCodeWorker : public ChildProcessWorker {
     Q_OBJECT
 public:
+    // A CLI that ignores SIGTERM is not left running.
     static constexpr int killDelayMs = 1000;
+    static constexpr int endWaitMs = 5000;
 
-    explicit ClaudeCodeWorker(std::shared_ptr<ClaudeCodeProcess::Shared> shared) : m_shared(std::move(shared)) {}
+    explicit ClaudeCodeWorker(std::shared_ptr<ClaudeCodeProcess::Shared> shared)
+        : ChildProcessWorker(killDelayMs, endWaitMs), m_shared(std::move(shared))
+    {
+    }
 
     void launch(const QString &program, const QStringList &arguments, const QString &workingDirectory,
                 const QProcessEnvironment &environment)
     {
-        m_process = new QProcess(this);
-        m_process->setProgram(program);
-        m_process->setArguments(arguments);
-        m_process->setWorkingDirectory(workingDirectory);
-        m_process->setProcessEnvironment(environment);
-        // The child must not outlive us: Linux kills it when this thread
-        // ends, and a parent already gone before the call is noticed here.
-        const pid_t parent = ::getpid();
-        m_process->setChildProcessModifier([parent] {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent)
-                ::_exit(127);
-        });
-        connect(m_process, &QProcess::readyReadStandardOutput, this, &ClaudeCodeWorker::readOutput);
-        connect(m_process, &QProcess::readyReadStandardError, this, &ClaudeCodeWorker::readError);
-        connect(m_process, &QProcess::finished, this, &ClaudeCodeWorker::childEnded);
-        connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        QProcess *child = makeProcess(program, arguments, workingDirectory, environment);
+        connect(child, &QProcess::readyReadStandardOutput, this, &ClaudeCodeWorker::readOutput);
+        connect(child, &QProcess::readyReadStandardError, this, &ClaudeCodeWorker::readError);
+        connect(child, &QProcess::finished, this, &ClaudeCodeWorker::childEnded);
+        connect(child, &QProcess::errorOccurred, this, [this, child](QProcess::ProcessError error) {
             if (error == QProcess::FailedToStart)
-                failed(m_process->errorString());
+                failed(child->errorString());
         });
-        m_process->start(QIODevice::ReadWrite);
+        child->start(QIODevice::ReadWrite);
         if (m_stdinClosed)
-            m_process->closeWriteChannel();
+            child->closeWriteChannel();
     }
 
     void write(const QByteArray &line)
     {
-        if (!m_process || m_stdinClosed || m_process->state() == QProcess::NotRunning)
+        if (!process() || m_stdinClosed || process()->state() == QProcess::NotRunning)
             return;
-        m_process->write(line);
+        process()->write(line);
     }
 
     void closeAndTerminate()
     {
         m_stdinClosed = true;
-        if (!m_process)
-            return;
-        m_process->closeWriteChannel();
-        if (m_process->state() != QProcess::NotRunning) {
-            m_process->terminate();
-            // A CLI that ignores SIGTERM is not left running.
-            QTimer::singleShot(killDelayMs, m_process, [process = m_process] {
-                if (process->state() != QProcess::NotRunning)
-                    process->kill();
-            });
-        }
+        terminateChild();
     }
 
-    // The owner is going away: no more signals, and no child left behind.
-    void shutDown()
+    // No more signals either.
+    void shutDown() override
     {
         m_ended = true;
-        if (!m_process)
-            return;
-        m_process->disconnect(this);
-        if (m_process->state() != QProcess::NotRunning) {
-            m_process->kill();
-            m_process->waitForFinished(5000);
-        }
-        delete m_process;
-        m_process = nullptr;
+        ChildProcessWorker::shutDown();
     }
 
 signals:
@@ -185,16 +153,16 @@ private:
 
     void readOutput()
     {
-        if (m_ended || !m_process)
+        if (m_ended || !process())
             return;
-        splitLines(m_process->readAllStandardOutput());
+        splitLines(process()->readAllStandardOutput());
     }
 
     void readError()
     {
-        if (m_ended || !m_process)
+        if (m_ended || !process())
             return;
-        const QByteArray chunk = m_process->readAllStandardError();
+        const QByteArray chunk = process()->readAllStandardError();
         if (chunk.isEmpty())
             return;
         // Stateful, so that a character split between two reads survives.
@@ -255,7 +223,6 @@ private:
     }
 
     std::shared_ptr<ClaudeCodeProcess::Shared> m_shared;
-    QProcess *m_process = nullptr;
     QByteArray m_lineBuffer;
     QStringDecoder m_stderrDecoder{QStringDecoder::Utf8};
     bool m_stdinClosed = false;
@@ -276,9 +243,7 @@ QString upperUuid()
 ClaudeCodeProcess::ClaudeCodeProcess(ClaudeCodeConfiguration configuration, QObject *parent)
     : QObject(parent), m_configuration(std::move(configuration)), m_shared(std::make_shared<Shared>())
 {
-    m_thread.setObjectName(QStringLiteral("vesk.claude"));
     m_worker = new detail::ClaudeCodeWorker(m_shared);
-    m_worker->moveToThread(&m_thread);
     connect(m_worker, &detail::ClaudeCodeWorker::eventReady, this, &ClaudeCodeProcess::eventReceived);
     // One notice a run; the run holds whatever arrived until it is taken.
     connect(m_worker, &detail::ClaudeCodeWorker::deltasReady, this, [this] {
@@ -286,16 +251,13 @@ ClaudeCodeProcess::ClaudeCodeProcess(ClaudeCodeConfiguration configuration, QObj
             emit eventReceived(*event);
     });
     connect(m_worker, &detail::ClaudeCodeWorker::runFinished, this, &ClaudeCodeProcess::finished);
-    m_thread.start();
+    m_thread.start(m_worker);
 }
 
 ClaudeCodeProcess::~ClaudeCodeProcess()
 {
     disconnect(m_worker, nullptr, this, nullptr);
-    QMetaObject::invokeMethod(m_worker, &detail::ClaudeCodeWorker::shutDown, Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
-    delete m_worker;
+    m_thread.stop();
     m_shared->removeConfigFile();
 }
 

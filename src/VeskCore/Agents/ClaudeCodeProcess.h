@@ -2,10 +2,10 @@
 
 #include "Agents/AgentStreamEvent.h"
 #include "Agents/ClaudeCodeConfiguration.h"
+#include "ChildProcessThread.h"
 #include "Result.h"
 
 #include <QObject>
-#include <QThread>
 
 #include <memory>
 
@@ -85,8 +85,8 @@ private:
 
     ClaudeCodeConfiguration m_configuration;
     std::shared_ptr<Shared> m_shared;
-    QThread m_thread;
-    detail::ClaudeCodeWorker *m_worker = nullptr; // Lives on m_thread.
+    ChildProcessThread m_thread{QStringLiteral("vesk.claude")};
+    detail::ClaudeCodeWorker *m_worker = nullptr; // Lives on m_thread, which owns it.
     bool m_started = false;
 };
 

@@ -1,6 +1,6 @@
 #include "Agents/LineTail.h"
 
-#include "Agents/GraphemeText.h"
+#include "GraphemeText.h"
 
 namespace vesk {
 

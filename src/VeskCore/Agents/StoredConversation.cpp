@@ -2,7 +2,7 @@
 
 #include "ReferenceDate.h"
 
-#include "Agents/GraphemeText.h"
+#include "GraphemeText.h"
 
 #include <QRegularExpression>
 

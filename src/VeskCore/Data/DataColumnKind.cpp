@@ -1,6 +1,6 @@
 #include "Data/DataColumnKind.h"
 
-#include "Agents/GraphemeText.h"
+#include "GraphemeText.h"
 
 #include <QHashFunctions>
 

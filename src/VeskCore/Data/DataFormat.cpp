@@ -1,6 +1,6 @@
 #include "Data/DataFormat.h"
 
-#include "Agents/GraphemeText.h"
+#include "GraphemeText.h"
 #include "Data/CNumber.h"
 #include "R/RLiteral.h"
 

@@ -1,6 +1,6 @@
 #include "R/RLocator.h"
 
-#include "Agents/GraphemeText.h"
+#include "GraphemeText.h"
 #include "Documents/PathText.h"
 #include "ExecutableFile.h"
 

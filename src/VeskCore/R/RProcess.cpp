@@ -1,4 +1,5 @@
 #include "R/RProcess.h"
+#include "ChildProcessWorker.h"
 #include "TemporaryLeftovers.h"
 
 #include "R/RLiteral.h"
@@ -11,15 +12,12 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryFile>
-#include <QThread>
 #include <QTimer>
 
 #include <clocale>
 #include <csignal>
 #include <locale.h>
-#include <sys/prctl.h>
 #include <sys/types.h>
-#include <unistd.h>
 
 namespace vesk {
 
@@ -27,6 +25,7 @@ namespace {
 
 constexpr int exitDelayMs = 150;
 constexpr int killDelayMs = 2000;
+constexpr int endWaitMs = 1000;
 
 // Debian has no en_US.UTF-8 unless it was generated; R then warns and runs
 // in the C locale.
@@ -52,90 +51,58 @@ QString exitReason(int status, QProcess::ExitStatus exitStatus)
 
 // Owns the QProcess and the parser on the thread "vesk.rprocess"; hands
 // finished events to its RProcess by queued calls.
-class RProcessWorker : public QObject {
+class RProcessWorker : public ChildProcessWorker {
 public:
-    RProcessWorker(RProcess *owner, const QString &token) : m_owner(owner), m_token(token), m_parser(token) {}
-
-    ~RProcessWorker() override
+    RProcessWorker(RProcess *owner, const QString &token)
+        : ChildProcessWorker(killDelayMs, endWaitMs), m_owner(owner), m_token(token), m_parser(token)
     {
-        if (m_process) {
-            m_process->disconnect(this);
-            if (m_process->state() != QProcess::NotRunning) {
-                m_process->kill();
-                m_process->waitForFinished(1000);
-            }
-        }
     }
 
     void start(const QString &program, const QStringList &arguments, const QString &directory,
                const QProcessEnvironment &environment, const QByteArray &firstLine)
     {
-        m_process = new QProcess(this);
-        m_process->setProgram(program);
-        m_process->setArguments(arguments);
-        m_process->setWorkingDirectory(directory);
-        m_process->setProcessEnvironment(environment);
-        // R must not outlive us, not even a killed us with R computing (an
-        // idle R would see its stdin close; a busy one never reads it). The
-        // signal follows the thread that forks, which is this one: it lives
-        // as long as the process object.
-        const pid_t parent = ::getpid();
-        m_process->setChildProcessModifier([parent] {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent)
-                ::_exit(127);
-        });
-        QObject::connect(m_process, &QProcess::readyReadStandardOutput, this, [this] { readStdout(); });
-        QObject::connect(m_process, &QProcess::readyReadStandardError, this, [this] { readStderr(); });
-        QObject::connect(m_process, &QProcess::finished, this,
+        // R must not outlive us: an idle R would see its stdin close, but a
+        // busy one never reads it.
+        QProcess *child = makeProcess(program, arguments, directory, environment);
+        QObject::connect(child, &QProcess::readyReadStandardOutput, this, [this] { readStdout(); });
+        QObject::connect(child, &QProcess::readyReadStandardError, this, [this] { readStderr(); });
+        QObject::connect(child, &QProcess::finished, this,
                          [this](int status, QProcess::ExitStatus exitStatus) { finished(status, exitStatus); });
-        QObject::connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        QObject::connect(child, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
             if (error == QProcess::WriteError)
                 m_owner->m_stdinClosed = true;
         });
-        m_process->start();
-        if (!m_process->waitForStarted(-1)) {
+        child->start();
+        if (!child->waitForStarted(-1)) {
             m_owner->m_stdinClosed = true;
-            post({RProcessEvent::exited(-1, QStringLiteral("Could not start R: %1").arg(m_process->errorString()))});
+            post({RProcessEvent::exited(-1, QStringLiteral("Could not start R: %1").arg(child->errorString()))});
             return;
         }
-        m_owner->m_pid = m_process->processId();
+        m_owner->m_pid = child->processId();
         m_owner->m_running = true;
         write(firstLine);
     }
 
     void write(const QByteArray &line)
     {
-        if (m_owner->m_stdinClosed || !m_process || m_process->state() != QProcess::Running)
+        if (m_owner->m_stdinClosed || !process() || process()->state() != QProcess::Running)
             return;
-        if (m_process->write(line) != line.size())
+        if (process()->write(line) != line.size())
             m_owner->m_stdinClosed = true;
     }
 
     void interrupt()
     {
-        if (m_process && m_process->state() == QProcess::Running)
-            ::kill(pid_t(m_process->processId()), SIGINT);
+        if (process() && process()->state() == QProcess::Running)
+            ::kill(pid_t(process()->processId()), SIGINT);
     }
 
-    void terminate()
-    {
-        if (!m_process || m_process->state() == QProcess::NotRunning)
-            return;
-        m_process->terminate();
-        m_process->closeWriteChannel();
-        // Only our own child, while it still runs: a bare process id could by
-        // now belong to another process.
-        QTimer::singleShot(killDelayMs, this, [this] {
-            if (m_process && m_process->state() != QProcess::NotRunning)
-                m_process->kill();
-        });
-    }
+    void terminate() { terminateChild(); }
 
 private:
     void readStdout()
     {
-        const QByteArray data = m_process->readAllStandardOutput();
+        const QByteArray data = process()->readAllStandardOutput();
         if (data.isEmpty())
             return;
         QList<RProcessEvent> events;
@@ -155,7 +122,7 @@ private:
 
     void readStderr()
     {
-        const QByteArray data = m_process->readAllStandardError();
+        const QByteArray data = process()->readAllStandardError();
         if (!data.isEmpty())
             post({RProcessEvent::standardError(QString::fromUtf8(data))});
     }
@@ -169,7 +136,7 @@ private:
         m_owner->m_stdinClosed = true;
         readStdout();
         readStderr();
-        QTimer::singleShot(exitDelayMs, this, [this, status, exitStatus] {
+        QTimer::singleShot(exitDelayMs, process(), [this, status, exitStatus] {
             readStdout();
             readStderr();
             QList<RProcessEvent> events;
@@ -196,7 +163,6 @@ private:
 
     RProcess *m_owner; // outlives this worker: its destructor waits for the thread
     QString m_token;
-    QProcess *m_process = nullptr;
     RStreamParser m_parser;
     bool m_exitPending = false;
 };
@@ -209,12 +175,7 @@ RProcess::RProcess(QString executable, QString workingDirectory, QString kernelS
 
 RProcess::~RProcess()
 {
-    if (m_thread) {
-        m_worker->deleteLater();
-        m_thread->quit();
-        m_thread->wait();
-        delete m_thread;
-    }
+    m_thread.stop();
 }
 
 QProcessEnvironment RProcess::environment(const QMap<QString, QString> &extra)
@@ -298,11 +259,8 @@ Result<void> RProcess::start(const QMap<QString, QString> &extraEnvironment, boo
     env.insert(QString::fromLatin1(tokenVariable), m_token);
 
     m_started = true;
-    m_thread = new QThread;
-    m_thread->setObjectName(QStringLiteral("vesk.rprocess"));
     m_worker = new RProcessWorker(this, m_token);
-    m_worker->moveToThread(m_thread);
-    m_thread->start();
+    m_thread.start(m_worker);
 
     // Without source references: the kernel's own functions never need them,
     // and keeping them triples the time R takes to read the kernel.

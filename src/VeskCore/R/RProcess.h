@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChildProcessThread.h"
 #include "R/RProcessEvent.h"
 #include "Result.h"
 
@@ -14,7 +15,6 @@
 #include <memory>
 
 class QTemporaryFile;
-class QThread;
 
 namespace vesk {
 
@@ -96,8 +96,8 @@ private:
     EventDecoder m_decoder;
     std::unique_ptr<QTemporaryFile> m_kernelCopy;
     std::unique_ptr<QTemporaryFile> m_inputrc;
-    QThread *m_thread = nullptr;
-    RProcessWorker *m_worker = nullptr; // lives on m_thread
+    ChildProcessThread m_thread{QStringLiteral("vesk.rprocess")};
+    RProcessWorker *m_worker = nullptr; // lives on m_thread, which owns it
     bool m_started = false;
     bool m_finished = false;
     std::atomic<bool> m_stdinClosed = false;

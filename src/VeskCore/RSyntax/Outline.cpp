@@ -1,6 +1,6 @@
 #include "RSyntax/Outline.h"
 
-#include "Agents/GraphemeText.h"
+#include "GraphemeText.h"
 
 #include <QRegularExpression>
 #include <QStringTokenizer>

@@ -6,8 +6,8 @@ namespace vesk {
 
 namespace {
 
-constexpr char16_t LF = u'\n';
-constexpr char16_t CR = u'\r';
+constexpr char16_t lineFeed = u'\n';
+constexpr char16_t carriageReturn = u'\r';
 
 } // namespace
 
@@ -20,11 +20,11 @@ RLineIndex::RLineIndex(QStringView text) : m_lineStarts{0}, m_length(text.size()
     bool afterCR = false;
     for (qint64 i = 0; i < m_length; ++i) {
         const char16_t c = units[i];
-        if (c == LF)
+        if (c == lineFeed)
             m_lineStarts.append(i + 1);
         else if (afterCR)
             m_lineStarts.append(i);
-        afterCR = c == CR;
+        afterCR = c == carriageReturn;
     }
     if (afterCR)
         m_lineStarts.append(m_length);
@@ -71,7 +71,7 @@ RLineIndex::Change RLineIndex::replaceCharacters(TextRange replaced, qint64 newL
 
     // A line start at `loc` is only in question when a CR precedes it: the
     // replacement may begin with an LF that joins that CR.
-    const qint64 lowest = (loc >= 1 && loc - 1 < textLength && units[loc - 1] == CR) ? loc : loc + 1;
+    const qint64 lowest = (loc >= 1 && loc - 1 < textLength && units[loc - 1] == carriageReturn) ? loc : loc + 1;
 
     const auto lo = std::lower_bound(m_lineStarts.begin(), m_lineStarts.end(), lowest) - m_lineStarts.begin();
     const auto hi = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), oldEnd) - m_lineStarts.begin();
@@ -82,7 +82,7 @@ RLineIndex::Change RLineIndex::replaceCharacters(TextRange replaced, qint64 newL
     const qint64 scanEnd = std::min(newEnd, textLength);
     for (qint64 p = std::max<qint64>(lowest - 1, 0); p < scanEnd; ++p) {
         const char16_t c = units[p];
-        if (c == LF || (c == CR && (p + 1 >= textLength || units[p + 1] != LF)))
+        if (c == lineFeed || (c == carriageReturn && (p + 1 >= textLength || units[p + 1] != lineFeed)))
             inserted.append(p + 1);
     }
 

@@ -1,6 +1,6 @@
 #include "Search/PaletteRanking.h"
 
-#include "Agents/GraphemeText.h"
+#include "GraphemeText.h"
 #include "Documents/PathText.h"
 
 #include <algorithm>

@@ -147,6 +147,4 @@ TEST(EditorTheme, HighlightsReadOnlyCode)
         EditorTheme::attributedString(QStringLiteral("```{r}\nx\n```\n"), 12, CodeLanguage::rMarkdown, palette);
     EXPECT_EQ(chunk.formatAt(0).foreground().color(), EditorTheme::comment(palette));
     EXPECT_EQ(chunk.formatAt(0).font().weight(), QFont::Normal);
-
-    EXPECT_EQ(EditorTheme::roundedMask(QSize(40, 30), 9).size(), QSize(40, 30));
 }

@@ -8,7 +8,7 @@
 #include "Panes/FindModel.h"
 #include "Shell/FindHooks.h"
 #include "Shell/WindowMenus.h"
-#include "Views/FindNavigator/FindField.h"
+#include "Views/Controls/SearchField.h"
 #include "Views/FindNavigator/FindNavigator.h"
 #include "Views/FindNavigator/FindOption.h"
 #include "Views/FindNavigator/FindResultsList.h"

@@ -1,7 +1,7 @@
 #include "Views/Documents/InlineAssistBar.h"
 
 #include "Agents/AgentHub.h"
-#include "Agents/GraphemeText.h"
+#include "GraphemeText.h"
 #include "Views/Assistant/AssistantActions.h"
 #include "App/ProposalReview.h"
 #include "App/Workspace.h"

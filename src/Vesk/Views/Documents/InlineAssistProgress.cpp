@@ -6,7 +6,6 @@
 #include "Support/SystemFonts.h"
 #include "Support/WidgetInk.h"
 #include "Views/Console/BusySpinner.h"
-#include "Views/Documents/OverlayCapsule.h"
 #include "Views/SymbolView.h"
 
 #include <QEvent>
@@ -18,12 +17,11 @@
 namespace vesk {
 
 InlineAssistProgress::InlineAssistProgress(AgentThread &thread, std::function<void()> cancel, QWidget *parent)
-    : QWidget(parent), m_thread(&thread), m_cancel(std::move(cancel))
+    : Capsule(parent, Look::floating), m_thread(&thread), m_cancel(std::move(cancel))
 {
     setObjectName(QStringLiteral("inlineAssistProgress"));
-    setAttribute(Qt::WA_TranslucentBackground);
     setMaximumWidth(widest);
-    auto *row = new QHBoxLayout(this);
+    QHBoxLayout *row = this->row();
     row->setContentsMargins(14, 8, 14, 8);
     row->setSpacing(10);
     m_spinner = new BusySpinner(12, this);
@@ -81,14 +79,9 @@ void InlineAssistProgress::refresh()
     adjustSize();
 }
 
-void InlineAssistProgress::paintEvent(QPaintEvent *)
-{
-    OverlayCapsule::paint(*this);
-}
-
 void InlineAssistProgress::changeEvent(QEvent *event)
 {
-    QWidget::changeEvent(event);
+    Capsule::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         refresh();
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Views/Controls/Capsule.h"
+
 #include <QPointer>
-#include <QWidget>
 
 #include <functional>
 
@@ -19,7 +20,7 @@ class SymbolView;
 // conversation works a spinner, what the agent is doing ("Working" when it
 // does not say) and Stop; once it has failed the failure in red and Close.
 // Both buttons run `cancel`.
-class InlineAssistProgress : public QWidget {
+class InlineAssistProgress : public Capsule {
     Q_OBJECT
 public:
     // The widest the capsule grows; a longer failure wraps.
@@ -34,7 +35,6 @@ public:
     QPushButton *stopButton() const { return m_stop; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:

@@ -7,7 +7,6 @@
 #include "Support/SystemFonts.h"
 #include "Support/WidgetInk.h"
 #include "Views/Console/ElidedLabel.h"
-#include "Views/Documents/OverlayCapsule.h"
 #include "Views/SymbolView.h"
 
 #include <QEvent>
@@ -20,10 +19,9 @@
 namespace vesk {
 
 ProposalBar::ProposalBar(Workspace &workspace, const ScriptProposal &proposal, QWidget *parent)
-    : QWidget(parent), m_workspace(workspace), m_proposal(proposal)
+    : Capsule(parent, Look::floating), m_workspace(workspace), m_proposal(proposal)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
-    auto *row = new QHBoxLayout(this);
+    QHBoxLayout *row = this->row();
     row->setContentsMargins(16, 8, 8, 8);
     row->setSpacing(12);
 
@@ -104,14 +102,9 @@ void ProposalBar::refresh()
     adjustSize();
 }
 
-void ProposalBar::paintEvent(QPaintEvent *)
-{
-    OverlayCapsule::paint(*this);
-}
-
 void ProposalBar::changeEvent(QEvent *event)
 {
-    QWidget::changeEvent(event);
+    Capsule::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         refresh();
 }

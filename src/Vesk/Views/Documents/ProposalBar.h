@@ -1,8 +1,7 @@
 #pragma once
 
 #include "Documents/ScriptProposal.h"
-
-#include <QWidget>
+#include "Views/Controls/Capsule.h"
 
 class QLabel;
 class QPushButton;
@@ -17,7 +16,7 @@ class Workspace;
 // that script waits for review: who suggests it, their explanation or the
 // reminder of a refused action, and "Discard" and "Accept". The host binds
 // their keys (Escape, Ctrl+Alt+Shift+Return).
-class ProposalBar : public QWidget {
+class ProposalBar : public Capsule {
     Q_OBJECT
 public:
     ProposalBar(Workspace &workspace, const ScriptProposal &proposal, QWidget *parent = nullptr);
@@ -30,7 +29,6 @@ public:
     QPushButton *acceptButton() const { return m_accept; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:

@@ -9,8 +9,8 @@
 #include "Support/SystemFonts.h"
 #include "Support/WidgetInk.h"
 #include "Views/Console/BusySpinner.h"
+#include "Views/Controls/SearchField.h"
 #include "Views/Divider.h"
-#include "Views/FindNavigator/FindField.h"
 #include "Views/FindNavigator/FindOption.h"
 #include "Views/FindNavigator/FindResultsList.h"
 
@@ -76,7 +76,7 @@ FindNavigator::FindNavigator(Workspace &workspace, QWidget *parent)
     m_disclosure->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
     connect(m_disclosure, &QToolButton::clicked, this, [this] { m_find.setShowsReplace(!m_find.showsReplace()); });
     queryRow->addWidget(m_disclosure);
-    m_query = new FindField(QStringLiteral("magnifyingglass"), QStringLiteral("Find"), bar);
+    m_query = new SearchField(QStringLiteral("magnifyingglass"), QStringLiteral("Find"), bar);
     m_query->field()->setText(m_find.query());
     m_query->field()->installEventFilter(this);
     connect(m_query->field(), &QLineEdit::textEdited, this, [this](const QString &text) { m_find.setQuery(text); });
@@ -90,7 +90,7 @@ FindNavigator::FindNavigator(Workspace &workspace, QWidget *parent)
     replaceRow->setContentsMargins(0, 0, 0, 0);
     replaceRow->setSpacing(2);
     replaceRow->addWidget(spacer(m_replaceRow, 16));
-    m_replace = new FindField(QStringLiteral("arrow.2.squarepath"), QStringLiteral("Replace"), m_replaceRow);
+    m_replace = new SearchField(QStringLiteral("arrow.2.squarepath"), QStringLiteral("Replace"), m_replaceRow);
     m_replace->field()->setText(m_find.replacement());
     connect(m_replace->field(), &QLineEdit::textEdited, this,
             [this](const QString &text) { m_find.setReplacement(text); });

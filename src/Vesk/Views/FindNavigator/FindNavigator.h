@@ -11,7 +11,7 @@ class QToolButton;
 namespace vesk {
 
 class BusySpinner;
-class FindField;
+class SearchField;
 class FindModel;
 class FindOption;
 class FindResultsList;
@@ -28,8 +28,8 @@ public:
     explicit FindNavigator(Workspace &workspace, QWidget *parent = nullptr);
     ~FindNavigator() override;
 
-    FindField *queryField() const { return m_query; }
-    FindField *replaceField() const { return m_replace; }
+    SearchField *queryField() const { return m_query; }
+    SearchField *replaceField() const { return m_replace; }
     QToolButton *disclosure() const { return m_disclosure; }
     QList<FindOption *> options() const;
     QToolButton *scopeButton() const { return m_scopeButton; }
@@ -58,9 +58,9 @@ private:
     Workspace &m_workspace;
     FindModel &m_find;
     QToolButton *m_disclosure = nullptr;
-    FindField *m_query = nullptr;
+    SearchField *m_query = nullptr;
     QWidget *m_replaceRow = nullptr;
-    FindField *m_replace = nullptr;
+    SearchField *m_replace = nullptr;
     FindOption *m_matchCase = nullptr;
     FindOption *m_wholeWords = nullptr;
     FindOption *m_regularExpression = nullptr;

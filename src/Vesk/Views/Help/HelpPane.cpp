@@ -8,7 +8,8 @@
 #include "Views/Help/HelpWebView.h"
 #include "Views/Hover/HoverCard.h"
 #include "Views/Hover/HoverPopover.h"
-#include "Views/Plots/PlotCapsule.h"
+#include "Views/Controls/Capsule.h"
+#include "Views/Controls/PaneHeader.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -29,32 +30,30 @@ HelpPane::HelpPane(Workspace &workspace, QWebEngineProfile *profile, QWidget *pa
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *header = new QWidget(this);
+    auto *header = new PaneHeader(8, this);
     header->setFont(SystemFonts::system(11.5, QFont::Medium));
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(12, 0, 12, 8);
-    row->setSpacing(8);
+    QHBoxLayout *row = header->row();
 
-    auto *history = new PlotCapsule(header);
-    history->layout()->setContentsMargins(0, 0, 0, 0);
-    history->layout()->setSpacing(0);
+    auto *history = new Capsule(header);
+    history->row()->setContentsMargins(0, 0, 0, 0);
+    history->row()->setSpacing(0);
     m_back = iconButton(QStringLiteral("chevron.left"), QStringLiteral("Back"));
     m_forward = iconButton(QStringLiteral("chevron.right"), QStringLiteral("Forward"));
     history->add(m_back);
     history->add(m_forward);
     row->addWidget(history);
 
-    auto *packages = new PlotCapsule(header);
-    packages->layout()->setContentsMargins(0, 0, 0, 0);
+    auto *packages = new Capsule(header);
+    packages->row()->setContentsMargins(0, 0, 0, 0);
     m_home = iconButton(QStringLiteral("square.grid.2x2"), QStringLiteral("All packages"));
     packages->add(m_home);
     row->addWidget(packages);
 
-    auto *searchCapsule = new PlotCapsule(header);
+    auto *searchCapsule = new Capsule(header);
     searchCapsule->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     searchCapsule->setFixedHeight(24);
-    searchCapsule->layout()->setContentsMargins(9, 0, 9, 0);
-    searchCapsule->layout()->setSpacing(5);
+    searchCapsule->row()->setContentsMargins(9, 0, 9, 0);
+    searchCapsule->row()->setSpacing(5);
     m_glass = new QLabel(searchCapsule);
     m_glass->setFixedSize(12, 12);
     searchCapsule->add(m_glass);
@@ -66,7 +65,7 @@ HelpPane::HelpPane(Workspace &workspace, QWebEngineProfile *profile, QWidget *pa
     m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     m_search->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    static_cast<QHBoxLayout *>(searchCapsule->layout())->addWidget(m_search, 1);
+    searchCapsule->row()->addWidget(m_search, 1);
     row->addWidget(searchCapsule, 1);
     column->addWidget(header);
 

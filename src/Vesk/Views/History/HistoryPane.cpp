@@ -4,6 +4,7 @@
 #include "App/Workspace.h"
 #include "Support/Symbols.h"
 #include "Support/SystemColors.h"
+#include "Views/Controls/PaneHeader.h"
 #include "Views/Divider.h"
 #include "Views/History/HistoryListModel.h"
 #include "Views/History/HistoryRowDelegate.h"
@@ -31,10 +32,8 @@ HistoryPane::HistoryPane(Workspace &workspace, QWidget *parent) : QWidget(parent
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *header = new QWidget(this);
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(12, 0, 12, 8);
-    row->setSpacing(6);
+    auto *header = new PaneHeader(6, this);
+    QHBoxLayout *row = header->row();
     m_filter = new QLineEdit(header);
     m_filter->setObjectName(QStringLiteral("historyFilter"));
     m_filter->setPlaceholderText(QStringLiteral("Search history"));

@@ -1,12 +1,9 @@
 #include "Views/Hover/HoverPopover.h"
 
-#include "Editor/EditorTheme.h"
 #include "Editor/PopupGeometry.h"
-#include "Editor/PopupWindows.h"
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -15,9 +12,8 @@
 
 namespace vesk {
 
-HoverPopover::HoverPopover(QWidget *host) : QWidget(nullptr, PopupWindows::flags), m_host(host)
+HoverPopover::HoverPopover(QWidget *host) : FloatingPanel(12), m_host(host)
 {
-    PopupWindows::configure(*this);
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QStringLiteral("Hover"));
     auto *layout = new QVBoxLayout(this);
@@ -77,7 +73,7 @@ void HoverPopover::present(QWidget *card, const QRect &anchor, Side side)
         frame.setWidth(frame.width() + m_scroll->verticalScrollBar()->sizeHint().width());
         frame = placement(frame.size(), anchor, PopupGeometry::area(window), side);
     }
-    PopupWindows::attach(*this, m_host);
+    attach(m_host);
     setGeometry(frame);
     m_scroll->verticalScrollBar()->setValue(0);
     setAccessibleName(card->accessibleName());
@@ -121,39 +117,27 @@ bool HoverPopover::eventFilter(QObject *watched, QEvent *event)
     }
     default: break;
     }
-    return QWidget::eventFilter(watched, event);
+    return FloatingPanel::eventFilter(watched, event);
 }
 
 void HoverPopover::hideEvent(QHideEvent *event)
 {
-    QWidget::hideEvent(event);
+    FloatingPanel::hideEvent(event);
     if (m_watchingInput) {
         qApp->removeEventFilter(this);
         m_watchingInput = false;
     }
 }
 
-void HoverPopover::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    PopupWindows::paintBackground(painter, rect(), 12, palette());
-}
-
-void HoverPopover::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    setMask(EditorTheme::roundedMask(size(), 12));
-}
-
 void HoverPopover::enterEvent(QEnterEvent *event)
 {
-    QWidget::enterEvent(event);
+    FloatingPanel::enterEvent(event);
     emit entered();
 }
 
 void HoverPopover::leaveEvent(QEvent *event)
 {
-    QWidget::leaveEvent(event);
+    FloatingPanel::leaveEvent(event);
     emit left();
 }
 

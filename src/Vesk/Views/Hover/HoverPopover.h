@@ -1,8 +1,9 @@
 #pragma once
 
+#include "Support/FloatingPanel.h"
+
 #include <QPointer>
 #include <QRect>
-#include <QWidget>
 
 class QScrollArea;
 
@@ -11,7 +12,7 @@ namespace vesk {
 // A floating panel that holds one hover card beside a row or a word: it
 // never takes the focus, stays inside the screen's area, and reports the
 // pointer entering and leaving it. Closing it lets go of the card.
-class HoverPopover : public QWidget {
+class HoverPopover : public FloatingPanel {
     Q_OBJECT
 public:
     // Which side of the anchor the card goes to first; the other side when
@@ -44,8 +45,6 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
 

@@ -1,6 +1,6 @@
 #include "Views/Navigator/ColumnType.h"
 
-#include "Agents/GraphemeText.h"
+#include "GraphemeText.h"
 
 #include <utility>
 

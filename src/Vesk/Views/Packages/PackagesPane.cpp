@@ -6,6 +6,7 @@
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
 #include "Views/Console/BusySpinner.h"
+#include "Views/Controls/PaneHeader.h"
 #include "Views/Divider.h"
 #include "Views/Packages/InstallPackagesSheet.h"
 #include "Views/Packages/PackageRow.h"
@@ -52,10 +53,8 @@ PackagesPane::PackagesPane(Workspace &workspace, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *header = new QWidget(this);
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(12, 0, 12, 8);
-    row->setSpacing(6);
+    auto *header = new PaneHeader(6, this);
+    QHBoxLayout *row = header->row();
     m_filter = new QLineEdit(header);
     m_filter->setObjectName(QStringLiteral("packagesFilter"));
     m_filter->setPlaceholderText(QStringLiteral("Filter packages"));

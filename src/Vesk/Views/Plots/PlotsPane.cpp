@@ -12,7 +12,7 @@
 #include "Support/WidgetInk.h"
 #include "Views/Console/BusySpinner.h"
 #include "Views/Plots/PlotArea.h"
-#include "Views/Plots/PlotCapsule.h"
+#include "Views/Controls/Capsule.h"
 #include "Views/Plots/PlotCard.h"
 #include "Views/Plots/PlotExportAccessory.h"
 #include "Views/Plots/PlotExportOptions.h"
@@ -98,7 +98,7 @@ PlotsPane::PlotsPane(Workspace &workspace, QWidget *parent)
     row->setContentsMargins(14, 0, 14, 8);
     row->setSpacing(8);
     row->addStretch(1);
-    auto *pager = new PlotCapsule(controls);
+    auto *pager = new Capsule(controls);
     m_previous = controlButton(QStringLiteral("chevron.left"), QStringLiteral("Previous plot"));
     connect(m_previous, &QToolButton::clicked, this, [this] { m_workspace.plots().step(-1); });
     pager->add(m_previous);
@@ -112,7 +112,7 @@ PlotsPane::PlotsPane(Workspace &workspace, QWidget *parent)
     connect(m_next, &QToolButton::clicked, this, [this] { m_workspace.plots().step(1); });
     pager->add(m_next);
     row->addWidget(pager);
-    auto *actions = new PlotCapsule(controls);
+    auto *actions = new Capsule(controls);
     m_export = controlButton(QStringLiteral("square.and.arrow.up"), QStringLiteral("Export"));
     m_export->setPopupMode(QToolButton::InstantPopup);
     m_export->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));

@@ -12,7 +12,8 @@
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
 #include "Views/Console/ElidedLabel.h"
-#include "Views/Plots/PlotCapsule.h"
+#include "Views/Controls/Capsule.h"
+#include "Views/Controls/PaneHeader.h"
 #include "Views/Viewer/ViewerActivity.h"
 #include "Views/Viewer/ViewerWebView.h"
 
@@ -320,17 +321,16 @@ void ViewerPane::showPage(const QUrl &url)
         auto *column = new QVBoxLayout(m_page);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        m_header = new QWidget(m_page);
+        auto *header = new PaneHeader(8, m_page);
+        m_header = header;
         m_header->setObjectName(QStringLiteral("viewerHeader"));
         m_header->setFont(SystemFonts::system(11.5, QFont::Medium));
-        auto *row = new QHBoxLayout(m_header);
-        row->setContentsMargins(12, 0, 12, 8);
-        row->setSpacing(8);
-        auto *address = new PlotCapsule(m_header);
+        QHBoxLayout *row = header->row();
+        auto *address = new Capsule(m_header);
         address->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         address->setFixedHeight(24);
-        address->layout()->setContentsMargins(9, 0, 9, 0);
-        address->layout()->setSpacing(6);
+        address->row()->setContentsMargins(9, 0, 9, 0);
+        address->row()->setSpacing(6);
         m_addressIcon = new QLabel(address);
         m_addressIcon->setFixedSize(11, 11);
         address->add(m_addressIcon);
@@ -340,11 +340,11 @@ void ViewerPane::showPage(const QUrl &url)
         m_address->setMaximumLines(1);
         m_address->setElideMode(Qt::ElideMiddle);
         m_address->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        static_cast<QHBoxLayout *>(address->layout())->addWidget(m_address, 1);
+        address->row()->addWidget(m_address, 1);
         row->addWidget(address, 1);
-        auto *buttons = new PlotCapsule(m_header);
-        buttons->layout()->setContentsMargins(0, 0, 0, 0);
-        buttons->layout()->setSpacing(0);
+        auto *buttons = new Capsule(m_header);
+        buttons->row()->setContentsMargins(0, 0, 0, 0);
+        buttons->row()->setSpacing(0);
         m_reload = iconButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Reload"));
         m_reveal = iconButton(QStringLiteral("folder"), QStringLiteral("Show in File Manager"));
         m_browser = iconButton(QStringLiteral("safari"), QStringLiteral("Open in browser"));

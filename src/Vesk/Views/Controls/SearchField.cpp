@@ -1,4 +1,4 @@
-#include "Views/FindNavigator/FindField.h"
+#include "Views/Controls/SearchField.h"
 
 #include "Support/Symbols.h"
 #include "Support/SystemColors.h"
@@ -13,14 +13,19 @@
 
 namespace vesk {
 
-FindField::FindField(const QString &symbol, const QString &prompt, QWidget *parent)
-    : QWidget(parent), m_symbol(symbol)
+SearchField::SearchField(const QString &symbol, const QString &prompt, QWidget *parent)
+    : SearchField(symbol, prompt, Look{}, parent)
+{
+}
+
+SearchField::SearchField(const QString &symbol, const QString &prompt, Look look, QWidget *parent)
+    : QWidget(parent), m_symbol(symbol), m_look(look)
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(9, 0, 9, 0);
     layout->setSpacing(5);
     m_icon = new QLabel(this);
-    m_icon->setFixedWidth(14);
+    m_icon->setFixedWidth(m_look.symbolWidth);
     m_icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_icon);
     m_field = new QLineEdit(this);
@@ -30,13 +35,19 @@ FindField::FindField(const QString &symbol, const QString &prompt, QWidget *pare
     m_field->setFrame(false);
     m_field->setFont(SystemFonts::system(12));
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    if (m_look.paletteBase) {
+        QPalette transparent = m_field->palette();
+        transparent.setColor(QPalette::Base, Qt::transparent);
+        m_field->setPalette(transparent);
+    } else {
+        m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    }
     layout->addWidget(m_field, 1);
     m_clear = new QToolButton(this);
     m_clear->setAutoRaise(true);
     m_clear->setFocusPolicy(Qt::NoFocus);
     m_clear->setAccessibleName(QStringLiteral("Clear ") + prompt.toLower());
-    m_clear->setIconSize(QSize(12, 12));
+    m_clear->setIconSize(QSize(m_look.clear, m_look.clear));
     m_clear->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
     m_clear->hide();
     layout->addWidget(m_clear);
@@ -50,25 +61,27 @@ FindField::FindField(const QString &symbol, const QString &prompt, QWidget *pare
     paintIcons();
 }
 
-QSize FindField::sizeHint() const
+QSize SearchField::sizeHint() const
 {
     return {160, 26};
 }
 
-void FindField::paintIcons()
+void SearchField::paintIcons()
 {
-    m_icon->setPixmap(Symbols::pixmap(m_symbol, 11, SystemColors::secondaryLabel(palette()), devicePixelRatioF()));
-    m_clear->setIcon(Symbols::icon(QStringLiteral("xmark.circle.fill"), SystemColors::tertiaryLabel(palette()), 12));
+    m_icon->setPixmap(
+        Symbols::pixmap(m_symbol, m_look.symbol, SystemColors::secondaryLabel(palette()), devicePixelRatioF()));
+    m_clear->setIcon(Symbols::icon(QStringLiteral("xmark.circle.fill"), SystemColors::tertiaryLabel(palette()),
+                                   m_look.clear));
 }
 
-void FindField::changeEvent(QEvent *event)
+void SearchField::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
         paintIcons();
 }
 
-void FindField::paintEvent(QPaintEvent *)
+void SearchField::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -78,7 +91,7 @@ void FindField::paintEvent(QPaintEvent *)
     painter.setBrush(fill);
     const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-    if (m_field->hasFocus()) {
+    if (m_look.focusRing && m_field->hasFocus()) {
         QColor ring = SystemColors::accent(palette());
         ring.setAlphaF(0.6);
         painter.setPen(QPen(ring, 1.5));

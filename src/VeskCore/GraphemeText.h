@@ -6,7 +6,7 @@
 namespace vesk::GraphemeText {
 
 // Lengths and cuts in user-perceived characters (extended grapheme
-// clusters), which is how the agent subsystems' caps count.
+// clusters), which is how every cap on a text the user sees counts.
 qsizetype count(const QString &text);
 // The first `limit` characters of `text` (all of it when it is shorter).
 QString prefix(const QString &text, qsizetype limit);

@@ -1,4 +1,4 @@
-#include "Agents/GraphemeText.h"
+#include "GraphemeText.h"
 
 #include <QTextBoundaryFinder>
 
