@@ -74,12 +74,12 @@ void Workspace::createItem(const QString &folder, bool isFolder)
         showProblem(quoted(name) + QStringLiteral(" can\u2019t be created."), failure);
         return;
     }
-    if (navigatorTab() != NavigatorTab::Files)
-        setNavigatorTab(NavigatorTab::Files);
-    if (sidebarMode() != SidebarMode::Navigator)
-        setSidebarMode(SidebarMode::Navigator);
-    setShowSidebar(true);
-    setNavigatorFilter(QString());
+    if (m_viewState->navigatorTab() != NavigatorTab::Files)
+        m_viewState->setNavigatorTab(NavigatorTab::Files);
+    if (m_viewState->sidebarMode() != SidebarMode::Navigator)
+        m_viewState->setSidebarMode(SidebarMode::Navigator);
+    m_viewState->setShowSidebar(true);
+    m_viewState->setNavigatorFilter(QString());
     FileTreeModel &tree = files();
     // Every closed folder down to it opens, or the new row and its name
     // field would have nowhere to show.
@@ -142,7 +142,7 @@ void Workspace::moveToTrash(const QString &item)
             // The selection goes to the next row, or the one before the
             // last, as in a file manager.
             const std::optional<QString> neighbour =
-                neighbourRow(self->files().rows(self->navigatorFilter()), path);
+                neighbourRow(self->files().rows(self->viewState().navigatorFilter()), path);
             const Result<QString> trashed = FileTrash::moveToTrash(path);
             if (!trashed) {
                 self->present({quoted(name) + QStringLiteral(" can\u2019t be moved to the Trash."),

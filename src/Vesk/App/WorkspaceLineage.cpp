@@ -4,11 +4,6 @@
 
 namespace vesk {
 
-void Workspace::setWorkspaceShowsMap(bool map)
-{
-    assignProperty(this, m_workspaceShowsMap, map, &Workspace::workspaceShowsMapChanged);
-}
-
 QStringList Workspace::inputs(const QString &name) const
 {
     for (const REnvObject &object : m_environment) {

@@ -1,6 +1,5 @@
 // The small questions editors and panes ask the live R session: what
-// completes the text being typed, a function's signature, and which help
-// topics exist.
+// completes the text being typed and a function's signature.
 #include "App/Workspace.h"
 
 #include "App/HoverCache.h"
@@ -59,7 +58,7 @@ void revealDefinition(Workspace &workspace, const QString &token, const QString 
             if (file && line && *line >= 1 && canReveal(self->documents(), *file))
                 self->documents().reveal(*file, qint64(*line));
             else
-                self->showHelp(topic, package);
+                self->help().showTopic(topic, package);
         });
 }
 
@@ -105,56 +104,6 @@ void Workspace::signature(const QString &name, QObject *context, std::function<v
                       [reply = std::move(reply)](const Result<JSONValue> &answer) {
                           reply(answer.has_value() ? (*answer)["signature"].string() : std::nullopt);
                       });
-}
-
-void Workspace::helpTopics(QObject *context, std::function<void(const HelpTopics &)> reply)
-{
-    if (m_helpTopicsCache) {
-        reply(*m_helpTopicsCache);
-        return;
-    }
-    QPointer<Workspace> self(this);
-    m_session.request(QStringLiteral("helpTopics"), {}, {}, context,
-                      [self, reply = std::move(reply)](const Result<JSONValue> &answer) {
-                          const JSONValue::Object *packages = answer.has_value() ? answer->object() : nullptr;
-                          if (!packages) {
-                              reply({});
-                              return;
-                          }
-                          HelpTopics topics;
-                          for (auto it = packages->cbegin(); it != packages->cend(); ++it) {
-                              QStringList names;
-                              if (const JSONValue::Array *list = it.value().array()) {
-                                  for (const JSONValue &topic : *list) {
-                                      if (const std::optional<QString> name = topic.string())
-                                          names.append(*name);
-                                  }
-                              }
-                              topics.insert(it.key(), names);
-                          }
-                          if (self)
-                              self->m_helpTopicsCache = topics;
-                          reply(topics);
-                      });
-}
-
-QString Workspace::helpPath(const QString &topic, const std::optional<QString> &package)
-{
-    return HelpModel::topicPath(topic, package.value_or(QStringLiteral("base")));
-}
-
-void Workspace::showHelp(const QString &topic, const std::optional<QString> &package)
-{
-    m_help->open(helpPath(topic, package), std::nullopt);
-    m_viewState->setInspectorTab(InspectorTab::Help);
-    m_viewState->setShowInspector(true);
-}
-
-void Workspace::showPackageDocumentation(const QString &package)
-{
-    m_help->open(QStringLiteral("/library/") + package + QStringLiteral("/html/00Index.html"), std::nullopt);
-    m_viewState->setInspectorTab(InspectorTab::Help);
-    m_viewState->setShowInspector(true);
 }
 
 HoverCache &Workspace::hoverCache()
@@ -203,7 +152,7 @@ void Workspace::jumpToDefinition(const HoverRequest &request)
         if (!self)
             return;
         if (!info) {
-            self->showHelp(request.token, std::nullopt);
+            self->help().showTopic(request.token, std::nullopt);
             return;
         }
         switch (info->kind) {
@@ -220,10 +169,10 @@ void Workspace::jumpToDefinition(const HoverRequest &request)
                 revealDefinition(*self, request.token, info->title, info->helpPackage());
                 break;
             }
-            self->showHelp(info->title, info->helpPackage());
+            self->help().showTopic(info->title, info->helpPackage());
             break;
-        case HoverInfo::Kind::topic: self->showHelp(info->title, info->helpPackage()); break;
-        case HoverInfo::Kind::package: self->showPackageDocumentation(info->title); break;
+        case HoverInfo::Kind::topic: self->help().showTopic(info->title, info->helpPackage()); break;
+        case HoverInfo::Kind::package: self->help().showPackageDocumentation(info->title); break;
         }
     });
 }

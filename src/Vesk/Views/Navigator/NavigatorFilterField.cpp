@@ -37,7 +37,7 @@ NavigatorFilterField::NavigatorFilterField(Workspace &workspace, QWidget *parent
     QPalette transparent = m_field->palette();
     transparent.setColor(QPalette::Base, Qt::transparent);
     m_field->setPalette(transparent);
-    m_field->setText(workspace.navigatorFilter());
+    m_field->setText(workspace.viewState().navigatorFilter());
     layout->addWidget(m_field, 1);
 
     m_clear = new QToolButton(this);
@@ -51,15 +51,15 @@ NavigatorFilterField::NavigatorFilterField(Workspace &workspace, QWidget *parent
     layout->addWidget(m_clear, 0, Qt::AlignVCenter);
     paintIcons();
 
-    connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) { m_workspace.setNavigatorFilter(text); });
-    connect(m_clear, &QToolButton::clicked, this, [this] { m_workspace.setNavigatorFilter(QString()); });
-    connect(&workspace, &Workspace::navigatorFilterChanged, this, &NavigatorFilterField::follow);
+    connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) { m_workspace.viewState().setNavigatorFilter(text); });
+    connect(m_clear, &QToolButton::clicked, this, [this] { m_workspace.viewState().setNavigatorFilter(QString()); });
+    connect(&workspace.viewState(), &WorkspaceViewState::navigatorFilterChanged, this, &NavigatorFilterField::follow);
     follow();
 }
 
 void NavigatorFilterField::follow()
 {
-    const QString &text = m_workspace.navigatorFilter();
+    const QString &text = m_workspace.viewState().navigatorFilter();
     if (m_field->text() != text)
         m_field->setText(text);
     m_clear->setVisible(!text.isEmpty());
