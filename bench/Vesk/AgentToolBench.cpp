@@ -6,6 +6,7 @@
 // data request alone through RSession.
 #include "BuildPaths.h"
 #include "Agents/AgentProfile.h"
+#include "Agents/AgentHub.h"
 #include "Agents/AgentToolbox.h"
 #include "App/Workspace.h"
 #include "MCP/MCPServer.h"
@@ -66,7 +67,7 @@ struct ToolServer {
     std::optional<Result<QString>> url;
     Workspace &workspace;
 
-    explicit ToolServer(Workspace &workspace) : toolbox(nullptr, &workspace), workspace(workspace)
+    explicit ToolServer(Workspace &workspace) : toolbox(nullptr, workspace.agents().context()), workspace(workspace)
     {
         for (const MCPTool &tool : toolbox.tools(AgentProfile::analyst()))
             server.registerTool(tool);

@@ -142,7 +142,7 @@ struct Tab {
         services.historyFolder = home.filePath(QStringLiteral("History"));
         workspace = std::make_unique<Workspace>(preferences, services);
         workspace->setProjectURL(QUrl::fromLocalFile(treeFolder));
-        workspace->setNavigatorTab(NavigatorTab::Find);
+        workspace->viewState().setNavigatorTab(NavigatorTab::Find);
         view = std::make_unique<NavigatorView>(*workspace);
         view->resize(300, 900);
         view->show();

@@ -193,7 +193,7 @@ struct LiveWindow {
         window = std::make_unique<WorkspaceWindow>(preferences, services, lifecycle);
         window->resize(WorkspaceWindow::defaultSize);
         window->show();
-        workspace().setNavigatorTab(NavigatorTab::Workspace);
+        workspace().viewState().setNavigatorTab(NavigatorTab::Workspace);
         waitFor([this] { return window->hasStarted() && workspace().session().status() == RSession::Status::idle(); });
     }
     Workspace &workspace() { return window->workspace(); }

@@ -5,6 +5,7 @@
 #include "Preferences/AppAppearance.h"
 #include "Preferences/Preferences.h"
 #include "App/Workspace.h"
+#include "Panes/HelpModel.h"
 #include "Editor/CompletionController.h"
 #include "Editor/CompletionPanel.h"
 #include "Editor/SignatureController.h"
@@ -257,8 +258,8 @@ TEST_F(EditorPopupsLive, NothingGoesToRWhileItIsBusy)
 TEST_F(EditorPopupsLive, AKernelRequestInFlightDoesNotCountAsBusy)
 {
     LiveR &r = liveR();
-    std::optional<Workspace::HelpTopics> topics;
-    r.workspace->helpTopics(nullptr, [&](const Workspace::HelpTopics &answer) { topics = answer; });
+    std::optional<HelpModel::Topics> topics;
+    r.workspace->help().topics(nullptr, [&](const HelpModel::Topics &answer) { topics = answer; });
     // R's status reads busy while it answers; completion waits its turn.
     EXPECT_EQ(r.workspace->session().status(), RSession::Status::busy());
     std::optional<std::optional<CompletionResult>> completed;
@@ -271,9 +272,9 @@ TEST_F(EditorPopupsLive, AKernelRequestInFlightDoesNotCountAsBusy)
 
     // The topics are kept for the session.
     EXPECT_TRUE(topics->value(QStringLiteral("stats")).contains(QStringLiteral("sd")));
-    ASSERT_TRUE(r.workspace->helpTopicsCache().has_value());
+    ASSERT_TRUE(r.workspace->help().topicsCache().has_value());
     bool again = false;
-    r.workspace->helpTopics(nullptr, [&](const Workspace::HelpTopics &answer) {
+    r.workspace->help().topics(nullptr, [&](const HelpModel::Topics &answer) {
         again = true;
         EXPECT_EQ(answer, *topics);
     });
@@ -288,11 +289,11 @@ TEST_F(EditorPopupsLive, HelpTopicsBeforeRRunsAreEmptyAndAskedAgain)
     Workspace::Services services;
     services.historyFolder = folder.filePath(QStringLiteral("History"));
     Workspace workspace(preferences, services);
-    std::optional<Workspace::HelpTopics> topics;
-    workspace.helpTopics(nullptr, [&](const Workspace::HelpTopics &answer) { topics = answer; });
+    std::optional<HelpModel::Topics> topics;
+    workspace.help().topics(nullptr, [&](const HelpModel::Topics &answer) { topics = answer; });
     ASSERT_TRUE(test::waitUntil([&] { return topics.has_value(); }));
     EXPECT_TRUE(topics->isEmpty());
-    EXPECT_FALSE(workspace.helpTopicsCache().has_value());
+    EXPECT_FALSE(workspace.help().topicsCache().has_value());
 }
 
 TEST_F(EditorPopupsLive, Screens)

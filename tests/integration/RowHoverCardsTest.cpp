@@ -162,7 +162,7 @@ TEST(RowHoverCardsLive, ChipsRowsColumnsAndMapNodesOpenTheirCards)
     EXPECT_TRUE(waitUntil([&] { return navigator.hoverCards()->card() == nullptr; }));
 
     // A node of the map.
-    t.w().setWorkspaceShowsMap(true);
+    t.w().viewState().setWorkspaceShowsMap(true);
     NavigatorView view(t.w());
     view.resize(300, 460);
     view.show();

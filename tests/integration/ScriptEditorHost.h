@@ -42,7 +42,7 @@ public:
         const std::weak_ptr<EditorDocument> weak = m_document;
         view->setOnToggleBreakpoint([this, weak](int line) {
             if (const auto target = weak.lock())
-                m_workspace.toggleBreakpoint(line, target);
+                m_workspace.debugger().toggleBreakpoint(line, target);
         });
         view->setOnCommand([this, weak](EditorCommand command) {
             if (const auto target = weak.lock())

@@ -1,6 +1,7 @@
 // The viewer pane in a window on the real R: knitted reports with the
 // progress capsule, reloads of a file page, pages R's viewer shows, images
 // on their own and the folder a file page may read. Web views offscreen.
+#include "App/BrowseRouter.h"
 #include "App/WorkspaceViewState.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
@@ -141,7 +142,7 @@ TEST(ViewerPaneR, RsViewerPagesImagesAndTheReadableFolder)
     EXPECT_TRUE(shown.ok) << shown.output.toStdString();
     ASSERT_TRUE(waitUntil([&] { return w.pane() != nullptr; }, pageMs));
     ASSERT_TRUE(w.pageSays(bodyText, QStringLiteral("served by R")));
-    ASSERT_TRUE(Workspace::isServedByR(*w.workspace().viewState().viewerURL()));
+    ASSERT_TRUE(BrowseRouter::isServedByR(*w.workspace().viewState().viewerURL()));
     w.workspace().restartR();
     ASSERT_TRUE(waitUntil([&] { return !w.workspace().viewState().viewerURL().has_value(); }, pageMs))
         << "a new R drops the page the old one served";

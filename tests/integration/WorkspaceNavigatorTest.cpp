@@ -169,13 +169,13 @@ TEST(WorkspaceNavigator, GroupsBadgesFilterAndOpening)
 
     // The filter matches lower-cased names, untrimmed; an empty result
     // shows no message.
-    t.w().setNavigatorFilter(QStringLiteral("DF"));
+    t.w().viewState().setNavigatorFilter(QStringLiteral("DF"));
     EXPECT_EQ(model.rowCount(), 1);
     EXPECT_EQ(group(0), (QStringList{QStringLiteral("Data"), QStringLiteral("df")}));
-    t.w().setNavigatorFilter(QStringLiteral(" DF"));
+    t.w().viewState().setNavigatorFilter(QStringLiteral(" DF"));
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_FALSE(navigator.emptyLine()->isVisible());
-    t.w().setNavigatorFilter(QString());
+    t.w().viewState().setNavigatorFilter(QString());
 
     // Return opens a data frame; a double click prints a function.
     navigator.list()->setCurrentIndex(model.indexOf(QStringLiteral("df")));
@@ -321,7 +321,7 @@ TEST(DebugNavigator, NestedCallFramesVariablesAndTheEmptyState)
     view.resize(280, 460);
     view.show();
     EXPECT_EQ(view.paneTab(), NavigatorTab::Workspace);
-    t.w().setShowSidebar(false);
+    t.w().viewState().setShowSidebar(false);
 
     t.w().run(QStringLiteral("g()"), ExecOrigin::console(), std::nullopt, 1);
     ASSERT_TRUE(waitUntil([&] {
@@ -329,8 +329,8 @@ TEST(DebugNavigator, NestedCallFramesVariablesAndTheEmptyState)
         return t.w().session().status().kind() == RSession::Status::Kind::Debugging && debug && debug->frames.size() == 2;
     }, 60000));
     // Entering the debugger brings its tab forward, and the column with it.
-    EXPECT_EQ(t.w().navigatorTab(), NavigatorTab::Debug);
-    EXPECT_TRUE(t.w().showSidebar());
+    EXPECT_EQ(t.w().viewState().navigatorTab(), NavigatorTab::Debug);
+    EXPECT_TRUE(t.w().viewState().showSidebar());
     auto *debug = qobject_cast<DebugNavigator *>(view.pane());
     ASSERT_NE(debug, nullptr);
     ASSERT_TRUE(debug->showsStack());
@@ -371,12 +371,12 @@ TEST(DebugNavigator, NestedCallFramesVariablesAndTheEmptyState)
     test::inBothAppearances([&](const QString &suffix) { test::saveScreen(view, QStringLiteral("debug-navigator-stack") + suffix); });
 
     // While paused, an unselected Debugger tab is orange.
-    t.w().setNavigatorTab(NavigatorTab::Workspace);
+    t.w().viewState().setNavigatorTab(NavigatorTab::Workspace);
     for (NavigatorTabButton *button : view.tabBar()->buttons()) {
         if (button->tab() == NavigatorTab::Debug)
             EXPECT_EQ(button->symbolColor(), SystemColors::orange(button->palette()));
     }
-    t.w().setNavigatorTab(NavigatorTab::Debug);
+    t.w().viewState().setNavigatorTab(NavigatorTab::Debug);
     t.w().debugger().sendDebuggerCommand(QStringLiteral("Q"));
     ASSERT_TRUE(t.idle());
     debug = qobject_cast<DebugNavigator *>(view.pane());
@@ -396,7 +396,7 @@ TEST(DebugNavigator, NestedCallFramesVariablesAndTheEmptyState)
 TEST(WorkspaceMap, BandsEdgesFocusAndClicks)
 {
     LiveObjects t;
-    t.w().setWorkspaceShowsMap(true);
+    t.w().viewState().setWorkspaceShowsMap(true);
     NavigatorView view(t.w());
     view.resize(300, 460);
     view.show();
@@ -458,20 +458,20 @@ TEST(WorkspaceMap, BandsEdgesFocusAndClicks)
     EXPECT_EQ(titles(*canvas->menuAt(centre(QStringLiteral("d"))))[0], QStringLiteral("View Data"));
 
     // The filter hides a: b is no longer connected.
-    t.w().setNavigatorFilter(QStringLiteral("b"));
+    t.w().viewState().setNavigatorFilter(QStringLiteral("b"));
     bands.clear();
     for (const WorkspaceMapCanvas::Band &band : canvas->bands())
         bands.append(band.title);
     EXPECT_EQ(bands, QStringList{QStringLiteral("Not connected")});
     EXPECT_TRUE(canvas->edges().isEmpty());
-    t.w().setNavigatorFilter(QString());
+    t.w().viewState().setNavigatorFilter(QString());
 
     // The toggle swaps the map for the list in place, the map's picture
     // fading out over the list; its accent disc eases out.
     auto *toggle = qobject_cast<WorkspaceMapToggle *>(view.filterBar()->tail());
     EXPECT_EQ(toggle->mapAmount(), 1);
     QTest::mouseClick(toggle, Qt::LeftButton);
-    EXPECT_FALSE(t.w().workspaceShowsMap());
+    EXPECT_FALSE(t.w().viewState().workspaceShowsMap());
     EXPECT_GT(toggle->mapAmount(), 0.5);
     EXPECT_NE(pane->list(), nullptr);
     EXPECT_EQ(pane->map(), nullptr);
@@ -484,7 +484,7 @@ TEST(WorkspaceMap, BandsEdgesFocusAndClicks)
     ASSERT_TRUE(waitUntil([&] { return toggle->mapAmount() == 0 && !pane->crossFade(); }));
 
     // Set from elsewhere, the choice swaps at once, with nothing to fade.
-    t.w().setWorkspaceShowsMap(true);
+    t.w().viewState().setWorkspaceShowsMap(true);
     EXPECT_NE(pane->map(), nullptr);
     EXPECT_EQ(pane->crossFade(), nullptr);
 }
@@ -519,7 +519,7 @@ TEST(WorkspaceNavigatorScreens, ObjectsOfEveryKindFocusedExpandedAndTheMenu)
         menu->adjustSize();
         test::saveScreen(*menu, QStringLiteral("object-menu") + suffix);
     });
-    t.w().setWorkspaceShowsMap(true);
+    t.w().viewState().setWorkspaceShowsMap(true);
     t.w().viewState().setFocusedObject(std::nullopt);
     auto *mapPane = qobject_cast<WorkspacePane *>(view.pane());
     ASSERT_TRUE(mapPane && mapPane->map());

@@ -1,22 +1,22 @@
 #include "App/BrowseRouter.h"
 
-#include "App/Workspace.h"
-#include "Panes/DocumentStore.h"
 #include "Panes/HelpModel.h"
 
 #include <QFileInfo>
 
 namespace vesk {
 
-BrowseRouter::BrowseRouter(Workspace &workspace) : m_workspace(workspace)
+BrowseRouter::BrowseRouter(HelpModel &help, Host host, QObject *parent)
+    : QObject(parent), m_help(help), m_host(std::move(host))
 {
-    workspace.routeEvents(SessionEvent::Kind::Browse, this, [this](const SessionEvent &event) {
+    m_host.route(SessionEvent::Kind::Browse, this, [this](const SessionEvent &event) {
         if (const auto *browse = event.get<SessionEvent::Browse>())
             openBrowse(browse->url);
     });
-    workspace.routeEvents(SessionEvent::Kind::Viewer, this, [this](const SessionEvent &event) {
-        if (const auto *viewer = event.get<SessionEvent::Viewer>())
-            m_workspace.showInViewer(viewer->url);
+    m_host.route(SessionEvent::Kind::Viewer, this, [this](const SessionEvent &event) {
+        const auto *viewer = event.get<SessionEvent::Viewer>();
+        if (viewer && m_host.showInViewer)
+            m_host.showInViewer(viewer->url);
     });
 }
 
@@ -61,16 +61,18 @@ BrowseRouter::Route BrowseRouter::route(const QUrl &url)
     return only(Target::Note);
 }
 
+bool BrowseRouter::isServedByR(const QUrl &url)
+{
+    if (url.isLocalFile())
+        return url.path().contains(QStringLiteral("/Rtmp"));
+    const QString host = url.host();
+    return host == QStringLiteral("127.0.0.1") || host == QStringLiteral("localhost");
+}
+
 QString BrowseRouter::noteText(const QUrl &url)
 {
     return QStringLiteral("Not opened: ") + url.toString(QUrl::FullyEncoded) +
            QStringLiteral(". From R, Vesk opens only web pages, email links, and HTML or PDF files.");
-}
-
-void BrowseRouter::showHelpTab()
-{
-    m_workspace.viewState().setInspectorTab(InspectorTab::Help);
-    m_workspace.viewState().setShowInspector(true);
 }
 
 void BrowseRouter::openBrowse(const QUrl &url)
@@ -78,22 +80,22 @@ void BrowseRouter::openBrowse(const QUrl &url)
     const Route to = route(url);
     switch (to.target) {
     case Target::Help:
-        m_workspace.help().load(url);
-        showHelpTab();
+        m_help.show(url);
         break;
     case Target::HelpPath:
-        m_workspace.help().open(to.path, to.query);
-        showHelpTab();
+        m_help.show(to.path, to.query);
         break;
     case Target::Viewer:
-        m_workspace.showInViewer(url);
+        if (m_host.showInViewer)
+            m_host.showInViewer(url);
         break;
     case Target::Desktop:
-        if (const auto &open = m_workspace.documents().platform().openURL)
-            open(url);
+        if (m_host.openURL)
+            m_host.openURL(url);
         break;
     case Target::Note:
-        m_workspace.console().note(noteText(url));
+        if (m_host.note)
+            m_host.note(noteText(url));
         break;
     }
 }

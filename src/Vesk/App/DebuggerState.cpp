@@ -1,14 +1,33 @@
 #include "App/DebuggerState.h"
 
-#include "App/Workspace.h"
+#include "App/WorkspaceViewState.h"
+#include "Panes/DocumentStore.h"
+#include "Panes/EditorDocument.h"
+#include "R/RSession.h"
 #include "Support/AssignProperty.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace vesk {
 
-DebuggerState::DebuggerState(Workspace &workspace, QObject *parent) : QObject(parent), m_workspace(workspace)
+namespace {
+
+QList<qint64> lineList(QList<int> lines)
+{
+    std::sort(lines.begin(), lines.end());
+    return QList<qint64>(lines.begin(), lines.end());
+}
+
+} // namespace
+
+DebuggerState::DebuggerState(RSession &session, WorkspaceViewState &view, Host host, QObject *parent)
+    : QObject(parent), m_session(session), m_view(view), m_host(std::move(host))
 {
     for (const SessionEvent::Kind kind : {SessionEvent::Kind::Debug, SessionEvent::Kind::DebugLocation})
-        m_workspace.routeEvents(kind, this, [this](const SessionEvent &event) { handle(event); });
+        m_host.route(kind, this, [this](const SessionEvent &event) { handle(event); });
 }
 
 void DebuggerState::setDebug(const std::optional<DebugState> &debug)
@@ -41,7 +60,7 @@ void DebuggerState::handle(const SessionEvent &event)
 
 void DebuggerState::syncDebugState()
 {
-    RSession &session = m_workspace.session();
+    RSession &session = m_session;
     const RSession::Status status = session.status();
     if (status.kind() == RSession::Status::Kind::Debugging) {
         m_askingState = false;
@@ -51,7 +70,7 @@ void DebuggerState::syncDebugState()
         m_lastDebugLevel = level;
         // Entering the debugger brings its navigator tab forward, once.
         if (!m_debug)
-            m_workspace.showNavigatorTab(NavigatorTab::Debug);
+            m_view.showNavigatorTab(NavigatorTab::Debug);
         DebugState debug = m_debug.value_or(DebugState{});
         debug.level = level;
         setDebug(debug);
@@ -74,8 +93,8 @@ void DebuggerState::setDebugOnError(bool on)
 
 void DebuggerState::sendDebugOnError()
 {
-    m_workspace.session().request(QStringLiteral("setDebugOnError"), {RArgument(m_debugOnError)}, {}, this,
-                                  [](const Result<JSONValue> &) {});
+    m_session.request(QStringLiteral("setDebugOnError"), {RArgument(m_debugOnError)}, {}, this,
+                      [](const Result<JSONValue> &) {});
 }
 
 void DebuggerState::rerunWithDebugger(const QString &code)
@@ -83,7 +102,7 @@ void DebuggerState::rerunWithDebugger(const QString &code)
     const bool previous = m_debugOnError;
     setDebugOnError(true);
     QPointer<DebuggerState> self(this);
-    m_workspace.run(code, ExecOrigin::console(), std::nullopt, 1, [self, previous](const ExecResult &) {
+    m_host.run(code, [self, previous](const ExecResult &) {
         if (self)
             self->setDebugOnError(previous);
     });
@@ -91,7 +110,7 @@ void DebuggerState::rerunWithDebugger(const QString &code)
 
 void DebuggerState::sendDebuggerCommand(const QString &command)
 {
-    RSession &session = m_workspace.session();
+    RSession &session = m_session;
     // While R answers the state asked for at this prompt, a step or continue
     // waits in the queue for the browser's next prompt instead of being lost.
     const RSession::Status::Kind kind = session.status().kind();
@@ -101,6 +120,51 @@ void DebuggerState::sendDebuggerCommand(const QString &command)
     // The next prompt may be another frame or line: its state is asked for.
     forgetLevel();
     session.sendRaw(command);
+}
+
+void DebuggerState::toggleBreakpoint(int line, const std::shared_ptr<EditorDocument> &document)
+{
+    if (!document)
+        return;
+    QSet<int> lines = document->breakpoints();
+    QList<int> cleared;
+    if (lines.remove(line)) {
+        cleared.append(line);
+    } else {
+        lines.insert(line);
+        if (!document->url() && lines.size() == 1 && m_host.note)
+            m_host.note(QStringLiteral("Breakpoints work in saved scripts. Save ") + DocumentStore::quoted(document->title())
+                        + QStringLiteral(", then Source it to stop at this line."));
+    }
+    document->setBreakpoints(lines);
+    // In any other state R cannot take a request now; the next Source
+    // sends the whole set.
+    if (m_session.status().kind() != RSession::Status::Kind::Idle || !document->url())
+        return;
+    QPointer<DebuggerState> self(this);
+    QTimer::singleShot(0, this, [self, document, cleared] {
+        if (self)
+            self->applyBreakpoints(document, cleared);
+    });
+}
+
+void DebuggerState::applyBreakpoints(const std::shared_ptr<EditorDocument> &document, const QList<int> &cleared,
+                                     std::function<void()> done)
+{
+    if (!document || !document->url()) {
+        if (done)
+            done();
+        return;
+    }
+    // The answer tells nothing the editor needs, and a failure leaves the
+    // lines on the document for the next Source.
+    m_session.request(QStringLiteral("setBreakpoints"),
+                      {RArgument(document->path()), RArgument(lineList(document->breakpoints().values()))},
+                      {{QStringLiteral("clear"), RArgument(lineList(cleared))}}, this,
+                      [done = std::move(done)](const Result<JSONValue> &) {
+                          if (done)
+                              done();
+                      });
 }
 
 } // namespace vesk

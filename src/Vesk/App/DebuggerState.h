@@ -1,26 +1,43 @@
 #pragma once
 
 #include "App/DebugState.h"
+#include "R/ExecResult.h"
+#include "R/RouteEvents.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace vesk {
 
-class SessionEvent;
-class Workspace;
+class EditorDocument;
+class RSession;
+class WorkspaceViewState;
 
 // R's debugger as the window sees it: where R's browser stands and what its
 // frames hold, whether R enters the browser at an error, the browser's
-// commands and the rerun of code under the debugger. It takes R's debug
-// events and follows the session's prompt. Main thread only.
+// commands, the rerun of code under the debugger and the scripts'
+// breakpoints. It takes R's debug events and follows the session's prompt.
+// Main thread only.
 class DebuggerState : public QObject {
     Q_OBJECT
 public:
-    // `workspace` owns the state; its events reach it from construction on.
-    explicit DebuggerState(Workspace &workspace, QObject *parent = nullptr);
+    // What the debugger needs of the window that holds it.
+    struct Host {
+        RouteEvents route;
+        // Runs code in R as console code; the completion comes once.
+        std::function<void(const QString &code, std::function<void(const ExecResult &)> completion)> run;
+        // A note in the window's console.
+        std::function<void(const QString &text)> note;
+    };
+
+    // R's debug events reach the state from construction on; entering the
+    // browser brings the navigator's Debug tab forward in `view`.
+    DebuggerState(RSession &session, WorkspaceViewState &view, Host host, QObject *parent = nullptr);
 
     const std::optional<DebugState> &debug() const { return m_debug; }
     bool debugOnError() const { return m_debugOnError; }
@@ -45,6 +62,13 @@ public:
     // R finished its run or ended: no browser any more.
     void clear();
 
+    // The gutter's click on a 1-based line; R learns it now when it is idle.
+    void toggleBreakpoint(int line, const std::shared_ptr<EditorDocument> &document);
+    // Sends the script's breakpoints to R, naming the lines just cleared;
+    // `done` runs when R has answered or failed.
+    void applyBreakpoints(const std::shared_ptr<EditorDocument> &document, const QList<int> &cleared,
+                          std::function<void()> done = {});
+
 signals:
     void debugChanged();
     void debugOnErrorChanged();
@@ -53,7 +77,9 @@ private:
     void handle(const SessionEvent &event);
     void setDebug(const std::optional<DebugState> &debug);
 
-    Workspace &m_workspace;
+    RSession &m_session;
+    WorkspaceViewState &m_view;
+    Host m_host;
     std::optional<DebugState> m_debug;
     bool m_debugOnError = false;
     std::optional<qint64> m_lastDebugLevel;

@@ -1,6 +1,6 @@
 #include "App/KnitRunner.h"
 
-#include "App/Workspace.h"
+#include "App/ProposalReview.h"
 #include "App/WorkspaceViewState.h"
 
 #include "Documents/PathText.h"
@@ -55,8 +55,10 @@ QString sentence(QString text)
 
 } // namespace
 
-KnitRunner::KnitRunner(Workspace &workspace, Tools tools, QObject *parent)
-    : QObject(parent), m_workspace(workspace), m_tools(std::move(tools))
+KnitRunner::KnitRunner(DocumentStore &documents, ProposalReview &proposals, WorkspaceViewState &view, Run run,
+                       Tools tools, QObject *parent)
+    : QObject(parent), m_documents(documents), m_proposals(proposals), m_view(view), m_run(std::move(run)),
+      m_tools(std::move(tools))
 {
 }
 
@@ -73,13 +75,13 @@ const QUrl &KnitRunner::pandocInstallationPage()
 
 void KnitRunner::knit(const std::shared_ptr<EditorDocument> &document)
 {
-    if (!document || m_workspace.proposals().waitsForReview(*document, QStringLiteral("knitting the document")))
+    if (!document || m_proposals.waitsForReview(*document, QStringLiteral("knitting the document")))
         return;
     // needsSave rather than a text comparison: a report whose file was
     // deleted is written again before R renders it.
     if (!document->url() || document->needsSave()) {
         QPointer<KnitRunner> self(this);
-        m_workspace.documents().save(*document, false, [self, document](bool saved) {
+        m_documents.save(*document, false, [self, document](bool saved) {
             if (self && saved)
                 self->knitSaved(document);
         });
@@ -111,9 +113,9 @@ void KnitRunner::knitSaved(const std::shared_ptr<EditorDocument> &document)
     } else {
         if (!m_tools.pandocDirectory()) {
             setPendingKnit(document);
-            m_workspace.viewState().setViewerProblem(ViewerProblem{ViewerProblem::PandocMissing{}});
-            m_workspace.viewState().setInspectorTab(InspectorTab::Viewer);
-            m_workspace.viewState().setShowInspector(true);
+            m_view.setViewerProblem(ViewerProblem{ViewerProblem::PandocMissing{}});
+            m_view.setInspectorTab(InspectorTab::Viewer);
+            m_view.setShowInspector(true);
             return;
         }
         code = QStringLiteral("browseURL(rmarkdown::render(") + file
@@ -121,21 +123,21 @@ void KnitRunner::knitSaved(const std::shared_ptr<EditorDocument> &document)
     }
 
     setPendingKnit(nullptr);
-    m_workspace.viewState().setViewerProblem(std::nullopt);
-    m_workspace.viewState().setViewerActivity(QStringLiteral("Knitting ") + document->title());
-    m_workspace.viewState().setInspectorTab(InspectorTab::Viewer);
-    m_workspace.viewState().setShowInspector(true);
+    m_view.setViewerProblem(std::nullopt);
+    m_view.setViewerActivity(QStringLiteral("Knitting ") + document->title());
+    m_view.setInspectorTab(InspectorTab::Viewer);
+    m_view.setShowInspector(true);
     QPointer<KnitRunner> self(this);
-    m_workspace.run(code, ExecOrigin::editor(document->title()), std::nullopt, 1, [self, document](const ExecResult &result) {
+    m_run(code, ExecOrigin::editor(document->title()), [self, document](const ExecResult &result) {
         if (!self)
             return;
-        self->m_workspace.viewState().setViewerActivity(std::nullopt);
+        self->m_view.setViewerActivity(std::nullopt);
         if (result.ok || result.interrupted)
             return;
         QString message = result.error ? result.error->message : result.output.trimmed();
         if (message.isEmpty())
             message = QStringLiteral("See the console for details.");
-        self->m_workspace.viewState().setViewerProblem(ViewerProblem{ViewerProblem::KnitFailed{document->title(), message}});
+        self->m_view.setViewerProblem(ViewerProblem{ViewerProblem::KnitFailed{document->title(), message}});
     });
 }
 
@@ -143,23 +145,23 @@ void KnitRunner::installPandoc()
 {
     const std::optional<QString> brew = m_tools.homebrew();
     if (!brew) {
-        m_workspace.documents().platform().openURL(pandocInstallationPage());
+        m_documents.platform().openURL(pandocInstallationPage());
         return;
     }
-    m_workspace.viewState().setViewerActivity(QStringLiteral("Installing Pandoc with Homebrew"));
-    m_workspace.viewState().setViewerProblem(std::nullopt);
+    m_view.setViewerActivity(QStringLiteral("Installing Pandoc with Homebrew"));
+    m_view.setViewerProblem(std::nullopt);
     QPointer<KnitRunner> self(this);
     runTool(*brew, {QStringLiteral("install"), QStringLiteral("pandoc")}, this,
             [self](int status, const QString &output) {
                 if (!self)
                     return;
-                self->m_workspace.viewState().setViewerActivity(std::nullopt);
+                self->m_view.setViewerActivity(std::nullopt);
                 if (status == 0 && self->m_tools.pandocDirectory()) {
                     if (const std::shared_ptr<EditorDocument> waiting = self->m_pendingKnit)
                         self->knit(waiting);
                     return;
                 }
-                self->m_workspace.viewState().setViewerProblem(ViewerProblem{ViewerProblem::InstallFailed{lastLines(output)}});
+                self->m_view.setViewerProblem(ViewerProblem{ViewerProblem::InstallFailed{lastLines(output)}});
             });
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "R/ExecOrigin.h"
+#include "R/ExecResult.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -11,8 +14,10 @@
 
 namespace vesk {
 
+class DocumentStore;
 class EditorDocument;
-class Workspace;
+class ProposalReview;
+class WorkspaceViewState;
 
 // Knitting of a window's reports: R Markdown through rmarkdown in the
 // user's R, Quarto through the quarto command when there is one; the viewer
@@ -30,8 +35,14 @@ public:
         std::function<std::optional<QString>()> homebrew;
     };
 
-    // `workspace` owns the runner.
-    KnitRunner(Workspace &workspace, Tools tools, QObject *parent = nullptr);
+    // Runs code in R, recorded in the history; the completion comes once.
+    using Run = std::function<void(const QString &code, const ExecOrigin &origin,
+                                   std::function<void(const ExecResult &)> completion)>;
+
+    // The runner saves through `documents`, waits for `proposals` under
+    // review and shows its progress in the viewer of `view`.
+    KnitRunner(DocumentStore &documents, ProposalReview &proposals, WorkspaceViewState &view, Run run, Tools tools,
+               QObject *parent = nullptr);
 
     // The document whose knitting waits for Pandoc.
     const std::shared_ptr<EditorDocument> &pendingKnit() const { return m_pendingKnit; }
@@ -62,7 +73,10 @@ private:
     // The rest of knit() once the script is saved.
     void knitSaved(const std::shared_ptr<EditorDocument> &document);
 
-    Workspace &m_workspace;
+    DocumentStore &m_documents;
+    ProposalReview &m_proposals;
+    WorkspaceViewState &m_view;
+    Run m_run;
     Tools m_tools;
     std::shared_ptr<EditorDocument> m_pendingKnit;
 };

@@ -1,7 +1,7 @@
 #include "App/SyntaxChecker.h"
 
 #include "Preferences/Preferences.h"
-#include "App/Workspace.h"
+#include "R/RSession.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
 #include "PrivateFile.h"
@@ -43,8 +43,8 @@ bool isFree(const RSession &session)
 
 } // namespace
 
-SyntaxChecker::SyntaxChecker(Workspace &workspace, Preferences &preferences, QObject *parent)
-    : QObject(parent), m_workspace(&workspace), m_preferences(preferences)
+SyntaxChecker::SyntaxChecker(RSession &session, DocumentStore &documents, Preferences &preferences, QObject *parent)
+    : QObject(parent), m_session(session), m_documents(documents), m_preferences(preferences)
 {
 }
 
@@ -99,9 +99,7 @@ void SyntaxChecker::editorAppeared(const std::shared_ptr<EditorDocument> &docume
 
 void SyntaxChecker::check(const std::shared_ptr<EditorDocument> &document)
 {
-    if (!m_workspace)
-        return;
-    RSession &session = m_workspace->session();
+    RSession &session = m_session;
     if (!isFree(session)) {
         m_waiting.insert(document->id());
         return;
@@ -142,9 +140,7 @@ void SyntaxChecker::check(const std::shared_ptr<EditorDocument> &document)
 
 void SyntaxChecker::sessionBecameAvailable()
 {
-    if (!m_workspace)
-        return;
-    DocumentStore &documents = m_workspace->documents();
+    DocumentStore &documents = m_documents;
     const std::optional<QUuid> selected = documents.selectedID();
     for (const std::shared_ptr<EditorDocument> &document : documents.scripts()) {
         if (m_waiting.contains(document->id())) {
@@ -159,9 +155,7 @@ void SyntaxChecker::sessionBecameAvailable()
 
 void SyntaxChecker::settingChanged()
 {
-    if (!m_workspace)
-        return;
-    DocumentStore &documents = m_workspace->documents();
+    DocumentStore &documents = m_documents;
     if (isEnabled()) {
         const std::optional<OpenItem> selected = documents.selected();
         if (selected && selected->isScript())

@@ -12,9 +12,10 @@ class QTimer;
 
 namespace vesk {
 
+class DocumentStore;
 class EditorDocument;
 class Preferences;
-class Workspace;
+class RSession;
 
 // Marks syntax errors in a window's open scripts while the user types: after
 // a pause it asks the running R to parse the script ("parseCheck") and
@@ -28,7 +29,7 @@ public:
     static constexpr int editDelayMs = 700;
     static constexpr int appearDelayMs = 150;
 
-    SyntaxChecker(Workspace &workspace, Preferences &preferences, QObject *parent = nullptr);
+    SyntaxChecker(RSession &session, DocumentStore &documents, Preferences &preferences, QObject *parent = nullptr);
     ~SyntaxChecker() override;
 
     // The "showSyntaxErrors" setting, read each time: on unless it holds
@@ -55,7 +56,8 @@ private:
     void check(const std::shared_ptr<EditorDocument> &document);
     void cancel(const QUuid &id);
 
-    QPointer<Workspace> m_workspace;
+    RSession &m_session;
+    DocumentStore &m_documents;
     Preferences &m_preferences;
     // At most one pending check per script; the timers are owned here.
     QHash<QUuid, QTimer *> m_tasks;

@@ -78,7 +78,7 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
     if (!m_services.registry)
         m_services.registry = &WorkspaceRegistry::shared();
     if (!m_services.findR)
-        m_services.findR = &Workspace::findR;
+        m_services.findR = [](const QString &preferred) { return RLocator::find(preferred); };
     if (m_services.historyFolder.isEmpty())
         m_services.historyFolder = HistoryStore::folder();
     Tools &tools = m_services.tools;
@@ -120,26 +120,40 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
     };
     fileHost.hasSheet = [this] { return hasSheet(); };
     fileHost.showFiles = [this] {
-        if (navigatorTab() != NavigatorTab::Files)
-            setNavigatorTab(NavigatorTab::Files);
-        if (sidebarMode() != SidebarMode::Navigator)
-            setSidebarMode(SidebarMode::Navigator);
-        setShowSidebar(true);
-        setNavigatorFilter(QString());
+        if (m_viewState->navigatorTab() != NavigatorTab::Files)
+            m_viewState->setNavigatorTab(NavigatorTab::Files);
+        if (m_viewState->sidebarMode() != SidebarMode::Navigator)
+            m_viewState->setSidebarMode(SidebarMode::Navigator);
+        m_viewState->setShowSidebar(true);
+        m_viewState->setNavigatorFilter(QString());
     };
-    fileHost.filter = [this] { return navigatorFilter(); };
+    fileHost.filter = [this] { return m_viewState->navigatorFilter(); };
     m_fileOperations = std::make_unique<FileOperations>(*m_files, *m_documents, std::move(fileHost));
     m_history = std::make_unique<ConsoleHistory>(m_services.historyFolder, m_services.clock);
     m_viewState = std::make_unique<WorkspaceViewState>();
-    m_debugger = std::make_unique<DebuggerState>(*this);
-    m_knitting = std::make_unique<KnitRunner>(*this, m_services.tools);
+    const RouteEvents route = [this](SessionEvent::Kind kind, QObject *owner, EventHandler handler) {
+        routeEvents(kind, owner, std::move(handler));
+    };
+    DebuggerState::Host debugging;
+    debugging.route = route;
+    debugging.run = [this](const QString &code, RSession::ExecCompletion completion) {
+        run(code, ExecOrigin::console(), std::nullopt, 1, std::move(completion));
+    };
+    debugging.note = [this](const QString &text) { m_console.note(text); };
+    m_debugger = std::make_unique<DebuggerState>(m_session, *m_viewState, std::move(debugging));
     m_proposals = std::make_unique<ProposalReview>(*m_documents);
+    m_knitting = std::make_unique<KnitRunner>(
+        *m_documents, *m_proposals, *m_viewState,
+        [this](const QString &code, const ExecOrigin &origin, RSession::ExecCompletion completion) {
+            run(code, origin, std::nullopt, 1, std::move(completion));
+        },
+        m_services.tools);
     // A workspace that never made its hub has no inline assist to end.
     connect(m_proposals.get(), &ProposalReview::inlineAssistEnded, this, [this] {
         if (m_agents)
             m_agents->endInlineAssist();
     });
-    m_syntax = std::make_unique<SyntaxChecker>(*this, m_preferences);
+    m_syntax = std::make_unique<SyntaxChecker>(m_session, *m_documents, m_preferences);
     setUpPlots();
     connect(m_environment.get(), &EnvironmentListing::stateArriving, this,
             [this](const SessionEvent::State &payload, bool followsChanges) {
@@ -153,8 +167,10 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
     // noticed at once.
     connect(m_environment.get(), &EnvironmentListing::stateReported, this, [this] { m_documents->refreshDataViews(); });
     m_find = std::make_unique<FindModel>(findHost());
-    m_help = std::make_unique<HelpModel>(m_session, [this](QObject *context, auto reply) {
-        helpTopics(context, std::move(reply));
+    m_help = std::make_unique<HelpModel>(m_session);
+    connect(m_help.get(), &HelpModel::shownRequested, this, [this] {
+        m_viewState->setInspectorTab(InspectorTab::Help);
+        m_viewState->setShowInspector(true);
     });
     m_help->setHoverHost({[this] { return m_preferences.hoverDelay(); },
                           [this](const QString &token, QObject *context, auto reply) {
@@ -162,9 +178,17 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
                           }});
     m_hovers = std::make_unique<HoverService>(
         m_session, *m_documents, *m_environment,
-        HoverService::Host{[this](const QString &topic, const std::optional<QString> &package) { showHelp(topic, package); },
-                           [this](const QString &package) { showPackageDocumentation(package); }});
-    m_browse = std::make_unique<BrowseRouter>(*this);
+        HoverService::Host{[this](const QString &topic, const std::optional<QString> &package) { m_help->showTopic(topic, package); },
+                           [this](const QString &package) { m_help->showPackageDocumentation(package); }});
+    BrowseRouter::Host browse;
+    browse.route = route;
+    browse.showInViewer = [this](const QUrl &url) { showInViewer(url); };
+    browse.openURL = [this](const QUrl &url) {
+        if (const auto &open = m_documents->platform().openURL)
+            open(url);
+    };
+    browse.note = [this](const QString &text) { m_console.note(text); };
+    m_browse = std::make_unique<BrowseRouter>(*m_help, std::move(browse));
     m_packages = std::make_unique<PackageStore>(PackageStore::Host{
         [this](const QString &name, QObject *context, std::function<void(const Result<JSONValue> &)> done) {
             m_session.request(name, {}, {}, context, std::move(done));
@@ -262,24 +286,6 @@ QDateTime Workspace::now() const
 }
 
 void Workspace::setProjectURL(const std::optional<QUrl> &url) { assignProperty(this, m_projectURL, url, &Workspace::projectURLChanged); }
-void Workspace::setNavigatorTab(NavigatorTab tab) { assignProperty(this, m_navigator.tab, tab, &Workspace::navigatorTabChanged); }
-void Workspace::setSidebarMode(SidebarMode mode)
-{
-    const bool toAssistant = mode == SidebarMode::Assistant && m_navigator.mode != SidebarMode::Assistant;
-    assignProperty(this, m_navigator.mode, mode, &Workspace::sidebarModeChanged);
-    // Whoever brings the assistant forward expects to see it.
-    if (toAssistant)
-        setShowSidebar(true);
-}
-void Workspace::setNavigatorFilter(const QString &text) { assignProperty(this, m_navigator.filter, text, &Workspace::navigatorFilterChanged); }
-void Workspace::setShowSidebar(bool show) { assignProperty(this, m_navigator.show, show, &Workspace::showSidebarChanged); }
-
-void Workspace::showNavigatorTab(NavigatorTab tab)
-{
-    setSidebarMode(SidebarMode::Navigator);
-    setNavigatorTab(tab);
-    setShowSidebar(true);
-}
 void Workspace::setLastRun(const std::optional<LastRun> &lastRun) { assignProperty(this, m_lastRun, lastRun, &Workspace::lastRunChanged); }
 void Workspace::setStartupProblem(const std::optional<QString> &problem)
 {
@@ -417,16 +423,6 @@ void Workspace::loadHistory()
 
 // MARK: R lifecycle
 
-QString Workspace::kernelURL()
-{
-    return QStringLiteral(":/vesk/kernel.R");
-}
-
-std::optional<QString> Workspace::findR(const QString &preferred)
-{
-    return RLocator::find(preferred);
-}
-
 void Workspace::startR(bool loadInitFile)
 {
     if (m_shutDown)
@@ -447,7 +443,7 @@ void Workspace::startR(bool loadInitFile)
                        + QStringLiteral(" instead."));
     m_sessionReadyAt.reset();
     const QString folder = m_projectURL ? m_projectURL->toLocalFile() : m_environment->workingDirectory();
-    m_session.start(*executable, folder, kernelURL(), loadInitFile);
+    m_session.start(*executable, folder, RSession::kernelURL(), loadInitFile);
 }
 
 std::optional<QString> Workspace::configuredR() const
@@ -531,7 +527,7 @@ void Workspace::sessionEnded(const QString &reason, bool byQuitting)
 
 void Workspace::resetSessionState()
 {
-    m_helpTopicsCache.reset();
+    m_help->sessionEnded();
     m_hovers->cache().clear();
     m_documents->dataSessionEnded();
     m_plotSession->reset();
@@ -540,7 +536,7 @@ void Workspace::resetSessionState()
     m_debugger->clear();
     setLastRun(std::nullopt);
     m_viewState->setViewerActivity(std::nullopt);
-    if (m_viewState->viewerURL() && isServedByR(*m_viewState->viewerURL()))
+    if (m_viewState->viewerURL() && BrowseRouter::isServedByR(*m_viewState->viewerURL()))
         m_viewState->setViewerURL(std::nullopt);
 }
 
@@ -582,10 +578,10 @@ AgentHub &Workspace::agents()
                 return std::nullopt;
             return std::pair<qint64, qint64>(*selected, m_plots->pages().size());
         };
-        host.showsAssistant = [this] { return sidebarMode() == SidebarMode::Assistant; };
+        host.showsAssistant = [this] { return m_viewState->sidebarMode() == SidebarMode::Assistant; };
         host.showAssistant = [this] {
-            setSidebarMode(SidebarMode::Assistant);
-            setShowSidebar(true);
+            m_viewState->setSidebarMode(SidebarMode::Assistant);
+            m_viewState->setShowSidebar(true);
         };
         m_agents->setHost(std::move(host));
     }
@@ -683,16 +679,6 @@ void Workspace::present(const WorkspaceAlert &alert, WorkspaceAlert::Answer answ
         m_services.presenter(alert, this, std::move(counted));
     else
         showAlert(alert, sheetParent, std::move(counted));
-}
-
-// MARK: Pure helpers
-
-bool Workspace::isServedByR(const QUrl &url)
-{
-    if (url.isLocalFile())
-        return url.path().contains(QStringLiteral("/Rtmp"));
-    const QString host = url.host();
-    return host == QStringLiteral("127.0.0.1") || host == QStringLiteral("localhost");
 }
 
 } // namespace vesk

@@ -76,6 +76,8 @@ public:
     using Presenter = std::function<void(const WorkspaceAlert &, QObject *context, WorkspaceAlert::Answer)>;
     // The R executable to start, trying `preferred` (the R path setting made
     // into a path by RLocator::preferredPath) first; none when no R is found.
+    // Left empty, RLocator::find: `preferred` when it is an executable file,
+    // else the usual install locations.
     using RFinder = std::function<std::optional<QString>(const QString &preferred)>;
 
 
@@ -126,11 +128,13 @@ public:
     SyntaxChecker &syntax() { return *m_syntax; }
     // The agent proposal under review and the inline assist.
     ProposalReview &proposals() { return *m_proposals; }
-    // The inspector, the palette, the object in focus and the viewer pane.
+    // The navigator column, the inspector, the palette, the object in focus
+    // and the viewer pane.
     WorkspaceViewState &viewState() { return *m_viewState; }
     // The code the user ran, for the console's arrow keys and the project.
     ConsoleHistory &consoleHistory() { return *m_history; }
-    // R's debugger: its state, debug-on-error and the browser's commands.
+    // R's debugger: its state, debug-on-error, the browser's commands and
+    // the scripts' breakpoints.
     DebuggerState &debugger() { return *m_debugger; }
     // Knitting, Pandoc's installation and tool runs.
     KnitRunner &knitting() { return *m_knitting; }
@@ -169,26 +173,6 @@ public:
     const std::optional<QUrl> &projectURL() const { return m_projectURL; }
     void setProjectURL(const std::optional<QUrl> &url);
     const std::optional<LastRun> &lastRun() const { return m_lastRun; }
-    // ---- the navigator column's view state ----
-    NavigatorTab navigatorTab() const { return m_navigator.tab; }
-    void setNavigatorTab(NavigatorTab tab);
-    SidebarMode sidebarMode() const { return m_navigator.mode; }
-    void setSidebarMode(SidebarMode mode);
-    // The one filter text of the Files, Workspace and Find tabs.
-    const QString &navigatorFilter() const { return m_navigator.filter; }
-    void setNavigatorFilter(const QString &text);
-    // Whether the window shows its left column.
-    bool showSidebar() const { return m_navigator.show; }
-    void setShowSidebar(bool show);
-    // Selects the tab in the navigator and shows the column.
-    void showNavigatorTab(NavigatorTab tab);
-    // The Find tab with the column shown, the replace field too with
-    // `replace`; the selected script's one-line selection becomes the query
-    // (WorkspaceFind.cpp).
-    void showFindInFiles(bool replace);
-    // Whether the Workspace tab shows the object map rather than the list.
-    bool workspaceShowsMap() const { return m_workspaceShowsMap; }
-    void setWorkspaceShowsMap(bool map);
 
     const std::optional<QString> &startupProblem() const { return m_startupProblem; }
 
@@ -219,7 +203,6 @@ public:
     // ---- R's answers for editors and panes (WorkspaceServices.cpp) ----
     // Each calls `reply` once, never after `context` is gone; an R failure
     // or a reply of the wrong shape is the empty answer.
-    using HelpTopics = QMap<QString, QStringList>;
     // What completes `line`, the caret's line up to the caret. Nothing,
     // and nothing sent, while R runs the user's code, waits for input,
     // debugs or is not running.
@@ -227,18 +210,6 @@ public:
     // The signature of the function `name` (a name, pkg::f or pkg:::f);
     // nothing, and nothing sent, when complete() would send nothing.
     void signature(const QString &name, QObject *context, std::function<void(std::optional<QString>)> reply);
-    // Each installed package's help topics, asked once per R session.
-    void helpTopics(QObject *context, std::function<void(const HelpTopics &)> reply);
-    const std::optional<HelpTopics> &helpTopicsCache() const { return m_helpTopicsCache; }
-    // Opens the topic's page in the help pane ("base" without a package)
-    // and brings the inspector forward on its help tab.
-    void showHelp(const QString &topic, const std::optional<QString> &package);
-    // The path of a help page under the help scheme, the topic
-    // percent-encoded with "/" too.
-    static QString helpPath(const QString &topic, const std::optional<QString> &package);
-    // The package's index page in the help pane, on the inspector's help
-    // tab.
-    void showPackageDocumentation(const QString &package);
 
     // Shows an alert: window-modal on the window while it is visible and
     // shows no other dialog, else application-modal.
@@ -296,33 +267,10 @@ public:
     // breakpoints again afterwards; an untitled script, or one that could
     // not be saved, runs as by runAll; R Markdown is knitted.
     void source(const std::shared_ptr<EditorDocument> &document);
-    // The 1-based line of a UTF-16 offset (clamped to the text).
-    static qint64 line(qint64 offset, const QString &text);
-
-    // ---- breakpoints (WorkspaceKnit.cpp) ----
-    // The gutter's click on a 1-based line; R learns it now when it is idle.
-    void toggleBreakpoint(int line, const std::shared_ptr<EditorDocument> &document);
-    // Sends the script's breakpoints to R, naming the lines just cleared;
-    // `done` runs when R has answered or failed.
-    void applyBreakpoints(const std::shared_ptr<EditorDocument> &document, const QList<int> &cleared,
-                          std::function<void()> done = {});
-
-    // The kernel script the session sources.
-    static QString kernelURL();
-    // Whether a viewer page lives only as long as the R session.
-    static bool isServedByR(const QUrl &url);
-    // The user's R: `preferred` when it is an executable file, else the
-    // usual install locations.
-    static std::optional<QString> findR(const QString &preferred);
 
 signals:
-    void workspaceShowsMapChanged();
     void projectURLChanged();
     void lastRunChanged();
-    void navigatorTabChanged();
-    void sidebarModeChanged();
-    void navigatorFilterChanged();
-    void showSidebarChanged();
     // A line of the console input went to R, in whatever status.
     void consoleSubmitted();
     void startupProblemChanged();
@@ -366,20 +314,10 @@ private:
     std::unique_ptr<EnvironmentListing> m_environment;
     std::optional<QUrl> m_projectURL;
     std::optional<LastRun> m_lastRun;
-    struct NavigatorState {
-        // A new window starts on the Workspace tab.
-        NavigatorTab tab = NavigatorTab::Workspace;
-        SidebarMode mode = SidebarMode::Navigator;
-        QString filter;
-        bool show = true;
-    } m_navigator;
-    bool m_workspaceShowsMap = false;
     std::optional<QString> m_startupProblem;
     QStringList m_appliedROptions;
     std::optional<QDateTime> m_sessionReadyAt;
     QList<QDateTime> m_automaticRestarts;
-    // The last help topics R gave; none until asked, and after R ends.
-    std::optional<HelpTopics> m_helpTopicsCache;
     std::unique_ptr<CodeEditorController> m_consoleController;
     std::unique_ptr<ConsoleSession> m_consoleSession;
     bool m_shutDown = false;

@@ -3,6 +3,7 @@
 #include "App/RmdChunks.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorSession.h"
+#include "Editor/TextLines.h"
 #include "Panes/DocumentStore.h"
 #include "R/RLiteral.h"
 
@@ -21,12 +22,6 @@ const QString runningTheScript = QStringLiteral("running the script");
 QString Workspace::runFile(const EditorDocument &document)
 {
     return document.url() ? document.path() : document.title();
-}
-
-qint64 Workspace::line(qint64 offset, const QString &text)
-{
-    const qsizetype end = qsizetype(std::clamp<qint64>(offset, 0, text.size()));
-    return QStringView(text).first(end).count(QLatin1Char('\n')) + 1;
 }
 
 void Workspace::perform(EditorCommand command, const std::shared_ptr<EditorDocument> &document)
@@ -53,7 +48,7 @@ void Workspace::perform(EditorCommand command, const std::shared_ptr<EditorDocum
             start = selection.location;
         }
         if (!selected.trimmed().isEmpty()) {
-            run(selected, origin, runFile(doc), line(start, doc.text()));
+            run(selected, origin, runFile(doc), TextLines::line(start, doc.text()));
             return;
         }
         const CodeEditorController::Statement statement = controller.currentStatement();
@@ -142,7 +137,7 @@ void Workspace::sourceSaved(const std::shared_ptr<EditorDocument> &document)
                 return;
             QTimer::singleShot(0, self, [self, document] {
                 if (self)
-                    self->applyBreakpoints(document, {});
+                    self->m_debugger->applyBreakpoints(document, {});
             });
         });
 }

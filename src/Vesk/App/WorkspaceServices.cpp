@@ -1,6 +1,5 @@
 // The small questions editors and panes ask the live R session: what
-// completes the text being typed, a function's signature, and which help
-// topics exist.
+// completes the text being typed and a function's signature.
 #include "App/Workspace.h"
 
 #include "Panes/DocumentStore.h"
@@ -69,56 +68,6 @@ void Workspace::signature(const QString &name, QObject *context, std::function<v
                       [reply = std::move(reply)](const Result<JSONValue> &answer) {
                           reply(answer.has_value() ? (*answer)["signature"].string() : std::nullopt);
                       });
-}
-
-void Workspace::helpTopics(QObject *context, std::function<void(const HelpTopics &)> reply)
-{
-    if (m_helpTopicsCache) {
-        reply(*m_helpTopicsCache);
-        return;
-    }
-    QPointer<Workspace> self(this);
-    m_session.request(QStringLiteral("helpTopics"), {}, {}, context,
-                      [self, reply = std::move(reply)](const Result<JSONValue> &answer) {
-                          const JSONValue::Object *packages = answer.has_value() ? answer->object() : nullptr;
-                          if (!packages) {
-                              reply({});
-                              return;
-                          }
-                          HelpTopics topics;
-                          for (auto it = packages->cbegin(); it != packages->cend(); ++it) {
-                              QStringList names;
-                              if (const JSONValue::Array *list = it.value().array()) {
-                                  for (const JSONValue &topic : *list) {
-                                      if (const std::optional<QString> name = topic.string())
-                                          names.append(*name);
-                                  }
-                              }
-                              topics.insert(it.key(), names);
-                          }
-                          if (self)
-                              self->m_helpTopicsCache = topics;
-                          reply(topics);
-                      });
-}
-
-QString Workspace::helpPath(const QString &topic, const std::optional<QString> &package)
-{
-    return HelpModel::topicPath(topic, package.value_or(QStringLiteral("base")));
-}
-
-void Workspace::showHelp(const QString &topic, const std::optional<QString> &package)
-{
-    m_help->open(helpPath(topic, package), std::nullopt);
-    m_viewState->setInspectorTab(InspectorTab::Help);
-    m_viewState->setShowInspector(true);
-}
-
-void Workspace::showPackageDocumentation(const QString &package)
-{
-    m_help->open(QStringLiteral("/library/") + package + QStringLiteral("/html/00Index.html"), std::nullopt);
-    m_viewState->setInspectorTab(InspectorTab::Help);
-    m_viewState->setShowInspector(true);
 }
 
 } // namespace vesk

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "App/InspectorTab.h"
+#include "App/NavigatorTab.h"
+#include "App/SidebarMode.h"
 #include "App/ViewerProblem.h"
 
 #include <QObject>
@@ -11,14 +13,36 @@
 
 namespace vesk {
 
-// What the window shows, apart from its documents: the inspector (its tab
-// and whether it is open), the command palette, the object in focus and the
-// viewer pane's page, activity and problem. Each property emits its signal
-// only when it changes. Main thread only.
+// What the window shows, apart from its documents: the navigator column
+// (its tab, the assistant or the navigator, the filter, whether it is open,
+// the object map), the inspector (its tab and whether it is open), the
+// command palette, the object in focus and the viewer pane's page, activity
+// and problem. Each property emits its signal only when it changes. Main
+// thread only.
 class WorkspaceViewState : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
+
+    // ---- the navigator column ----
+    NavigatorTab navigatorTab() const { return m_navigator.tab; }
+    void setNavigatorTab(NavigatorTab tab);
+    // The assistant brought forward also shows the column.
+    SidebarMode sidebarMode() const { return m_navigator.mode; }
+    void setSidebarMode(SidebarMode mode);
+    // The one filter text of the Files, Workspace and Find tabs.
+    const QString &navigatorFilter() const { return m_navigator.filter; }
+    void setNavigatorFilter(const QString &text);
+    // Whether the window shows its left column.
+    bool showSidebar() const { return m_navigator.show; }
+    void setShowSidebar(bool show);
+    // Selects the tab in the navigator and shows the column.
+    void showNavigatorTab(NavigatorTab tab);
+    // Whether the Workspace tab shows the object map rather than the list.
+    bool workspaceShowsMap() const { return m_navigator.map; }
+    void setWorkspaceShowsMap(bool map);
+
+    // ---- the inspector and the rest ----
 
     InspectorTab inspectorTab() const { return m_inspectorTab; }
     void setInspectorTab(InspectorTab tab);
@@ -42,6 +66,11 @@ public:
     void setViewerProblem(const std::optional<ViewerProblem> &problem);
 
 signals:
+    void navigatorTabChanged();
+    void sidebarModeChanged();
+    void navigatorFilterChanged();
+    void showSidebarChanged();
+    void workspaceShowsMapChanged();
     void inspectorTabChanged();
     void showInspectorChanged();
     void showPaletteChanged();
@@ -52,6 +81,14 @@ signals:
     void viewerProblemChanged();
 
 private:
+    struct NavigatorState {
+        // A new window starts on the Workspace tab.
+        NavigatorTab tab = NavigatorTab::Workspace;
+        SidebarMode mode = SidebarMode::Navigator;
+        QString filter;
+        bool show = true;
+        bool map = false;
+    } m_navigator;
     InspectorTab m_inspectorTab = InspectorTab::Plots;
     bool m_showInspector = true;
     bool m_showPalette = false;

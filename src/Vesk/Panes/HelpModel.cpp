@@ -37,6 +37,44 @@ QString HelpModel::searchQuery(const QString &pattern)
     return query;
 }
 
+void HelpModel::topics(QObject *context, std::function<void(const Topics &)> reply)
+{
+    if (m_topicsCache) {
+        reply(*m_topicsCache);
+        return;
+    }
+    QPointer<HelpModel> self(this);
+    auto kept = [self, reply = std::move(reply)](const std::optional<Topics> &topics) {
+        if (topics && self)
+            self->m_topicsCache = *topics;
+        reply(topics.value_or(Topics()));
+    };
+    if (m_topics) {
+        m_topics(context, std::move(kept));
+        return;
+    }
+    m_session.request(QStringLiteral("helpTopics"), {}, {}, context,
+                      [kept = std::move(kept)](const Result<JSONValue> &answer) {
+                          const JSONValue::Object *packages = answer.has_value() ? answer->object() : nullptr;
+                          if (!packages) {
+                              kept(std::nullopt);
+                              return;
+                          }
+                          Topics topics;
+                          for (auto it = packages->cbegin(); it != packages->cend(); ++it) {
+                              QStringList names;
+                              if (const JSONValue::Array *list = it.value().array()) {
+                                  for (const JSONValue &topic : *list) {
+                                      if (const std::optional<QString> name = topic.string())
+                                          names.append(*name);
+                                  }
+                              }
+                              topics.insert(it.key(), names);
+                          }
+                          kept(topics);
+                      });
+}
+
 QWebEngineView *HelpModel::webView() const
 {
     return m_webView;
@@ -109,10 +147,39 @@ void HelpModel::search(const QString &text)
         }
         open(QStringLiteral("/doc/html/Search"), searchQuery(trimmed));
     };
-    if (m_topics)
-        m_topics(this, answer);
-    else
-        answer({});
+    topics(this, answer);
+}
+
+void HelpModel::show(const QUrl &url)
+{
+    load(url);
+    emit shownRequested();
+}
+
+void HelpModel::show(const QString &path, const std::optional<QString> &query)
+{
+    open(path, query);
+    emit shownRequested();
+}
+
+void HelpModel::showTopic(const QString &topic, const std::optional<QString> &package)
+{
+    show(topicPath(topic, package.value_or(QStringLiteral("base"))), std::nullopt);
+}
+
+void HelpModel::showPackageDocumentation(const QString &package)
+{
+    show(QStringLiteral("/library/") + package + QStringLiteral("/html/00Index.html"), std::nullopt);
+}
+
+void HelpModel::page(const QString &path, const std::optional<QString> &query, QObject *context,
+                     std::function<void(std::optional<JSONValue>)> reply)
+{
+    m_session.request(QStringLiteral("help"), {RArgument(path)},
+                      {{QStringLiteral("query"), query ? RArgument(*query) : RArgument::null()}}, context,
+                      [reply = std::move(reply)](const Result<JSONValue> &answer) {
+                          reply(answer.has_value() ? std::optional<JSONValue>(*answer) : std::nullopt);
+                      });
 }
 
 void HelpModel::navigationChanged(QWebEngineView *view)

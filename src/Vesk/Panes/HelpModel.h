@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JSONValue.h"
 #include "R/HoverInfo.h"
 
 #include <QMap>
@@ -21,16 +22,18 @@ namespace vesk {
 class RSession;
 
 // The state of a window's help pane: the page shown or about to be, the
-// page history's flags and the search field's text. Every page is an
-// "rhelp://r" URL that the help scheme answers by asking R. The web view
-// exists only while the Help tab is shown; the model keeps the page for the
-// next one. Main thread only.
+// page history's flags, the search field's text and the installed help
+// topics. Every page is an "rhelp://r" URL that the help scheme answers
+// through page(), by asking R. The web view exists only while the Help tab
+// is shown; the model keeps the page for the next one. Main thread only.
 class HelpModel : public QObject {
     Q_OBJECT
 public:
     using Topics = QMap<QString, QStringList>;
-    // Each installed package's help topics, answered once.
-    using TopicsSource = std::function<void(QObject *context, std::function<void(const Topics &)> reply)>;
+    // Each installed package's help topics as R lists them, answered once:
+    // none when R fails or answers in another shape.
+    using TopicsSource =
+        std::function<void(QObject *context, std::function<void(const std::optional<Topics> &)> reply)>;
 
     // Where the page's hover cards come from: the hover delay in
     // milliseconds and what R knows about a word.
@@ -41,13 +44,22 @@ public:
     };
     static constexpr int hoverKeep = 500;
 
-    HelpModel(RSession &session, TopicsSource topics, QObject *parent = nullptr);
+    // Without a topics source the topics are asked of `session`.
+    explicit HelpModel(RSession &session, TopicsSource topics = {}, QObject *parent = nullptr);
     void setHoverHost(HoverHost host) { m_hoverHost = std::move(host); }
 
     // R's page listing the installed packages.
     static QUrl home();
     // A topic's help path, the topic percent-encoded with "/" too.
     static QString topicPath(const QString &topic, const QString &package);
+
+    // Each installed package's help topics, asked once per R session; calls
+    // `reply` once, never after `context` is gone, with none when R fails.
+    void topics(QObject *context, std::function<void(const Topics &)> reply);
+    // The last topics R gave; none until asked, and after R ends.
+    const std::optional<Topics> &topicsCache() const { return m_topicsCache; }
+    // R ended: the next R is asked for its topics again.
+    void sessionEnded() { m_topicsCache.reset(); }
     // The query of R's search page for `pattern`, every value encoded with
     // "+", "&" and "=" too: R reads a bare "+" as its form's space.
     static QString searchQuery(const QString &pattern);
@@ -68,6 +80,21 @@ public:
     void load(const QUrl &url);
     // The page of a topic of that exact name, else R's search results.
     void search(const QString &text);
+
+    // A page asked for from elsewhere in the window: loaded or opened as
+    // above, then shownRequested() brings the Help tab forward.
+    void show(const QUrl &url);
+    void show(const QString &path, const std::optional<QString> &query);
+    // A topic's page ("base" without a package).
+    void showTopic(const QString &topic, const std::optional<QString> &package);
+    // The package's index page.
+    void showPackageDocumentation(const QString &package);
+
+    // R's help server reply for a help page (the path, and the query still
+    // encoded), or none when R fails. Called once, never after `context` is
+    // gone.
+    void page(const QString &path, const std::optional<QString> &query, QObject *context,
+              std::function<void(std::optional<JSONValue>)> reply);
     // A page finished loading in the view.
     void navigationChanged(QWebEngineView *view);
     // A topic's help page as plain text; none when R fails or has none.
@@ -99,6 +126,8 @@ public:
     void dropHover();
 
 signals:
+    // After a show…() call: the window brings its Help tab forward.
+    void shownRequested();
     void hoverInfoChanged();
     void hoverRectChanged();
     void canGoBackChanged();
@@ -115,6 +144,7 @@ private:
 
     RSession &m_session;
     TopicsSource m_topics;
+    std::optional<Topics> m_topicsCache;
     QPointer<QWebEngineView> m_webView;
     bool m_canGoBack = false;
     bool m_canGoForward = false;

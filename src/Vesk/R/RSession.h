@@ -101,6 +101,8 @@ public:
     // Starts a new R process, replacing any running one. A launch failure
     // shows as the status stopped("Could not start R: …").
     void start(const QString &executable, const QString &workingDirectory, const QString &kernel, bool loadInitFile);
+    // The kernel script a window's session sources, compiled in.
+    static QString kernelURL() { return QStringLiteral(":/vesk/kernel.R"); }
     // Ends R and everything in flight; the status becomes notStarted.
     void shutDown();
 

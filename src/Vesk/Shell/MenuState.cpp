@@ -56,7 +56,7 @@ MenuState MenuState::of(Workspace &workspace)
     state.hasLastError = workspace.console().lastError().has_value();
     state.debugOnError = workspace.debugger().debugOnError();
     state.hasSelectedPlot = workspace.plots().selectedPage().has_value();
-    state.showsAssistant = workspace.sidebarMode() == SidebarMode::Assistant;
+    state.showsAssistant = workspace.viewState().sidebarMode() == SidebarMode::Assistant;
     return state;
 }
 

@@ -40,7 +40,7 @@ void ScriptHooks::install(WorkspaceHooks &hooks)
         workspace.perform(command, owned(workspace, document));
     };
     hooks.toggleBreakpoint = [](Workspace &workspace, int line, EditorDocument &document) {
-        workspace.toggleBreakpoint(line, owned(workspace, document));
+        workspace.debugger().toggleBreakpoint(line, owned(workspace, document));
     };
 
     hooks.scheduleSyntaxCheck = [](Workspace &workspace, EditorDocument &document, int delayMs) {

@@ -25,6 +25,7 @@
 #include "Panes/HelpModel.h"
 #include "Panes/PlotStore.h"
 #include "Views/FindBar/FindBar.h"
+#include "Views/FindNavigator/FindActions.h"
 #include "Views/Navigator/NavigatorPanes.h"
 #include "Views/Shortcuts/ShortcutsWindow.h"
 
@@ -153,7 +154,7 @@ VeskCommands::VeskCommands(MenuTarget &target, QObject *parent) : QObject(parent
     connect(&documents, &DocumentStore::itemsChanged, this, &VeskCommands::followSelectedScript);
     connect(&workspace.console(), &ConsoleModel::cellsChanged, this, &VeskCommands::scheduleRefresh);
     connect(&workspace.debugger(), &DebuggerState::debugOnErrorChanged, this, &VeskCommands::refresh);
-    connect(&workspace, &Workspace::sidebarModeChanged, this, &VeskCommands::refresh);
+    connect(&workspace.viewState(), &WorkspaceViewState::sidebarModeChanged, this, &VeskCommands::refresh);
     connect(&workspace.plots(), &PlotStore::selectedPageChanged, this, &VeskCommands::refresh);
 
     QPointer<Workspace> guarded = &workspace;
@@ -340,9 +341,9 @@ void VeskCommands::buildEdit(QMenuBar *bar)
         [this] { find(TextFinderAction::setSearchString); });
     findMenu->addSeparator();
     add(findMenu, "findInFiles", "Find in Files\u2026", KeyCommand::findInFiles,
-        [this] { m_target.workspace().showFindInFiles(false); });
+        [this] { FindActions::showFindInFiles(m_target.workspace(), false); });
     add(findMenu, "findAndReplaceInFiles", "Find and Replace in Files\u2026", KeyCommand::findAndReplaceInFiles,
-        [this] { m_target.workspace().showFindInFiles(true); });
+        [this] { FindActions::showFindInFiles(m_target.workspace(), true); });
 
     QMenu *transformations = addMenu(menu, "transformationsMenu", "Transformations");
     const std::pair<const char *, Transformation> kinds[] = {
@@ -508,17 +509,17 @@ void VeskCommands::buildNavigatorItems(QMenu *menu)
         menu, "toggleSidebarColumn", "Hide Sidebar", std::nullopt,
         [this] {
             Workspace &workspace = m_target.workspace();
-            workspace.setShowSidebar(!workspace.showSidebar());
+            workspace.viewState().setShowSidebar(!workspace.viewState().showSidebar());
         },
         false);
     const auto title = [sidebar, &workspace] {
-        sidebar->setText(workspace.showSidebar() ? QStringLiteral("Hide Sidebar") : QStringLiteral("Show Sidebar"));
+        sidebar->setText(workspace.viewState().showSidebar() ? QStringLiteral("Hide Sidebar") : QStringLiteral("Show Sidebar"));
     };
-    connect(&workspace, &Workspace::showSidebarChanged, sidebar, title);
+    connect(&workspace.viewState(), &WorkspaceViewState::showSidebarChanged, sidebar, title);
     title();
     for (NavigatorTab tab : NavigatorPanes::tabs()) {
         add(menu, QStringLiteral("show") + NavigatorTabs::title(tab), NavigatorTabs::title(tab),
-            NavigatorPanes::command(tab), [this, tab] { m_target.workspace().showNavigatorTab(tab); }, false);
+            NavigatorPanes::command(tab), [this, tab] { m_target.workspace().viewState().showNavigatorTab(tab); }, false);
     }
 }
 
@@ -706,20 +707,18 @@ void VeskCommands::buildHelp(QMenuBar *bar)
     menu->menuAction()->setObjectName(QStringLiteral("helpMenu"));
     QPointer<Workspace> guarded = &m_target.workspace();
     // The page first, then the Help tab shows it.
-    const auto showHelp = [guarded](const std::function<void(HelpModel &)> &open) {
-        if (!guarded)
-            return;
-        open(guarded->help());
-        guarded->viewState().setInspectorTab(InspectorTab::Help);
-        guarded->viewState().setShowInspector(true);
-    };
     add(
-        menu, "rHelp", "R Help", std::nullopt, [showHelp] { showHelp([](HelpModel &help) { help.load(HelpModel::home()); }); },
+        menu, "rHelp", "R Help", std::nullopt,
+        [guarded] {
+            if (guarded)
+                guarded->help().show(HelpModel::home());
+        },
         false);
     add(
         menu, "introductionToR", "An Introduction to R", std::nullopt,
-        [showHelp] {
-            showHelp([](HelpModel &help) { help.open(QStringLiteral("/doc/manual/R-intro.html"), std::nullopt); });
+        [guarded] {
+            if (guarded)
+                guarded->help().show(QStringLiteral("/doc/manual/R-intro.html"), std::nullopt);
         },
         false);
     menu->addSeparator();

@@ -168,7 +168,7 @@ TEST(AgentQuickActions, ReuseTheSelectedConversationOnlyWhenItFitsAndIsFree)
         EXPECT_EQ(hub.threads().size(), count + (c.reused ? 0 : 1));
         EXPECT_EQ(target == before, c.reused);
         EXPECT_EQ(target->profile().id, QStringLiteral("analyst"));
-        EXPECT_EQ(kit.workspace->sidebarMode(), SidebarMode::Assistant) << "revealed";
+        EXPECT_EQ(kit.workspace->viewState().sidebarMode(), SidebarMode::Assistant) << "revealed";
         EXPECT_FALSE(hub.attention());
         EXPECT_EQ(rows(*target).last(), QStringLiteral("user:  why?  ")) << "the console text, unchanged";
         if (c.selected == Selected::failedSame)
@@ -286,7 +286,7 @@ TEST(AgentQuickActions, InlineAssistOpensAnUnrevealedInlineConversation)
         SCOPED_TRACE(c.name);
         AgentTestKit kit(answering());
         AgentHub &hub = kit.hub();
-        kit.workspace->setSidebarMode(SidebarMode::Navigator);
+        kit.workspace->viewState().setSidebarMode(SidebarMode::Navigator);
         auto shown = std::make_unique<ShownScript>(kit.workspace->documents(), QStringLiteral("x <- 1\ny <- 2\nz <- 3"));
         std::shared_ptr<EditorDocument> document = shown->document;
         shown->session().setSelection(*c.selection);
@@ -309,7 +309,7 @@ TEST(AgentQuickActions, InlineAssistOpensAnUnrevealedInlineConversation)
         EXPECT_EQ(changes.count(), 1);
         // Neither selected nor revealed: the sidebar shows what it showed.
         EXPECT_EQ(hub.selectedThread(), earlier);
-        EXPECT_EQ(kit.workspace->sidebarMode(), SidebarMode::Navigator) << "not revealed";
+        EXPECT_EQ(kit.workspace->viewState().sidebarMode(), SidebarMode::Navigator) << "not revealed";
         // The row shows the user's words; the instructions go to the CLI.
         EXPECT_EQ(rows(*thread), QStringList{QStringLiteral("user:tidy")});
         EXPECT_EQ(thread->title(), QStringLiteral("tidy"));

@@ -1,5 +1,5 @@
 #include "App/RmdChunks.h"
-#include "App/Workspace.h"
+#include "Editor/TextLines.h"
 
 #include <gtest/gtest.h>
 
@@ -45,15 +45,15 @@ TEST(RmdChunks, FenceLinesCountAsInside)
         EXPECT_EQ(RmdChunks::chunk(line, text), std::nullopt) << line;
 }
 
-TEST(Workspace, LineOfAnOffset)
+TEST(TextLines, LineOfAnOffset)
 {
     const QString text = QStringLiteral("a\nbc\n\nd");
-    EXPECT_EQ(Workspace::line(0, text), 1);
-    EXPECT_EQ(Workspace::line(0, QString()), 1);
-    EXPECT_EQ(Workspace::line(1, text), 1);
-    EXPECT_EQ(Workspace::line(2, text), 2);
-    EXPECT_EQ(Workspace::line(5, text), 3);
-    EXPECT_EQ(Workspace::line(6, text), 4);
-    EXPECT_EQ(Workspace::line(100, text), 4);
-    EXPECT_EQ(Workspace::line(-3, text), 1);
+    EXPECT_EQ(TextLines::line(0, text), 1);
+    EXPECT_EQ(TextLines::line(0, QString()), 1);
+    EXPECT_EQ(TextLines::line(1, text), 1);
+    EXPECT_EQ(TextLines::line(2, text), 2);
+    EXPECT_EQ(TextLines::line(5, text), 3);
+    EXPECT_EQ(TextLines::line(6, text), 4);
+    EXPECT_EQ(TextLines::line(100, text), 4);
+    EXPECT_EQ(TextLines::line(-3, text), 1);
 }

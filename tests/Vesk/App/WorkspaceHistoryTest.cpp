@@ -1,3 +1,4 @@
+#include "App/BrowseRouter.h"
 #include "App/HistoryStore.h"
 #include "Panes/PlotSession.h"
 #include "Preferences/Preferences.h"
@@ -158,7 +159,7 @@ TEST(Workspace, FreshStateAndPureHelpers)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.url);
-        EXPECT_EQ(Workspace::isServedByR(QUrl(QString::fromUtf8(c.url))), c.served);
+        EXPECT_EQ(BrowseRouter::isServedByR(QUrl(QString::fromUtf8(c.url))), c.served);
     }
     EXPECT_EQ(PlotSession::limits(std::nullopt).literal(), QStringLiteral("NULL"));
     EXPECT_EQ(PlotSession::limits(PlotSpan(2, 1)).literal(), RArgument(QList<double>{2, 1}).literal());

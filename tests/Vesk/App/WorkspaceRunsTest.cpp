@@ -302,19 +302,19 @@ TEST(WorkspaceRuns, BreakpointsStayOnTheScriptWhileRCannotTakeThem)
     DocumentFixture f;
     const std::shared_ptr<EditorDocument> untitled = f.store().newScript(QStringLiteral("f <- function() 1\n"),
                                                                          CodeLanguage::r, {});
-    f.workspace->toggleBreakpoint(1, untitled);
-    f.workspace->toggleBreakpoint(2, untitled);
-    f.workspace->toggleBreakpoint(1, untitled);
-    f.workspace->toggleBreakpoint(1, untitled);
+    f.workspace->debugger().toggleBreakpoint(1, untitled);
+    f.workspace->debugger().toggleBreakpoint(2, untitled);
+    f.workspace->debugger().toggleBreakpoint(1, untitled);
+    f.workspace->debugger().toggleBreakpoint(1, untitled);
     EXPECT_EQ(untitled->breakpoints(), (QSet<int>{1, 2}));
     EXPECT_EQ(notes(f.workspace->console()),
               QStringList{QStringLiteral("Breakpoints work in saved scripts. Save \u201CUntitled\u201D, then Source it to "
                                          "stop at this line.")});
 
     const std::shared_ptr<EditorDocument> saved = f.open(f.write(QStringLiteral("b.R"), "g <- function() 2\n"));
-    f.workspace->toggleBreakpoint(5, saved);
-    f.workspace->toggleBreakpoint(6, saved);
-    f.workspace->toggleBreakpoint(5, saved);
+    f.workspace->debugger().toggleBreakpoint(5, saved);
+    f.workspace->debugger().toggleBreakpoint(6, saved);
+    f.workspace->debugger().toggleBreakpoint(5, saved);
     EXPECT_EQ(saved->breakpoints(), QSet<int>{6});
     EXPECT_EQ(notes(f.workspace->console()).size(), 1) << "only untitled scripts get the note";
 }

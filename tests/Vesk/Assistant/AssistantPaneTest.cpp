@@ -284,7 +284,7 @@ TEST(AgentGallery, CLIStatusCardsAndStarters)
 
     // A starter: a new conversation, shown, with exactly its text sent.
     kit.hub().setSelectedThreadID(std::nullopt);
-    kit.workspace->setShowSidebar(false);
+    kit.workspace->viewState().setShowSidebar(false);
     ASSERT_TRUE(waitUntil([&] { return pane.gallery() != nullptr; }));
     AgentCard *card = pane.gallery()->cards().first();
     ASSERT_FALSE(card->starters().isEmpty());
@@ -294,8 +294,8 @@ TEST(AgentGallery, CLIStatusCardsAndStarters)
     ASSERT_EQ(kit.hub().threads().size(), 3);
     AgentThread *started = kit.hub().threads().last();
     EXPECT_EQ(kit.hub().selectedThread(), started);
-    EXPECT_EQ(kit.workspace->sidebarMode(), SidebarMode::Assistant);
-    EXPECT_TRUE(kit.workspace->showSidebar());
+    EXPECT_EQ(kit.workspace->viewState().sidebarMode(), SidebarMode::Assistant);
+    EXPECT_TRUE(kit.workspace->viewState().showSidebar());
     ASSERT_FALSE(started->entries().isEmpty());
     const auto *user = started->entries().first().get<AgentEntry::User>();
     ASSERT_NE(user, nullptr);
@@ -308,44 +308,44 @@ TEST(NavigatorView, ShowsTheAssistantInItsMode)
 {
     AgentTestKit kit;
     Workspace &workspace = *kit.workspace;
-    workspace.setNavigatorTab(NavigatorTab::Files);
-    workspace.setNavigatorFilter("abc");
+    workspace.viewState().setNavigatorTab(NavigatorTab::Files);
+    workspace.viewState().setNavigatorFilter("abc");
     NavigatorView column(workspace);
     column.resize(320, 600);
     column.show();
     EXPECT_EQ(column.assistant(), nullptr);
     EXPECT_FALSE(column.navigator()->isHidden());
 
-    workspace.setSidebarMode(SidebarMode::Assistant);
+    workspace.viewState().setSidebarMode(SidebarMode::Assistant);
     ASSERT_NE(column.assistant(), nullptr);
     EXPECT_TRUE(column.assistant()->isVisible());
     EXPECT_TRUE(column.navigator()->isHidden());
-    EXPECT_EQ(workspace.navigatorTab(), NavigatorTab::Files);
-    EXPECT_EQ(workspace.navigatorFilter(), "abc");
+    EXPECT_EQ(workspace.viewState().navigatorTab(), NavigatorTab::Files);
+    EXPECT_EQ(workspace.viewState().navigatorFilter(), "abc");
 
     // A navigator tab's View item goes back to the navigator on that tab.
-    workspace.showNavigatorTab(NavigatorTab::Debug);
-    EXPECT_EQ(workspace.sidebarMode(), SidebarMode::Navigator);
+    workspace.viewState().showNavigatorTab(NavigatorTab::Debug);
+    EXPECT_EQ(workspace.viewState().sidebarMode(), SidebarMode::Navigator);
     EXPECT_TRUE(column.assistant()->isHidden());
     EXPECT_FALSE(column.navigator()->isHidden());
     EXPECT_EQ(column.paneTab(), NavigatorTab::Debug);
-    EXPECT_EQ(workspace.navigatorFilter(), "abc");
+    EXPECT_EQ(workspace.viewState().navigatorFilter(), "abc");
 
     // With the column hidden, the hub's reveal shows it with the pane.
-    workspace.setShowSidebar(false);
+    workspace.viewState().setShowSidebar(false);
     AgentThread *thread = kit.hub().newThread(AgentProfile::analyst());
     kit.hub().setSelectedThreadID(std::nullopt);
     kit.hub().reveal(thread);
-    EXPECT_TRUE(workspace.showSidebar());
-    EXPECT_EQ(workspace.sidebarMode(), SidebarMode::Assistant);
+    EXPECT_TRUE(workspace.viewState().showSidebar());
+    EXPECT_EQ(workspace.viewState().sidebarMode(), SidebarMode::Assistant);
     EXPECT_TRUE(column.assistant()->isVisible());
     ASSERT_TRUE(waitUntil([&] { return column.assistant()->threadView() != nullptr; }));
     EXPECT_EQ(column.assistant()->threadView()->thread(), thread);
     // And a mode set directly shows the hidden column too.
-    workspace.setSidebarMode(SidebarMode::Navigator);
-    workspace.setShowSidebar(false);
-    workspace.setSidebarMode(SidebarMode::Assistant);
-    EXPECT_TRUE(workspace.showSidebar());
+    workspace.viewState().setSidebarMode(SidebarMode::Navigator);
+    workspace.viewState().setShowSidebar(false);
+    workspace.viewState().setSidebarMode(SidebarMode::Assistant);
+    EXPECT_TRUE(workspace.viewState().showSidebar());
 }
 
 // A waiting approval is found: opening the pane shows a conversation that
@@ -380,9 +380,9 @@ TEST(AssistantPane, OpeningShowsAConversationThatWaitsAndTheMenuMarksEach)
     // From the toolbar, with a conversation shown that does not wait: the
     // first one that waits comes up.
     hub.setSelectedThreadID(plain->id());
-    workspace.setSidebarMode(SidebarMode::Navigator);
+    workspace.viewState().setSidebarMode(SidebarMode::Navigator);
     toolbar.click();
-    EXPECT_EQ(workspace.sidebarMode(), SidebarMode::Assistant);
+    EXPECT_EQ(workspace.viewState().sidebarMode(), SidebarMode::Assistant);
     EXPECT_EQ(hub.selectedThread(), first);
     ASSERT_TRUE(waitUntil([&] { return pane.threadView() && pane.threadView()->thread() == first; }));
     EXPECT_TRUE(pane.threadView()->hasPendingApproval());
@@ -391,7 +391,7 @@ TEST(AssistantPane, OpeningShowsAConversationThatWaitsAndTheMenuMarksEach)
     // that waits stays.
     for (const std::optional<QUuid> &shown : {std::optional<QUuid>(), std::optional<QUuid>(last->id())}) {
         hub.setSelectedThreadID(shown);
-        workspace.setSidebarMode(SidebarMode::Navigator);
+        workspace.viewState().setSidebarMode(SidebarMode::Navigator);
         AssistantActions::showAssistant(workspace);
         EXPECT_EQ(hub.selectedThread(), shown ? last : first);
     }
@@ -402,7 +402,7 @@ TEST(AssistantPane, OpeningShowsAConversationThatWaitsAndTheMenuMarksEach)
     last->approvals().decide(approvals[1], false);
     EXPECT_TRUE(hub.waitingThreads().isEmpty());
     hub.setSelectedThreadID(plain->id());
-    workspace.setSidebarMode(SidebarMode::Navigator);
+    workspace.viewState().setSidebarMode(SidebarMode::Navigator);
     AssistantActions::showAssistant(workspace);
     EXPECT_EQ(hub.selectedThread(), plain);
     for (const QString &text : menuTexts(*pane.header()))

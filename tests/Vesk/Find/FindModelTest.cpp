@@ -9,6 +9,7 @@
 #include "Panes/FindListModel.h"
 #include "Panes/FindModel.h"
 #include "Views/Documents/ScriptEditor.h"
+#include "Views/FindNavigator/FindActions.h"
 
 #include "WindowTestKit.h"
 
@@ -359,13 +360,13 @@ TEST(FindModel, ShowFindInFilesSeedsTheQueryFromAOneLineSelection)
         QStringLiteral("fit <- summary(cars)\n") + QString(201, u'a') + u'\n', CodeLanguage::r, std::nullopt);
     auto editor = editorFor(w, script);
     EditorSession *session = script->controller().session();
-    w.setShowSidebar(false);
+    w.viewState().setShowSidebar(false);
 
     session->setSelection(TextRange{7, 7});
-    w.showFindInFiles(false);
+    FindActions::showFindInFiles(w, false);
     EXPECT_EQ(p.find().query(), QStringLiteral("summary"));
-    EXPECT_EQ(w.navigatorTab(), NavigatorTab::Find);
-    EXPECT_TRUE(w.showSidebar());
+    EXPECT_EQ(w.viewState().navigatorTab(), NavigatorTab::Find);
+    EXPECT_TRUE(w.viewState().showSidebar());
     EXPECT_TRUE(p.find().wantsFocus());
     EXPECT_FALSE(p.find().showsReplace());
     ASSERT_TRUE(p.finished());
@@ -373,17 +374,17 @@ TEST(FindModel, ShowFindInFilesSeedsTheQueryFromAOneLineSelection)
     // The same text again starts nothing; two lines or 201 characters
     // leave the query.
     const quint64 generation = p.find().generation();
-    w.showFindInFiles(true);
+    FindActions::showFindInFiles(w, true);
     EXPECT_EQ(p.find().generation(), generation);
     EXPECT_TRUE(p.find().showsReplace());
     session->setSelection(TextRange{4, 20});
-    w.showFindInFiles(false);
+    FindActions::showFindInFiles(w, false);
     EXPECT_EQ(p.find().query(), QStringLiteral("summary"));
     session->setSelection(TextRange{21, 201});
-    w.showFindInFiles(false);
+    FindActions::showFindInFiles(w, false);
     EXPECT_EQ(p.find().query(), QStringLiteral("summary"));
     session->setSelection(TextRange{21, 200});
-    w.showFindInFiles(false);
+    FindActions::showFindInFiles(w, false);
     EXPECT_EQ(p.find().query(), QString(200, u'a'));
 }
 

@@ -9,6 +9,7 @@
 #include "Shell/FindHooks.h"
 #include "Shell/WindowMenus.h"
 #include "Views/Controls/SearchField.h"
+#include "Views/FindNavigator/FindActions.h"
 #include "Views/FindNavigator/FindNavigator.h"
 #include "Views/FindNavigator/FindOption.h"
 #include "Views/FindNavigator/FindResultsList.h"
@@ -56,7 +57,7 @@ struct Tab {
         kit.write(QStringLiteral("study/R/model.R"), "fit2 <- update(fit)\nplot(fit2)\n");
         kit.write(QStringLiteral("study/notes.md"), "The Fit is good.\n");
         workspace->setProjectURL(QUrl::fromLocalFile(root));
-        workspace->setNavigatorTab(NavigatorTab::Find);
+        workspace->viewState().setNavigatorTab(NavigatorTab::Find);
         view = new NavigatorView(*workspace, &top);
         top.resize(int(WindowColumns::sidebarIdeal), 520);
         view->resize(top.size());
@@ -182,7 +183,7 @@ TEST(FindNavigator, TruncationEmptyTextsAndIcons)
     EXPECT_FALSE(t.navigator()->replaceAllButton()->isEnabled());
     EXPECT_EQ(t.navigator()->replaceAllButton()->toolTip(),
               QStringLiteral("Narrow the search first: not every match is shown"));
-    t.workspace->setNavigatorFilter(QStringLiteral("nothing like it"));
+    t.workspace->viewState().setNavigatorFilter(QStringLiteral("nothing like it"));
     EXPECT_EQ(t.rows().rowCount(), 0);
     EXPECT_EQ(t.navigator()->results()->emptyText(), QStringLiteral("No matches"));
 
@@ -197,7 +198,7 @@ TEST(FindNavigator, TruncationEmptyTextsAndIcons)
     EXPECT_EQ(symbol(QStringLiteral("/p/script.R")), QStringLiteral("doc.text"));
     EXPECT_EQ(symbol(QStringLiteral("/p/Makefile")), QStringLiteral("doc.plaintext"));
     EXPECT_EQ(symbol(std::nullopt), QStringLiteral("doc.text"));
-    t.workspace->setNavigatorFilter(QString());
+    t.workspace->viewState().setNavigatorFilter(QString());
     ASSERT_TRUE(t.search(QStringLiteral("lm(")));
     t.find().setHomeFolder(t.root);
     EXPECT_EQ(t.rows().index(0).data(Qt::ToolTipRole).toString(), QStringLiteral("~/analysis.R"));
@@ -317,17 +318,17 @@ TEST(FindNavigator, ListKeysActivationAndMenu)
 TEST(FindNavigator, FocusComesOnlyWhenAsked)
 {
     Tab t;
-    t.workspace->setNavigatorTab(NavigatorTab::Files);
+    t.workspace->viewState().setNavigatorTab(NavigatorTab::Files);
     t.find().setQuery(QStringLiteral("fit"));
-    t.workspace->showFindInFiles(false);
+    FindActions::showFindInFiles(*t.workspace, false);
     ASSERT_TRUE(waitUntil([&] { return t.navigator() && t.navigator()->queryField()->field()->hasFocus(); }));
     EXPECT_EQ(t.navigator()->queryField()->field()->selectedText(), QStringLiteral("fit"));
     EXPECT_FALSE(t.find().wantsFocus());
     // Showing the tab by its button moves no focus.
-    t.workspace->setNavigatorTab(NavigatorTab::Files);
+    t.workspace->viewState().setNavigatorTab(NavigatorTab::Files);
     t.view->tabBar()->buttons().at(0)->setFocus();
     QTest::mouseClick(t.view->tabBar()->buttons().last(), Qt::LeftButton);
-    EXPECT_EQ(t.workspace->navigatorTab(), NavigatorTab::Find);
+    EXPECT_EQ(t.workspace->viewState().navigatorTab(), NavigatorTab::Find);
     QTest::qWait(20);
     EXPECT_FALSE(t.navigator()->queryField()->field()->hasFocus());
 }
@@ -348,10 +349,10 @@ TEST(FindNavigator, TheWindowsMenusPaletteTabAndProjectChange)
     EXPECT_EQ(inFiles->text(), QStringLiteral("Find in Files\u2026"));
     EXPECT_EQ(inFiles->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     EXPECT_EQ(replacing->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_F));
-    workspace.setShowSidebar(false);
+    workspace.viewState().setShowSidebar(false);
     inFiles->trigger();
-    EXPECT_EQ(workspace.navigatorTab(), NavigatorTab::Find);
-    EXPECT_TRUE(workspace.showSidebar());
+    EXPECT_EQ(workspace.viewState().navigatorTab(), NavigatorTab::Find);
+    EXPECT_TRUE(workspace.viewState().showSidebar());
     EXPECT_FALSE(find.showsReplace());
     replacing->trigger();
     EXPECT_TRUE(find.showsReplace());
@@ -365,13 +366,13 @@ TEST(FindNavigator, TheWindowsMenusPaletteTabAndProjectChange)
         if (find.wantsFocus())
             ++focusAsked;
     });
-    workspace.setNavigatorTab(NavigatorTab::Files);
+    workspace.viewState().setNavigatorTab(NavigatorTab::Files);
     rows.at(3).action();
-    EXPECT_EQ(workspace.navigatorTab(), NavigatorTab::Find);
+    EXPECT_EQ(workspace.viewState().navigatorTab(), NavigatorTab::Find);
     EXPECT_EQ(focusAsked, 1);
 
     // View › Find and Show Find show the tab without asking for focus.
-    workspace.setNavigatorTab(NavigatorTab::Files);
+    workspace.viewState().setNavigatorTab(NavigatorTab::Files);
     QAction *viewFind = nullptr;
     for (QAction *action : window->findChild<QAction *>("viewMenu")->menu()->actions())
         if (action->text() == QStringLiteral("Find"))
@@ -379,15 +380,15 @@ TEST(FindNavigator, TheWindowsMenusPaletteTabAndProjectChange)
     ASSERT_NE(viewFind, nullptr);
     EXPECT_EQ(viewFind->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_6));
     viewFind->trigger();
-    EXPECT_EQ(workspace.navigatorTab(), NavigatorTab::Find);
+    EXPECT_EQ(workspace.viewState().navigatorTab(), NavigatorTab::Find);
     EXPECT_EQ(focusAsked, 1);
-    workspace.setNavigatorTab(NavigatorTab::Files);
+    workspace.viewState().setNavigatorTab(NavigatorTab::Files);
     const QList<PaletteItem> again = PaletteCommands::items(workspace);
     const auto show = std::find_if(again.cbegin(), again.cend(),
                                    [](const PaletteItem &row) { return row.title == QStringLiteral("Show Find"); });
     ASSERT_NE(show, again.cend());
     show->action();
-    EXPECT_EQ(workspace.navigatorTab(), NavigatorTab::Find);
+    EXPECT_EQ(workspace.viewState().navigatorTab(), NavigatorTab::Find);
     EXPECT_EQ(focusAsked, 1);
 
     // A new project searches again.

@@ -23,7 +23,7 @@ struct ModelFixture {
     RSession session;
     HelpModel::Topics topics;
     int asked = 0;
-    HelpModel model{session, [this](QObject *, std::function<void(const HelpModel::Topics &)> reply) {
+    HelpModel model{session, [this](QObject *, std::function<void(const std::optional<HelpModel::Topics> &)> reply) {
                         ++asked;
                         reply(topics);
                     }};
@@ -87,24 +87,62 @@ TEST(HelpModel, SearchOpensATopicOrRsSearch)
                              "&types.help=1&types.vignette=1&types.demo=1"));
 }
 
-TEST(HelpModel, TextWithRStoppedIsNone)
+TEST(HelpModel, TextAndPagesWithRStoppedAreNone)
 {
     ModelFixture f;
     std::optional<std::optional<QString>> reply;
     f.model.text(QStringLiteral("lm"), std::nullopt, nullptr, [&](std::optional<QString> text) { reply = text; });
     ASSERT_TRUE(test::waitUntil([&] { return reply.has_value(); }));
     EXPECT_FALSE(reply->has_value());
+    std::optional<std::optional<JSONValue>> page;
+    f.model.page(QStringLiteral("/library/stats/help/lm"), std::nullopt, nullptr,
+                 [&](std::optional<JSONValue> answer) { page = std::move(answer); });
+    ASSERT_TRUE(test::waitUntil([&] { return page.has_value(); }));
+    EXPECT_FALSE(page->has_value());
+}
+
+TEST(HelpModel, TopicsAreKeptUntilREndsAndAFailureIsNotKept)
+{
+    RSession session;
+    std::optional<HelpModel::Topics> given = HelpModel::Topics{{QStringLiteral("stats"), {QStringLiteral("lm")}}};
+    int asked = 0;
+    HelpModel model{session, [&](QObject *, std::function<void(const std::optional<HelpModel::Topics> &)> reply) {
+                        ++asked;
+                        reply(given);
+                    }};
+    QList<HelpModel::Topics> answers;
+    const auto ask = [&] { model.topics(nullptr, [&](const HelpModel::Topics &topics) { answers.append(topics); }); };
+    ask();
+    ask();
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(answers.size(), 2);
+    EXPECT_EQ(answers[1], *given);
+    EXPECT_EQ(model.topicsCache(), given);
+
+    model.sessionEnded();
+    EXPECT_FALSE(model.topicsCache().has_value());
+    given.reset();
+    ask();
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(answers.last().isEmpty());
+    EXPECT_FALSE(model.topicsCache().has_value());
 }
 
 TEST(HelpModel, ShowHelpOpensThePageOnTheHelpTab)
 {
     WorkspaceFixture f;
     f.workspace->viewState().setShowInspector(false);
-    f.workspace->showHelp(QStringLiteral("[["), std::nullopt);
+    f.workspace->help().showTopic(QStringLiteral("[["), std::nullopt);
     EXPECT_EQ(f.workspace->help().currentURL()->toString(QUrl::FullyEncoded),
               QStringLiteral("rhelp://r/library/base/help/%5B%5B"));
     EXPECT_EQ(f.workspace->viewState().inspectorTab(), InspectorTab::Help);
     EXPECT_TRUE(f.workspace->viewState().showInspector());
+
+    f.workspace->viewState().setInspectorTab(InspectorTab::Plots);
+    f.workspace->help().showPackageDocumentation(QStringLiteral("stats"));
+    EXPECT_EQ(f.workspace->help().currentURL()->toString(QUrl::FullyEncoded),
+              QStringLiteral("rhelp://r/library/stats/html/00Index.html"));
+    EXPECT_EQ(f.workspace->viewState().inspectorTab(), InspectorTab::Help);
 }
 
 TEST(BrowseRouter, RoutesByTheFirstRuleThatFits)
@@ -178,7 +216,7 @@ struct HoverFixture {
     QTemporaryDir folder;
     Preferences preferences{folder.filePath(QStringLiteral("preferences.json"))};
     RSession session;
-    HelpModel model{session, [](QObject *, std::function<void(const HelpModel::Topics &)>) {}};
+    HelpModel model{session, [](QObject *, std::function<void(const std::optional<HelpModel::Topics> &)>) {}};
     QStringList asked;
     // Tokens R knows nothing about answer none.
     QStringList unknown;

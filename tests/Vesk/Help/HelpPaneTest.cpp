@@ -175,7 +175,7 @@ TEST(HelpPane, QuestionMarkLinksBackAndSearch)
 TEST(HelpPane, CodePagesLoopbackAndWebLinks)
 {
     HelpWindow w;
-    w.workspace().showHelp(QStringLiteral("nchar"), std::nullopt);
+    w.workspace().help().showTopic(QStringLiteral("nchar"), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return w.pane() != nullptr; }, pageMs));
     ASSERT_TRUE(w.titled(QStringLiteral("R: Count the Number of Characters (or Bytes or Width)")));
 
@@ -186,11 +186,11 @@ TEST(HelpPane, CodePagesLoopbackAndWebLinks)
     QObject::connect(w.pane()->webView(), &QWebEngineView::urlChanged, w.pane(),
                      [&](const QUrl &url) { shown.append(url.toString()); });
     w.evaluate(QStringLiteral("location.assign('%1'); 1").arg(example));
-    w.workspace().showHelp(QStringLiteral("sd"), std::nullopt);
+    w.workspace().help().showTopic(QStringLiteral("sd"), std::nullopt);
     ASSERT_TRUE(w.titled(QStringLiteral("R: Standard Deviation")));
     EXPECT_FALSE(shown.contains(example));
 
-    w.workspace().showHelp(QStringLiteral("nchar"), std::nullopt);
+    w.workspace().help().showTopic(QStringLiteral("nchar"), std::nullopt);
     ASSERT_TRUE(w.titled(QStringLiteral("R: Count the Number of Characters (or Bytes or Width)")));
     w.click(QStringLiteral("a[href='../Example/nchar']"));
     ASSERT_TRUE(w.showsWhere(QStringLiteral("location.href"), example));
@@ -245,7 +245,7 @@ TEST(HelpPane, CodePagesLoopbackAndWebLinks)
 TEST(HelpPane, RunButtonRunsInTheConsoleAndThePagesWorldCannot)
 {
     HelpWindow w;
-    w.workspace().showHelp(QStringLiteral("nchar"), std::nullopt);
+    w.workspace().help().showTopic(QStringLiteral("nchar"), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return w.pane() != nullptr; }, pageMs));
     ASSERT_TRUE(w.titled(QStringLiteral("R: Count the Number of Characters (or Bytes or Width)")));
     ASSERT_TRUE(w.showsWhere(QStringLiteral("document.querySelectorAll('.vesk-run').length > 0"), true));
@@ -299,7 +299,7 @@ TEST(HelpPane, MenusAndTheStoppedR)
 TEST(HelpPane, ManualsDarkAndScreens)
 {
     HelpWindow w;
-    w.workspace().showHelp(QStringLiteral("lm"), std::nullopt);
+    w.workspace().help().showTopic(QStringLiteral("lm"), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return w.pane() != nullptr; }, pageMs));
     test::inBothAppearances([&](const QString &suffix) {
         // The page on screen is asked again in the new look.
@@ -343,7 +343,7 @@ TEST(HelpPane, AWordOfThePageShowsItsCardToItsLeft)
 {
     HelpWindow w;
     w.workspace().preferences().set(QStringLiteral("hoverDelay"), qint64(100));
-    w.workspace().showHelp(QStringLiteral("lm"), std::nullopt);
+    w.workspace().help().showTopic(QStringLiteral("lm"), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return w.pane() != nullptr; }, pageMs));
     ASSERT_TRUE(w.titled(QStringLiteral("R: Fitting Linear Models")));
     // The pointer on the link of "glm" in the page's text, as the page sees it.

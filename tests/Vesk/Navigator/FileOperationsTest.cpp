@@ -160,18 +160,18 @@ TEST(FileOperations, NewItemsAreNamedApartAndOpenIntoTheirRenameField)
     f.kit.mkdir(QStringLiteral("project/empty"));
     f.write(QStringLiteral("R/model.R"));
     f.show();
-    f.workspace->setNavigatorTab(NavigatorTab::Workspace);
-    f.workspace->setSidebarMode(SidebarMode::Assistant);
-    f.workspace->setShowSidebar(false);
-    f.workspace->setNavigatorFilter(QStringLiteral("zzz"));
+    f.workspace->viewState().setNavigatorTab(NavigatorTab::Workspace);
+    f.workspace->viewState().setSidebarMode(SidebarMode::Assistant);
+    f.workspace->viewState().setShowSidebar(false);
+    f.workspace->viewState().setNavigatorFilter(QStringLiteral("zzz"));
 
     f.workspace->fileOperations().createItem(f.root, false);
     const QString file = f.path(QStringLiteral("untitled 3.R"));
     EXPECT_TRUE(QFileInfo(file).isFile());
-    EXPECT_EQ(f.workspace->navigatorTab(), NavigatorTab::Files);
-    EXPECT_EQ(f.workspace->sidebarMode(), SidebarMode::Navigator);
-    EXPECT_TRUE(f.workspace->showSidebar());
-    EXPECT_EQ(f.workspace->navigatorFilter(), QString());
+    EXPECT_EQ(f.workspace->viewState().navigatorTab(), NavigatorTab::Files);
+    EXPECT_EQ(f.workspace->viewState().sidebarMode(), SidebarMode::Navigator);
+    EXPECT_TRUE(f.workspace->viewState().showSidebar());
+    EXPECT_EQ(f.workspace->viewState().navigatorFilter(), QString());
     EXPECT_TRUE(f.tree().expanded().isEmpty()) << "the root is not expanded";
     EXPECT_EQ(f.tree().selection(), file);
     EXPECT_EQ(f.tree().openAfterRename(), file);

@@ -215,13 +215,13 @@ TEST(FilesNavigator, EmptyStatesAndTheFilteredList)
     ASSERT_TRUE(p.open(p.path("data/raw")));
     p.tree().setExpanded(p.path("data"), false);
 
-    p.workspace->setNavigatorFilter(QStringLiteral("  survey "));
+    p.workspace->viewState().setNavigatorFilter(QStringLiteral("  survey "));
     EXPECT_EQ(shownRows(navigator->rows()),
               (QStringList{"data", "  raw", "    survey-2024-final-cleaned-version.csv"}));
     EXPECT_TRUE(navigator->rows().row(0).isExpanded);
-    p.workspace->setNavigatorFilter(QStringLiteral("zzz"));
+    p.workspace->viewState().setNavigatorFilter(QStringLiteral("zzz"));
     EXPECT_EQ(navigator->emptyState(), QStringLiteral("No matches"));
-    p.workspace->setNavigatorFilter(QString());
+    p.workspace->viewState().setNavigatorFilter(QString());
     EXPECT_EQ(navigator->emptyState(), QString());
 
     // An empty folder, and one that cannot be read, once listed; a filter
@@ -229,7 +229,7 @@ TEST(FilesNavigator, EmptyStatesAndTheFilteredList)
     WindowTestKit kit;
     auto empty = kit.workspace();
     empty->setProjectURL(QUrl::fromLocalFile(kit.mkdir(QStringLiteral("empty"))));
-    empty->setNavigatorFilter(QStringLiteral(" \t"));
+    empty->viewState().setNavigatorFilter(QStringLiteral(" \t"));
     FilesNavigator emptyNavigator(*empty);
     EXPECT_EQ(emptyNavigator.emptyState(), QStringLiteral("spinner"));
     ASSERT_TRUE(waitUntil([&] { return !empty->files().isLoadingRoot(); }));
@@ -265,7 +265,7 @@ TEST(NavigatorShell, TabBarFilterBarAndTheirMenus)
     view.resize(250, 500);
     view.show();
     // A new window starts on Workspace.
-    EXPECT_EQ(p.workspace->navigatorTab(), NavigatorTab::Workspace);
+    EXPECT_EQ(p.workspace->viewState().navigatorTab(), NavigatorTab::Workspace);
     EXPECT_EQ(view.paneTab(), NavigatorTab::Workspace);
     const QList<NavigatorTabButton *> &buttons = view.tabBar()->buttons();
     ASSERT_GE(buttons.size(), 3);
@@ -286,7 +286,7 @@ TEST(NavigatorShell, TabBarFilterBarAndTheirMenus)
     // Clicking the shown tab keeps its pane.
     QPointer<QWidget> pane = view.pane();
     QTest::mouseClick(buttons[0], Qt::LeftButton);
-    EXPECT_EQ(p.workspace->navigatorTab(), NavigatorTab::Files);
+    EXPECT_EQ(p.workspace->viewState().navigatorTab(), NavigatorTab::Files);
     EXPECT_EQ(view.pane(), pane.data());
 
     // The field edits the workspace's filter, with its clear button while
@@ -295,14 +295,14 @@ TEST(NavigatorShell, TabBarFilterBarAndTheirMenus)
     EXPECT_EQ(field->field()->focusPolicy(), Qt::ClickFocus);
     EXPECT_TRUE(field->clearButton()->isHidden());
     QTest::keyClicks(field->field(), QStringLiteral("model"));
-    EXPECT_EQ(p.workspace->navigatorFilter(), QStringLiteral("model"));
+    EXPECT_EQ(p.workspace->viewState().navigatorFilter(), QStringLiteral("model"));
     EXPECT_FALSE(field->clearButton()->isHidden());
     {
         NavigatorView again(*p.workspace);
         EXPECT_EQ(again.filterBar()->filterField()->field()->text(), QStringLiteral("model"));
     }
     QTest::mouseClick(field->clearButton(), Qt::LeftButton);
-    EXPECT_EQ(p.workspace->navigatorFilter(), QString());
+    EXPECT_EQ(p.workspace->viewState().navigatorFilter(), QString());
     EXPECT_TRUE(field->clearButton()->isHidden());
 
     // The Add menu, and the files actions that follow the tree.
@@ -357,32 +357,32 @@ TEST(NavigatorShell, TheColumnInTheWindowWithItsMenuItemsAndPaletteRows)
     EXPECT_EQ(items.at(sidebar - 1), QStringLiteral("Show Assistant"));
     EXPECT_EQ(items.at(sidebar + 1), QStringLiteral("Files"));
     QTest::keyClick(window.get(), Qt::Key_2, Qt::ControlModifier);
-    EXPECT_EQ(workspace.navigatorTab(), NavigatorTab::Workspace);
+    EXPECT_EQ(workspace.viewState().navigatorTab(), NavigatorTab::Workspace);
     QTest::keyClick(window.get(), Qt::Key_5, Qt::ControlModifier);
-    EXPECT_EQ(workspace.navigatorTab(), NavigatorTab::Debug);
+    EXPECT_EQ(workspace.viewState().navigatorTab(), NavigatorTab::Debug);
     EXPECT_TRUE(items.contains(QStringLiteral("Workspace")));
     EXPECT_TRUE(items.contains(QStringLiteral("Debugger")));
     QTest::keyClick(window.get(), Qt::Key_1, Qt::ControlModifier);
-    EXPECT_EQ(workspace.navigatorTab(), NavigatorTab::Files);
+    EXPECT_EQ(workspace.viewState().navigatorTab(), NavigatorTab::Files);
 
     // Hiding the column raises the inspector's maximum; a tab's item or
     // row shows it again.
     const double before = window->inspectorMaximum();
     QAction *toggle = window->findChild<QAction *>("toggleSidebarColumn");
     toggle->trigger();
-    EXPECT_FALSE(workspace.showSidebar());
+    EXPECT_FALSE(workspace.viewState().showSidebar());
     EXPECT_FALSE(navigator->isVisible());
     EXPECT_EQ(toggle->text(), QStringLiteral("Show Sidebar"));
     EXPECT_GT(window->inspectorMaximum(), before);
-    workspace.setNavigatorTab(NavigatorTab::Workspace);
+    workspace.viewState().setNavigatorTab(NavigatorTab::Workspace);
     const QList<PaletteItem> rows = PaletteCommands::items(workspace);
     const auto files = std::find_if(rows.cbegin(), rows.cend(),
                                     [](const PaletteItem &row) { return row.title == QStringLiteral("Show Files"); });
     ASSERT_NE(files, rows.cend());
     EXPECT_EQ(files->symbol, QStringLiteral("folder"));
     files->action();
-    EXPECT_EQ(workspace.navigatorTab(), NavigatorTab::Files);
-    EXPECT_TRUE(workspace.showSidebar());
+    EXPECT_EQ(workspace.viewState().navigatorTab(), NavigatorTab::Files);
+    EXPECT_TRUE(workspace.viewState().showSidebar());
     EXPECT_TRUE(navigator->isVisible());
     EXPECT_EQ(toggle->text(), QStringLiteral("Hide Sidebar"));
 }
@@ -399,7 +399,7 @@ TEST(NavigatorShell, ActivationChecksTheDiskThenRefreshesTheOpenFolders)
     WorkspaceWindow *window = app.launch({project});
     ASSERT_TRUE(waitUntil([&] { return window->hasStarted(); }));
     // The file list roots the tree.
-    window->workspace().setNavigatorTab(NavigatorTab::Files);
+    window->workspace().viewState().setNavigatorTab(NavigatorTab::Files);
     FileTreeModel &tree = window->workspace().files();
     ASSERT_TRUE(waitUntil([&] { return !tree.isLoadingRoot(); }));
     tree.setExpanded(project + QStringLiteral("/sub"), true);
@@ -414,7 +414,7 @@ TEST(NavigatorShell, ActivationChecksTheDiskThenRefreshesTheOpenFolders)
 TEST(NavigatorScreens, TreeFilteredMenusEmptyAndLoading)
 {
     Project p;
-    p.workspace->setNavigatorTab(NavigatorTab::Files);
+    p.workspace->viewState().setNavigatorTab(NavigatorTab::Files);
     NavigatorView view(*p.workspace);
     view.resize(int(WindowColumns::sidebarMin), 420);
     view.show();
@@ -430,15 +430,15 @@ TEST(NavigatorScreens, TreeFilteredMenusEmptyAndLoading)
     WindowTestKit kit;
     auto empty = kit.workspace();
     empty->setProjectURL(QUrl::fromLocalFile(kit.mkdir(QStringLiteral("empty"))));
-    empty->setNavigatorTab(NavigatorTab::Files);
+    empty->viewState().setNavigatorTab(NavigatorTab::Files);
     NavigatorView emptyView(*empty);
     emptyView.resize(int(WindowColumns::sidebarMin), 260);
 
     test::inBothAppearances([&](const QString &suffix) {
         test::saveScreen(view, QStringLiteral("navigator-tree") + suffix);
-        p.workspace->setNavigatorFilter(QStringLiteral("csv"));
+        p.workspace->viewState().setNavigatorFilter(QStringLiteral("csv"));
         test::saveScreen(view, QStringLiteral("navigator-filtered") + suffix);
-        p.workspace->setNavigatorFilter(QString());
+        p.workspace->viewState().setNavigatorFilter(QString());
         view.filterBar()->rebuildFileItems();
         QMenu *add = view.filterBar()->addMenu();
         add->ensurePolished();
@@ -454,7 +454,7 @@ TEST(NavigatorScreens, TreeFilteredMenusEmptyAndLoading)
         // queued call.
         auto loading = kit.workspace();
         loading->setProjectURL(QUrl::fromLocalFile(kit.path(QStringLiteral("empty"))));
-        loading->setNavigatorTab(NavigatorTab::Files);
+        loading->viewState().setNavigatorTab(NavigatorTab::Files);
         NavigatorView loadingView(*loading);
         loadingView.resize(int(WindowColumns::sidebarMin), 260);
         loadingView.layout()->activate();

@@ -236,8 +236,8 @@ TEST(InstallPackagesSheet, AFailedIndexShowsWhyWithARetryAndTypedNamesStillInsta
 TEST(PackagesPane, PaletteRowSwitchesToPackagesAndOpensTheSheet)
 {
     PanesFixture f;
-    f.workspace->setShowSidebar(false);
-    f.workspace->setNavigatorTab(NavigatorTab::Files);
+    f.workspace->viewState().setShowSidebar(false);
+    f.workspace->viewState().setNavigatorTab(NavigatorTab::Files);
     EXPECT_TRUE(NavigatorPanes::find(NavigatorTab::Packages));
     EXPECT_TRUE(NavigatorPanes::find(NavigatorTab::History));
     bool found = false;
@@ -249,8 +249,8 @@ TEST(PackagesPane, PaletteRowSwitchesToPackagesAndOpensTheSheet)
         item.action();
     }
     ASSERT_TRUE(found);
-    EXPECT_EQ(f.workspace->navigatorTab(), NavigatorTab::Packages);
-    EXPECT_TRUE(f.workspace->showSidebar());
+    EXPECT_EQ(f.workspace->viewState().navigatorTab(), NavigatorTab::Packages);
+    EXPECT_TRUE(f.workspace->viewState().showSidebar());
     EXPECT_TRUE(f.workspace->packages().installPackagesRequested());
     // The pane takes the request when it is made.
     PackagesPane pane(*f.workspace);

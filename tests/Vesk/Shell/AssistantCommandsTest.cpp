@@ -179,23 +179,23 @@ TEST(AssistantCommands, EverySwitchShowsTheAssistantAndClearsAttentionOnlyThen)
 
     // Ctrl+0 twice: the assistant with the flag cleared, then the
     // navigator with the tab it had.
-    workspace.setNavigatorTab(NavigatorTab::Packages);
+    workspace.viewState().setNavigatorTab(NavigatorTab::Packages);
     hub.setAttention(true);
     QTest::keyClick(&f.window(), Qt::Key_0, Qt::ControlModifier);
-    EXPECT_EQ(workspace.sidebarMode(), SidebarMode::Assistant);
+    EXPECT_EQ(workspace.viewState().sidebarMode(), SidebarMode::Assistant);
     EXPECT_FALSE(hub.attention());
     EXPECT_EQ(item->text(), QStringLiteral("Show Navigator"));
     hub.setAttention(true);
     QTest::keyClick(&f.window(), Qt::Key_0, Qt::ControlModifier);
-    EXPECT_EQ(workspace.sidebarMode(), SidebarMode::Navigator);
-    EXPECT_EQ(workspace.navigatorTab(), NavigatorTab::Packages);
+    EXPECT_EQ(workspace.viewState().sidebarMode(), SidebarMode::Navigator);
+    EXPECT_EQ(workspace.viewState().navigatorTab(), NavigatorTab::Packages);
     EXPECT_TRUE(hub.attention());
     EXPECT_EQ(item->text(), QStringLiteral("Show Assistant"));
 
     // The action reads the mode when it runs, not the title last shown.
-    workspace.setSidebarMode(SidebarMode::Assistant);
+    workspace.viewState().setSidebarMode(SidebarMode::Assistant);
     item->trigger();
-    EXPECT_EQ(workspace.sidebarMode(), SidebarMode::Navigator);
+    EXPECT_EQ(workspace.viewState().sidebarMode(), SidebarMode::Navigator);
 
     // The palette's last row only ever shows the assistant.
     const std::optional<PaletteItem> show = row(workspace, QStringLiteral("Show Assistant"));
@@ -205,10 +205,10 @@ TEST(AssistantCommands, EverySwitchShowsTheAssistantAndClearsAttentionOnlyThen)
     EXPECT_EQ(show->symbol, QStringLiteral("bubble.left.and.text.bubble.right"));
     hub.setAttention(true);
     show->action();
-    EXPECT_EQ(workspace.sidebarMode(), SidebarMode::Assistant);
+    EXPECT_EQ(workspace.viewState().sidebarMode(), SidebarMode::Assistant);
     EXPECT_FALSE(hub.attention());
     show->action();
-    EXPECT_EQ(workspace.sidebarMode(), SidebarMode::Assistant);
+    EXPECT_EQ(workspace.viewState().sidebarMode(), SidebarMode::Assistant);
 }
 
 TEST(AssistantCommands, ToolbarButtonTogglesAndWearsTheBadgeWhileAttentionHolds)
@@ -241,12 +241,12 @@ TEST(AssistantCommands, ToolbarButtonTogglesAndWearsTheBadgeWhileAttentionHolds)
     EXPECT_NE(button->grab().toImage(), plain);
 
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_EQ(workspace.sidebarMode(), SidebarMode::Assistant);
+    EXPECT_EQ(workspace.viewState().sidebarMode(), SidebarMode::Assistant);
     EXPECT_FALSE(button->showsBadge());
     // Pressed in assistant mode: back to the navigator, the flag untouched.
     hub.setAttention(true);
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_EQ(workspace.sidebarMode(), SidebarMode::Navigator);
+    EXPECT_EQ(workspace.viewState().sidebarMode(), SidebarMode::Navigator);
     EXPECT_TRUE(hub.attention());
 }
 
@@ -290,7 +290,7 @@ TEST(AssistantCommands, AskRowsSendTheTrimmedQueryToAFreeConversationOfTheirAgen
     EXPECT_EQ(spaced.last().title, QStringLiteral("Ask the Tutor: \u201cmean of x\u201d"));
     ASSERT_EQ(w.hub().threads().size(), 1);
     EXPECT_EQ(request(w.hub()), QStringLiteral("Tutor: mean of x"));
-    EXPECT_EQ(w.workspace().sidebarMode(), SidebarMode::Assistant);
+    EXPECT_EQ(w.workspace().viewState().sidebarMode(), SidebarMode::Assistant);
 
     // That Tutor still works: the next question starts another.
     AgentThread *first = w.hub().selectedThread();
@@ -389,7 +389,7 @@ TEST(AssistantCommands, EachCommandHandsItsAgentTheRightTask)
             c.setUp();
         c.command();
         EXPECT_EQ(request(w.hub()), c.expected);
-        EXPECT_EQ(workspace.sidebarMode(), SidebarMode::Assistant);
+        EXPECT_EQ(workspace.viewState().sidebarMode(), SidebarMode::Assistant);
     }
     // Write or Change Code opens the bar over the script.
     w.action("inlineAssist")->trigger();
@@ -439,7 +439,7 @@ TEST(AssistantCommands, MenusEnableTheirItemsAsTheWindowChanges)
         EXPECT_FALSE(thread->hasMessages());
     }
     EXPECT_EQ(w.hub().selectedThread(), w.hub().threads().last());
-    EXPECT_EQ(workspace.sidebarMode(), SidebarMode::Assistant);
+    EXPECT_EQ(workspace.viewState().sidebarMode(), SidebarMode::Assistant);
 
     inBothAppearances([&](const QString &suffix) {
         assistant->popup(QPoint(20, 20));
@@ -672,7 +672,7 @@ TEST(InlineAssistBar, KeysAndActionsAskForTheChangeTheSelectionCalls)
     EXPECT_TRUE(sentStartsWith(
         w.kit, QStringLiteral("Write R code for this, to be inserted at the cursor (line 1) of the active script: add a plot\n")))
         << lastSent(w.kit).toStdString();
-    EXPECT_EQ(workspace.sidebarMode(), SidebarMode::Navigator);
+    EXPECT_EQ(workspace.viewState().sidebarMode(), SidebarMode::Navigator);
     EXPECT_EQ(w.hub().selectedThread(), nullptr) << "the sidebar keeps what it showed";
 
     // Tidy without a selection: the whole script.
@@ -707,7 +707,7 @@ TEST(InlineAssistBar, KeysAndActionsAskForTheChangeTheSelectionCalls)
     QTest::mouseClick(actionButton(*bar, QStringLiteral("Explain")), Qt::LeftButton);
     EXPECT_TRUE(closed(w));
     EXPECT_EQ(request(w.hub()), QStringLiteral("Tutor: Explain this code step by step. [code analysis.R: y <- x + 2]"));
-    EXPECT_EQ(workspace.sidebarMode(), SidebarMode::Assistant);
+    EXPECT_EQ(workspace.viewState().sidebarMode(), SidebarMode::Assistant);
 
     // A proposal arrives while the bar is open: changes wait for review,
     // an explanation does not, and Escape leaves the proposal in place.

@@ -332,7 +332,7 @@ TEST(Workspace, ShowHelpOpensThePageAndShowsTheHelpTab)
     for (const auto &[topic, package] : {std::pair<QString, std::optional<QString>>{"lm", "stats"},
                                          {"[[", std::nullopt},
                                          {"a/b c+", "pkg"}}) {
-        f.workspace->showHelp(topic, package);
+        f.workspace->help().showTopic(topic, package);
         asked.append(f.workspace->help().currentURL()->path(QUrl::FullyEncoded));
     }
     EXPECT_EQ(asked, (QStringList{"/library/stats/help/lm", "/library/base/help/%5B%5B", "/library/pkg/help/a%2Fb%20c+"}));

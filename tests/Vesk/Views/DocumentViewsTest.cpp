@@ -324,7 +324,7 @@ TEST(DocumentArea, JumpBarNamesTakeTheirWidthAndAreElidedOnlyWhenTheBarIsFull)
     const auto shown = [&] { return shownIn(*jump); };
     // With room, every name whole, each as wide as its text: the side
     // columns are put away so the editor column has the width.
-    window->workspace().setShowSidebar(false);
+    window->workspace().viewState().setShowSidebar(false);
     window->workspace().viewState().setShowInspector(false);
     window->resize(1200, 700);
     settle();

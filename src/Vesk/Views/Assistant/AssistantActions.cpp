@@ -18,16 +18,16 @@ void showAssistant(Workspace &workspace)
     const QList<AgentThread *> waiting = hub.waitingThreads();
     if (!waiting.isEmpty() && !waiting.contains(hub.selectedThread()))
         hub.setSelectedThreadID(waiting.first()->id());
-    workspace.setSidebarMode(SidebarMode::Assistant);
-    workspace.setShowSidebar(true);
+    workspace.viewState().setSidebarMode(SidebarMode::Assistant);
+    workspace.viewState().setShowSidebar(true);
     workspace.agents().setAttention(false);
 }
 
 void toggleSidebarMode(Workspace &workspace)
 {
-    if (workspace.sidebarMode() == SidebarMode::Assistant) {
-        workspace.setSidebarMode(SidebarMode::Navigator);
-        workspace.setShowSidebar(true);
+    if (workspace.viewState().sidebarMode() == SidebarMode::Assistant) {
+        workspace.viewState().setSidebarMode(SidebarMode::Navigator);
+        workspace.viewState().setShowSidebar(true);
         return;
     }
     showAssistant(workspace);

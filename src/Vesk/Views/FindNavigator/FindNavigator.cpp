@@ -403,7 +403,7 @@ void FindNavigator::focusSearchField()
 
 bool FindNavigator::downFromQuery()
 {
-    const QList<FindRow> rows = m_find.rows(m_workspace.navigatorFilter());
+    const QList<FindRow> rows = m_find.rows(m_workspace.viewState().navigatorFilter());
     for (const FindRow &row : rows) {
         if (row.isFile())
             continue;

@@ -46,7 +46,7 @@ FindResultsList::FindResultsList(Workspace &workspace, QWidget *parent, Clock cl
 {
     setObjectName(QStringLiteral("findResults"));
     m_rows = new FindListModel(m_find, this);
-    m_rows->setFilter(workspace.navigatorFilter());
+    m_rows->setFilter(workspace.viewState().navigatorFilter());
     auto *list = new RowActionsListView(this);
     m_list = list;
     // A file row's chevron, for assistive technology: its row's action;
@@ -123,8 +123,8 @@ FindResultsList::FindResultsList(Workspace &workspace, QWidget *parent, Clock cl
     connect(&m_find, &FindModel::scopeChanged, this, &FindResultsList::updateEmptyState);
     connect(&workspace, &Workspace::projectURLChanged, this, &FindResultsList::updateEmptyState);
     connect(&workspace.environment(), &EnvironmentListing::workingDirectoryChanged, this, &FindResultsList::updateEmptyState);
-    connect(&workspace, &Workspace::navigatorFilterChanged, this,
-            [this] { m_rows->setFilter(m_workspace.navigatorFilter()); });
+    connect(&workspace.viewState(), &WorkspaceViewState::navigatorFilterChanged, this,
+            [this] { m_rows->setFilter(m_workspace.viewState().navigatorFilter()); });
     showSelection();
     updateEmptyState();
 }

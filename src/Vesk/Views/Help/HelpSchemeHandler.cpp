@@ -1,6 +1,6 @@
 #include "Views/Help/HelpSchemeHandler.h"
 
-#include "App/Workspace.h"
+#include "Panes/HelpModel.h"
 #include "Preferences/AppAppearance.h"
 #include "Support/SystemColors.h"
 
@@ -13,8 +13,8 @@
 
 namespace vesk {
 
-HelpSchemeHandler::HelpSchemeHandler(Workspace &workspace, QObject *parent)
-    : QWebEngineUrlSchemeHandler(parent), m_workspace(&workspace)
+HelpSchemeHandler::HelpSchemeHandler(HelpModel &help, QObject *parent)
+    : QWebEngineUrlSchemeHandler(parent), m_help(&help)
 {
 }
 
@@ -42,7 +42,7 @@ HelpResponse::Look HelpSchemeHandler::currentLook()
 void HelpSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
 {
     const QUrl url = job->requestUrl();
-    if (url.isEmpty() || !m_workspace) {
+    if (url.isEmpty() || !m_help) {
         job->fail(QWebEngineUrlRequestJob::RequestFailed);
         return;
     }
@@ -63,13 +63,14 @@ void HelpSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
     }
     // A job that goes away before R answers is dropped: its pointer is
     // empty by then.
-    const RArgument query = url.hasQuery() ? RArgument(url.query(QUrl::FullyEncoded)) : RArgument::null();
-    m_workspace->session().request(
-        QStringLiteral("help"), {RArgument(path)}, {{QStringLiteral("query"), query}}, this,
-        [this, tracked, url](const Result<JSONValue> &answer) {
+    const std::optional<QString> query =
+        url.hasQuery() ? std::optional<QString>(url.query(QUrl::FullyEncoded)) : std::nullopt;
+    m_help->page(
+        path, query, this,
+        [this, tracked, url](std::optional<JSONValue> answer) {
             if (!tracked)
                 return;
-            if (!answer.has_value()) {
+            if (!answer) {
                 respond(tracked, url, std::nullopt, std::nullopt);
                 return;
             }

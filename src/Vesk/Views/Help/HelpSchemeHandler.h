@@ -12,16 +12,17 @@ class QWebEngineUrlRequestJob;
 
 namespace vesk {
 
-class Workspace;
+class HelpModel;
 
 // Answers the "rhelp" URLs of one window's web profile by asking that
-// window's R: each request is R's help server reply made into a page.
+// window's help model: each request is R's help server reply made into a
+// page.
 // Paths that climb out with ".." and code pages the user did not just
 // click are refused. Main thread only.
 class HelpSchemeHandler : public QWebEngineUrlSchemeHandler {
     Q_OBJECT
 public:
-    explicit HelpSchemeHandler(Workspace &workspace, QObject *parent = nullptr);
+    explicit HelpSchemeHandler(HelpModel &help, QObject *parent = nullptr);
 
     void requestStarted(QWebEngineUrlRequestJob *job) override;
 
@@ -42,7 +43,7 @@ private:
     void respond(const QPointer<QWebEngineUrlRequestJob> &job, const QUrl &url, const std::optional<JSONValue> &reply,
                  const std::optional<QByteArray> &bytes);
 
-    QPointer<Workspace> m_workspace;
+    QPointer<HelpModel> m_help;
     std::optional<QUrl> m_approvedRun;
     int m_answered = 0;
 };

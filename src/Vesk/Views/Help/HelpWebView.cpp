@@ -75,7 +75,7 @@ HelpWebView::HelpWebView(Workspace &workspace, QWebEngineProfile *profile, QWidg
     messages.copy = [](const QString &code) { QGuiApplication::clipboard()->setText(code); };
     messages.open = [owner](const QString &topic) {
         if (owner)
-            owner->showHelp(topic, std::nullopt);
+            owner->help().showTopic(topic, std::nullopt);
     };
     messages.hover = [owner](const QString &token, const QRectF &rect) {
         if (owner)

@@ -5,6 +5,7 @@
 #include "Views/Assistant/AssistantActions.h"
 #include "App/Workspace.h"
 #include "Panes/DocumentStore.h"
+#include "Panes/HelpModel.h"
 #include "R/RLiteral.h"
 #include "Support/RHighlight.h"
 #include "Support/SystemColors.h"
@@ -237,9 +238,9 @@ void HoverCard::act(const QString &title)
         if (const std::optional<QString> code = info.plotCode())
             workspace->run(*code, ExecOrigin::console(), std::nullopt, 1);
     } else if (title == QLatin1String("Open Help")) {
-        workspace->showHelp(info.title, info.helpPackage());
+        workspace->help().showTopic(info.title, info.helpPackage());
     } else if (title == QLatin1String("Documentation")) {
-        workspace->showPackageDocumentation(info.title);
+        workspace->help().showPackageDocumentation(info.title);
     } else if (title == QLatin1String("Ask Analyst")) {
         workspace->agents().describe(info.title);
     } else if (title == QLatin1String("Explain")) {

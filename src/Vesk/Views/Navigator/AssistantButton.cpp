@@ -22,7 +22,7 @@ AssistantButton::AssistantButton(Workspace &workspace, QWidget *parent) : QToolB
     setIconSize(QSize(16, 16));
     setToolButtonStyle(Qt::ToolButtonIconOnly);
     connect(this, &QToolButton::clicked, this, [this] { AssistantActions::toggleSidebarMode(m_workspace); });
-    connect(&workspace, &Workspace::sidebarModeChanged, this, &AssistantButton::paintIcon);
+    connect(&workspace.viewState(), &WorkspaceViewState::sidebarModeChanged, this, &AssistantButton::paintIcon);
     connect(&workspace.agents(), &AgentHub::attentionChanged, this, qOverload<>(&QWidget::update));
     paintIcon();
 }
@@ -34,7 +34,7 @@ bool AssistantButton::showsBadge() const
 
 void AssistantButton::paintIcon()
 {
-    const bool shown = m_workspace.sidebarMode() == SidebarMode::Assistant;
+    const bool shown = m_workspace.viewState().sidebarMode() == SidebarMode::Assistant;
     setIcon(Symbols::icon(shown ? QStringLiteral("bubble.left.and.text.bubble.right.fill")
                                 : QStringLiteral("bubble.left.and.text.bubble.right"),
                           SystemColors::label(palette()), 16));

@@ -127,7 +127,7 @@ FilesNavigator::FilesNavigator(Workspace &workspace, QWidget *parent, Clock cloc
     connect(&m_tree, &FileTreeModel::readFinished, this, &FilesNavigator::updateEmptyState);
     connect(&workspace, &Workspace::projectURLChanged, this, &FilesNavigator::followRoot);
     connect(&workspace.environment(), &EnvironmentListing::workingDirectoryChanged, this, &FilesNavigator::followRoot);
-    connect(&workspace, &Workspace::navigatorFilterChanged, this, &FilesNavigator::followFilter);
+    connect(&workspace.viewState(), &WorkspaceViewState::navigatorFilterChanged, this, &FilesNavigator::followFilter);
 
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QListView::customContextMenuRequested, this, &FilesNavigator::showFileMenu);
@@ -141,7 +141,7 @@ FilesNavigator::FilesNavigator(Workspace &workspace, QWidget *parent, Clock cloc
     connect(m_rows, &QAbstractItemModel::rowsRemoved, this, &FilesNavigator::syncRenameField);
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &FilesNavigator::syncRenameField);
 
-    m_rows->setFilter(workspace.navigatorFilter());
+    m_rows->setFilter(workspace.viewState().navigatorFilter());
     followRoot();
     showSelection();
     updateEmptyState();
@@ -171,7 +171,7 @@ void FilesNavigator::followRoot()
 
 void FilesNavigator::followFilter()
 {
-    m_rows->setFilter(m_workspace.navigatorFilter());
+    m_rows->setFilter(m_workspace.viewState().navigatorFilter());
 }
 
 QString FilesNavigator::emptyState() const
@@ -180,7 +180,7 @@ QString FilesNavigator::emptyState() const
         return QString();
     if (m_tree.isLoadingRoot())
         return QStringLiteral("spinner");
-    if (!FileTreeModel::trimmedFilter(m_workspace.navigatorFilter()).isEmpty())
+    if (!FileTreeModel::trimmedFilter(m_workspace.viewState().navigatorFilter()).isEmpty())
         return QStringLiteral("No matches");
     return QStringLiteral("Empty folder");
 }

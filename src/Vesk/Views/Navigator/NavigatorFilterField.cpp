@@ -17,15 +17,15 @@ NavigatorFilterField::NavigatorFilterField(Workspace &workspace, QWidget *parent
     field()->setFocusPolicy(Qt::ClickFocus);
     clearButton()->setObjectName(QStringLiteral("clearFilter"));
     clearButton()->setFixedSize(16, 16);
-    field()->setText(workspace.navigatorFilter());
+    field()->setText(workspace.viewState().navigatorFilter());
 
-    connect(field(), &QLineEdit::textEdited, this, [this](const QString &text) { m_workspace.setNavigatorFilter(text); });
-    connect(&workspace, &Workspace::navigatorFilterChanged, this, &NavigatorFilterField::follow);
+    connect(field(), &QLineEdit::textEdited, this, [this](const QString &text) { m_workspace.viewState().setNavigatorFilter(text); });
+    connect(&workspace.viewState(), &WorkspaceViewState::navigatorFilterChanged, this, &NavigatorFilterField::follow);
 }
 
 void NavigatorFilterField::follow()
 {
-    const QString &text = m_workspace.navigatorFilter();
+    const QString &text = m_workspace.viewState().navigatorFilter();
     if (field()->text() != text)
         field()->setText(text);
 }

@@ -24,19 +24,19 @@ NavigatorTabBar::NavigatorTabBar(Workspace &workspace, QWidget *parent) : QWidge
     layout->addStretch(1);
     for (NavigatorTab tab : NavigatorPanes::tabs()) {
         auto *button = new NavigatorTabButton(tab, this);
-        connect(button, &QAbstractButton::clicked, this, [this, tab] { m_workspace.setNavigatorTab(tab); });
+        connect(button, &QAbstractButton::clicked, this, [this, tab] { m_workspace.viewState().setNavigatorTab(tab); });
         layout->addWidget(button);
         m_buttons.append(button);
     }
     layout->addStretch(1);
-    connect(&workspace, &Workspace::navigatorTabChanged, this, &NavigatorTabBar::update);
+    connect(&workspace.viewState(), &WorkspaceViewState::navigatorTabChanged, this, &NavigatorTabBar::update);
     connect(&workspace.session(), &RSession::statusChanged, this, &NavigatorTabBar::update);
     update();
 }
 
 void NavigatorTabBar::update()
 {
-    const NavigatorTab shown = NavigatorPanes::shown(m_workspace.navigatorTab());
+    const NavigatorTab shown = NavigatorPanes::shown(m_workspace.viewState().navigatorTab());
     const bool debugging = m_workspace.session().status().kind() == RSession::Status::Kind::Debugging;
     for (NavigatorTabButton *button : std::as_const(m_buttons)) {
         button->setSelected(button->tab() == shown);

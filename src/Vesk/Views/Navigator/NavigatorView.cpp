@@ -27,8 +27,8 @@ NavigatorView::NavigatorView(Workspace &workspace, QWidget *parent) : QWidget(pa
     m_layout->setSpacing(0);
     m_tabBar = new NavigatorTabBar(workspace, m_navigator);
     m_layout->addWidget(m_tabBar);
-    connect(&workspace, &Workspace::navigatorTabChanged, this, &NavigatorView::showTab);
-    connect(&workspace, &Workspace::sidebarModeChanged, this, &NavigatorView::showMode);
+    connect(&workspace.viewState(), &WorkspaceViewState::navigatorTabChanged, this, &NavigatorView::showTab);
+    connect(&workspace.viewState(), &WorkspaceViewState::sidebarModeChanged, this, &NavigatorView::showMode);
     showTab();
     showMode();
 }
@@ -37,7 +37,7 @@ AssistantPane *NavigatorView::assistant() const { return m_assistant; }
 
 void NavigatorView::showMode()
 {
-    const bool assistant = m_workspace.sidebarMode() == SidebarMode::Assistant;
+    const bool assistant = m_workspace.viewState().sidebarMode() == SidebarMode::Assistant;
     if (assistant && !m_assistant) {
         m_assistant = new AssistantPane(m_workspace, this);
         layout()->addWidget(m_assistant);
@@ -54,7 +54,7 @@ QSize NavigatorView::sizeHint() const
 
 void NavigatorView::showTab()
 {
-    const NavigatorTab tab = NavigatorPanes::shown(m_workspace.navigatorTab());
+    const NavigatorTab tab = NavigatorPanes::shown(m_workspace.viewState().navigatorTab());
     if (m_pane && tab == m_paneTab)
         return;
     delete m_pane;

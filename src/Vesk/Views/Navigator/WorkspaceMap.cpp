@@ -20,7 +20,7 @@ WorkspaceMap::WorkspaceMap(Workspace &workspace, QWidget *parent) : QScrollArea(
     m_canvas->setAutoFillBackground(false);
     setWidget(m_canvas);
     connect(&workspace.environment(), &EnvironmentListing::environmentChanged, this, &WorkspaceMap::rebuild);
-    connect(&workspace, &Workspace::navigatorFilterChanged, this, &WorkspaceMap::rebuild);
+    connect(&workspace.viewState(), &WorkspaceViewState::navigatorFilterChanged, this, &WorkspaceMap::rebuild);
     m_canvas->layOut(viewport()->width());
 }
 

@@ -44,7 +44,7 @@ QString WorkspaceMapCanvas::message()
 void WorkspaceMapCanvas::rebuild()
 {
     const WorkspaceMapGraph graph(
-        WorkspaceMapGraph::visibleObjects(m_workspace.environment().objects(), m_workspace.navigatorFilter()));
+        WorkspaceMapGraph::visibleObjects(m_workspace.environment().objects(), m_workspace.viewState().navigatorFilter()));
     m_nodes.clear();
     m_byName.clear();
     m_bands.clear();

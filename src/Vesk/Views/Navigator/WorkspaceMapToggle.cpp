@@ -21,21 +21,21 @@ WorkspaceMapToggle::WorkspaceMapToggle(Workspace &workspace, QWidget *parent)
     setFixedSize(sizeHint());
     m_ease.setDuration(durationMs);
     m_ease.setEasingCurve(QEasingCurve::OutCubic);
-    const qreal start = workspace.workspaceShowsMap() ? 1.0 : 0.0;
+    const qreal start = workspace.viewState().workspaceShowsMap() ? 1.0 : 0.0;
     m_ease.setStartValue(start);
     m_ease.setEndValue(start);
     connect(&m_ease, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
     connect(this, &QAbstractButton::clicked, this, [this] {
         const WorkspacePane::Animated animated;
-        m_workspace.setWorkspaceShowsMap(!m_workspace.workspaceShowsMap());
+        m_workspace.viewState().setWorkspaceShowsMap(!m_workspace.viewState().workspaceShowsMap());
     });
-    connect(&workspace, &Workspace::workspaceShowsMapChanged, this, &WorkspaceMapToggle::follow);
+    connect(&workspace.viewState(), &WorkspaceViewState::workspaceShowsMapChanged, this, &WorkspaceMapToggle::follow);
     follow();
 }
 
 void WorkspaceMapToggle::follow()
 {
-    const bool map = m_workspace.workspaceShowsMap();
+    const bool map = m_workspace.viewState().workspaceShowsMap();
     setToolTip(map ? QStringLiteral("Show the list") : QStringLiteral("Show how objects are connected"));
     setAccessibleName(map ? QStringLiteral("Show the list") : QStringLiteral("Show connections"));
     const qreal target = map ? 1.0 : 0.0;

@@ -79,7 +79,7 @@ WorkspaceNavigator::WorkspaceNavigator(Workspace &workspace, QWidget *parent) : 
             expandGroups(first, last);
     });
     connect(&workspace.environment(), &EnvironmentListing::environmentReplaced, this, &WorkspaceNavigator::reset);
-    connect(&workspace, &Workspace::navigatorFilterChanged, this, &WorkspaceNavigator::reset);
+    connect(&workspace.viewState(), &WorkspaceViewState::navigatorFilterChanged, this, &WorkspaceNavigator::reset);
     connect(&workspace.environment(), &EnvironmentListing::environmentChangesApplied, this, [this](const QList<REnvChange> &changes) {
         m_model->apply(m_workspace.environment().objects(), changes);
     });
@@ -98,7 +98,7 @@ WorkspaceNavigator::WorkspaceNavigator(Workspace &workspace, QWidget *parent) : 
 
 void WorkspaceNavigator::reset()
 {
-    m_model->reset(m_workspace.environment().objects(), m_workspace.navigatorFilter());
+    m_model->reset(m_workspace.environment().objects(), m_workspace.viewState().navigatorFilter());
 }
 
 void WorkspaceNavigator::expandGroups(int first, int last)

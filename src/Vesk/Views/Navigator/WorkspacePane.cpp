@@ -15,7 +15,7 @@ WorkspacePane::WorkspacePane(Workspace &workspace, QWidget *parent) : QWidget(pa
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    connect(&workspace, &Workspace::workspaceShowsMapChanged, this, &WorkspacePane::showChoice);
+    connect(&workspace.viewState(), &WorkspaceViewState::workspaceShowsMapChanged, this, &WorkspacePane::showChoice);
     showChoice();
 }
 
@@ -25,7 +25,7 @@ PaneCrossFade *WorkspacePane::crossFade() const { return m_fade; }
 
 void WorkspacePane::showChoice()
 {
-    const bool map = m_workspace.workspaceShowsMap();
+    const bool map = m_workspace.viewState().workspaceShowsMap();
     if (map ? bool(m_map) : bool(m_list))
         return;
     QWidget *before = m_list ? static_cast<QWidget *>(m_list) : m_map;

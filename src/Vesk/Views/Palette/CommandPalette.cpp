@@ -271,7 +271,7 @@ QList<PaletteItem> CommandPalette::results() const
         item.symbol = QStringLiteral("book.closed");
         item.action = [workspace, topic] {
             if (workspace)
-                workspace->showHelp(topic.topic, topic.package);
+                workspace->help().showTopic(topic.topic, topic.package);
         };
         items.append(item);
     }
@@ -325,7 +325,7 @@ void CommandPalette::changeEvent(QEvent *event)
 void CommandPalette::startLoads()
 {
     QPointer<CommandPalette> self(this);
-    m_workspace.helpTopics(this, [self](const Workspace::HelpTopics &topics) {
+    m_workspace.help().topics(this, [self](const HelpModel::Topics &topics) {
         if (!self)
             return;
         self->m_topics = topics;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/Workspace.h"
+#include "Panes/HelpModel.h"
 #include "Views/Palette/PaletteItem.h"
 
 #include <QList>
@@ -53,7 +54,7 @@ public:
     QString query() const;
     // The highlighted row's position in the list.
     int selection() const { return m_selection; }
-    const Workspace::HelpTopics &topics() const { return m_topics; }
+    const HelpModel::Topics &topics() const { return m_topics; }
     const QStringList &projectFiles() const { return m_projectFiles; }
     // The listing stopped at its cap: more files exist than it offers.
     bool filesCapped() const { return m_filesCapped; }
@@ -107,7 +108,7 @@ private:
     QPointer<QWidget> m_host;
     QPointer<QWidget> m_previousFocus;
     int m_selection = 0;
-    Workspace::HelpTopics m_topics;
+    HelpModel::Topics m_topics;
     QStringList m_projectFiles;
     bool m_topicsLoaded = false;
     bool m_filesListed = false;

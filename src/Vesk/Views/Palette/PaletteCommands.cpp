@@ -9,6 +9,7 @@
 #include "Panes/PackageStore.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
+#include "Views/FindNavigator/FindActions.h"
 #include "Views/Navigator/NavigatorPanes.h"
 
 #include <QPointer>
@@ -78,7 +79,7 @@ const QList<Row> &table()
         single(When::always, QStringLiteral("Open Folder\u2026"), QStringLiteral("folder.badge.gearshape"),
                KeyCommand::openFolder, [](Workspace &w) { w.chooseProject(); }),
         single(When::always, QStringLiteral("Find in Files\u2026"), QStringLiteral("magnifyingglass"),
-               KeyCommand::findInFiles, [](Workspace &w) { w.showFindInFiles(false); }),
+               KeyCommand::findInFiles, [](Workspace &w) { FindActions::showFindInFiles(w, false); }),
         // The selected script's rows, each holding that script.
         {When::script,
          [](Workspace &workspace, const Context &context) {
@@ -112,7 +113,7 @@ const QList<Row> &table()
         // The Packages tab first, so its pane is there to open the sheet.
         single(When::always, QStringLiteral("Install Packages\u2026"), QStringLiteral("shippingbox"), std::nullopt,
                [](Workspace &w) {
-                   w.showNavigatorTab(NavigatorTab::Packages);
+                   w.viewState().showNavigatorTab(NavigatorTab::Packages);
                    w.packages().setInstallPackagesRequested(true);
                }),
         // The error captured with the row; its code is read when it runs.
@@ -160,7 +161,7 @@ const QList<Row> &table()
              for (const NavigatorTab tab : NavigatorPanes::tabs()) {
                  rows.append(command(workspace, QStringLiteral("Show ") + NavigatorTabs::title(tab),
                                      NavigatorTabs::symbol(tab), std::nullopt,
-                                     [tab](Workspace &w) { w.showNavigatorTab(tab); }));
+                                     [tab](Workspace &w) { w.viewState().showNavigatorTab(tab); }));
              }
              return rows;
          }},

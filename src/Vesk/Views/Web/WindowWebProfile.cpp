@@ -1,5 +1,6 @@
 #include "Views/Web/WindowWebProfile.h"
 
+#include "App/Workspace.h"
 #include "Views/Help/HelpSchemeHandler.h"
 #include "Views/Web/WebEngineSetup.h"
 
@@ -20,7 +21,7 @@ QWebEngineProfile *of(QWidget *widget, Workspace &workspace)
         return existing;
     auto *profile = new QWebEngineProfile(window);
     profile->setObjectName(QLatin1String(profileName));
-    auto *handler = new HelpSchemeHandler(workspace, profile);
+    auto *handler = new HelpSchemeHandler(workspace.help(), profile);
     handler->setObjectName(QLatin1String(handlerName));
     profile->installUrlSchemeHandler(WebEngineSetup::helpScheme, handler);
     return profile;

@@ -56,7 +56,7 @@ WorkspaceWindow::WorkspaceWindow(Preferences &preferences, Workspace::Services s
     m_edited = new EditedStateTracker(m_workspace->documents(), *this);
     connect(m_workspace.get(), &Workspace::projectURLChanged, this, &WorkspaceWindow::updateTitle);
     connect(&m_workspace->viewState(), &WorkspaceViewState::showInspectorChanged, this, &WorkspaceWindow::updateColumns);
-    connect(m_workspace.get(), &Workspace::showSidebarChanged, this, &WorkspaceWindow::updateColumns);
+    connect(&m_workspace->viewState(), &WorkspaceViewState::showSidebarChanged, this, &WorkspaceWindow::updateColumns);
     updateTitle();
 
     // Over everything while the workspace asks for it.
@@ -225,7 +225,7 @@ void WorkspaceWindow::updateColumns()
     if (m_inspector)
         m_inspector->setVisible(m_workspace->viewState().showInspector());
     if (m_navigator)
-        m_navigator->setVisible(m_workspace->showSidebar());
+        m_navigator->setVisible(m_workspace->viewState().showSidebar());
     if (m_navigator) {
         m_navigator->setMinimumWidth(int(WindowColumns::sidebarMin));
         m_navigator->setMaximumWidth(int(sidebarMaximum()));
