@@ -14,18 +14,6 @@ namespace vesk {
 
 namespace {
 
-// R is idle for the editors when it runs no code of the user's: its status
-// is idle, or busy with nothing executing or queued, which is a kernel
-// request of ours in flight that R answers at once.
-bool isIdle(const RSession &session)
-{
-    switch (session.status().kind()) {
-    case RSession::Status::Kind::Idle: return true;
-    case RSession::Status::Kind::Busy: return !session.isExecuting() && session.queuedExecutions() == 0;
-    default: return false;
-    }
-}
-
 // Whether DocumentStore::reveal() finds `file`: an open script of that path
 // or title, or a file on disk.
 bool canReveal(DocumentStore &documents, const QString &file)
@@ -60,7 +48,7 @@ void HoverService::hover(const QString &token, const std::optional<QString> &qua
     }
     // Also in the browser, whose names are looked up in the global
     // environment all the same.
-    if (!isIdle(m_session) && m_session.status().kind() != RSession::Status::Kind::Debugging) {
+    if (!m_session.runsNoUserCode() && m_session.status().kind() != RSession::Status::Kind::Debugging) {
         reply(std::nullopt);
         return;
     }

@@ -13,19 +13,6 @@ namespace vesk {
 
 namespace {
 
-// R is idle for the editors when it runs no code of the user's: its status
-// is idle, or busy with nothing executing or queued, which is a kernel
-// request of ours in flight (a parse check, another hint) that R answers
-// at once; the new request waits behind it.
-bool isIdle(const RSession &session)
-{
-    switch (session.status().kind()) {
-    case RSession::Status::Kind::Idle: return true;
-    case RSession::Status::Kind::Busy: return !session.isExecuting() && session.queuedExecutions() == 0;
-    default: return false;
-    }
-}
-
 std::optional<CompletionResult> completionFrom(const JSONValue &reply)
 {
     const JSONValue::Array *elements = reply["items"].array();
@@ -48,7 +35,7 @@ void Workspace::complete(const QString &line, QObject *context,
                          std::function<void(std::optional<CompletionResult>)> reply)
 {
     // No completion while R runs code, waits for input, debugs or is down.
-    if (!isIdle(m_session)) {
+    if (!m_session.runsNoUserCode()) {
         reply(std::nullopt);
         return;
     }
@@ -60,7 +47,7 @@ void Workspace::complete(const QString &line, QObject *context,
 
 void Workspace::signature(const QString &name, QObject *context, std::function<void(std::optional<QString>)> reply)
 {
-    if (!isIdle(m_session)) {
+    if (!m_session.runsNoUserCode()) {
         reply(std::nullopt);
         return;
     }

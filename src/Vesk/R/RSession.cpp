@@ -841,4 +841,13 @@ void RSession::startupWatchdogFired()
         report(SessionEvent::StartupStalled{m_startupOutput});
 }
 
+bool RSession::runsNoUserCode() const noexcept
+{
+    switch (m_status.kind()) {
+    case Status::Kind::Idle: return true;
+    case Status::Kind::Busy: return !m_isExecuting && queuedExecutions() == 0;
+    default: return false;
+    }
+}
+
 } // namespace vesk

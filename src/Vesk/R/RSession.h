@@ -138,6 +138,10 @@ public:
     // The code of the queued executions, next first.
     QStringList queuedCode() const;
     bool isExecuting() const noexcept { return m_isExecuting; }
+    // No code of the user's runs or waits: R is idle, or busy only with a
+    // kernel request of ours, which it answers at once. The editors' hints
+    // ask R only then.
+    bool runsNoUserCode() const noexcept;
     // What R does for the request it works on now, when that request named
     // its work; empty otherwise.
     const QString &requestActivity() const noexcept { return m_requestActivity; }

@@ -21,6 +21,9 @@ QString resourcePath(const QString &name)
 // Renderers are parsed once; the views draw the same few symbols often.
 QSvgRenderer *renderer(const QString &name)
 {
+    // A view with no symbol draws nothing, without asking for a file.
+    if (name.isEmpty())
+        return nullptr;
     static QHash<QString, std::shared_ptr<QSvgRenderer>> cache;
     auto found = cache.find(name);
     if (found == cache.end()) {
