@@ -30,11 +30,6 @@ QStringList entryNames(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
-QString quotedName(const QString &name)
-{
-    return u'\u201C' + name + u'\u201D';
-}
-
 // The row after the item and what it holds, else the row before it; none
 // when it is not listed or alone.
 std::optional<QString> neighbourRow(const QList<FileRow> &rows, const QString &path)
@@ -79,7 +74,7 @@ void FileOperations::createItem(const QString &folder, bool isFolder)
             failure = file.errorString();
     }
     if (!failure.isNull()) {
-        m_host.showProblem(quotedName(name) + QStringLiteral(" can\u2019t be created."), failure);
+        m_host.showProblem(DocumentStore::quoted(name) + QStringLiteral(" can\u2019t be created."), failure);
         return;
     }
     m_host.showFiles();
@@ -105,7 +100,7 @@ std::optional<QString> FileOperations::renameItem(const QString &item, const QSt
     const QFileInfo info(from);
     const QString current = info.fileName();
     const QString trimmed = FileNameRules::cleaned(name);
-    const QString failed = quotedName(current) + QStringLiteral(" can\u2019t be renamed.");
+    const QString failed = DocumentStore::quoted(current) + QStringLiteral(" can\u2019t be renamed.");
     if (const std::optional<QString> problem = renameProblem(from, trimmed)) {
         m_host.showProblem(failed, *problem);
         return std::nullopt;
@@ -136,7 +131,7 @@ void FileOperations::moveToTrash(const QString &item)
     QTimer::singleShot(0, this, [self, path, name] {
         if (!self)
             return;
-        const WorkspaceAlert question{QStringLiteral("Move ") + quotedName(name) + QStringLiteral(" to the Trash?"),
+        const WorkspaceAlert question{QStringLiteral("Move ") + DocumentStore::quoted(name) + QStringLiteral(" to the Trash?"),
                                       QStringLiteral("You can put it back from the Trash in your file manager."),
                                       {QStringLiteral("Move to Trash"), QStringLiteral("Cancel")}};
         self->m_host.present(question, [self, path, name](int answer) {
@@ -148,7 +143,7 @@ void FileOperations::moveToTrash(const QString &item)
                 neighbourRow(self->m_files.rows(self->m_host.filter()), path);
             const Result<QString> trashed = FileTrash::moveToTrash(path);
             if (!trashed) {
-                self->m_host.present({quotedName(name) + QStringLiteral(" can\u2019t be moved to the Trash."),
+                self->m_host.present({DocumentStore::quoted(name) + QStringLiteral(" can\u2019t be moved to the Trash."),
                                trashed.error().message,
                                {QStringLiteral("OK")}},
                               [](int) {});
