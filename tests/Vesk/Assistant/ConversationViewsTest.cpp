@@ -45,6 +45,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -691,9 +692,20 @@ TEST(ThreadView, AStreamedConversation)
 
     // Following the bottom, then staying where the user scrolled.
     QScrollBar *bar = view.transcript()->verticalScrollBar();
-    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0; }));
+    // The layout may set the range in steps under load: wait until it holds
+    // still, so the scroll below is not clamped to a range still growing.
+    int settled = -1;
+    QElapsedTimer since;
+    ASSERT_TRUE(waitUntil([&] {
+        if (bar->maximum() != settled) {
+            settled = bar->maximum();
+            since.start();
+        }
+        return settled > 10 && since.elapsed() >= 100;
+    }));
     EXPECT_EQ(bar->value(), bar->maximum());
     bar->setValue(10);
+    ASSERT_EQ(bar->value(), 10);
     EXPECT_FALSE(view.followsBottom());
     const int before = bar->maximum();
     thread->send("More", {});
