@@ -65,6 +65,55 @@ function(vesk_moc_wrapper out_var)
     endif()
 endfunction()
 
+# Unity batches of the target's .cpp files, written here rather than by
+# CMake: CMake's batches name their sources by absolute path, so a clone in
+# another folder writes different batches, and every `__FILE__` (each test
+# assertion's) differs too; no compiler cache could then share an object
+# between two clones. These batches name their sources relative to
+# themselves, the same in every clone. A file marked
+# SKIP_UNITY_BUILD_INCLUSION is compiled on its own.
+function(vesk_unity_batches target)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    set(dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_batches")
+    set(batched "")
+    set(text "")
+    set(count 0)
+    set(index 0)
+    foreach(source ${sources})
+        if(NOT source MATCHES "\\.cpp$")
+            continue()
+        endif()
+        get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${source_dir}")
+        get_source_file_property(skip "${path}" SKIP_UNITY_BUILD_INCLUSION)
+        get_source_file_property(generated "${path}" GENERATED)
+        string(FIND "${path}" "${CMAKE_SOURCE_DIR}/" in_source)
+        string(FIND "${path}" "${CMAKE_BINARY_DIR}/" in_build)
+        if(skip OR generated OR NOT in_source EQUAL 0 OR in_build EQUAL 0)
+            continue()
+        endif()
+        file(RELATIVE_PATH relative "${dir}" "${path}")
+        string(APPEND text "#include \"${relative}\"\n")
+        list(APPEND batched "${path}")
+        math(EXPR count "${count} + 1")
+        if(count EQUAL VESK_UNITY_BATCH_SIZE)
+            file(CONFIGURE OUTPUT "${dir}/batch_${index}.cpp" CONTENT "${text}" @ONLY)
+            target_sources(${target} PRIVATE "${dir}/batch_${index}.cpp")
+            math(EXPR index "${index} + 1")
+            set(text "")
+            set(count 0)
+        endif()
+    endforeach()
+    if(count GREATER 0)
+        file(CONFIGURE OUTPUT "${dir}/batch_${index}.cpp" CONTENT "${text}" @ONLY)
+        target_sources(${target} PRIVATE "${dir}/batch_${index}.cpp")
+    endif()
+    if(batched)
+        # Still the target's sources, for moc and the IDEs; compiled in batches.
+        set_source_files_properties(${batched} PROPERTIES HEADER_FILE_ONLY ON)
+    endif()
+endfunction()
+
 function(vesk_build_faster target)
     cmake_parse_arguments(ARG "" "" "PCH" ${ARGN})
     vesk_moc_wrapper(moc)
@@ -72,8 +121,7 @@ function(vesk_build_faster target)
         set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE "${moc}")
     endif()
     if(VESK_UNITY_BUILD)
-        set_target_properties(${target} PROPERTIES
-            UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VESK_UNITY_BATCH_SIZE})
+        vesk_unity_batches(${target})
         # In a batch, a type in a file's anonymous namespace is no longer in
         # the main file, which GCC warns about wherever another type holds it.
         target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
