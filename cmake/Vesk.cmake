@@ -48,13 +48,15 @@ endif()
 # given, and AUTOMOC gives it the compiler's own folders too: reading the
 # standard library there is half of moc's time (minutes of a cold build on
 # two cores), while what moc writes stays the same byte for byte. The
-# wrapper leaves those folders out.
+# wrapper leaves those folders out. No compiler cache holds moc's output, so
+# the wrapper keeps it itself, for every checkout of the machine: a fresh
+# clone's build then copies it instead of running moc on every header.
 function(vesk_moc_wrapper out_var)
-    set(wrapper "${CMAKE_BINARY_DIR}/generated/moc-without-compiler-folders")
+    set(wrapper "${CMAKE_BINARY_DIR}/generated/moc-wrapper")
     if(TARGET Qt6::moc)
         get_target_property(VESK_REAL_MOC Qt6::moc LOCATION)
         set(VESK_COMPILER_FOLDERS "${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES}")
-        configure_file("${CMAKE_SOURCE_DIR}/cmake/moc-without-compiler-folders.in" "${wrapper}"
+        configure_file("${CMAKE_SOURCE_DIR}/cmake/moc-wrapper.in" "${wrapper}"
             @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
             WORLD_READ WORLD_EXECUTE)
     endif()

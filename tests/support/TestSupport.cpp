@@ -100,8 +100,15 @@ bool registerStandIn(const char *name, StandIn body)
 int runStandInIfRequested(int argc, char **argv)
 {
     const QByteArray name = qgetenv("VESK_TEST_STANDIN");
-    if (name.isEmpty())
+    if (name.isEmpty()) {
+        // Started by one of its own tests, but not as a stand-in: a probe
+        // that outlived its test's environment. Running the tests here would
+        // start more of them, each running the tests again.
+        if (qEnvironmentVariableIsSet("VESK_TEST_RUNNING"))
+            return 127;
+        qputenv("VESK_TEST_RUNNING", "1");
         return -1;
+    }
     auto it = standIns().find(name.toStdString());
     if (it == standIns().end())
         return 127;

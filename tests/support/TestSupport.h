@@ -50,7 +50,8 @@ QString rExecutable();
 // can start its own executable as a scripted child process.
 using StandIn = std::function<int(const QStringList &arguments)>;
 bool registerStandIn(const char *name, StandIn body);
-// Runs the stand-in named by VESK_TEST_STANDIN, if any; -1 when none is asked.
+// Runs the stand-in named by VESK_TEST_STANDIN, if any; -1 when none is asked
+// (and 127 in a test binary that one of its own tests started).
 int runStandInIfRequested(int argc, char **argv);
 // The program and environment that start stand-in `name`.
 QString standInProgram();
