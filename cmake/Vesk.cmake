@@ -56,6 +56,10 @@ function(vesk_moc_wrapper out_var)
     if(TARGET Qt6::moc)
         get_target_property(VESK_REAL_MOC Qt6::moc LOCATION)
         set(VESK_COMPILER_FOLDERS "${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES}")
+        # moc's own identity, for its cache: another Qt writes other output.
+        file(TIMESTAMP "${VESK_REAL_MOC}" moc_time "%s" UTC)
+        file(SIZE "${VESK_REAL_MOC}" moc_size)
+        set(VESK_MOC_IDENTITY "${Qt6Core_VERSION} ${moc_size} ${moc_time}")
         configure_file("${CMAKE_SOURCE_DIR}/cmake/moc-wrapper.in" "${wrapper}"
             @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
             WORLD_READ WORLD_EXECUTE)
