@@ -101,6 +101,12 @@ void ConsoleModel::attach(const QList<WorkspaceChange> &changes)
     flush();
     if (changes.isEmpty() || m_cells.isEmpty() || !m_cells.last().execID)
         return;
+    // The command's first changes are its chip as they are: one listing's
+    // changes name each object once.
+    if (m_cells.last().changes.isEmpty()) {
+        update(m_cells.size() - 1, [&](Cell &cell) { cell.changes = changes; });
+        return;
+    }
     // Found by name through an index, and erased by a mark, so that a
     // command that touched thousands of objects costs no square of them.
     QList<WorkspaceChange> merged = m_cells.last().changes;

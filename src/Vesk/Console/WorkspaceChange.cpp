@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 
@@ -162,6 +163,20 @@ QString WorkspaceChange::id() const
 QList<WorkspaceChange> WorkspaceChange::diff(const QList<REnvObject> &oldListing,
                                              const QList<REnvObject> &newListing, const QLocale &locale)
 {
+    // The same names in the same order (a loop that changed every object)
+    // compare pair by pair, with no index.
+    const bool sameNames = oldListing.size() == newListing.size()
+        && std::equal(oldListing.cbegin(), oldListing.cend(), newListing.cbegin(),
+                      [](const REnvObject &a, const REnvObject &b) { return a.name == b.name; });
+    if (sameNames) {
+        QList<WorkspaceChange> changes;
+        for (qsizetype i = 0; i < newListing.size(); ++i) {
+            const REnvObject &object = newListing[i];
+            if (std::optional<QString> detail = changeDetail(oldListing[i], object, locale))
+                changes.append(WorkspaceChange{Kind::Changed, object.name, std::move(detail), isDataKind(object.kind)});
+        }
+        return changes;
+    }
     // Either side may hold ten thousand objects and the other none: what
     // is not needed is not indexed.
     QHash<QString, const REnvObject *> oldByName;
@@ -199,6 +214,7 @@ QList<WorkspaceChange> WorkspaceChange::diff(const QList<REnvObject> &oldListing
 QList<WorkspaceChange> WorkspaceChange::diff(const QList<REnvChange> &changes, const QLocale &locale)
 {
     QList<WorkspaceChange> result;
+    result.reserve(changes.size());
     for (const REnvChange &change : changes) {
         if (!change.after) {
             result.append(WorkspaceChange{Kind::Removed, change.before->name, std::nullopt, false});

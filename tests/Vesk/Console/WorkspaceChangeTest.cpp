@@ -97,6 +97,12 @@ TEST(WorkspaceChange, OrderAndKinds)
     EXPECT_EQ(changes.at(1).id(), QStringLiteral("added-df"));
     EXPECT_EQ(changes.at(3).id(), QStringLiteral("removed-gone"));
 
+    // The same names in the same order: only what changed, in order.
+    EXPECT_EQ(WorkspaceChange::diff({vector("a", 3), vector("b", 3), vector("c", 1)},
+                                    {vector("a", 3), vector("b", 5), vector("c", 2)}, english),
+              (QList<WorkspaceChange>{{Kind::Changed, "b", text("length 3 \u2192 5"), false},
+                                      {Kind::Changed, "c", text("length 1 \u2192 2"), false}}));
+
     EXPECT_EQ(WorkspaceChange::diff({}, {vector("x", 1), vector("y", 2)}, english).size(), 2);
     const QList<WorkspaceChange> removed = WorkspaceChange::diff({frame("x", 1, 1), vector("y", 2)}, {}, english);
     EXPECT_EQ(removed, (QList<WorkspaceChange>{{Kind::Removed, "x", std::nullopt, false},
