@@ -136,8 +136,9 @@ TEST(AgentToolsLive, TablesPerProfileThroughTheOfficialClient)
             EXPECT_EQ(listed["description"].string(), tool.description);
             EXPECT_EQ(listed["inputSchema"], tool.inputSchema) << tool.name.toStdString();
             EXPECT_EQ(listed.find(u"annotations") != nullptr, tool.annotations.has_value()) << tool.name.toStdString();
-            if (tool.annotations)
+            if (tool.annotations) {
                 EXPECT_EQ(listed["annotations"], JSONValue::object({{"readOnlyHint", true}}));
+            }
         }
         const bool runsCode = profile.has(AgentCapability::RunCode);
         EXPECT_TRUE(tools->at(1)["description"].string()->endsWith(

@@ -50,16 +50,18 @@ TEST(HelpKernel, AnswersAsRsHelpServerWithoutPrinting)
         const Result<JSONValue> reply = help(r, c.path, c.query);
         ASSERT_TRUE(reply.has_value()) << reply.error().message.toStdString();
         EXPECT_EQ((*reply)["status"].number(), std::optional<double>(*c.status));
-        if (c.header)
+        if (c.header) {
             EXPECT_EQ((*reply)["header"].string(), c.header);
+        }
         if (c.fileEnds) {
             const std::optional<QString> file = (*reply)["file"].string();
             ASSERT_TRUE(file.has_value());
             EXPECT_TRUE(file->endsWith(*c.fileEnds)) << file->toStdString();
             EXPECT_TRUE(QFileInfo::exists(*file));
         }
-        if (c.contentType)
+        if (c.contentType) {
             EXPECT_EQ((*reply)["contentType"].string(), c.contentType);
+        }
         if (c.payloadHas) {
             const QString payload = (*reply)["payload"].string().value_or(QString());
             EXPECT_TRUE(payload.contains(*c.payloadHas)) << payload.left(2000).toStdString();

@@ -82,16 +82,20 @@ TEST(HoverKernel, AnswersEveryKindOfCardWithoutRunningTheName)
         }
         EXPECT_EQ(text(*reply, "kind"), c.kind);
         EXPECT_EQ(text(*reply, "title"), c.title);
-        if (c.subtitle)
+        if (c.subtitle) {
             EXPECT_EQ(text(*reply, "subtitle"), *c.subtitle);
-        if (c.helpTitle)
+        }
+        if (c.helpTitle) {
             EXPECT_EQ(text(*reply, "helpTitle"), *c.helpTitle);
-        else if (c.kind == QLatin1String("function"))
+        } else if (c.kind == QLatin1String("function")) {
             EXPECT_FALSE((*reply)["helpTitle"].string()) << "a global function has no help page";
-        if (c.package)
+        }
+        if (c.package) {
             EXPECT_EQ(text(*reply, "package"), *c.package);
-        if (c.signature)
+        }
+        if (c.signature) {
             EXPECT_EQ(text(*reply, "signature"), *c.signature);
+        }
     }
 
     // The object's preview is the printed head, its header first.

@@ -69,7 +69,7 @@ TEST(TextFileCodecSource, RReadsWhatTheCodecWrote)
         file.write(*bytes);
         file.close();
         // What R reads must also be what we read back.
-        ASSERT_EQ(TextFileCodec::decode(*bytes), (DecodedText{text, script.encoding, script.ending}))
+        ASSERT_EQ(TextFileCodec::decode(*bytes), (DecodedText{text, script.encoding, script.ending, std::nullopt}))
             << script.name.toStdString();
 
         input += QStringLiteral("x <- y <- NULL\n");

@@ -350,8 +350,9 @@ TEST(DebugNavigator, NestedCallFramesVariablesAndTheEmptyState)
     EXPECT_EQ(variables, (QStringList{QStringLiteral("x num"), QStringLiteral("y num")}));
     // The selected Debugger tab is white; the Workspace tab stays plain.
     for (NavigatorTabButton *button : view.tabBar()->buttons()) {
-        if (button->tab() == NavigatorTab::Debug)
+        if (button->tab() == NavigatorTab::Debug) {
             EXPECT_EQ(button->symbolColor(), QColor(Qt::white));
+        }
     }
 
     // f(1) stands on line 6 of the script; g() was typed and has no file.
@@ -373,8 +374,9 @@ TEST(DebugNavigator, NestedCallFramesVariablesAndTheEmptyState)
     // While paused, an unselected Debugger tab is orange.
     t.w().viewState().setNavigatorTab(NavigatorTab::Workspace);
     for (NavigatorTabButton *button : view.tabBar()->buttons()) {
-        if (button->tab() == NavigatorTab::Debug)
+        if (button->tab() == NavigatorTab::Debug) {
             EXPECT_EQ(button->symbolColor(), SystemColors::orange(button->palette()));
+        }
     }
     t.w().viewState().setNavigatorTab(NavigatorTab::Debug);
     t.w().debugger().sendDebuggerCommand(QStringLiteral("Q"));

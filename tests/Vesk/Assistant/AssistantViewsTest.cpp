@@ -281,8 +281,9 @@ TEST(CodeBlock, CopyReadsCopiedForASecondAndAHalfFromTheFirstClick)
     EXPECT_GE(back, CodeBlock::copiedMilliseconds);
     // Back before the second click's own wait ends: it did not lengthen the
     // first (unless a stalled machine let the first end before the second).
-    if (second < CodeBlock::copiedMilliseconds)
+    if (second < CodeBlock::copiedMilliseconds) {
         EXPECT_LT(back, second + CodeBlock::copiedMilliseconds);
+    }
     EXPECT_FALSE(block.copied());
 }
 

@@ -216,8 +216,9 @@ TEST_F(HoverControllerTest, KeepsTheCardWhileThePointerTravelsToIt)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        if (!controller(host)->isVisible())
+        if (!controller(host)->isVisible()) {
             ASSERT_TRUE(showCard(host, 1));
+        }
         QCursor::setPos(c.pointer);
         controller(host)->pointerDidLeave();
         // A closing card is waited for, since a loaded machine may run the

@@ -290,8 +290,9 @@ TEST(FindModel, DeliveriesAreAppliedInSlicesAsRowInsertions)
         turns.append(QString::number(find.results().size()));
         if (find.results().size() == 2)
             find.toggle(find.results().at(0));
-        if (find.status() != FindModel::Status::finished)
+        if (find.status() != FindModel::Status::finished) {
             EXPECT_LT(find.results().size(), 4);
+        }
     }
     EXPECT_EQ(turns, (QStringList{"1", "2", "3", "4"}));
     EXPECT_EQ(find.status(), FindModel::Status::finished);

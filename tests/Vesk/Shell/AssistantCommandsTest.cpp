@@ -585,7 +585,7 @@ TEST(AssistantCommands, AskModeHandsTheConsoleTextToTheAnalyst)
     ASSERT_TRUE(waitUntil([&] { return workspace.session().status().kind() == RSession::Status::Kind::WaitingForInput; },
                           60000));
     workspace.consoleSession().setAskMode(true);
-    for (const QString blank : {QStringLiteral(""), QStringLiteral(" \t ")}) {
+    for (const QString &blank : {QStringLiteral(""), QStringLiteral(" \t ")}) {
         workspace.consoleSession().setInput(blank);
         workspace.submitConsole();
         EXPECT_EQ(workspace.consoleSession().input(), blank);
@@ -721,7 +721,7 @@ TEST(InlineAssistBar, KeysAndActionsAskForTheChangeTheSelectionCalls)
     QTest::keyClicks(bar->field(), QStringLiteral("again"));
     QTest::keyClick(bar->field(), Qt::Key_Return);
     QTest::mouseClick(bar->sendButton(), Qt::LeftButton);
-    for (const QString title : {QStringLiteral("Document"), QStringLiteral("Fix"), QStringLiteral("Tidy")})
+    for (const QString &title : {QStringLiteral("Document"), QStringLiteral("Fix"), QStringLiteral("Tidy")})
         QTest::mouseClick(actionButton(*bar, title), Qt::LeftButton);
     EXPECT_TRUE(workspace.proposals().showInlineAssist());
     EXPECT_EQ(bar->field()->text(), QStringLiteral("again"));

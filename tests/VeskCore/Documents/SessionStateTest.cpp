@@ -130,10 +130,10 @@ TEST(SessionFiles, AutosaveNames)
 TEST(SessionState, EncodesSortedWithoutNulls)
 {
     SessionState state;
-    state.tabs.append(SessionState::Tab{std::nullopt, std::nullopt, 1, std::nullopt, std::nullopt, std::nullopt});
+    state.tabs.append(SessionState::Tab{std::nullopt, std::nullopt, 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
     state.tabs.append(SessionState::Tab{QStringLiteral("/p/a b.R"), QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E.txt"), 0,
                                         QStringLiteral("analysis.R"), QList<int>{3, 12},
-                                        FileStamp{750000000.1234568, 1024}});
+                                        FileStamp{750000000.1234568, 1024}, std::nullopt});
     state.selectedIndex = 1;
     const std::optional<QByteArray> bytes = state.encoded();
     ASSERT_TRUE(bytes.has_value());
@@ -155,7 +155,7 @@ TEST(SessionState, EncodesSortedWithoutNulls)
 
     SessionState broken;
     broken.tabs.append(SessionState::Tab{QStringLiteral("/p"), std::nullopt, 0, std::nullopt, std::nullopt,
-                                         FileStamp{std::numeric_limits<double>::quiet_NaN(), 1}});
+                                         FileStamp{std::numeric_limits<double>::quiet_NaN(), 1}, std::nullopt});
     EXPECT_EQ(broken.encoded(), std::nullopt);
 }
 
@@ -166,7 +166,7 @@ TEST(SessionState, DatesSurviveTheRoundTripExactly)
         SCOPED_TRACE(date);
         SessionState state;
         state.tabs.append(SessionState::Tab{QStringLiteral("/p.R"), std::nullopt, 0, std::nullopt, std::nullopt,
-                                            FileStamp{date, std::numeric_limits<qint64>::max()}});
+                                            FileStamp{date, std::numeric_limits<qint64>::max()}, std::nullopt});
         const std::optional<SessionState> back = SessionState::decode(state.encoded().value_or(QByteArray()));
         ASSERT_TRUE(back.has_value());
         EXPECT_EQ(back->tabs[0].stamp->modified, date);
@@ -281,7 +281,7 @@ TEST(AutosaveStore, WritesAtomicallyUnderTheDataFolder)
     const QString key = SessionFiles::key(QStringLiteral("/home/u/Survey Study"));
     SessionState state;
     state.tabs.append(SessionState::Tab{QStringLiteral("/home/u/Survey Study/a.R"), std::nullopt, 0, std::nullopt,
-                                        QList<int>{2}, FileStamp{1.25, 9}});
+                                        QList<int>{2}, FileStamp{1.25, 9}, std::nullopt});
     AutosaveStore::writeSession(state, key);
     const QString sessionPath = AutosaveStore::sessionFilePath(key);
     EXPECT_EQ(sessionPath, QDir(AutosaveStore::sessions()).filePath(key + QStringLiteral(".json")));
