@@ -4,6 +4,7 @@
 #include "Editor/CompletionItemDelegate.h"
 #include "Editor/CompletionListModel.h"
 #include "Editor/PopupGeometry.h"
+#include "Editor/SignatureHintPanel.h"
 
 #include <QFontMetricsF>
 #include <QListView>
@@ -109,7 +110,10 @@ void CompletionPanel::present(const QList<CompletionItem> &items, const QString 
             detailWidth = std::max(detailWidth, detailMetrics.horizontalAdvance(*items[i].detail));
     }
     const QSize size = PopupGeometry::completionSize(items.size(), m_delegate->rowHeight(), textWidth, detailWidth);
-    const QPoint origin = PopupGeometry::completionOrigin(anchor, size, PopupGeometry::area(parent ? parent->window() : nullptr));
+    const QRect area = PopupGeometry::area(parent ? parent->window() : nullptr);
+    QPoint origin = PopupGeometry::completionOrigin(anchor, size, area);
+    if (const SignatureHintPanel *hint = SignatureHintPanel::existing(); hint && hint->isVisible())
+        origin = PopupGeometry::clearOf(origin, size, anchor, hint->geometry(), area);
     attach(parent);
     setGeometry(QRect(origin, size));
     m_list->setGeometry(0, 5, size.width(), size.height() - 10);

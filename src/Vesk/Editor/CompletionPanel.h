@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Editor/CompletionController.h"
 #include "Editor/CompletionItem.h"
 #include "Support/FloatingPanel.h"
 
@@ -10,7 +11,6 @@ class QListView;
 
 namespace vesk {
 
-class CompletionController;
 class CompletionItemDelegate;
 class CompletionListModel;
 

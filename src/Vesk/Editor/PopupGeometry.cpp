@@ -60,6 +60,17 @@ QPoint signatureOrigin(const QRect &anchor, const QSize &size, const QRect &area
     return {x, y};
 }
 
+QPoint clearOf(const QPoint &origin, const QSize &size, const QRect &anchor, const QRect &other, const QRect &area)
+{
+    if (!QRect(origin, size).intersects(other))
+        return origin;
+    const bool above = origin.y() < anchor.y();
+    const int y = above ? other.y() - lineGap - size.height() : other.y() + other.height() + lineGap;
+    if (y < area.y() || y + size.height() > area.y() + area.height())
+        return origin;
+    return {origin.x(), y};
+}
+
 QRect area(const QWidget *window)
 {
     if (!window)

@@ -29,6 +29,12 @@ QSize signatureSize(const QSizeF &text);
 // there is no room above; 4 from the area's sides.
 QPoint signatureOrigin(const QRect &anchor, const QSize &size, const QRect &area);
 
+// Where a panel placed at `origin` goes when the other panel shows at
+// `other` and they would overlap (at the foot of the screen both the list
+// and the hint stand above the line): beyond the other, on the same side of
+// the caret's line, while it fits in `area`.
+QPoint clearOf(const QPoint &origin, const QSize &size, const QRect &anchor, const QRect &other, const QRect &area);
+
 // The area a panel of `window` must stay in: the screen's available
 // area, or the window itself where the window system keeps a window's
 // place on the screen to itself (Wayland).

@@ -1,5 +1,6 @@
 #include "Editor/SignatureHintPanel.h"
 
+#include "Editor/CompletionPanel.h"
 #include "Editor/EditorTheme.h"
 #include "Editor/PopupGeometry.h"
 #include "Editor/SignatureController.h"
@@ -84,8 +85,10 @@ void SignatureHintPanel::present(const QString &signature, qreal fontSize, const
                         std::ceil(std::min<qreal>(laidOut.height(), maximumLines * lineHeight)));
 
     const QSize size = PopupGeometry::signatureSize(m_textSize);
-    const QPoint origin =
-        PopupGeometry::signatureOrigin(anchor, size, PopupGeometry::area(parent ? parent->window() : nullptr));
+    const QRect area = PopupGeometry::area(parent ? parent->window() : nullptr);
+    QPoint origin = PopupGeometry::signatureOrigin(anchor, size, area);
+    if (const CompletionPanel *list = CompletionPanel::existing(); list && list->isVisible())
+        origin = PopupGeometry::clearOf(origin, size, anchor, list->geometry(), area);
     attach(parent);
     setGeometry(QRect(origin, size));
     show();

@@ -61,3 +61,31 @@ TEST(PopupGeometry, Placement)
               QPoint(200 + 400 - 300 - 4, 300 - 3 - 186));
     EXPECT_EQ(PopupGeometry::signatureSize({100.2, 17}), QSize(119, 27));
 }
+
+// At the foot of the screen the list and the hint both stand above the
+// line: the one shown second goes beyond the other, never over it.
+TEST(PopupGeometry, TheListAndTheHintNeverCoverEachOther)
+{
+    const QRect screen(0, 0, 1000, 800);
+    const QSize list(300, 186);
+    const QSize hint(240, 30);
+    const QRect anchor(400, 700, 60, 17);
+    const QRect hintShown(PopupGeometry::signatureOrigin(anchor, hint, screen), hint);
+    const QPoint listAt = PopupGeometry::clearOf(PopupGeometry::completionOrigin(anchor, list, screen), list,
+                                                 anchor, hintShown, screen);
+    EXPECT_EQ(listAt.y(), hintShown.y() - 3 - 186);
+    EXPECT_FALSE(QRect(listAt, list).intersects(hintShown));
+
+    const QRect listShown(PopupGeometry::completionOrigin(anchor, list, screen), list);
+    const QPoint hintAt = PopupGeometry::clearOf(PopupGeometry::signatureOrigin(anchor, hint, screen), hint, anchor,
+                                                 listShown, screen);
+    EXPECT_EQ(hintAt.y(), listShown.y() - 3 - 30);
+    EXPECT_LT(hintAt.y() + hint.height(), anchor.y()) << "still above the line";
+
+    // Apart already, or with no room beyond: where it was.
+    const QPoint below = PopupGeometry::completionOrigin({400, 300, 0, 17}, list, screen);
+    EXPECT_EQ(PopupGeometry::clearOf(below, list, {400, 300, 0, 17}, QRect({391, 267}, hint), screen), below);
+    const QRect nearTop(400, 200, 60, 17);
+    const QPoint high = PopupGeometry::completionOrigin(nearTop, list, QRect(0, 0, 1000, 260));
+    EXPECT_EQ(PopupGeometry::clearOf(high, list, nearTop, QRect({391, 167}, hint), QRect(0, 0, 1000, 260)), high);
+}
