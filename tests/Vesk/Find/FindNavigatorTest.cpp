@@ -23,6 +23,8 @@
 #include "../Screens.h"
 #include "WindowTestKit.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -87,6 +89,27 @@ struct Tab {
         QTest::mouseClick(list()->viewport(), Qt::LeftButton, modifiers, rect.center() + QPoint(30, 0));
     }
 };
+
+// Each result row as assistive technology reads it: name, value (a file
+// row's "expanded" or "collapsed") and actions.
+QStringList readRows(QAccessibleInterface *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface *row = list->child(i);
+        if (!row) {
+            out.append(QStringLiteral("(none)"));
+            continue;
+        }
+        QString line = row->text(QAccessible::Name);
+        if (const QString value = row->text(QAccessible::Value); !value.isEmpty())
+            line += QStringLiteral(" | ") + value;
+        if (QAccessibleActionInterface *actions = row->actionInterface(); actions && !actions->actionNames().isEmpty())
+            line += QStringLiteral(" | ") + actions->actionNames().join(u',');
+        out.append(line);
+    }
+    return out;
+}
 
 QStringList titles(const QMenu &menu)
 {
@@ -313,6 +336,42 @@ TEST(FindNavigator, ListKeysActivationAndMenu)
     QMenu none;
     t.navigator()->results()->fillMenu(none, QStringLiteral("m|nowhere#0"));
     EXPECT_TRUE(none.isEmpty());
+}
+
+// A file row's chevron for assistive technology: its row's action and
+// expanded state, and the rows read right as they fold, unfold and come
+// again from a new search.
+TEST(FindNavigator, ResultRowsForAssistiveTechnology)
+{
+    Tab t;
+    ASSERT_TRUE(t.search(QStringLiteral("summary")));
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(t.list());
+    ASSERT_NE(list, nullptr);
+    const QStringList one = readRows(list);
+    ASSERT_EQ(one.size(), 2);
+    EXPECT_EQ(one.first(), QStringLiteral("analysis.R, 1 match | expanded | Collapse analysis.R"));
+    QAccessibleInterface *file = list->child(0);
+    EXPECT_TRUE(file->state().expandable && file->state().expanded && !file->state().collapsed);
+    EXPECT_FALSE(list->child(1)->state().expandable) << "a match row does not open";
+
+    ASSERT_TRUE(t.search(QStringLiteral("fit")));
+    list = QAccessible::queryAccessibleInterface(t.list());
+    const QStringList all = readRows(list);
+    ASSERT_EQ(all.size(), 9);
+    // analysis.R (2), notes.md (1), R/model.R (3)
+    EXPECT_EQ(all.at(0), QStringLiteral("analysis.R, 2 matches | expanded | Collapse analysis.R"));
+    EXPECT_EQ(all.at(3), QStringLiteral("notes.md, 1 match | expanded | Collapse notes.md"));
+
+    list->child(0)->actionInterface()->doAction(QStringLiteral("Collapse analysis.R"));
+    EXPECT_TRUE(t.find().collapsed().contains(t.path(QStringLiteral("analysis.R"))));
+    const QStringList folded = readRows(list);
+    ASSERT_EQ(folded.size(), 7);
+    EXPECT_EQ(folded.at(0), QStringLiteral("analysis.R, 2 matches | collapsed | Expand analysis.R"));
+    EXPECT_TRUE(list->child(0)->state().collapsed && !list->child(0)->state().expanded);
+    EXPECT_EQ(folded.mid(1), all.mid(3));
+
+    list->child(0)->actionInterface()->doAction(QStringLiteral("Expand analysis.R"));
+    EXPECT_EQ(readRows(list), all);
 }
 
 TEST(FindNavigator, FocusComesOnlyWhenAsked)
