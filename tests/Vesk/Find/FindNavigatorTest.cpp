@@ -1,6 +1,9 @@
 // The Find tab through real keys and clicks: the query bar, options, scope
 // menu and status lines, the results list's keys, activation and context
 // menu, the window's menu items, palette row and tab, and screens of it.
+#include "Editor/CodeEditorController.h"
+#include "Editor/EditorSession.h"
+#include "Editor/VeskTextView.h"
 #include "Keys/KeyBindings.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
@@ -519,4 +522,64 @@ TEST(FindScreens, TabRowsReplaceMenuStatesAndAlert)
         box->reject();
         ASSERT_TRUE(waitUntil([&] { return !box || !box->isVisible(); }));
     });
+}
+
+// Replace in Files over a script typed in and left for another tab: shown
+// again, it holds the replace, and Edit › Undo names it, with the typing
+// still below it.
+TEST(FindScreens, ABackgroundScriptAfterReplaceInFiles)
+{
+    WindowTestKit kit;
+    const QString root = kit.mkdir(QStringLiteral("study"));
+    kit.write(QStringLiteral("study/clean.R"), "raw <- read.csv(\"raw.csv\")\nsummary(raw)\n");
+    kit.write(QStringLiteral("study/model.R"), "fit <- lm(dist ~ speed, cars)\n");
+    Workspace::Services services = kit.servicesWithEndingR();
+    services.hooks.installMenuBar = WindowMenus::installer({});
+    FindHooks::install(services.hooks);
+    auto window = kit.window(false, &services);
+    Workspace &workspace = window->workspace();
+    workspace.setProject(QUrl::fromLocalFile(root));
+    DocumentStore &documents = workspace.documents();
+    for (const char *name : {"clean.R", "model.R"})
+        documents.open(QUrl::fromLocalFile(root + u'/' + QLatin1String(name)));
+    const std::shared_ptr<EditorDocument> clean = documents.script(QUrl::fromLocalFile(root + QStringLiteral("/clean.R")));
+    const std::shared_ptr<EditorDocument> model = documents.script(QUrl::fromLocalFile(root + QStringLiteral("/model.R")));
+    ASSERT_TRUE(clean && model);
+    const auto showEditor = [&](const std::shared_ptr<EditorDocument> &script) {
+        documents.setSelectedID(script->id());
+        EXPECT_TRUE(waitUntil([&] { return script->controller().session() != nullptr; }));
+        return script->controller().session();
+    };
+    EditorSession *typing = showEditor(clean);
+    typing->setSelection({0, 0});
+    typing->textView()->setFocus();
+    QTest::keyClicks(typing->textView(), QStringLiteral("# raw data"));
+    QTest::keyClick(typing->textView(), Qt::Key_Return);
+    showEditor(model);
+    ASSERT_TRUE(waitUntil([&] { return clean->controller().session() == nullptr; }));
+
+    FindModel &find = workspace.find();
+    window->findChild<QAction *>("findAndReplaceInFiles")->trigger();
+    find.setQuery(QStringLiteral("raw"));
+    find.setReplacement(QStringLiteral("survey"));
+    find.search(0);
+    ASSERT_TRUE(waitUntil([&] { return find.status() == FindModel::Status::finished; }, 30000));
+    kit.answers = {0};
+    find.confirmReplaceAll();
+    ASSERT_TRUE(waitUntil([&] { return find.status() == FindModel::Status::finished; }, 30000));
+    EXPECT_EQ(clean->text(), QStringLiteral("# survey data\nsurvey <- read.csv(\"survey.csv\")\nsummary(survey)\n"));
+
+    EditorSession *shown = showEditor(clean);
+    EXPECT_EQ(shown->undoActionName(), QStringLiteral("Replace All"));
+    QAction *undo = window->findChild<QAction *>("undo");
+    ASSERT_NE(undo, nullptr);
+    test::inBothAppearances([&](const QString &suffix) {
+        test::pumpEvents(50);
+        EXPECT_TRUE(undo->isEnabled());
+        test::saveScreen(*window, QStringLiteral("find-background-replace") + suffix);
+    });
+    undo->trigger();
+    shown->flushPendingChanges();
+    EXPECT_EQ(clean->text(), QStringLiteral("# raw data\nraw <- read.csv(\"raw.csv\")\nsummary(raw)\n"));
+    EXPECT_EQ(shown->undoActionName(), QStringLiteral("Typing"));
 }
