@@ -5,6 +5,23 @@
 (function () {
   if (window.__veskHelp) return;
   window.__veskHelp = true;
+
+  // A link of this page for a new window opens in this page instead, as
+  // the click in the page's own frame it is: the window's new-window
+  // request names no frame, so it counts no such request as the user's.
+  // This script runs in the page's own frame only.
+  function openHere(event) {
+    if (!event.isTrusted || event.defaultPrevented) return;
+    var link = event.target && event.target.closest ? event.target.closest('a[href]') : null;
+    if (!link) return;
+    var newWindow = (link.getAttribute('target') || '').toLowerCase() === '_blank' ||
+                    event.button === 1 || event.ctrlKey || event.shiftKey || event.metaKey;
+    if (!newWindow) return;
+    event.preventDefault();
+    location.href = link.href;
+  }
+  document.addEventListener('click', openHere, true);
+  document.addEventListener('auxclick', function (event) { if (event.button === 1) openHere(event); }, true);
   if (typeof QWebChannel === 'undefined' || typeof qt === 'undefined') return;
   new QWebChannel(qt.webChannelTransport, function (channel) {
     var bridge = channel.objects.vesk;

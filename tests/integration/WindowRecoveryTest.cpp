@@ -27,6 +27,7 @@
 #include "RunHelpers.h"
 #include "WindowTestKit.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QPushButton>
 #include <QTest>
@@ -328,6 +329,38 @@ TEST(WindowRecovery, OpeningAProjectThatIsOpenBringsItsWindowForward)
     }
     EXPECT_TRUE(first->grab().save(screens() + QStringLiteral("/recovery-first-window-on-p1.png")));
     for (WorkspaceWindow *window : app.windows())
+        window->workspace().documents().endSession();
+}
+
+// The question before a switch waits on the user: a window that opened the
+// project meanwhile is brought forward when the answer comes, and this one
+// keeps its project, its R and its objects.
+TEST(WindowRecovery, AProjectOpenedElsewhereWhileTheSwitchWasAskedIsBroughtForward)
+{
+    WindowTestKit kit;
+    const QString project = kit.mkdir(QStringLiteral("p1"));
+    const QString mine = kit.mkdir(QStringLiteral("p2"));
+    std::unique_ptr<WorkspaceWindow> asking = windowOn(kit, mine, kit.services(true));
+    Workspace &workspace = asking->workspace();
+    ASSERT_TRUE(test::settled(workspace, rStartMs));
+    test::ask(workspace, QStringLiteral("kept <- 1"));
+    ASSERT_TRUE(waitUntil([&] { return !workspace.environment().objects().isEmpty(); }));
+    const qint64 pid = workspace.session().info()->pid;
+
+    workspace.openProject(QUrl::fromLocalFile(project));
+    ASSERT_EQ(kit.held.size(), 1);
+    EXPECT_EQ(kit.alerts.last().message, QStringLiteral("Switch to \u201Cp1\u201D and restart R?"));
+    std::unique_ptr<WorkspaceWindow> other = windowOn(kit, project, kit.servicesWithEndingR());
+    asking->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == asking.get(); }));
+    kit.answer(0);
+    EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == other.get(); }));
+    ASSERT_TRUE(workspace.projectURL().has_value());
+    EXPECT_EQ(workspace.projectURL()->toLocalFile(), mine);
+    ASSERT_TRUE(test::settled(workspace, rStartMs));
+    EXPECT_EQ(workspace.session().info()->pid, pid);
+    EXPECT_EQ(test::ask(workspace, QStringLiteral("cat(exists(\"kept\"))")), QStringLiteral("TRUE"));
+    for (WorkspaceWindow *window : {asking.get(), other.get()})
         window->workspace().documents().endSession();
 }
 

@@ -98,8 +98,16 @@ void Workspace::confirmProjectSwitch(const QUrl &folder)
     // On this window, whose R restarts, whichever window is in front.
     QPointer<Workspace> self(this);
     present(alert, [self, folder](int answer) {
-        if (self && answer == 0)
-            self->switchProject(folder);
+        if (!self || answer != 0)
+            return;
+        // Another window may have opened the project while the question
+        // waited.
+        if (Workspace *holder = otherHolder(*self, folder)) {
+            RecentProjects::add(self->m_preferences, folder);
+            bringForward(holder->window());
+            return;
+        }
+        self->switchProject(folder);
     });
 }
 

@@ -30,7 +30,7 @@ struct Decision {
     std::optional<QString> query;
 };
 
-// `isClick`: a link the user activated, for a new window or in a frame;
+// `isClick`: a link the user activated, in the page or in a frame inside it;
 // only one in the main frame counts as the user's.
 Decision decide(const QUrl &url, bool isClick, bool isMainFrame);
 

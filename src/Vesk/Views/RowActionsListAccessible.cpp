@@ -9,14 +9,27 @@ namespace vesk {
 
 RowActionsListAccessible::RowActionsListAccessible(RowActionsListView *view) : QAccessibleWidget(view, QAccessible::List)
 {
+    QObject::connect(view, &RowActionsListView::modelChanged, &m_watch, [this] { bind(); });
+    bind();
+}
+
+void RowActionsListAccessible::bind()
+{
+    forget();
+    if (m_model)
+        QObject::disconnect(m_model, nullptr, &m_watch, nullptr);
+    m_model = view()->model();
+    if (!m_model)
+        return;
+    // Rows' interfaces are keyed by persistent indexes, whose hashes move
+    // with their rows: any change of rows starts the cache afresh.
     const auto changed = [this] { forget(); };
-    if (QAbstractItemModel *model = view->model()) {
-        QObject::connect(model, &QAbstractItemModel::modelReset, &m_watch, changed);
-        QObject::connect(model, &QAbstractItemModel::layoutChanged, &m_watch, changed);
-        QObject::connect(model, &QAbstractItemModel::rowsInserted, &m_watch, changed);
-        QObject::connect(model, &QAbstractItemModel::rowsRemoved, &m_watch, changed);
-        QObject::connect(model, &QAbstractItemModel::rowsMoved, &m_watch, changed);
-    }
+    QObject::connect(m_model, &QAbstractItemModel::modelReset, &m_watch, changed);
+    QObject::connect(m_model, &QAbstractItemModel::layoutChanged, &m_watch, changed);
+    QObject::connect(m_model, &QAbstractItemModel::rowsInserted, &m_watch, changed);
+    QObject::connect(m_model, &QAbstractItemModel::rowsRemoved, &m_watch, changed);
+    QObject::connect(m_model, &QAbstractItemModel::rowsMoved, &m_watch, changed);
+    QObject::connect(m_model, &QObject::destroyed, &m_watch, changed);
 }
 
 RowActionsListAccessible::~RowActionsListAccessible() { forget(); }

@@ -4,14 +4,18 @@
 #include <QHash>
 #include <QObject>
 #include <QPersistentModelIndex>
+#include <QPointer>
+
+class QAbstractItemModel;
 
 namespace vesk {
 
 class RowActionsListView;
 
 // A RowActionsListView for assistive technology: a list whose children
-// are its rows, each a RowActionsRowAccessible. The rows' interfaces go
-// whenever the model's rows change.
+// are its rows, each a RowActionsRowAccessible. It follows the view's
+// current model (the interface may be made before the view has its own),
+// and the rows' interfaces go whenever the model or its rows change.
 class RowActionsListAccessible : public QAccessibleWidget {
 public:
     explicit RowActionsListAccessible(RowActionsListView *view);
@@ -26,9 +30,11 @@ public:
     RowActionsListView *view() const;
 
 private:
+    void bind();
     void forget();
 
     QObject m_watch;
+    QPointer<QAbstractItemModel> m_model;
     mutable QHash<QPersistentModelIndex, QAccessible::Id> m_children;
 };
 

@@ -35,6 +35,12 @@ void RowActionsListView::doAction(const QModelIndex &row, const QString &action)
         m_actions.run(row, action);
 }
 
+void RowActionsListView::setModel(QAbstractItemModel *model)
+{
+    QListView::setModel(model);
+    emit modelChanged();
+}
+
 std::optional<bool> RowActionsListView::isRowExpanded(const QModelIndex &row) const
 {
     return row.isValid() && m_actions.expanded ? m_actions.expanded(row) : std::nullopt;

@@ -30,6 +30,11 @@ public:
     void doAction(const QModelIndex &row, const QString &action);
     std::optional<bool> isRowExpanded(const QModelIndex &row) const;
 
+    void setModel(QAbstractItemModel *model) override;
+
+signals:
+    void modelChanged();
+
 private:
     RowActions m_actions;
 };

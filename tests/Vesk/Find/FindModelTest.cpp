@@ -2,6 +2,7 @@
 // scopes, generations, ids, folder lines, rows), showFindInFiles, opening
 // matches in editors, and replacing in open scripts and closed files.
 #include "Editor/CodeEditorController.h"
+#include "Editor/CodeEditorView.h"
 #include "Editor/EditorSession.h"
 #include "Editor/VeskTextView.h"
 #include "Panes/DocumentStore.h"
@@ -17,6 +18,8 @@
 #include <QSignalSpy>
 #include <QLocale>
 #include <QTest>
+
+#include <functional>
 
 namespace vesk {
 
@@ -625,4 +628,73 @@ TEST(FindModel, ReplaceAllAsksWithCountsAndTitlesAndBeepsWhenItMayNot)
     find.confirmReplaceAll();
     EXPECT_EQ(p.kit.beeps, 2);
     EXPECT_EQ(p.kit.alerts.size(), alerts);
+}
+
+// Typing in an editor that went (its tab closed over it, or the editor
+// taken out of its window as a rebuilt layout does), with nothing flushed
+// by hand: a Replace in Files on the script undoes as one step on top of
+// the typing, and a Reload on its tab again undoes to them both.
+TEST(FindModel, TypingInAnEditorThatWentOutlastsAReplaceAndAReload)
+{
+    struct Case {
+        const char *name;
+        // Leaves what it took out in `out`, to go at the case's end.
+        std::function<void(std::unique_ptr<ScriptEditor> &, std::unique_ptr<QWidget> &out)> leave;
+    };
+    const Case cases[] = {
+        {"closed", [](std::unique_ptr<ScriptEditor> &editor, std::unique_ptr<QWidget> &) { editor.reset(); }},
+        {"taken out of its window",
+         [](std::unique_ptr<ScriptEditor> &editor, std::unique_ptr<QWidget> &out) {
+             CodeEditorView *view = editor->editor();
+             view->setParent(nullptr);
+             EXPECT_EQ(view->session(), nullptr);
+             out.reset(view);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Project p;
+        p.write(QStringLiteral("b.R"), "old\n");
+        const std::shared_ptr<EditorDocument> b = p.open(QStringLiteral("b.R"));
+        auto editor = editorFor(*p.workspace, b);
+        EditorSession *typing = b->controller().session();
+        typing->setSelection({0, 0});
+        typing->textView()->setFocus();
+        QTest::keyClicks(typing->textView(), QStringLiteral("# typed"));
+        QTest::keyClick(typing->textView(), Qt::Key_Return);
+        std::unique_ptr<QWidget> out;
+        c.leave(editor, out);
+        ASSERT_EQ(b->controller().session(), nullptr);
+        EXPECT_EQ(b->text(), QStringLiteral("# typed\nold\n"));
+
+        p.find().setReplacement(QStringLiteral("new"));
+        ASSERT_TRUE(p.search(QStringLiteral("old")));
+        p.kit.answers = {0};
+        p.find().confirmReplaceAll();
+        ASSERT_TRUE(p.finished());
+        EXPECT_EQ(b->text(), QStringLiteral("# typed\nnew\n"));
+
+        auto shown = editorFor(*p.workspace, b);
+        EditorSession *again = b->controller().session();
+        EXPECT_EQ(again->text(), b->text());
+        p.write(QStringLiteral("b.R"), "other\n");
+        ASSERT_TRUE(p.documents().reload(*b));
+        EXPECT_EQ(b->text(), QStringLiteral("other\n"));
+        const QStringList steps = {QStringLiteral("Reload"), QStringLiteral("Replace")};
+        const QStringList texts = {QStringLiteral("# typed\nnew\n"), QStringLiteral("# typed\nold\n")};
+        for (int i = 0; i < int(steps.size()); ++i) {
+            EXPECT_EQ(again->undoActionName(), steps.at(i));
+            again->textView()->undo();
+            again->flushPendingChanges();
+            EXPECT_EQ(b->text(), texts.at(i));
+        }
+        EXPECT_EQ(again->undoActionName(), QStringLiteral("Typing"));
+        for (int i = 0; i < 4 && again->document()->isUndoAvailable(); ++i)
+            again->textView()->undo();
+        again->flushPendingChanges();
+        EXPECT_EQ(b->text(), QStringLiteral("old\n"));
+        EXPECT_FALSE(again->document()->isUndoAvailable());
+        shown.reset();
+        editor.reset();
+    }
 }

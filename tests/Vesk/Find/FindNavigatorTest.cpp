@@ -1,6 +1,9 @@
 // The Find tab through real keys and clicks: the query bar, options, scope
 // menu and status lines, the results list's keys, activation and context
 // menu, the window's menu items, palette row and tab, and screens of it.
+#include "Editor/CodeEditorController.h"
+#include "Editor/EditorSession.h"
+#include "Editor/VeskTextView.h"
 #include "Keys/KeyBindings.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
@@ -23,6 +26,8 @@
 #include "../Screens.h"
 #include "WindowTestKit.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -87,6 +92,27 @@ struct Tab {
         QTest::mouseClick(list()->viewport(), Qt::LeftButton, modifiers, rect.center() + QPoint(30, 0));
     }
 };
+
+// Each result row as assistive technology reads it: name, value (a file
+// row's "expanded" or "collapsed") and actions.
+QStringList readRows(QAccessibleInterface *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface *row = list->child(i);
+        if (!row) {
+            out.append(QStringLiteral("(none)"));
+            continue;
+        }
+        QString line = row->text(QAccessible::Name);
+        if (const QString value = row->text(QAccessible::Value); !value.isEmpty())
+            line += QStringLiteral(" | ") + value;
+        if (QAccessibleActionInterface *actions = row->actionInterface(); actions && !actions->actionNames().isEmpty())
+            line += QStringLiteral(" | ") + actions->actionNames().join(u',');
+        out.append(line);
+    }
+    return out;
+}
 
 QStringList titles(const QMenu &menu)
 {
@@ -315,6 +341,42 @@ TEST(FindNavigator, ListKeysActivationAndMenu)
     EXPECT_TRUE(none.isEmpty());
 }
 
+// A file row's chevron for assistive technology: its row's action and
+// expanded state, and the rows read right as they fold, unfold and come
+// again from a new search.
+TEST(FindNavigator, ResultRowsForAssistiveTechnology)
+{
+    Tab t;
+    ASSERT_TRUE(t.search(QStringLiteral("summary")));
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(t.list());
+    ASSERT_NE(list, nullptr);
+    const QStringList one = readRows(list);
+    ASSERT_EQ(one.size(), 2);
+    EXPECT_EQ(one.first(), QStringLiteral("analysis.R, 1 match | expanded | Collapse analysis.R"));
+    QAccessibleInterface *file = list->child(0);
+    EXPECT_TRUE(file->state().expandable && file->state().expanded && !file->state().collapsed);
+    EXPECT_FALSE(list->child(1)->state().expandable) << "a match row does not open";
+
+    ASSERT_TRUE(t.search(QStringLiteral("fit")));
+    list = QAccessible::queryAccessibleInterface(t.list());
+    const QStringList all = readRows(list);
+    ASSERT_EQ(all.size(), 9);
+    // analysis.R (2), notes.md (1), R/model.R (3)
+    EXPECT_EQ(all.at(0), QStringLiteral("analysis.R, 2 matches | expanded | Collapse analysis.R"));
+    EXPECT_EQ(all.at(3), QStringLiteral("notes.md, 1 match | expanded | Collapse notes.md"));
+
+    list->child(0)->actionInterface()->doAction(QStringLiteral("Collapse analysis.R"));
+    EXPECT_TRUE(t.find().collapsed().contains(t.path(QStringLiteral("analysis.R"))));
+    const QStringList folded = readRows(list);
+    ASSERT_EQ(folded.size(), 7);
+    EXPECT_EQ(folded.at(0), QStringLiteral("analysis.R, 2 matches | collapsed | Expand analysis.R"));
+    EXPECT_TRUE(list->child(0)->state().collapsed && !list->child(0)->state().expanded);
+    EXPECT_EQ(folded.mid(1), all.mid(3));
+
+    list->child(0)->actionInterface()->doAction(QStringLiteral("Expand analysis.R"));
+    EXPECT_EQ(readRows(list), all);
+}
+
 TEST(FindNavigator, FocusComesOnlyWhenAsked)
 {
     Tab t;
@@ -460,4 +522,64 @@ TEST(FindScreens, TabRowsReplaceMenuStatesAndAlert)
         box->reject();
         ASSERT_TRUE(waitUntil([&] { return !box || !box->isVisible(); }));
     });
+}
+
+// Replace in Files over a script typed in and left for another tab: shown
+// again, it holds the replace, and Edit › Undo names it, with the typing
+// still below it.
+TEST(FindScreens, ABackgroundScriptAfterReplaceInFiles)
+{
+    WindowTestKit kit;
+    const QString root = kit.mkdir(QStringLiteral("study"));
+    kit.write(QStringLiteral("study/clean.R"), "raw <- read.csv(\"raw.csv\")\nsummary(raw)\n");
+    kit.write(QStringLiteral("study/model.R"), "fit <- lm(dist ~ speed, cars)\n");
+    Workspace::Services services = kit.servicesWithEndingR();
+    services.hooks.installMenuBar = WindowMenus::installer({});
+    FindHooks::install(services.hooks);
+    auto window = kit.window(false, &services);
+    Workspace &workspace = window->workspace();
+    workspace.setProject(QUrl::fromLocalFile(root));
+    DocumentStore &documents = workspace.documents();
+    for (const char *name : {"clean.R", "model.R"})
+        documents.open(QUrl::fromLocalFile(root + u'/' + QLatin1String(name)));
+    const std::shared_ptr<EditorDocument> clean = documents.script(QUrl::fromLocalFile(root + QStringLiteral("/clean.R")));
+    const std::shared_ptr<EditorDocument> model = documents.script(QUrl::fromLocalFile(root + QStringLiteral("/model.R")));
+    ASSERT_TRUE(clean && model);
+    const auto showEditor = [&](const std::shared_ptr<EditorDocument> &script) {
+        documents.setSelectedID(script->id());
+        EXPECT_TRUE(waitUntil([&] { return script->controller().session() != nullptr; }));
+        return script->controller().session();
+    };
+    EditorSession *typing = showEditor(clean);
+    typing->setSelection({0, 0});
+    typing->textView()->setFocus();
+    QTest::keyClicks(typing->textView(), QStringLiteral("# raw data"));
+    QTest::keyClick(typing->textView(), Qt::Key_Return);
+    showEditor(model);
+    ASSERT_TRUE(waitUntil([&] { return clean->controller().session() == nullptr; }));
+
+    FindModel &find = workspace.find();
+    window->findChild<QAction *>("findAndReplaceInFiles")->trigger();
+    find.setQuery(QStringLiteral("raw"));
+    find.setReplacement(QStringLiteral("survey"));
+    find.search(0);
+    ASSERT_TRUE(waitUntil([&] { return find.status() == FindModel::Status::finished; }, 30000));
+    kit.answers = {0};
+    find.confirmReplaceAll();
+    ASSERT_TRUE(waitUntil([&] { return find.status() == FindModel::Status::finished; }, 30000));
+    EXPECT_EQ(clean->text(), QStringLiteral("# survey data\nsurvey <- read.csv(\"survey.csv\")\nsummary(survey)\n"));
+
+    EditorSession *shown = showEditor(clean);
+    EXPECT_EQ(shown->undoActionName(), QStringLiteral("Replace All"));
+    QAction *undo = window->findChild<QAction *>("undo");
+    ASSERT_NE(undo, nullptr);
+    test::inBothAppearances([&](const QString &suffix) {
+        test::pumpEvents(50);
+        EXPECT_TRUE(undo->isEnabled());
+        test::saveScreen(*window, QStringLiteral("find-background-replace") + suffix);
+    });
+    undo->trigger();
+    shown->flushPendingChanges();
+    EXPECT_EQ(clean->text(), QStringLiteral("# raw data\nraw <- read.csv(\"raw.csv\")\nsummary(raw)\n"));
+    EXPECT_EQ(shown->undoActionName(), QStringLiteral("Typing"));
 }

@@ -91,12 +91,23 @@ struct HelpWindow {
     {
         return showsWhere(QStringLiteral("document.readyState == 'complete' ? document.title : ''"), title);
     }
-    // A click of the user on the first element `selector` finds.
-    void click(const QString &selector)
+    // A click of the user on the first element `selector` finds, in the
+    // page or, with `frame`, in the document of the frame that selects.
+    void click(const QString &selector, const QString &frame = QString())
     {
-        const QVariant rect = evaluate(QStringLiteral("(function(){var e=document.querySelector(%1);"
-                                                      "e.scrollIntoView({block:'center'});var r=e.getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})()")
-                                           .arg(QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{selector}).toJson(QJsonDocument::Compact).mid(1).chopped(1))));
+        const auto literal = [](const QString &text) {
+            return QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{text}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
+        };
+        const QString find = frame.isEmpty()
+                                 ? QStringLiteral("var o={left:0,top:0};var e=document.querySelector(%1);").arg(literal(selector))
+                                 : QStringLiteral("var f=document.querySelector(%1);f.scrollIntoView({block:'center'});"
+                                                  "var b=f.getBoundingClientRect();var o={left:b.left+f.clientLeft,top:b.top+f.clientTop};"
+                                                  "var e=f.contentDocument.querySelector(%2);")
+                                       .arg(literal(frame), literal(selector));
+        const QVariant rect = evaluate(QStringLiteral("(function(){") + find +
+                                       QStringLiteral("if(!frame)e.scrollIntoView({block:'center'});var r=e.getBoundingClientRect();"
+                                                      "return [o.left+r.left+r.width/2,o.top+r.top+r.height/2];})()")
+                                           .replace(QStringLiteral("!frame"), frame.isEmpty() ? QStringLiteral("true") : QStringLiteral("false")));
         const QVariantList point = rect.toList();
         ASSERT_EQ(point.size(), 2) << selector.toStdString();
         QWidget *target = pane()->webView()->focusProxy();
@@ -240,6 +251,41 @@ TEST(HelpPane, CodePagesLoopbackAndWebLinks)
     w.evaluate(QStringLiteral("location.assign('https://www.r-project.org/x'); 1"));
     w.evaluate(QStringLiteral("1"));
     EXPECT_EQ(w.kit.opened.size(), 1);
+}
+
+// Links for a new window: the page's own count as the user's clicks, a
+// frame's never, for leaving for the browser and for running example code.
+TEST(HelpPane, NewWindowLinksCountOnlyFromThePagesOwnFrame)
+{
+    HelpWindow w;
+    w.workspace().help().showTopic(QStringLiteral("nchar"), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return w.pane() != nullptr; }, pageMs));
+    ASSERT_TRUE(w.titled(QStringLiteral("R: Count the Number of Characters (or Bytes or Width)")));
+    const QString page = QStringLiteral("rhelp://r/library/base/html/nchar.html");
+    const QString example = QStringLiteral("rhelp://r/library/base/Example/nchar");
+    w.evaluate(QStringLiteral(
+                   "var f = document.createElement('iframe'); f.id = 'frame'; f.style.height = '120px';"
+                   "f.srcdoc = \"<a id='web' target='_blank' href='https://www.r-project.org/frame'>web</a><br>"
+                   "<a id='code' target='_blank' href='%1'>code</a>\";"
+                   "document.body.prepend(f);"
+                   "var a = document.createElement('a'); a.id = 'web'; a.textContent = 'web'; a.target = '_blank';"
+                   "a.href = 'https://www.r-project.org/page'; document.body.prepend(a);"
+                   "var c = document.createElement('a'); c.id = 'code'; c.textContent = 'code'; c.target = '_blank';"
+                   "c.href = '%1'; document.body.prepend(c); 1")
+                   .arg(example));
+    ASSERT_TRUE(w.showsWhere(QStringLiteral("!!document.getElementById('frame').contentDocument.getElementById('code')"), true));
+
+    w.click(QStringLiteral("#web"), QStringLiteral("#frame"));
+    w.click(QStringLiteral("#code"), QStringLiteral("#frame"));
+    w.click(QStringLiteral("#web"));
+    ASSERT_TRUE(waitUntil([&] { return !w.kit.opened.isEmpty(); }));
+    test::pumpEvents(300);
+    EXPECT_EQ(w.kit.opened, QList<QUrl>{QUrl(QStringLiteral("https://www.r-project.org/page"))});
+    EXPECT_EQ(w.evaluate(QStringLiteral("location.href")).toString(), page);
+
+    w.click(QStringLiteral("#code"));
+    ASSERT_TRUE(w.showsWhere(QStringLiteral("location.href"), example));
+    EXPECT_TRUE(w.showsWhere(QStringLiteral("document.body.innerText.indexOf('nchar(x') >= 0"), true));
 }
 
 TEST(HelpPane, RunButtonRunsInTheConsoleAndThePagesWorldCannot)

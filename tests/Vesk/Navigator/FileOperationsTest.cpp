@@ -259,6 +259,18 @@ TEST(FileOperations, ANewItemUnderClosedFoldersOpensThemAll)
     list = QAccessible::queryAccessibleInterface(f.navigator->list());
     list->child(2)->actionInterface()->doAction(QStringLiteral("Collapse c"));
     EXPECT_FALSE(f.tree().isExpanded(c));
+    // The rows read as they stand after the fold, and again after it opens.
+    const auto names = [&] {
+        QStringList out;
+        for (int i = 0; i < list->childCount(); ++i)
+            out.append(list->child(i)->text(QAccessible::Name) + u' ' + list->child(i)->text(QAccessible::Value));
+        return out;
+    };
+    EXPECT_EQ(names(), (QStringList{"a, folder expanded", "b, folder expanded", "c, folder collapsed", "z.R "}));
+    list->child(2)->actionInterface()->doAction(QStringLiteral("Expand c"));
+    EXPECT_TRUE(waitUntil([&] { return list->childCount() == 6; }));
+    EXPECT_EQ(names(), (QStringList{"a, folder expanded", "b, folder expanded", "c, folder expanded",
+                                    "untitled folder, folder collapsed", "data.csv ", "z.R "}));
 }
 
 TEST(FileOperations, CreatingFailsWithoutTouchingTheTree)

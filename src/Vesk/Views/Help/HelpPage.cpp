@@ -7,7 +7,7 @@ namespace vesk {
 namespace {
 
 // Stands for the new window a link asks for: its first navigation goes to
-// the help page as a click, and it goes away.
+// the help page, and it goes away.
 class NewWindowCatcher : public QWebEnginePage {
 public:
     NewWindowCatcher(QWebEngineProfile *profile, HelpPage *target)
@@ -21,7 +21,7 @@ protected:
         if (!m_done) {
             m_done = true;
             if (m_target)
-                m_target->forwardClick(url);
+                m_target->openFromNewWindow(url);
             deleteLater();
         }
         return false;
@@ -73,22 +73,17 @@ bool HelpPage::followsUserInput() const
     return m_lastInput.isValid() && m_lastInput.elapsed() <= userInputWindowMs;
 }
 
-void HelpPage::forwardClick(const QUrl &url)
+void HelpPage::openFromNewWindow(const QUrl &url)
 {
-    if (!decide(url, true, true))
-        return;
-    m_forwardedClick = url;
-    setUrl(url);
+    if (decide(url, false, true))
+        setUrl(url);
 }
 
 bool HelpPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
     // The engine reports a script's location.assign() as a link click too;
     // only one that follows the user's own input counts.
-    bool isClick = type == NavigationTypeLinkClicked && followsUserInput();
-    if (m_forwardedClick && *m_forwardedClick == url && isMainFrame)
-        isClick = true;
-    m_forwardedClick.reset();
+    const bool isClick = type == NavigationTypeLinkClicked && followsUserInput();
     return decide(url, isClick, isMainFrame);
 }
 

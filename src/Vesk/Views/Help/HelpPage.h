@@ -15,8 +15,8 @@ namespace vesk {
 class HelpSchemeHandler;
 
 // The help web view's page: every navigation goes through the help
-// navigation policy, and a link for a new window comes back to this page
-// as a click. The side effects leave through `Actions`.
+// navigation policy, and a link for a new window comes back to this page.
+// The side effects leave through `Actions`.
 class HelpPage : public QWebEnginePage {
     Q_OBJECT
 public:
@@ -37,9 +37,10 @@ public:
     // The user pressed a mouse button or a key in the view.
     void noteUserInput();
     bool followsUserInput() const;
-    // A link clicked for a new window: decided as a click, and loaded here
-    // when it may go on.
-    void forwardClick(const QUrl &url);
+    // A link for a new window, loaded here when it may go on. Never the
+    // user's click: the request names no frame, and help.js turns the
+    // page's own such links into navigations of this page.
+    void openFromNewWindow(const QUrl &url);
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
@@ -48,9 +49,6 @@ protected:
 private:
     QPointer<HelpSchemeHandler> m_scheme;
     Actions m_actions;
-    // A click for a new window, loaded here: its navigation counts as
-    // the click it was.
-    std::optional<QUrl> m_forwardedClick;
     QElapsedTimer m_lastInput;
 };
 
