@@ -5,7 +5,7 @@
 #include "Support/Symbols.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
-#include "Views/Console/BusySpinner.h"
+#include "Views/Controls/BusySpinner.h"
 #include "Views/Controls/PaneHeader.h"
 #include "Views/Divider.h"
 #include "Views/Packages/InstallPackagesSheet.h"
