@@ -62,6 +62,24 @@ void encodeUTF16CRLF(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 
+// The anchors: Qt's own conversions of the same text, the floor of the
+// codec's UTF-8 paths.
+void anchorFromUtf8(benchmark::State &state)
+{
+    const QByteArray bytes = *TextFileCodec::encode(scriptText(size), TextFileEncoding::utf8, LineEnding::lf);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QString::fromUtf8(bytes));
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+void anchorToUtf8(benchmark::State &state)
+{
+    const QString text = scriptText(size);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(text.toUtf8());
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+
 void sniff(benchmark::State &state)
 {
     const QByteArray bytes = *TextFileCodec::encode(scriptText(size), TextFileEncoding::utf8, LineEnding::lf);
@@ -78,5 +96,7 @@ BENCHMARK(decodeUTF8CRLF)->Unit(benchmark::kMillisecond);
 BENCHMARK(decodeWindows1252Fallback)->Unit(benchmark::kMillisecond);
 BENCHMARK(encodeUTF8)->Unit(benchmark::kMillisecond);
 BENCHMARK(encodeUTF16CRLF)->Unit(benchmark::kMillisecond);
+BENCHMARK(anchorFromUtf8)->Unit(benchmark::kMillisecond);
+BENCHMARK(anchorToUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(sniff)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -5,7 +5,7 @@
 #include "Panes/PlotSession.h"
 #include "Panes/PlotStore.h"
 #include "Panes/PlotTheme.h"
-#include "Views/Console/PlotThumbnail.h"
+#include "Views/Controls/PlotThumbnail.h"
 #include "Views/Plots/PlotCard.h"
 #include "Views/Plots/PlotExportOptions.h"
 #include "Views/Plots/PlotInteractionOverlay.h"

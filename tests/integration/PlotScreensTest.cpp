@@ -4,12 +4,12 @@
 // build folder's "screens" for a person to look at.
 #include "Panes/PlotSession.h"
 #include "Panes/PlotStore.h"
-#include "Views/Console/PlotThumbnail.h"
+#include "Views/Controls/PlotThumbnail.h"
 #include "Views/Inspector/InspectorView.h"
 #include "Views/PaneEmptyState.h"
 #include "Views/PaneSuggestionButton.h"
 #include "Views/Plots/PlotsPane.h"
-#include "Views/Window/WindowColumns.h"
+#include "Views/WindowColumns.h"
 
 #include "WindowTestKit.h"
 #include "../Vesk/Screens.h"

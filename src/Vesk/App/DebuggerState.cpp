@@ -28,6 +28,13 @@ DebuggerState::DebuggerState(RSession &session, WorkspaceViewState &view, Host h
 {
     for (const SessionEvent::Kind kind : {SessionEvent::Kind::Debug, SessionEvent::Kind::DebugLocation})
         m_host.route(kind, this, [this](const SessionEvent &event) { handle(event); });
+    // A new R starts without the window's debug-on-error, which the menu's
+    // check mark still shows.
+    m_host.route(SessionEvent::Kind::Ready, this, [this](const SessionEvent &) {
+        if (m_debugOnError)
+            sendDebugOnError();
+    });
+    m_host.route(SessionEvent::Kind::ExecFinished, this, [this](const SessionEvent &) { clear(); });
 }
 
 void DebuggerState::setDebug(const std::optional<DebugState> &debug)

@@ -35,8 +35,10 @@ public:
         std::function<void(const QString &text)> note;
     };
 
-    // R's debug events reach the state from construction on; entering the
-    // browser brings the navigator's Debug tab forward in `view`.
+    // R's debug events reach the state from construction on, and so do R's
+    // start (debug-on-error is sent again) and each run's end (the browser
+    // is left); entering the browser brings the navigator's Debug tab
+    // forward in `view`.
     DebuggerState(RSession &session, WorkspaceViewState &view, Host host, QObject *parent = nullptr);
 
     const std::optional<DebugState> &debug() const { return m_debug; }

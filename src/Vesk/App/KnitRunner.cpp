@@ -3,7 +3,7 @@
 #include "App/ProposalReview.h"
 #include "App/WorkspaceViewState.h"
 
-#include "Documents/PathText.h"
+#include "PathText.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
 #include "PrivateFile.h"

@@ -43,9 +43,12 @@ bool isFree(const RSession &session)
 
 } // namespace
 
-SyntaxChecker::SyntaxChecker(RSession &session, DocumentStore &documents, Preferences &preferences, QObject *parent)
+SyntaxChecker::SyntaxChecker(RSession &session, DocumentStore &documents, Preferences &preferences,
+                             const RouteEvents &route, QObject *parent)
     : QObject(parent), m_session(session), m_documents(documents), m_preferences(preferences)
 {
+    for (const SessionEvent::Kind kind : {SessionEvent::Kind::Ready, SessionEvent::Kind::ExecFinished})
+        route(kind, this, [this](const SessionEvent &) { sessionBecameAvailable(); });
 }
 
 SyntaxChecker::~SyntaxChecker() = default;

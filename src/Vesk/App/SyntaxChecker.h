@@ -1,5 +1,7 @@
 #pragma once
 
+#include "R/RouteEvents.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -29,7 +31,9 @@ public:
     static constexpr int editDelayMs = 700;
     static constexpr int appearDelayMs = 150;
 
-    SyntaxChecker(RSession &session, DocumentStore &documents, Preferences &preferences, QObject *parent = nullptr);
+    // R's start and each run's end reach the checker through `route`.
+    SyntaxChecker(RSession &session, DocumentStore &documents, Preferences &preferences, const RouteEvents &route,
+                  QObject *parent = nullptr);
     ~SyntaxChecker() override;
 
     // The "showSyntaxErrors" setting, read each time: on unless it holds

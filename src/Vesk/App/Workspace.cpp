@@ -134,13 +134,6 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
     const RouteEvents route = [this](SessionEvent::Kind kind, QObject *owner, EventHandler handler) {
         routeEvents(kind, owner, std::move(handler));
     };
-    DebuggerState::Host debugging;
-    debugging.route = route;
-    debugging.run = [this](const QString &code, RSession::ExecCompletion completion) {
-        run(code, ExecOrigin::console(), std::nullopt, 1, std::move(completion));
-    };
-    debugging.note = [this](const QString &text) { m_console.note(text); };
-    m_debugger = std::make_unique<DebuggerState>(m_session, *m_viewState, std::move(debugging));
     m_proposals = std::make_unique<ProposalReview>(*m_documents);
     m_knitting = std::make_unique<KnitRunner>(
         *m_documents, *m_proposals, *m_viewState,
@@ -153,7 +146,6 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
         if (m_agents)
             m_agents->endInlineAssist();
     });
-    m_syntax = std::make_unique<SyntaxChecker>(m_session, *m_documents, m_preferences);
     setUpPlots();
     connect(m_environment.get(), &EnvironmentListing::stateArriving, this,
             [this](const SessionEvent::State &payload, bool followsChanges) {
@@ -197,14 +189,26 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
             run(code, ExecOrigin::console(), std::nullopt, 1, std::move(done));
         }});
 
-    // Registered after the other parts' routes: R hears of the console's
-    // width after what a new R is told first, and the transcript takes
-    // R's output after its other owners.
-    m_consoleSession = std::make_unique<ConsoleSession>(
-        m_session, m_console, *m_consoleController,
-        [this](SessionEvent::Kind kind, QObject *owner, EventHandler handler) {
-            routeEvents(kind, owner, std::move(handler));
-        });
+    // Registered after the parts above: R hears of the console's width
+    // after what a new R is told first, and the transcript takes R's output
+    // after its other owners.
+    m_consoleSession = std::make_unique<ConsoleSession>(m_session, m_console, *m_consoleController, route);
+    // The console's route has finished the command's cell.
+    routeEvents(SessionEvent::Kind::ExecFinished, this, [this](const SessionEvent &event) {
+        if (const auto *finished = std::get_if<SessionEvent::ExecFinished>(&event.value()))
+            recordLastRun(*finished);
+    });
+    // After the console's routes and the last run: a new R hears of
+    // debug-on-error after the console's width, and a finished run ends the
+    // browser once its cell is complete; the syntax checks come last.
+    DebuggerState::Host debugging;
+    debugging.route = route;
+    debugging.run = [this](const QString &code, RSession::ExecCompletion completion) {
+        run(code, ExecOrigin::console(), std::nullopt, 1, std::move(completion));
+    };
+    debugging.note = [this](const QString &text) { m_console.note(text); };
+    m_debugger = std::make_unique<DebuggerState>(m_session, *m_viewState, std::move(debugging));
+    m_syntax = std::make_unique<SyntaxChecker>(m_session, *m_documents, m_preferences, route);
 
     QPointer<Workspace> self(this);
     m_session.setOnEvent([self](const SessionEvent &event) {
@@ -319,44 +323,39 @@ void Workspace::handle(const SessionEvent &event)
                 m_sessionReadyAt = now();
                 m_console.note(payload.info.version + QStringLiteral(" is ready."));
                 m_appliedROptions.clear();
-                // A new R starts without the window's debug-on-error, which
-                // the menu's check mark still shows.
-                if (m_debugger->debugOnError())
-                    m_debugger->sendDebugOnError();
                 QPointer<Workspace> self(this);
                 QTimer::singleShot(0, this, [self] {
                     if (self)
                         self->refreshROptions(true);
                 });
-                m_syntax->sessionBecameAvailable();
-            } else if constexpr (std::is_same_v<T, E::ExecFinished>) {
-                // The console's route has finished the command's cell.
-                const QList<ConsoleModel::Cell> &cells = m_console.cells();
-                for (qsizetype i = cells.size() - 1; i >= 0; --i) {
-                    if (cells[i].execID != payload.id)
-                        continue;
-                    if (const std::optional<double> duration = cells[i].duration())
-                        setLastRun(LastRun{*duration, now(), payload.result.ok, originText(cells[i].origin)});
-                    break;
-                }
-                m_debugger->clear();
-                m_syntax->sessionBecameAvailable();
             } else if constexpr (std::is_same_v<T, E::Exited>) {
                 sessionEnded(payload.reason, payload.byQuitting);
             } else if constexpr (std::is_same_v<T, E::StartupStalled>) {
                 startupStalled(payload.output);
             }
-            // The console's events went to the transcript through its
-            // route, State to the environment listing through its own.
-            // Debug and DebugLocation went to the debugger's state through its
-            // route. Plot, View, OpenFile, Browse and Viewer belong to the
-            // parts that show them, which take them through routeEvents; with
-            // no owner registered this is where they are dropped, unseen by
-            // the console. Interrupted and Prompted need only the debugger
-            // sync below.
+            // Every other kind went to the parts that own it through their
+            // routes: the console's events to the transcript (and a finished
+            // run to the last run, the debugger and the syntax checks), State
+            // to the environment listing, Debug and DebugLocation to the
+            // debugger; Plot, View, OpenFile, Browse and Viewer to the parts
+            // that show them. With no owner registered this is where they are
+            // dropped, unseen by the console. Interrupted and Prompted need
+            // only the debugger sync below.
         },
         event.value());
     syncDebugState();
+}
+
+void Workspace::recordLastRun(const SessionEvent::ExecFinished &finished)
+{
+    const QList<ConsoleModel::Cell> &cells = m_console.cells();
+    for (qsizetype i = cells.size() - 1; i >= 0; --i) {
+        if (cells[i].execID != finished.id)
+            continue;
+        if (const std::optional<double> duration = cells[i].duration())
+            setLastRun(LastRun{*duration, now(), finished.result.ok, originText(cells[i].origin)});
+        break;
+    }
 }
 
 void Workspace::syncDebugState()

@@ -277,6 +277,8 @@ signals:
 
 private:
     void handle(const SessionEvent &event);
+    // The run's time and outcome from its finished console cell.
+    void recordLastRun(const SessionEvent::ExecFinished &finished);
     void syncDebugState();
     void sessionEnded(const QString &reason, bool byQuitting);
     void startupStalled(const QString &output);

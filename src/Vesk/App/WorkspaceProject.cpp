@@ -2,7 +2,7 @@
 
 #include "Preferences/Preferences.h"
 #include "App/RecentProjects.h"
-#include "Documents/PathText.h"
+#include "PathText.h"
 #include "Panes/DocumentStore.h"
 #include "App/WorkspaceRegistry.h"
 #include "R/RLiteral.h"

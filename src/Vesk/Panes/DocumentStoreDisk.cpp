@@ -1,6 +1,6 @@
 #include "Panes/DocumentStore.h"
 
-#include "Documents/PathText.h"
+#include "PathText.h"
 #include "Documents/TextFileCodec.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorSession.h"

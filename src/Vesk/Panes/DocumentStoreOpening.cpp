@@ -1,7 +1,7 @@
 #include "Panes/DocumentStore.h"
 
 #include "Documents/FileTypes.h"
-#include "Documents/PathText.h"
+#include "PathText.h"
 #include "Documents/TextFileCodec.h"
 
 #include <QFile>

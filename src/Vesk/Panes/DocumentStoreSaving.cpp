@@ -1,7 +1,7 @@
 #include "Panes/DocumentStore.h"
 
 #include "Panes/EditorDocument.h"
-#include "Documents/PathText.h"
+#include "PathText.h"
 #include "Documents/TextFileCodec.h"
 
 #include <QSaveFile>

@@ -1,7 +1,7 @@
 #include "Panes/DocumentStore.h"
 
 #include "Documents/AutosaveStore.h"
-#include "Documents/PathText.h"
+#include "PathText.h"
 #include "Documents/SessionFiles.h"
 #include "Documents/TextFileCodec.h"
 #include "Editor/CodeEditorController.h"

@@ -3,7 +3,7 @@
 #include "Support/AssignProperty.h"
 
 #include "Documents/AutosaveStore.h"
-#include "Documents/PathText.h"
+#include "PathText.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorSession.h"
 

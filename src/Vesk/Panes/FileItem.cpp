@@ -1,6 +1,6 @@
 #include "Panes/FileItem.h"
 
-#include "Documents/PathText.h"
+#include "PathText.h"
 
 namespace vesk {
 

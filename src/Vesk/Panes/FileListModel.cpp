@@ -2,7 +2,7 @@
 
 #include "Panes/FileTreeModel.h"
 
-#include "Documents/PathText.h"
+#include "PathText.h"
 
 #include <QDir>
 #include <QMimeData>

@@ -4,7 +4,7 @@
 #include "Documents/FileMover.h"
 #include "Documents/FileNameRules.h"
 #include "Documents/FileTrash.h"
-#include "Documents/PathText.h"
+#include "PathText.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/FileTreeModel.h"
 

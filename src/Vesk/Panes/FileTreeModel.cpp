@@ -1,7 +1,7 @@
 #include "Panes/FileTreeModel.h"
 
 #include "Documents/FileBrowserOrder.h"
-#include "Documents/PathText.h"
+#include "PathText.h"
 #include "Panes/DirectoryWatcher.h"
 
 #include <QCollatorSortKey>

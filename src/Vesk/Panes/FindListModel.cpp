@@ -1,6 +1,6 @@
 #include "Panes/FindListModel.h"
 
-#include "Documents/PathText.h"
+#include "PathText.h"
 #include "Panes/FindModel.h"
 
 #include <algorithm>

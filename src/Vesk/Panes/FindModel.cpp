@@ -1,6 +1,6 @@
 #include "Panes/FindModel.h"
 
-#include "Documents/PathText.h"
+#include "PathText.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
 #include "Search/SearchableFiles.h"

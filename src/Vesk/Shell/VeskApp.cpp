@@ -2,7 +2,7 @@
 
 #include "App/RecentProjects.h"
 #include "App/WorkspaceRegistry.h"
-#include "Documents/PathText.h"
+#include "PathText.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/FileTreeModel.h"
 #include "Views/Window/WorkspaceWindow.h"

@@ -2,7 +2,7 @@
 
 #include "Agents/CommandOutput.h"
 #include "GraphemeText.h"
-#include "Documents/PathText.h"
+#include "PathText.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "Documents/RecentList.h"
 
-#include "Documents/PathText.h"
+#include "PathText.h"
 
 #include <QHash>
 

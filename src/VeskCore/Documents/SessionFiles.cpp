@@ -1,7 +1,7 @@
 #include "Documents/SessionFiles.h"
 
 #include "CharacterClasses.h"
-#include "Documents/PathText.h"
+#include "PathText.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
 #include "R/RLocator.h"
 
 #include "GraphemeText.h"
-#include "Documents/PathText.h"
+#include "PathText.h"
 #include "ExecutableFile.h"
 
 namespace vesk::RLocator {

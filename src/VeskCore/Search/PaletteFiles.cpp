@@ -1,7 +1,7 @@
 #include "Search/PaletteFiles.h"
 
 #include "Background.h"
-#include "Documents/PathText.h"
+#include "PathText.h"
 
 #include <QFile>
 

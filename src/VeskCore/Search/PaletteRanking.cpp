@@ -1,7 +1,7 @@
 #include "Search/PaletteRanking.h"
 
 #include "GraphemeText.h"
-#include "Documents/PathText.h"
+#include "PathText.h"
 
 #include <algorithm>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "Documents/FileBrowserOrder.h"
 #include "Documents/FileTypes.h"
-#include "Documents/PathText.h"
+#include "PathText.h"
 #include "Documents/TextFileCodec.h"
 
 #include <QCollator>

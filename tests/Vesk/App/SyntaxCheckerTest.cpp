@@ -80,3 +80,24 @@ TEST(SyntaxChecker, TheSettingSwitchesTheMarks)
     EXPECT_TRUE(checker.isPending(pending->id())) << "the selected script, at once";
     EXPECT_FALSE(checker.isPending(marked->id()));
 }
+
+// R's start and every finished run reach the checker through the window's
+// router: the scripts that found R busy are checked then.
+TEST(SyntaxChecker, RStartingOrEndingARunWakesTheWaitingScripts)
+{
+    const std::pair<const char *, SessionEvent> cases[] = {
+        {"ready", SessionEvent::Ready{}},
+        {"a run finished", SessionEvent::ExecFinished{QStringLiteral("r1"), ExecResult::cancelled()}},
+    };
+    for (const auto &[name, event] : cases) {
+        SCOPED_TRACE(name);
+        DocumentFixture f;
+        SyntaxChecker &checker = f.workspace->syntax();
+        const std::shared_ptr<EditorDocument> script = f.open(f.write(QStringLiteral("a.R"), "a <- (\n"));
+        checker.schedule(script, 0);
+        ASSERT_TRUE(test::waitUntil([&] { return checker.isWaiting(script->id()); }));
+        f.workspace->session().onEvent()(event);
+        EXPECT_TRUE(checker.isPending(script->id()));
+        EXPECT_FALSE(checker.isWaiting(script->id()));
+    }
+}

@@ -1,3 +1,4 @@
+#include "App/DebuggerState.h"
 #include "App/Workspace.h"
 #include "Panes/DocumentStore.h"
 #include "Preferences/Preferences.h"
@@ -92,4 +93,26 @@ TEST(WorkspaceRouting, AGoneOwnerHearsNoMore)
     f.deliver(SessionEvent::Browse{page("c")});
     f.deliver(SessionEvent::Browse{page("d")});
     EXPECT_EQ(heard, 2);
+}
+
+// A finished run reaches its owners in the window's order: the console
+// closes the run's cell, the last run is read from that cell, and then the
+// debugger leaves R's browser.
+TEST(WorkspaceRouting, AFinishedRunReachesTheLastRunAndThenTheDebugger)
+{
+    Fixture f;
+    f.deliver(SessionEvent::ExecStarted{QStringLiteral("r1"), QStringLiteral("f()"), ExecOrigin::console()});
+    f.deliver(SessionEvent::Debug{{RFrame{QStringLiteral("f()"), std::nullopt, std::nullopt}}, {}});
+    ASSERT_TRUE(f.workspace->debugger().debug());
+
+    QStringList seen;
+    QObject::connect(f.workspace.get(), &Workspace::lastRunChanged, [&] { seen << QStringLiteral("last run"); });
+    QObject::connect(&f.workspace->debugger(), &DebuggerState::debugChanged, [&] { seen << QStringLiteral("debugger"); });
+    ExecResult result;
+    result.ok = true;
+    f.deliver(SessionEvent::ExecFinished{QStringLiteral("r1"), result});
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("last run"), QStringLiteral("debugger")}));
+    ASSERT_TRUE(f.workspace->lastRun());
+    EXPECT_TRUE(f.workspace->lastRun()->ok);
+    EXPECT_FALSE(f.workspace->debugger().debug());
 }

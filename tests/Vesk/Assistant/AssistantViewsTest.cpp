@@ -15,7 +15,7 @@
 #include "Support/Symbols.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
-#include "Views/Console/PlotThumbnail.h"
+#include "Views/Controls/PlotThumbnail.h"
 #include "Views/SymbolView.h"
 
 #include "WindowTestKit.h"

@@ -24,7 +24,7 @@
 #include "Keys/KeyBindings.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/PlotStore.h"
-#include "Views/Console/ConsoleTextView.h"
+#include "Views/Controls/ConsoleTextView.h"
 
 #include "AgentStreamLines.h"
 #include "AgentTestKit.h"

@@ -21,7 +21,7 @@
 #include "Views/Navigator/NavigatorTabButton.h"
 #include "Views/Navigator/NavigatorView.h"
 #include "Views/Palette/PaletteCommands.h"
-#include "Views/Window/WindowColumns.h"
+#include "Views/WindowColumns.h"
 
 #include "../Screens.h"
 #include "WindowTestKit.h"

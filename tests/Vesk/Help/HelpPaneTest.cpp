@@ -8,7 +8,7 @@
 #include "Shell/WindowMenus.h"
 #include "Views/Help/HelpPage.h"
 #include "Views/Help/HelpPane.h"
-#include "Views/Help/HelpSchemeHandler.h"
+#include "Views/Web/HelpSchemeHandler.h"
 #include "Views/Help/HelpWebView.h"
 #include "Editor/PopupGeometry.h"
 #include "Views/Hover/HoverCard.h"

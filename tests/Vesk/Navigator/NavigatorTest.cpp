@@ -2,7 +2,7 @@
 // activation and chevrons, its empty states, the tab bar, the filter bar
 // and its menus, the column in the window with its View items and palette
 // rows, and screens of it all.
-#include "Documents/PathText.h"
+#include "PathText.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
 #include "Panes/FileListModel.h"
@@ -19,7 +19,7 @@
 #include "Views/Navigator/NavigatorTabButton.h"
 #include "Views/Navigator/NavigatorView.h"
 #include "Views/Palette/PaletteCommands.h"
-#include "Views/Window/WindowColumns.h"
+#include "Views/WindowColumns.h"
 
 #include "../Screens.h"
 #include "WindowTestKit.h"

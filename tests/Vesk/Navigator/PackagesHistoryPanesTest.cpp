@@ -13,6 +13,7 @@
 #include "Panes/EditorDocument.h"
 #include "Panes/PackageStore.h"
 #include "Preferences/Preferences.h"
+#include "Views/Controls/SearchField.h"
 #include "Views/History/HistoryListModel.h"
 #include "Views/History/HistoryPane.h"
 #include "Views/Navigator/NavigatorPanes.h"
@@ -35,6 +36,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -103,6 +105,31 @@ TEST(PackagesPane, EmptyStatesStatusAndMenu)
     EXPECT_TRUE(pane.showsStatus());
     EXPECT_EQ(pane.statusLabel()->text(), QStringLiteral("Couldn\u2019t check for updates: R is not running."));
     test::inBothAppearances([&](const QString &suffix) { test::saveScreen(pane, "packages-empty" + suffix); });
+}
+
+// The field is the store's filter: typing sets it, the clear button
+// empties it, and a filter set elsewhere shows in the field.
+TEST(PackagesPane, TheFilterFieldIsTheStoresFilter)
+{
+    PanesFixture f;
+    PackagesPane pane(*f.workspace);
+    pane.resize(300, 500);
+    QLineEdit *field = pane.filterField();
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("Filter packages"));
+    QTest::keyClicks(field, QStringLiteral("gg"));
+    EXPECT_EQ(f.workspace->packages().filter(), QStringLiteral("gg"));
+    test::inBothAppearances([&](const QString &suffix) { test::saveScreen(pane, "packages-filtered" + suffix); });
+
+    auto *search = qobject_cast<SearchField *>(field->parentWidget());
+    ASSERT_NE(search, nullptr);
+    ASSERT_FALSE(search->clearButton()->isHidden());
+    search->clearButton()->click();
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_TRUE(f.workspace->packages().filter().isEmpty());
+    EXPECT_TRUE(search->clearButton()->isHidden());
+
+    f.workspace->packages().setFilter(QStringLiteral("dplyr"));
+    EXPECT_EQ(field->text(), QStringLiteral("dplyr"));
 }
 
 TEST(PackagesPane, UpdateStatusTexts)
@@ -293,6 +320,15 @@ TEST(HistoryPane, FilterSelectionAndActions)
     }
     pane.filterField()->setText(QStringLiteral("zzz"));
     EXPECT_TRUE(pane.showsEmptyState());
+    pane.filterField()->setText(QStringLiteral("plot"));
+    test::inBothAppearances([&](const QString &suffix) { test::saveScreen(pane, "history-filtered" + suffix); });
+    // The field's clear button shows every entry again.
+    auto *search = qobject_cast<SearchField *>(pane.filterField()->parentWidget());
+    ASSERT_NE(search, nullptr);
+    ASSERT_FALSE(search->clearButton()->isHidden());
+    search->clearButton()->click();
+    EXPECT_TRUE(pane.filterField()->text().isEmpty());
+    EXPECT_EQ(pane.model()->entries().size(), 5);
 
     // Selected entries hidden by the filter still go in, oldest first.
     pane.filterField()->clear();

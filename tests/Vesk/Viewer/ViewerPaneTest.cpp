@@ -7,7 +7,7 @@
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
 #include "Preferences/Preferences.h"
-#include "Views/Console/ElidedLabel.h"
+#include "Views/Controls/ElidedLabel.h"
 #include "Views/PaneSuggestionButton.h"
 #include "Views/Viewer/ViewerActivity.h"
 #include "Views/Viewer/ViewerPane.h"

@@ -10,7 +10,7 @@
 #include "Views/Window/ActivityText.h"
 #include "Views/Window/RunControlState.h"
 #include "Views/Window/SplitGeometry.h"
-#include "Views/Window/WindowColumns.h"
+#include "Views/WindowColumns.h"
 
 #include <gtest/gtest.h>
 

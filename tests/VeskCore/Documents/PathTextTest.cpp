@@ -1,4 +1,4 @@
-#include "Documents/PathText.h"
+#include "PathText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Documents/AutosaveStore.h"
 #include "Documents/FileStamp.h"
 #include "Documents/LineTarget.h"
-#include "Documents/PathText.h"
+#include "PathText.h"
 #include "Documents/RecentList.h"
 #include "Documents/SessionFiles.h"
 #include "Documents/SessionState.h"

@@ -9,7 +9,7 @@
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
 #include "Views/Assistant/PaneInk.h"
-#include "Views/Console/ConsoleTextView.h"
+#include "Views/Controls/ConsoleTextView.h"
 #include "Views/SymbolView.h"
 
 #include <QAbstractTextDocumentLayout>

@@ -9,7 +9,7 @@
 #include "Views/Assistant/ThreadIntro.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
-#include "Views/Console/BusySpinner.h"
+#include "Views/Controls/BusySpinner.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

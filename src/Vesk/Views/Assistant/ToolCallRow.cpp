@@ -5,8 +5,8 @@
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
 #include "Support/WidgetInk.h"
-#include "Views/Console/BusySpinner.h"
-#include "Views/Console/PlotThumbnail.h"
+#include "Views/Controls/BusySpinner.h"
+#include "Views/Controls/PlotThumbnail.h"
 #include "Views/SymbolView.h"
 
 #include <QEvent>

@@ -7,7 +7,7 @@
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
 #include "Support/WidgetInk.h"
-#include "Views/Console/BusySpinner.h"
+#include "Views/Controls/BusySpinner.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

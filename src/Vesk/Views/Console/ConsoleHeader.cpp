@@ -2,11 +2,11 @@
 
 #include "Keys/KeyBindings.h"
 #include "App/Workspace.h"
-#include "Documents/PathText.h"
+#include "PathText.h"
 #include "Support/Symbols.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
-#include "Views/Console/ElidedLabel.h"
+#include "Views/Controls/ElidedLabel.h"
 
 #include <QDir>
 #include <QEvent>

@@ -5,9 +5,9 @@
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
 #include "Support/WidgetInk.h"
-#include "Views/Console/ConsoleTextView.h"
+#include "Views/Controls/ConsoleTextView.h"
 #include "Views/Console/ErrorCard.h"
-#include "Views/Console/PlotThumbnail.h"
+#include "Views/Controls/PlotThumbnail.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

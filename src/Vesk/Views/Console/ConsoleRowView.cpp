@@ -3,7 +3,7 @@
 #include "App/Workspace.h"
 #include "Views/Console/ConsoleCellHeader.h"
 #include "Views/Console/ConsoleItemView.h"
-#include "Views/Console/PlotThumbnail.h"
+#include "Views/Controls/PlotThumbnail.h"
 #include "Views/Console/WorkspaceChangeChips.h"
 
 #include <QClipboard>

@@ -7,7 +7,7 @@
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
 #include "Views/Console/ConsoleItemView.h"
-#include "Views/Console/PlotThumbnail.h"
+#include "Views/Controls/PlotThumbnail.h"
 #include "Panes/PlotStore.h"
 #include "Views/Console/ConsoleRowView.h"
 #include "Views/Console/ConsoleWelcome.h"

@@ -5,7 +5,7 @@
 #include "Support/Symbols.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
-#include "Views/Console/ElidedLabel.h"
+#include "Views/Controls/ElidedLabel.h"
 
 #include <QEvent>
 #include <QFileInfo>

@@ -7,8 +7,8 @@
 #include "Support/Symbols.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
-#include "Views/Console/ConsoleTextView.h"
-#include "Views/Console/ElidedLabel.h"
+#include "Views/Controls/ConsoleTextView.h"
+#include "Views/Controls/ElidedLabel.h"
 #include "Views/Console/TracebackFrameButton.h"
 
 #include <QHBoxLayout>

@@ -10,8 +10,8 @@ namespace vesk {
 
 // A text field on a faint capsule: a leading symbol, the line edit and,
 // while there is text, a clear button that empties the field as an edit
-// would (it emits textEdited with no text). The Find tab's fields and the
-// navigator's filter.
+// would (it emits textEdited with no text). The Find tab's fields, the
+// navigator's filter and the History and Packages filters.
 class SearchField : public QWidget {
     Q_OBJECT
 public:

@@ -4,7 +4,7 @@
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
 #include "Support/WidgetInk.h"
-#include "Views/Console/ElidedLabel.h"
+#include "Views/Controls/ElidedLabel.h"
 #include "Views/DataScreen/ShareBar.h"
 
 #include <QEvent>

@@ -3,7 +3,7 @@
 #include "Panes/DocumentStore.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
-#include "Views/Console/ElidedLabel.h"
+#include "Views/Controls/ElidedLabel.h"
 #include "Views/SymbolView.h"
 
 #include <QHBoxLayout>

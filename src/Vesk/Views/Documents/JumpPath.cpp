@@ -1,6 +1,6 @@
 #include "Views/Documents/JumpPath.h"
 
-#include "Documents/PathText.h"
+#include "PathText.h"
 
 namespace vesk::JumpPath {
 

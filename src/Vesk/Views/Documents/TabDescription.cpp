@@ -1,6 +1,6 @@
 #include "Views/Documents/TabDescription.h"
 
-#include "Documents/PathText.h"
+#include "PathText.h"
 
 namespace vesk::TabDescription {
 

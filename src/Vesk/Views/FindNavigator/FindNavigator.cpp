@@ -8,7 +8,7 @@
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
 #include "Support/WidgetInk.h"
-#include "Views/Console/BusySpinner.h"
+#include "Views/Controls/BusySpinner.h"
 #include "Views/Controls/SearchField.h"
 #include "Views/Divider.h"
 #include "Views/FindNavigator/FindOption.h"

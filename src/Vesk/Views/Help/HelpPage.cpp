@@ -1,6 +1,6 @@
 #include "Views/Help/HelpPage.h"
 
-#include "Views/Help/HelpSchemeHandler.h"
+#include "Views/Web/HelpSchemeHandler.h"
 
 namespace vesk {
 

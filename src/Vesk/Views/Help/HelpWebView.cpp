@@ -6,7 +6,7 @@
 #include "Preferences/AppAppearance.h"
 #include "Views/Help/HelpBridge.h"
 #include "Views/Help/HelpPage.h"
-#include "Views/Help/HelpSchemeHandler.h"
+#include "Views/Web/HelpSchemeHandler.h"
 #include "Views/Web/WindowWebProfile.h"
 
 #include <QApplication>

@@ -5,6 +5,7 @@
 #include "Support/Symbols.h"
 #include "Support/SystemColors.h"
 #include "Views/Controls/PaneHeader.h"
+#include "Views/Controls/SearchField.h"
 #include "Views/Divider.h"
 #include "Views/History/HistoryListModel.h"
 #include "Views/History/HistoryRowDelegate.h"
@@ -34,11 +35,13 @@ HistoryPane::HistoryPane(Workspace &workspace, QWidget *parent) : QWidget(parent
 
     auto *header = new PaneHeader(6, this);
     QHBoxLayout *row = header->row();
-    m_filter = new QLineEdit(header);
+    SearchField::Look look;
+    // The placeholder keeps the palette's colour in the dark appearance.
+    look.paletteBase = true;
+    auto *search = new SearchField(QStringLiteral("magnifyingglass"), QStringLiteral("Search history"), look, header);
+    m_filter = search->field();
     m_filter->setObjectName(QStringLiteral("historyFilter"));
-    m_filter->setPlaceholderText(QStringLiteral("Search history"));
-    m_filter->setClearButtonEnabled(true);
-    row->addWidget(m_filter, 1);
+    row->addWidget(search, 1);
     m_insert = new QToolButton(header);
     m_insert->setObjectName(QStringLiteral("historyInsert"));
     m_insert->setToolTip(QStringLiteral("Insert the selected entries into the script"));

@@ -11,7 +11,7 @@
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
 #include "Support/WidgetInk.h"
-#include "Views/Console/ConsoleTextView.h"
+#include "Views/Controls/ConsoleTextView.h"
 #include "Views/Hover/CodeBox.h"
 #include "Views/Hover/ColumnFacts.h"
 #include "Views/Hover/LineageGraph.h"

@@ -6,7 +6,7 @@
 #include "Views/Plots/PlotsPane.h"
 #include "Views/Viewer/ViewerPane.h"
 #include "Views/Web/WindowWebProfile.h"
-#include "Views/Window/WindowColumns.h"
+#include "Views/WindowColumns.h"
 
 #include <QVBoxLayout>
 

@@ -5,7 +5,7 @@
 #include "Views/Navigator/NavigatorFilterBar.h"
 #include "Views/Navigator/NavigatorPanes.h"
 #include "Views/Navigator/NavigatorTabBar.h"
-#include "Views/Window/WindowColumns.h"
+#include "Views/WindowColumns.h"
 
 #include <QVBoxLayout>
 

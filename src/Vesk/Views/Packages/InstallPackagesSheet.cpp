@@ -4,7 +4,7 @@
 #include "Panes/PackageStore.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
-#include "Views/Console/BusySpinner.h"
+#include "Views/Controls/BusySpinner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "Views/Packages/PackageRow.h"
 
 #include "App/Workspace.h"
-#include "Documents/PathText.h"
+#include "PathText.h"
 #include "Panes/HelpModel.h"
 #include "Panes/PackageStore.h"
 #include "Support/SystemColors.h"

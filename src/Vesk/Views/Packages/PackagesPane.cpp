@@ -5,8 +5,9 @@
 #include "Support/Symbols.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
-#include "Views/Console/BusySpinner.h"
+#include "Views/Controls/BusySpinner.h"
 #include "Views/Controls/PaneHeader.h"
+#include "Views/Controls/SearchField.h"
 #include "Views/Divider.h"
 #include "Views/Packages/InstallPackagesSheet.h"
 #include "Views/Packages/PackageRow.h"
@@ -55,12 +56,16 @@ PackagesPane::PackagesPane(Workspace &workspace, QWidget *parent)
 
     auto *header = new PaneHeader(6, this);
     QHBoxLayout *row = header->row();
-    m_filter = new QLineEdit(header);
+    SearchField::Look look;
+    // The placeholder keeps the palette's colour in the dark appearance.
+    look.paletteBase = true;
+    auto *search =
+        new SearchField(QStringLiteral("line.3.horizontal.decrease"), QStringLiteral("Filter packages"), look, header);
+    search->clearButton()->setAccessibleName(QStringLiteral("Clear filter"));
+    m_filter = search->field();
     m_filter->setObjectName(QStringLiteral("packagesFilter"));
-    m_filter->setPlaceholderText(QStringLiteral("Filter packages"));
-    m_filter->setClearButtonEnabled(true);
     m_filter->setText(m_store.filter());
-    row->addWidget(m_filter, 1);
+    row->addWidget(search, 1);
     m_install = new QPushButton(QStringLiteral("Install\u2026"), header);
     row->addWidget(m_install);
     m_more = new QToolButton(header);

@@ -3,7 +3,7 @@
 #include "Agents/AgentProfile.h"
 #include "Views/Assistant/AssistantActions.h"
 
-#include "Documents/PathText.h"
+#include "PathText.h"
 #include "Panes/DocumentStore.h"
 #include "R/RLiteral.h"
 #include "Search/PaletteFiles.h"

@@ -1,6 +1,6 @@
 #include "Views/Plots/PlotArea.h"
 
-#include "Views/Console/BusySpinner.h"
+#include "Views/Controls/BusySpinner.h"
 #include "Views/Plots/PlotCard.h"
 
 #include <QHideEvent>

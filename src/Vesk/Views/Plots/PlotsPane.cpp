@@ -10,7 +10,7 @@
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
 #include "Support/WidgetInk.h"
-#include "Views/Console/BusySpinner.h"
+#include "Views/Controls/BusySpinner.h"
 #include "Views/Plots/PlotArea.h"
 #include "Views/Controls/Capsule.h"
 #include "Views/Plots/PlotCard.h"

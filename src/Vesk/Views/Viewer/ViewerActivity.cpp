@@ -2,7 +2,7 @@
 
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
-#include "Views/Console/BusySpinner.h"
+#include "Views/Controls/BusySpinner.h"
 
 #include <QBoxLayout>
 #include <QEvent>

@@ -11,7 +11,7 @@
 #include "Support/Symbols.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
-#include "Views/Console/ElidedLabel.h"
+#include "Views/Controls/ElidedLabel.h"
 #include "Views/Controls/Capsule.h"
 #include "Views/Controls/PaneHeader.h"
 #include "Views/Viewer/ViewerActivity.h"

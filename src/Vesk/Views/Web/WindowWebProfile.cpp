@@ -1,7 +1,7 @@
 #include "Views/Web/WindowWebProfile.h"
 
 #include "App/Workspace.h"
-#include "Views/Help/HelpSchemeHandler.h"
+#include "Views/Web/HelpSchemeHandler.h"
 #include "Views/Web/WebEngineSetup.h"
 
 #include <QWebEngineProfile>

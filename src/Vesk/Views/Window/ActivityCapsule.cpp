@@ -4,8 +4,8 @@
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
 #include "Support/WidgetInk.h"
-#include "Views/Console/BusySpinner.h"
-#include "Views/Console/ElidedLabel.h"
+#include "Views/Controls/BusySpinner.h"
+#include "Views/Controls/ElidedLabel.h"
 #include "Views/SymbolView.h"
 #include "Views/Window/SessionDetails.h"
 

@@ -1,6 +1,6 @@
 #include "Views/Window/ActivityText.h"
 
-#include "Documents/PathText.h"
+#include "PathText.h"
 
 #include <QLocale>
 

@@ -3,7 +3,7 @@
 #include "App/RecentProjects.h"
 #include "App/Workspace.h"
 #include "Panes/PlotStore.h"
-#include "Documents/PathText.h"
+#include "PathText.h"
 #include "Support/Symbols.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"

@@ -2,7 +2,7 @@
 
 #include "Keys/KeyBindings.h"
 #include "App/WindowLifecycle.h"
-#include "Documents/PathText.h"
+#include "PathText.h"
 #include "Views/Inspector/InspectorButton.h"
 #include "Views/Inspector/InspectorView.h"
 #include "Views/Navigator/AssistantButton.h"
@@ -10,7 +10,7 @@
 #include "Views/Palette/CommandPalette.h"
 #include "Views/Window/EditedStateTracker.h"
 #include "Views/Window/MainArea.h"
-#include "Views/Window/WindowColumns.h"
+#include "Views/WindowColumns.h"
 #include "Views/Window/WorkspaceToolbar.h"
 
 #include <QAction>

@@ -4,7 +4,7 @@
 #include "Support/SystemFonts.h"
 #include "Views/Console/ConsoleItemView.h"
 #include "Views/Console/ConsoleRowView.h"
-#include "Views/Console/ConsoleTextView.h"
+#include "Views/Controls/ConsoleTextView.h"
 #include "Views/Console/ConsoleWelcome.h"
 #include "Views/Console/ErrorCard.h"
 #include "Views/Console/TracebackFrameButton.h"

@@ -1,4 +1,4 @@
-#include "Views/Console/PlotThumbnail.h"
+#include "Views/Controls/PlotThumbnail.h"
 
 #include "App/Workspace.h"
 #include "Panes/PlotStore.h"

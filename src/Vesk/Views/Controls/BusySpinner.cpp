@@ -1,4 +1,4 @@
-#include "Views/Console/BusySpinner.h"
+#include "Views/Controls/BusySpinner.h"
 
 #include "Support/SystemColors.h"
 

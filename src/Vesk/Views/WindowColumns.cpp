@@ -1,4 +1,4 @@
-#include "Views/Window/WindowColumns.h"
+#include "Views/WindowColumns.h"
 
 #include <algorithm>
 

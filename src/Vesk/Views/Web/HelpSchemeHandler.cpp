@@ -1,4 +1,4 @@
-#include "Views/Help/HelpSchemeHandler.h"
+#include "Views/Web/HelpSchemeHandler.h"
 
 #include "Panes/HelpModel.h"
 #include "Preferences/AppAppearance.h"

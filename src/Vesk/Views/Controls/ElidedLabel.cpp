@@ -1,4 +1,4 @@
-#include "Views/Console/ElidedLabel.h"
+#include "Views/Controls/ElidedLabel.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

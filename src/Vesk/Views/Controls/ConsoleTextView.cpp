@@ -1,4 +1,4 @@
-#include "Views/Console/ConsoleTextView.h"
+#include "Views/Controls/ConsoleTextView.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
