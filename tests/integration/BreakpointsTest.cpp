@@ -238,8 +238,9 @@ TEST(Breakpoints, ASourceStopsAtTopLevelLinesAndInItsOwnFunctionsAndStepsLineByL
     // The traces are internals: g stays a function, and later commands
     // carry no change of it; a later loop at the top level does not stop.
     for (const REnvObject &object : workspace.environment().objects()) {
-        if (object.name == u"g")
+        if (object.name == u"g") {
             EXPECT_EQ(object.kind, REnvObject::Kind::Function);
+        }
     }
     ask(workspace, QStringLiteral("for (i in 1:2) i"));
     std::optional<ExecResult> later;

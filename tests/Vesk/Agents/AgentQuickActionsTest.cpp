@@ -171,10 +171,12 @@ TEST(AgentQuickActions, ReuseTheSelectedConversationOnlyWhenItFitsAndIsFree)
         EXPECT_EQ(kit.workspace->viewState().sidebarMode(), SidebarMode::Assistant) << "revealed";
         EXPECT_FALSE(hub.attention());
         EXPECT_EQ(rows(*target).last(), QStringLiteral("user:  why?  ")) << "the console text, unchanged";
-        if (c.selected == Selected::failedSame)
+        if (c.selected == Selected::failedSame) {
             EXPECT_EQ(rows(*target).first(), QStringLiteral("user:first"));
-        if (c.selected == Selected::workingSame)
+        }
+        if (c.selected == Selected::workingSame) {
             EXPECT_TRUE(before->isBusy());
+        }
         EXPECT_TRUE(attachmentKinds(*target).isEmpty());
     }
 }
