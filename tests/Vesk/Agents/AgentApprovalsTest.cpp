@@ -1,10 +1,13 @@
 // Approvals as the tools ask for them, with a running scripted CLI.
 #include "Agents/AgentHub.h"
 #include "Agents/AgentThread.h"
+#include "Agents/AgentToolbox.h"
+#include "Console/ConsoleModel.h"
 #include "MCP/MCPCancellation.h"
 
 #include "AgentStreamLines.h"
 #include "AgentTestKit.h"
+#include "QtPrinters.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -49,14 +52,25 @@ struct Working {
         thread->send("Go", {});
         EXPECT_TRUE(waitUntil([this] { return kit.inputs().size() == 1; }));
     }
-    QUuid lastApprovalID() const
+    QUuid lastApprovalID() const { return lastCard().id; }
+    AgentApproval lastCard() const
     {
         for (qsizetype i = thread->entries().size() - 1; i >= 0; --i) {
             if (const auto *card = thread->entries().at(i).get<AgentEntry::Approval>())
-                return card->approval.id;
+                return card->approval;
         }
         return {};
     }
+};
+
+// One tool call's answer: absent until it comes.
+struct ToolAnswer {
+    std::optional<MCPToolResult> result;
+    MCPToolCompletion done()
+    {
+        return [this](MCPToolResult r) { result = std::move(r); };
+    }
+    QString text() const { return result && !result->content.isEmpty() ? result->content.first().textValue() : QString(); }
 };
 
 } // namespace
@@ -253,4 +267,35 @@ TEST(Approvals, AnotherClientsCallLeavesTheStateAsItWas)
         EXPECT_EQ(thread->activity(), std::nullopt);
         EXPECT_TRUE(states.isEmpty());
     }
+}
+
+// A message sent while a Stop waits goes on once the CLI ends the turn or
+// the grace runs out; a second Stop drops it, and its row is not left as
+// if an answer were coming.
+TEST(Approvals, AMessageASecondStopDropsSaysItWasNotSent)
+{
+    AgentTestKit kit(JSONValue::object({{"start", JSONValue::array({L::init()})},
+                                        {"turns", JSONValue::array({L::turn({L::messageStart(), L::delta("Wor")})})},
+                                        {"interrupt", L::turn({})}})
+                         .serializedText());
+    AgentThread *thread = kit.hub().newThread(AgentProfile::analyst());
+    thread->send("Go", {});
+    ASSERT_TRUE(waitUntil([&] { return thread->activity() == QStringLiteral("Writing"); }));
+    thread->stop();
+    ASSERT_TRUE(waitUntil([&] { return kit.inputs().size() == 2; }));
+    thread->send("Meanwhile", {});
+    thread->send("And this", {});
+    ASSERT_TRUE(waitUntil([&] { return thread->turns() == 3; }));
+    EXPECT_EQ(thread->activity(), QStringLiteral("Stopping"));
+    thread->stop();
+    EXPECT_EQ(thread->state(), AgentThreadState::idle());
+    const QString notSent =
+        QStringLiteral("Not sent: the conversation was stopped before the last 2 messages reached the agent.");
+    EXPECT_EQ(rows(*thread), (QStringList{"user:Go", "assistant:Wor", "user:Meanwhile", "user:And this",
+                                          "notice:" + notSent}));
+    // Nothing more went to the CLI, and the notice is saved with the rows.
+    pumpEvents(200);
+    EXPECT_EQ(kit.inputs().size(), 2);
+    EXPECT_EQ(thread->record().entries.last(),
+              StoredConversation::Entry{StoredConversation::Entry::Notice{notSent}});
 }
