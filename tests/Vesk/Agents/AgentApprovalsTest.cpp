@@ -269,6 +269,51 @@ TEST(Approvals, AnotherClientsCallLeavesTheStateAsItWas)
     }
 }
 
+// Past the user's approval every path ends the card's run and answers the
+// call, also the paths where nothing runs: the code cleared in the card,
+// or the toolbox gone (its CLI ended) before the approved call went on.
+TEST(Approvals, AnApprovedCallThatRunsNothingEndsItsCard)
+{
+    struct Case {
+        const char *name;
+        bool install;
+        std::optional<QString> edit;
+        bool toolboxGoes;
+        QString failure;
+        QString answer;
+    };
+    const QList<Case> cases{
+        {"code cleared", false, QStringLiteral("  \n"), false, "the code was empty, so nothing ran",
+         "The user cleared the code, so nothing ran. Ask what they would like instead."},
+        {"toolbox gone before the run", false, std::nullopt, true, "the conversation stopped before it ran",
+         AgentToolbox::closedMessage()},
+        {"toolbox gone before the install", true, std::nullopt, true, "the conversation stopped before it ran",
+         AgentToolbox::closedMessage()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Working w;
+        auto toolbox = std::make_unique<AgentToolbox>(w.thread, w.kit.hub().context());
+        ToolAnswer call;
+        if (c.install)
+            toolbox->installPackages(JSONValue::object({{"packages", JSONValue::array({"a"})}}), MCPCancellation::create(),
+                                     call.done());
+        else
+            toolbox->runCode(JSONValue::object({{"code", "x <- 1"}}), MCPCancellation::create(), call.done());
+        w.thread->approvals().decide(w.lastApprovalID(), true, c.edit);
+        // The decision goes on at a later turn of the event loop.
+        if (c.toolboxGoes)
+            toolbox.reset();
+        ASSERT_TRUE(waitUntil([&] { return call.result.has_value(); }));
+        EXPECT_TRUE(call.result->isError);
+        EXPECT_EQ(call.text(), c.answer);
+        EXPECT_EQ(w.lastCard().decision, AgentApproval::Decision::Approved);
+        EXPECT_EQ(w.lastCard().progress, AgentApproval::Progress::Failed);
+        EXPECT_EQ(w.lastCard().failure, c.failure);
+        EXPECT_TRUE(w.kit.workspace->console().cells().isEmpty()) << "nothing ran";
+    }
+}
+
 // A message sent while a Stop waits goes on once the CLI ends the turn or
 // the grace runs out; a second Stop drops it, and its row is not left as
 // if an answer were coming.
