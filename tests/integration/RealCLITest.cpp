@@ -188,3 +188,18 @@ TEST(RealCLI, AnInstallThatFailsSaysSoOnItsCard)
         << card.failure->toStdString();
     EXPECT_EQ(rows(*c.thread).filter("tool:").value(0), QStringLiteral("tool:install_packages:failed"));
 }
+
+// The CLI's own report of each retry while its service cannot be reached
+// shows as the conversation's status line; Stop ends the retries.
+TEST(RealCLI, RetriesShowAsTheStatusLine)
+{
+    RealCLIConversation c({});
+    c.service.stop();
+    c.thread->send("Hello?", {});
+    ASSERT_TRUE(waitUntil([&] { return c.thread->activity() == u"Retrying: the service cannot be reached (2 of 10)\u2026"; },
+                          60000))
+        << c.thread->activity().value_or("none").toStdString();
+    c.thread->stop();
+    ASSERT_TRUE(waitUntil([&] { return !c.thread->isBusy(); }, AgentThread::stopGraceMs + 20000));
+    EXPECT_EQ(c.thread->activity(), std::nullopt);
+}
