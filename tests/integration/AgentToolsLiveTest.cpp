@@ -340,13 +340,28 @@ TEST(AgentToolsLive, ProposalsAndInstallations)
                       "License: MIT\nAuthor: Vesk\nMaintainer: Vesk <v@example.org>\n");
     description.close();
     QFile(dir.filePath("sources/veskdemo/NAMESPACE")).open(QIODevice::WriteOnly);
+    // A package whose R code does not parse: R CMD INSTALL fails on it.
+    QDir().mkpath(dir.filePath("sources/veskbroken/R"));
+    QFile brokenDescription(dir.filePath("sources/veskbroken/DESCRIPTION"));
+    ASSERT_TRUE(brokenDescription.open(QIODevice::WriteOnly));
+    brokenDescription.write("Package: veskbroken\nVersion: 1.0\nTitle: A Package That Fails\nDescription: Nothing.\n"
+                            "License: MIT\nAuthor: Vesk\nMaintainer: Vesk <v@example.org>\n");
+    brokenDescription.close();
+    QFile(dir.filePath("sources/veskbroken/NAMESPACE")).open(QIODevice::WriteOnly);
+    QFile brokenCode(dir.filePath("sources/veskbroken/R/broken.R"));
+    ASSERT_TRUE(brokenCode.open(QIODevice::WriteOnly));
+    brokenCode.write("f <- function( {\n");
+    brokenCode.close();
+    // A second repository that cannot be read: R warns of it on every
+    // install, also of the packages the first one has.
     const ExecResult built = run(kit, QStringLiteral(
         "local({\n"
         "  old <- setwd(%1); on.exit(setwd(old))\n"
-        "  utils::tar(file.path(%2, 'veskdemo_1.0.tar.gz'), 'veskdemo', compression = 'gzip', tar = 'internal')\n"
+        "  for (p in c('veskdemo', 'veskbroken'))\n"
+        "    utils::tar(file.path(%2, paste0(p, '_1.0.tar.gz')), p, compression = 'gzip', tar = 'internal')\n"
         "  tools::write_PACKAGES(%2, type = 'source')\n"
         "})\n"
-        ".libPaths(c(%3, .libPaths()))\noptions(repos = c(CRAN = %4))")
+        ".libPaths(c(%3, .libPaths()))\noptions(repos = c(CRAN = %4, ELSEWHERE = 'http://127.0.0.1:9'))")
         .arg(RLiteral::string(dir.filePath("sources")), RLiteral::string(contrib), RLiteral::string(library),
              RLiteral::string(QUrl::fromLocalFile(dir.filePath("repo")).toString())), 120000);
     ASSERT_TRUE(built.ok) << built.output.toStdString();
@@ -374,6 +389,7 @@ TEST(AgentToolsLive, ProposalsAndInstallations)
             call("propose_script_edit", JSONValue::object({{"mode", "insert_at_cursor"}, {"code", "b <- 3\n"}})),
             call("install_packages", JSONValue::object({{"packages", JSONValue::array({"", 3, "veskdemo"})}})),
             call("install_packages", JSONValue::object({{"packages", JSONValue::array({"nothere"})}})),
+            call("install_packages", JSONValue::object({{"packages", JSONValue::array({"veskbroken"})}})),
         }),
         [&](const AgentApproval &card) {
             cards << card.code;
@@ -381,7 +397,7 @@ TEST(AgentToolsLive, ProposalsAndInstallations)
         });
     const JSONValue::Array *calls = seen["calls"].array();
     ASSERT_NE(calls, nullptr);
-    ASSERT_EQ(calls->size(), 4);
+    ASSERT_EQ(calls->size(), 5);
     EXPECT_EQ(text(calls->at(0)), "Shown in the editor; the user will accept or discard it.");
     ASSERT_TRUE(kit.workspace->proposals().proposal().has_value());
     EXPECT_EQ(kit.workspace->proposals().proposal()->documentID, script->id());
@@ -390,7 +406,24 @@ TEST(AgentToolsLive, ProposalsAndInstallations)
     EXPECT_EQ(text(calls->at(1)), QString(ScriptProposal::pendingMessage));
     EXPECT_TRUE(isError(calls->at(1)));
 
-    EXPECT_EQ(cards, QStringList({"install.packages(c(\"veskdemo\"))", "install.packages(c(\"nothere\"))"}));
+    EXPECT_EQ(cards, QStringList({"install.packages(c(\"veskdemo\"))", "install.packages(c(\"nothere\"))",
+                                  "install.packages(c(\"veskbroken\"))"}));
+    // What became of each install on its card: judged by R's library
+    // afterwards, the failures in R's words, the unreadable repository
+    // in neither.
+    QList<AgentApproval> ends;
+    for (const AgentEntry &entry : conversation.thread->entries()) {
+        if (const auto *card = entry.get<AgentEntry::Approval>())
+            ends << card->approval;
+    }
+    ASSERT_EQ(ends.size(), 3);
+    EXPECT_EQ(ends.at(0).progress, AgentApproval::Progress::Succeeded) << ends.at(0).failure.value_or("").toStdString();
+    EXPECT_EQ(ends.at(1).progress, AgentApproval::Progress::Failed);
+    EXPECT_EQ(ends.at(1).failure, QStringLiteral("package \u2018nothere\u2019 is not available for this version of R"));
+    EXPECT_EQ(ends.at(2).progress, AgentApproval::Progress::Failed);
+    EXPECT_EQ(ends.at(2).failure, QStringLiteral("installation of package \u2018veskbroken\u2019 had non-zero exit status"));
+    EXPECT_TRUE(isError(calls->at(4)));
+    EXPECT_FALSE(QFileInfo::exists(library + "/veskbroken"));
     EXPECT_FALSE(isError(calls->at(2))) << text(calls->at(2)).toStdString();
     EXPECT_TRUE(QFileInfo::exists(library + "/veskdemo/DESCRIPTION")) << text(calls->at(2)).toStdString();
     // The packages pane catches up by itself.
@@ -398,7 +431,7 @@ TEST(AgentToolsLive, ProposalsAndInstallations)
     // R carries on past a package it cannot install; for the agent that
     // is a failed call.
     EXPECT_TRUE(isError(calls->at(3)));
-    EXPECT_TRUE(text(calls->at(3)).contains(QRegularExpression("Warnings:\n- package .nothere. is not available")))
+    EXPECT_TRUE(text(calls->at(3)).contains(QRegularExpression("\n- package .nothere. is not available")))
         << text(calls->at(3)).toStdString();
 }
 

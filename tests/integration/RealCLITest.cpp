@@ -6,6 +6,7 @@
 #include "Agents/AgentHub.h"
 #include "Agents/AgentThread.h"
 #include "Console/ConsoleModel.h"
+#include "Views/Assistant/ToolCallSummary.h"
 
 #include "AgentLiveRuns.h"
 #include "AgentTestKit.h"
@@ -150,6 +151,14 @@ TEST(RealCLI, SkipRunsNothing)
     EXPECT_TRUE(result.text.contains(QStringLiteral("The user chose not to run this code."))) << result.text.toStdString();
     ASSERT_TRUE(c.settled()) << c.seen();
     EXPECT_EQ(c.card()->decision, AgentApproval::Decision::Rejected);
+    // The tool row, from the result as the CLI reports it, says so too.
+    std::optional<AgentToolCall> call;
+    for (const AgentEntry &entry : c.thread->entries()) {
+        if (const auto *tool = entry.get<AgentEntry::Tool>())
+            call = tool->call;
+    }
+    ASSERT_TRUE(call.has_value()) << c.seen();
+    EXPECT_EQ(ToolCallSummary::title(*call), QStringLiteral("Skipped: A test run.")) << call->result.value_or("").toStdString();
     EXPECT_TRUE(c.agentCode().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(QDir(c.kit->workspace->environment().workingDirectory()).filePath("skipped-by-user")));
     EXPECT_EQ(run(*c.kit, QStringLiteral("cat(file.exists('skipped-by-user'))")).output, QStringLiteral("FALSE"));
@@ -178,4 +187,19 @@ TEST(RealCLI, AnInstallThatFailsSaysSoOnItsCard)
     EXPECT_TRUE(card.failure->contains(QStringLiteral("not available for this version of R")))
         << card.failure->toStdString();
     EXPECT_EQ(rows(*c.thread).filter("tool:").value(0), QStringLiteral("tool:install_packages:failed"));
+}
+
+// The CLI's own report of each retry while its service cannot be reached
+// shows as the conversation's status line; Stop ends the retries.
+TEST(RealCLI, RetriesShowAsTheStatusLine)
+{
+    RealCLIConversation c({});
+    c.service.stop();
+    c.thread->send("Hello?", {});
+    ASSERT_TRUE(waitUntil([&] { return c.thread->activity() == u"Retrying: the service cannot be reached (2 of 10)\u2026"; },
+                          60000))
+        << c.thread->activity().value_or("none").toStdString();
+    c.thread->stop();
+    ASSERT_TRUE(waitUntil([&] { return !c.thread->isBusy(); }, AgentThread::stopGraceMs + 20000));
+    EXPECT_EQ(c.thread->activity(), std::nullopt);
 }

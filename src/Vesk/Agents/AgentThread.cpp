@@ -220,6 +220,10 @@ void AgentThread::endStop(bool relaunchQueued)
     m_streamingEntry.reset();
     m_turnStreamed.clear();
     const QList<Turn> queued = std::exchange(m_pendingTurns, {});
+    // A message the user sent is never dropped without a word: a Stop means
+    // it as well, and its row says it did not go.
+    if (!relaunchQueued && !queued.isEmpty() && !m_closed)
+        appendEntry(AgentEntry::Notice{notSentNotice(queued.size())});
     setActivity(std::nullopt);
     setState(AgentThreadState::idle());
     // The record saved while the turn ran would say Vesk closed.
@@ -246,6 +250,14 @@ void AgentThread::shutDown()
     if (isBusy())
         setState(AgentThreadState::idle());
     setActivity(std::nullopt);
+}
+
+QString AgentThread::notSentNotice(qsizetype count)
+{
+    if (count == 1)
+        return QStringLiteral("Not sent: the conversation was stopped before this message reached the agent.");
+    return QStringLiteral("Not sent: the conversation was stopped before the last ") + QString::number(count)
+        + QStringLiteral(" messages reached the agent.");
 }
 
 QString AgentThread::freshStartNotice()

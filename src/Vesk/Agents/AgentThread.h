@@ -103,7 +103,9 @@ public:
     // turn; the state changes when the CLI says the turn ended. A CLI that
     // has not said so within stopGraceMs, or a second Stop, ends the CLI:
     // the conversation is idle and its next message resumes the session.
-    // With no CLI running yet the launch is dropped at once.
+    // With no CLI running yet the launch is dropped at once. Messages sent
+    // while stopping go on after a Stop the CLI answered or outwaited; a
+    // second Stop, or one during a launch, drops them with a notice.
     void stop();
     // Closes the conversation for good: the CLI is terminated, the tool
     // server stopped, waiting approvals declined.
@@ -121,6 +123,8 @@ public:
     // The status line while the CLI retries the model service.
     static QString retryText(const AgentStreamEvent::Retrying &retry);
     static QString freshStartNotice();
+    // The row after messages a Stop dropped before they reached the CLI.
+    static QString notSentNotice(qsizetype count);
     // The line a saved record ends with while a reply is still coming.
     static QString cutReplyNotice();
 
@@ -173,7 +177,8 @@ private:
     QString exitMessage(qint32 status);
 
     // Ends a Stop the CLI did not answer; turns sent meanwhile are
-    // relaunched when `relaunchQueued`, dropped otherwise.
+    // relaunched when `relaunchQueued`, dropped otherwise (with a row that
+    // says so).
     void endStop(bool relaunchQueued);
 
     QDateTime now() const;

@@ -86,6 +86,15 @@ public:
                          const MCPToolCompletion &done);
 
     static QString closedMessage() { return QStringLiteral("Vesk closed this workspace."); }
+    // The answers to a call the user skipped (or that a Stop, a withdrawal
+    // or a closed conversation declined): nothing of it ran.
+    static QString declinedRunMessage()
+    {
+        return QStringLiteral("The user chose not to run this code. Ask what they would like instead.");
+    }
+    static QString declinedInstallMessage() { return QStringLiteral("The user declined the installation."); }
+    // Whether a tool result, as the CLI reports it, is one of those answers.
+    static bool isDeclined(const QString &result);
     // The description shared by both "expression" arguments.
     static QString referenceDescription();
 

@@ -16,7 +16,9 @@
 #include "R/ExecOrigin.h"
 #include "R/RErrorInfo.h"
 #include "R/RLiteral.h"
+#include "R/RPackage.h"
 
+#include <QSet>
 #include <QTextBoundaryFinder>
 #include <QTimer>
 
@@ -60,22 +62,66 @@ std::optional<QString> runFailure(const ExecResult &result)
     return std::nullopt;
 }
 
-// install.packages() reports a package it could not install with a warning
-// ("package ‘x’ is not available for this version of R") and
-// carries on: each warning's first line is the reason.
-std::optional<QString> installFailure(const ExecResult &result)
+// Whether R's words name the package `name` as R quotes it.
+bool namesPackage(const QString &text, const QString &name)
+{
+    return text.contains(u'\u2018' + name + u'\u2019') || text.contains(u'\'' + name + u'\'')
+        || text.contains(u'"' + name + u'"');
+}
+
+// Why an installation failed, in R's words; none when every package asked
+// for is installed. install.packages() carries on past a package it cannot
+// install and only warns, and it warns of other things too (a repository
+// whose index cannot be read while another has the package): a package
+// failed when R's library does not hold it afterwards, or when a warning
+// names it (a failed reinstall keeps the old copy). `installed` is R's
+// library as listed after the run; none when it could not be listed.
+std::optional<QString> installFailure(const ExecResult &result, const QStringList &names,
+                                      const std::optional<QSet<QString>> &installed)
 {
     if (std::optional<QString> failure = runFailure(result))
         return failure;
-    if (result.warnings.isEmpty())
-        return std::nullopt;
     QStringList reasons;
-    for (const QString &warning : result.warnings) {
-        const QString line = warning.section(u'\n', 0, 0).trimmed();
-        if (!line.isEmpty() && !reasons.contains(line))
-            reasons << line;
+    for (const QString &name : names) {
+        QStringList said;
+        for (const QString &warning : result.warnings) {
+            const QString line = warning.section(u'\n', 0, 0).trimmed();
+            if (namesPackage(line, name) && !said.contains(line))
+                said << line;
+        }
+        const bool missing = installed && !installed->contains(name);
+        if (said.isEmpty() && missing)
+            said << QStringLiteral("package \u2018") + name + QStringLiteral("\u2019 is not installed");
+        for (const QString &line : std::as_const(said)) {
+            if (!reasons.contains(line))
+                reasons << line;
+        }
     }
     return reasons.isEmpty() ? std::nullopt : std::optional<QString>(reasons.join(QStringLiteral("; ")));
+}
+
+// The names in R's library, from the kernel's package listing.
+std::optional<QSet<QString>> installedNames(const Result<JSONValue> &reply)
+{
+    if (!reply)
+        return std::nullopt;
+    const Result<QList<RPackage>> packages = RPackage::listFromJson(*reply);
+    if (!packages)
+        return std::nullopt;
+    QSet<QString> names;
+    for (const RPackage &package : *packages)
+        names.insert(package.name);
+    return names;
+}
+
+// Why an approved call ran nothing, for its card.
+QString emptyCodeReason()
+{
+    return QStringLiteral("the code was empty, so nothing ran");
+}
+QString stoppedReason()
+{
+    return QStringLiteral("the conversation stopped before it ran");
 }
 
 } // namespace
@@ -101,6 +147,12 @@ QString AgentToolbox::describe(const ExecResult &result, const QString &code, bo
                 + QStringLiteral(" (the last one is attached).");
     }
     return sections.join(QStringLiteral("\n\n"));
+}
+
+bool AgentToolbox::isDeclined(const QString &result)
+{
+    // The CLI may wrap the text it was given.
+    return result.contains(declinedRunMessage()) || result.contains(declinedInstallMessage());
 }
 
 void AgentToolbox::runApproved(const QString &code, const std::function<void(const ExecResult &)> &finished)
@@ -136,16 +188,21 @@ void AgentToolbox::runCode(const JSONValue &arguments, const std::shared_ptr<MCP
         AgentApproval::Kind::RunCode, *code, arguments["purpose"].string(), cancellation,
         [self, context, thread, card, code = *code, done](const std::optional<QString> &approved) {
             if (!approved) {
-                done(MCPToolResult::error(
-                    QStringLiteral("The user chose not to run this code. Ask what they would like instead.")));
+                done(MCPToolResult::error(declinedRunMessage()));
                 return;
             }
+            // Past the decision every path ends the card's run as well as
+            // the call.
             if (approved->trimmed().isEmpty()) {
+                if (thread)
+                    thread->approvals().reportRun(*card, emptyCodeReason());
                 done(MCPToolResult::error(
                     QStringLiteral("The user cleared the code, so nothing ran. Ask what they would like instead.")));
                 return;
             }
             if (!self) {
+                if (thread)
+                    thread->approvals().reportRun(*card, stoppedReason());
                 done(MCPToolResult::error(closedMessage()));
                 return;
             }
@@ -223,31 +280,44 @@ void AgentToolbox::installPackages(const JSONValue &arguments, const std::shared
     auto card = std::make_shared<QUuid>();
     *card = m_thread->approvals().request(
         AgentApproval::Kind::Install, command, QStringLiteral("Install ") + names.join(QStringLiteral(", ")),
-        cancellation, [self, context, thread, card, command, done](const std::optional<QString> &approved) {
+        cancellation, [self, context, thread, card, command, names, done](const std::optional<QString> &approved) {
             if (!approved) {
-                done(MCPToolResult::error(QStringLiteral("The user declined the installation.")));
+                done(MCPToolResult::error(declinedInstallMessage()));
                 return;
             }
             if (!self) {
+                if (thread)
+                    thread->approvals().reportRun(*card, stoppedReason());
                 done(MCPToolResult::error(closedMessage()));
                 return;
             }
             // The command runs as built, whatever text the approval holds.
-            self->runApproved(command, [context, thread, card, command, done](const ExecResult &result) {
-                const std::optional<QString> failure = installFailure(result);
-                if (thread)
-                    thread->approvals().reportRun(*card, failure);
-                if (const AgentContext *live = AgentContext::live(context)) {
-                    // The packages pane catches up on a turn of its own; the
-                    // agent does not wait for it.
-                    QTimer::singleShot(0, live->owner.data(), [context] {
-                        if (const AgentContext *still = AgentContext::live(context))
-                            still->packages.refresh();
-                    });
+            self->runApproved(command, [context, thread, card, command, names, done](const ExecResult &result) {
+                const auto finish = [context, thread, card, command, result, done](const std::optional<QString> &failure) {
+                    if (thread)
+                        thread->approvals().reportRun(*card, failure);
+                    if (const AgentContext *live = AgentContext::live(context)) {
+                        // The packages pane catches up on a turn of its own;
+                        // the agent does not wait for it.
+                        QTimer::singleShot(0, live->owner.data(), [context] {
+                            if (const AgentContext *still = AgentContext::live(context))
+                                still->packages.refresh();
+                        });
+                    }
+                    // A failed installation is the call's failure, whatever R
+                    // made of it, so the agent and the tool row see it as one.
+                    done(MCPToolResult{{MCPContent::text(describe(result, command, false))}, failure.has_value()});
+                };
+                const AgentContext *live = AgentContext::live(context);
+                if (runFailure(result) || !live) {
+                    finish(installFailure(result, names, std::nullopt));
+                    return;
                 }
-                // A failed installation is the call's failure, whatever R
-                // made of it, so the agent and the tool row see it as one.
-                done(MCPToolResult{{MCPContent::text(describe(result, command, false))}, failure.has_value()});
+                // What R's library holds now decides, as the session sees it.
+                live->session.request(QStringLiteral("packages"), {}, {}, live->owner.data(),
+                                      [result, names, finish](const Result<JSONValue> &reply) {
+                                          finish(installFailure(result, names, installedNames(reply)));
+                                      });
             });
         });
 }

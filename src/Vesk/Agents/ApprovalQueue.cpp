@@ -79,6 +79,8 @@ void ApprovalQueue::answered(const QUuid &approvalID, AgentApproval::Kind kind, 
         return;
     }
     if (thread.m_closed) {
+        setProgress(approvalID, AgentApproval::Progress::Failed,
+                    QStringLiteral("the conversation closed before it ran"));
         answer(std::nullopt);
         return;
     }

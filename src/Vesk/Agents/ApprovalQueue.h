@@ -37,7 +37,9 @@ public:
     QUuid request(AgentApproval::Kind kind, const QString &code, const std::optional<QString> &purpose,
                   const std::shared_ptr<MCPCancellation> &cancellation, Answer answer);
     // How the run an approval let through ended, for its card: `failure`
-    // holds R's words when it failed.
+    // holds R's words when it failed, or why nothing ran. The card shows
+    // "Running…" from the approval on, so every approved request reports
+    // its end, also one that runs nothing.
     void reportRun(const QUuid &approvalID, const std::optional<QString> &failure);
     // The approval card's answer; the first decision of an approval wins.
     void decide(const QUuid &approvalID, bool approve, const std::optional<QString> &editedCode = std::nullopt);

@@ -1,10 +1,13 @@
 // Approvals as the tools ask for them, with a running scripted CLI.
 #include "Agents/AgentHub.h"
 #include "Agents/AgentThread.h"
+#include "Agents/AgentToolbox.h"
+#include "Console/ConsoleModel.h"
 #include "MCP/MCPCancellation.h"
 
 #include "AgentStreamLines.h"
 #include "AgentTestKit.h"
+#include "QtPrinters.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -49,14 +52,25 @@ struct Working {
         thread->send("Go", {});
         EXPECT_TRUE(waitUntil([this] { return kit.inputs().size() == 1; }));
     }
-    QUuid lastApprovalID() const
+    QUuid lastApprovalID() const { return lastCard().id; }
+    AgentApproval lastCard() const
     {
         for (qsizetype i = thread->entries().size() - 1; i >= 0; --i) {
             if (const auto *card = thread->entries().at(i).get<AgentEntry::Approval>())
-                return card->approval.id;
+                return card->approval;
         }
         return {};
     }
+};
+
+// One tool call's answer: absent until it comes.
+struct ToolAnswer {
+    std::optional<MCPToolResult> result;
+    MCPToolCompletion done()
+    {
+        return [this](MCPToolResult r) { result = std::move(r); };
+    }
+    QString text() const { return result && !result->content.isEmpty() ? result->content.first().textValue() : QString(); }
 };
 
 } // namespace
@@ -253,4 +267,80 @@ TEST(Approvals, AnotherClientsCallLeavesTheStateAsItWas)
         EXPECT_EQ(thread->activity(), std::nullopt);
         EXPECT_TRUE(states.isEmpty());
     }
+}
+
+// Past the user's approval every path ends the card's run and answers the
+// call, also the paths where nothing runs: the code cleared in the card,
+// or the toolbox gone (its CLI ended) before the approved call went on.
+TEST(Approvals, AnApprovedCallThatRunsNothingEndsItsCard)
+{
+    struct Case {
+        const char *name;
+        bool install;
+        std::optional<QString> edit;
+        bool toolboxGoes;
+        QString failure;
+        QString answer;
+    };
+    const QList<Case> cases{
+        {"code cleared", false, QStringLiteral("  \n"), false, "the code was empty, so nothing ran",
+         "The user cleared the code, so nothing ran. Ask what they would like instead."},
+        {"toolbox gone before the run", false, std::nullopt, true, "the conversation stopped before it ran",
+         AgentToolbox::closedMessage()},
+        {"toolbox gone before the install", true, std::nullopt, true, "the conversation stopped before it ran",
+         AgentToolbox::closedMessage()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Working w;
+        auto toolbox = std::make_unique<AgentToolbox>(w.thread, w.kit.hub().context());
+        ToolAnswer call;
+        if (c.install)
+            toolbox->installPackages(JSONValue::object({{"packages", JSONValue::array({"a"})}}), MCPCancellation::create(),
+                                     call.done());
+        else
+            toolbox->runCode(JSONValue::object({{"code", "x <- 1"}}), MCPCancellation::create(), call.done());
+        w.thread->approvals().decide(w.lastApprovalID(), true, c.edit);
+        // The decision goes on at a later turn of the event loop.
+        if (c.toolboxGoes)
+            toolbox.reset();
+        ASSERT_TRUE(waitUntil([&] { return call.result.has_value(); }));
+        EXPECT_TRUE(call.result->isError);
+        EXPECT_EQ(call.text(), c.answer);
+        EXPECT_EQ(w.lastCard().decision, AgentApproval::Decision::Approved);
+        EXPECT_EQ(w.lastCard().progress, AgentApproval::Progress::Failed);
+        EXPECT_EQ(w.lastCard().failure, c.failure);
+        EXPECT_TRUE(w.kit.workspace->console().cells().isEmpty()) << "nothing ran";
+    }
+}
+
+// A message sent while a Stop waits goes on once the CLI ends the turn or
+// the grace runs out; a second Stop drops it, and its row is not left as
+// if an answer were coming.
+TEST(Approvals, AMessageASecondStopDropsSaysItWasNotSent)
+{
+    AgentTestKit kit(JSONValue::object({{"start", JSONValue::array({L::init()})},
+                                        {"turns", JSONValue::array({L::turn({L::messageStart(), L::delta("Wor")})})},
+                                        {"interrupt", L::turn({})}})
+                         .serializedText());
+    AgentThread *thread = kit.hub().newThread(AgentProfile::analyst());
+    thread->send("Go", {});
+    ASSERT_TRUE(waitUntil([&] { return thread->activity() == QStringLiteral("Writing"); }));
+    thread->stop();
+    ASSERT_TRUE(waitUntil([&] { return kit.inputs().size() == 2; }));
+    thread->send("Meanwhile", {});
+    thread->send("And this", {});
+    ASSERT_TRUE(waitUntil([&] { return thread->turns() == 3; }));
+    EXPECT_EQ(thread->activity(), QStringLiteral("Stopping"));
+    thread->stop();
+    EXPECT_EQ(thread->state(), AgentThreadState::idle());
+    const QString notSent =
+        QStringLiteral("Not sent: the conversation was stopped before the last 2 messages reached the agent.");
+    EXPECT_EQ(rows(*thread), (QStringList{"user:Go", "assistant:Wor", "user:Meanwhile", "user:And this",
+                                          "notice:" + notSent}));
+    // Nothing more went to the CLI, and the notice is saved with the rows.
+    pumpEvents(200);
+    EXPECT_EQ(kit.inputs().size(), 2);
+    EXPECT_EQ(thread->record().entries.last(),
+              StoredConversation::Entry{StoredConversation::Entry::Notice{notSent}});
 }

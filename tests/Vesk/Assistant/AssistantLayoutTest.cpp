@@ -1,5 +1,6 @@
 // The assistant pane at the widths a sidebar has: chips wrap, titles and
-// starters give way with an ellipsis, nothing grows wider than the pane,
+// starters give way with an ellipsis, a waiting card's question wraps and
+// its buttons fit, nothing grows wider than the pane,
 // the gallery's notice comes first, the icons follow a switch of
 // appearance and a reply's quotes and wide tables read as such; with the
 // screens of each in both appearances.
@@ -7,6 +8,7 @@
 #include "Agents/AgentThread.h"
 #include "Views/Assistant/AgentCard.h"
 #include "Views/Assistant/AgentGallery.h"
+#include "Views/Assistant/ApprovalCard.h"
 #include "Views/Assistant/AssistantHeader.h"
 #include "Views/Assistant/AssistantPane.h"
 #include "Views/Assistant/AttachmentChip.h"
@@ -31,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -308,4 +311,42 @@ TEST(AssistantLayout, QuotesAndWideTablesInAReply)
         saveScreen(reply, "assistant-quote-and-wide-table" + suffix);
         EXPECT_EQ(text->palette().color(QPalette::Text), SystemColors::secondaryLabel(reply.palette()));
     });
+}
+
+// A conversation as it stands while a card waits, in a pane narrower than
+// the card's buttons and box want: every row stays inside the pane.
+TEST(AssistantLayout, AWaitingCardAndItsTranscriptStayInsideANarrowPane)
+{
+    AgentTestKit kit;
+    const QString skipped = QStringLiteral("The user chose not to run this code. Ask what they would like instead.");
+    StoredConversation::ToolCall look{"toolu_1", "run_r_code", JSONValue::object({{"code", "str(df)"}, {"purpose", "Look at the columns of df"}}),
+                                      StoredConversation::ToolCall::Status::Failed, skipped, std::nullopt};
+    AgentThread thread(record({SE{SE::User{"and df again", {}}}, SE{SE::Tool{look}},
+                               SE{SE::Assistant{"`df` has **3 rows** and 2 columns:\n\n| column | type |\n|---|---|\n| `x` | numeric |\n| `y` | character |"}},
+                               SE{SE::User{"plot(df$x, main = \"x\")", {}}}}),
+                       AgentProfile::analyst(), &kit.hub(), true);
+    thread.approvals().request(AgentApproval::Kind::RunCode, "str(df)\nsummary(df$x)", QStringLiteral("Look at the columns of df"),
+                               nullptr, [](const std::optional<QString> &) {});
+    for (const int width : {300, 240, 200}) {
+        SCOPED_TRACE(width);
+        ThreadView view(*kit.workspace, thread, nullptr);
+        Shown shown(&view, {width, 760});
+        QScrollArea *transcript = view.transcript();
+        EXPECT_LE(transcript->widget()->width(), transcript->viewport()->width());
+        for (const EntryView *row : view.rows())
+            EXPECT_LE(boxIn(row, transcript->viewport()).right(), transcript->viewport()->width() - 1);
+        const QList<ApprovalCard *> cards = view.findChildren<ApprovalCard *>();
+        ASSERT_EQ(cards.size(), 1);
+        const ApprovalCard &card = *cards.first();
+        for (const QWidget *control : {static_cast<const QWidget *>(card.skipButton()), static_cast<const QWidget *>(card.runButton()),
+                                       static_cast<const QWidget *>(card.autoRunBox())})
+            EXPECT_TRUE(card.rect().contains(boxIn(control, &card))) << control->metaObject()->className();
+        // The box's words show whole or end in an ellipsis, never cut.
+        const QCheckBox *box = card.autoRunBox();
+        EXPECT_TRUE(box->text() == ApprovalCard::autoRunText() || box->text().endsWith(u'\u2026')) << box->text().toStdString();
+        EXPECT_LE(box->sizeHint().width(), box->width()) << box->text().toStdString();
+        inBothAppearances([&](const QString &suffix) {
+            saveScreen(shown.window, QStringLiteral("assistant-waiting-card-%1").arg(width) + suffix);
+        });
+    }
 }

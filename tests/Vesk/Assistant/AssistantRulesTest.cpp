@@ -7,6 +7,8 @@
 #include "Views/Assistant/ToolCallSummary.h"
 #include "Support/Symbols.h"
 
+#include "QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <QPalette>
@@ -26,12 +28,19 @@ AgentToolCall call(const QString &name, const JSONValue &input,
     return made;
 }
 
+AgentToolCall answered(AgentToolCall made, const QString &result)
+{
+    made.result = result;
+    return made;
+}
+
 } // namespace
 
 TEST(ToolCallSummary, TitlesAndSymbolsForEveryTool)
 {
     using S = AgentToolCall::Status;
     const JSONValue none = JSONValue::object({});
+    const QString declinedRun = QStringLiteral("The user chose not to run this code. Ask what they would like instead.");
     struct Case {
         const char *name;
         AgentToolCall call;
@@ -66,6 +75,21 @@ TEST(ToolCallSummary, TitlesAndSymbolsForEveryTool)
         {"install", call("install_packages", none), "Installed packages", "shippingbox"},
         {"install failed", call("install_packages", none, S::Failed), "Packages not installed", "shippingbox"},
         {"packages", call("list_packages", none), "Listed packages", "shippingbox"},
+        // Skipped at the card: failed for the agent, but nothing ran.
+        {"run skipped", answered(call("run_r_code", none, S::Failed), declinedRun),
+         "Skipped: Run R code", "play.circle"},
+        {"run skipped, with a purpose",
+         answered(call("run_r_code", JSONValue::object({{"purpose", "Fit"}}), S::Failed), declinedRun),
+         "Skipped: Fit", "play.circle"},
+        {"run skipped, wrapped by the CLI", answered(call("run_r_code", none, S::Failed),
+                                                    "Error: " + declinedRun),
+         "Skipped: Run R code", "play.circle"},
+        {"run failed in R", answered(call("run_r_code", none, S::Failed), "Error in f(): bad"), "R code failed",
+         "play.circle"},
+        {"run done whose output quotes the words", answered(call("run_r_code", none), declinedRun),
+         "Ran R code", "play.circle"},
+        {"install skipped", answered(call("install_packages", none, S::Failed), "The user declined the installation."),
+         "Skipped: Install packages", "shippingbox"},
         {"unknown", call("WebSearch", none), "WebSearch", "wrench"},
     };
     for (const Case &c : cases) {

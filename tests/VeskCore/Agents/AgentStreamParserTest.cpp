@@ -61,10 +61,15 @@ TEST(AgentStreamParser, LineTable)
         {"status", R"({"type":"system","subtype":"status","status":"compacting"})", {{E::Status{"compacting"}}}},
         {"status null", R"({"type":"system","subtype":"status","status":null})", {}},
         {"other subtype", R"({"type":"system","subtype":"hook"})", {}},
-        {"retry, service unreachable", R"({"type":"system","subtype":"api_retry","attempt":3,"max_retries":10,"retry_delay_ms":2296,"error_status":null,"error":"unknown"})",
+        // Retry reports as the CLI of the npm test peers (2.1.347) writes
+        // them, its service a loopback port that refused, or answered 529
+        // or 500.
+        {"retry, service unreachable", R"({"type":"system","subtype":"api_retry","attempt":3,"max_retries":10,"retry_delay_ms":2485,"error_status":null,"error":"unknown","session_id":"e7d8cf85-31a7-4e64-8e90-60ad26ad5233","uuid":"88bcdaa9-92b6-4854-b24d-d48f72449de0","written_at":"2026-12-16T18:03:25.820Z"})",
          {{E::Retrying{3, 10, std::nullopt}}}},
-        {"retry after a status", R"({"type":"system","subtype":"api_retry","attempt":1,"max_retries":10,"error_status":529})",
+        {"retry, service overloaded", R"({"type":"system","subtype":"api_retry","attempt":1,"max_retries":10,"retry_delay_ms":606,"error_status":529,"error":"overloaded","session_id":"6c50e29f-ba89-44c1-8b41-16a4eac28be9","uuid":"d655c9cd-f85c-4770-a9d0-2baac2b94241","written_at":"2026-12-16T18:02:34.517Z"})",
          {{E::Retrying{1, 10, 529}}}},
+        {"retry, service failed", R"({"type":"system","subtype":"api_retry","attempt":2,"max_retries":10,"retry_delay_ms":1221,"error_status":500,"error":"server_error","session_id":"f35c19e3-11e9-4973-b675-81530ea3214d","uuid":"d3572692-9d00-43d4-bdc5-8f8bab5c5955","written_at":"2026-12-16T18:03:31.737Z"})",
+         {{E::Retrying{2, 10, 500}}}},
         {"retry without its counts", R"({"type":"system","subtype":"api_retry","attempt":"1","max_retries":10})", {}},
         {"message start", R"({"type":"stream_event","event":{"type":"message_start"}})", {{E::MessageStarted{}}}},
         {"stream without event", R"({"type":"stream_event"})", {}},

@@ -9,6 +9,7 @@
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
 #include "Views/Assistant/PaneInk.h"
+#include "Views/Assistant/WrappingPolicy.h"
 #include "Views/Controls/ConsoleTextView.h"
 #include "Views/SymbolView.h"
 
@@ -192,13 +193,22 @@ void ApprovalCard::rebuild()
     auto *icon = new SymbolView(isRun() ? QStringLiteral("play.circle") : QStringLiteral("shippingbox"), 13,
                                 &SystemColors::accent, m_body);
     icon->setFixedSize(16, 16);
-    header->addWidget(icon, 0, Qt::AlignVCenter);
     auto *title = new QLabel(isRun() ? QStringLiteral("Run this code in your session?")
                                      : QStringLiteral("Install packages?"),
                              m_body);
     title->setTextFormat(Qt::PlainText);
     title->setFont(SystemFonts::system(12, QFont::DemiBold));
-    header->addWidget(title, 1, Qt::AlignVCenter);
+    // In a narrow pane the question wraps rather than holding the card
+    // wider than the transcript; the symbol stays by its first line.
+    title->setWordWrap(true);
+    title->setSizePolicy(wrappingPolicy());
+    const int lead = std::max(0, (title->fontMetrics().height() - icon->height()) / 2);
+    auto *iconColumn = new QVBoxLayout;
+    iconColumn->setContentsMargins(0, lead, 0, 0);
+    iconColumn->addWidget(icon);
+    iconColumn->addStretch(1);
+    header->addLayout(iconColumn);
+    header->addWidget(title, 1);
     column->addLayout(header);
 
     // Purpose
@@ -264,8 +274,10 @@ void ApprovalCard::rebuild()
         footer->addWidget(m_skip);
         footer->addStretch(1);
         if (isRun()) {
-            m_autoRun = new QCheckBox(QStringLiteral("Always run for this conversation"), m_body);
+            m_autoRun = new QCheckBox(autoRunText(), m_body);
             m_autoRun->setFont(SystemFonts::system(11));
+            m_autoRun->setToolTip(autoRunText());
+            m_autoRun->setAccessibleName(autoRunText());
             m_autoRun->setChecked(m_thread && m_thread->autoRun());
             // It moves rather than holding the card wide (placeAutoRun).
             m_autoRun->setMinimumWidth(1);
@@ -290,6 +302,10 @@ void ApprovalCard::rebuild()
                                                     KeyCommand::approveRequest));
         connect(m_run, &QPushButton::clicked, this, &ApprovalCard::approve);
         footer->addWidget(m_run);
+        // The style's least button width would hold the card wider than a
+        // narrow transcript; the words alone still fit.
+        for (QPushButton *button : {m_skip, m_run})
+            button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 24);
         column->addLayout(footer);
         refreshRun();
         refreshHint();
@@ -359,9 +375,17 @@ void ApprovalCard::placeAutoRun()
 {
     if (!m_autoRun || !m_footer || !m_boxRow)
         return;
-    const int needed = m_skip->sizeHint().width() + m_autoRun->sizeHint().width() + m_run->sizeHint().width() + 3 * 8 + 20;
+    // The box's width besides its words: the indicator and the spacing.
+    const int indicator = m_autoRun->sizeHint().width() - m_autoRun->fontMetrics().horizontalAdvance(m_autoRun->text());
+    const int box = indicator + m_autoRun->fontMetrics().horizontalAdvance(autoRunText());
+    const int needed = m_skip->sizeHint().width() + box + m_run->sizeHint().width() + 3 * 8 + 20;
     const int room = width() - m_column->contentsMargins().left() - m_column->contentsMargins().right();
     const bool narrow = room < needed;
+    // On a row of its own and still narrower than its words, they end in
+    // an ellipsis.
+    const QString shown = m_autoRun->fontMetrics().elidedText(autoRunText(), Qt::ElideRight, std::max(room - indicator, 1));
+    if (m_autoRun->text() != shown)
+        m_autoRun->setText(shown);
     const bool inBoxRow = m_boxRow->indexOf(m_autoRun) >= 0;
     if (narrow == inBoxRow)
         return;
@@ -372,6 +396,11 @@ void ApprovalCard::placeAutoRun()
         m_boxRow->removeWidget(m_autoRun);
         m_footer->insertWidget(m_footer->indexOf(m_run), m_autoRun);
     }
+}
+
+QString ApprovalCard::autoRunText()
+{
+    return QStringLiteral("Always run for this conversation");
 }
 
 void ApprovalCard::resizeEvent(QResizeEvent *event)

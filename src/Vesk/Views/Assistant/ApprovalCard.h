@@ -58,6 +58,8 @@ public:
     QPushButton *skipButton() const { return m_skip; }
     QPushButton *runButton() const { return m_run; }
     QCheckBox *autoRunBox() const { return m_autoRun; }
+    // The Auto-run box's words, shown whole where there is room.
+    static QString autoRunText();
     QLabel *outcome() const { return m_outcome; }
     QWidget *purposeView() const { return m_purpose; }
 

@@ -66,7 +66,9 @@ ToolCallRow::ToolCallRow(Workspace &workspace, const AgentToolCall &call, QWidge
     headerRow->setContentsMargins(0, 2, 0, 2);
     headerRow->setSpacing(7);
     m_symbol = new SymbolView(QString(), 11, [this](const QPalette &p) {
-        return m_call.status == AgentToolCall::Status::Failed ? SystemColors::red(p) : SystemColors::secondaryLabel(p);
+        // A skipped call did nothing wrong.
+        const bool failed = m_call.status == AgentToolCall::Status::Failed && !ToolCallSummary::isSkipped(m_call);
+        return failed ? SystemColors::red(p) : SystemColors::secondaryLabel(p);
     }, m_header);
     m_symbol->setFixedSize(16, 16);
     headerRow->addWidget(m_symbol);

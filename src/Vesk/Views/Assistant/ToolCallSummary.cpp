@@ -1,6 +1,7 @@
 #include "Views/Assistant/ToolCallSummary.h"
 
 #include "Views/Assistant/MarkdownBlocks.h"
+#include "Agents/AgentToolbox.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -36,10 +37,21 @@ QString symbol(const QString &name)
     return symbols.value(name, QStringLiteral("wrench"));
 }
 
+bool isSkipped(const AgentToolCall &call)
+{
+    return (call.name == u"run_r_code" || call.name == u"install_packages")
+        && call.status == AgentToolCall::Status::Failed && call.result && AgentToolbox::isDeclined(*call.result);
+}
+
 QString title(const AgentToolCall &call)
 {
     const QString &name = call.name;
     const JSONValue &input = call.input;
+    if (isSkipped(call)) {
+        AgentToolCall asked = call;
+        asked.status = AgentToolCall::Status::Running;
+        return QStringLiteral("Skipped: ") + title(asked);
+    }
     if (name == u"run_r_code") {
         const std::optional<QString> purpose = stringAt(input, "purpose");
         if (purpose && !purpose->isEmpty())

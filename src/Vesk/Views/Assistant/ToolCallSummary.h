@@ -14,7 +14,11 @@ namespace ToolCallSummary {
 
 // The symbol of the tool; "wrench" for a name not known.
 QString symbol(const QString &toolName);
-// The one-line title: what the agent did.
+// Whether the call asked the user first and was skipped (or declined by a
+// Stop): it failed, but nothing of it ran.
+bool isSkipped(const AgentToolCall &call);
+// The one-line title: what the agent did; a skipped call's reads
+// "Skipped: …", as its card does.
 QString title(const AgentToolCall &call);
 // The first "Plot N" or "plot N" of a result; none without one, or when N
 // does not fit.
