@@ -148,18 +148,25 @@ TEST_F(PlotExport, DragZoomsThroughRAndResetReturns)
     std::unique_ptr<QMenu> plain(pane->plotMenu(page, pane.get()));
     EXPECT_EQ(plain->actions().first()->text(), "Open in Window");
 
-    // Zoomed and reset before R answers: the first reply is dropped.
+    // Reset while R draws the zoom: the zoom's drawing is taken (R keeps
+    // only a page's latest files), then R draws the page at its own limits.
+    live.run(QStringLiteral("local({ v <- get(\".vesk\", envir = as.environment(\"vesk:kernel\"));"
+                            " render <- v$renderPlot;"
+                            " assign(\"renderPlot\", function(...) { Sys.sleep(0.6); render(...) }, envir = v) })"));
     const qint64 before = plots().page(page)->revision;
     live.workspace->plotSession().zoomPlot(page, *zoom);
+    pumpEvents(100);
     live.workspace->plotSession().zoomPlot(page, std::nullopt);
-    ASSERT_TRUE(redrawn(page, before));
+    ASSERT_TRUE(redrawn(page, before + 1));
     live.run(QStringLiteral("invisible(0)"));
-    EXPECT_EQ(plots().page(page)->revision, before + 1);
+    EXPECT_EQ(plots().page(page)->revision, before + 2);
     EXPECT_EQ(plots().page(page)->geometry->window(), original);
-    // An equal zoom sends nothing.
+    // Zoomed and reset before R is asked, or an equal zoom: nothing to draw.
+    live.workspace->plotSession().zoomPlot(page, *zoom);
+    live.workspace->plotSession().zoomPlot(page, std::nullopt);
     live.workspace->plotSession().zoomPlot(page, std::nullopt);
     live.run(QStringLiteral("invisible(0)"));
-    EXPECT_EQ(plots().page(page)->revision, before + 1);
+    EXPECT_EQ(plots().page(page)->revision, before + 2);
 }
 
 TEST_F(PlotExport, ExportsEachFormatThroughThePanel)

@@ -127,18 +127,24 @@ void PlotSession::refreshPlotTheme()
 
 void PlotSession::handlePlot(const SessionEvent::Plot &plot)
 {
-    const PlotStore::Page *page = m_store.page(plot.page);
-    if (page && page->zoom) {
-        // A zoomed page keeps its picture at its zoom until it is drawn
-        // again at that zoom, which happens when it is on screen.
-        m_stale.insert(plot.page);
-        if (m_store.selectedPage() == plot.page)
-            wantPaneRedraw();
-    } else {
-        m_stale.remove(plot.page);
-        m_store.update(plot.page, plot.file, plot.isNew, plot.geometry);
-    }
+    // Always R's latest file: R keeps only a page's last two drawings.
+    // R reports a page at the zoom it last drew it at on request; one zoomed
+    // since is drawn again at its zoom when it is on screen.
+    m_store.update(plot.page, plot.file, plot.isNew, plot.geometry);
+    if (m_store.selectedPage() == plot.page && isStale(plot.page))
+        wantPaneRedraw();
     emit plotReported(plot.page, plot.isNew);
+}
+
+bool PlotSession::isStale(qint64 page) const
+{
+    const PlotStore::Page *found = m_store.page(page);
+    if (!found)
+        return false;
+    const auto drawn = m_drawnZoom.constFind(page);
+    const std::optional<PlotZoom> drawnAt =
+        drawn == m_drawnZoom.constEnd() ? std::nullopt : std::optional<PlotZoom>(*drawn);
+    return found->zoom != drawnAt;
 }
 
 void PlotSession::plotAreaResized(QSizeF size)
@@ -197,7 +203,7 @@ bool PlotSession::needsRedraw(const PlotStore::Page *page, QSizeF plotSize)
 
 bool PlotSession::needsRedraw(const PlotStore::Page *page) const
 {
-    return needsRedraw(page, m_lastPlotSize) || m_stale.contains(page->id);
+    return needsRedraw(page, m_lastPlotSize) || isStale(page->id);
 }
 
 void PlotSession::wantPaneRedraw()
@@ -279,11 +285,14 @@ void PlotSession::sendRender(qint64 page)
             const std::optional<QString> file = (*reply)["file"].string();
             if (!file)
                 return;
-            // A zoom changed meanwhile asks for a drawing of its own.
-            const PlotStore::Page *current = self->m_store.page(page);
-            if (!current || current->zoom != zoom)
+            if (!self->m_store.page(page))
                 return;
-            self->m_stale.remove(page);
+            // Taken even when the zoom changed meanwhile, so the store never
+            // names a file R has dropped; the new zoom's drawing follows.
+            if (zoom)
+                self->m_drawnZoom.insert(page, *zoom);
+            else
+                self->m_drawnZoom.remove(page);
             self->m_store.update(page, QUrl::fromLocalFile(*file), false, PlotGeometry::fromJson(reply->find(u"info")));
         });
 }
@@ -295,7 +304,6 @@ void PlotSession::zoomPlot(qint64 page, const std::optional<PlotZoom> &zoom)
         return;
     // The reset button shows at once; the drawing follows when R answers.
     m_store.setZoom(zoom, page);
-    m_stale.insert(page);
     if (m_store.selectedPage() == page && m_areaShown)
         wantPaneRedraw();
 }
@@ -367,21 +375,21 @@ void PlotSession::sendWindowDrawing(WindowDrawing drawing)
 void PlotSession::removePlot(qint64 page)
 {
     m_store.remove(page);
-    m_stale.remove(page);
+    m_drawnZoom.remove(page);
     m_session.request(QStringLiteral("removePlot"), {RArgument(page)}, {}, this, [](const Result<JSONValue> &) {});
 }
 
 void PlotSession::clearPlots()
 {
     m_store.reset();
-    m_stale.clear();
+    m_drawnZoom.clear();
     m_session.request(QStringLiteral("clearPlots"), {}, {}, this, [](const Result<JSONValue> &) {});
 }
 
 void PlotSession::reset()
 {
     m_store.reset();
-    m_stale.clear();
+    m_drawnZoom.clear();
     m_paneWanted = false;
     m_windowDrawings.clear();
 }

@@ -11,7 +11,7 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QSet>
+#include <QHash>
 #include <QSizeF>
 #include <QStringList>
 #include <QTimer>
@@ -70,11 +70,12 @@ public:
 
     // Whether the page must be drawn again before it is shown large: it has
     // no image, one of another size than lastPlotSize, or one that is not
-    // of its zoom or of R's latest drawing.
+    // of its zoom.
     bool needsRedraw(const PlotStore::Page *page) const;
     static bool needsRedraw(const PlotStore::Page *page, QSizeF plotSize);
-    // R draws the page again at lastPlotSize with its zoom, now; the
-    // drawing is kept only while the page still has the zoom that was sent.
+    // R draws the page again at lastPlotSize with its zoom, now. The store
+    // takes the drawing even when the page's zoom changed meanwhile (R keeps
+    // only a page's latest files); the page then still needs a redraw.
     void renderPlot(qint64 page);
     // Records the zoom on the page at once; R draws it again when it is on
     // screen. Nothing for an unknown page or an unchanged zoom.
@@ -115,6 +116,8 @@ private:
     };
 
     void handlePlot(const SessionEvent::Plot &plot);
+    // The store's picture of the page is not of the page's zoom.
+    bool isStale(qint64 page) const;
     void sessionReady();
     void themeChanged();
     void sizeSettled();
@@ -142,9 +145,9 @@ private:
     std::deque<WindowDrawing> m_windowDrawings;
     // One drawing of ours at a time, so R turns to typed code after it.
     bool m_drawing = false;
-    // Pages whose image is not R's latest drawing: zoomed pages R drew
-    // again at their own limits, and pages zoomed since their drawing.
-    QSet<qint64> m_stale;
+    // The zoom of R's latest drawing of each zoomed page, which is the
+    // store's picture: R draws the page's reports at it too.
+    QHash<qint64, PlotZoom> m_drawnZoom;
 };
 
 } // namespace vesk
