@@ -404,6 +404,42 @@ TEST_F(PlotExport, ThemeReachesR)
     EXPECT_EQ(printed(QStringLiteral("cat(palette()[1])")), "red");
 }
 
+// Horizontal tick labels as wide as "0.0015" in a 2 × 2 page: the y title
+// is drawn with its inner edge on its mgp line, the labels end the widest
+// label's width beyond theirs, both counted in the page's margin lines.
+TEST_F(PlotExport, ModernMarginsKeepTheYTitleClearOfItsTickLabels)
+{
+    ASSERT_EQ(live.workspace->plotSession().appliedPlotTheme().value(0), QStringLiteral("on"));
+    const QString measure = QStringLiteral(
+        "local({ line <- par(\"mai\")[2] / par(\"mar\")[2];"
+        " labels <- format(axTicks(2));"
+        " wide <- max(strwidth(labels, units = \"inches\", cex = par(\"cex.axis\"))) / line;"
+        " cat(par(\"las\"), labels[length(labels)], par(\"mgp\")[2] + wide, par(\"mgp\")[1]) })");
+    const QString histogram =
+        QStringLiteral("set.seed(1); x <- rnorm(1000, sd = 250); par(mfrow = c(2, 2)); hist(x, freq = FALSE)");
+    const struct {
+        const char *name;
+        QString setup;
+        bool clear;
+    } cases[] = {
+        {"Modern", QStringLiteral("graphics.off()"), true},
+        // R's own margins, which the style had before: the measure tells.
+        {"R's own margins", QStringLiteral("graphics.off(); par(mar = c(5.1, 4.1, 4.1, 2.1), mgp = c(3, 1, 0))"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        live.run(c.setup);
+        live.run(histogram);
+        const QStringList values = printed(measure).split(u' ');
+        ASSERT_EQ(values.size(), 4) << values.join(u' ').toStdString();
+        EXPECT_EQ(values[0], QStringLiteral("1")) << "horizontal labels";
+        EXPECT_EQ(values[1], QStringLiteral("0.0015"));
+        const double labelsEnd = values[2].toDouble();
+        const double titleLine = values[3].toDouble();
+        EXPECT_EQ(labelsEnd < titleLine, c.clear) << "labels end at line " << labelsEnd << ", title at " << titleLine;
+    }
+}
+
 TEST_F(PlotExport, Screens)
 {
     drawCars();
