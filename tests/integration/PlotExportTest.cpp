@@ -309,6 +309,54 @@ TEST_F(PlotExport, AFailedExportIsToldWhereverTheUserIs)
     EXPECT_EQ(live.alerts[0].message, "The plot could not be exported.");
 }
 
+TEST_F(PlotExport, AFailedWindowDrawingIsToldOnceForEachCause)
+{
+    live.run(QString::fromUtf8(recordRequests));
+    const qint64 page = drawCars();
+    pane->openInWindow(page);
+    ASSERT_EQ(windows().size(), 1);
+    PlotWindow *window = windows().first();
+    // The window's folder goes before R writes its first drawing there.
+    const QString folder = window->temporaryFolder();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    pane.reset();
+    ASSERT_TRUE(waitUntil([&] { return !live.alerts.isEmpty(); }, 30000)) << "told with the pane gone";
+    EXPECT_EQ(live.alerts[0].message, "The plot window could not be drawn at its size.");
+    EXPECT_TRUE(live.alerts[0].informativeText.contains(QStringLiteral("cannot open file")))
+        << live.alerts[0].informativeText.toStdString();
+    EXPECT_FALSE(window->showsPdf());
+
+    // A drawing at a new size, once R has done it.
+    int width = 700;
+    const auto resized = [&] {
+        const int before = printed(QStringLiteral("cat(length(exports))")).toInt();
+        window->resize(width += 40, 600);
+        pumpEvents(PlotWindow::resizeDelayMs + 200);
+        EXPECT_GT(printed(QStringLiteral("cat(length(exports))")).toInt(), before) << "R drew for the window";
+    };
+    resized();
+    resized();
+    EXPECT_EQ(live.alerts.size(), 1) << "the same cause is told once";
+
+    // Working again, then failing again: told again.
+    ASSERT_TRUE(QDir().mkpath(folder));
+    resized();
+    EXPECT_TRUE(window->showsPdf());
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    resized();
+    EXPECT_EQ(live.alerts.size(), 2);
+
+    // Another cause while it fails: told too.
+    ASSERT_TRUE(QDir().mkpath(folder));
+    live.workspace->plotSession().removePlot(page);
+    resized();
+    ASSERT_EQ(live.alerts.size(), 3);
+    EXPECT_TRUE(live.alerts[2].informativeText.contains(QStringLiteral("There is no plot")))
+        << live.alerts[2].informativeText.toStdString();
+    resized();
+    EXPECT_EQ(live.alerts.size(), 3);
+}
+
 TEST_F(PlotExport, PagesAndExportsHaveThePlotsOwnBackground)
 {
     QTemporaryDir out;

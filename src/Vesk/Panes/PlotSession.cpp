@@ -2,6 +2,7 @@
 
 #include "Panes/PlotTheme.h"
 #include "Preferences/Preferences.h"
+#include "R/RSessionError.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -9,6 +10,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vesk {
@@ -46,6 +48,12 @@ private:
 WorkspaceAlert exportFailed(const QString &why)
 {
     return {QStringLiteral("The plot could not be exported."), why, {QStringLiteral("OK")}};
+}
+
+WorkspaceAlert windowDrawingAlert(const QString &why)
+{
+    return {QStringLiteral("The plot window could not be drawn at its size."),
+            why + QStringLiteral("\n\nThe window keeps the picture it shows."), {QStringLiteral("OK")}};
 }
 
 } // namespace
@@ -355,8 +363,7 @@ void PlotSession::sendWindowDrawing(WindowDrawing drawing)
     m_drawing = true;
     QPointer<PlotSession> self(this);
     const QString path = drawing.path;
-    // Without an alert: the window keeps what it shows. A window closed
-    // meanwhile still frees the way.
+    // A window closed meanwhile still frees the way.
     requestExport(drawing.page, path, QStringLiteral("pdf"), drawing.points, 1,
                   [self, path, window = drawing.window, drawn = std::move(drawing.drawn)](const Result<JSONValue> &reply) {
                       if (self)
@@ -367,9 +374,47 @@ void PlotSession::sendWindowDrawing(WindowDrawing drawing)
                       file.close();
                       // The window keeps the bytes; the file goes at once.
                       QFile::remove(path);
-                      if (window && !bytes.isEmpty())
+                      if (!window)
+                          return;
+                      if (!bytes.isEmpty()) {
+                          if (self)
+                              self->windowDrawingSucceeded(window);
                           drawn(bytes);
+                      } else if (self) {
+                          self->windowDrawingFailed(
+                              window, path,
+                              reply.has_value() ? QStringLiteral("R wrote nothing into '%1'.").arg(path)
+                                                : reply.error().message);
+                      }
                   });
+}
+
+void PlotSession::windowDrawingFailed(QObject *window, const QString &path, const QString &why)
+{
+    // R stopping is told by the session itself.
+    if (why == RSessionError::notRunning().message())
+        return;
+    std::erase_if(m_windowFailures, [](const WindowFailure &f) { return !f.window; });
+    // Each drawing has a file of its own: the cause is the reason without it.
+    QString cause = why;
+    cause.replace(path, QStringLiteral("…"));
+    auto known = std::find_if(m_windowFailures.begin(), m_windowFailures.end(),
+                              [window](const WindowFailure &f) { return f.window == window; });
+    if (known == m_windowFailures.end()) {
+        m_windowFailures.push_back({window, cause});
+    } else if (known->cause == cause) {
+        // The same window failing again as it is resized says nothing new.
+        return;
+    } else {
+        known->cause = cause;
+    }
+    // Not tied to any pane: the user may be anywhere now.
+    emit problem(windowDrawingAlert(why));
+}
+
+void PlotSession::windowDrawingSucceeded(QObject *window)
+{
+    std::erase_if(m_windowFailures, [window](const WindowFailure &f) { return !f.window || f.window == window; });
 }
 
 void PlotSession::removePlot(qint64 page)

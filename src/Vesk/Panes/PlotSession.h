@@ -19,6 +19,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace vesk {
 
@@ -88,8 +89,9 @@ public:
     // A plot window's drawing: R draws the page with its zoom as a PDF of
     // `points` into `path`, once R is free of the user's code; a newer
     // request of the same window replaces one not yet sent. `drawn` gets
-    // the file's bytes, never after `window` is gone; after a failure the
-    // window keeps what it shows.
+    // the file's bytes, never after `window` is gone. After a failure the
+    // window keeps what it shows, and an alert tells of it (wherever the
+    // user is) once for each cause while the window keeps failing.
     void drawForWindow(qint64 page, QSizeF points, const QString &path, QObject *window,
                        std::function<void(const QByteArray &)> drawn);
     // Out of the store at once, then out of R.
@@ -132,6 +134,8 @@ private:
     void requestExport(qint64 page, const QString &path, const QString &format, QSizeF points, double scale,
                        RSession::RequestCompletion done);
     void drawingDone();
+    void windowDrawingFailed(QObject *window, const QString &path, const QString &why);
+    void windowDrawingSucceeded(QObject *window);
 
     RSession &m_session;
     PlotStore &m_store;
@@ -143,6 +147,12 @@ private:
     bool m_areaShown = false;
     bool m_paneWanted = false;
     std::deque<WindowDrawing> m_windowDrawings;
+    struct WindowFailure {
+        QPointer<QObject> window;
+        QString cause;
+    };
+    // The cause last told for each window whose drawings fail.
+    std::vector<WindowFailure> m_windowFailures;
     // One drawing of ours at a time, so R turns to typed code after it.
     bool m_drawing = false;
     // The zoom of R's latest drawing of each zoomed page, which is the
