@@ -24,6 +24,7 @@
 #include <QImageReader>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSvgRenderer>
 
 using namespace vesk;
@@ -399,26 +400,71 @@ TEST_F(PlotExport, ALinePlotsThumbnailKeepsItsAxes)
     thumbnail.show();
     const QImage shot = thumbnail.grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(shot.isNull());
+    QImage full = plots().image(page.id).convertToFormat(QImage::Format_RGB32);
+    full.setDevicePixelRatio(1);
+    ASSERT_FALSE(full.isNull());
+    // The page drawn into the thumbnail's size as a plain bilinear scaling
+    // does, for comparison: it samples past hairlines.
+    QImage plain(shot.size(), QImage::Format_RGB32);
+    plain.fill(Qt::white);
+    {
+        QPainter painter(&plain);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(plain.rect()), full);
+    }
     // The plot region's left and bottom edges, where the axes are drawn.
     const QRectF region = page.geometry->region();
     const int left = int(region.left() * shot.width());
     const int bottom = int((1 - region.top()) * shot.height());
-    const auto darkest = [&](int x0, int x1, int y0, int y1) {
-        int ink = 255;
-        for (int y = std::max(0, y0); y <= std::min(shot.height() - 1, y1); ++y)
-            for (int x = std::max(0, x0); x <= std::min(shot.width() - 1, x1); ++x)
-                ink = std::min(ink, qGray(shot.pixel(x, y)));
-        return ink;
+    const int top = int((1 - region.bottom()) * shot.height()) + 4;
+    const int right = int(region.right() * shot.width()) - 4;
+    const double sx = double(full.width()) / shot.width();
+    const double sy = double(full.height()) / shot.height();
+    // Darkness summed over a rectangle of a picture.
+    const auto ink = [](const QImage &picture, QRect rect) {
+        rect &= picture.rect();
+        double sum = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                sum += 255 - qGray(picture.pixel(x, y));
+        return sum;
     };
-    int rows = 0;
-    int inked = 0;
-    for (int y = int((1 - region.bottom()) * shot.height()) + 4; y < bottom - 4; y += 2, ++rows)
-        inked += darkest(left - 2, left + 2, y, y) < 245;
-    EXPECT_GT(inked, rows * 9 / 10) << "the y axis shows down its length";
-    rows = inked = 0;
-    for (int x = left + 4; x < int(region.right() * shot.width()) - 4; x += 2, ++rows)
-        inked += darkest(x, x, bottom - 2, bottom + 2) < 245;
-    EXPECT_GT(inked, rows * 9 / 10) << "the x axis shows along its length";
+    // The share of the page's darkness a band of the small picture keeps,
+    // against the same band of the page: about 1 when the ink is kept.
+    const auto kept = [&](const QImage &small, QRect band) {
+        const QRectF source(band.x() * sx, band.y() * sy, band.width() * sx, band.height() * sy);
+        return ink(small, band) * sx * sy / ink(full, source.toRect());
+    };
+    const auto darkest = [&](const QImage &small, int x0, int x1, int y0, int y1) {
+        int least = 255;
+        for (int y = std::max(0, y0); y <= std::min(small.height() - 1, y1); ++y)
+            for (int x = std::max(0, x0); x <= std::min(small.width() - 1, x1); ++x)
+                least = std::min(least, qGray(small.pixel(x, y)));
+        return least;
+    };
+    const struct {
+        const char *name;
+        QRect band;
+    } axes[] = {
+        {"the y axis", QRect(QPoint(left - 3, top), QPoint(left + 3, bottom - 4))},
+        {"the x axis", QRect(QPoint(left + 4, bottom - 3), QPoint(right, bottom + 3))},
+    };
+    for (const auto &axis : axes) {
+        SCOPED_TRACE(axis.name);
+        EXPECT_NEAR(kept(shot, axis.band), 1, 0.15) << "the thumbnail keeps the axis's ink";
+        EXPECT_LT(kept(plain, axis.band), 0.5) << "a plain scaling loses it: the measure tells";
+        // And it shows all along: every row (or column) darker than the page.
+        const bool vertical = axis.band.height() > axis.band.width();
+        int steps = 0;
+        int inked = 0;
+        for (int at = vertical ? axis.band.top() : axis.band.left();
+             at <= (vertical ? axis.band.bottom() : axis.band.right()); at += 2, ++steps) {
+            const int shade = vertical ? darkest(shot, axis.band.left(), axis.band.right(), at, at)
+                                       : darkest(shot, at, at, axis.band.top(), axis.band.bottom());
+            inked += shade < 245;
+        }
+        EXPECT_GT(inked, steps * 9 / 10) << "shows along its length";
+    }
     test::saveScreen(thumbnail, QStringLiteral("plot-thumbnail-line"));
 }
 
