@@ -3,11 +3,12 @@
 // of ten, from Return in the console until the pane shows the last page
 // drawn at its size, and until a `1 + 1` submitted at that moment has
 // answered; next to `Rscript` drawing the same to png() at the pane's
-// size, timed inside R from opening the device to closing it, so R's
-// start-up is not in the anchor. Medians of the runs. Then the resident
-// memory this process gains over 300 small plots and over 300 more once
-// the store's cache of decoded pictures is at its bound, next to what
-// plain R gains drawing the same PNGs.
+// size with the graphical parameters of the session's plot style (filled
+// points cost more to draw), timed inside R from opening the device to
+// closing it, so R's start-up is not in the anchor; medians of seven runs.
+// Then the resident memory this process gains over 300 small plots and
+// over 300 more once the store's cache of decoded pictures is at its
+// bound, next to what plain R gains drawing the same PNGs.
 #include "App/ConsoleSession.h"
 #include "App/Workspace.h"
 #include "Panes/PlotSession.h"
@@ -73,6 +74,8 @@ struct PlotBench {
     Preferences preferences{folder.filePath(QStringLiteral("preferences.json"))};
     std::unique_ptr<Workspace> workspace;
     std::unique_ptr<PlotsPane> pane;
+    // The session's graphical parameters and palette as R code.
+    QString style;
 
     PlotBench()
     {
@@ -87,9 +90,20 @@ struct PlotBench {
         pane = std::make_unique<PlotsPane>(*workspace);
         pane->resize(420, 820);
         pane->show();
-        runAndWait(QStringLiteral("plot(1)"));
+        // Two pages, so the strip of thumbnails is there and the pane's
+        // plot area has its lasting size before anything is measured.
+        runAndWait(QStringLiteral("plot(1); plot(2)"));
         if (!waitUntil([&] { return shownAtSize(); }))
-            qFatal("the first plot was not shown");
+            qFatal("the first plots were not shown");
+        pumpFor(PlotSession::resizeDelayMs + 200);
+        if (!waitUntil([&] { return shownAtSize(); }))
+            qFatal("the first plots were not shown");
+        style = runAndWait(QStringLiteral(
+                               "cat(deparse(c(par(c('family', 'las', 'bty', 'pch', 'fg', 'col.axis', 'col.lab', 'mar', "
+                               "'mgp')), list(palette = palette()))), sep = '')"))
+                    .trimmed();
+        if (!style.startsWith(QLatin1String("list(")))
+            qFatal("the session's plot style was not read");
     }
     ~PlotBench()
     {
@@ -108,11 +122,13 @@ struct PlotBench {
             && !workspace->plotSession().needsRedraw(page);
     }
 
-    void runAndWait(const QString &code)
+    // R's output.
+    QString runAndWait(const QString &code)
     {
-        bool done = false;
-        workspace->run(code, ExecOrigin::console(), std::nullopt, 1, [&](const ExecResult &) { done = true; });
-        waitUntil([&] { return done; });
+        std::optional<ExecResult> result;
+        workspace->run(code, ExecOrigin::console(), std::nullopt, 1, [&](const ExecResult &r) { result = r; });
+        waitUntil([&] { return result.has_value(); });
+        return result ? result->output : QString();
     }
 
     struct Times {
@@ -158,13 +174,15 @@ struct PlotBench {
         const QSizeF points = size();
         const double scale = PlotSession::screenScale();
         const QString script =
-            QStringLiteral("t <- Sys.time(); png('%1/rs-%03d.png', width = %2, height = %3, res = %4, type = 'cairo'); "
+            QStringLiteral("s <- %6; t <- Sys.time(); "
+                           "png('%1', width = %2, height = %3, res = %4, type = 'cairo'); "
+                           "invisible(do.call(par, s[names(s) != 'palette'])); palette(s$palette); "
                            "%5; invisible(dev.off()); cat(format(as.numeric(Sys.time() - t, units = 'secs'), digits = 9))")
-                .arg(folder.path())
+                .arg(folder.path() + QStringLiteral("/rs-%03d.png"))
                 .arg(qRound(points.width() * scale))
                 .arg(qRound(points.height() * scale))
                 .arg(72 * scale)
-                .arg(code);
+                .arg(code, style);
         QProcess process;
         QElapsedTimer clock;
         clock.start();
@@ -287,8 +305,8 @@ void BM_Memory300Plots(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_OnePlot)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TenPlotLoop)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OnePlot)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TenPlotLoop)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memory300Plots)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
