@@ -97,9 +97,11 @@ TEST_F(WorkspacePlots, EventsFillTheStoreAndTheConsole)
     EXPECT_FALSE(ws.viewState().showInspector());
 
     // A zoomed page on screen that R reports again is drawn again at its
-    // zoom.
-    ws.plotSession().plotAreaResized(ws.plotSession().lastPlotSize());
+    // zoom. The area's size settles first: the page is drawn for it.
+    const QSizeF shown(720, 544);
+    ws.plotSession().plotAreaResized(shown);
     const qint64 page = plots().pages().last().id;
+    ASSERT_TRUE(waitUntil([&] { return plots().page(page)->imageSize() == shown; }, 20000));
     const PlotZoom zoom{{2, 4}, {2, 4}};
     plots().setZoom(zoom, page);
     live.run(QStringLiteral("abline(h = 3)"));
@@ -206,7 +208,7 @@ TEST_F(WorkspacePlots, TheStoreAlwaysNamesAFileThatExists)
 
     // On screen it is drawn at its zoom; R then reports later changes at
     // that zoom, so nothing more needs drawing.
-    session.plotAreaResized(plots().page(page)->imageSize());
+    session.plotAreaResized({720, 544});
     ASSERT_TRUE(waitUntil([&] { return plots().page(page)->geometry && plots().page(page)->geometry->window() == zoom; },
                           20000));
     live.run(QStringLiteral("abline(v = 4)"));
