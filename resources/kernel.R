@@ -2755,11 +2755,15 @@ local({
     plots$kinds <- list()
     plots$files <- list()
     plots$drawings <- list()
+    # The limits each zoomed page was last drawn at on request: a page the
+    # user's code draws on again is reported at its zoom.
+    plots$limits <- list()
     plots$started <- integer()
     plots$fresh <- FALSE
     plots$folder <- NULL
-    # Drawings kept per page: the latest, and the one before it, which the
-    # application may still be reading.
+    # Drawings kept per page: the latest, which the application takes
+    # whenever it hears of it, and the one before it, which it may still be
+    # showing until then.
     plotFilesKept <- 2L
     pointLimit <- 10000L
 
@@ -3078,7 +3082,7 @@ local({
 
     forgetPage <- function(key) {
         dropFiles(plots$files[[key]])
-        for (field in c("records", "shown", "kinds", "files", "drawings")) {
+        for (field in c("records", "shown", "kinds", "files", "drawings", "limits")) {
             kept <- plots[[field]]
             kept[[key]] <- NULL
             plots[[field]] <- kept
@@ -3100,7 +3104,8 @@ local({
             isNew <- page %in% started
             if (!isNew && identical(record, plots$shown[[key]])) next
             size <- state$plot
-            drawn <- tryCatch(drawPage(page, size$width, size$height, size$scale),
+            limits <- plots$limits[[key]]
+            drawn <- tryCatch(drawPage(page, size$width, size$height, size$scale, limits$x, limits$y),
                               error = function(e) NULL, interrupt = function(i) "interrupted")
             if (identical(drawn, "interrupted")) break
             if (is.null(drawn)) next
@@ -3111,7 +3116,13 @@ local({
     }
 
     request("renderPlot", function(page, width, height, scale, xlim = NULL, ylim = NULL) {
-        drawn <- drawPage(page, width, height, scale, limitsOf(xlim), limitsOf(ylim))
+        xlim <- limitsOf(xlim)
+        ylim <- limitsOf(ylim)
+        drawn <- drawPage(page, width, height, scale, xlim, ylim)
+        kept <- plots$limits
+        kept[[pageKey(suppressWarnings(as.integer(page)))]] <-
+            if (!is.null(xlim) || !is.null(ylim)) list(x = xlim, y = ylim)
+        plots$limits <- kept
         list(file = u(drawn$file), info = drawn$info)
     })
 

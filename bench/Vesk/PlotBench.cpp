@@ -3,8 +3,12 @@
 // of ten, from Return in the console until the pane shows the last page
 // drawn at its size, and until a `1 + 1` submitted at that moment has
 // answered; next to `Rscript` drawing the same to png() at the pane's
-// size. Then the resident memory this process gains over 300 small
-// plots, next to what plain R gains drawing the same 300 PNGs.
+// size with the graphical parameters of the session's plot style (filled
+// points cost more to draw), timed inside R from opening the device to
+// closing it, so R's start-up is not in the anchor; medians of seven runs.
+// Then the resident memory this process gains over 300 small plots and
+// over 300 more once the store's cache of decoded pictures is at its
+// bound, next to what plain R gains drawing the same PNGs.
 #include "App/ConsoleSession.h"
 #include "App/Workspace.h"
 #include "Panes/PlotSession.h"
@@ -23,8 +27,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
+#include <vector>
 
 using namespace vesk;
 
@@ -68,6 +74,8 @@ struct PlotBench {
     Preferences preferences{folder.filePath(QStringLiteral("preferences.json"))};
     std::unique_ptr<Workspace> workspace;
     std::unique_ptr<PlotsPane> pane;
+    // The session's graphical parameters and palette as R code.
+    QString style;
 
     PlotBench()
     {
@@ -82,9 +90,20 @@ struct PlotBench {
         pane = std::make_unique<PlotsPane>(*workspace);
         pane->resize(420, 820);
         pane->show();
-        runAndWait(QStringLiteral("plot(1)"));
+        // Two pages, so the strip of thumbnails is there and the pane's
+        // plot area has its lasting size before anything is measured.
+        runAndWait(QStringLiteral("plot(1); plot(2)"));
         if (!waitUntil([&] { return shownAtSize(); }))
-            qFatal("the first plot was not shown");
+            qFatal("the first plots were not shown");
+        pumpFor(PlotSession::resizeDelayMs + 200);
+        if (!waitUntil([&] { return shownAtSize(); }))
+            qFatal("the first plots were not shown");
+        style = runAndWait(QStringLiteral(
+                               "cat(deparse(c(par(c('family', 'las', 'bty', 'pch', 'fg', 'col.axis', 'col.lab', 'mar', "
+                               "'mgp')), list(palette = palette()))), sep = '')"))
+                    .trimmed();
+        if (!style.startsWith(QLatin1String("list(")))
+            qFatal("the session's plot style was not read");
     }
     ~PlotBench()
     {
@@ -103,11 +122,13 @@ struct PlotBench {
             && !workspace->plotSession().needsRedraw(page);
     }
 
-    void runAndWait(const QString &code)
+    // R's output.
+    QString runAndWait(const QString &code)
     {
-        bool done = false;
-        workspace->run(code, ExecOrigin::console(), std::nullopt, 1, [&](const ExecResult &) { done = true; });
-        waitUntil([&] { return done; });
+        std::optional<ExecResult> result;
+        workspace->run(code, ExecOrigin::console(), std::nullopt, 1, [&](const ExecResult &r) { result = r; });
+        waitUntil([&] { return result.has_value(); });
+        return result ? result->output : QString();
     }
 
     struct Times {
@@ -140,26 +161,59 @@ struct PlotBench {
         return times;
     }
 
-    // Seconds Rscript takes to draw `code` to PNGs of the pane's size.
-    double rscript(const QString &code) const
+    struct Anchor {
+        // Inside R, from opening the PNG device to closing it.
+        double drawing = 0;
+        // The whole Rscript process, start-up included.
+        double process = 0;
+    };
+
+    // What Rscript takes to draw `code` to PNGs of the pane's size.
+    Anchor rscript(const QString &code) const
     {
         const QSizeF points = size();
         const double scale = PlotSession::screenScale();
-        const QString script = QStringLiteral("png('%1/rs-%03d.png', width = %2, height = %3, res = %4, type = 'cairo'); "
-                                              "%5; invisible(dev.off())")
-                                   .arg(folder.path())
-                                   .arg(qRound(points.width() * scale))
-                                   .arg(qRound(points.height() * scale))
-                                   .arg(72 * scale)
-                                   .arg(code);
+        const QString script =
+            QStringLiteral("s <- %6; t <- Sys.time(); "
+                           "png('%1', width = %2, height = %3, res = %4, type = 'cairo'); "
+                           "invisible(do.call(par, s[names(s) != 'palette'])); palette(s$palette); "
+                           "%5; invisible(dev.off()); cat(format(as.numeric(Sys.time() - t, units = 'secs'), digits = 9))")
+                .arg(folder.path() + QStringLiteral("/rs-%03d.png"))
+                .arg(qRound(points.width() * scale))
+                .arg(qRound(points.height() * scale))
+                .arg(72 * scale)
+                .arg(code, style);
         QProcess process;
         QElapsedTimer clock;
         clock.start();
         process.start(QStringLiteral("Rscript"), {QStringLiteral("--vanilla"), QStringLiteral("-e"), script});
         process.waitForFinished(-1);
-        return clock.nsecsElapsed() / 1e9;
+        Anchor anchor;
+        anchor.process = clock.nsecsElapsed() / 1e9;
+        bool ok = false;
+        anchor.drawing = QString::fromUtf8(process.readAllStandardOutput()).trimmed().toDouble(&ok);
+        if (!ok)
+            qFatal("Rscript printed no drawing time");
+        return anchor;
+    }
+
+    // Every page decoded, as a user paging through them all would: the
+    // store's cache ends at its bound.
+    void pageThrough()
+    {
+        for (const PlotStore::Page &page : workspace->plots().pages())
+            workspace->plots().image(page.id);
     }
 };
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    if (n == 0)
+        return 0;
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 std::unique_ptr<PlotBench> s_bench;
 
@@ -173,21 +227,24 @@ PlotBench &bench()
 void reportPlot(benchmark::State &state, const QString &code, int pages)
 {
     PlotBench &b = bench();
-    double shown = 0;
-    double answered = 0;
-    double rscript = 0;
+    std::vector<double> shown;
+    std::vector<double> after;
+    std::vector<double> drawing;
+    std::vector<double> process;
     for (auto _ : state) {
         const PlotBench::Times times = b.plot(code, pages);
         state.SetIterationTime(times.shown);
-        shown += times.shown;
-        answered += times.answered;
-        rscript += b.rscript(code);
+        shown.push_back(times.shown);
+        after.push_back(times.answered - times.shown);
+        const PlotBench::Anchor anchor = b.rscript(code);
+        drawing.push_back(anchor.drawing);
+        process.push_back(anchor.process);
     }
-    const double n = double(state.iterations());
-    state.counters["shown_s"] = shown / n;
-    state.counters["one_plus_one_after_s"] = (answered - shown) / n;
-    state.counters["rscript_s"] = rscript / n;
-    state.counters["ratio"] = shown / rscript;
+    state.counters["shown_s"] = median(shown);
+    state.counters["one_plus_one_after_s"] = median(after);
+    state.counters["rscript_drawing_s"] = median(drawing);
+    state.counters["rscript_process_s"] = median(process);
+    state.counters["ratio"] = median(shown) / median(drawing);
 }
 
 void BM_OnePlot(benchmark::State &state)
@@ -204,38 +261,52 @@ void BM_Memory300Plots(benchmark::State &state)
 {
     PlotBench &b = bench();
     for (auto _ : state) {
+        const auto draw300 = [&] {
+            b.runAndWait(QStringLiteral("for (i in 1:300) plot(rnorm(100), main = i)"));
+            waitUntil([&] { return b.shownAtSize(); });
+            b.pageThrough();
+            // The views settle and paint what is in view.
+            pumpFor(500);
+            return residentKB(QCoreApplication::applicationPid());
+        };
         b.runAndWait(QStringLiteral("invisible(gc())"));
         waitUntil([&] { return b.shownAtSize(); });
         const qint64 before = residentKB(QCoreApplication::applicationPid());
         QElapsedTimer clock;
         clock.start();
-        b.runAndWait(QStringLiteral("for (i in 1:300) plot(rnorm(100), main = i)"));
-        waitUntil([&] { return b.shownAtSize(); });
-        // The views settle and paint what is in view.
-        pumpFor(500);
+        const qint64 at300 = draw300();
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
-        const qint64 after = residentKB(QCoreApplication::applicationPid());
-        state.counters["vesk_growth_KB_per_plot"] = double(after - before) / 300;
-        state.counters["store_cache_KB"] = double(b.workspace->plots().cachedBytes()) / 1024;
+        const qint64 cacheAt300 = b.workspace->plots().cachedBytes();
+        const qint64 at600 = draw300();
+        state.counters["vesk_first_300_KB_per_plot"] = double(at300 - before) / 300;
+        state.counters["vesk_next_300_KB_per_plot"] = double(at600 - at300) / 300;
+        state.counters["store_cache_at_300_KB"] = double(cacheAt300) / 1024;
+        state.counters["store_cache_at_600_KB"] = double(b.workspace->plots().cachedBytes()) / 1024;
+        state.counters["store_cache_bound_KB"] = double(PlotStore::cacheLimit) / 1024;
 
         bench::PlainR plain;
+        const QSizeF points = b.size();
+        const QString code =
+            QStringLiteral("for (i in 1:300) { png('%1/plain-%2.png', width = %3, height = %4, type = 'cairo'); "
+                           "plot(rnorm(100), main = i); invisible(dev.off()) }")
+                .arg(b.folder.path(), QStringLiteral("%03d"))
+                .arg(qRound(points.width()))
+                .arg(qRound(points.height()));
         plain.run(QStringLiteral("invisible(gc())"));
         const qint64 plainBefore = residentKB(plain.process.processId());
-        const QSizeF points = b.size();
-        plain.run(QStringLiteral("for (i in 1:300) { png('%1/plain-%2.png', width = %3, height = %4, type = 'cairo'); "
-                                 "plot(rnorm(100), main = i); invisible(dev.off()) }")
-                      .arg(b.folder.path(), QStringLiteral("%03d"))
-                      .arg(qRound(points.width()))
-                      .arg(qRound(points.height())));
-        const qint64 plainAfter = residentKB(plain.process.processId());
-        state.counters["plain_r_growth_KB_per_plot"] = double(plainAfter - plainBefore) / 300;
+        plain.run(code);
+        const qint64 plainAt300 = residentKB(plain.process.processId());
+        plain.run(code);
+        const qint64 plainAt600 = residentKB(plain.process.processId());
+        state.counters["plain_r_first_300_KB_per_plot"] = double(plainAt300 - plainBefore) / 300;
+        state.counters["plain_r_next_300_KB_per_plot"] = double(plainAt600 - plainAt300) / 300;
     }
 }
 
 } // namespace
 
-BENCHMARK(BM_OnePlot)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TenPlotLoop)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OnePlot)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TenPlotLoop)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memory300Plots)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

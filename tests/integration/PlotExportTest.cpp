@@ -24,6 +24,7 @@
 #include <QImageReader>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSvgRenderer>
 
 using namespace vesk;
@@ -148,18 +149,25 @@ TEST_F(PlotExport, DragZoomsThroughRAndResetReturns)
     std::unique_ptr<QMenu> plain(pane->plotMenu(page, pane.get()));
     EXPECT_EQ(plain->actions().first()->text(), "Open in Window");
 
-    // Zoomed and reset before R answers: the first reply is dropped.
+    // Reset while R draws the zoom: the zoom's drawing is taken (R keeps
+    // only a page's latest files), then R draws the page at its own limits.
+    live.run(QStringLiteral("local({ v <- get(\".vesk\", envir = as.environment(\"vesk:kernel\"));"
+                            " render <- v$renderPlot;"
+                            " assign(\"renderPlot\", function(...) { Sys.sleep(0.6); render(...) }, envir = v) })"));
     const qint64 before = plots().page(page)->revision;
     live.workspace->plotSession().zoomPlot(page, *zoom);
+    pumpEvents(100);
     live.workspace->plotSession().zoomPlot(page, std::nullopt);
-    ASSERT_TRUE(redrawn(page, before));
+    ASSERT_TRUE(redrawn(page, before + 1));
     live.run(QStringLiteral("invisible(0)"));
-    EXPECT_EQ(plots().page(page)->revision, before + 1);
+    EXPECT_EQ(plots().page(page)->revision, before + 2);
     EXPECT_EQ(plots().page(page)->geometry->window(), original);
-    // An equal zoom sends nothing.
+    // Zoomed and reset before R is asked, or an equal zoom: nothing to draw.
+    live.workspace->plotSession().zoomPlot(page, *zoom);
+    live.workspace->plotSession().zoomPlot(page, std::nullopt);
     live.workspace->plotSession().zoomPlot(page, std::nullopt);
     live.run(QStringLiteral("invisible(0)"));
-    EXPECT_EQ(plots().page(page)->revision, before + 1);
+    EXPECT_EQ(plots().page(page)->revision, before + 2);
 }
 
 TEST_F(PlotExport, ExportsEachFormatThroughThePanel)
@@ -302,6 +310,54 @@ TEST_F(PlotExport, AFailedExportIsToldWhereverTheUserIs)
     EXPECT_EQ(live.alerts[0].message, "The plot could not be exported.");
 }
 
+TEST_F(PlotExport, AFailedWindowDrawingIsToldOnceForEachCause)
+{
+    live.run(QString::fromUtf8(recordRequests));
+    const qint64 page = drawCars();
+    pane->openInWindow(page);
+    ASSERT_EQ(windows().size(), 1);
+    PlotWindow *window = windows().first();
+    // The window's folder goes before R writes its first drawing there.
+    const QString folder = window->temporaryFolder();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    pane.reset();
+    ASSERT_TRUE(waitUntil([&] { return !live.alerts.isEmpty(); }, 30000)) << "told with the pane gone";
+    EXPECT_EQ(live.alerts[0].message, "The plot window could not be drawn at its size.");
+    EXPECT_TRUE(live.alerts[0].informativeText.contains(QStringLiteral("cannot open file")))
+        << live.alerts[0].informativeText.toStdString();
+    EXPECT_FALSE(window->showsPdf());
+
+    // A drawing at a new size, once R has done it.
+    int width = 700;
+    const auto resized = [&] {
+        const int before = printed(QStringLiteral("cat(length(exports))")).toInt();
+        window->resize(width += 40, 600);
+        pumpEvents(PlotWindow::resizeDelayMs + 200);
+        EXPECT_GT(printed(QStringLiteral("cat(length(exports))")).toInt(), before) << "R drew for the window";
+    };
+    resized();
+    resized();
+    EXPECT_EQ(live.alerts.size(), 1) << "the same cause is told once";
+
+    // Working again, then failing again: told again.
+    ASSERT_TRUE(QDir().mkpath(folder));
+    resized();
+    EXPECT_TRUE(window->showsPdf());
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    resized();
+    EXPECT_EQ(live.alerts.size(), 2);
+
+    // Another cause while it fails: told too.
+    ASSERT_TRUE(QDir().mkpath(folder));
+    live.workspace->plotSession().removePlot(page);
+    resized();
+    ASSERT_EQ(live.alerts.size(), 3);
+    EXPECT_TRUE(live.alerts[2].informativeText.contains(QStringLiteral("There is no plot")))
+        << live.alerts[2].informativeText.toStdString();
+    resized();
+    EXPECT_EQ(live.alerts.size(), 3);
+}
+
 TEST_F(PlotExport, PagesAndExportsHaveThePlotsOwnBackground)
 {
     QTemporaryDir out;
@@ -344,26 +400,71 @@ TEST_F(PlotExport, ALinePlotsThumbnailKeepsItsAxes)
     thumbnail.show();
     const QImage shot = thumbnail.grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(shot.isNull());
+    QImage full = plots().image(page.id).convertToFormat(QImage::Format_RGB32);
+    full.setDevicePixelRatio(1);
+    ASSERT_FALSE(full.isNull());
+    // The page drawn into the thumbnail's size as a plain bilinear scaling
+    // does, for comparison: it samples past hairlines.
+    QImage plain(shot.size(), QImage::Format_RGB32);
+    plain.fill(Qt::white);
+    {
+        QPainter painter(&plain);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(plain.rect()), full);
+    }
     // The plot region's left and bottom edges, where the axes are drawn.
     const QRectF region = page.geometry->region();
     const int left = int(region.left() * shot.width());
     const int bottom = int((1 - region.top()) * shot.height());
-    const auto darkest = [&](int x0, int x1, int y0, int y1) {
-        int ink = 255;
-        for (int y = std::max(0, y0); y <= std::min(shot.height() - 1, y1); ++y)
-            for (int x = std::max(0, x0); x <= std::min(shot.width() - 1, x1); ++x)
-                ink = std::min(ink, qGray(shot.pixel(x, y)));
-        return ink;
+    const int top = int((1 - region.bottom()) * shot.height()) + 4;
+    const int right = int(region.right() * shot.width()) - 4;
+    const double sx = double(full.width()) / shot.width();
+    const double sy = double(full.height()) / shot.height();
+    // Darkness summed over a rectangle of a picture.
+    const auto ink = [](const QImage &picture, QRect rect) {
+        rect &= picture.rect();
+        double sum = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                sum += 255 - qGray(picture.pixel(x, y));
+        return sum;
     };
-    int rows = 0;
-    int inked = 0;
-    for (int y = int((1 - region.bottom()) * shot.height()) + 4; y < bottom - 4; y += 2, ++rows)
-        inked += darkest(left - 2, left + 2, y, y) < 245;
-    EXPECT_GT(inked, rows * 9 / 10) << "the y axis shows down its length";
-    rows = inked = 0;
-    for (int x = left + 4; x < int(region.right() * shot.width()) - 4; x += 2, ++rows)
-        inked += darkest(x, x, bottom - 2, bottom + 2) < 245;
-    EXPECT_GT(inked, rows * 9 / 10) << "the x axis shows along its length";
+    // The share of the page's darkness a band of the small picture keeps,
+    // against the same band of the page: about 1 when the ink is kept.
+    const auto kept = [&](const QImage &small, QRect band) {
+        const QRectF source(band.x() * sx, band.y() * sy, band.width() * sx, band.height() * sy);
+        return ink(small, band) * sx * sy / ink(full, source.toRect());
+    };
+    const auto darkest = [&](const QImage &small, int x0, int x1, int y0, int y1) {
+        int least = 255;
+        for (int y = std::max(0, y0); y <= std::min(small.height() - 1, y1); ++y)
+            for (int x = std::max(0, x0); x <= std::min(small.width() - 1, x1); ++x)
+                least = std::min(least, qGray(small.pixel(x, y)));
+        return least;
+    };
+    const struct {
+        const char *name;
+        QRect band;
+    } axes[] = {
+        {"the y axis", QRect(QPoint(left - 3, top), QPoint(left + 3, bottom - 4))},
+        {"the x axis", QRect(QPoint(left + 4, bottom - 3), QPoint(right, bottom + 3))},
+    };
+    for (const auto &axis : axes) {
+        SCOPED_TRACE(axis.name);
+        EXPECT_NEAR(kept(shot, axis.band), 1, 0.15) << "the thumbnail keeps the axis's ink";
+        EXPECT_LT(kept(plain, axis.band), 0.5) << "a plain scaling loses it: the measure tells";
+        // And it shows all along: every row (or column) darker than the page.
+        const bool vertical = axis.band.height() > axis.band.width();
+        int steps = 0;
+        int inked = 0;
+        for (int at = vertical ? axis.band.top() : axis.band.left();
+             at <= (vertical ? axis.band.bottom() : axis.band.right()); at += 2, ++steps) {
+            const int shade = vertical ? darkest(shot, axis.band.left(), axis.band.right(), at, at)
+                                       : darkest(shot, at, at, axis.band.top(), axis.band.bottom());
+            inked += shade < 245;
+        }
+        EXPECT_GT(inked, steps * 9 / 10) << "shows along its length";
+    }
     test::saveScreen(thumbnail, QStringLiteral("plot-thumbnail-line"));
 }
 
@@ -395,6 +496,42 @@ TEST_F(PlotExport, ThemeReachesR)
     live.preferences.set(QStringLiteral("modernPlots"), false);
     ASSERT_TRUE(waitUntil([&] { return ws.plotSession().appliedPlotTheme().value(0) == "off"; }, 10000));
     EXPECT_EQ(printed(QStringLiteral("cat(palette()[1])")), "red");
+}
+
+// Horizontal tick labels as wide as "0.0015" in a 2 × 2 page: the y title
+// is drawn with its inner edge on its mgp line, the labels end the widest
+// label's width beyond theirs, both counted in the page's margin lines.
+TEST_F(PlotExport, ModernMarginsKeepTheYTitleClearOfItsTickLabels)
+{
+    ASSERT_EQ(live.workspace->plotSession().appliedPlotTheme().value(0), QStringLiteral("on"));
+    const QString measure = QStringLiteral(
+        "local({ line <- par(\"mai\")[2] / par(\"mar\")[2];"
+        " labels <- format(axTicks(2));"
+        " wide <- max(strwidth(labels, units = \"inches\", cex = par(\"cex.axis\"))) / line;"
+        " cat(par(\"las\"), labels[length(labels)], par(\"mgp\")[2] + wide, par(\"mgp\")[1]) })");
+    const QString histogram =
+        QStringLiteral("set.seed(1); x <- rnorm(1000, sd = 250); par(mfrow = c(2, 2)); hist(x, freq = FALSE)");
+    const struct {
+        const char *name;
+        QString setup;
+        bool clear;
+    } cases[] = {
+        {"Modern", QStringLiteral("graphics.off()"), true},
+        // R's own margins, which the style had before: the measure tells.
+        {"R's own margins", QStringLiteral("graphics.off(); par(mar = c(5.1, 4.1, 4.1, 2.1), mgp = c(3, 1, 0))"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        live.run(c.setup);
+        live.run(histogram);
+        const QStringList values = printed(measure).split(u' ');
+        ASSERT_EQ(values.size(), 4) << values.join(u' ').toStdString();
+        EXPECT_EQ(values[0], QStringLiteral("1")) << "horizontal labels";
+        EXPECT_EQ(values[1], QStringLiteral("0.0015"));
+        const double labelsEnd = values[2].toDouble();
+        const double titleLine = values[3].toDouble();
+        EXPECT_EQ(labelsEnd < titleLine, c.clear) << "labels end at line " << labelsEnd << ", title at " << titleLine;
+    }
 }
 
 TEST_F(PlotExport, Screens)

@@ -96,25 +96,27 @@ TEST_F(WorkspacePlots, EventsFillTheStoreAndTheConsole)
     EXPECT_EQ(ws.viewState().inspectorTab(), InspectorTab::Plots);
     EXPECT_FALSE(ws.viewState().showInspector());
 
-    // A zoomed page on screen is drawn again at its zoom rather than
-    // replaced.
-    ws.plotSession().plotAreaResized(ws.plotSession().lastPlotSize());
+    // A zoomed page on screen that R reports again is drawn again at its
+    // zoom. The area's size settles first: the page is drawn for it.
+    const QSizeF shown(720, 544);
+    ws.plotSession().plotAreaResized(shown);
     const qint64 page = plots().pages().last().id;
+    ASSERT_TRUE(waitUntil([&] { return plots().page(page)->imageSize() == shown; }, 20000));
     const PlotZoom zoom{{2, 4}, {2, 4}};
     plots().setZoom(zoom, page);
-    const qint64 revision = plots().page(page)->revision;
     live.run(QStringLiteral("abline(h = 3)"));
-    ASSERT_TRUE(waitUntil([&] { return plots().page(page)->revision > revision; }, 30000));
-    ASSERT_TRUE(plots().page(page)->geometry);
-    EXPECT_EQ(plots().page(page)->geometry->window(), zoom);
+    ASSERT_TRUE(waitUntil([&] { return plots().page(page)->geometry && plots().page(page)->geometry->window() == zoom; },
+                          30000));
     EXPECT_EQ(plots().page(page)->zoom, zoom);
 
-    // A reply for a page whose zoom changed meanwhile is dropped.
+    // A reply for a page whose zoom changed meanwhile is taken, and the page
+    // still wants drawing at its new zoom.
     const qint64 before = plots().page(page)->revision;
     ws.plotSession().renderPlot(page);
     plots().setZoom(std::nullopt, page);
     live.run(QStringLiteral("y <- 2"));
-    EXPECT_EQ(plots().page(page)->revision, before);
+    EXPECT_EQ(plots().page(page)->revision, before + 1);
+    EXPECT_TRUE(ws.plotSession().needsRedraw(plots().page(page)));
 }
 
 TEST_F(WorkspacePlots, AfterALoopROnlyDrawsThePageOnScreen)
@@ -177,6 +179,55 @@ TEST_F(WorkspacePlots, APendingRedrawYieldsToTheUsersCode)
     ASSERT_TRUE(waitUntil([&] { return plots().selected()->imageSize() == QSizeF(512, 400); }, 20000));
     EXPECT_EQ(printed(QStringLiteral("cat(log)")),
               QStringLiteral("code render:") + QString::number(*plots().selectedPage()));
+}
+
+// R keeps only a page's latest drawings, so the store must follow every
+// file R reports, or a page comes back empty once its file is gone.
+TEST_F(WorkspacePlots, TheStoreAlwaysNamesAFileThatExists)
+{
+    Workspace &ws = *live.workspace;
+    PlotSession &session = ws.plotSession();
+    live.run(QString::fromUtf8(countRequests));
+    live.run(QStringLiteral("plot(1:10)"));
+    ASSERT_EQ(plots().pages().size(), 1);
+    const qint64 page = plots().pages().first().id;
+    const auto fileExists = [&] {
+        const PlotStore::Page *found = plots().page(page);
+        return found && !PlotStore::readImage(found->file).isNull();
+    };
+
+    // Zoomed while off screen, then drawn on twice: R reports the page at
+    // its own limits each time.
+    const PlotZoom zoom{{2, 5}, {3, 6}};
+    session.zoomPlot(page, zoom);
+    live.run(QStringLiteral("abline(h = 4)"));
+    live.run(QStringLiteral("abline(h = 5)"));
+    EXPECT_TRUE(fileExists());
+    EXPECT_TRUE(session.needsRedraw(plots().page(page))) << "its picture is not of its zoom";
+    EXPECT_EQ(printed(QStringLiteral("cat(renders)")), QStringLiteral("0"));
+
+    // On screen it is drawn at its zoom; R then reports later changes at
+    // that zoom, so nothing more needs drawing.
+    session.plotAreaResized({720, 544});
+    ASSERT_TRUE(waitUntil([&] { return plots().page(page)->geometry && plots().page(page)->geometry->window() == zoom; },
+                          20000));
+    live.run(QStringLiteral("abline(v = 4)"));
+    live.run(QStringLiteral("abline(v = 5)"));
+    live.run(QStringLiteral("invisible(0)"));
+    EXPECT_TRUE(fileExists());
+    ASSERT_TRUE(plots().page(page)->geometry);
+    EXPECT_EQ(plots().page(page)->geometry->window(), zoom);
+    EXPECT_FALSE(session.needsRedraw(plots().page(page)));
+    EXPECT_EQ(printed(QStringLiteral("cat(renders)")), QStringLiteral("1"));
+
+    // Two drawings whose zoom changed before R answered, off screen.
+    session.plotAreaHidden();
+    session.renderPlot(page);
+    session.renderPlot(page);
+    plots().setZoom(std::nullopt, page);
+    live.run(QStringLiteral("invisible(0)"));
+    EXPECT_TRUE(fileExists());
+    EXPECT_TRUE(session.needsRedraw(plots().page(page)));
 }
 
 TEST_F(WorkspacePlots, TheStoresMemoryStaysUnderItsBound)

@@ -2,6 +2,7 @@
 
 #include "Panes/PlotTheme.h"
 #include "Preferences/Preferences.h"
+#include "R/RSessionError.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -9,6 +10,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vesk {
@@ -46,6 +48,12 @@ private:
 WorkspaceAlert exportFailed(const QString &why)
 {
     return {QStringLiteral("The plot could not be exported."), why, {QStringLiteral("OK")}};
+}
+
+WorkspaceAlert windowDrawingAlert(const QString &why)
+{
+    return {QStringLiteral("The plot window could not be drawn at its size."),
+            why + QStringLiteral("\n\nThe window keeps the picture it shows."), {QStringLiteral("OK")}};
 }
 
 } // namespace
@@ -127,18 +135,24 @@ void PlotSession::refreshPlotTheme()
 
 void PlotSession::handlePlot(const SessionEvent::Plot &plot)
 {
-    const PlotStore::Page *page = m_store.page(plot.page);
-    if (page && page->zoom) {
-        // A zoomed page keeps its picture at its zoom until it is drawn
-        // again at that zoom, which happens when it is on screen.
-        m_stale.insert(plot.page);
-        if (m_store.selectedPage() == plot.page)
-            wantPaneRedraw();
-    } else {
-        m_stale.remove(plot.page);
-        m_store.update(plot.page, plot.file, plot.isNew, plot.geometry);
-    }
+    // Always R's latest file: R keeps only a page's last two drawings.
+    // R reports a page at the zoom it last drew it at on request; one zoomed
+    // since is drawn again at its zoom when it is on screen.
+    m_store.update(plot.page, plot.file, plot.isNew, plot.geometry);
+    if (m_store.selectedPage() == plot.page && isStale(plot.page))
+        wantPaneRedraw();
     emit plotReported(plot.page, plot.isNew);
+}
+
+bool PlotSession::isStale(qint64 page) const
+{
+    const PlotStore::Page *found = m_store.page(page);
+    if (!found)
+        return false;
+    const auto drawn = m_drawnZoom.constFind(page);
+    const std::optional<PlotZoom> drawnAt =
+        drawn == m_drawnZoom.constEnd() ? std::nullopt : std::optional<PlotZoom>(*drawn);
+    return found->zoom != drawnAt;
 }
 
 void PlotSession::plotAreaResized(QSizeF size)
@@ -197,7 +211,7 @@ bool PlotSession::needsRedraw(const PlotStore::Page *page, QSizeF plotSize)
 
 bool PlotSession::needsRedraw(const PlotStore::Page *page) const
 {
-    return needsRedraw(page, m_lastPlotSize) || m_stale.contains(page->id);
+    return needsRedraw(page, m_lastPlotSize) || isStale(page->id);
 }
 
 void PlotSession::wantPaneRedraw()
@@ -279,11 +293,14 @@ void PlotSession::sendRender(qint64 page)
             const std::optional<QString> file = (*reply)["file"].string();
             if (!file)
                 return;
-            // A zoom changed meanwhile asks for a drawing of its own.
-            const PlotStore::Page *current = self->m_store.page(page);
-            if (!current || current->zoom != zoom)
+            if (!self->m_store.page(page))
                 return;
-            self->m_stale.remove(page);
+            // Taken even when the zoom changed meanwhile, so the store never
+            // names a file R has dropped; the new zoom's drawing follows.
+            if (zoom)
+                self->m_drawnZoom.insert(page, *zoom);
+            else
+                self->m_drawnZoom.remove(page);
             self->m_store.update(page, QUrl::fromLocalFile(*file), false, PlotGeometry::fromJson(reply->find(u"info")));
         });
 }
@@ -295,7 +312,6 @@ void PlotSession::zoomPlot(qint64 page, const std::optional<PlotZoom> &zoom)
         return;
     // The reset button shows at once; the drawing follows when R answers.
     m_store.setZoom(zoom, page);
-    m_stale.insert(page);
     if (m_store.selectedPage() == page && m_areaShown)
         wantPaneRedraw();
 }
@@ -347,8 +363,7 @@ void PlotSession::sendWindowDrawing(WindowDrawing drawing)
     m_drawing = true;
     QPointer<PlotSession> self(this);
     const QString path = drawing.path;
-    // Without an alert: the window keeps what it shows. A window closed
-    // meanwhile still frees the way.
+    // A window closed meanwhile still frees the way.
     requestExport(drawing.page, path, QStringLiteral("pdf"), drawing.points, 1,
                   [self, path, window = drawing.window, drawn = std::move(drawing.drawn)](const Result<JSONValue> &reply) {
                       if (self)
@@ -359,29 +374,67 @@ void PlotSession::sendWindowDrawing(WindowDrawing drawing)
                       file.close();
                       // The window keeps the bytes; the file goes at once.
                       QFile::remove(path);
-                      if (window && !bytes.isEmpty())
+                      if (!window)
+                          return;
+                      if (!bytes.isEmpty()) {
+                          if (self)
+                              self->windowDrawingSucceeded(window);
                           drawn(bytes);
+                      } else if (self) {
+                          self->windowDrawingFailed(
+                              window, path,
+                              reply.has_value() ? QStringLiteral("R wrote nothing into '%1'.").arg(path)
+                                                : reply.error().message);
+                      }
                   });
+}
+
+void PlotSession::windowDrawingFailed(QObject *window, const QString &path, const QString &why)
+{
+    // R stopping is told by the session itself.
+    if (why == RSessionError::notRunning().message())
+        return;
+    std::erase_if(m_windowFailures, [](const WindowFailure &f) { return !f.window; });
+    // Each drawing has a file of its own: the cause is the reason without it.
+    QString cause = why;
+    cause.replace(path, QStringLiteral("…"));
+    auto known = std::find_if(m_windowFailures.begin(), m_windowFailures.end(),
+                              [window](const WindowFailure &f) { return f.window == window; });
+    if (known == m_windowFailures.end()) {
+        m_windowFailures.push_back({window, cause});
+    } else if (known->cause == cause) {
+        // The same window failing again as it is resized says nothing new.
+        return;
+    } else {
+        known->cause = cause;
+    }
+    // Not tied to any pane: the user may be anywhere now.
+    emit problem(windowDrawingAlert(why));
+}
+
+void PlotSession::windowDrawingSucceeded(QObject *window)
+{
+    std::erase_if(m_windowFailures, [window](const WindowFailure &f) { return !f.window || f.window == window; });
 }
 
 void PlotSession::removePlot(qint64 page)
 {
     m_store.remove(page);
-    m_stale.remove(page);
+    m_drawnZoom.remove(page);
     m_session.request(QStringLiteral("removePlot"), {RArgument(page)}, {}, this, [](const Result<JSONValue> &) {});
 }
 
 void PlotSession::clearPlots()
 {
     m_store.reset();
-    m_stale.clear();
+    m_drawnZoom.clear();
     m_session.request(QStringLiteral("clearPlots"), {}, {}, this, [](const Result<JSONValue> &) {});
 }
 
 void PlotSession::reset()
 {
     m_store.reset();
-    m_stale.clear();
+    m_drawnZoom.clear();
     m_paneWanted = false;
     m_windowDrawings.clear();
 }

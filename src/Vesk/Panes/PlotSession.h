@@ -11,7 +11,7 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QSet>
+#include <QHash>
 #include <QSizeF>
 #include <QStringList>
 #include <QTimer>
@@ -19,6 +19,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace vesk {
 
@@ -70,11 +71,12 @@ public:
 
     // Whether the page must be drawn again before it is shown large: it has
     // no image, one of another size than lastPlotSize, or one that is not
-    // of its zoom or of R's latest drawing.
+    // of its zoom.
     bool needsRedraw(const PlotStore::Page *page) const;
     static bool needsRedraw(const PlotStore::Page *page, QSizeF plotSize);
-    // R draws the page again at lastPlotSize with its zoom, now; the
-    // drawing is kept only while the page still has the zoom that was sent.
+    // R draws the page again at lastPlotSize with its zoom, now. The store
+    // takes the drawing even when the page's zoom changed meanwhile (R keeps
+    // only a page's latest files); the page then still needs a redraw.
     void renderPlot(qint64 page);
     // Records the zoom on the page at once; R draws it again when it is on
     // screen. Nothing for an unknown page or an unchanged zoom.
@@ -87,8 +89,9 @@ public:
     // A plot window's drawing: R draws the page with its zoom as a PDF of
     // `points` into `path`, once R is free of the user's code; a newer
     // request of the same window replaces one not yet sent. `drawn` gets
-    // the file's bytes, never after `window` is gone; after a failure the
-    // window keeps what it shows.
+    // the file's bytes, never after `window` is gone. After a failure the
+    // window keeps what it shows, and an alert tells of it (wherever the
+    // user is) once for each cause while the window keeps failing.
     void drawForWindow(qint64 page, QSizeF points, const QString &path, QObject *window,
                        std::function<void(const QByteArray &)> drawn);
     // Out of the store at once, then out of R.
@@ -115,6 +118,8 @@ private:
     };
 
     void handlePlot(const SessionEvent::Plot &plot);
+    // The store's picture of the page is not of the page's zoom.
+    bool isStale(qint64 page) const;
     void sessionReady();
     void themeChanged();
     void sizeSettled();
@@ -129,6 +134,8 @@ private:
     void requestExport(qint64 page, const QString &path, const QString &format, QSizeF points, double scale,
                        RSession::RequestCompletion done);
     void drawingDone();
+    void windowDrawingFailed(QObject *window, const QString &path, const QString &why);
+    void windowDrawingSucceeded(QObject *window);
 
     RSession &m_session;
     PlotStore &m_store;
@@ -140,11 +147,17 @@ private:
     bool m_areaShown = false;
     bool m_paneWanted = false;
     std::deque<WindowDrawing> m_windowDrawings;
+    struct WindowFailure {
+        QPointer<QObject> window;
+        QString cause;
+    };
+    // The cause last told for each window whose drawings fail.
+    std::vector<WindowFailure> m_windowFailures;
     // One drawing of ours at a time, so R turns to typed code after it.
     bool m_drawing = false;
-    // Pages whose image is not R's latest drawing: zoomed pages R drew
-    // again at their own limits, and pages zoomed since their drawing.
-    QSet<qint64> m_stale;
+    // The zoom of R's latest drawing of each zoomed page, which is the
+    // store's picture: R draws the page's reports at it too.
+    QHash<qint64, PlotZoom> m_drawnZoom;
 };
 
 } // namespace vesk

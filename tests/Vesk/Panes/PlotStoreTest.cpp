@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -100,14 +101,18 @@ TEST(PlotStore, DecodedPicturesStayUnderTheCacheBound)
 
 TEST(PlotStore, ThumbnailsKeepThinLines)
 {
-    // A hairline axis two pixels wide in a page drawn at scale 2, as R's
-    // axes are, scaled to a sixth.
+    // Hairline axes two pixels wide in a page drawn at scale 2, as R's axes
+    // are, scaled to a sixth: one at each place a line can fall within the
+    // six source columns of a thumbnail's column.
     QTemporaryDir dir;
     QImage image(1440, 1080, QImage::Format_RGB32);
     image.fill(Qt::white);
-    for (int y = 100; y < 980; ++y) {
-        image.setPixel(301, y, qRgb(77, 77, 77));
-        image.setPixel(302, y, qRgb(77, 77, 77));
+    const int lines[] = {300, 367, 434, 501, 568, 635};
+    for (int x : lines) {
+        for (int y = 100; y < 980; ++y) {
+            image.setPixel(x, y, qRgb(77, 77, 77));
+            image.setPixel(x + 1, y, qRgb(77, 77, 77));
+        }
     }
     image.setDotsPerMeterX(5669);
     image.setDotsPerMeterY(5669);
@@ -118,14 +123,42 @@ TEST(PlotStore, ThumbnailsKeepThinLines)
     const QImage small = store.thumbnail(1, QSize(240, 180), 1);
     ASSERT_EQ(small.size(), QSize(240, 180));
     EXPECT_EQ(small.devicePixelRatio(), 1);
-    int inked = 0;
-    for (int y = 20; y < 160; ++y) {
-        int darkest = 255;
-        for (int x = 48; x <= 52; ++x)
-            darkest = std::min(darkest, qGray(small.pixel(x, y)));
-        inked += darkest < 230;
+    // What drawing the page into the small size samples: a plain bilinear
+    // scaling, which misses lines that fall between its samples.
+    QImage plain(240, 180, QImage::Format_RGB32);
+    plain.fill(Qt::white);
+    {
+        QPainter painter(&plain);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(plain.rect()), image);
     }
-    EXPECT_GT(inked, 130) << "the axis shows down its length";
+    // The darkness a band of columns holds, a row on average: a sixth of
+    // the page's in its six times wider band when the ink is kept.
+    const auto ink = [](const QImage &picture, int x0, int x1, int y0, int y1) {
+        double sum = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                sum += 255 - qGray(picture.pixel(x, y));
+        return sum / (y1 - y0 + 1);
+    };
+    double plainLeast = 1;
+    for (int x : lines) {
+        SCOPED_TRACE(x);
+        const int column = x / 6;
+        const double page = ink(image, (column - 2) * 6, (column + 3) * 6 - 1, 120, 959) / 6;
+        const double kept = ink(small, column - 2, column + 2, 20, 159) / page;
+        EXPECT_NEAR(kept, 1, 0.1) << "the line keeps its ink";
+        int inked = 0;
+        for (int y = 20; y < 160; ++y) {
+            int darkest = 255;
+            for (int c = column - 2; c <= column + 2; ++c)
+                darkest = std::min(darkest, qGray(small.pixel(c, y)));
+            inked += darkest < 230;
+        }
+        EXPECT_EQ(inked, 140) << "the line shows down its length";
+        plainLeast = std::min(plainLeast, ink(plain, column - 2, column + 2, 20, 159) / page);
+    }
+    EXPECT_LT(plainLeast, 0.2) << "a plain scaling would lose a line: the measure tells";
 }
 
 TEST(PlotStore, Cases)
