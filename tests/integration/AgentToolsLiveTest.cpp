@@ -333,25 +333,25 @@ TEST(AgentToolsLive, ProposalsAndInstallations)
     const QString contrib = dir.filePath("repo/src/contrib");
     QDir().mkpath(library);
     QDir().mkpath(contrib);
-    QDir().mkpath(dir.filePath("sources/veskdemo"));
-    QFile description(dir.filePath("sources/veskdemo/DESCRIPTION"));
-    ASSERT_TRUE(description.open(QIODevice::WriteOnly));
-    description.write("Package: veskdemo\nVersion: 1.0\nTitle: A Package for Tests\nDescription: Nothing.\n"
-                      "License: MIT\nAuthor: Vesk\nMaintainer: Vesk <v@example.org>\n");
-    description.close();
-    QFile(dir.filePath("sources/veskdemo/NAMESPACE")).open(QIODevice::WriteOnly);
-    // A package whose R code does not parse: R CMD INSTALL fails on it.
-    QDir().mkpath(dir.filePath("sources/veskbroken/R"));
-    QFile brokenDescription(dir.filePath("sources/veskbroken/DESCRIPTION"));
-    ASSERT_TRUE(brokenDescription.open(QIODevice::WriteOnly));
-    brokenDescription.write("Package: veskbroken\nVersion: 1.0\nTitle: A Package That Fails\nDescription: Nothing.\n"
-                            "License: MIT\nAuthor: Vesk\nMaintainer: Vesk <v@example.org>\n");
-    brokenDescription.close();
-    QFile(dir.filePath("sources/veskbroken/NAMESPACE")).open(QIODevice::WriteOnly);
-    QFile brokenCode(dir.filePath("sources/veskbroken/R/broken.R"));
-    ASSERT_TRUE(brokenCode.open(QIODevice::WriteOnly));
-    brokenCode.write("f <- function( {\n");
-    brokenCode.close();
+    // A source package of `name`, with `code` as its R code when given.
+    const auto writePackage = [&](const QString &name, const QString &title, const QByteArray &code) {
+        const QString folder = dir.filePath(QStringLiteral("sources/") + name);
+        QDir().mkpath(folder);
+        QFile description(folder + QStringLiteral("/DESCRIPTION"));
+        EXPECT_TRUE(description.open(QIODevice::WriteOnly));
+        description.write("Package: " + name.toUtf8() + "\nVersion: 1.0\nTitle: " + title.toUtf8()
+                          + "\nDescription: Nothing.\nLicense: MIT\nAuthor: Vesk\nMaintainer: Vesk <v@example.org>\n");
+        QFile(folder + QStringLiteral("/NAMESPACE")).open(QIODevice::WriteOnly);
+        if (!code.isEmpty()) {
+            QDir().mkpath(folder + QStringLiteral("/R"));
+            QFile file(folder + QStringLiteral("/R/code.R"));
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(code);
+        }
+    };
+    writePackage(QStringLiteral("veskdemo"), QStringLiteral("A Package for Tests"), {});
+    // R code that does not parse: R CMD INSTALL fails on it.
+    writePackage(QStringLiteral("veskbroken"), QStringLiteral("A Package That Fails"), "f <- function( {\n");
     // A second repository that cannot be read: R warns of it on every
     // install, also of the packages the first one has.
     const ExecResult built = run(kit, QStringLiteral(
