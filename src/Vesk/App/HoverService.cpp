@@ -117,7 +117,7 @@ void HoverService::revealDefinition(const QString &token, const QString &topic, 
                           const std::optional<double> line =
                               answer.has_value() ? (*answer)["line"].number() : std::nullopt;
                           if (file && line && *line >= 1 && canReveal(self->m_documents, *file))
-                              self->m_documents.reveal(*file, qint64(*line));
+                              self->m_documents.reveal(*file, qint64(*line), true);
                           else
                               self->m_host.showHelp(topic, package);
                       });

@@ -6,10 +6,13 @@
 #include "Panes/EditorDocument.h"
 #include "Panes/RecentFiles.h"
 #include "Panes/SessionClaims.h"
+#include "RSyntax/RLineIndex.h"
 #include "Support/AssignProperty.h"
 
 #include <QFileInfo>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace vesk {
 
@@ -194,13 +197,13 @@ void DocumentStore::putAway(bool scripts)
         setSelectedID(m_items.isEmpty() ? std::nullopt : std::optional<QUuid>(m_items.last().id()));
 }
 
-void DocumentStore::reveal(const QString &file, qint64 line)
+void DocumentStore::reveal(const QString &file, qint64 line, bool focus)
 {
     const QString path = QUrl::fromLocalFile(file).toLocalFile();
     for (const std::shared_ptr<EditorDocument> &document : scripts()) {
         if ((document->url() && document->path() == path) || document->title() == file) {
             setSelectedID(document->id());
-            revealLine(*document, line);
+            revealLine(*document, line, focus);
             return;
         }
     }
@@ -213,13 +216,8 @@ void DocumentStore::reveal(const QString &file, qint64 line)
     else
         openInEditor(standardized, true);
     const std::optional<OpenItem> current = selected();
-    if (!current || !current->isScript() || current->script()->path() != standardized)
-        return;
-    const std::weak_ptr<EditorDocument> target = current->script();
-    QTimer::singleShot(200, this, [this, target, line] {
-        if (const std::shared_ptr<EditorDocument> document = target.lock())
-            revealLine(*document, line);
-    });
+    if (current && current->isScript() && current->script()->path() == standardized)
+        revealLine(*current->script(), line, focus);
 }
 
 QString DocumentStore::quoted(const QString &name)
@@ -260,8 +258,13 @@ void DocumentStore::addRecentFile(const QString &path)
     RecentFiles::add(m_preferences, m_platform, QUrl::fromLocalFile(path));
 }
 
-void DocumentStore::revealLine(EditorDocument &document, qint64 line)
+void DocumentStore::revealLine(EditorDocument &document, qint64 line, bool focus)
 {
+    // The caret goes to the line's start; a script whose editor is not on
+    // screen yet (a tab just selected or opened) takes it when it comes.
+    const RLineIndex lines(document.text());
+    const qint64 start = lines.startOfLine(std::clamp<qint64>(line - 1, 0, lines.lineCount() - 1));
+    document.controller().reveal(TextRange{start, 0}, focus);
     if (EditorSession *session = document.controller().session())
         session->reveal(line - 1, true);
 }

@@ -93,8 +93,9 @@ public:
     // without asking and leaving autosave copies alone.
     void putAway(bool scripts);
     // Shows 1-based `line` of a file (by path) or untitled script (by
-    // title), opening the file when needed.
-    void reveal(const QString &file, qint64 line);
+    // title) with the caret at its start, opening the file when needed;
+    // `focus` moves the keyboard into its editor.
+    void reveal(const QString &file, qint64 line, bool focus = false);
 
     // ---- data tabs ----
     // Selects and reloads the tab of exactly that expression (its title
@@ -188,7 +189,7 @@ private:
     // By value: callers may pass an element of the list it changes.
     void remove(OpenItem item);
     // Flashes the 1-based line when the script's editor is on screen.
-    void revealLine(EditorDocument &document, qint64 line);
+    void revealLine(EditorDocument &document, qint64 line, bool focus);
     void appendItem(const OpenItem &item);
     // The script's edits reach the store from here on.
     void follow(EditorDocument &document);

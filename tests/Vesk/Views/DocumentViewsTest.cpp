@@ -243,6 +243,50 @@ TEST(DocumentArea, JumpBarFollowsTheCaretAndMovesOnlyTheView)
     EXPECT_TRUE(waitUntil([&] { return jump->stateTexts() == QStringList{QStringLiteral("Edited")}; }));
 }
 
+// What the Call Stack, a traceback row and a jump to a definition do: the
+// script comes to the front with the caret on the line, whether its editor
+// was on screen, behind another tab, or not open at all.
+TEST(DocumentArea, ARevealedLineGetsTheCaretInAnyTab)
+{
+    WindowTestKit kit;
+    QString lines;
+    for (int i = 1; i <= 120; ++i)
+        lines += QStringLiteral("v%1 <- %1\n").arg(i);
+    const QString first = kit.write(QStringLiteral("project/a.R"), lines.toUtf8());
+    const QString second = kit.write(QStringLiteral("project/b.R"), lines.toUtf8());
+    const QString closed = kit.write(QStringLiteral("project/c.R"), lines.toUtf8());
+    auto window = documentWindow(kit);
+    window->workspace().setProject(QUrl::fromLocalFile(kit.path(QStringLiteral("project"))));
+    DocumentStore &documents = window->workspace().documents();
+    const std::shared_ptr<EditorDocument> a = openFile(*window, first);
+    const std::shared_ptr<EditorDocument> b = openFile(*window, second);
+    documents.setSelectedID(a->id());
+    settle();
+
+    struct Case {
+        const char *name;
+        QString file;
+        qint64 line;
+    };
+    for (const Case &c : {Case{"behind another tab", second, 90}, Case{"on screen", second, 12},
+                          Case{"not open", closed, 75}}) {
+        SCOPED_TRACE(c.name);
+        documents.reveal(c.file, c.line, true);
+        ASSERT_TRUE(test::waitUntil([&] {
+            const std::optional<OpenItem> shown = documents.selected();
+            if (!shown || !shown->isScript() || shown->script()->path() != c.file)
+                return false;
+            const EditorSession *session = shown->script()->controller().session();
+            return session && session->textView()->isVisible()
+                && shown->script()->controller().cursorLine() == c.line;
+        })) << documents.selected()->script()->controller().cursorLine();
+        EditorSession *session = documents.selected()->script()->controller().session();
+        const QRect caret = session->textView()->cursorRect();
+        EXPECT_TRUE(session->textView()->viewport()->rect().contains(caret.center())) << "the line is in view";
+        EXPECT_TRUE(session->textView()->hasFocus());
+    }
+}
+
 TEST(DocumentArea, ATabSwitchKeepsTheUndoHistoryCaretAndScroll)
 {
     WindowTestKit kit;
