@@ -2802,7 +2802,6 @@ local({
         if (is.null(wanted)) {
             if (!is.null(ours)) grDevices::palette("default")
             plots$themePalette <- NULL
-    defaultPalette <- grDevices::palette()
         } else {
             # A single value would name one of R's palettes.
             grDevices::palette(if (length(wanted) == 1L) rep(wanted, 2L) else wanted)
