@@ -94,6 +94,11 @@ protected:
         live.run(QStringLiteral("plot(cars)"));
         EXPECT_TRUE(waitUntil([&] { return pane->card() && plots().selected() && plots().selected()->geometry; },
                               30000));
+        // The pane may still draw the page again at its own size once its
+        // debounce has run; points and the plot's frame are judged on that.
+        test::pumpEvents(PlotSession::resizeDelayMs + 100);
+        EXPECT_TRUE(waitUntil(
+            [&] { return plots().selected() && !live.workspace->plotSession().needsRedraw(plots().selected()); }, 30000));
         return plots().selectedPage().value_or(0);
     }
     bool redrawn(qint64 page, qint64 revision)
