@@ -293,15 +293,23 @@ void AgentToolbox::installPackages(const JSONValue &arguments, const std::shared
             }
             // The command runs as built, whatever text the approval holds.
             self->runApproved(command, [context, thread, card, command, names, done](const ExecResult &result) {
-                const auto finish = [context, thread, card, command, result, done](const std::optional<QString> &failure) {
+                // `listing` is R's library after the run, when it was read.
+                const auto finish = [context, thread, card, command, result, done](
+                                        const std::optional<QString> &failure,
+                                        const std::optional<Result<JSONValue>> &listing) {
                     if (thread)
                         thread->approvals().reportRun(*card, failure);
                     if (const AgentContext *live = AgentContext::live(context)) {
-                        // The packages pane catches up on a turn of its own;
+                        // The packages pane catches up on a turn of its own,
+                        // from the listing already read when there is one;
                         // the agent does not wait for it.
-                        QTimer::singleShot(0, live->owner.data(), [context] {
-                            if (const AgentContext *still = AgentContext::live(context))
-                                still->packages.refresh();
+                        QTimer::singleShot(0, live->owner.data(), [context, listing] {
+                            if (const AgentContext *still = AgentContext::live(context)) {
+                                if (listing)
+                                    still->packages.takeListing(*listing);
+                                else
+                                    still->packages.refresh();
+                            }
                         });
                     }
                     // A failed installation is the call's failure, whatever R
@@ -310,13 +318,13 @@ void AgentToolbox::installPackages(const JSONValue &arguments, const std::shared
                 };
                 const AgentContext *live = AgentContext::live(context);
                 if (runFailure(result) || !live) {
-                    finish(installFailure(result, names, std::nullopt));
+                    finish(installFailure(result, names, std::nullopt), std::nullopt);
                     return;
                 }
                 // What R's library holds now decides, as the session sees it.
                 live->session.request(QStringLiteral("packages"), {}, {}, live->owner.data(),
                                       [result, names, finish](const Result<JSONValue> &reply) {
-                                          finish(installFailure(result, names, installedNames(reply)));
+                                          finish(installFailure(result, names, installedNames(reply)), reply);
                                       });
             });
         });

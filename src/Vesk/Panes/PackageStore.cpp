@@ -72,16 +72,21 @@ void PackageStore::refresh()
         return;
     setIsLoading(true);
     m_host.request(QStringLiteral("packages"), this, [this](const Result<JSONValue> &reply) {
-        if (!reply.has_value()) {
-            setError(reply.error().message);
-        } else if (Result<QList<RPackage>> list = RPackage::listFromJson(*reply); !list.has_value()) {
-            setError(list.error().message);
-        } else {
-            setPackages(*list);
-            setError(std::nullopt);
-        }
+        takeListing(reply);
         setIsLoading(false);
     });
+}
+
+void PackageStore::takeListing(const Result<JSONValue> &reply)
+{
+    if (!reply.has_value()) {
+        setError(reply.error().message);
+    } else if (Result<QList<RPackage>> list = RPackage::listFromJson(*reply); !list.has_value()) {
+        setError(list.error().message);
+    } else {
+        setPackages(*list);
+        setError(std::nullopt);
+    }
 }
 
 void PackageStore::markAttached(const QStringList &names)

@@ -63,6 +63,9 @@ public:
     // Lists the installed packages anew; nothing while a listing is in
     // flight (the call is dropped, not queued).
     void refresh();
+    // Takes a listing of the installed packages that another part asked R
+    // for (the kernel's "packages" reply), as refresh() takes its own.
+    void takeListing(const Result<JSONValue> &reply);
     // Marks exactly the named listed packages attached (and those loaded);
     // nothing before the first listing. `loaded` is never cleared here.
     void markAttached(const QStringList &names);
