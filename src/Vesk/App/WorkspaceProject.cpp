@@ -41,6 +41,18 @@ void bringForward(QWidget *window)
     window->activateWindow();
 }
 
+// Brings forward another window that has the folder open, as the project's
+// most recent use; false when no other window has it.
+bool forwardedToHolder(const Workspace &workspace, const QUrl &folder)
+{
+    Workspace *holder = otherHolder(workspace, folder);
+    if (!holder)
+        return false;
+    RecentProjects::add(workspace.preferences(), folder);
+    bringForward(holder->window());
+    return true;
+}
+
 } // namespace
 
 void Workspace::setProject(const QUrl &folder)
@@ -54,11 +66,8 @@ void Workspace::openProject(const QUrl &folder)
     // Every way to open a project comes here: a project that another window
     // has open brings that window forward, so one project never has two
     // windows, two R sessions and its files editable twice.
-    if (Workspace *holder = otherHolder(*this, folder)) {
-        RecentProjects::add(m_preferences, folder);
-        bringForward(holder->window());
+    if (forwardedToHolder(*this, folder))
         return;
-    }
     const RSession::Status::Kind status = m_session.status().kind();
     if (status == RSession::Status::Kind::NotStarted || status == RSession::Status::Kind::Stopped) {
         setProject(folder);
@@ -102,12 +111,8 @@ void Workspace::confirmProjectSwitch(const QUrl &folder)
             return;
         // Another window may have opened the project while the question
         // waited.
-        if (Workspace *holder = otherHolder(*self, folder)) {
-            RecentProjects::add(self->m_preferences, folder);
-            bringForward(holder->window());
-            return;
-        }
-        self->switchProject(folder);
+        if (!forwardedToHolder(*self, folder))
+            self->switchProject(folder);
     });
 }
 
