@@ -35,13 +35,12 @@ SearchField::SearchField(const QString &symbol, const QString &prompt, Look look
     m_field->setFrame(false);
     m_field->setFont(SystemFonts::system(12));
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
-    if (m_look.paletteBase) {
-        QPalette transparent = m_field->palette();
-        transparent.setColor(QPalette::Base, Qt::transparent);
-        m_field->setPalette(transparent);
-    } else {
-        m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
-    }
+    // The background is cleared through the palette, not a style sheet,
+    // which would keep the placeholder a colour of its own in the dark
+    // appearance; the other roles still follow the appearance.
+    QPalette transparent = m_field->palette();
+    transparent.setColor(QPalette::Base, Qt::transparent);
+    m_field->setPalette(transparent);
     layout->addWidget(m_field, 1);
     m_clear = new QToolButton(this);
     m_clear->setAutoRaise(true);

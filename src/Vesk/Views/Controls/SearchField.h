@@ -23,10 +23,6 @@ public:
         int clear = 12;
         // An accent ring while the field has the focus.
         bool focusRing = true;
-        // The field's background cleared through its palette instead of a
-        // style sheet, which keeps its placeholder the palette's colour in
-        // the dark appearance too.
-        bool paletteBase = false;
     };
 
     SearchField(const QString &symbol, const QString &prompt, QWidget *parent = nullptr);

@@ -35,10 +35,7 @@ HistoryPane::HistoryPane(Workspace &workspace, QWidget *parent) : QWidget(parent
 
     auto *header = new PaneHeader(6, this);
     QHBoxLayout *row = header->row();
-    SearchField::Look look;
-    // The placeholder keeps the palette's colour in the dark appearance.
-    look.paletteBase = true;
-    auto *search = new SearchField(QStringLiteral("magnifyingglass"), QStringLiteral("Search history"), look, header);
+    auto *search = new SearchField(QStringLiteral("magnifyingglass"), QStringLiteral("Search history"), header);
     m_filter = search->field();
     m_filter->setObjectName(QStringLiteral("historyFilter"));
     row->addWidget(search, 1);

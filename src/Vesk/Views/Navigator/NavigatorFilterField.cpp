@@ -8,7 +8,7 @@
 namespace vesk {
 
 NavigatorFilterField::NavigatorFilterField(Workspace &workspace, QWidget *parent)
-    : SearchField(QStringLiteral("line.3.horizontal.decrease"), QStringLiteral("Filter"), Look{12, 12, 13, false, true}, parent),
+    : SearchField(QStringLiteral("line.3.horizontal.decrease"), QStringLiteral("Filter"), Look{12, 12, 13, false}, parent),
       m_workspace(workspace)
 {
     setObjectName(QStringLiteral("navigatorFilter"));

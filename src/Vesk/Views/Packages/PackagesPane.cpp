@@ -56,11 +56,7 @@ PackagesPane::PackagesPane(Workspace &workspace, QWidget *parent)
 
     auto *header = new PaneHeader(6, this);
     QHBoxLayout *row = header->row();
-    SearchField::Look look;
-    // The placeholder keeps the palette's colour in the dark appearance.
-    look.paletteBase = true;
-    auto *search =
-        new SearchField(QStringLiteral("line.3.horizontal.decrease"), QStringLiteral("Filter packages"), look, header);
+    auto *search = new SearchField(QStringLiteral("line.3.horizontal.decrease"), QStringLiteral("Filter packages"), header);
     search->clearButton()->setAccessibleName(QStringLiteral("Clear filter"));
     m_filter = search->field();
     m_filter->setObjectName(QStringLiteral("packagesFilter"));
