@@ -60,6 +60,15 @@ std::unique_ptr<WorkspaceWindow> documentWindow(WindowTestKit &kit)
     return kit.window(false, &services);
 }
 
+// `count` lines "v1 <- 1", "v2 <- 2", …, each ending in a line feed.
+QString numberedLines(int count)
+{
+    QString text;
+    for (int i = 1; i <= count; ++i)
+        text += QStringLiteral("v%1 <- %1\n").arg(i);
+    return text;
+}
+
 void settle()
 {
     QCoreApplication::processEvents();
@@ -249,9 +258,7 @@ TEST(DocumentArea, JumpBarFollowsTheCaretAndMovesOnlyTheView)
 TEST(DocumentArea, ARevealedLineGetsTheCaretInAnyTab)
 {
     WindowTestKit kit;
-    QString lines;
-    for (int i = 1; i <= 120; ++i)
-        lines += QStringLiteral("v%1 <- %1\n").arg(i);
+    const QString lines = numberedLines(120);
     const QString first = kit.write(QStringLiteral("project/a.R"), lines.toUtf8());
     const QString second = kit.write(QStringLiteral("project/b.R"), lines.toUtf8());
     const QString closed = kit.write(QStringLiteral("project/c.R"), lines.toUtf8());
@@ -290,9 +297,7 @@ TEST(DocumentArea, ARevealedLineGetsTheCaretInAnyTab)
 TEST(DocumentArea, ATabSwitchKeepsTheUndoHistoryCaretAndScroll)
 {
     WindowTestKit kit;
-    QString original;
-    for (int i = 1; i <= 200; ++i)
-        original += QStringLiteral("v%1 <- %1\n").arg(i);
+    const QString original = numberedLines(200);
     const QString first = kit.write(QStringLiteral("project/a.R"), original.toUtf8());
     const QString second = kit.write(QStringLiteral("project/b.R"), "b <- 2\n");
     auto window = documentWindow(kit);
