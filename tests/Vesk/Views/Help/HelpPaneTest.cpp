@@ -15,7 +15,7 @@
 #include "Views/Hover/HoverPopover.h"
 #include "Views/Web/WindowWebProfile.h"
 
-#include "../Screens.h"
+#include "../../Screens.h"
 #include "WindowTestKit.h"
 
 #include <QAction>

@@ -22,7 +22,7 @@
 #include "Views/PaneEmptyState.h"
 #include "Views/Palette/PaletteCommands.h"
 
-#include "../Screens.h"
+#include "../../Screens.h"
 #include "TestSupport.h"
 
 #include <QAccessible>

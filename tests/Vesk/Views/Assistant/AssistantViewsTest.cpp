@@ -19,7 +19,7 @@
 #include "Views/SymbolView.h"
 
 #include "WindowTestKit.h"
-#include "../Screens.h"
+#include "../../Screens.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>
