@@ -162,6 +162,18 @@ TEST(CommandPaletteR, QueriesListCommandsObjectsFilesAndHelpTopicsInOrderAndCapp
             rows.append({Section::objects, name});
         return rows;
     };
+    // How many topics R lists that start with `prefix`: which packages
+    // document "restart" is the machine's, not the palette's.
+    const auto listedTopics = [&](const QString &prefix) {
+        int count = 0;
+        for (const QStringList &topics : palette->topics()) {
+            for (const QString &topic : topics)
+                count += topic.startsWith(prefix) ? 1 : 0;
+        }
+        return count;
+    };
+    const int restartTopics = listedTopics(QStringLiteral("restart"));
+    ASSERT_GE(restartTopics, 3) << "base R documents restart, restartDescription and restartFormals";
     struct Case {
         const char *query;
         // Exact rows of the commands, objects and files sections.
@@ -178,7 +190,8 @@ TEST(CommandPaletteR, QueriesListCommandsObjectsFilesAndHelpTopicsInOrderAndCapp
          std::nullopt},
         // Commands come before an object of the same name; topics sort by
         // length.
-        {"  restart\t", commands({"Restart R"}) + objects({"restart"}), Row{Section::help, "restart"}, 3},
+        {"  restart\t", commands({"Restart R"}) + objects({"restart"}), Row{Section::help, "restart"},
+         std::min(restartTopics, 6)},
         // Five objects at most, in R's order; files by name only, with
         // node_modules passed over.
         {"df", commands({"Find in Files\u2026"}) + objects({"df1", "df2", "df3", "df4", "df5"})

@@ -401,7 +401,7 @@ TEST_F(PlotExport, ALinePlotsThumbnailKeepsItsAxes)
     live.run(QStringLiteral("set.seed(3); plot(cumsum(rnorm(300)), type = \"l\")"));
     ASSERT_TRUE(waitUntil([&] { return plots().selected() && plots().selected()->geometry; }, 30000));
     const PlotStore::Page page = *plots().selected();
-    PlotThumbnail thumbnail(*live.workspace, page.id);
+    PlotThumbnail thumbnail(plots(), page.id, [] {});
     thumbnail.show();
     const QImage shot = thumbnail.grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(shot.isNull());

@@ -6,12 +6,17 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -78,6 +83,76 @@ QString rExecutable()
     if (path.isEmpty())
         ADD_FAILURE() << "R is not installed; run scripts/setup";
     return path;
+}
+
+namespace {
+
+// Where Debian's r-cran packages, and so those of scripts/setup, are.
+const QString debianSiteLibrary = QStringLiteral("/usr/lib/R/site-library");
+
+// The packages a package's DESCRIPTION says it needs at run time or to
+// build against.
+QStringList requiredPackages(const QString &package)
+{
+    QFile file(debianSiteLibrary + u'/' + package + QStringLiteral("/DESCRIPTION"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QString field;
+    QMap<QString, QString> fields;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        if (!line.isEmpty() && line[0].isSpace()) {
+            fields[field] += u' ' + line.trimmed();
+            continue;
+        }
+        const qsizetype colon = line.indexOf(u':');
+        field = colon > 0 ? line.left(colon) : QString();
+        if (!field.isEmpty())
+            fields[field] = line.mid(colon + 1).trimmed();
+    }
+    QStringList names;
+    for (const char *name : {"Depends", "Imports", "LinkingTo"}) {
+        for (const QString &entry : fields.value(QLatin1String(name)).split(u',', Qt::SkipEmptyParts)) {
+            const QString trimmed = entry.trimmed();
+            qsizetype end = 0;
+            while (end < trimmed.size() && (trimmed[end].isLetterOrNumber() || trimmed[end] == u'.'))
+                ++end;
+            if (end > 0)
+                names.append(trimmed.left(end));
+        }
+    }
+    return names;
+}
+
+} // namespace
+
+void useOwnRLibrary()
+{
+    // The R packages of scripts/setup.
+    QStringList pending = {QStringLiteral("jsonlite"), QStringLiteral("rmarkdown"), QStringLiteral("knitr")};
+    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/vesk-test-r-XXXXXX"));
+    const QString library = folder.filePath(QStringLiteral("library"));
+    // The machine's site file puts the libraries of the machine's own
+    // installs (/usr/local/lib/R/site-library) before any R_LIBS_SITE; an
+    // empty one of ours stands in for it.
+    const QString siteEnvironment = folder.filePath(QStringLiteral("Renviron.site"));
+    if (!folder.isValid() || !QDir().mkpath(library) || !QFile(siteEnvironment).open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "No folder for the tests' R library in %s\n", qPrintable(QDir::tempPath()));
+        std::exit(1);
+    }
+    QSet<QString> linked;
+    while (!pending.isEmpty()) {
+        const QString package = pending.takeLast();
+        // R itself and its base packages are in R's own library.
+        if (linked.contains(package) || !QFileInfo(debianSiteLibrary + u'/' + package).isDir())
+            continue;
+        linked.insert(package);
+        QFile::link(debianSiteLibrary + u'/' + package, library + u'/' + package);
+        pending += requiredPackages(package);
+    }
+    qputenv("R_LIBS_USER", QFile::encodeName(library));
+    qputenv("R_LIBS_SITE", QFile::encodeName(library));
+    qputenv("R_ENVIRON", QFile::encodeName(siteEnvironment));
+    qunsetenv("R_LIBS");
 }
 
 QString writeShellScript(const QString &path, const QByteArray &body)

@@ -45,6 +45,14 @@ QString writeShellScript(const QString &path, const QByteArray &body);
 // The installed R executable; the test fails when there is none.
 QString rExecutable();
 
+// Points every R this process starts (R_LIBS_USER, R_LIBS_SITE, and an
+// empty site file as R_ENVIRON) at a library of its own that holds only the
+// packages scripts/setup installs, with what they need: packages the
+// machine has beyond those (the user's own, other Debian ones) never change
+// what a test sees. The library is removed when the process ends. Called
+// by the test mains.
+void useOwnRLibrary();
+
 // A stand-in is a function of the test binary that runs instead of the
 // tests when the binary is started with VESK_TEST_STANDIN=<name>, so a test
 // can start its own executable as a scripted child process.

@@ -4,7 +4,7 @@
 #include "App/DebuggerState.h"
 #include "App/KnitRunner.h"
 #include "App/LastRun.h"
-#include "App/NavigatorTab.h"
+#include "Keys/NavigatorTab.h"
 #include "App/ProposalReview.h"
 #include "App/SidebarMode.h"
 #include "App/WorkspaceViewState.h"

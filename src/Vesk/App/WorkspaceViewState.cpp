@@ -30,6 +30,11 @@ void S::setWorkspaceShowsMap(bool map) { assignProperty(this, m_navigator.map, m
 
 void S::setInspectorTab(InspectorTab tab) { assignProperty(this, m_inspectorTab, tab, &S::inspectorTabChanged); }
 void S::setShowInspector(bool show) { assignProperty(this, m_showInspector, show, &S::showInspectorChanged); }
+void S::showInspectorTab(InspectorTab tab)
+{
+    setInspectorTab(tab);
+    setShowInspector(true);
+}
 void S::setShowPalette(bool show) { assignProperty(this, m_showPalette, show, &S::showPaletteChanged); }
 void S::setFocusedObject(const std::optional<QString> &name)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/InspectorTab.h"
-#include "App/NavigatorTab.h"
+#include "Keys/InspectorTab.h"
+#include "Keys/NavigatorTab.h"
 #include "App/SidebarMode.h"
 #include "App/ViewerProblem.h"
 
@@ -48,6 +48,8 @@ public:
     void setInspectorTab(InspectorTab tab);
     bool showInspector() const { return m_showInspector; }
     void setShowInspector(bool show);
+    // Selects the tab in the inspector and shows the column.
+    void showInspectorTab(InspectorTab tab);
     // Whether the command palette is over the window: toggled by its menu
     // item, set by the toolbar, cleared by the palette itself.
     bool showPalette() const { return m_showPalette; }

@@ -1,5 +1,8 @@
 #include "Keys/KeyBindings.h"
 
+#include "Keys/InspectorTab.h"
+#include "Keys/NavigatorTab.h"
+
 namespace vesk {
 
 namespace {
@@ -160,15 +163,7 @@ QList<KeyBinding> makeTable()
         {KeyCommand::commandPalette, Scope::window, {K(Ctrl | Qt::Key_K)}},
         {KeyCommand::toggleInspector, Scope::window, {K(Ctrl | Alt | Qt::Key_0)}},
         {KeyCommand::toggleSidebar, Scope::window, {K(Ctrl | Qt::Key_0)}},
-        {KeyCommand::showFiles, Scope::window, {K(Ctrl | Qt::Key_1)}},
-        {KeyCommand::showWorkspace, Scope::window, {K(Ctrl | Qt::Key_2)}},
-        {KeyCommand::showPackages, Scope::window, {K(Ctrl | Qt::Key_3)}},
-        {KeyCommand::showHistory, Scope::window, {K(Ctrl | Qt::Key_4)}},
-        {KeyCommand::showDebugger, Scope::window, {K(Ctrl | Qt::Key_5)}},
-        {KeyCommand::showFind, Scope::window, {K(Ctrl | Qt::Key_6)}},
-        {KeyCommand::showPlots, Scope::window, {K(Ctrl | Alt | Qt::Key_1)}},
-        {KeyCommand::showHelp, Scope::window, {K(Ctrl | Alt | Qt::Key_2)}},
-        {KeyCommand::showViewer, Scope::window, {K(Ctrl | Alt | Qt::Key_3)}},
+        // The items that select a tab are made from the tabs' tables below.
         // Alt: Ctrl+1 and Ctrl+2 show the Files and Workspace tabs,
         // Ctrl+Alt+1 and Ctrl+Alt+2 the Plots and Help tabs.
         {KeyCommand::focusEditor, Scope::window, {K(Alt | Qt::Key_1)}},
@@ -200,6 +195,11 @@ QList<KeyBinding> makeTable()
         // Return with Ctrl is the run commands', and Meta the desktop's.
         {KeyCommand::approveRequest, Scope::assistant, {K(Alt | Qt::Key_Return), K(Alt | Qt::Key_Enter)}},
     };
+    // The View menu's items that select a tab: their keys are the tabs' own.
+    for (NavigatorTab tab : NavigatorTabs::all())
+        table.append({NavigatorTabs::command(tab), Scope::window, {K(NavigatorTabs::descriptor(tab).key)}});
+    for (InspectorTab tab : InspectorTabs::all())
+        table.append({InspectorTabs::command(tab), Scope::window, {K(InspectorTabs::descriptor(tab).key)}});
     table += editorKeys(Scope::document);
     table += editorKeys(Scope::console);
     return table;

@@ -3,9 +3,9 @@
 #include "Agents/AgentHub.h"
 #include "Agents/AgentProfile.h"
 #include "Views/Assistant/AssistantActions.h"
-#include "App/InspectorTab.h"
-
+#include "Keys/InspectorTab.h"
 #include "Keys/KeyBindings.h"
+#include "Keys/NavigatorTab.h"
 #include "Shell/MenuState.h"
 #include "Shell/MenuTarget.h"
 #include "Shell/OpenRecentMenu.h"
@@ -26,7 +26,6 @@
 #include "Panes/PlotStore.h"
 #include "Views/FindBar/FindBar.h"
 #include "Views/FindNavigator/FindActions.h"
-#include "Views/Navigator/NavigatorPanes.h"
 #include "Views/Shortcuts/ShortcutsWindow.h"
 
 #include <QAction>
@@ -462,18 +461,13 @@ void VeskCommands::buildView(QMenuBar *bar)
     connect(menu, &QMenu::aboutToShow, this, retitle);
     menu->addSeparator();
     // One item per inspector tab, in the tabs' order.
-    const KeyCommand tabKeys[] = {KeyCommand::showPlots, KeyCommand::showHelp, KeyCommand::showViewer};
-    const QList<InspectorTab> tabs = InspectorTabs::all();
-    for (qsizetype i = 0; i < tabs.size(); ++i) {
-        const InspectorTab tab = tabs[i];
+    for (InspectorTab tab : InspectorTabs::all()) {
         const QString name = QStringLiteral("show") + InspectorTabs::title(tab);
         add(
-            menu, name, InspectorTabs::title(tab), tabKeys[i],
+            menu, name, InspectorTabs::title(tab), InspectorTabs::command(tab),
             [guarded, tab] {
-                if (!guarded)
-                    return;
-                guarded->viewState().setInspectorTab(tab);
-                guarded->viewState().setShowInspector(true);
+                if (guarded)
+                    guarded->viewState().showInspectorTab(tab);
             },
             false);
     }
@@ -517,9 +511,9 @@ void VeskCommands::buildNavigatorItems(QMenu *menu)
     };
     connect(&workspace.viewState(), &WorkspaceViewState::showSidebarChanged, sidebar, title);
     title();
-    for (NavigatorTab tab : NavigatorPanes::tabs()) {
+    for (NavigatorTab tab : NavigatorTabs::all()) {
         add(menu, QStringLiteral("show") + NavigatorTabs::title(tab), NavigatorTabs::title(tab),
-            NavigatorPanes::command(tab), [this, tab] { m_target.workspace().viewState().showNavigatorTab(tab); }, false);
+            NavigatorTabs::command(tab), [this, tab] { m_target.workspace().viewState().showNavigatorTab(tab); }, false);
     }
 }
 

@@ -1,5 +1,5 @@
 #include "App/HistoryStore.h"
-#include "App/InspectorTab.h"
+#include "Keys/InspectorTab.h"
 #include "App/ViewerProblem.h"
 
 #include <gtest/gtest.h>

@@ -60,12 +60,14 @@ TEST(WorkspaceRouting, AnOwnerReceivesExactlyItsKindsInOrder)
 
 TEST(WorkspaceRouting, AnEventWithoutAnOwnerIsDroppedBeforeTheConsole)
 {
+    // No part registers for an interrupt or a prompt: after them the window
+    // only brings the debugger up to the session's state.
     Fixture f;
     const qint64 revision = f.workspace->console().revision();
-    f.deliver(SessionEvent::OpenFile{QUrl::fromLocalFile(f.folder.filePath(QStringLiteral("a.R")))});
+    f.deliver(SessionEvent::Interrupted{});
+    f.deliver(SessionEvent::Prompted{});
     EXPECT_EQ(f.workspace->console().revision(), revision);
     EXPECT_TRUE(f.workspace->console().cells().isEmpty());
-    EXPECT_TRUE(f.workspace->documents().items().isEmpty()) << "an open-file event opens nothing by itself";
 
     // The console's own kinds still reach it.
     f.deliver(SessionEvent::ExecStarted{QStringLiteral("1"), QStringLiteral("1"), ExecOrigin::console()});

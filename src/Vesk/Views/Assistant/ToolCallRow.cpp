@@ -154,7 +154,10 @@ void ToolCallRow::refresh()
         m_thumbnail = nullptr;
     }
     if (page && !m_thumbnail) {
-        m_thumbnail = new PlotThumbnail(m_workspace, *page, m_thumbnailRow);
+        Workspace &workspace = m_workspace;
+        m_thumbnail = new PlotThumbnail(
+            workspace.plots(), *page, [&workspace] { workspace.viewState().showInspectorTab(InspectorTab::Plots); },
+            m_thumbnailRow);
         static_cast<QHBoxLayout *>(m_thumbnailRow->layout())->insertWidget(0, m_thumbnail);
     }
     m_thumbnailRow->setVisible(m_thumbnail != nullptr);

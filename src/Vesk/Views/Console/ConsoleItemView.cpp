@@ -1,5 +1,7 @@
 #include "Views/Console/ConsoleItemView.h"
 
+#include "App/Workspace.h"
+
 #include "Support/ANSIAttributed.h"
 #include "Support/Symbols.h"
 #include "Support/SystemColors.h"
@@ -186,7 +188,10 @@ void ConsoleItemView::rebuild()
                 auto *row = new QWidget(this);
                 auto *line = new QHBoxLayout(row);
                 line->setContentsMargins(0, 4, 0, 4);
-                auto *thumbnail = new PlotThumbnail(m_workspace, kind.page, row);
+                Workspace &workspace = m_workspace;
+                auto *thumbnail = new PlotThumbnail(
+                    workspace.plots(), kind.page,
+                    [&workspace] { workspace.viewState().showInspectorTab(InspectorTab::Plots); }, row);
                 line->addWidget(thumbnail, 0, Qt::AlignLeft);
                 line->addStretch(1);
                 m_plot = thumbnail;

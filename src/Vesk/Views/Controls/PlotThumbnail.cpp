@@ -1,6 +1,5 @@
 #include "Views/Controls/PlotThumbnail.h"
 
-#include "App/Workspace.h"
 #include "Panes/PlotStore.h"
 #include "Support/SystemColors.h"
 
@@ -8,11 +7,12 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <utility>
 
 namespace vesk {
 
-PlotThumbnail::PlotThumbnail(Workspace &workspace, qint64 page, QWidget *parent)
-    : QAbstractButton(parent), m_workspace(workspace), m_page(page)
+PlotThumbnail::PlotThumbnail(PlotStore &plots, qint64 page, std::function<void()> showPlots, QWidget *parent)
+    : QAbstractButton(parent), m_plots(plots), m_page(page), m_showPlots(std::move(showPlots))
 {
     setObjectName(QStringLiteral("plotThumbnail"));
     setCursor(Qt::PointingHandCursor);
@@ -20,7 +20,7 @@ PlotThumbnail::PlotThumbnail(Workspace &workspace, qint64 page, QWidget *parent)
     setToolTip(QStringLiteral("Plot %1. Click to open it in the Plots pane.").arg(page));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, &PlotThumbnail::open);
-    connect(&workspace.plots(), &PlotStore::pagesChanged, this, &PlotThumbnail::storeChanged);
+    connect(&plots, &PlotStore::pagesChanged, this, &PlotThumbnail::storeChanged);
     storeChanged();
 }
 
@@ -39,7 +39,7 @@ QSize PlotThumbnail::shownSize() const
 
 void PlotThumbnail::storeChanged()
 {
-    const PlotStore::Page *page = m_workspace.plots().page(m_page);
+    const PlotStore::Page *page = m_plots.page(m_page);
     QSize shown;
     if (page && page->hasImage()) {
         const QSizeF fitted = fittedSize(page->imageSize());
@@ -56,22 +56,20 @@ void PlotThumbnail::storeChanged()
 
 void PlotThumbnail::open()
 {
-    m_workspace.plots().setSelectedPage(m_page);
-    if (m_workspace.viewState().inspectorTab() != InspectorTab::Plots)
-        m_workspace.viewState().setInspectorTab(InspectorTab::Plots);
-    if (!m_workspace.viewState().showInspector())
-        m_workspace.viewState().setShowInspector(true);
+    m_plots.setSelectedPage(m_page);
+    if (m_showPlots)
+        m_showPlots();
 }
 
 void PlotThumbnail::paintEvent(QPaintEvent *)
 {
-    const PlotStore::Page *page = m_workspace.plots().page(m_page);
+    const PlotStore::Page *page = m_plots.page(m_page);
     if (!page || !page->hasImage())
         return;
     // Scaled by the store once for this size: only thumbnails in view are
     // decoded, and fine lines keep their ink.
     const qreal ratio = devicePixelRatioF();
-    const QImage picture = m_workspace.plots().thumbnail(m_page, (QSizeF(size()) * ratio).toSize(), ratio);
+    const QImage picture = m_plots.thumbnail(m_page, (QSizeF(size()) * ratio).toSize(), ratio);
     if (picture.isNull())
         return;
     QPainter painter(this);

@@ -1,7 +1,7 @@
 #include "Views/Inspector/InspectorTabBar.h"
 
 #include "App/Workspace.h"
-#include "Panes/PlotStore.h"
+#include "Views/Inspector/InspectorPanes.h"
 #include "Support/Symbols.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
@@ -46,7 +46,10 @@ InspectorTabBar::InspectorTabBar(Workspace &workspace, QWidget *parent)
     m_slide.setEasingCurve(QEasingCurve::OutCubic);
     connect(&m_slide, &QVariantAnimation::valueChanged, this, [this] { update(); });
     connect(&workspace.viewState(), &WorkspaceViewState::inspectorTabChanged, this, &InspectorTabBar::tabChanged);
-    connect(&workspace.plots(), &PlotStore::pagesChanged, this, [this] { update(); });
+    for (InspectorTab tab : InspectorTabs::all()) {
+        if (const InspectorPanes::Pane::FollowBadge follow = InspectorPanes::pane(tab).followBadge)
+            follow(workspace, this, [this] { update(); });
+    }
 }
 
 QSize InspectorTabBar::sizeHint() const
@@ -59,10 +62,10 @@ QSize InspectorTabBar::minimumSizeHint() const
     return {200, height()};
 }
 
-QString InspectorTabBar::badgeText() const
+QString InspectorTabBar::badgeText(InspectorTab tab) const
 {
-    const qsizetype count = m_workspace.plots().pages().size();
-    return count > 0 ? QString::number(count) : QString();
+    const InspectorPanes::Pane::Badge badge = InspectorPanes::pane(tab).badge;
+    return badge ? badge(m_workspace) : QString();
 }
 
 QRectF InspectorTabBar::capsuleRect() const
@@ -161,7 +164,6 @@ void InspectorTabBar::paintEvent(QPaintEvent *)
     fillCapsule(painter, highlightRect(), accent);
 
     const qreal ratio = devicePixelRatioF();
-    const QString badge = badgeText();
     const QFont badgeFont = SystemFonts::system(10, QFont::DemiBold);
     for (InspectorTab tab : InspectorTabs::all()) {
         const QRectF button = buttonRect(tab);
@@ -173,7 +175,8 @@ void InspectorTabBar::paintEvent(QPaintEvent *)
         const QString title = InspectorTabs::title(tab);
         const qreal symbolSide = 11.5;
         const qreal titleWidth = QFontMetricsF(titleFont).horizontalAdvance(title);
-        const bool hasBadge = tab == InspectorTab::Plots && !badge.isEmpty();
+        const QString badge = badgeText(tab);
+        const bool hasBadge = !badge.isEmpty();
         const qreal badgeWidth = hasBadge ? QFontMetricsF(badgeFont).horizontalAdvance(badge) + 10 : 0;
         const qreal badgeHeight = QFontMetricsF(badgeFont).height() + 2;
         qreal total = symbolSide + 5 + titleWidth + (hasBadge ? 5 + badgeWidth : 0);

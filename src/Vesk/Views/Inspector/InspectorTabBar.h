@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/InspectorTab.h"
+#include "Keys/InspectorTab.h"
 
 #include <QVariantAnimation>
 #include <QWidget>
@@ -12,8 +12,9 @@ namespace vesk {
 class Workspace;
 
 // The inspector's switch: one capsule button per tab in a faint capsule, an
-// accent highlight that slides to the selected tab, and the number of plots
-// on the Plots tab. It writes Workspace::inspectorTab and follows it.
+// accent highlight that slides to the selected tab, and each tab's badge
+// (the number of plots on the Plots tab). It writes
+// Workspace::inspectorTab and follows it.
 class InspectorTabBar : public QWidget {
     Q_OBJECT
 public:
@@ -21,8 +22,8 @@ public:
 
     explicit InspectorTabBar(Workspace &workspace, QWidget *parent = nullptr);
 
-    // The text of the Plots tab's badge; empty without plots.
-    QString badgeText() const;
+    // The text of the tab's badge; empty shows none.
+    QString badgeText(InspectorTab tab) const;
     // Where each tab's button lies, in the tabs' order.
     QRectF buttonRect(InspectorTab tab) const;
     // Where the highlight is drawn now.

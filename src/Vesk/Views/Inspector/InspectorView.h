@@ -1,11 +1,9 @@
 #pragma once
 
-#include "App/InspectorTab.h"
+#include "Keys/InspectorTab.h"
 
 #include <QPointer>
 #include <QWidget>
-
-#include <functional>
 
 namespace vesk {
 
@@ -13,20 +11,17 @@ class InspectorTabBar;
 class Workspace;
 
 // The window's right-hand column: the tab bar over the pane of the
-// workspace's inspector tab. Only the selected pane exists: it is made
-// when its tab is selected and destroyed when another one is.
+// workspace's inspector tab (InspectorPanes makes it). Only the selected
+// pane is shown: it is made when its tab is selected, and hidden when
+// another one is and deleted once control is back in the event loop, so a
+// pane whose own button selects another tab outlives its click.
 class InspectorView : public QWidget {
     Q_OBJECT
 public:
-    // Makes the pane of one tab; none leaves the pane area empty.
-    using PaneFactory = std::function<QWidget *(Workspace &, QWidget *parent)>;
-    // One entry per tab, in the tabs' order.
-    static PaneFactory paneFactory(InspectorTab tab);
-
     explicit InspectorView(Workspace &workspace, QWidget *parent = nullptr);
 
     InspectorTabBar *tabBar() const { return m_tabBar; }
-    // The pane shown now; none for a tab without one.
+    // The pane shown now.
     QWidget *pane() const { return m_pane; }
     InspectorTab paneTab() const { return m_paneTab; }
 

@@ -1,5 +1,7 @@
 #include "Views/Navigator/NavigatorPanes.h"
 
+#include "App/Workspace.h"
+#include "Keys/TabTable.h"
 #include "Views/FindNavigator/FindNavigator.h"
 #include "Views/Navigator/DebugNavigator.h"
 #include "Views/Navigator/FilesNavigator.h"
@@ -7,68 +9,46 @@
 #include "Views/History/HistoryPane.h"
 #include "Views/Packages/PackagesPane.h"
 
+#include <iterator>
+
 namespace vesk::NavigatorPanes {
 
-const QList<Pane> &table()
-{
-    static const QList<Pane> panes{
-        {NavigatorTab::Files,
-         [](Workspace &workspace, QWidget *parent) -> QWidget * { return new FilesNavigator(workspace, parent); },
-         true},
-        {NavigatorTab::Workspace,
-         [](Workspace &workspace, QWidget *parent) -> QWidget * { return new WorkspacePane(workspace, parent); },
-         true},
-        {NavigatorTab::Debug,
-         [](Workspace &workspace, QWidget *parent) -> QWidget * { return new DebugNavigator(workspace, parent); },
-         false},
-        {NavigatorTab::Find,
-         [](Workspace &workspace, QWidget *parent) -> QWidget * { return new FindNavigator(workspace, parent); },
-         true},
-        {NavigatorTab::Packages,
-         [](Workspace &workspace, QWidget *parent) -> QWidget * { return new PackagesPane(workspace, parent); },
-         false},
-        {NavigatorTab::History,
-         [](Workspace &workspace, QWidget *parent) -> QWidget * { return new HistoryPane(workspace, parent); },
-         false},
-    };
-    return panes;
-}
+namespace {
 
-QList<NavigatorTab> tabs()
-{
-    QList<NavigatorTab> out;
-    for (NavigatorTab tab : NavigatorTabs::all()) {
-        if (find(tab))
-            out.append(tab);
-    }
-    return out;
-}
+// One row per tab, in the enum's order.
+constexpr Pane table[] = {
+    {NavigatorTab::Files,
+     [](Workspace &workspace, QWidget *parent) -> QWidget * { return new FilesNavigator(workspace, parent); }, true,
+     nullptr, nullptr},
+    {NavigatorTab::Workspace,
+     [](Workspace &workspace, QWidget *parent) -> QWidget * { return new WorkspacePane(workspace, parent); }, true,
+     nullptr, nullptr},
+    {NavigatorTab::Packages,
+     [](Workspace &workspace, QWidget *parent) -> QWidget * { return new PackagesPane(workspace, parent); }, false,
+     nullptr, nullptr},
+    {NavigatorTab::History,
+     [](Workspace &workspace, QWidget *parent) -> QWidget * { return new HistoryPane(workspace, parent); }, false,
+     nullptr, nullptr},
+    // Alerting while R is paused in the debugger.
+    {NavigatorTab::Debug,
+     [](Workspace &workspace, QWidget *parent) -> QWidget * { return new DebugNavigator(workspace, parent); }, false,
+     [](Workspace &workspace) { return workspace.session().status().kind() == RSession::Status::Kind::Debugging; },
+     [](Workspace &workspace, QObject *context, const std::function<void()> &changed) {
+         QObject::connect(&workspace.session(), &RSession::statusChanged, context, changed);
+     }},
+    {NavigatorTab::Find,
+     [](Workspace &workspace, QWidget *parent) -> QWidget * { return new FindNavigator(workspace, parent); }, true,
+     nullptr, nullptr},
+};
 
-const Pane *find(NavigatorTab tab)
-{
-    for (const Pane &pane : table()) {
-        if (pane.tab == tab)
-            return &pane;
-    }
-    return nullptr;
-}
+static_assert(std::size(table) == NavigatorTabs::count, "every navigator tab has a pane");
+static_assert(TabTable::inEnumOrder(table), "the rows follow the enum");
 
-NavigatorTab shown(NavigatorTab selected)
-{
-    return find(selected) ? selected : NavigatorTab::Files;
-}
+} // namespace
 
-KeyCommand command(NavigatorTab tab)
+const Pane &pane(NavigatorTab tab)
 {
-    switch (tab) {
-    case NavigatorTab::Files: return KeyCommand::showFiles;
-    case NavigatorTab::Workspace: return KeyCommand::showWorkspace;
-    case NavigatorTab::Packages: return KeyCommand::showPackages;
-    case NavigatorTab::History: return KeyCommand::showHistory;
-    case NavigatorTab::Debug: return KeyCommand::showDebugger;
-    case NavigatorTab::Find: return KeyCommand::showFind;
-    }
-    return KeyCommand::showFiles;
+    return table[int(tab)];
 }
 
 } // namespace vesk::NavigatorPanes

@@ -1,39 +1,44 @@
 #pragma once
 
-#include "App/NavigatorTab.h"
-#include "Keys/KeyCommand.h"
-
-#include <QList>
+#include "Keys/NavigatorTab.h"
 
 #include <functional>
 
+class QObject;
 class QWidget;
 
 namespace vesk {
 
 class Workspace;
 
-// The navigator's one table from a tab to the pane it shows. A tab is in
-// the tab bar, the View menu and the command palette once its pane is here.
+// The navigator's table from a tab to what the view shows for it: its
+// pane, whether the filter bar follows it, and when its button alerts. One
+// row per tab (NavigatorTabs holds the rest of the tab); a row without a
+// field does not compile.
 namespace NavigatorPanes {
 
 struct Pane {
-    NavigatorTab tab;
     // Made anew each time the tab is shown.
-    std::function<QWidget *(Workspace &, QWidget *parent)> make;
-    // Whether the filter bar follows the pane.
-    bool filterBar = false;
+    using Make = QWidget *(*)(Workspace &, QWidget *parent);
+    // Whether the tab's button is drawn alerting.
+    using Alert = bool (*)(Workspace &);
+    // Calls `changed` in `context` whenever the alert may change.
+    using FollowAlert = void (*)(Workspace &, QObject *context, const std::function<void()> &changed);
+
+    constexpr Pane(NavigatorTab tab, Make make, bool filterBar, Alert alert, FollowAlert followAlert)
+        : tab(tab), make(make), filterBar(filterBar), alert(alert), followAlert(followAlert)
+    {
+    }
+
+    NavigatorTab tab;
+    Make make;
+    bool filterBar;
+    // Both none for a tab that never alerts.
+    Alert alert;
+    FollowAlert followAlert;
 };
 
-// In the tabs' order.
-const QList<Pane> &table();
-QList<NavigatorTab> tabs();
-const Pane *find(NavigatorTab tab);
-// The tab whose pane the column shows while `selected` is the selected
-// tab: itself when it has a pane, else Files.
-NavigatorTab shown(NavigatorTab selected);
-// The View menu's command that selects the tab.
-KeyCommand command(NavigatorTab tab);
+const Pane &pane(NavigatorTab tab);
 
 } // namespace NavigatorPanes
 } // namespace vesk

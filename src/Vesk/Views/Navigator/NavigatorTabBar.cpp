@@ -22,7 +22,7 @@ NavigatorTabBar::NavigatorTabBar(Workspace &workspace, QWidget *parent) : QWidge
     layout->setSpacing(2);
     // The capsule hugs the buttons, centred in the column.
     layout->addStretch(1);
-    for (NavigatorTab tab : NavigatorPanes::tabs()) {
+    for (NavigatorTab tab : NavigatorTabs::all()) {
         auto *button = new NavigatorTabButton(tab, this);
         connect(button, &QAbstractButton::clicked, this, [this, tab] { m_workspace.viewState().setNavigatorTab(tab); });
         layout->addWidget(button);
@@ -30,17 +30,20 @@ NavigatorTabBar::NavigatorTabBar(Workspace &workspace, QWidget *parent) : QWidge
     }
     layout->addStretch(1);
     connect(&workspace.viewState(), &WorkspaceViewState::navigatorTabChanged, this, &NavigatorTabBar::update);
-    connect(&workspace.session(), &RSession::statusChanged, this, &NavigatorTabBar::update);
+    for (NavigatorTab tab : NavigatorTabs::all()) {
+        if (const NavigatorPanes::Pane::FollowAlert follow = NavigatorPanes::pane(tab).followAlert)
+            follow(workspace, this, [this] { update(); });
+    }
     update();
 }
 
 void NavigatorTabBar::update()
 {
-    const NavigatorTab shown = NavigatorPanes::shown(m_workspace.viewState().navigatorTab());
-    const bool debugging = m_workspace.session().status().kind() == RSession::Status::Kind::Debugging;
+    const NavigatorTab selected = m_workspace.viewState().navigatorTab();
     for (NavigatorTabButton *button : std::as_const(m_buttons)) {
-        button->setSelected(button->tab() == shown);
-        button->setAlerting(button->tab() == NavigatorTab::Debug && debugging);
+        button->setSelected(button->tab() == selected);
+        const NavigatorPanes::Pane::Alert alert = NavigatorPanes::pane(button->tab()).alert;
+        button->setAlerting(alert && alert(m_workspace));
     }
     QWidget::update();
 }

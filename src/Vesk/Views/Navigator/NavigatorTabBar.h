@@ -8,8 +8,9 @@ namespace vesk {
 class NavigatorTabButton;
 class Workspace;
 
-// The row of the navigator's tab buttons, one for each tab of the panes'
-// table, on a faint capsule, centred in the column. A click selects its tab, without animation.
+// The row of the navigator's tab buttons, one for each tab, on a faint
+// capsule, centred in the column. A click selects its tab, without
+// animation; a tab's button alerts as its pane's row says.
 class NavigatorTabBar : public QWidget {
     Q_OBJECT
 public:

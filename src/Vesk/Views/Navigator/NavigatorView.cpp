@@ -54,19 +54,17 @@ QSize NavigatorView::sizeHint() const
 
 void NavigatorView::showTab()
 {
-    const NavigatorTab tab = NavigatorPanes::shown(m_workspace.viewState().navigatorTab());
+    const NavigatorTab tab = m_workspace.viewState().navigatorTab();
     if (m_pane && tab == m_paneTab)
         return;
     delete m_pane;
     delete m_filterBar;
-    const NavigatorPanes::Pane *pane = NavigatorPanes::find(tab);
-    if (!pane)
-        return;
+    const NavigatorPanes::Pane &pane = NavigatorPanes::pane(tab);
     m_paneTab = tab;
-    m_pane = pane->make(m_workspace, m_navigator);
+    m_pane = pane.make(m_workspace, m_navigator);
     m_pane->setMinimumSize(0, 0);
     m_layout->addWidget(m_pane, 1);
-    if (pane->filterBar) {
+    if (pane.filterBar) {
         m_filterBar = new NavigatorFilterBar(m_workspace, tab, m_navigator);
         m_layout->addWidget(m_filterBar);
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/NavigatorTab.h"
+#include "Keys/NavigatorTab.h"
 #include "Views/Navigator/NavigatorFilterBar.h"
 
 #include <QPointer>

@@ -2,15 +2,15 @@
 
 #include "Agents/AgentHub.h"
 #include "Views/Assistant/AssistantActions.h"
-#include "App/InspectorTab.h"
+#include "Keys/InspectorTab.h"
 #include "Panes/PlotStore.h"
 #include "Keys/KeyBindings.h"
+#include "Keys/NavigatorTab.h"
 #include "App/Workspace.h"
 #include "Panes/PackageStore.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
 #include "Views/FindNavigator/FindActions.h"
-#include "Views/Navigator/NavigatorPanes.h"
 
 #include <QPointer>
 
@@ -147,10 +147,8 @@ const QList<Row> &table()
              QList<PaletteItem> rows;
              for (const InspectorTab tab : InspectorTabs::all()) {
                  rows.append(command(workspace, QStringLiteral("Show ") + InspectorTabs::title(tab),
-                                     InspectorTabs::symbol(tab), std::nullopt, [tab](Workspace &w) {
-                                         w.viewState().setInspectorTab(tab);
-                                         w.viewState().setShowInspector(true);
-                                     }));
+                                     InspectorTabs::symbol(tab), std::nullopt,
+                                     [tab](Workspace &w) { w.viewState().showInspectorTab(tab); }));
              }
              return rows;
          }},
@@ -158,7 +156,7 @@ const QList<Row> &table()
         {When::always,
          [](Workspace &workspace, const Context &) {
              QList<PaletteItem> rows;
-             for (const NavigatorTab tab : NavigatorPanes::tabs()) {
+             for (const NavigatorTab tab : NavigatorTabs::all()) {
                  rows.append(command(workspace, QStringLiteral("Show ") + NavigatorTabs::title(tab),
                                      NavigatorTabs::symbol(tab), std::nullopt,
                                      [tab](Workspace &w) { w.viewState().showNavigatorTab(tab); }));

@@ -1,8 +1,8 @@
 #include "Views/Shortcuts/ShortcutsView.h"
 
-#include "App/InspectorTab.h"
+#include "Keys/InspectorTab.h"
 #include "Keys/KeyBindings.h"
-#include "App/NavigatorTab.h"
+#include "Keys/NavigatorTab.h"
 #include "CharacterClasses.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
@@ -32,29 +32,6 @@ Shortcut row(const QString &action, std::initializer_list<KeyCommand> commands)
     return shortcut;
 }
 
-KeyCommand showCommand(NavigatorTab tab)
-{
-    switch (tab) {
-    case NavigatorTab::Files: return C::showFiles;
-    case NavigatorTab::Workspace: return C::showWorkspace;
-    case NavigatorTab::Packages: return C::showPackages;
-    case NavigatorTab::History: return C::showHistory;
-    case NavigatorTab::Debug: return C::showDebugger;
-    case NavigatorTab::Find: return C::showFind;
-    }
-    return C::showFiles;
-}
-
-KeyCommand showCommand(InspectorTab tab)
-{
-    switch (tab) {
-    case InspectorTab::Plots: return C::showPlots;
-    case InspectorTab::Help: return C::showHelp;
-    case InspectorTab::Viewer: return C::showViewer;
-    }
-    return C::showPlots;
-}
-
 QList<ShortcutGroup> makeGroups()
 {
     QList<Shortcut> view = {
@@ -63,9 +40,9 @@ QList<ShortcutGroup> makeGroups()
         row("Show or hide inspector", {C::toggleInspector}),
     };
     for (NavigatorTab tab : NavigatorTabs::all())
-        view.append(row(QStringLiteral("Show ") + NavigatorTabs::title(tab), {showCommand(tab)}));
+        view.append(row(QStringLiteral("Show ") + NavigatorTabs::title(tab), {NavigatorTabs::command(tab)}));
     for (InspectorTab tab : InspectorTabs::all())
-        view.append(row(QStringLiteral("Show ") + InspectorTabs::title(tab), {showCommand(tab)}));
+        view.append(row(QStringLiteral("Show ") + InspectorTabs::title(tab), {InspectorTabs::command(tab)}));
     view += {
         row("Focus editor", {C::focusEditor}),
         row("Focus console", {C::focusConsole}),

@@ -83,8 +83,9 @@ TEST(EnvironmentRow, DetailByKind)
     value.summary = QStringLiteral("1 2 3");
     REnvObject typed = object(QStringLiteral("e"), Kind::Other);
     typed.type = QStringLiteral("externalptr");
-    const QLocale c(QLocale::C);
-    QLocale::setDefault(c);
+    // Put back after: the tests that run later read the default.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::C));
     const std::pair<REnvObject, QString> cases[] = {
         {frame, QStringLiteral("data.frame \u00B7 150 \u00D7 5")},
         {classedData, QStringLiteral("data.frame")},
@@ -99,6 +100,7 @@ TEST(EnvironmentRow, DetailByKind)
     };
     for (const auto &[o, detail] : cases)
         EXPECT_EQ(EnvironmentRow::detail(o), detail) << detail.toStdString();
+    QLocale::setDefault(before);
 }
 
 TEST(DebugVariableRow, BadgeFromFirstClassElseType)

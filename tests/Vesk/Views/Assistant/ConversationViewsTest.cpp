@@ -29,7 +29,7 @@
 #include "AgentStreamLines.h"
 #include "AgentTestKit.h"
 #include "TestSupport.h"
-#include "../Screens.h"
+#include "../../Screens.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Agents' proposals applied to a shown script, and their review.
-#include "DocumentFixture.h"
+#include "../Panes/DocumentFixture.h"
 
 #include "Editor/CodeEditorController.h"
 #include "Editor/CodeEditorView.h"

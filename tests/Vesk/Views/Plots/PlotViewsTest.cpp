@@ -93,26 +93,60 @@ TEST(InspectorView, BadgeTabsAndPanes)
     view.resize(420, 600);
     view.show();
     InspectorTabBar *bar = view.tabBar();
-    EXPECT_EQ(bar->badgeText(), QString());
+    EXPECT_EQ(bar->badgeText(InspectorTab::Plots), QString());
     f.addPages(1);
-    EXPECT_EQ(bar->badgeText(), QStringLiteral("1"));
+    EXPECT_EQ(bar->badgeText(InspectorTab::Plots), QStringLiteral("1"));
     for (int i = 0; i < 119; ++i)
         f.plots().update(100 + i, QUrl::fromLocalFile(f.folder.filePath("none.png")), false, std::nullopt);
-    EXPECT_EQ(bar->badgeText(), QStringLiteral("120"));
+    EXPECT_EQ(bar->badgeText(InspectorTab::Plots), QStringLiteral("120"));
+    EXPECT_EQ(bar->badgeText(InspectorTab::Help), QString());
+    EXPECT_EQ(bar->badgeText(InspectorTab::Viewer), QString());
 
     // The selected tab's click rebuilds nothing.
     QWidget *pane = view.pane();
     ASSERT_NE(qobject_cast<PlotsPane *>(pane), nullptr);
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->buttonRect(InspectorTab::Plots).center().toPoint());
     EXPECT_EQ(view.pane(), pane);
-    // Another tab's click destroys the pane and makes that tab's.
+    // Another tab's click hides the pane at once, makes that tab's and
+    // destroys the old one when control is back in the event loop.
     QPointer<QWidget> gone = pane;
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->buttonRect(InspectorTab::Help).center().toPoint());
     EXPECT_EQ(f.workspace->viewState().inspectorTab(), InspectorTab::Help);
-    EXPECT_TRUE(gone.isNull());
     EXPECT_NE(qobject_cast<HelpPane *>(view.pane()), nullptr);
+    ASSERT_FALSE(gone.isNull());
+    EXPECT_FALSE(gone->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
     f.workspace->viewState().setInspectorTab(InspectorTab::Plots);
     EXPECT_NE(qobject_cast<PlotsPane *>(view.pane()), nullptr);
+}
+
+TEST(InspectorView, APaneOutlivesItsOwnClickThatSelectsAnotherTab)
+{
+    PlotFixture f;
+    f.addPages(2);
+    InspectorView view(*f.workspace);
+    view.resize(420, 600);
+    view.show();
+    pumpEvents(10);
+    QPointer<QWidget> plots = view.pane();
+    ASSERT_NE(qobject_cast<PlotsPane *>(plots.data()), nullptr);
+    auto *button = plots->findChild<QAbstractButton *>();
+    ASSERT_NE(button, nullptr);
+    button->setEnabled(true);
+    // What a pane's own handler does after it has selected another tab:
+    // it reads its own state.
+    bool aliveAfterSwitch = false;
+    QObject::connect(button, &QAbstractButton::clicked, plots, [&] {
+        f.workspace->viewState().setInspectorTab(InspectorTab::Viewer);
+        aliveAfterSwitch = !plots.isNull() && !plots->objectName().isNull();
+    });
+    button->click();
+    EXPECT_TRUE(aliveAfterSwitch);
+    EXPECT_EQ(f.workspace->viewState().inspectorTab(), InspectorTab::Viewer);
+    EXPECT_NE(view.pane(), plots.data());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(plots.isNull());
 }
 
 TEST(PlotsPane, PagerStripAndSpinner)
@@ -268,14 +302,15 @@ TEST(PlotThumbnail, SizesAndClick)
     f.addPages(2, 480, 300);
     f.workspace->viewState().setShowInspector(false);
     f.workspace->viewState().setInspectorTab(InspectorTab::Viewer);
-    PlotThumbnail thumbnail(*f.workspace, 1);
+    int shown = 0;
+    PlotThumbnail thumbnail(f.plots(), 1, [&] { ++shown; });
     EXPECT_EQ(thumbnail.shownSize(), QSize(240, 150));
     EXPECT_EQ(thumbnail.toolTip(), QStringLiteral("Plot 1. Click to open it in the Plots pane."));
+    f.plots().setSelectedPage(2);
     thumbnail.click();
-    EXPECT_TRUE(f.workspace->viewState().showInspector());
-    EXPECT_EQ(f.workspace->viewState().inspectorTab(), InspectorTab::Plots);
     EXPECT_EQ(f.plots().selectedPage(), 1);
-    PlotThumbnail missing(*f.workspace, 9);
+    EXPECT_EQ(shown, 1);
+    PlotThumbnail missing(f.plots(), 9, [] {});
     EXPECT_TRUE(missing.shownSize().isEmpty());
 }
 
@@ -307,6 +342,16 @@ TEST(PlotThumbnail, TheConsoleRowFollowsTheStore)
     f.plots().update(1, f.drawing(480, 150), false, std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return plotRowHeight() != wide; }));
     EXPECT_LT(plotRowHeight(), wide);
+    // A click opens its page in the inspector's Plots tab.
+    f.addPages(1, 480, 300);
+    f.workspace->viewState().setShowInspector(false);
+    f.workspace->viewState().setInspectorTab(InspectorTab::Viewer);
+    const QList<PlotThumbnail *> thumbnails = transcript.findChildren<PlotThumbnail *>();
+    ASSERT_EQ(thumbnails.size(), 1);
+    thumbnails[0]->click();
+    EXPECT_EQ(f.plots().selectedPage(), 1);
+    EXPECT_EQ(f.workspace->viewState().inspectorTab(), InspectorTab::Plots);
+    EXPECT_TRUE(f.workspace->viewState().showInspector());
     // A cleared history takes the picture's room away.
     f.plots().reset();
     ASSERT_TRUE(waitUntil([&] { return plotRowHeight() == 0; }));

@@ -14,7 +14,7 @@
 #include "Views/Viewer/ViewerRequestGuard.h"
 #include "Views/Viewer/ViewerWebView.h"
 
-#include "../Screens.h"
+#include "../../Screens.h"
 #include "TestSupport.h"
 
 #include <QFile>

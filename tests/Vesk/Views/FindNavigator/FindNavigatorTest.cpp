@@ -23,7 +23,7 @@
 #include "Views/Palette/PaletteCommands.h"
 #include "Views/WindowColumns.h"
 
-#include "../Screens.h"
+#include "../../Screens.h"
 #include "WindowTestKit.h"
 
 #include <QAccessible>

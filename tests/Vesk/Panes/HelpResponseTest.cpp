@@ -1,7 +1,6 @@
 // The help scheme's pure parts: R's reply made into a response, the
 // navigation policy and the page messages.
 #include "Panes/HelpNavigation.h"
-#include "Views/Web/WebEngineSetup.h"
 #include "Panes/HelpResponse.h"
 #include "Views/Help/HelpBridge.h"
 
@@ -141,20 +140,6 @@ TEST(HelpResponse, InjectionCarriesTheAppearance)
     EXPECT_FALSE(lightText.contains(QStringLiteral("vesk-dark")));
     EXPECT_TRUE(lightText.contains(QStringLiteral("content=\"light\"")));
     EXPECT_EQ(HelpResponse::inject(QString(), look), lightText);
-}
-
-// On a real display a window made without the web views' surface is made
-// again when its first help page or report comes, losing its place and its
-// maximized state; offscreen has no such surface and keeps its windows.
-TEST(WebEngineSetup, WindowsOnARealDisplayAreMadeForWebViewsFromTheStart)
-{
-    for (const char *name : {"xcb", "wayland", "wayland-egl"})
-        EXPECT_TRUE(WebEngineSetup::windowsNeedWebSurface(QString::fromLatin1(name))) << name;
-    for (const char *name : {"offscreen", "minimal", "vnc", ""})
-        EXPECT_FALSE(WebEngineSetup::windowsNeedWebSurface(QString::fromLatin1(name))) << name;
-    const QByteArray before = qgetenv("QT_WIDGETS_RHI");
-    WebEngineSetup::prepareWindows();
-    EXPECT_EQ(qgetenv("QT_WIDGETS_RHI"), before) << "the offscreen tests keep Qt's own windows";
 }
 
 TEST(HelpNavigation, RulesInOrder)

@@ -15,7 +15,7 @@
 #include "Views/Hover/HoverPopover.h"
 #include "Views/Web/WindowWebProfile.h"
 
-#include "../Screens.h"
+#include "../../Screens.h"
 #include "WindowTestKit.h"
 
 #include <QAction>
@@ -174,9 +174,9 @@ TEST(HelpPane, QuestionMarkLinksBackAndSearch)
     w.shoot(QStringLiteral("help-search-light"));
 
     // Plots and back: the page again, from R, with no history.
+    // The pane goes once control is back in the event loop.
     w.workspace().viewState().setInspectorTab(InspectorTab::Plots);
-    EXPECT_EQ(w.pane(), nullptr);
-    EXPECT_EQ(w.workspace().help().webView(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return w.pane() == nullptr && w.workspace().help().webView() == nullptr; }));
     w.workspace().viewState().setInspectorTab(InspectorTab::Help);
     ASSERT_TRUE(w.titled(QStringLiteral("R: Search Results")));
     EXPECT_FALSE(w.pane()->backButton()->isEnabled());

@@ -15,7 +15,7 @@
 #include "Views/Plots/ResetZoomButton.h"
 #include "Views/Settings/PlotSettings.h"
 
-#include "../Screens.h"
+#include "../../Screens.h"
 #include "TestSupport.h"
 
 #include <QApplication>

@@ -20,7 +20,7 @@
 
 #include "WindowTestKit.h"
 #include "App/ProposalReview.h"
-#include "../Screens.h"
+#include "../../Screens.h"
 
 #include <QAction>
 #include <QApplication>

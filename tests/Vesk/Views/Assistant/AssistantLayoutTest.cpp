@@ -28,7 +28,7 @@
 
 #include "AgentTestKit.h"
 #include "TestSupport.h"
-#include "../Screens.h"
+#include "../../Screens.h"
 
 #include <gtest/gtest.h>
 

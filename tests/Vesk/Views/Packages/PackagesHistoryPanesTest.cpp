@@ -16,14 +16,13 @@
 #include "Views/Controls/SearchField.h"
 #include "Views/History/HistoryListModel.h"
 #include "Views/History/HistoryPane.h"
-#include "Views/Navigator/NavigatorPanes.h"
 #include "Views/Packages/InstallPackagesSheet.h"
 #include "Views/Packages/PackageRow.h"
 #include "Views/Packages/PackagesPane.h"
 #include "Views/PaneEmptyState.h"
 #include "Views/Palette/PaletteCommands.h"
 
-#include "../Screens.h"
+#include "../../Screens.h"
 #include "TestSupport.h"
 
 #include <QAccessible>
@@ -265,8 +264,6 @@ TEST(PackagesPane, PaletteRowSwitchesToPackagesAndOpensTheSheet)
     PanesFixture f;
     f.workspace->viewState().setShowSidebar(false);
     f.workspace->viewState().setNavigatorTab(NavigatorTab::Files);
-    EXPECT_TRUE(NavigatorPanes::find(NavigatorTab::Packages));
-    EXPECT_TRUE(NavigatorPanes::find(NavigatorTab::History));
     bool found = false;
     for (const PaletteItem &item : PaletteCommands::items(*f.workspace)) {
         if (item.title != QStringLiteral("Install Packages\u2026"))

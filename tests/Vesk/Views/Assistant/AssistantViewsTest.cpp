@@ -19,7 +19,7 @@
 #include "Views/SymbolView.h"
 
 #include "WindowTestKit.h"
-#include "../Screens.h"
+#include "../../Screens.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -393,6 +393,13 @@ TEST(ToolCallRow, PlotThumbnailFollowsTheRule)
     row.setCall(call);
     ASSERT_TRUE(row.thumbnail());
     EXPECT_EQ(row.thumbnail()->page(), 3);
+    // A click opens its page in the inspector's Plots tab.
+    workspace->viewState().setShowInspector(false);
+    workspace->viewState().setInspectorTab(InspectorTab::Help);
+    row.thumbnail()->click();
+    EXPECT_EQ(workspace->plots().selectedPage(), 3);
+    EXPECT_EQ(workspace->viewState().inspectorTab(), InspectorTab::Plots);
+    EXPECT_TRUE(workspace->viewState().showInspector());
     call.restored = true;
     row.setCall(call);
     EXPECT_EQ(row.thumbnail(), nullptr);

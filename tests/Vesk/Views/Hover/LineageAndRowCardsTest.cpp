@@ -22,7 +22,7 @@
 #include "Support/SystemFonts.h"
 #include "TestSupport.h"
 
-#include "../Screens.h"
+#include "../../Screens.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

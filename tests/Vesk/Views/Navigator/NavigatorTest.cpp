@@ -14,14 +14,14 @@
 #include "Views/Navigator/FilesNavigator.h"
 #include "Views/Navigator/NavigatorFilterBar.h"
 #include "Views/Navigator/NavigatorFilterField.h"
-#include "Views/Navigator/NavigatorPanes.h"
+#include "Keys/NavigatorTab.h"
 #include "Views/Navigator/NavigatorTabBar.h"
 #include "Views/Navigator/NavigatorTabButton.h"
 #include "Views/Navigator/NavigatorView.h"
 #include "Views/Palette/PaletteCommands.h"
 #include "Views/WindowColumns.h"
 
-#include "../Screens.h"
+#include "../../Screens.h"
 #include "WindowTestKit.h"
 
 #include <QAction>
@@ -277,7 +277,7 @@ TEST(NavigatorShell, TabBarFilterBarAndTheirMenus)
     QTest::mouseClick(buttons[0], Qt::LeftButton);
     EXPECT_EQ(view.paneTab(), NavigatorTab::Files);
     ASSERT_NE(qobject_cast<FilesNavigator *>(view.pane()), nullptr);
-    ASSERT_EQ(buttons.size(), NavigatorPanes::tabs().size());
+    ASSERT_EQ(buttons.size(), NavigatorTabs::count);
     EXPECT_TRUE(buttons[0]->isSelected());
     EXPECT_EQ(buttons[0]->symbolName(), QStringLiteral("folder.fill"));
     EXPECT_EQ(buttons[0]->symbolColor(), QColor(Qt::white));
