@@ -5,6 +5,8 @@
 #include "Panes/PlotStore.h"
 #include "Preferences/Preferences.h"
 #include "App/Workspace.h"
+#include "App/WorkspaceViewState.h"
+#include "Panes/DocumentStore.h"
 #include "Views/Console/ConsolePane.h"
 #include "Views/Console/ConsoleRowView.h"
 #include "Views/Console/ConsoleItemView.h"
@@ -21,9 +23,12 @@
 #include "Views/Window/SessionDetails.h"
 
 #include "TestSupport.h"
+#include "WindowTestKit.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
@@ -327,4 +332,50 @@ TEST(SessionDetails, CountsThePlots)
     EXPECT_EQ(count(), QStringLiteral("0"));
     f.addPages(3);
     EXPECT_EQ(count(), QStringLiteral("3"));
+}
+
+// A plot dragged out of its card and dropped on its own window opens
+// nothing (its file is the page's image); the same file from elsewhere, or
+// a plot from another window, is opened as any dropped file.
+TEST(PlotCard, ADragBackOntoItsOwnWindowDoesNothing)
+{
+    test::WindowTestKit kit;
+    std::unique_ptr<WorkspaceWindow> window = kit.window(false);
+    std::unique_ptr<WorkspaceWindow> other = kit.window(false);
+    const QString file = kit.write(QStringLiteral("page-1-2.png"), "png");
+    QImage image(40, 30, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    PlotCard own(1, window.get());
+    own.setImage(image, QUrl::fromLocalFile(file));
+    PlotCard elsewhere(1, other.get());
+    elsewhere.setImage(image, QUrl::fromLocalFile(file));
+
+    struct Case {
+        const char *name;
+        std::unique_ptr<QMimeData> data;
+        bool opens;
+    };
+    auto plain = std::make_unique<QMimeData>();
+    plain->setUrls({QUrl::fromLocalFile(file)});
+    Case cases[] = {
+        {"its own plot", std::unique_ptr<QMimeData>(own.dragData()), false},
+        {"another window's plot", std::unique_ptr<QMimeData>(elsewhere.dragData()), true},
+        {"the file from the file manager", std::move(plain), true},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPoint at(window->width() / 2, window->height() / 2);
+        QDragEnterEvent enter(at, Qt::CopyAction, c.data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &enter);
+        EXPECT_EQ(enter.isAccepted(), c.opens);
+        const qsizetype before = window->workspace().documents().items().size();
+        const InspectorTab tab = window->workspace().viewState().inspectorTab();
+        QDropEvent drop(at, Qt::CopyAction, c.data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &drop);
+        EXPECT_EQ(drop.isAccepted(), c.opens);
+        if (!c.opens) {
+            EXPECT_EQ(window->workspace().documents().items().size(), before);
+            EXPECT_EQ(window->workspace().viewState().inspectorTab(), tab);
+        }
+    }
 }
