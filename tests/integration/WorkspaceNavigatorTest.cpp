@@ -79,6 +79,19 @@ struct LiveObjects : LiveWorkspace {
     }
 };
 
+// The Workspace tab showing the object map.
+struct LiveMap : LiveObjects {
+    std::unique_ptr<NavigatorView> view;
+    LiveMap()
+    {
+        w().viewState().setWorkspaceShowsMap(true);
+        view = std::make_unique<NavigatorView>(w());
+        view->resize(300, 460);
+        view->show();
+    }
+    WorkspacePane *pane() const { return qobject_cast<WorkspacePane *>(view->pane()); }
+};
+
 void moveTo(QWidget *widget, QPoint at)
 {
     QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
@@ -397,12 +410,9 @@ TEST(DebugNavigator, NestedCallFramesVariablesAndTheEmptyState)
 
 TEST(WorkspaceMap, BandsEdgesFocusAndClicks)
 {
-    LiveObjects t;
-    t.w().viewState().setWorkspaceShowsMap(true);
-    NavigatorView view(t.w());
-    view.resize(300, 460);
-    view.show();
-    auto *pane = qobject_cast<WorkspacePane *>(view.pane());
+    LiveMap t;
+    NavigatorView &view = *t.view;
+    auto *pane = t.pane();
     ASSERT_NE(pane, nullptr);
     ASSERT_NE(pane->map(), nullptr);
     ASSERT_NE(view.filterBar(), nullptr);
@@ -496,20 +506,14 @@ TEST(WorkspaceMap, BandsEdgesFocusAndClicks)
 // chain through another, and the class under each name is whole.
 TEST(WorkspaceMap, EdgesGoAroundOtherNodes)
 {
-    LiveObjects t;
-    t.w().viewState().setWorkspaceShowsMap(true);
-    NavigatorView view(t.w());
-    view.resize(300, 460);
-    view.show();
-    auto *pane = qobject_cast<WorkspacePane *>(view.pane());
+    LiveMap t;
+    NavigatorView &view = *t.view;
+    auto *pane = t.pane();
     ASSERT_TRUE(pane && pane->map());
     ASSERT_TRUE(t.run(QStringLiteral(
-                          "sales <- structure(data.frame(region = c('n', 's'), amount = c(3, 5)),
-"
-                          "  class = c('tbl_df', 'tbl', 'data.frame'))
-"
-                          "north <- sales[1, ]; south <- sales[2, ]
-"
+                          "sales <- structure(data.frame(region = c('n', 's'), amount = c(3, 5)),\n"
+                          "  class = c('tbl_df', 'tbl', 'data.frame'))\n"
+                          "north <- sales[1, ]; south <- sales[2, ]\n"
                           "share <- north$amount / sum(sales$amount)"))
                     .ok);
     WorkspaceMapCanvas *canvas = pane->map()->canvas();

@@ -31,22 +31,27 @@ TEST(MapEdgeRoute, EdgesGoAroundTheNodesBetween)
         QPointF start;
         QPointF end;
         QList<QRectF> obstacles;
-        qsizetype points;
+        // Whether it leaves the single S-curve to pass a row.
+        bool turns;
     };
     const QList<QRectF> child{{40, 100, 80, 40}};
     const Case cases[] = {
-        {"adjacent rows: one curve", {80, 40}, {200, 100}, {}, 2},
-        {"a node straight below: passed beside it", {80, 40}, {80, 200}, child, 4},
+        {"adjacent rows: one curve", {80, 40}, {200, 100}, {}, false},
+        {"a node straight below: passed beside it", {80, 40}, {80, 200}, child, true},
         {"a row of nodes with gaps", {150, 40}, {150, 260},
-         {{14, 100, 120, 40}, {142, 100, 120, 40}, {270, 100, 16, 40}}, 4},
-        {"a full row: round its end", {150, 40}, {150, 260}, {{14, 100, 272, 40}}, 4},
-        {"two rows between", {80, 40}, {90, 320}, {{40, 100, 80, 40}, {20, 200, 140, 40}, {170, 200, 60, 40}}, 6},
-        {"a node beside the start row stays put", {80, 40}, {80, 200}, {{120, 0, 60, 45}}, 4},
+         {{14, 100, 120, 40}, {142, 100, 120, 40}, {270, 100, 16, 40}}, true},
+        {"a full row: round its end", {150, 40}, {150, 260}, {{14, 100, 272, 40}}, true},
+        {"two rows between", {80, 40}, {90, 320}, {{40, 100, 80, 40}, {20, 200, 140, 40}, {170, 200, 60, 40}}, true},
+        {"a row the curve misses: still one curve", {80, 40}, {90, 320}, {{200, 150, 80, 40}}, false},
+        {"a row and a title close above it: passed as one", {80, 40}, {80, 240},
+         {{14, 120, 40, 12}, {40, 140, 80, 40}}, true},
+        {"neighbours of the start and the end are not in the way", {80, 40}, {200, 100},
+         {{120, 0, 60, 45}, {20, 95, 60, 40}}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QList<QPointF> points = MapEdgeRoute::waypoints(c.start, c.end, c.obstacles, 7, 293);
-        EXPECT_EQ(points.size(), c.points);
+        EXPECT_EQ(points.size() > 2, c.turns);
         EXPECT_EQ(points.first(), c.start);
         EXPECT_EQ(points.last(), c.end);
         for (const QPointF &point : points) {

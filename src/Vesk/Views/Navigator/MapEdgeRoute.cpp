@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vesk::MapEdgeRoute {
 
@@ -59,26 +60,74 @@ qreal passage(const Strip &strip, qreal wanted, qreal left, qreal right)
 
 } // namespace
 
+namespace {
+
+// Rows this close are passed as one: no room to turn between them.
+constexpr qreal mergeGap = 12;
+constexpr int samples = 240;
+
+// The first sample of the path inside an obstacle widened by less than the
+// clearance, if any.
+std::optional<QPointF> firstHit(const QPainterPath &route, const QList<Strip> &rows)
+{
+    for (int i = 0; i <= samples; ++i) {
+        const QPointF at = route.pointAtPercent(qreal(i) / samples);
+        for (const Strip &row : rows) {
+            for (const QRectF &rect : row.rects) {
+                if (rect.adjusted(-clearance + 1, 0, clearance - 1, 0).contains(at))
+                    return at;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 QList<QPointF> waypoints(QPointF start, QPointF end, const QList<QRectF> &obstacles, qreal left, qreal right)
 {
+    // Only what lies wholly between the two rows: the neighbours beside
+    // the start and the end are passed by the curve's ends going down.
     QList<QRectF> between;
     for (const QRectF &rect : obstacles) {
-        if (rect.bottom() > start.y() && rect.top() < end.y())
+        if (rect.top() > start.y() && rect.bottom() < end.y())
             between.append(rect);
     }
-    QList<QPointF> points{start};
-    const qreal span = end.y() - start.y();
+    QList<Strip> rows;
     for (const Strip &strip : strips(between)) {
-        const qreal top = std::max(strip.top - 1, start.y());
-        const qreal bottom = std::min(strip.bottom + 1, end.y());
-        const qreal middle = (top + bottom) / 2;
-        const qreal wanted = span > 0 ? start.x() + (end.x() - start.x()) * (middle - start.y()) / span : start.x();
-        const qreal x = passage(strip, wanted, left, right);
-        points.append(QPointF(x, top));
-        points.append(QPointF(x, bottom));
+        if (!rows.isEmpty() && strip.top - rows.last().bottom < mergeGap) {
+            rows.last().bottom = std::max(rows.last().bottom, strip.bottom);
+            rows.last().rects.append(strip.rects);
+        } else {
+            rows.append(strip);
+        }
     }
-    points.append(end);
-    return points;
+    // A row is passed through a gap only where the curve would meet it:
+    // an edge that meets nothing stays one S-curve.
+    QList<std::optional<qreal>> passages(rows.size());
+    const auto points = [&] {
+        QList<QPointF> out{start};
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (!passages[i])
+                continue;
+            out.append(QPointF(*passages[i], std::max(rows[i].top - 1, start.y())));
+            out.append(QPointF(*passages[i], std::min(rows[i].bottom + 1, end.y())));
+        }
+        out.append(end);
+        return out;
+    };
+    for (qsizetype pass = 0; pass < rows.size(); ++pass) {
+        const std::optional<QPointF> hit = firstHit(path(points()), rows);
+        if (!hit)
+            break;
+        qsizetype row = 0;
+        while (row + 1 < rows.size() && hit->y() > rows[row].bottom)
+            ++row;
+        if (passages[row])
+            break;
+        passages[row] = passage(rows[row], hit->x(), left, right);
+    }
+    return points();
 }
 
 QPainterPath path(const QList<QPointF> &points)

@@ -276,6 +276,13 @@ QPainterPath WorkspaceMapCanvas::edgePath(const Edge &edge) const
         if (i != edge.from && i != edge.to)
             obstacles.append(QRectF(m_nodes[i].rect));
     }
+    // The bands' titles are read too: an edge goes round their words.
+    const QFontMetrics titleMetrics(titleFont());
+    for (const Band &band : m_bands) {
+        QRectF words(band.titleRect);
+        words.setWidth(titleMetrics.horizontalAdvance(band.title));
+        obstacles.append(words);
+    }
     return MapEdgeRoute::path(MapEdgeRoute::waypoints(start, end, obstacles, padding / 2.0, m_width - padding / 2.0));
 }
 
