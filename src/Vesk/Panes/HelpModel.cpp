@@ -53,6 +53,23 @@ QString HelpModel::searchQuery(const QString &pattern)
     return query;
 }
 
+namespace {
+
+// The strings of a JSON array; the other elements are passed over.
+QStringList stringsOf(const JSONValue &value)
+{
+    QStringList strings;
+    if (const JSONValue::Array *list = value.array()) {
+        for (const JSONValue &element : *list) {
+            if (const std::optional<QString> text = element.string())
+                strings.append(*text);
+        }
+    }
+    return strings;
+}
+
+} // namespace
+
 void HelpModel::topics(QObject *context, std::function<void(const Topics &)> reply)
 {
     if (m_topicsCache) {
@@ -77,16 +94,8 @@ void HelpModel::topics(QObject *context, std::function<void(const Topics &)> rep
                               return;
                           }
                           Topics topics;
-                          for (auto it = packages->cbegin(); it != packages->cend(); ++it) {
-                              QStringList names;
-                              if (const JSONValue::Array *list = it.value().array()) {
-                                  for (const JSONValue &topic : *list) {
-                                      if (const std::optional<QString> name = topic.string())
-                                          names.append(*name);
-                                  }
-                              }
-                              topics.insert(it.key(), names);
-                          }
+                          for (auto it = packages->cbegin(); it != packages->cend(); ++it)
+                              topics.insert(it.key(), stringsOf(it.value()));
                           kept(topics);
                       });
 }
@@ -102,17 +111,11 @@ void HelpModel::order(QObject *context, std::function<void(const QStringList &)>
     }
     m_session.request(QStringLiteral("helpSearchOrder"), {}, {}, context,
                       [given = std::move(given)](const Result<JSONValue> &answer) {
-                          const JSONValue::Array *list = answer.has_value() ? answer->array() : nullptr;
-                          if (!list) {
+                          if (!answer.has_value() || !answer->array()) {
                               given(std::nullopt);
                               return;
                           }
-                          QStringList packages;
-                          for (const JSONValue &package : *list) {
-                              if (const std::optional<QString> name = package.string())
-                                  packages.append(*name);
-                          }
-                          given(packages);
+                          given(stringsOf(*answer));
                       });
 }
 

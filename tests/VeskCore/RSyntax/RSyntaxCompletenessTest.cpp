@@ -16,9 +16,9 @@ using namespace vesk;
 
 namespace {
 
-// R's own verdict on each text: incomplete when parse() fails with "end of
-// input" or INCOMPLETE_STRING, complete when it parses or fails otherwise.
-QList<bool> completeByR(const QStringList &texts)
+// Each text through `verdict`: R code that reads the file `f` and writes
+// one line about it. The lines, in the texts' order.
+QList<QByteArray> eachThroughR(const QStringList &texts, const QString &verdict)
 {
     QTemporaryDir dir;
     for (qsizetype i = 0; i < texts.size(); ++i) {
@@ -26,13 +26,9 @@ QList<bool> completeByR(const QStringList &texts)
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(texts[i].toUtf8());
     }
-    const QString code = QStringLiteral(
-        "d <- commandArgs(TRUE)[1]; n <- as.integer(commandArgs(TRUE)[2]);"
-        "for (i in seq_len(n) - 1L) { f <- file.path(d, i); x <- readChar(f, file.size(f), useBytes = TRUE);"
-        "Encoding(x) <- 'UTF-8'; if (is.na(x)) x <- '';"
-        "r <- tryCatch({ parse(text = x, keep.source = FALSE); 'complete' }, error = function(e)"
-        " if (grepl('end of input|INCOMPLETE_STRING', conditionMessage(e))) 'incomplete' else 'complete');"
-        "cat(r, '\\n', sep = '') }");
+    const QString code = QStringLiteral("d <- commandArgs(TRUE)[1]; n <- as.integer(commandArgs(TRUE)[2]);"
+                                        "for (i in seq_len(n) - 1L) { f <- file.path(d, i); ")
+        + verdict + QStringLiteral(" }");
     QProcess r;
     r.start(QFileInfo(test::rExecutable()).absolutePath() + "/Rscript",
             {"--vanilla", "-e", code, dir.path(), QString::number(texts.size())});
@@ -40,11 +36,26 @@ QList<bool> completeByR(const QStringList &texts)
         ADD_FAILURE() << "Rscript failed: " << r.readAllStandardError().toStdString();
         return {};
     }
-    QList<bool> verdicts;
+    QList<QByteArray> lines;
     for (const QByteArray &line : r.readAllStandardOutput().split('\n')) {
         if (!line.isEmpty())
-            verdicts.append(line == "complete");
+            lines.append(line);
     }
+    return lines;
+}
+
+// R's own verdict on each text: incomplete when parse() fails with "end of
+// input" or INCOMPLETE_STRING, complete when it parses or fails otherwise.
+QList<bool> completeByR(const QStringList &texts)
+{
+    QList<bool> verdicts;
+    for (const QByteArray &line : eachThroughR(
+             texts, QStringLiteral(
+                        "x <- readChar(f, file.size(f), useBytes = TRUE); Encoding(x) <- 'UTF-8'; if (is.na(x)) x <- '';"
+                        "r <- tryCatch({ parse(text = x, keep.source = FALSE); 'complete' }, error = function(e)"
+                        " if (grepl('end of input|INCOMPLETE_STRING', conditionMessage(e))) 'incomplete' else 'complete');"
+                        "cat(r, '\\n', sep = '')")))
+        verdicts.append(line == "complete");
     return verdicts;
 }
 
@@ -125,26 +136,14 @@ TEST(RSyntaxCompleteness, AnErrorIsFoundOnlyWhereRFindsOne)
     EXPECT_LT(corpusFlagged, 10);
     for (const QString &text : rejected)
         EXPECT_TRUE(check(text)) << text.toStdString();
-    QTemporaryDir dir;
-    for (qsizetype i = 0; i < flagged.size(); ++i) {
-        QFile file(dir.filePath(QString::number(i)));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(flagged[i].toUtf8());
-    }
     // The line of R's error, 0 when the text parses.
-    const QString code = QStringLiteral(
-        "d <- commandArgs(TRUE)[1]; for (i in seq_len(as.integer(commandArgs(TRUE)[2])) - 1L) {"
-        " m <- tryCatch({ parse(file.path(d, i), keep.source = FALSE, encoding = 'UTF-8'); '' },"
-        " error = function(e) conditionMessage(e));"
-        " cat(if (nzchar(m)) sub('^[^:]*:([0-9]+):.*$', '\\\\1', strsplit(m, '\\n')[[1]][1]) else '0', '\\n', sep = '') }");
-    QProcess r;
-    r.start(QFileInfo(test::rExecutable()).absolutePath() + "/Rscript",
-            {"--vanilla", "-e", code, dir.path(), QString::number(flagged.size())});
-    ASSERT_TRUE(r.waitForFinished(120000) && r.exitCode() == 0) << r.readAllStandardError().toStdString();
     QList<qint64> byR;
-    for (const QByteArray &line : r.readAllStandardOutput().split('\n')) {
-        if (!line.isEmpty())
-            byR.append(line.toLongLong());
-    }
+    for (const QByteArray &line : eachThroughR(
+             flagged, QStringLiteral(
+                          "m <- tryCatch({ parse(f, keep.source = FALSE, encoding = 'UTF-8'); '' },"
+                          " error = function(e) conditionMessage(e));"
+                          " cat(if (nzchar(m)) sub('^[^:]*:([0-9]+):.*$', '\\\\1', strsplit(m, '\\n')[[1]][1]) else '0',"
+                          " '\\n', sep = '')")))
+        byR.append(line.toLongLong());
     EXPECT_EQ(byR, lines);
 }
