@@ -24,43 +24,7 @@ quint32 bigEndian(const char *bytes)
     return qFromBigEndian<quint32>(bytes);
 }
 
-// Each block of `side` × `side` pixels as one, every channel its darkest:
-// a line a pixel wide stays a pixel wide and keeps its ink, at a cost of
-// one look at each pixel.
-QImage darkestBlocks(const QImage &source, int side)
-{
-    const QImage image = source.convertToFormat(QImage::Format_ARGB32);
-    const int w = (image.width() + side - 1) / side;
-    const int h = (image.height() + side - 1) / side;
-    QImage out(w, h, QImage::Format_ARGB32);
-    out.fill(qRgba(255, 255, 255, 0));
-    for (int y = 0; y < image.height(); ++y) {
-        const auto *in = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        auto *row = reinterpret_cast<QRgb *>(out.scanLine(y / side));
-        for (int x = 0; x < image.width(); ++x) {
-            QRgb &kept = row[x / side];
-            const QRgb pixel = in[x];
-            kept = qRgba(std::min(qRed(kept), qRed(pixel)), std::min(qGreen(kept), qGreen(pixel)),
-                         std::min(qBlue(kept), qBlue(pixel)), std::max(qAlpha(kept), qAlpha(pixel)));
-        }
-    }
-    return out;
-}
-
 } // namespace
-
-QImage PlotStore::scaledKeepingLines(const QImage &full, QSize pixels)
-{
-    // Averaging keeps a line's ink but spreads it: at a third of the size a
-    // one-pixel line still reads (the console's thumbnails), smaller it
-    // fades to a faint grey. So a deeper cut first takes each block's
-    // darkest down to three times the size, then averages the last three.
-    const qreal cut = std::max(qreal(full.width()) / std::max(1, pixels.width()),
-                               qreal(full.height()) / std::max(1, pixels.height()));
-    const int side = int(std::floor(cut / 3));
-    const QImage source = side > 1 ? darkestBlocks(full, side) : full;
-    return source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
 
 QSizeF PlotStore::Page::imageSize() const
 {
@@ -307,7 +271,7 @@ QImage PlotStore::thumbnail(qint64 id, QSize pixels, qreal ratio) const
         return {};
     // Averaging over the source pixels: a plain bilinear sample skips the
     // thin lines of axes and curves.
-    scaled = scaledKeepingLines(full, pixels);
+    scaled = full.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     scaled.setDevicePixelRatio(ratio);
     keep({id, found->revision, pixels, scaled});
     return scaled;

@@ -87,9 +87,6 @@ public:
     // The page's picture scaled with smoothing to exactly `pixels` (fine
     // lines keep their ink), with the ratio given; null as for image().
     QImage thumbnail(qint64 id, QSize pixels, qreal ratio) const;
-    // The picture at `pixels`, averaged, its lines widened first where the
-    // cut is deeper than three to one, so they read as dark as at three.
-    static QImage scaledKeepingLines(const QImage &full, QSize pixels);
     // The bytes the cache holds now.
     qint64 cachedBytes() const { return m_cachedBytes; }
 

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <tuple>
 
 using namespace vesk;
 
@@ -148,9 +147,7 @@ TEST(PlotStore, ThumbnailsKeepThinLines)
         const int column = x / 6;
         const double page = ink(image, (column - 2) * 6, (column + 3) * 6 - 1, 120, 959) / 6;
         const double kept = ink(small, column - 2, column + 2, 20, 159) / page;
-        // Kept, or more where the cut (six to one) widened the line.
-        EXPECT_GE(kept, 0.9) << "the line keeps its ink";
-        EXPECT_LE(kept, 2.1);
+        EXPECT_NEAR(kept, 1, 0.1) << "the line keeps its ink";
         int inked = 0;
         for (int y = 20; y < 160; ++y) {
             int darkest = 255;
@@ -162,45 +159,6 @@ TEST(PlotStore, ThumbnailsKeepThinLines)
         plainLeast = std::min(plainLeast, ink(plain, column - 2, column + 2, 20, 159) / page);
     }
     EXPECT_LT(plainLeast, 0.2) << "a plain scaling would lose a line: the measure tells";
-}
-
-// Cut deeper than three to one (the plots strip's thumbnails), a line one
-// pixel wide reads as dark as it does at three to one (the console's) and
-// far darker than averaging alone leaves it; fills and the white around
-// them keep their colours.
-TEST(PlotStore, DeepCutsKeepLinesAsDarkAsAtAThird)
-{
-    QImage page(960, 720, QImage::Format_RGB32);
-    page.fill(Qt::white);
-    for (int x = 60; x < 900; ++x) {
-        page.setPixel(x, 200 + x / 7, qRgb(0, 0, 0));
-        page.setPixel(x, 500, qRgb(40, 90, 200));
-    }
-    for (int y = 600; y < 700; ++y)
-        for (int x = 100; x < 400; ++x)
-            page.setPixel(x, y, qRgb(200, 60, 60));
-    const auto darkest = [](const QImage &picture, int y0, int y1) {
-        int least = 255;
-        for (int y = y0; y <= y1; ++y)
-            for (int x = picture.width() / 4; x < picture.width() * 3 / 4; ++x)
-                least = std::min(least, qGray(picture.pixel(x, y)));
-        return least;
-    };
-    const QImage third = PlotStore::scaledKeepingLines(page, QSize(320, 240));
-    const QImage strip = PlotStore::scaledKeepingLines(page, QSize(80, 60));
-    const QImage averaged = page.scaled(QSize(80, 60), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    EXPECT_EQ(third, page.scaled(QSize(320, 240), Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
-        << "three to one is averaged alone";
-    // The diagonal (rows 15…30 of the strip) and the blue line (row 41).
-    for (const auto &[name, y0, y1] : {std::tuple{"diagonal", 15, 30}, std::tuple{"blue line", 40, 42}}) {
-        SCOPED_TRACE(name);
-        const int shade = darkest(strip, y0, y1);
-        EXPECT_LE(shade, darkest(third, y0 * 4, y1 * 4) + 20);
-        EXPECT_LT(shade, darkest(averaged, y0, y1) - 40);
-    }
-    const QRgb fill = strip.pixel(20, 54);
-    EXPECT_LE(std::abs(qRed(fill) - 200) + std::abs(qGreen(fill) - 60) + std::abs(qBlue(fill) - 60), 3);
-    EXPECT_GE(qGray(strip.pixel(70, 5)), 254) << "white stays white";
 }
 
 TEST(PlotStore, Cases)

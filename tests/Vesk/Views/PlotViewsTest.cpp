@@ -23,6 +23,8 @@
 #include "Views/Window/SessionDetails.h"
 
 #include "TestSupport.h"
+#include "../Screens.h"
+#include "Plots/PlotGeometry.h"
 #include "WindowTestKit.h"
 
 #include <QApplication>
@@ -38,6 +40,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 using namespace vesk;
 using test::pumpEvents;
@@ -378,4 +382,48 @@ TEST(PlotCard, ADragBackOntoItsOwnWindowDoesNothing)
             EXPECT_EQ(window->workspace().viewState().inspectorTab(), tab);
         }
     }
+}
+
+// A strip thumbnail of a line plot: its curves as dark as a thumbnail
+// three times larger (the console's) shows them, far darker than a
+// picture averaged straight down to the strip's size, its white white.
+TEST(PlotStripThumbnail, LinesReadAsInTheConsolesThumbnails)
+{
+    PlotFixture f;
+    QImage page(960, 720, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    for (int x = 60; x < 900; ++x) {
+        page.setPixel(x, 200 + x / 7, qRgb(0, 0, 0));
+        page.setPixel(x, 500, qRgb(40, 90, 200));
+    }
+    const QString path = f.folder.filePath(QStringLiteral("lines.png"));
+    ASSERT_TRUE(page.save(path));
+    f.plots().update(1, QUrl::fromLocalFile(path), false, std::nullopt);
+
+    PlotStripThumbnail strip(f.plots(), 1);
+    strip.show();
+    const QImage shot = strip.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRectF fitted = PlotGeometry::aspectFit(QSizeF(960, 720), QRectF(QPointF(), QSizeF(PlotStripThumbnail::size)));
+    const QSize pixels = fitted.size().toSize();
+    const QImage console = f.plots().thumbnail(1, pixels * 3, 1);
+    const QImage averaged = f.plots().thumbnail(1, pixels, 1);
+    // The darkest grey in the middle of a band of rows, as fractions down.
+    const auto darkest = [](const QImage &picture, qreal from, qreal to) {
+        int least = 255;
+        const int w = picture.width();
+        const int h = picture.height();
+        for (int y = int(from * h); y <= int(to * h); ++y)
+            for (int x = w / 4; x < w * 3 / 4; ++x)
+                least = std::min(least, qGray(picture.pixel(x, y)));
+        return least;
+    };
+    for (const auto &[name, from, to] : {std::tuple{"black diagonal", 0.3, 0.42}, std::tuple{"blue line", 0.67, 0.72}}) {
+        SCOPED_TRACE(name);
+        const int inStrip = darkest(shot.copy(fitted.toRect()), from, to);
+        EXPECT_LE(inStrip, darkest(console, from, to) + 12);
+        // Nearly twice the ink of the picture averaged alone (255 is none).
+        EXPECT_GE(255 - inStrip, 1.8 * (255 - darkest(averaged, from, to)));
+    }
+    EXPECT_GE(qGray(shot.pixel(fitted.toRect().center().x(), int(fitted.top()) + 6)), 250) << "white stays white";
+    test::inBothAppearances([&](const QString &suffix) { test::saveScreen(strip, "plot-strip-lines" + suffix); });
 }
