@@ -1611,6 +1611,15 @@ local({
         topics
     })
 
+    # Where help() looks first for a topic that several packages document:
+    # the attached packages in search-path order, then base and recommended.
+    request("helpSearchOrder", function() {
+        attached <- sub("^package:", "", grep("^package:", search(), value = TRUE))
+        high <- tryCatch(rownames(utils::installed.packages(priority = "high", fields = NULL)),
+                         error = function(e) character())
+        unique(c(attached, high))
+    })
+
     # R's own help server answered in this R, without its port: the help
     # pane's pages. The query comes as the URL has it, encoded; R's search
     # form sends spaces as "+".

@@ -143,8 +143,8 @@ TEST(CommandPaletteR, QueriesListCommandsObjectsFilesAndHelpTopicsInOrderAndCapp
     p.workspace->startR(false);
     ASSERT_TRUE(p.idle());
     p.run(QStringLiteral("for (i in 1:7) assign(paste0('df', i), data.frame(a = 1:3, b = 4:6)); rm(i); "
-                         "restart <- 1; lmfit <- function() NULL"));
-    ASSERT_TRUE(test::waitUntil([&] { return p.workspace->environment().objects().size() == 9; }));
+                         "restart <- 1; lmfit <- function() NULL; sales <- data.frame(amount = 1:3)"));
+    ASSERT_TRUE(test::waitUntil([&] { return p.workspace->environment().objects().size() == 10; }));
 
     CommandPalette *palette = p.open();
     ASSERT_NE(palette, nullptr);
@@ -220,6 +220,14 @@ TEST(CommandPaletteR, QueriesListCommandsObjectsFilesAndHelpTopicsInOrderAndCapp
             EXPECT_LE(help[i - 1].title.size(), help[i].title.size());
         }
     }
+
+    // The object named exactly so leads a command that only matches
+    // loosely: Return opens the data, not the install sheet.
+    palette->field()->setText(QStringLiteral("sales"));
+    const QList<Row> sales = rowsOf(palette->results());
+    ASSERT_GE(sales.size(), 2);
+    EXPECT_EQ(sales[0], (Row{Section::objects, "sales"}));
+    EXPECT_EQ(sales[1], (Row{Section::commands, "Install Packages\u2026"}));
 
     // The rows' texts.
     palette->field()->setText(QStringLiteral("df1"));

@@ -10,6 +10,7 @@
 #include "Data/DataGridContainerView.h"
 #include "Data/DataGridController.h"
 #include "Data/DataGridModel.h"
+#include "Data/DataGridStyle.h"
 #include "Data/DataHeaderView.h"
 #include "Data/DataTableView.h"
 #include "Panes/DataDocument.h"
@@ -123,7 +124,9 @@ TEST(DataScreen, SummaryLines)
     } cases[] = {
         {12345, 12345, 3, "12,345 rows \u00B7 3 columns"},
         {12345, 120, 3, "120 of 12,345 rows \u00B7 3 columns"},
-        {1, 1, 1, "1 rows \u00B7 1 columns"},
+        {1, 1, 1, "1 row \u00B7 1 column"},
+        {10000000, 10000000, 1, "10,000,000 rows \u00B7 1 column"},
+        {12345, 1, 2, "1 of 12,345 rows \u00B7 2 columns"},
         {5, 5, 10000, "5 rows \u00B7 10000 columns"},
         {0, 0, 0, "0 rows \u00B7 0 columns"},
     };
@@ -310,6 +313,37 @@ TEST(DataScreen, CopiedValuesReadBackIntoR)
                             .arg(file.fileName())),
               QStringLiteral("TRUE"))
         << tsv.toStdString();
+}
+
+// A data tab open while the appearance changes keeps every column's
+// width, the fitted ones and the user's, and its dates whole.
+TEST(DataScreen, ColumnWidthsOutlastAnAppearanceChange)
+{
+    LiveScreen t;
+    AppAppearances::apply(AppAppearance::Light);
+    t.run(QStringLiteral("set.seed(2); visits <- data.frame(when = as.Date('2025-08-01') + 0:399, "
+                         "who = sample(c('ana', 'bo'), 400, TRUE), n = 1:400)"));
+    Screen s(t, QStringLiteral("visits"));
+    ASSERT_TRUE(s.settled());
+    ASSERT_TRUE(test::waitUntil([&] { return !s.grid().needsContentSizing(); }, 60000));
+    DataHeaderView &header = *s.grid().headerView();
+    header.resizeSection(3, 150);
+    const auto widths = [&] {
+        QList<int> out;
+        for (int i = 0; i < header.count(); ++i)
+            out.append(header.sectionSize(i));
+        return out;
+    };
+    const QList<int> before = widths();
+    const int date = QFontMetrics(DataGridStyle::valueFont()).horizontalAdvance(QStringLiteral("2025-08-01"));
+    EXPECT_GT(before[1], date);
+    for (const AppAppearance appearance : {AppAppearance::Dark, AppAppearance::Light}) {
+        SCOPED_TRACE(AppAppearances::rawValue(appearance).toStdString());
+        AppAppearances::apply(appearance);
+        test::pumpEvents(300);
+        EXPECT_EQ(widths(), before);
+        test::saveScreen(*s.screen, QStringLiteral("data-screen-after-appearance-") + AppAppearances::rawValue(appearance));
+    }
 }
 
 TEST(DataScreen, Screens)

@@ -208,6 +208,36 @@ TEST(EditorRuns, ChunksOfRMarkdown)
     EXPECT_EQ(ask(*r.workspace, QStringLiteral("cat(exists(\"c4\"), exists(\"py\"))")), QStringLiteral("FALSE FALSE"));
 }
 
+// A chunk under a list item, as knitr runs it: Run Line sends its
+// statement, Run Chunk its code, each from its own line.
+TEST(EditorRuns, AChunkUnderAListItem)
+{
+    Live r;
+    const QString file = r.write(QStringLiteral("listed.Rmd"),
+                                 "1. Fit the model\n"                 // 1
+                                 "\n"                                 // 2
+                                 "    ```{r fit}\n"                   // 3
+                                 "    l1 <- function() 1\n"           // 4
+                                 "    l2 <- function(a,\n"            // 5
+                                 "                   b) 2\n"          // 6
+                                 "    ```\n");                        // 7
+    const std::shared_ptr<EditorDocument> document = r.open(file);
+    ScriptEditorHost editor(*r.workspace, document);
+    editor.caretOnLine(6);
+    qsizetype before = cellCodes(*r.workspace).size();
+    editor.runLine();
+    ASSERT_TRUE(settled(*r.workspace));
+    EXPECT_EQ(r.ranSince(before), QStringList{QStringLiteral("l2 <- function(a,\n                   b) 2")});
+    EXPECT_EQ(sourceOf(*r.workspace, "l2"), at(file, 5));
+
+    editor.caretOnLine(3);
+    before = cellCodes(*r.workspace).size();
+    editor.runSection();
+    ASSERT_TRUE(settled(*r.workspace));
+    ASSERT_EQ(r.ranSince(before).size(), 1);
+    EXPECT_EQ(sourceOf(*r.workspace, "l1"), at(file, 4));
+}
+
 // Every encoding the codec writes, in every line ending, sourced through
 // the workspace: R reads the characters the editor holds.
 TEST(EditorRuns, SourceReadsEachEncoding)

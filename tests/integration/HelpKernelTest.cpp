@@ -102,3 +102,30 @@ TEST(HelpKernel, HelpTypeIsHtmlSoQuestionMarkBrowsesRsServer)
     EXPECT_EQ(url.host(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(url.path(), QStringLiteral("/library/stats/html/lm.html"));
 }
+
+// The packages help() reads first: what is attached, in search-path order,
+// then base and recommended.
+TEST(HelpKernel, SearchOrderFollowsTheSearchPath)
+{
+    LiveRSession r;
+    ASSERT_TRUE(r.ready);
+    const auto order = [&] {
+        QStringList names;
+        const Result<JSONValue> reply = r.ask(QStringLiteral("helpSearchOrder"), {}, {});
+        EXPECT_TRUE(reply.has_value());
+        if (reply.has_value() && reply->array()) {
+            for (const JSONValue &name : *reply->array())
+                names.append(name.string().value_or(QString()));
+        }
+        return names;
+    };
+    const QStringList before = order();
+    ASSERT_TRUE(before.contains(QStringLiteral("stats")));
+    EXPECT_LT(before.indexOf(QStringLiteral("stats")), before.indexOf(QStringLiteral("base")));
+    EXPECT_TRUE(before.contains(QStringLiteral("tools"))) << "base packages, attached or not";
+    QStringList unique = before;
+    EXPECT_EQ(unique.removeDuplicates(), 0);
+
+    ASSERT_TRUE(r.run(QStringLiteral("library(tools)")).ok);
+    EXPECT_EQ(order().first(), QStringLiteral("tools"));
+}

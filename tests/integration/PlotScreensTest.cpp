@@ -53,9 +53,12 @@ TEST(PlotScreens, EmptyPlotsAndThumbnails)
         EXPECT_EQ(workspace.console().cells().last().code, QStringLiteral("boxplot(len ~ supp, data = ToothGrowth)"));
         ASSERT_TRUE(idle(workspace));
 
-        workspace.run(QStringLiteral("plot(cars, pch = 19, col = \"steelblue\")\nhist(rnorm(500))"), ExecOrigin::console(),
-                      std::nullopt, 1);
-        ASSERT_TRUE(waitUntil([&] { return workspace.plots().pages().size() == 3; }, 60000));
+        // Line plots too: the strip's thumbnails keep their curves readable.
+        workspace.run(QStringLiteral("plot(cumsum(rnorm(300)), type = \"l\")\n"
+                                     "matplot(apply(matrix(rnorm(600), 200), 2, cumsum), type = \"l\", lty = 1)\n"
+                                     "plot(cars, pch = 19, col = \"steelblue\")\nhist(rnorm(500))"),
+                      ExecOrigin::console(), std::nullopt, 1);
+        ASSERT_TRUE(waitUntil([&] { return workspace.plots().pages().size() == 5; }, 60000));
         ASSERT_TRUE(idle(workspace));
         // The pane's size reaches R, which draws the selected page to fit.
         ASSERT_TRUE(waitUntil([&] {

@@ -79,6 +79,19 @@ struct LiveObjects : LiveWorkspace {
     }
 };
 
+// The Workspace tab showing the object map.
+struct LiveMap : LiveObjects {
+    std::unique_ptr<NavigatorView> view;
+    LiveMap()
+    {
+        w().viewState().setWorkspaceShowsMap(true);
+        view = std::make_unique<NavigatorView>(w());
+        view->resize(300, 460);
+        view->show();
+    }
+    WorkspacePane *pane() const { return qobject_cast<WorkspacePane *>(view->pane()); }
+};
+
 void moveTo(QWidget *widget, QPoint at)
 {
     QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
@@ -397,12 +410,9 @@ TEST(DebugNavigator, NestedCallFramesVariablesAndTheEmptyState)
 
 TEST(WorkspaceMap, BandsEdgesFocusAndClicks)
 {
-    LiveObjects t;
-    t.w().viewState().setWorkspaceShowsMap(true);
-    NavigatorView view(t.w());
-    view.resize(300, 460);
-    view.show();
-    auto *pane = qobject_cast<WorkspacePane *>(view.pane());
+    LiveMap t;
+    NavigatorView &view = *t.view;
+    auto *pane = t.pane();
     ASSERT_NE(pane, nullptr);
     ASSERT_NE(pane->map(), nullptr);
     ASSERT_NE(view.filterBar(), nullptr);
@@ -489,6 +499,41 @@ TEST(WorkspaceMap, BandsEdgesFocusAndClicks)
     t.w().viewState().setWorkspaceShowsMap(true);
     EXPECT_NE(pane->map(), nullptr);
     EXPECT_EQ(pane->crossFade(), nullptr);
+}
+
+// A tibble with three children, one of them a step further down: every
+// edge keeps clear of the nodes between its two ends, so none reads as a
+// chain through another, and the class under each name is whole.
+TEST(WorkspaceMap, EdgesGoAroundOtherNodes)
+{
+    LiveMap t;
+    NavigatorView &view = *t.view;
+    auto *pane = t.pane();
+    ASSERT_TRUE(pane && pane->map());
+    ASSERT_TRUE(t.run(QStringLiteral(
+                          "sales <- structure(data.frame(region = c('n', 's'), amount = c(3, 5)),\n"
+                          "  class = c('tbl_df', 'tbl', 'data.frame'))\n"
+                          "north <- sales[1, ]; south <- sales[2, ]\n"
+                          "share <- north$amount / sum(sales$amount)"))
+                    .ok);
+    WorkspaceMapCanvas *canvas = pane->map()->canvas();
+    ASSERT_TRUE(waitUntil([&] { return canvas->edges().size() == 4; })) << canvas->edges().size();
+    for (const WorkspaceMapCanvas::Edge &edge : canvas->edges()) {
+        const QPainterPath path = canvas->edgePath(edge);
+        SCOPED_TRACE(canvas->nodes()[edge.from].object.name.toStdString() + " to "
+                     + canvas->nodes()[edge.to].object.name.toStdString());
+        for (int i = 0; i < canvas->nodes().size(); ++i) {
+            if (i == edge.from || i == edge.to)
+                continue;
+            for (int step = 0; step <= 200; ++step) {
+                const QPointF at = path.pointAtPercent(step / 200.0);
+                EXPECT_FALSE(QRectF(canvas->nodes()[i].rect).contains(at))
+                    << "under " << canvas->nodes()[i].object.name.toStdString();
+            }
+        }
+    }
+    ASSERT_TRUE(waitUntil([&] { return !canvas->transition().running(); }));
+    test::inBothAppearances([&](const QString &suffix) { test::saveScreen(view, QStringLiteral("workspace-map-tibble") + suffix); });
 }
 
 TEST(WorkspaceNavigatorScreens, ObjectsOfEveryKindFocusedExpandedAndTheMenu)

@@ -57,6 +57,9 @@ bool forwardedToHolder(const Workspace &workspace, const QUrl &folder)
 
 void Workspace::setProject(const QUrl &folder)
 {
+    // A filter typed for the last project's files would hide the new one's.
+    if (!m_projectURL || !sameFolder(*m_projectURL, folder))
+        m_viewState->setNavigatorFilter(QString());
     setProjectURL(folder);
     m_environment->setWorkingDirectory(folder.toLocalFile());
 }

@@ -101,7 +101,8 @@ std::optional<QString> changeDetail(const REnvObject &from, const REnvObject &to
             const qint64 oldRows = oldDimensions->at(0), oldColumns = oldDimensions->at(1);
             const qint64 newRows = newDimensions->at(0), newColumns = newDimensions->at(1);
             if (oldColumns == newColumns)
-                return locale.toString(oldRows) + arrow + locale.toString(newRows) + QStringLiteral(" rows");
+                return locale.toString(oldRows) + arrow + locale.toString(newRows)
+                    + (newRows == 1 ? QStringLiteral(" row") : QStringLiteral(" rows"));
             if (oldRows != newRows)
                 return locale.toString(oldRows) + times + QString::number(oldColumns) + arrow
                     + locale.toString(newRows) + times + QString::number(newColumns);

@@ -236,11 +236,15 @@ bool EditorSession::handleReturn(bool shift)
             || (m_hooks.returnSubmitsAtOnce && m_hooks.returnSubmitsAtOnce());
         // Between a brace and its closing partner (the pair typing "{" makes)
         // the user is opening a body, not finishing the input: "function(x) {}"
-        // parses, but sending it would define an empty function.
+        // parses, but sending it would define an empty function. Input R
+        // rejects goes at once, so R's own error shows.
         const TextRange caret = selection();
         const bool opensBody = caret.isEmpty() && caret.location > 0 && caret.location < m_text.size()
             && m_text.at(caret.location - 1) == u'{' && m_text.at(caret.location) == u'}';
-        if (m_hooks.onCommand && (atOnce || (!opensBody && RSyntax::isLikelyComplete(m_text)))) {
+        const RSyntax::InputState input = atOnce ? RSyntax::InputState::complete : RSyntax::inputState(m_text);
+        if (m_hooks.onCommand
+            && (atOnce || input == RSyntax::InputState::rejected
+                || (!opensBody && input == RSyntax::InputState::complete))) {
             emitCommand(EditorCommand::submit);
             return true;
         }

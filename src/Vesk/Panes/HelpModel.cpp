@@ -7,8 +7,8 @@
 
 namespace vesk {
 
-HelpModel::HelpModel(RSession &session, TopicsSource topics, QObject *parent)
-    : QObject(parent), m_session(session), m_topics(std::move(topics))
+HelpModel::HelpModel(RSession &session, TopicsSource topics, OrderSource order, QObject *parent)
+    : QObject(parent), m_session(session), m_topics(std::move(topics)), m_order(std::move(order))
 {
     m_hoverTimer.setSingleShot(true);
     m_hoverTimer.setTimerType(Qt::PreciseTimer);
@@ -28,6 +28,22 @@ QString HelpModel::topicPath(const QString &topic, const QString &package)
     return QStringLiteral("/library/") + package + QStringLiteral("/help/") + QString::fromLatin1(encoded);
 }
 
+QStringList HelpModel::documentingPackages(const Topics &topics, const QString &topic, const QStringList &order)
+{
+    QStringList first;
+    QStringList rest;
+    for (const QString &package : order) {
+        const auto it = topics.constFind(package);
+        if (it != topics.cend() && it.value().contains(topic) && !first.contains(package))
+            first.append(package);
+    }
+    for (auto it = topics.cbegin(); it != topics.cend(); ++it) {
+        if (it.value().contains(topic) && !first.contains(it.key()))
+            rest.append(it.key());
+    }
+    return first + rest;
+}
+
 QString HelpModel::searchQuery(const QString &pattern)
 {
     QString query = QStringLiteral("pattern=") + QString::fromLatin1(QUrl::toPercentEncoding(pattern));
@@ -36,6 +52,23 @@ QString HelpModel::searchQuery(const QString &pattern)
         query += QLatin1Char('&') + QLatin1String(flag) + QStringLiteral("=1");
     return query;
 }
+
+namespace {
+
+// The strings of a JSON array; the other elements are passed over.
+QStringList stringsOf(const JSONValue &value)
+{
+    QStringList strings;
+    if (const JSONValue::Array *list = value.array()) {
+        for (const JSONValue &element : *list) {
+            if (const std::optional<QString> text = element.string())
+                strings.append(*text);
+        }
+    }
+    return strings;
+}
+
+} // namespace
 
 void HelpModel::topics(QObject *context, std::function<void(const Topics &)> reply)
 {
@@ -61,17 +94,28 @@ void HelpModel::topics(QObject *context, std::function<void(const Topics &)> rep
                               return;
                           }
                           Topics topics;
-                          for (auto it = packages->cbegin(); it != packages->cend(); ++it) {
-                              QStringList names;
-                              if (const JSONValue::Array *list = it.value().array()) {
-                                  for (const JSONValue &topic : *list) {
-                                      if (const std::optional<QString> name = topic.string())
-                                          names.append(*name);
-                                  }
-                              }
-                              topics.insert(it.key(), names);
-                          }
+                          for (auto it = packages->cbegin(); it != packages->cend(); ++it)
+                              topics.insert(it.key(), stringsOf(it.value()));
                           kept(topics);
+                      });
+}
+
+void HelpModel::order(QObject *context, std::function<void(const QStringList &)> reply)
+{
+    auto given = [reply = std::move(reply)](const std::optional<QStringList> &order) {
+        reply(order.value_or(QStringList()));
+    };
+    if (m_order) {
+        m_order(context, std::move(given));
+        return;
+    }
+    m_session.request(QStringLiteral("helpSearchOrder"), {}, {}, context,
+                      [given = std::move(given)](const Result<JSONValue> &answer) {
+                          if (!answer.has_value() || !answer->array()) {
+                              given(std::nullopt);
+                              return;
+                          }
+                          given(stringsOf(*answer));
                       });
 }
 
@@ -111,41 +155,123 @@ void HelpModel::dropHover()
         setHoverInfo(std::nullopt);
 }
 
-void HelpModel::open(const QString &path, const std::optional<QString> &query)
+namespace {
+
+QString trimmedBlanks(QString text)
+{
+    while (!text.isEmpty() && (text.front() == QLatin1Char(' ') || text.front() == QLatin1Char('\t')))
+        text.remove(0, 1);
+    while (!text.isEmpty() && (text.back() == QLatin1Char(' ') || text.back() == QLatin1Char('\t')))
+        text.chop(1);
+    return text;
+}
+
+std::optional<QUrl> helpURL(const QString &path, const std::optional<QString> &query)
 {
     QString text = QStringLiteral("rhelp://r") + (path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path);
     if (query)
         text += QLatin1Char('?') + *query;
     const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid())
-        return;
-    load(url);
+    return url.isValid() ? std::optional(url) : std::nullopt;
+}
+
+} // namespace
+
+void HelpModel::open(const QString &path, const std::optional<QString> &query)
+{
+    if (const std::optional<QUrl> url = helpURL(path, query))
+        load(*url);
 }
 
 void HelpModel::load(const QUrl &url)
+{
+    leaveSearch();
+    loadURL(url);
+}
+
+void HelpModel::loadURL(const QUrl &url)
 {
     setCurrentURL(url);
     if (m_webView)
         m_webView->load(url);
 }
 
+void HelpModel::leaveSearch()
+{
+    m_searchLoading = false;
+    m_searchURL.reset();
+    m_choice.clear();
+    // Text typed since, not searched yet, stays.
+    if (!m_searched.isEmpty() && trimmedBlanks(m_searchText) == m_searched)
+        setSearchText(QString());
+    m_searched.clear();
+    if (m_choices) {
+        m_choices.reset();
+        emit topicChoicesChanged();
+    }
+}
+
+void HelpModel::openFromSearch(const QString &path, const std::optional<QString> &query,
+                               const std::optional<TopicChoices> &choices, const QString &package)
+{
+    const std::optional<QUrl> url = helpURL(path, query);
+    if (!url)
+        return;
+    m_searchLoading = true;
+    m_searchURL.reset();
+    m_choice = package;
+    // Also the same choices with another of them shown.
+    const bool changed = choices != m_choices || choices;
+    m_choices = choices;
+    if (changed)
+        emit topicChoicesChanged();
+    loadURL(*url);
+}
+
+QStringList HelpModel::otherChoices() const
+{
+    QStringList others;
+    if (m_choices) {
+        for (const QString &package : m_choices->packages) {
+            if (package != m_choice)
+                others.append(package);
+        }
+    }
+    return others;
+}
+
+void HelpModel::openChoice(const QString &package)
+{
+    if (!m_choices || !m_choices->packages.contains(package))
+        return;
+    const TopicChoices choices = *m_choices;
+    openFromSearch(topicPath(choices.topic, package), std::nullopt, choices, package);
+}
+
 void HelpModel::search(const QString &text)
 {
-    QString trimmed = text;
-    while (!trimmed.isEmpty() && (trimmed.front() == QLatin1Char(' ') || trimmed.front() == QLatin1Char('\t')))
-        trimmed.remove(0, 1);
-    while (!trimmed.isEmpty() && (trimmed.back() == QLatin1Char(' ') || trimmed.back() == QLatin1Char('\t')))
-        trimmed.chop(1);
+    const QString trimmed = trimmedBlanks(text);
     if (trimmed.isEmpty())
         return;
+    setSearchText(text);
     auto answer = [this, trimmed](const Topics &topics) {
-        for (auto it = topics.cbegin(); it != topics.cend(); ++it) {
-            if (it.value().contains(trimmed)) {
-                open(topicPath(trimmed, it.key()), std::nullopt);
-                return;
-            }
+        m_searched = trimmed;
+        const QStringList packages = documentingPackages(topics, trimmed, {});
+        if (packages.isEmpty()) {
+            openFromSearch(QStringLiteral("/doc/html/Search"), searchQuery(trimmed), std::nullopt, QString());
+            return;
         }
-        open(QStringLiteral("/doc/html/Search"), searchQuery(trimmed));
+        if (packages.size() == 1) {
+            openFromSearch(topicPath(trimmed, packages.first()), std::nullopt, std::nullopt, packages.first());
+            return;
+        }
+        // Only a topic of several packages needs R's order, which follows
+        // what is attached now.
+        order(this, [this, trimmed, topics](const QStringList &order) {
+            const TopicChoices choices{trimmed, documentingPackages(topics, trimmed, order)};
+            openFromSearch(topicPath(trimmed, choices.packages.first()), std::nullopt, choices,
+                           choices.packages.first());
+        });
     };
     topics(this, answer);
 }
@@ -196,6 +322,13 @@ void HelpModel::navigationChanged(QWebEngineView *view)
     }
     const QUrl url = view->url();
     setCurrentURL(url.isEmpty() ? std::nullopt : std::optional<QUrl>(url));
+    if (m_searchLoading) {
+        m_searchLoading = false;
+        m_searchURL = url;
+    } else if (!m_searchURL || url != *m_searchURL) {
+        // A link, Back or Forward led away from the search's page.
+        leaveSearch();
+    }
 }
 
 void HelpModel::text(const QString &topic, const std::optional<QString> &package, QObject *context,

@@ -35,6 +35,19 @@ public:
     using TopicsSource =
         std::function<void(QObject *context, std::function<void(const std::optional<Topics> &)> reply)>;
 
+    // The packages whose help R reads first, in order, answered once: none
+    // when R fails.
+    using OrderSource =
+        std::function<void(QObject *context, std::function<void(const std::optional<QStringList> &)> reply)>;
+    // A topic that several packages document, as the search found it: the
+    // packages in the order R's help() reads them.
+    struct TopicChoices {
+        QString topic;
+        QStringList packages;
+
+        friend bool operator==(const TopicChoices &, const TopicChoices &) = default;
+    };
+
     // Where the page's hover cards come from: the hover delay in
     // milliseconds and what R knows about a word.
     struct HoverHost {
@@ -44,8 +57,9 @@ public:
     };
     static constexpr int hoverKeep = 500;
 
-    // Without a topics source the topics are asked of `session`.
-    explicit HelpModel(RSession &session, TopicsSource topics = {}, QObject *parent = nullptr);
+    // Without a source the topics and the order are asked of `session`.
+    explicit HelpModel(RSession &session, TopicsSource topics = {}, OrderSource order = {},
+                       QObject *parent = nullptr);
     void setHoverHost(HoverHost host) { m_hoverHost = std::move(host); }
 
     // R's page listing the installed packages.
@@ -60,6 +74,9 @@ public:
     const std::optional<Topics> &topicsCache() const { return m_topicsCache; }
     // R ended: the next R is asked for its topics again.
     void sessionEnded() { m_topicsCache.reset(); }
+    // The packages that list `topic`: those in `order` first, in its order,
+    // then the others by name.
+    static QStringList documentingPackages(const Topics &topics, const QString &topic, const QStringList &order);
     // The query of R's search page for `pattern`, every value encoded with
     // "+", "&" and "=" too: R reads a bare "+" as its form's space.
     static QString searchQuery(const QString &pattern);
@@ -77,9 +94,19 @@ public:
     // query, kept as given; an empty query still ends the URL in "?".
     void open(const QString &path, const std::optional<QString> &query);
     // Recorded as the current page, and loaded when a web view is there.
+    // Any page but a search's clears the search field and its choices.
     void load(const QUrl &url);
-    // The page of a topic of that exact name, else R's search results.
+    // The page of a topic of that exact name, else R's search results. Of
+    // several packages that document the topic, the first R's help() reads
+    // wins, and the others are offered.
     void search(const QString &text);
+    // The search's topic that several packages document; none after any
+    // other page.
+    const std::optional<TopicChoices> &topicChoices() const { return m_choices; }
+    // The packages of the choices but the one whose page is shown.
+    QStringList otherChoices() const;
+    // The search's topic in another of its packages.
+    void openChoice(const QString &package);
 
     // A page asked for from elsewhere in the window: loaded or opened as
     // above, then shownRequested() brings the Help tab forward.
@@ -134,9 +161,17 @@ signals:
     void canGoForwardChanged();
     void currentURLChanged();
     void searchTextChanged();
+    void topicChoicesChanged();
 
 private:
     void setCurrentURL(const std::optional<QUrl> &url);
+    void order(QObject *context, std::function<void(const QStringList &)> reply);
+    // A page the search opened: the field keeps its text.
+    void openFromSearch(const QString &path, const std::optional<QString> &query,
+                        const std::optional<TopicChoices> &choices, const QString &package);
+    void loadURL(const QUrl &url);
+    // Another page is shown: the search's text and choices go.
+    void leaveSearch();
     enum class HoverTask { none, asking, ending };
     void cancelHoverTask();
     void hoverTimedOut();
@@ -144,7 +179,18 @@ private:
 
     RSession &m_session;
     TopicsSource m_topics;
+    OrderSource m_order;
     std::optional<Topics> m_topicsCache;
+    std::optional<TopicChoices> m_choices;
+    // The package of the choices whose page the search opened.
+    QString m_choice;
+    // A search's page is on its way; once it finished, where it landed
+    // (after R's redirect), so the same page loaded again is still the
+    // search's.
+    bool m_searchLoading = false;
+    std::optional<QUrl> m_searchURL;
+    // The search field's text, trimmed, when it was searched.
+    QString m_searched;
     QPointer<QWebEngineView> m_webView;
     bool m_canGoBack = false;
     bool m_canGoForward = false;

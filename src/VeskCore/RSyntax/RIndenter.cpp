@@ -84,7 +84,18 @@ LineEdit editLines(const RSourceSnapshot &s, RLineRange lines, Change &&change)
     return edit;
 }
 
+// The line where the literal that the line starts inside begins; the line
+// itself when it starts outside one.
+qint64 literalStart(const RSourceSnapshot &s, qint64 line)
+{
+    while (line > 0 && s.startsInsideLiteral(line))
+        --line;
+    return line;
+}
+
 } // namespace
+
+QString lineIndentation(qint64 line, const RSourceSnapshot &s) { return s.leadingWhitespace(literalStart(s, line)); }
 
 RLineRange selectedLines(TextRange selection, const RSourceSnapshot &snapshot)
 {
@@ -98,6 +109,10 @@ RLineRange selectedLines(TextRange selection, const RSourceSnapshot &snapshot)
 qint64 statementStart(qint64 line, const RSourceSnapshot &s)
 {
     for (int pass = 0; pass < statementStartPasses; ++pass) {
+        if (const qint64 start = literalStart(s, line); start != line) {
+            line = start;
+            continue;
+        }
         RBracketBalance balance;
         balance.append(line, s);
         if (!balance.unmatchedClosers.isEmpty()) {
@@ -122,13 +137,18 @@ qint64 statementStart(qint64 line, const RSourceSnapshot &s)
 
 QString indentation(qint64 line, qint64 caret, const RSourceSnapshot &s, qint64 tabWidth)
 {
-    const QString base = s.leadingWhitespace(line);
+    // A line that starts inside a string continues the line where the
+    // string began: that line's blanks and tokens decide.
+    const qint64 first = literalStart(s, line);
+    const QString base = s.leadingWhitespace(first);
     const QString indent = unit(tabWidth);
 
     QList<RToken> considered;
-    for (const RToken &token : s.significantTokens(line)) {
-        if (token.location < caret)
-            considered.append(token);
+    for (qint64 l = first; l <= line; ++l) {
+        for (const RToken &token : s.significantTokens(l)) {
+            if (l < line || token.location < caret)
+                considered.append(token);
+        }
     }
     QList<qsizetype> open;
     QList<RToken> unmatchedClosers;
@@ -169,7 +189,7 @@ QString indentation(qint64 line, qint64 caret, const RSourceSnapshot &s, qint64 
         }
     }
 
-    const std::optional<qint64> previous = s.previousCodeLine(line);
+    const std::optional<qint64> previous = s.previousCodeLine(first);
     if (continues)
         return previousLineContinues(s, previous) ? base : base + indent;
     if (!considered.isEmpty() && s.isComma(considered.last()))
@@ -212,7 +232,7 @@ RTextEdit newline(const RSourceSnapshot &s, TextRange selection, qint64 tabWidth
     for (const RToken &token : tokens) {
         if (!isComment(token.kind) || token.location >= a || token.end() < a)
             continue;
-        const QString ws = s.leadingWhitespace(line);
+        const QString ws = lineIndentation(line, s);
         const bool roxygen = token.kind == RTokenKind::roxygen || token.kind == RTokenKind::roxygenTag;
         if (roxygen && a - (lineStart + ws.size()) >= 2)
             return replace(a, e, br + ws + QStringLiteral("#' "));
@@ -236,7 +256,7 @@ RTextEdit newline(const RSourceSnapshot &s, TextRange selection, qint64 tabWidth
         if (before && at && before->kind == RTokenKind::bracket && at->kind == RTokenKind::bracket
             && isOpenerChar(open) && s.character(a) == closerOf(open)) {
             const QString ind = indentation(line, a, s, tabWidth);
-            return RTextEdit({a, 0}, br + ind + br + s.leadingWhitespace(line), {a + br.size() + ind.size(), 0});
+            return RTextEdit({a, 0}, br + ind + br + lineIndentation(line, s), {a + br.size() + ind.size(), 0});
         }
     }
 
@@ -246,7 +266,7 @@ RTextEdit newline(const RSourceSnapshot &s, TextRange selection, qint64 tabWidth
         if (closer && closer->kind == RTokenKind::bracket && s.isCloser(*closer)) {
             if (const std::optional<RLineToken> opener =
                     s.matchingOpener(r, s.lineContaining(r), bracketLineLimit))
-                ind = s.leadingWhitespace(opener->line);
+                ind = lineIndentation(opener->line, s);
         }
     }
     return replace(l, r, br + ind.value_or(indentation(line, a, s, tabWidth)));
@@ -269,7 +289,7 @@ std::optional<RTextEdit> closingBracket(QChar closer, const RSourceSnapshot &s, 
     const std::optional<RLineToken> opener = s.matchingOpener(c, line, bracketLineLimit);
     if (!opener)
         return std::nullopt;
-    const QString ws = s.leadingWhitespace(opener->line);
+    const QString ws = lineIndentation(opener->line, s);
     if (ws == head)
         return std::nullopt;
     const QString replacement = ws + closer;

@@ -35,6 +35,9 @@ RTextEdit shiftLines(const RSourceSnapshot &snapshot, TextRange selection, bool 
 QString indentation(qint64 afterLine, qint64 caret, const RSourceSnapshot &snapshot, qint64 tabWidth);
 // The first line of the statement the line belongs to.
 qint64 statementStart(qint64 line, const RSourceSnapshot &snapshot);
+// The leading blanks of the line, or of the line where the literal it
+// starts inside begins: blanks inside a string are no indentation.
+QString lineIndentation(qint64 line, const RSourceSnapshot &snapshot);
 // A selection ending exactly at a later line's start leaves that line out.
 RLineRange selectedLines(TextRange selection, const RSourceSnapshot &snapshot);
 

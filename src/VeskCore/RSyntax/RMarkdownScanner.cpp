@@ -26,6 +26,48 @@ qint64 skipIndentation(const char16_t *buf, qint64 from, qint64 to) noexcept
     return p;
 }
 
+qint64 skipBlanks(const char16_t *buf, qint64 from, qint64 to) noexcept
+{
+    while (from < to && (buf[from] == u' ' || buf[from] == u'\t'))
+        ++from;
+    return from;
+}
+
+bool isEngineCharacter(char16_t c) noexcept
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+}
+
+// knitr's chunk header behind deeper indentation: backticks, blanks, then
+// "{engine}" or "{engine" and a space or comma and anything up to a closing
+// "}" at the line's end. `start` is past the indentation.
+std::optional<Classification> indentedHeader(const char16_t *buf, qint64 start, qint64 end) noexcept
+{
+    qint64 p = start;
+    while (p < end && buf[p] == u'`')
+        ++p;
+    const qint64 backticks = p - start;
+    if (backticks < 3)
+        return std::nullopt;
+    p = skipBlanks(buf, p, end);
+    if (p >= end || buf[p] != u'{' || buf[end - 1] != u'}')
+        return std::nullopt;
+    const qint64 brace = p;
+    qint64 q = brace + 1;
+    while (q < end && isEngineCharacter(buf[q]))
+        ++q;
+    if (q == brace + 1)
+        return std::nullopt;
+    if (q != end - 1 && buf[q] != u' ' && buf[q] != u',')
+        return std::nullopt;
+    for (qint64 i = brace; i < end; ++i) {
+        if (buf[i] == u'`')
+            return std::nullopt;
+    }
+    const bool isR = engineIsR(buf, brace + 1, end);
+    return Classification{LineKind::chunkHeader(isR), LineState::chunk(backticks, isR, true)};
+}
+
 bool isExactly(const char16_t *buf, qint64 from, qint64 to, QStringView word) noexcept
 {
     return QStringView(buf + from, to - from) == word;
@@ -48,6 +90,9 @@ Classification classifyTrimmed(const char16_t *buf, qint64 from, qint64 end) noe
             const bool isR = p < end && buf[p] == u'{' && engineIsR(buf, p + 1, end);
             return {LineKind::chunkHeader(isR), LineState::chunk(backticks, isR)};
         }
+    } else if (const qint64 deeper = skipBlanks(buf, from, end); deeper > start) {
+        if (const std::optional<Classification> header = indentedHeader(buf, deeper, end))
+            return *header;
     }
     if (start < end && buf[start] == u'#') {
         qint64 q = start;
@@ -92,7 +137,7 @@ Classification classify(const char16_t *buf, qint64 from, qint64 to, LineState s
     case LineState::Kind::text:
         return classifyTrimmed(buf, from, end);
     case LineState::Kind::chunk: {
-        const qint64 start = skipIndentation(buf, from, end);
+        const qint64 start = state.indented ? skipBlanks(buf, from, end) : skipIndentation(buf, from, end);
         qint64 p = start;
         while (p < end && buf[p] == u'`')
             ++p;

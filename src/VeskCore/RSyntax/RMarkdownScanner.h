@@ -14,21 +14,28 @@ namespace vesk {
 // The block structure of R Markdown and Quarto documents: YAML front matter
 // on the first line, ATX headings and backtick-fenced code chunks. Line by
 // line (`classify`, carrying a LineState) or over a whole text (`scan`).
+// Besides fences indented up to three spaces, a fence with braces may stand
+// behind any run of spaces and tabs, as knitr runs chunks under list items.
 namespace RMarkdownScanner {
 
 // The scanner's state at the start of a line.
 struct LineState {
     enum class Kind : quint8 { documentStart, frontMatter, text, chunk };
     Kind kind = Kind::documentStart;
-    // chunk only: the opening fence's backtick count (at least 3), and
-    // whether the chunk's engine is R.
+    // chunk only: the opening fence's backtick count (at least 3), whether
+    // the chunk's engine is R, and whether its fence stood deeper than three
+    // spaces (a chunk under a list item), so its closing fence may too.
     qint64 fence = 0;
     bool isR = false;
+    bool indented = false;
 
     static constexpr LineState documentStart() noexcept { return {}; }
-    static constexpr LineState frontMatter() noexcept { return {Kind::frontMatter, 0, false}; }
-    static constexpr LineState text() noexcept { return {Kind::text, 0, false}; }
-    static constexpr LineState chunk(qint64 fence, bool isR) noexcept { return {Kind::chunk, fence, isR}; }
+    static constexpr LineState frontMatter() noexcept { return {Kind::frontMatter, 0, false, false}; }
+    static constexpr LineState text() noexcept { return {Kind::text, 0, false, false}; }
+    static constexpr LineState chunk(qint64 fence, bool isR, bool indented = false) noexcept
+    {
+        return {Kind::chunk, fence, isR, indented};
+    }
 
     constexpr bool isChunk() const noexcept { return kind == Kind::chunk; }
 
@@ -81,7 +88,7 @@ RMarkdownOutline scan(QStringView text);
 
 inline size_t qHash(const LineState &state, size_t seed = 0) noexcept
 {
-    return qHashMulti(seed, quint8(state.kind), state.fence, state.isR);
+    return qHashMulti(seed, quint8(state.kind), state.fence, state.isR, state.indented);
 }
 
 inline size_t qHash(const LineKind &kind, size_t seed = 0) noexcept
@@ -94,7 +101,7 @@ inline void PrintTo(const LineState &state, std::ostream *os)
     static const char *const names[] = {"documentStart", "frontMatter", "text", "chunk"};
     *os << names[int(state.kind)];
     if (state.isChunk())
-        *os << "(fence: " << state.fence << ", isR: " << state.isR << ")";
+        *os << "(fence: " << state.fence << ", isR: " << state.isR << (state.indented ? ", indented" : "") << ")";
 }
 
 inline void PrintTo(const LineKind &kind, std::ostream *os)

@@ -15,6 +15,19 @@ void relex(RSourceModel &model, const QString &text)
     model.relex(text, [](qint64, TextRange, const QList<RToken> &) {});
 }
 
+// Where a run of code lines starts: a chunk's code keeps the indentation of
+// its header, the fence of a chunk under a list item; a script starts at 0.
+QString regionIndentation(qint64 line, const RSourceSnapshot &s)
+{
+    qint64 l = line - 1;
+    while (l >= 0 && s.isCode(l))
+        --l;
+    const std::optional<RMarkdownScanner::LineKind> kind = s.markdownKind(l);
+    if (l >= 0 && kind && kind->kind == RMarkdownScanner::LineKind::Kind::chunkHeader)
+        return s.leadingWhitespace(l);
+    return QString();
+}
+
 } // namespace
 
 std::optional<QString> targetIndentation(qint64 line, const RSourceSnapshot &s, qint64 tabWidth)
@@ -27,11 +40,11 @@ std::optional<QString> targetIndentation(qint64 line, const RSourceSnapshot &s, 
     const RToken &first = tokens.first();
     if (first.kind == RTokenKind::bracket && s.isCloser(first)) {
         if (const std::optional<RLineToken> opener = s.matchingOpener(first.location, line, bracketLineLimit))
-            return s.leadingWhitespace(opener->line);
+            return lineIndentation(opener->line, s);
     }
     const std::optional<qint64> previous = s.previousCodeLine(line);
     if (!previous)
-        return QString();
+        return regionIndentation(line, s);
     return indentation(*previous, s.contentEnd(*previous), s, tabWidth);
 }
 

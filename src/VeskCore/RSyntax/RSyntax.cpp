@@ -41,11 +41,103 @@ RTextSpan statementRange(const QString &text, qint64 cursorLine)
     return statementRange(RSourceSnapshot(text, RSourceLanguage::r), cursorLine);
 }
 
-bool isLikelyComplete(const QString &text)
+namespace {
+
+constexpr QStringView headerKeywords[] = {u"if", u"for", u"while", u"function"};
+constexpr QStringView operandKeywords[] = {u"function", u"if", u"for", u"while", u"repeat", u"return", u"break",
+                                           u"next"};
+constexpr QStringView valueKeywords[] = {u"return", u"break", u"next"};
+
+bool isValue(RTokenKind kind)
+{
+    switch (kind) {
+    case RTokenKind::string:
+    case RTokenKind::number:
+    case RTokenKind::constant:
+    case RTokenKind::identifier:
+    case RTokenKind::functionCall:
+    case RTokenKind::argumentName:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A token R reads as the start of an operand: after a finished operand with
+// nothing between, R stops with "unexpected …".
+bool startsOperand(const RSourceSnapshot &s, const RToken &t)
+{
+    if (isValue(t.kind) || s.isKeyword(t, operandKeywords) || s.isBackslash(t))
+        return true;
+    return t.kind == RTokenKind::bracket && s.character(t.location) == u'{';
+}
+
+char16_t partnerOf(char16_t closer)
+{
+    return closer == u')' ? u'(' : closer == u']' ? u'[' : u'{';
+}
+
+} // namespace
+
+std::optional<qint64> firstSyntaxError(const RSourceSnapshot &s)
+{
+    struct Open {
+        char16_t bracket;
+        // "(" of if, for, while, function or "\": its ")" ends a header,
+        // not an operand.
+        bool header;
+    };
+    QList<Open> open;
+    // The last significant token finished an operand, and on which line.
+    bool operandEnded = false;
+    qint64 operandLine = -1;
+    std::optional<RToken> previous;
+    for (qint64 line = 0; line < s.lineCount(); ++line) {
+        const QList<RToken> tokens = s.significantTokens(line);
+        for (qsizetype i = 0; i < tokens.size(); ++i) {
+            const RToken &t = tokens[i];
+            // The rest of a string or name begun on a line above.
+            if (i == 0 && s.startsInsideLiteral(line)) {
+                previous = t;
+                operandLine = line;
+                continue;
+            }
+            const bool nested = !open.isEmpty() && open.last().bracket != u'{';
+            // A line break ends a statement at the top and in braces.
+            if (operandEnded && (line == operandLine || nested) && startsOperand(s, t))
+                return t.location;
+            const char16_t c = s.character(t.location);
+            bool ends = isValue(t.kind) || s.isKeyword(t, valueKeywords);
+            if (t.kind == RTokenKind::bracket) {
+                if (c == u'(' || c == u'[' || c == u'{') {
+                    const bool header = c == u'(' && previous
+                        && (s.isKeyword(*previous, headerKeywords) || s.isBackslash(*previous));
+                    open.append({c, header});
+                } else {
+                    if (open.isEmpty() || open.last().bracket != partnerOf(c))
+                        return t.location;
+                    ends = !open.last().header;
+                    open.removeLast();
+                }
+            } else if (s.isComma(t) && !nested) {
+                return t.location;
+            }
+            operandEnded = ends;
+            operandLine = line;
+            previous = t;
+        }
+    }
+    return std::nullopt;
+}
+
+InputState inputState(const QString &text)
 {
     const RSourceSnapshot snapshot(text, RSourceLanguage::r);
+    // Nothing typed after it mends the input: R's own error shows at once.
+    if (firstSyntaxError(snapshot))
+        return InputState::rejected;
     if (snapshot.endState().r.isInsideLiteral())
-        return false;
+        return InputState::incomplete;
     qint64 open = 0;
     std::optional<RLineToken> last;
     for (qint64 line = 0; line < snapshot.lineCount(); ++line) {
@@ -53,23 +145,20 @@ bool isLikelyComplete(const QString &text)
             last = RLineToken{t, line};
             if (t.kind != RTokenKind::bracket)
                 continue;
-            const char16_t c = snapshot.character(t.location);
-            if (c == u'(' || c == u'{' || c == u'[') {
+            if (snapshot.isOpener(t))
                 ++open;
-            } else if (open == 0) {
-                // A stray closer: R will report the error, so send it.
-                return true;
-            } else {
+            else
                 --open;
-            }
         }
     }
     if (open > 0)
-        return false;
-    if (!last)
-        return true;
-    return !snapshot.continuesStatement(last->token, last->line);
+        return InputState::incomplete;
+    if (last && snapshot.continuesStatement(last->token, last->line))
+        return InputState::incomplete;
+    return InputState::complete;
 }
+
+bool isLikelyComplete(const QString &text) { return inputState(text) != InputState::incomplete; }
 
 std::optional<qint64> matchingBracket(qint64 at, const RSourceSnapshot &snapshot, qint64 lineLimit)
 {

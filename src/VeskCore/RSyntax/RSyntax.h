@@ -22,8 +22,19 @@ RTextSpan statementRange(const RSourceSnapshot &snapshot, qint64 cursorLine);
 // The same for the text read as R.
 RTextSpan statementRange(const QString &text, qint64 cursorLine);
 
-// Whether the text, read as R, is a complete input: no open literal, no
-// unclosed bracket, and a last token that does not continue the statement.
+// The offset of the first token that R's parser rejects whatever follows,
+// for the errors recognised here: an operand right after an operand on one
+// line or inside "(" or "[" (R's "unexpected symbol"), a closer without or
+// not matching its opener, a comma outside "(" and "[". None when the text
+// may still be or become valid R.
+std::optional<qint64> firstSyntaxError(const RSourceSnapshot &snapshot);
+
+// What R does with the text as console input.
+enum class InputState { complete, incomplete, rejected };
+// Rejected as firstSyntaxError() finds; otherwise incomplete while a literal
+// or bracket is open or the last token continues the statement.
+InputState inputState(const QString &text);
+// R runs or rejects the text at once, without waiting for more lines.
 bool isLikelyComplete(const QString &text);
 
 // The offset of the partner of the bracket token at `at`.

@@ -160,6 +160,17 @@ Rows rank(const QString &query, const Sources &sources)
 
     rows.commands = firstMatching(sources.commandTitles, q, commandLimit);
     rows.objects = firstMatching(sources.objectNames, q, objectLimit);
+    // The object of exactly that name leads its section, wherever it stands.
+    if (const qsizetype exact = sources.objectNames.indexOf(q); exact >= 0) {
+        rows.objects.removeOne(exact);
+        rows.objects.prepend(exact);
+        if (rows.objects.size() > objectLimit)
+            rows.objects.removeLast();
+        const bool commandHasQuery = std::any_of(rows.commands.cbegin(), rows.commands.cend(), [&](qsizetype i) {
+            return sources.commandTitles[i].contains(q, Qt::CaseInsensitive);
+        });
+        rows.objectsFirst = !commandHasQuery;
+    }
     rows.files = firstMatching(sources.filePaths, q, fileLimit, &PathText::lastComponent);
 
     // The gathered position breaks ties, so the partial sort keeps the
@@ -243,7 +254,7 @@ void PrintTo(const Rows &rows, std::ostream *os)
         *os << (i ? ", " : "");
         PrintTo(rows.help[i], os);
     }
-    *os << "]" << (rows.ask ? " ask" : "");
+    *os << "]" << (rows.ask ? " ask" : "") << (rows.objectsFirst ? " objects first" : "");
 }
 
 } // namespace vesk::PaletteRanking

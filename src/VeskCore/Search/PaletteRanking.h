@@ -13,7 +13,9 @@ namespace vesk {
 // Which rows the command palette shows for a query, section by section:
 // commands, R objects, project files, help topics, then two rows that ask
 // an agent. No scores: each section keeps the order of its source and is
-// cut at its limit; only help topics are sorted. Pure; any thread.
+// cut at its limit; only help topics are sorted, and an object named
+// exactly the query may come before commands that only match loosely.
+// Pure; any thread.
 namespace PaletteRanking {
 
 inline constexpr qsizetype commandLimit = 6;
@@ -50,6 +52,10 @@ struct Rows {
     QList<HelpTopic> help;
     // The two ask rows follow: true for every non-empty query.
     bool ask = false;
+    // The objects come before the commands: an object is named exactly
+    // the query and no command has the query in its title, so the object
+    // the user typed is the first row, not a loose match of a command.
+    bool objectsFirst = false;
 
     friend bool operator==(const Rows &, const Rows &) = default;
 };

@@ -1,6 +1,7 @@
 // The registry and the tasks that tie a window's life to its workspace,
 // without R (none is found) and without a window.
 #include "App/RecentProjects.h"
+#include "App/WorkspaceViewState.h"
 
 #include "WindowTestKit.h"
 
@@ -183,11 +184,17 @@ TEST(WindowLifecycle, ProjectChangeAndDisappearance)
 {
     WindowTestKit kit;
     auto workspace = kit.workspace();
-    workspace->setProject(QUrl::fromLocalFile(kit.mkdir(QStringLiteral("a"))));
+    const QString a = kit.mkdir(QStringLiteral("a"));
+    workspace->setProject(QUrl::fromLocalFile(a));
     workspace->loadHistory();
     workspace->run(QStringLiteral("x <- 1"), ExecOrigin::console(), std::nullopt, 1);
     const QString b = kit.mkdir(QStringLiteral("b"));
+    // The filter typed for a's files goes with a; the same project keeps it.
+    workspace->viewState().setNavigatorFilter(QStringLiteral("clean"));
+    workspace->setProject(QUrl::fromLocalFile(a));
+    EXPECT_EQ(workspace->viewState().navigatorFilter(), QStringLiteral("clean"));
     workspace->setProject(QUrl::fromLocalFile(b));
+    EXPECT_EQ(workspace->viewState().navigatorFilter(), QString());
     WindowLifecycle::projectChanged(*workspace);
     EXPECT_EQ(kit.calls, (QStringList{"beginSession", "searchAgain"}));
     // The new project's history, the old one saved on the way.

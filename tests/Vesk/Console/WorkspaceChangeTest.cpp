@@ -147,6 +147,7 @@ TEST(WorkspaceChange, ChangeDetailTable)
     const Case cases[] = {
         {"memory size only", sized, resized, std::nullopt},
         {"rows", frame("df", 100, 3), frame("df", 150, 3), text("100 \u2192 150 rows")},
+        {"down to one row", frame("df", 100, 3), frame("df", 1, 3), text("100 \u2192 1 row")},
         {"rows and columns", frame("df", 100, 3), frame("df", 150, 4), text("100 \u00d7 3 \u2192 150 \u00d7 4")},
         {"columns gained", frame("df", 100, 3), frame("df", 100, 5), text("+2 cols")},
         {"column lost", frame("df", 100, 3), frame("df", 100, 2), text("\u22121 col")},

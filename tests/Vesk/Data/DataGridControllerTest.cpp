@@ -8,6 +8,7 @@
 #include "Data/DataTableView.h"
 
 #include "FakeDataSource.h"
+#include "Preferences/AppAppearance.h"
 #include "../Screens.h"
 #include "TestSupport.h"
 
@@ -216,6 +217,30 @@ TEST(DataGridWidths, Table)
         EXPECT_EQ(g.width(1), 60);
         EXPECT_EQ(g.grid->userWidth(0, QStringLiteral("a")), 60);
     }
+}
+
+// The widths fitted to the rows, and the user's, are the same after the
+// appearance changes: nothing the grid measured depends on the colours.
+TEST(DataGridWidths, KeptAcrossAnAppearanceChange)
+{
+    AppAppearances::apply(AppAppearance::Light);
+    Grid g(100);
+    g.source.columns = {{"when", "Date"}, {"b", "integer"}, {"c", "numeric"}};
+    g.cells = [](qint64, qsizetype c) -> std::optional<QString> {
+        return c == 0 ? QStringLiteral("2025-08-14") : QStringLiteral("12345");
+    };
+    g.model.reload();
+    g.answer();
+    ASSERT_FALSE(g.grid->needsContentSizing());
+    g.header().resizeSection(3, 140);
+    const QList<int> before{g.width(0), g.width(1), g.width(2), g.width(3)};
+    for (const AppAppearance appearance : {AppAppearance::Dark, AppAppearance::Light, AppAppearance::Dark}) {
+        AppAppearances::apply(appearance);
+        g.answer();
+        EXPECT_EQ((QList<int>{g.width(0), g.width(1), g.width(2), g.width(3)}), before);
+        EXPECT_FALSE(g.grid->userWidth(0, QStringLiteral("when"))) << "the grid's width stays the grid's";
+    }
+    AppAppearances::apply(AppAppearance::Light);
 }
 
 TEST(DataGridWidths, RowLabels)

@@ -32,6 +32,15 @@ const QString markdown = QStringLiteral("---\n"            // 0
                                         "c <- 3\n"         // 13
                                         "```\n");          // 14
 
+// A chunk under a list item, as knitr runs it.
+const QString listed = QStringLiteral("1. Fit\n"                  // 0
+                                      "\n"                        // 1
+                                      "    ```{r fit}\n"          // 2
+                                      "    fit <- lm(y ~ x,\n"    // 3
+                                      "              data = d)\n" // 4
+                                      "    summary(fit)\n"        // 5
+                                      "    ```\n");               // 6
+
 qint64 startOf(const QString &text, qint64 line)
 {
     qint64 offset = 0;
@@ -74,6 +83,10 @@ TEST(CodeEditorController, RunQueriesOnRAndRMarkdown)
         {"R Markdown, a later chunk", CodeLanguage::rMarkdown, markdown, 13,
          {QStringLiteral("c <- 3"), 14, {startOf(markdown, 13), 6}}, {QStringLiteral("c <- 3"), 14},
          {chunkCode + QStringLiteral("\nc <- 3"), 6}},
+        {"R Markdown, a chunk under a list item", CodeLanguage::rMarkdown, listed, 4,
+         {QStringLiteral("    fit <- lm(y ~ x,\n              data = d)"), 4, {startOf(listed, 3), 44}},
+         {QStringLiteral("    fit <- lm(y ~ x,\n              data = d)\n    summary(fit)"), 4},
+         {QStringLiteral("    fit <- lm(y ~ x,\n              data = d)"), 4}},
         {"plain text", CodeLanguage::plain, rScript, 2, {QStringLiteral("       2)"), 3, {22, 9}}, {rScript, 1},
          {QStringLiteral("# Load ----\nx <- c(1,\n       2)"), 1}},
     };

@@ -143,7 +143,7 @@ TEST(EditorKeys, PairsUndoLikeTyping)
     EXPECT_EQ(host.session().text(), QStringLiteral("x <- "));
 }
 
-TEST(EditorKeys, ConsoleReturnSubmitsCompleteInput)
+TEST(EditorKeys, ConsoleReturnSubmitsInputRRunsOrRejects)
 {
     struct Case {
         const char *name;
@@ -163,6 +163,12 @@ TEST(EditorKeys, ConsoleReturnSubmitsCompleteInput)
         {"after a closed body", u"f <- function(x) {}@", press(Qt::Key_Return), false, true},
         {"while R waits for input", u"1 +@", press(Qt::Key_Return), true, true},
         {"Ctrl-Return submits anything", u"1 +@", press(Qt::Key_Return, Qt::ControlModifier), false, true},
+        // R rejects these at once, whatever follows: sent, so R says so.
+        {"C in a typed brace pair", u"int fibonacci(const int x) {@}", press(Qt::Key_Return), false, true},
+        {"an unclosed quote then a line", u"dbDriver(\"PostgreSQL)\ncon <- dbConnect(drv, \"x\")@",
+         press(Qt::Key_Return), false, true},
+        {"two names inside a call", u"f(a\n  b@", press(Qt::Key_Return), false, true},
+        {"a name inside an open string still waits", u"x <- \"int fibonacci {@", press(Qt::Key_Return), false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

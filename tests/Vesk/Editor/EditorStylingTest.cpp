@@ -230,3 +230,21 @@ TEST(EditorStyling, AStateFlippingEditRestylesTheRestLater)
     }
     EXPECT_EQ(wrong, 0);
 }
+
+// A chunk under a list item is coloured as R, as the same code in a chunk
+// at the margin is, its formats shifted by the indentation.
+TEST(EditorStyling, AnIndentedChunkIsColouredAsR)
+{
+    const QString code = QStringLiteral("fit <- lm(y ~ x, data = d) # the model");
+    EditorHost flush(QStringLiteral("```{r}\n") + code + QStringLiteral("\n```\n"), CodeLanguage::rMarkdown);
+    EditorHost listed(QStringLiteral("1. Fit\n\n    ```{r}\n    ") + code + QStringLiteral("\n    ```\n"),
+                      CodeLanguage::rMarkdown);
+    const QList<QTextLayout::FormatRange> expected = allFormats(flush.session())[1];
+    ASSERT_GE(expected.size(), 4) << "R colours: names, operators, a call, a comment";
+    QList<QTextLayout::FormatRange> shifted = expected;
+    for (QTextLayout::FormatRange &range : shifted)
+        range.start += 4;
+    const QList<QList<QTextLayout::FormatRange>> formats = allFormats(listed.session());
+    EXPECT_TRUE(formats[3] == shifted);
+    EXPECT_FALSE(formats[2].isEmpty()) << "the fence has its colour";
+}

@@ -22,11 +22,19 @@ namespace {
 struct ModelFixture {
     RSession session;
     HelpModel::Topics topics;
+    std::optional<QStringList> order;
     int asked = 0;
-    HelpModel model{session, [this](QObject *, std::function<void(const std::optional<HelpModel::Topics> &)> reply) {
+    int orderAsked = 0;
+    HelpModel model{session,
+                    [this](QObject *, std::function<void(const std::optional<HelpModel::Topics> &)> reply) {
                         ++asked;
                         reply(topics);
+                    },
+                    [this](QObject *, std::function<void(const std::optional<QStringList> &)> reply) {
+                        ++orderAsked;
+                        reply(order);
                     }};
+    QString shown() const { return model.currentURL() ? model.currentURL()->toString(QUrl::FullyEncoded) : QString(); }
 };
 
 struct WorkspaceFixture {
@@ -85,6 +93,89 @@ TEST(HelpModel, SearchOpensATopicOrRsSearch)
     EXPECT_EQ(f.model.currentURL()->query(QUrl::FullyEncoded),
               QStringLiteral("pattern=a%2Bb%20c%26d%3De&fields.alias=1&fields.title=1&fields.concept=1&ignore.case=1"
                              "&types.help=1&types.vignette=1&types.demo=1"));
+}
+
+TEST(HelpModel, ATopicOfSeveralPackagesOpensWhereRLooksFirst)
+{
+    const HelpModel::Topics topics = {{QStringLiteral("BiocGenerics"), {QStringLiteral("sd"), QStringLiteral("var")}},
+                                      {QStringLiteral("MASS"), {QStringLiteral("sd")}},
+                                      {QStringLiteral("stats"), {QStringLiteral("sd"), QStringLiteral("lm")}},
+                                      {QStringLiteral("zoo"), {QStringLiteral("sd")}}};
+    struct Case {
+        const char *name;
+        QStringList order;
+        QStringList packages;
+    };
+    const Case cases[] = {
+        {"by name without an order", {}, {"BiocGenerics", "MASS", "stats", "zoo"}},
+        {"attached first, then base and recommended",
+         {"stats", "graphics", "utils", "base", "MASS"},
+         {"stats", "MASS", "BiocGenerics", "zoo"}},
+        {"a package attached later masks stats", {"zoo", "stats", "base"}, {"zoo", "stats", "BiocGenerics", "MASS"}},
+        {"names twice and names without the topic", {"lm", "stats", "stats", "nothere"}, {"stats", "BiocGenerics", "MASS", "zoo"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(HelpModel::documentingPackages(topics, QStringLiteral("sd"), c.order), c.packages);
+    }
+    EXPECT_EQ(HelpModel::documentingPackages(topics, QStringLiteral("SD"), {}), QStringList());
+
+    ModelFixture f;
+    f.topics = topics;
+    f.order = QStringList{QStringLiteral("stats"), QStringLiteral("base")};
+    f.model.search(QStringLiteral(" sd "));
+    EXPECT_EQ(f.shown(), QStringLiteral("rhelp://r/library/stats/help/sd"));
+    EXPECT_EQ(f.model.topicChoices(),
+              (HelpModel::TopicChoices{QStringLiteral("sd"), {"stats", "BiocGenerics", "MASS", "zoo"}}));
+    EXPECT_EQ(f.model.otherChoices(), (QStringList{"BiocGenerics", "MASS", "zoo"}));
+    EXPECT_EQ(f.model.searchText(), QStringLiteral(" sd "));
+
+    // Another of them: the field and the choices stay, stats is offered.
+    f.model.openChoice(QStringLiteral("BiocGenerics"));
+    EXPECT_EQ(f.shown(), QStringLiteral("rhelp://r/library/BiocGenerics/help/sd"));
+    EXPECT_EQ(f.model.otherChoices(), (QStringList{"stats", "MASS", "zoo"}));
+    EXPECT_EQ(f.model.searchText(), QStringLiteral(" sd "));
+    f.model.openChoice(QStringLiteral("nothere"));
+    EXPECT_EQ(f.shown(), QStringLiteral("rhelp://r/library/BiocGenerics/help/sd"));
+
+    // A topic of one package asks R for no order and offers nothing.
+    const int asked = f.orderAsked;
+    f.model.search(QStringLiteral("lm"));
+    EXPECT_EQ(f.orderAsked, asked);
+    EXPECT_FALSE(f.model.topicChoices().has_value());
+    EXPECT_TRUE(f.model.otherChoices().isEmpty());
+
+    // R failing to answer the order leaves the packages by name.
+    f.order.reset();
+    f.model.search(QStringLiteral("sd"));
+    EXPECT_EQ(f.shown(), QStringLiteral("rhelp://r/library/BiocGenerics/help/sd"));
+}
+
+TEST(HelpModel, APageOpenedOtherThanByASearchClearsTheField)
+{
+    ModelFixture f;
+    f.topics = {{QStringLiteral("base"), {QStringLiteral("sd")}}, {QStringLiteral("stats"), {QStringLiteral("sd")}}};
+    f.order = QStringList{QStringLiteral("stats")};
+    QStringList texts;
+    QObject::connect(&f.model, &HelpModel::searchTextChanged, &f.model, [&] { texts.append(f.model.searchText()); });
+
+    f.model.search(QStringLiteral("linear regression"));
+    EXPECT_EQ(f.model.currentURL()->path(), QStringLiteral("/doc/html/Search"));
+    f.model.showTopic(QStringLiteral("lm"), QStringLiteral("stats"));
+    EXPECT_EQ(f.model.searchText(), QString());
+
+    f.model.search(QStringLiteral("sd"));
+    ASSERT_TRUE(f.model.topicChoices().has_value());
+    f.model.load(HelpModel::home());
+    EXPECT_EQ(f.model.searchText(), QString());
+    EXPECT_FALSE(f.model.topicChoices().has_value());
+    EXPECT_EQ(texts, (QStringList{"linear regression", "", "sd", ""}));
+
+    // Text typed since the last search is the user's, and stays.
+    f.model.search(QStringLiteral("sd"));
+    f.model.setSearchText(QStringLiteral("var"));
+    f.model.open(QStringLiteral("/library/stats/help/var"), std::nullopt);
+    EXPECT_EQ(f.model.searchText(), QStringLiteral("var"));
 }
 
 TEST(HelpModel, TextAndPagesWithRStoppedAreNone)

@@ -94,6 +94,13 @@ TEST(RIndenter, Return)
             {"lone CR kept", "{\r  x@", "{\r  x\r  @"},
             {"CR LF between a pair", "x\r\nf(@)", "x\r\nf(\r\n  @\r\n)"},
             {"prose in R Markdown", "Text  @", "Text  \n@", RSourceLanguage::rMarkdown},
+            // The blanks of a string's last line are the string's, not an indentation.
+            {"after a string over two lines", "x <- \"a\n    b\"@", "x <- \"a\n    b\"\n@"},
+            {"after a closing quote in a block", "{\n  x <- \"a\nb\"@", "{\n  x <- \"a\nb\"\n  @"},
+            {"after a string closing a call", "  sql(\"SELECT\n      x\")@", "  sql(\"SELECT\n      x\")\n  @"},
+            {"a string then an operator", "x <- \"a\n    b\" +@", "x <- \"a\n    b\" +\n  @"},
+            {"a string in an open call", "f(\"a\n  b\",@", "f(\"a\n  b\",\n  @"},
+            {"a comment after a string", "{\n  x <- \"a\n    b\" # note@", "{\n  x <- \"a\n    b\" # note\n  @"},
         },
         [](const RSourceSnapshot &s, TextRange selection) { return RIndenter::newline(s, selection, 2); });
 }
@@ -181,6 +188,11 @@ TEST(RIndenter, SelectedLinesAndStatementStart)
     EXPECT_EQ(RIndenter::statementStart(3, s), 0);
     EXPECT_EQ(RIndenter::statementStart(1, s), 0);
     EXPECT_EQ(RIndenter::statementStart(4, s), 4);
+
+    const RSourceSnapshot string(QStringLiteral("  x <- \"a\n   b\" +\n    1\n"), RSourceLanguage::r);
+    EXPECT_EQ(RIndenter::statementStart(2, string), 0);
+    EXPECT_EQ(RIndenter::statementStart(1, string), 0);
+    EXPECT_EQ(RIndenter::lineIndentation(1, string), "  ");
 }
 
 TEST(RIndenter, Reindent)
@@ -195,6 +207,14 @@ TEST(RIndenter, Reindent)
         {"caret inside the old indentation", "{\n @      x", "{\n  @x"},
         {"caret after the first character", "{\n      x@y", "{\n  x@y"},
         {"CR LF kept", "@{\r\nx\r\n}@\r\n", "@{\r\n  x\r\n}\r@\n"},
+        {"statements after a string over two lines", "@x <- \"a\n    b\"\ny <- 1\nif (y)\nz@",
+         "@x <- \"a\n    b\"\ny <- 1\nif (y)\n  z@"},
+        {"a string in a function body", "@f <- function() {\n  sql <- 'SELECT\n      x'\n  y\n}@", "<none>"},
+        {"a string among arguments", "@f(a,\n\"x\ny\", b,\nc)@", "@f(a,\n  \"x\ny\", b,\n  c)@"},
+        {"a closer after a string", "@g <- f(\n  'a\n    b'\n    )@", "@g <- f(\n  'a\n    b'\n)@"},
+        {"R Markdown: a chunk under a list item keeps its indentation",
+         "@1. Item\n\n    ```{r}\nf <- function() {\nx\n        }\n    ```@\n",
+         "@1. Item\n\n    ```{r}\n    f <- function() {\n      x\n    }\n    ```@\n", RSourceLanguage::rMarkdown},
         {"R Markdown: prose untouched", "@Text\n  more\n```{r}\n{\nx\n}\n```@\n",
          "@Text\n  more\n```{r}\n{\n  x\n}\n```@\n", RSourceLanguage::rMarkdown},
     };

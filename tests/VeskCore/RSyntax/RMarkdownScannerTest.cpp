@@ -41,7 +41,23 @@ TEST(RMarkdownScanner, ClassifiesLines)
         {"r without braces", "```r", text, {LineKind::chunkHeader(false), LineState::chunk(3, false)}},
         {"bare fence", "```", text, {LineKind::chunkHeader(false), LineState::chunk(3, false)}},
         {"four backticks", "   ````{r}", text, {LineKind::chunkHeader(true), LineState::chunk(4, true)}},
-        {"four spaces", "    ```{r}", text, {LineKind::text(), text}},
+        // Deeper fences are chunks when knitr's header pattern holds: braces
+        // around an engine of letters, digits and "_" directly after "{".
+        {"four spaces", "    ```{r}", text, {LineKind::chunkHeader(true), LineState::chunk(3, true, true)}},
+        {"under a list item, options", "      ``` {r fit, echo=FALSE}\n", text,
+         {LineKind::chunkHeader(true), LineState::chunk(3, true, true)}},
+        {"tab", "\t````{r}", text, {LineKind::chunkHeader(true), LineState::chunk(4, true, true)}},
+        {"deeper, another engine", "    ```{python}", text, {LineKind::chunkHeader(false), LineState::chunk(3, false, true)}},
+        {"deeper, no braces", "    ```r", text, {LineKind::text(), text}},
+        {"deeper, bare fence", "    ```", text, {LineKind::text(), text}},
+        {"deeper, space inside the brace", "    ```{ r }", text, {LineKind::text(), text}},
+        {"deeper, dot in the engine", "    ```{r.x}", text, {LineKind::text(), text}},
+        {"deeper, no closing brace", "    ```{r", text, {LineKind::text(), text}},
+        {"deeper, text after the brace", "    ```{r} x", text, {LineKind::text(), text}},
+        {"deeper fence closes a deeper chunk", "    ```", LineState::chunk(3, true, true), {LineKind::chunkFence(), text}},
+        {"any blanks close a deeper chunk", "\t ````", LineState::chunk(3, true, true), {LineKind::chunkFence(), text}},
+        {"shorter fence in a deeper chunk", "    ``", LineState::chunk(3, true, true),
+         {LineKind::code(true), LineState::chunk(3, true, true)}},
         {"backtick in info", "```{r} `x`", text, {LineKind::text(), text}},
         {"heading", "## Results\n", text, {LineKind::heading(2), text}},
         {"lone hash", "#", text, {LineKind::heading(1), text}},
@@ -114,6 +130,21 @@ TEST(RMarkdownScanner, ScansADocument)
     EXPECT_EQ(outline.chunk(6)->label, "setup");
     EXPECT_EQ(outline.chunk(7), std::nullopt);
     EXPECT_EQ(outline.chunk(8)->engine, "python");
+}
+
+TEST(RMarkdownScanner, ChunksUnderListItems)
+{
+    const QString text = "1. Load\n\n    ```{r load}\n    x <- 1\n    ```\n\n2. Fit\n\n\t```{r}\n\tfit(x)\n\t```\n";
+    const RMarkdownOutline outline = scan(text);
+    ASSERT_EQ(outline.chunks.size(), 2);
+    EXPECT_EQ(outline.chunks[0].label, "load");
+    EXPECT_TRUE(outline.chunks[0].isR);
+    EXPECT_TRUE(outline.chunks[0].isClosed);
+    EXPECT_EQ(outline.chunks[0].header, "```{r load}");
+    EXPECT_EQ(outline.chunks[0].codeLines, (RMarkdownChunk::CodeLines{3, 4}));
+    EXPECT_EQ(outline.chunks[1].lines, (RLineRange{8, 10}));
+    EXPECT_TRUE(outline.chunks[1].isClosed);
+    EXPECT_TRUE(outline.headings.isEmpty());
 }
 
 TEST(RMarkdownScanner, UnclosedChunkAndFrontMatterRunToTheEnd)

@@ -1,5 +1,7 @@
 #include "RSyntax/RSyntax.h"
 
+#include "RCorpus.h"
+
 #include "TestSupport.h"
 
 #include <QDir>
@@ -14,9 +16,9 @@ using namespace vesk;
 
 namespace {
 
-// R's own verdict on each text: incomplete when parse() fails with "end of
-// input" or INCOMPLETE_STRING, complete when it parses or fails otherwise.
-QList<bool> completeByR(const QStringList &texts)
+// Each text through `verdict`: R code that reads the file `f` and writes
+// one line about it. The lines, in the texts' order.
+QList<QByteArray> eachThroughR(const QStringList &texts, const QString &verdict)
 {
     QTemporaryDir dir;
     for (qsizetype i = 0; i < texts.size(); ++i) {
@@ -24,13 +26,9 @@ QList<bool> completeByR(const QStringList &texts)
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(texts[i].toUtf8());
     }
-    const QString code = QStringLiteral(
-        "d <- commandArgs(TRUE)[1]; n <- as.integer(commandArgs(TRUE)[2]);"
-        "for (i in seq_len(n) - 1L) { f <- file.path(d, i); x <- readChar(f, file.size(f), useBytes = TRUE);"
-        "Encoding(x) <- 'UTF-8'; if (is.na(x)) x <- '';"
-        "r <- tryCatch({ parse(text = x, keep.source = FALSE); 'complete' }, error = function(e)"
-        " if (grepl('end of input|INCOMPLETE_STRING', conditionMessage(e))) 'incomplete' else 'complete');"
-        "cat(r, '\\n', sep = '') }");
+    const QString code = QStringLiteral("d <- commandArgs(TRUE)[1]; n <- as.integer(commandArgs(TRUE)[2]);"
+                                        "for (i in seq_len(n) - 1L) { f <- file.path(d, i); ")
+        + verdict + QStringLiteral(" }");
     QProcess r;
     r.start(QFileInfo(test::rExecutable()).absolutePath() + "/Rscript",
             {"--vanilla", "-e", code, dir.path(), QString::number(texts.size())});
@@ -38,11 +36,26 @@ QList<bool> completeByR(const QStringList &texts)
         ADD_FAILURE() << "Rscript failed: " << r.readAllStandardError().toStdString();
         return {};
     }
-    QList<bool> verdicts;
+    QList<QByteArray> lines;
     for (const QByteArray &line : r.readAllStandardOutput().split('\n')) {
         if (!line.isEmpty())
-            verdicts.append(line == "complete");
+            lines.append(line);
     }
+    return lines;
+}
+
+// R's own verdict on each text: incomplete when parse() fails with "end of
+// input" or INCOMPLETE_STRING, complete when it parses or fails otherwise.
+QList<bool> completeByR(const QStringList &texts)
+{
+    QList<bool> verdicts;
+    for (const QByteArray &line : eachThroughR(
+             texts, QStringLiteral(
+                        "x <- readChar(f, file.size(f), useBytes = TRUE); Encoding(x) <- 'UTF-8'; if (is.na(x)) x <- '';"
+                        "r <- tryCatch({ parse(text = x, keep.source = FALSE); 'complete' }, error = function(e)"
+                        " if (grepl('end of input|INCOMPLETE_STRING', conditionMessage(e))) 'incomplete' else 'complete');"
+                        "cat(r, '\\n', sep = '')")))
+        verdicts.append(line == "complete");
     return verdicts;
 }
 
@@ -66,8 +79,17 @@ TEST(RSyntaxCompleteness, AgreesWithRExceptTheKnownDeviations)
         {"x[[1"}, {"{"}, {"{\n  if (x) {\n"}, {"x <- \"abc"}, {"'a\\"}, {"\"\\\""}, {"`a"},
         {"r\"(x"}, {"r\"-(x)\""}, {"if (x)"}, {"while (TRUE)"}, {"function(x, y)"}, {"\\(x)"},
         {"f <- \\"}, {"f <- \\ # c"}, {"f <- \\\n\n(x) x + 1"}, {"f <- \\\n(x) x + 1"}, {"\\ x"},
-        {"repeat"}, {"x <-"}, {"y ~"}, {"a$"}, {"x)"}, {"}"}, {"x) + ("}, {"1 1"},
-        {"1,", true}, {"else", true}, {"x in", true}, {"if (x) 1\nelse", true}, {"a %in", true},
+        {"repeat"}, {"x <-"}, {"y ~"}, {"a$"}, {"x)"}, {"}"}, {"x) + ("}, {"1 1"}, {"1,"},
+        // Rejected inside an open bracket or string: R does not wait.
+        {"int fibonacci(const int x) {"}, {"int fibonacci(const int x) {}"},
+        {"dbDriver(\"PostgreSQL)\ncon <- dbConnect(drv, dbname = \"x\")"}, {"f(a\n  b"}, {"x[1\n 2"},
+        {"{ x y"}, {"{\n  'a' 'b'"}, {"f(1 if"}, {"(]"}, {"{ f(x}"}, {"{ 1, 2"}, {"f({a, b"},
+        {"function(x) {\n  x }\n y"}, {"if (x) { 1 } else { 2 } 3"},
+        // Valid beginnings that still wait.
+        {"{\n  x\n  y"}, {"function(a,\n         b)\n{"}, {"f(function(x)\n  x,"}, {"if (x) 1 else {"},
+        {"lapply(x, \\(v)\n  v + 1"}, {"x <- 'a\nb' |>"}, {"for (i in 1:3) {\n  next\n"},
+        {"c(`a\nb` = 1,"}, {"{\n  if (x) 1\n  else 2"}, {"{ repeat {"}, {"f(x)(y"}, {"\"f\"(x,"},
+        {"else", true}, {"x in", true}, {"if (x) 1\nelse", true}, {"a %in", true},
     };
     QStringList texts;
     for (const Case &c : cases)
@@ -82,4 +104,46 @@ TEST(RSyntaxCompleteness, AgreesWithRExceptTheKnownDeviations)
         else
             EXPECT_EQ(ours, byR[i]) << "R says " << (byR[i] ? "complete" : "incomplete");
     }
+}
+
+// Code that parses has no beginning R rejects: each is complete or
+// incomplete, and taking one for an error would send half a statement. A
+// beginning is lexed as the whole text is, so checking whole texts covers
+// every cut: over R's own code, an error is found only where R's parser
+// finds one (R ships a few templates that do not parse), on the same line.
+TEST(RSyntaxCompleteness, AnErrorIsFoundOnlyWhereRFindsOne)
+{
+    // Text pasted into R from elsewhere, which R rejects, found as well.
+    const QStringList rejected = {
+        "fib <- function(n) {\n  int fibonacci(const int x) {\n    return x;\n  }\n}\n",
+        "con <- dbConnect(dbDriver(\"PostgreSQL), dbname = \"sales\")\nx <- 1\n",
+        "q <- paste(\n  SELECT id FROM t\n)\n",
+    };
+    QStringList flagged;
+    QList<qint64> lines;
+    const auto check = [&](const QString &text) {
+        const RSourceSnapshot snapshot(text, RSourceLanguage::r);
+        const std::optional<qint64> error = RSyntax::firstSyntaxError(snapshot);
+        if (error) {
+            flagged.append(text);
+            lines.append(snapshot.lineContaining(*error) + 1);
+        }
+        return error.has_value();
+    };
+    qsizetype corpusFlagged = 0;
+    for (const test::RCorpusText &file : test::rCorpus())
+        corpusFlagged += check(file.text);
+    EXPECT_LT(corpusFlagged, 10);
+    for (const QString &text : rejected)
+        EXPECT_TRUE(check(text)) << text.toStdString();
+    // The line of R's error, 0 when the text parses.
+    QList<qint64> byR;
+    for (const QByteArray &line : eachThroughR(
+             flagged, QStringLiteral(
+                          "m <- tryCatch({ parse(f, keep.source = FALSE, encoding = 'UTF-8'); '' },"
+                          " error = function(e) conditionMessage(e));"
+                          " cat(if (nzchar(m)) sub('^[^:]*:([0-9]+):.*$', '\\\\1', strsplit(m, '\\n')[[1]][1]) else '0',"
+                          " '\\n', sep = '')")))
+        byR.append(line.toLongLong());
+    EXPECT_EQ(byR, lines);
 }

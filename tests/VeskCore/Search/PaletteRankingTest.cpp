@@ -90,6 +90,35 @@ TEST(PaletteRanking, SectionsCapsAndOrder)
     }
 }
 
+// The object the user named exactly comes first over commands that match
+// only loosely ("sales" is s, a, l, e, s in "Install Packages…"), never
+// over a command holding the query.
+TEST(PaletteRanking, AnObjectNamedExactlyTheQueryLeads)
+{
+    Sources sources;
+    sources.commandTitles = {QStringLiteral("Install Packages…"), QStringLiteral("Restart R"),
+                             QStringLiteral("Clear Console")};
+    sources.objectNames = {"sales_q1", "sales_q2", "sales_q3", "sales_q4", "sales_all", "sales", "Orders", "restart",
+                           "console"};
+    struct Case {
+        const char *name;
+        QString query;
+        Rows expected;
+    };
+    const Case cases[] = {
+        {"exact object over a loose command, first of its section even past the limit", "sales",
+         {"sales", {0}, {5, 0, 1, 2, 3}, {}, {}, true, true}},
+        {"a command holding the query keeps the lead", "restart", {"restart", {1}, {7}, {}, {}, true, false}},
+        {"also when the case differs", "console", {"console", {2}, {8}, {}, {}, true, false}},
+        {"no exact name: commands first", "sale", {"sale", {0}, {0, 1, 2, 3, 4}, {}, {}, true, false}},
+        {"names are exact in case", "orders", {"orders", {}, {6}, {}, {}, true, false}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rank(c.query, sources), c.expected);
+    }
+}
+
 TEST(PaletteRanking, RowTexts)
 {
     EXPECT_EQ(askAnalystTitle("mean of x"), QStringLiteral("Ask the Analyst: \u201cmean of x\u201d"));

@@ -155,8 +155,10 @@ QString DataScreen::summaryText(qint64 totalRows, qint64 filteredRows, qsizetype
     QString text;
     if (filteredRows != totalRows)
         text = locale.toString(qlonglong(filteredRows)) + QStringLiteral(" of ");
-    return text + locale.toString(qlonglong(totalRows)) + QStringLiteral(" rows \u00B7 ") + QString::number(columns) +
-           QStringLiteral(" columns");
+    // The words agree with their numbers: "1 row · 1 column".
+    return text + locale.toString(qlonglong(totalRows)) + (totalRows == 1 ? QStringLiteral(" row") : QStringLiteral(" rows"))
+           + QStringLiteral(" \u00B7 ") + QString::number(columns)
+           + (columns == 1 ? QStringLiteral(" column") : QStringLiteral(" columns"));
 }
 
 void DataScreen::updateTitle()

@@ -86,6 +86,11 @@ DocumentTab::DocumentTab(DocumentStore &documents, OpenItem item, QWidget *paren
 
 QString DocumentTab::title() const
 {
+    return m_fullTitle;
+}
+
+QString DocumentTab::shownTitle() const
+{
     return m_title->text();
 }
 
@@ -121,8 +126,12 @@ void DocumentTab::refresh()
     m_edited = description.edited;
     m_symbol->setName(description.symbol);
     m_symbol->setInk(m_selected ? SymbolView::Ink(&SystemColors::accent) : SymbolView::Ink(&SystemColors::secondaryLabel));
-    m_title->setText(description.title);
-    m_title->setFont(SystemFonts::system(12, m_selected ? QFont::Medium : QFont::Normal));
+    const QFont font = SystemFonts::system(12, m_selected ? QFont::Medium : QFont::Normal);
+    m_title->setFont(font);
+    // A long name (a file name may be 255 bytes) is cut in the middle, so
+    // its extension stays; the tooltip holds all of it.
+    m_fullTitle = description.title;
+    m_title->setText(QFontMetrics(font).elidedText(description.title, Qt::ElideMiddle, maxTitleWidth));
     WidgetInk::setTextColor(m_title, SystemColors::label(palette()));
     m_close->setVisible(showsCloseButton());
     m_close->setIcon(Symbols::icon(QStringLiteral("xmark"), SystemColors::secondaryLabel(palette()), 9));

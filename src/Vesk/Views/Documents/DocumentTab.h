@@ -20,6 +20,8 @@ class DocumentTab : public QWidget {
     Q_OBJECT
 public:
     static constexpr int tabHeight = 26;
+    // The widest a title is drawn; longer ones are cut in the middle.
+    static constexpr int maxTitleWidth = 220;
 
     DocumentTab(DocumentStore &documents, OpenItem item, QWidget *parent = nullptr);
 
@@ -30,6 +32,8 @@ public:
     void setHovered(bool hovered);
 
     QString title() const;
+    // The title as drawn, cut to maxTitleWidth.
+    QString shownTitle() const;
     bool showsCloseButton() const;
     bool showsEditedMark() const;
     QToolButton *closeButton() const { return m_close; }
@@ -57,6 +61,7 @@ private:
     OpenItem m_item;
     SymbolView *m_symbol = nullptr;
     QLabel *m_title = nullptr;
+    QString m_fullTitle;
     QWidget *m_slot = nullptr;
     QToolButton *m_close = nullptr;
     bool m_selected = false;

@@ -69,6 +69,20 @@ HelpPane::HelpPane(Workspace &workspace, QWebEngineProfile *profile, QWidget *pa
     row->addWidget(searchCapsule, 1);
     column->addWidget(header);
 
+    // R's chooser for a topic several packages document: the page shown is
+    // the one help() reads first, the others a click away.
+    m_choices = new QLabel(this);
+    m_choices->setObjectName(QStringLiteral("helpChoices"));
+    m_choices->setTextFormat(Qt::RichText);
+    m_choices->setWordWrap(true);
+    m_choices->setFont(SystemFonts::system(11));
+    m_choices->setContentsMargins(12, 0, 12, 6);
+    m_choices->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    m_choices->hide();
+    column->addWidget(m_choices);
+    connect(m_choices, &QLabel::linkActivated, this,
+            [this](const QString &package) { m_workspace.help().openChoice(package); });
+
     m_view = new HelpWebView(workspace, profile, this);
     column->addWidget(m_view, 1);
 
@@ -92,8 +106,26 @@ HelpPane::HelpPane(Workspace &workspace, QWebEngineProfile *profile, QWidget *pa
     connect(&help, &HelpModel::canGoBackChanged, this, &HelpPane::refresh);
     connect(&help, &HelpModel::canGoForwardChanged, this, &HelpPane::refresh);
     connect(&help, &HelpModel::hoverInfoChanged, this, &HelpPane::showHoverCard);
+    connect(&help, &HelpModel::topicChoicesChanged, this, &HelpPane::showChoices);
     paintIcons();
     refresh();
+    showChoices();
+}
+
+void HelpPane::showChoices()
+{
+    const QStringList others = m_workspace.help().otherChoices();
+    m_choices->setVisible(!others.isEmpty());
+    if (others.isEmpty())
+        return;
+    const QString link = SystemColors::accent(palette()).name();
+    QStringList links;
+    for (const QString &package : others)
+        links.append(QStringLiteral("<a href=\"%1\" style=\"color:%2; text-decoration:none\">%1</a>")
+                         .arg(package.toHtmlEscaped(), link));
+    m_choices->setText(QStringLiteral("<span style=\"color:%1\">Also in: </span>")
+                           .arg(SystemColors::secondaryLabel(palette()).name())
+                       + links.join(QStringLiteral(", ")));
 }
 
 HelpPane::~HelpPane()
@@ -166,8 +198,10 @@ void HelpPane::refresh()
 void HelpPane::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && m_glass)
+    if (event->type() == QEvent::PaletteChange && m_glass) {
         paintIcons();
+        showChoices();
+    }
 }
 
 } // namespace vesk

@@ -28,6 +28,8 @@ public:
     QToolButton *forwardButton() const { return m_forward; }
     QToolButton *homeButton() const { return m_home; }
     QLineEdit *searchField() const { return m_search; }
+    // "Also in: …" under the header while a searched topic has other pages.
+    QLabel *choicesLabel() const { return m_choices; }
     // The panel of the card over a word of the page; made when first shown.
     HoverPopover *hoverPopover() const { return m_popover.get(); }
 
@@ -39,6 +41,7 @@ private:
     void paintIcons();
     void refresh();
     void showHoverCard();
+    void showChoices();
 
     Workspace &m_workspace;
     HelpWebView *m_view = nullptr;
@@ -47,6 +50,7 @@ private:
     QToolButton *m_home = nullptr;
     QLabel *m_glass = nullptr;
     QLineEdit *m_search = nullptr;
+    QLabel *m_choices = nullptr;
     std::unique_ptr<HoverPopover> m_popover;
 };
 

@@ -27,8 +27,13 @@ QString detail(const REnvObject &object)
         const std::optional<QString> dimensions = object.dimensionText();
         return dimensions ? first + QStringLiteral(" \u00B7 ") + *dimensions : first;
     }
-    case Kind::Environment:
     case Kind::List:
+        // A classed list (a ggplot, an lm fit) reads as its class, as the
+        // console's chips show it, not as "List of 9".
+        if (!firstClass.isEmpty() && firstClass != QLatin1String("list"))
+            return firstClass;
+        break;
+    case Kind::Environment:
     case Kind::Value:
     case Kind::Other:
         break;

@@ -1,11 +1,13 @@
 #include "Views/Navigator/WorkspaceMapCanvas.h"
 
 #include "App/Workspace.h"
+#include "Support/ColorContrast.h"
 #include "Support/Symbols.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
 #include "Views/FlowRows.h"
 #include "Views/Hover/RowHoverCards.h"
+#include "Views/Navigator/MapEdgeRoute.h"
 #include "Views/Navigator/ObjectMenu.h"
 #include "Views/Navigator/WorkspaceMapGraph.h"
 
@@ -22,6 +24,12 @@ namespace {
 constexpr int titleGap = 6;
 
 QFont titleFont() { return SystemFonts::system(10, QFont::DemiBold); }
+
+QColor mixed(const QColor &a, const QColor &b, qreal t)
+{
+    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+                            a.blueF() + (b.blueF() - a.blueF()) * t);
+}
 
 } // namespace
 
@@ -234,12 +242,15 @@ void WorkspaceMapCanvas::paintNode(QPainter &painter, const Node &node) const
     int y = node.rect.top() + (node.rect.height() - nameMetrics.height() - detailHeight) / 2;
     painter.setFont(nameFont_);
     painter.setPen(SystemColors::label(palette));
-    painter.drawText(QRect(x, y, node.rect.right() - x, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
+    // Unclipped: an underscore may reach below the line's box.
+    painter.drawText(QRect(x, y, node.rect.right() - x, nameMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, name);
     if (!detail.isEmpty()) {
         y += nameMetrics.height();
         painter.setFont(MapNodeSizes::detailFont());
         painter.setPen(SystemColors::secondaryLabel(palette));
-        painter.drawText(QRect(x, y, node.rect.right() - x, detailHeight), Qt::AlignLeft | Qt::AlignVCenter, detail);
+        painter.drawText(QRect(x, y, node.rect.right() - x, detailHeight),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, detail);
     }
     painter.setOpacity(1);
 }
@@ -252,6 +263,27 @@ void WorkspaceMapCanvas::changeEvent(QEvent *event)
         m_sizes.clear();
         rebuild();
     }
+}
+
+QPainterPath WorkspaceMapCanvas::edgePath(const Edge &edge) const
+{
+    const QRect &s = m_nodes[edge.from].rect;
+    const QRect &t = m_nodes[edge.to].rect;
+    const QPointF start(s.left() + s.width() / 2.0, s.bottom() + 1);
+    const QPointF end(t.left() + t.width() / 2.0, t.top());
+    QList<QRectF> obstacles;
+    for (int i = 0; i < m_nodes.size(); ++i) {
+        if (i != edge.from && i != edge.to)
+            obstacles.append(QRectF(m_nodes[i].rect));
+    }
+    // The bands' titles are read too: an edge goes round their words.
+    const QFontMetrics titleMetrics(titleFont());
+    for (const Band &band : m_bands) {
+        QRectF words(band.titleRect);
+        words.setWidth(titleMetrics.horizontalAdvance(band.title));
+        obstacles.append(words);
+    }
+    return MapEdgeRoute::path(MapEdgeRoute::waypoints(start, end, obstacles, padding / 2.0, m_width - padding / 2.0));
 }
 
 void WorkspaceMapCanvas::paintEvent(QPaintEvent *event)
@@ -271,23 +303,24 @@ void WorkspaceMapCanvas::paintEvent(QPaintEvent *event)
         if (band.titleRect.intersects(exposed))
             painter.drawText(band.titleRect, Qt::AlignLeft | Qt::AlignVCenter, band.title);
     }
-    // Edges behind the nodes: down out of the input, into the top of what
-    // was made from it.
+    // Edges behind the nodes: down out of the input, around the nodes
+    // between, into the top of what was made from it.
     const QColor accent = SystemColors::accent(palette);
+    const QColor background = palette.color(QPalette::Window);
+    // Kept apart from the background in either appearance, as a control's
+    // outline is (3 : 1), focused or not.
+    QColor faint = accent;
+    faint.setAlphaF(0.45);
+    const QColor quiet = ColorContrast::readable(faint, background, 3);
+    const QColor strongInk = ColorContrast::readable(accent, background, 4.5);
     for (const Edge &edge : m_edges) {
-        const QRect &s = m_nodes[edge.from].rect;
-        const QRect &t = m_nodes[edge.to].rect;
-        const QPointF start(s.left() + s.width() / 2.0, s.bottom() + 1);
-        const QPointF end(t.left() + t.width() / 2.0, t.top());
-        if (!QRectF(start, end).normalized().adjusted(-6, -6, 6, 6).intersects(exposed))
+        const QPainterPath path = edgePath(edge);
+        const QPointF end = path.currentPosition();
+        if (!path.boundingRect().adjusted(-6, -6, 6, 6).intersects(exposed))
             continue;
         const qreal strong = std::max(m_transition.focusAmount(m_nodes[edge.to].object.name),
                                       m_transition.focusAmount(m_nodes[edge.from].object.name));
-        const qreal d = (end.y() - start.y()) / 2;
-        QPainterPath path(start);
-        path.cubicTo(start + QPointF(0, d), end - QPointF(0, d), end);
-        QColor ink = accent;
-        ink.setAlphaF(0.35 + (0.9 - 0.35) * strong);
+        const QColor ink = mixed(quiet, strongInk, strong);
         QPen pen(ink, 1.4 + (2 - 1.4) * strong, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);

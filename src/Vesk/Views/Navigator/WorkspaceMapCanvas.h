@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPainterPath>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -61,6 +62,8 @@ public:
     const QList<Node> &nodes() const { return m_nodes; }
     const QList<Band> &bands() const { return m_bands; }
     const QList<Edge> &edges() const { return m_edges; }
+    // The edge's curve, round the nodes between its two.
+    QPainterPath edgePath(const Edge &edge) const;
     // Shown only while no object is connected.
     const std::optional<QRect> &messageRect() const { return m_messageRect; }
     int nodeAt(const QPoint &point) const;

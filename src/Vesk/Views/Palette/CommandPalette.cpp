@@ -3,6 +3,7 @@
 #include "Agents/AgentProfile.h"
 #include "Views/Assistant/AssistantActions.h"
 
+#include "GraphemeText.h"
 #include "PathText.h"
 #include "Panes/DocumentStore.h"
 #include "R/RLiteral.h"
@@ -31,6 +32,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vesk {
 
@@ -64,6 +67,12 @@ QLabel *sectionHeader(PaletteItem::Section section, bool first, QWidget *parent)
 QString CommandPalette::cappedFilesTitle(qsizetype listed)
 {
     return PaletteItem::sectionTitle(PaletteItem::Section::files) + QStringLiteral(" \u00b7 the first ")
+           + QLocale().toString(qint64(listed)) + QStringLiteral(" of the project's files");
+}
+
+QString CommandPalette::cappedNoFilesTitle(qsizetype listed)
+{
+    return PaletteItem::sectionTitle(PaletteItem::Section::files) + QStringLiteral(" \u00b7 no match in the first ")
            + QLocale().toString(qint64(listed)) + QStringLiteral(" of the project's files");
 }
 
@@ -224,8 +233,11 @@ QList<PaletteItem> CommandPalette::results() const
     const PaletteRanking::Rows rows = PaletteRanking::rank(query(), sources);
 
     QList<PaletteItem> items;
+    QList<PaletteItem> commandRows;
     for (const qsizetype i : rows.commands)
-        items.append(commands[i]);
+        commandRows.append(commands[i]);
+    if (!rows.objectsFirst)
+        items.append(commandRows);
 
     const QPointer<Workspace> workspace(&m_workspace);
     for (const qsizetype i : rows.objects) {
@@ -247,6 +259,8 @@ QList<PaletteItem> CommandPalette::results() const
         };
         items.append(item);
     }
+    if (rows.objectsFirst)
+        items.append(commandRows);
 
     const QString home = QDir::homePath();
     for (const qsizetype i : rows.files) {
@@ -368,8 +382,22 @@ void CommandPalette::refresh()
     m_rows.clear();
     m_headers.clear();
 
+    // A walk stopped at the cap is said also when no file matched: the file
+    // may be among those never listed.
+    const bool filesShown = std::any_of(items.cbegin(), items.cend(), [](const PaletteItem &item) {
+        return item.section == PaletteItem::Section::files;
+    });
+    bool capSaid = filesShown || !m_filesCapped || GraphemeText::trimmedSpacesAndTabs(query()).isEmpty();
     for (int i = 0; i < items.size(); ++i) {
         const PaletteItem &item = items[i];
+        if (!capSaid && (item.section == PaletteItem::Section::help || item.section == PaletteItem::Section::ask)) {
+            QLabel *header = sectionHeader(PaletteItem::Section::files, i == 0, m_content);
+            header->setText(cappedNoFilesTitle(m_projectFiles.size()));
+            m_contentLayout->addWidget(header);
+            header->show();
+            m_headers.append(header);
+            capSaid = true;
+        }
         if (i == 0 || items[i - 1].section != item.section) {
             QLabel *header = sectionHeader(item.section, i == 0, m_content);
             if (item.section == PaletteItem::Section::files && m_filesCapped)

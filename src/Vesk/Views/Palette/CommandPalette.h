@@ -61,6 +61,8 @@ public:
     // The Files header of a capped listing: "Files · the first 2,000 of
     // the project's files".
     static QString cappedFilesTitle(qsizetype listed);
+    // The files header when none of the listed files matched the query.
+    static QString cappedNoFilesTitle(qsizetype listed);
     // Whether each load has answered (the listing answers with nothing for
     // the home folder).
     bool hasTopics() const { return m_topicsLoaded; }

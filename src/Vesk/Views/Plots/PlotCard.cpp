@@ -2,11 +2,14 @@
 
 #include "Panes/PlotStore.h"
 #include "Plots/PlotGeometry.h"
+#include "Support/SystemFonts.h"
+#include "Views/Plots/PlotCalloutStyle.h"
 #include "Views/Plots/PlotInteractionOverlay.h"
 #include "Views/Plots/ResetZoomButton.h"
 
 #include <QApplication>
 #include <QDrag>
+#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -20,8 +23,19 @@ constexpr qreal shadowRadius = 12;
 constexpr qreal shadowOffset = 4;
 constexpr qreal shadowOpacity = 0.10;
 constexpr int resetPadding = 10;
+const char *const windowFormat = "application/x-vesk-source-window";
+
+QByteArray windowKey(const QWidget *window)
+{
+    return QByteArray::number(quintptr(window));
+}
 
 } // namespace
+
+bool PlotCard::leftWindow(const QMimeData *data, const QWidget *window)
+{
+    return data && window && data->data(QString::fromLatin1(windowFormat)) == windowKey(window);
+}
 
 PlotCard::PlotCard(qint64 page, QWidget *parent) : QWidget(parent), m_page(page)
 {
@@ -33,6 +47,38 @@ PlotCard::PlotCard(qint64 page, QWidget *parent) : QWidget(parent), m_page(page)
         if (m_onZoom)
             m_onZoom(std::nullopt);
     });
+
+    // Drawn light like the other call-outs over the white image.
+    auto *note = new QLabel(cannotZoomText(), this);
+    note->setObjectName(QStringLiteral("plotNote"));
+    note->setAttribute(Qt::WA_TransparentForMouseEvents);
+    note->setStyleSheet(QStringLiteral("QLabel { background: rgba(255, 255, 255, 235); color: %1;"
+                                       " border: 1px solid rgba(0, 0, 0, 20); border-radius: 8px;"
+                                       " padding: 4px 10px; }")
+                            .arg(PlotCalloutStyle::text().name()));
+    note->setFont(SystemFonts::system(11.5, QFont::Medium));
+    PlotCalloutStyle::addShadow(note);
+    note->hide();
+    m_note = note;
+    m_noteTimer.setSingleShot(true);
+    m_noteTimer.setInterval(noteMs);
+    connect(&m_noteTimer, &QTimer::timeout, m_note, &QWidget::hide);
+}
+
+bool PlotCard::inPlotRegion(QPointF at) const
+{
+    const QRectF image = imageRect();
+    return m_geometry ? PlotGeometry::contains(m_geometry->plotRect(image), at) : image.contains(at);
+}
+
+void PlotCard::showNote()
+{
+    m_note->adjustSize();
+    const QRectF image = imageRect();
+    m_note->move(int(image.center().x() - m_note->width() / 2.0), int(image.top()) + resetPadding);
+    m_note->raise();
+    m_note->show();
+    m_noteTimer.start();
 }
 
 void PlotCard::setImage(const QImage &image, const QUrl &file)
@@ -159,17 +205,28 @@ void PlotCard::mouseMoveEvent(QMouseEvent *event)
     if (!m_pressAt || !(event->buttons() & Qt::LeftButton)
         || (event->position().toPoint() - *m_pressAt).manhattanLength() < QApplication::startDragDistance())
         return;
+    const QPoint pressed = *m_pressAt;
     m_pressAt.reset();
-    auto *data = new QMimeData;
-    if (m_file.isValid())
-        data->setUrls({m_file});
-    data->setImageData(m_image);
+    if (!canZoom() && inPlotRegion(pressed)) {
+        showNote();
+        return;
+    }
     auto *drag = new QDrag(this);
-    drag->setMimeData(data);
+    drag->setMimeData(dragData());
     QImage preview = m_image.scaledToWidth(std::min(200, m_image.width()), Qt::SmoothTransformation);
     preview.setDevicePixelRatio(1);
     drag->setPixmap(QPixmap::fromImage(preview));
     drag->exec(Qt::CopyAction);
+}
+
+QMimeData *PlotCard::dragData() const
+{
+    auto *data = new QMimeData;
+    if (m_file.isValid())
+        data->setUrls({m_file});
+    data->setImageData(m_image);
+    data->setData(QString::fromLatin1(windowFormat), windowKey(window()));
+    return data;
 }
 
 void PlotCard::mouseReleaseEvent(QMouseEvent *event)

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace vesk {
 
 PlotStripThumbnail::PlotStripThumbnail(const PlotStore &store, qint64 page, QWidget *parent)
@@ -24,6 +26,37 @@ void PlotStripThumbnail::setSelected(bool selected)
         return;
     m_selected = selected;
     update();
+}
+
+QImage PlotStripThumbnail::keepingLines(const QImage &larger, QSize pixels)
+{
+    if (larger.isNull() || pixels.isEmpty())
+        return {};
+    const QImage source = larger.convertToFormat(QImage::Format_ARGB32);
+    QImage out(pixels, QImage::Format_ARGB32);
+    const qreal sx = qreal(source.width()) / pixels.width();
+    const qreal sy = qreal(source.height()) / pixels.height();
+    for (int y = 0; y < pixels.height(); ++y) {
+        const int y0 = int(y * sy);
+        const int y1 = std::max(y0 + 1, std::min(source.height(), int((y + 1) * sy)));
+        auto *row = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) {
+            const int x0 = int(x * sx);
+            const int x1 = std::max(x0 + 1, std::min(source.width(), int((x + 1) * sx)));
+            int r = 255, g = 255, b = 255, a = 0;
+            for (int v = y0; v < y1; ++v) {
+                const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(v));
+                for (int u = x0; u < x1; ++u) {
+                    r = std::min(r, qRed(in[u]));
+                    g = std::min(g, qGreen(in[u]));
+                    b = std::min(b, qBlue(in[u]));
+                    a = std::max(a, qAlpha(in[u]));
+                }
+            }
+            row[x] = qRgba(r, g, b, a);
+        }
+    }
+    return out;
 }
 
 void PlotStripThumbnail::paintEvent(QPaintEvent *)
@@ -46,7 +79,11 @@ void PlotStripThumbnail::paintEvent(QPaintEvent *)
         const QRectF fitted = PlotGeometry::aspectFit(page->imageSize(), frame);
         const qreal ratio = devicePixelRatioF();
         const QSize pixels = (fitted.size() * ratio).toSize();
-        painter.drawImage(fitted, m_store.thumbnail(m_page, pixels, ratio));
+        // Averaged straight down to this size a line fades to a faint grey;
+        // averaged to the console's size first it still reads.
+        QImage shown = keepingLines(m_store.thumbnail(m_page, pixels * 3, ratio), pixels);
+        shown.setDevicePixelRatio(ratio);
+        painter.drawImage(fitted, shown);
     }
     painter.restore();
     // Stroked inside the edge.

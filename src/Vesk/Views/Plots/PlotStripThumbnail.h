@@ -8,7 +8,8 @@ class PlotStore;
 
 // One page in the plots pane's strip: its image, scaled by the store,
 // fitted into 80 × 58 points on white (a faint tile without an image),
-// with an accent border when selected.
+// with an accent border when selected. Its lines are as dark as the
+// console's thumbnails, about three times larger, show them.
 class PlotStripThumbnail : public QAbstractButton {
     Q_OBJECT
 public:
@@ -21,6 +22,11 @@ public:
     bool isSelected() const { return m_selected; }
 
     QSize sizeHint() const override { return size; }
+
+    // `larger`, a picture about three times `pixels` that keeps its lines'
+    // ink, brought to `pixels` with each block its darkest: a line keeps
+    // the darkness it has there instead of fading by the further cut.
+    static QImage keepingLines(const QImage &larger, QSize pixels);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -8,6 +8,7 @@
 #include "Views/Navigator/AssistantButton.h"
 #include "Views/Navigator/NavigatorView.h"
 #include "Views/Palette/CommandPalette.h"
+#include "Views/Plots/PlotCard.h"
 #include "Views/Window/EditedStateTracker.h"
 #include "Views/Window/MainArea.h"
 #include "Views/WindowColumns.h"
@@ -170,6 +171,11 @@ void WorkspaceWindow::resizeEvent(QResizeEvent *event)
 
 void WorkspaceWindow::dragEnterEvent(QDragEnterEvent *event)
 {
+    // A plot dragged out and back: its image file is nothing to open.
+    if (PlotCard::leftWindow(event->mimeData(), this)) {
+        event->ignore();
+        return;
+    }
     const QList<QUrl> urls = event->mimeData()->urls();
     if (!urls.isEmpty() && std::all_of(urls.cbegin(), urls.cend(), [](const QUrl &url) { return url.isLocalFile(); }))
         event->acceptProposedAction();
@@ -177,6 +183,10 @@ void WorkspaceWindow::dragEnterEvent(QDragEnterEvent *event)
 
 void WorkspaceWindow::dropEvent(QDropEvent *event)
 {
+    if (PlotCard::leftWindow(event->mimeData(), this)) {
+        event->ignore();
+        return;
+    }
     for (const QUrl &url : event->mimeData()->urls()) {
         if (url.isLocalFile())
             openURL(url);

@@ -178,6 +178,29 @@ TEST(DocumentTabBar, ManyTabsScrollAndKeepTheCurrentOneInView)
     test::inBothAppearances([&](const QString &suffix) { test::saveScreen(bar, "document-tabs-overflow" + suffix); });
 }
 
+// A file name of 255 bytes is cut in the middle to the tab's widest, its
+// extension kept; a short one is shown whole.
+TEST(DocumentTabBar, ALongTitleIsCutToTheTabsWidest)
+{
+    WindowTestKit kit;
+    auto window = documentWindow(kit);
+    window->resize(900, 600);
+    DocumentTabBar &bar = *documentArea(*window).tabBar();
+    const QString longName = QString(253, u'q') + QStringLiteral(".R");
+    ASSERT_EQ(longName.toUtf8().size(), 255);
+    const std::shared_ptr<EditorDocument> along = openFile(*window, kit.write(QStringLiteral("project/") + longName, "x\n"));
+    const std::shared_ptr<EditorDocument> brief = openFile(*window, kit.write(QStringLiteral("project/clean.R"), "x\n"));
+    ASSERT_TRUE(waitUntil([&] { return bar.tab(along->id()) && bar.tab(brief->id()); }));
+    const DocumentTab *longTab = bar.tab(along->id());
+    EXPECT_EQ(longTab->title(), longName);
+    EXPECT_TRUE(longTab->shownTitle().endsWith(QStringLiteral(".R")));
+    EXPECT_TRUE(longTab->shownTitle().contains(QChar(0x2026)));
+    EXPECT_LE(longTab->findChild<QLabel *>()->sizeHint().width(), DocumentTab::maxTitleWidth + 2);
+    EXPECT_LT(longTab->width(), DocumentTab::maxTitleWidth + 80);
+    EXPECT_EQ(bar.tab(brief->id())->shownTitle(), QStringLiteral("clean.R"));
+    test::inBothAppearances([&](const QString &suffix) { test::saveScreen(bar, "document-tabs-long-title" + suffix); });
+}
+
 TEST(DocumentTabBar, NewMenuMakesTemplatedScripts)
 {
     WindowTestKit kit;

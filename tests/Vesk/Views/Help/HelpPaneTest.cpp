@@ -5,6 +5,7 @@
 #include "App/ConsoleSession.h"
 #include "Panes/HelpModel.h"
 #include "Preferences/AppAppearance.h"
+#include "R/RLiteral.h"
 #include "Shell/WindowMenus.h"
 #include "Views/Help/HelpPage.h"
 #include "Views/Help/HelpPane.h"
@@ -24,12 +25,15 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QTest>
 #include <QToolButton>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QProcess>
+#include <QTextDocumentFragment>
 
 using namespace vesk;
 using test::waitUntil;
@@ -42,8 +46,10 @@ struct HelpWindow {
     test::WindowTestKit kit;
     std::unique_ptr<WorkspaceWindow> window;
 
-    explicit HelpWindow(bool withR = true)
+    explicit HelpWindow(bool withR = true, const QString &startupCode = QString())
     {
+        if (!startupCode.isEmpty())
+            kit.preferences.set(QStringLiteral("startupCode"), startupCode);
         // Without R: one that is found and ends at once, so the window is whole.
         Workspace::Services services = withR ? kit.services(true) : kit.servicesWithEndingR();
         services.hooks.installMenuBar = WindowMenus::installer({});
@@ -135,7 +141,69 @@ struct HelpWindow {
     QAction *menuAction(const QString &name) const { return window->findChild<QAction *>(name); }
 };
 
+// A package that documents `sd` as well, installed by R CMD INSTALL into a
+// library of its own; the library's path.
+QString installSecondSd(const test::WindowTestKit &kit)
+{
+    kit.write(QStringLiteral("altsd/DESCRIPTION"),
+              "Package: altsd\nVersion: 1.0\nTitle: Another Standard Deviation\nDescription: A second sd page.\n"
+              "License: MIT\nAuthor: Vesk\nMaintainer: Vesk <v@example.org>\n");
+    kit.write(QStringLiteral("altsd/NAMESPACE"), "");
+    kit.write(QStringLiteral("altsd/man/sd.Rd"),
+              "\\name{sd}\n\\alias{sd}\n\\title{Standard Deviation Elsewhere}\n"
+              "\\description{A second page for sd.}\n\\usage{sd(x)}\n\\arguments{\\item{x}{a vector.}}\n");
+    const QString library = kit.mkdir(QStringLiteral("library"));
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral("R"), {QStringLiteral("CMD"), QStringLiteral("INSTALL"), QStringLiteral("-l"), library,
+                                        kit.path(QStringLiteral("altsd"))});
+    EXPECT_TRUE(install.waitForFinished(180000));
+    EXPECT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+    return library;
+}
+
 } // namespace
+
+// R's help() reads the attached packages first: stats' sd, the other page
+// offered, and the package attached later first once it is.
+TEST(HelpPane, ATopicOfSeveralPackagesOpensWhatHelpWouldAndOffersTheOthers)
+{
+    test::WindowTestKit installer;
+    const QString library = installSecondSd(installer);
+    HelpWindow w(true, QStringLiteral(".libPaths(c(%1, .libPaths()))").arg(RLiteral::string(library)));
+    w.workspace().help().showTopic(QStringLiteral("lm"), QStringLiteral("stats"));
+    ASSERT_TRUE(waitUntil([&] { return w.pane() != nullptr; }, pageMs));
+    ASSERT_TRUE(w.titled(QStringLiteral("R: Fitting Linear Models")));
+
+    QLineEdit *search = w.pane()->searchField();
+    QLabel *choices = w.pane()->choicesLabel();
+    EXPECT_TRUE(choices->isHidden());
+    QTest::keyClicks(search, QStringLiteral("sd"));
+    QTest::keyClick(search, Qt::Key_Return);
+    ASSERT_TRUE(w.titled(QStringLiteral("R: Standard Deviation")));
+    EXPECT_TRUE(w.workspace().help().currentURL()->path().startsWith(QStringLiteral("/library/stats/")));
+    ASSERT_TRUE(waitUntil([&] { return !choices->isHidden(); }));
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(choices->text()).toPlainText(), QStringLiteral("Also in: altsd"));
+    w.shoot(QStringLiteral("help-choices-light"));
+
+    emit choices->linkActivated(QStringLiteral("altsd"));
+    ASSERT_TRUE(w.titled(QStringLiteral("R: Standard Deviation Elsewhere")));
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(choices->text()).toPlainText(), QStringLiteral("Also in: stats"));
+    EXPECT_EQ(search->text(), QStringLiteral("sd"));
+
+    // A link of the page leads away from the search: field and choices go.
+    w.click(QStringLiteral("a[href='00Index.html']"));
+    ASSERT_TRUE(w.titled(QStringLiteral("R: Another Standard Deviation")));
+    EXPECT_TRUE(waitUntil([&] { return search->text().isEmpty() && choices->isHidden(); }));
+
+    w.type(QStringLiteral("library(altsd)"));
+    ASSERT_TRUE(waitUntil([&] { return w.workspace().session().status() == RSession::Status::idle(); }, pageMs));
+    QTest::keyClicks(search, QStringLiteral("sd"));
+    QTest::keyClick(search, Qt::Key_Return);
+    ASSERT_TRUE(w.titled(QStringLiteral("R: Standard Deviation Elsewhere")));
+    ASSERT_TRUE(waitUntil([&] { return !choices->isHidden(); }));
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(choices->text()).toPlainText(), QStringLiteral("Also in: stats"));
+}
 
 TEST(HelpPane, QuestionMarkLinksBackAndSearch)
 {

@@ -78,6 +78,15 @@ TEST(EnvironmentRow, DetailByKind)
     REnvObject list = object(QStringLiteral("l"), Kind::List);
     list.classes = {QStringLiteral("list")};
     list.type = QStringLiteral("list");
+    REnvObject summarisedList = list;
+    summarisedList.summary = QStringLiteral("List of 2");
+    // Classed lists read as the console's chips name them.
+    REnvObject plot = summarisedList;
+    plot.classes = {QStringLiteral("gg"), QStringLiteral("ggplot")};
+    plot.summary = QStringLiteral("List of 9");
+    REnvObject fit = plot;
+    fit.classes = {QStringLiteral("lm")};
+    fit.summary = QStringLiteral("List of 12");
     REnvObject value = list;
     value.kind = Kind::Value;
     value.summary = QStringLiteral("1 2 3");
@@ -94,6 +103,9 @@ TEST(EnvironmentRow, DetailByKind)
         {function, QStringLiteral("function")},
         {summarised, QStringLiteral("function (x, y)")},
         {list, QStringLiteral("list")},
+        {summarisedList, QStringLiteral("List of 2")},
+        {plot, QStringLiteral("gg")},
+        {fit, QStringLiteral("lm")},
         {value, QStringLiteral("1 2 3")},
         {typed, QStringLiteral("externalptr")},
         {object(QStringLiteral("o"), Kind::Other), QString()},

@@ -320,6 +320,17 @@ TEST(CommandPalette, SaysWhenItsFileListStoppedAtTheCap)
         ASSERT_TRUE(test::waitUntil([&] { return !palette->headers().isEmpty(); }));
         EXPECT_EQ(palette->headers()[0]->text(),
                   capped ? QStringLiteral("Files \u00b7 the first 2,000 of the project's files") : QStringLiteral("Files"));
+        // A name no listed file has: the cap is said before the ask rows.
+        palette->field()->clear();
+        QTest::keyClicks(palette->field(), QStringLiteral("zz_unique"));
+        ASSERT_TRUE(test::waitUntil([&] { return palette->headers().last()->text() == QStringLiteral("Ask"); }));
+        QStringList headers;
+        for (const QLabel *header : palette->headers())
+            headers.append(header->text());
+        const QStringList expected = capped
+            ? QStringList{QStringLiteral("Files \u00b7 no match in the first 2,000 of the project's files"), QStringLiteral("Ask")}
+            : QStringList{QStringLiteral("Ask")};
+        EXPECT_EQ(headers, expected);
         f.workspace->viewState().setShowPalette(false);
     }
 }

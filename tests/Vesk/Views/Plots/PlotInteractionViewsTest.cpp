@@ -222,6 +222,46 @@ TEST(PlotOverlay, CardResetsOrOpensAndKeepsTheOverlay)
     EXPECT_TRUE(waitUntil([&] { return !card.resetButton()->isVisible(); }, 5000)) << "faded out";
 }
 
+// A drag where a plot cannot zoom says so and carries nothing off; the
+// note goes after a moment. A zoomable plot zooms and says nothing.
+TEST(PlotOverlay, ADragOverAPlotThatCannotZoomSaysSo)
+{
+    struct Case {
+        const char *name;
+        std::optional<PlotGeometry> geometry;
+        bool note;
+    };
+    const Case cases[] = {
+        {"no geometry: the whole image", std::nullopt, true},
+        {"geometry R cannot redraw", geometry({}, {}, false), true},
+        {"zoomable", geometry(), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PlotCard card(1);
+        card.resize(520, 420);
+        card.setImage(whiteImage(), QUrl::fromLocalFile(QStringLiteral("/tmp/page-1-2.png")));
+        card.setPlotGeometry(c.geometry);
+        QList<std::optional<PlotZoom>> zooms;
+        card.setOnZoom([&](const std::optional<PlotZoom> &zoom) { zooms.append(zoom); });
+        card.show();
+        // The overlay takes a drag only where it zooms; elsewhere the card
+        // has the press and the moves after it.
+        QWidget *target = c.note ? static_cast<QWidget *>(&card) : card.overlay();
+        const QPointF offset = c.note ? card.imageRect().topLeft() : QPointF();
+        drag(target, offset + QPointF(150, 150), offset + QPointF(300, 250));
+        EXPECT_EQ(card.note()->isVisible(), c.note);
+        EXPECT_EQ(zooms.size(), c.note ? 0 : 1);
+        if (!c.note)
+            continue;
+        if (!c.geometry)
+            test::saveScreen(card, QStringLiteral("plot-cannot-zoom"));
+        EXPECT_TRUE(qobject_cast<QLabel *>(card.note())->text() == PlotCard::cannotZoomText());
+        EXPECT_TRUE(card.imageRect().contains(card.note()->geometry()));
+        EXPECT_TRUE(waitUntil([&] { return !card.note()->isVisible(); }, PlotCard::noteMs + 3000));
+    }
+}
+
 TEST(PlotOverlay, CalloutsStayLightInTheDark)
 {
     AppAppearances::apply(AppAppearance::Dark);

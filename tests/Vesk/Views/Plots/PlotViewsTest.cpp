@@ -5,6 +5,8 @@
 #include "Panes/PlotStore.h"
 #include "Preferences/Preferences.h"
 #include "App/Workspace.h"
+#include "App/WorkspaceViewState.h"
+#include "Panes/DocumentStore.h"
 #include "Views/Console/ConsolePane.h"
 #include "Views/Console/ConsoleRowView.h"
 #include "Views/Console/ConsoleItemView.h"
@@ -21,9 +23,14 @@
 #include "Views/Window/SessionDetails.h"
 
 #include "TestSupport.h"
+#include "../Screens.h"
+#include "Plots/PlotGeometry.h"
+#include "WindowTestKit.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
@@ -33,6 +40,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 using namespace vesk;
 using test::pumpEvents;
@@ -372,4 +381,94 @@ TEST(SessionDetails, CountsThePlots)
     EXPECT_EQ(count(), QStringLiteral("0"));
     f.addPages(3);
     EXPECT_EQ(count(), QStringLiteral("3"));
+}
+
+// A plot dragged out of its card and dropped on its own window opens
+// nothing (its file is the page's image); the same file from elsewhere, or
+// a plot from another window, is opened as any dropped file.
+TEST(PlotCard, ADragBackOntoItsOwnWindowDoesNothing)
+{
+    test::WindowTestKit kit;
+    std::unique_ptr<WorkspaceWindow> window = kit.window(false);
+    std::unique_ptr<WorkspaceWindow> other = kit.window(false);
+    const QString file = kit.write(QStringLiteral("page-1-2.png"), "png");
+    QImage image(40, 30, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    PlotCard own(1, window.get());
+    own.setImage(image, QUrl::fromLocalFile(file));
+    PlotCard elsewhere(1, other.get());
+    elsewhere.setImage(image, QUrl::fromLocalFile(file));
+
+    struct Case {
+        const char *name;
+        std::unique_ptr<QMimeData> data;
+        bool opens;
+    };
+    auto plain = std::make_unique<QMimeData>();
+    plain->setUrls({QUrl::fromLocalFile(file)});
+    Case cases[] = {
+        {"its own plot", std::unique_ptr<QMimeData>(own.dragData()), false},
+        {"another window's plot", std::unique_ptr<QMimeData>(elsewhere.dragData()), true},
+        {"the file from the file manager", std::move(plain), true},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPoint at(window->width() / 2, window->height() / 2);
+        QDragEnterEvent enter(at, Qt::CopyAction, c.data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &enter);
+        EXPECT_EQ(enter.isAccepted(), c.opens);
+        const qsizetype before = window->workspace().documents().items().size();
+        const InspectorTab tab = window->workspace().viewState().inspectorTab();
+        QDropEvent drop(at, Qt::CopyAction, c.data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &drop);
+        EXPECT_EQ(drop.isAccepted(), c.opens);
+        if (!c.opens) {
+            EXPECT_EQ(window->workspace().documents().items().size(), before);
+            EXPECT_EQ(window->workspace().viewState().inspectorTab(), tab);
+        }
+    }
+}
+
+// A strip thumbnail of a line plot: its curves as dark as a thumbnail
+// three times larger (the console's) shows them, far darker than a
+// picture averaged straight down to the strip's size, its white white.
+TEST(PlotStripThumbnail, LinesReadAsInTheConsolesThumbnails)
+{
+    PlotFixture f;
+    QImage page(960, 720, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    for (int x = 60; x < 900; ++x) {
+        page.setPixel(x, 200 + x / 7, qRgb(0, 0, 0));
+        page.setPixel(x, 500, qRgb(40, 90, 200));
+    }
+    const QString path = f.folder.filePath(QStringLiteral("lines.png"));
+    ASSERT_TRUE(page.save(path));
+    f.plots().update(1, QUrl::fromLocalFile(path), false, std::nullopt);
+
+    PlotStripThumbnail strip(f.plots(), 1);
+    strip.show();
+    const QImage shot = strip.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRectF fitted = PlotGeometry::aspectFit(QSizeF(960, 720), QRectF(QPointF(), QSizeF(PlotStripThumbnail::size)));
+    const QSize pixels = fitted.size().toSize();
+    const QImage console = f.plots().thumbnail(1, pixels * 3, 1);
+    const QImage averaged = f.plots().thumbnail(1, pixels, 1);
+    // The darkest grey in the middle of a band of rows, as fractions down.
+    const auto darkest = [](const QImage &picture, qreal from, qreal to) {
+        int least = 255;
+        const int w = picture.width();
+        const int h = picture.height();
+        for (int y = int(from * h); y <= int(to * h); ++y)
+            for (int x = w / 4; x < w * 3 / 4; ++x)
+                least = std::min(least, qGray(picture.pixel(x, y)));
+        return least;
+    };
+    for (const auto &[name, from, to] : {std::tuple{"black diagonal", 0.3, 0.42}, std::tuple{"blue line", 0.67, 0.72}}) {
+        SCOPED_TRACE(name);
+        const int inStrip = darkest(shot.copy(fitted.toRect()), from, to);
+        EXPECT_LE(inStrip, darkest(console, from, to) + 12);
+        // Nearly twice the ink of the picture averaged alone (255 is none).
+        EXPECT_GE(255 - inStrip, 1.8 * (255 - darkest(averaged, from, to)));
+    }
+    EXPECT_GE(qGray(shot.pixel(fitted.toRect().center().x(), int(fitted.top()) + 6)), 250) << "white stays white";
+    test::inBothAppearances([&](const QString &suffix) { test::saveScreen(strip, "plot-strip-lines" + suffix); });
 }
