@@ -35,8 +35,9 @@ class ContextRelay;
 // One agent conversation: its transcript and run state, and while it runs
 // one Claude Code CLI child with a tool server of its own (AgentLaunch). A
 // message is built into a turn (TurnContext: a summary of the live session,
-// the attachments and the text), written to the CLI or queued while a CLI
-// is launched, and the CLI's stream comes back as transcript rows; the
+// the attachments and the text), written to the CLI, which is given one
+// turn at a time (the others wait, also while a CLI is launched), and the
+// CLI's stream comes back as transcript rows; the
 // approvals it asks for are cards among them (ApprovalQueue). Main thread
 // only.
 //
