@@ -100,10 +100,12 @@ void runLoad(benchmark::State &state, quint16 port, const std::string &request)
     state.SetItemsProcessed(state.iterations() * connections * requestsPerConnection);
 }
 
-std::string mcpPing()
+// A ping to the server at `port`, which checks the Host.
+std::string mcpPing(quint16 port)
 {
     const std::string body = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
-    return "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token.toStdString()
+    return "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nAuthorization: Bearer "
+        + token.toStdString()
         + "\r\nContent-Type: application/json\r\nAccept: application/json, text/event-stream\r\n"
           "MCP-Protocol-Version: 2025-11-25\r\nContent-Length: "
         + std::to_string(body.size()) + "\r\n\r\n" + body;
@@ -203,17 +205,17 @@ quint16 rawEchoPort()
 
 void BM_MCPPing(benchmark::State &state)
 {
-    runLoad(state, mcpPort(), mcpPing());
+    runLoad(state, mcpPort(), mcpPing(mcpPort()));
 }
 
 void BM_HTTPLayerFixedResponse(benchmark::State &state)
 {
-    runLoad(state, httpEchoPort(), mcpPing());
+    runLoad(state, httpEchoPort(), mcpPing(httpEchoPort()));
 }
 
 void BM_RawSocketEcho(benchmark::State &state)
 {
-    runLoad(state, rawEchoPort(), mcpPing());
+    runLoad(state, rawEchoPort(), mcpPing(rawEchoPort()));
 }
 
 BENCHMARK(BM_MCPPing)->Arg(1)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);

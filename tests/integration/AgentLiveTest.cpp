@@ -188,7 +188,8 @@ TEST(AgentLive, TheRealClaudeCodeCLI)
     EXPECT_EQ(thread->state(), AgentThreadState::idle());
     const QStringList seen = rows(*thread);
     EXPECT_EQ(seen.filter("notice:").size(), 0) << "our server connected";
-    EXPECT_EQ(seen.last(), QStringLiteral("failure:Not logged in \u00B7 Please run /login")) << seen.join("\n").toStdString();
+    EXPECT_EQ(seen.last(), "failure:" + AgentThread::loginFailure(QStringLiteral("Not logged in \u00B7 Please run /login")))
+        << seen.join("\n").toStdString();
 
     // Restored with a session the CLI does not know: a fresh start.
     StoredConversation stored = thread->record();

@@ -5,7 +5,10 @@
 // suite, so a run can leave them out (--gtest_filter=-RealCLISlow.*).
 #include "Agents/AgentHub.h"
 #include "Agents/AgentThread.h"
+#include "Agents/AgentToolbox.h"
 #include "Console/ConsoleModel.h"
+#include "Panes/DocumentStore.h"
+#include "Panes/EditorDocument.h"
 #include "Views/Assistant/ToolCallSummary.h"
 
 #include "AgentLiveRuns.h"
@@ -17,6 +20,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 
 using namespace vesk;
@@ -202,4 +207,127 @@ TEST(RealCLI, RetriesShowAsTheStatusLine)
     c.thread->stop();
     ASSERT_TRUE(waitUntil([&] { return !c.thread->isBusy(); }, AgentThread::stopGraceMs + 20000));
     EXPECT_EQ(c.thread->activity(), std::nullopt);
+}
+
+namespace {
+
+// A tool call made straight to the conversation's tool server, as its CLI
+// makes them, with the server's address and token from the CLI's
+// configuration file; the call's result.
+JSONValue callTool(AgentTestKit &kit, const QString &tool, const JSONValue &arguments)
+{
+    const QStringList files = kit.configFiles();
+    EXPECT_EQ(files.size(), 1) << "one CLI runs";
+    QFile file(QDir(kit.tmp.path()).filePath(files.value(0)));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    const JSONValue server = JSONValue::parse(file.readAll()).value_or(JSONValue())["mcpServers"]["vesk"];
+    QNetworkRequest request(QUrl(server["url"].string().value_or(QString())));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setRawHeader("Authorization", server["headers"]["Authorization"].string().value_or(QString()).toUtf8());
+    const JSONValue call = JSONValue::object(
+        {{"jsonrpc", "2.0"}, {"id", 7}, {"method", "tools/call"},
+         {"params", JSONValue::object({{"name", tool}, {"arguments", arguments}})}});
+    QNetworkAccessManager network;
+    QNetworkReply *reply = network.post(request, call.serialized());
+    EXPECT_TRUE(waitUntil([&] { return reply->isFinished(); }, 30000));
+    const JSONValue answer = JSONValue::parse(reply->readAll()).value_or(JSONValue());
+    reply->deleteLater();
+    return answer["result"];
+}
+
+// The rows after the last user row of `text`.
+QStringList rowsAfter(const AgentThread &thread, const QString &text)
+{
+    const QStringList all = rows(thread);
+    return all.mid(all.lastIndexOf(QStringLiteral("user:") + text) + 1);
+}
+
+} // namespace
+
+// Stop while a card waits and a second message waits behind the turn: the
+// second is not sent, and until the user acts nothing runs, appears or
+// reaches the service, and a tool call is refused without a card. The next
+// message reaches the service and its own reply is shown.
+TEST(RealCLI, AfterStopNothingHappensUntilTheNextMessageWhichGetsItsOwnReply)
+{
+    RealCLIConversation c({Reply::call("run_r_code", runCode("cat('never')")), Reply::say("A reply for later.")});
+    ASSERT_TRUE(startR(*c.kit));
+    c.thread->send("Run it.", {});
+    ASSERT_TRUE(c.waitForCard()) << c.seen();
+    c.thread->send("And then this.", {});
+    c.thread->stop();
+    ASSERT_TRUE(waitUntil([&] { return !c.thread->isBusy(); }, AgentThread::stopGraceMs + 20000)) << c.seen();
+    EXPECT_EQ(c.card()->decision, AgentApproval::Decision::Rejected);
+    EXPECT_EQ(rowsAfter(*c.thread, "And then this.").filter("notice:"),
+              QStringList{"notice:" + AgentThread::notSentNotice(1)});
+
+    const QStringList stopped = rows(*c.thread);
+    const qsizetype served = c.service.repliesServed();
+    const JSONValue refused = callTool(*c.kit, "run_r_code", runCode("cat('after stop')"));
+    EXPECT_TRUE(refused["isError"].boolean().value_or(false));
+    EXPECT_EQ(refused["content"][0]["text"].string(), AgentToolbox::stoppedMessage());
+    pumpEvents(8000);
+    EXPECT_EQ(rows(*c.thread), stopped) << "something appeared after the Stop";
+    EXPECT_FALSE(c.thread->isBusy());
+    EXPECT_EQ(c.service.repliesServed(), served);
+    EXPECT_TRUE(c.agentCode().isEmpty());
+    for (const ModelServiceStandIn::Exchange &exchange : c.service.exchanges())
+        EXPECT_FALSE(exchange.userText.contains("And then this.")) << "the message held behind the Stop was sent";
+
+    c.thread->send("What now?", {});
+    ASSERT_TRUE(waitUntil([&] { return !c.thread->isBusy() && !rowsAfter(*c.thread, "What now?").isEmpty(); }, 120000))
+        << c.seen();
+    std::optional<QString> answered;
+    for (const ModelServiceStandIn::Exchange &exchange : c.service.exchanges()) {
+        if (exchange.userText.contains("What now?"))
+            answered = exchange.reply;
+    }
+    ASSERT_TRUE(answered.has_value()) << "the next message did not reach the service\n" << c.seen();
+    EXPECT_EQ(rowsAfter(*c.thread, "What now?"), QStringList{"assistant:" + *answered}) << c.seen();
+}
+
+// Without a login the CLI's failure shows once, saying what to do; "/login"
+// typed in the composer is answered with the same advice and not sent.
+TEST(RealCLI, NotLoggedInShowsOnceWithWhatToDo)
+{
+    RealCLIConversation c({});
+    c.kit->environment.set("ANTHROPIC_API_KEY", QString());
+    c.thread->send("Hello?", {});
+    ASSERT_TRUE(waitUntil([&] { return !c.thread->isBusy() && rows(*c.thread).size() > 1; }, 120000)) << c.seen();
+    const QStringList shown = rows(*c.thread);
+    ASSERT_EQ(shown.size(), 2) << c.seen();
+    EXPECT_EQ(shown.at(1), "failure:" + AgentThread::loginFailure(QStringLiteral("Not logged in \u00B7 Please run /login")));
+    EXPECT_TRUE(shown.at(1).startsWith("failure:Not logged in. To log in, open a terminal")) << shown.at(1).toStdString();
+
+    c.thread->send("/login", {});
+    EXPECT_EQ(rows(*c.thread).mid(2), QStringList{"notice:" + AgentThread::loginInstructions()});
+    EXPECT_FALSE(c.thread->isBusy());
+    EXPECT_EQ(c.thread->turns(), 1) << "/login was sent";
+}
+
+// A new document the agent titles with a path is named by its file name
+// alone, and its save panel starts in the project.
+TEST(RealCLI, ANewDocumentsTitleCannotLeaveTheProject)
+{
+    RealCLIConversation c({Reply::call("propose_script_edit",
+                                       JSONValue::object({{"mode", "new_document"},
+                                                          {"code", "x <- 1\n"},
+                                                          {"title", "../../../../x/escaped.R"}})),
+                           Reply::say("Opened.")});
+    QTemporaryDir project;
+    c.kit->workspace->setProject(QUrl::fromLocalFile(project.path()));
+    ASSERT_TRUE(startR(*c.kit));
+    c.thread->send("Write a script.", {});
+    ASSERT_TRUE(c.settled()) << c.seen();
+    std::shared_ptr<EditorDocument> made;
+    for (const OpenItem &item : c.kit->workspace->documents().items()) {
+        if (item.script() && item.script()->text() == u"x <- 1\n")
+            made = item.script();
+    }
+    ASSERT_TRUE(made) << c.seen();
+    EXPECT_EQ(made->suggestedName(), QStringLiteral("escaped.R"));
+    c.kit->workspace->documents().save(*made, false);
+    ASSERT_EQ(c.kit->savePanels.size(), 1);
+    EXPECT_EQ(c.kit->savePanels.first().name, QStringLiteral("escaped.R"));
+    EXPECT_EQ(c.kit->savePanels.first().folder, project.path());
 }

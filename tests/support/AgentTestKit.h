@@ -27,6 +27,8 @@ struct AgentTestKit {
     std::unique_ptr<ClaudeCLI> cli;
     std::unique_ptr<Workspace> workspace;
     int beeps = 0;
+    // Save panels, each answered with none.
+    QList<DocumentPlatform::SavePanel> savePanels;
 
     // `cliPath` empty: the scripted CLI.
     explicit AgentTestKit(const QString &scenario = QStringLiteral("{}"), QString cliPath = QString(),
@@ -47,6 +49,11 @@ struct AgentTestKit {
         services.claudeCLI = cli.get();
         services.hooks = std::move(hooks);
         services.documentPlatform.beep = [this] { ++beeps; };
+        services.documentPlatform.savePanel = [this](const DocumentPlatform::SavePanel &panel, QObject *,
+                                                     DocumentPlatform::Chosen chosen) {
+            savePanels << panel;
+            chosen(std::nullopt);
+        };
         services.presenter = [](const WorkspaceAlert &, QObject *, WorkspaceAlert::Answer reply) { reply(-1); };
         workspace = std::make_unique<Workspace>(preferences, services);
     }

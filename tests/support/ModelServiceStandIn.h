@@ -40,6 +40,14 @@ public:
         static Reply say(const QString &text) { return {std::nullopt, JSONValue(), text}; }
     };
 
+    // One turn request and its answer: the text of the request's last user
+    // message (its text blocks joined) and the reply's text, or "tool:"
+    // and the tool's name.
+    struct Exchange {
+        QString userText;
+        QString reply;
+    };
+
     // What came back to the service for a tool call: the next request's
     // tool_result block.
     struct ToolResult {
@@ -66,6 +74,7 @@ public:
 
     // The bodies of the turn requests, oldest first.
     const QList<JSONValue> &turnRequests() const { return m_turnRequests; }
+    const QList<Exchange> &exchanges() const { return m_exchanges; }
     qsizetype repliesServed() const { return m_served; }
 
     // Every tool result the CLI sent back, oldest first.
@@ -118,6 +127,18 @@ private:
             }
         }
         return parts.join(u'\n');
+    }
+
+    static QString lastUserText(const JSONValue &request)
+    {
+        QString text;
+        if (const JSONValue::Array *messages = request["messages"].array()) {
+            for (const JSONValue &message : *messages) {
+                if (message["role"].string() == u"user")
+                    text = contentText(message["content"]);
+            }
+        }
+        return text;
     }
 
     void serve(QTcpSocket *socket)
@@ -261,6 +282,7 @@ private:
             m_turnRequests << request;
             reply = m_served < m_script.size() ? m_script.at(m_served) : Reply::say(QStringLiteral("Done."));
             ++m_served;
+            m_exchanges << Exchange{lastUserText(request), reply.tool ? QStringLiteral("tool:") + *reply.tool : reply.text};
         }
         QByteArray payload;
         QByteArray type;
@@ -290,6 +312,7 @@ private:
     QList<QPointer<QTcpSocket>> m_sockets;
     QList<Reply> m_script;
     QList<JSONValue> m_turnRequests;
+    QList<Exchange> m_exchanges;
     qsizetype m_served = 0;
 };
 

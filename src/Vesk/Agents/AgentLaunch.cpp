@@ -236,10 +236,11 @@ void AgentLaunch::serverStarted(std::unique_ptr<MCPServer> server, const QString
     m_process = process;
     thread.setState(AgentThreadState::working());
     thread.setActivity(QStringLiteral("Thinking"));
-    thread.m_resumedTurns = resume ? std::optional<QList<Turn>>(thread.m_pendingTurns) : std::nullopt;
-    const QList<Turn> turns = std::exchange(thread.m_pendingTurns, {});
-    for (const Turn &turn : turns)
-        process->send(turn);
+    // The first waiting turn goes now, the others each after the turn
+    // before has ended.
+    thread.m_resumedTurns = resume ? std::optional<QList<Turn>>(QList<Turn>{thread.m_pendingTurns.first()})
+                                   : std::nullopt;
+    thread.writeNext();
     finish();
 }
 

@@ -135,6 +135,11 @@ void AgentThread::send(const QString &text, const QList<AgentAttachment> &attach
 
 void AgentThread::send(const QString &text, const QList<AgentAttachment> &attachments, const QString &prompt)
 {
+    // The CLI logs in at its own prompt, in a terminal: the agent cannot.
+    if (attachments.isEmpty() && text.trimmed().compare(QStringLiteral("/login"), Qt::CaseInsensitive) == 0) {
+        appendEntry(AgentEntry::Notice{loginInstructions()});
+        return;
+    }
     bool named = false;
     for (const AgentEntry &entry : m_entries) {
         if (const auto *user = entry.get<AgentEntry::User>(); user && !user->text.isEmpty())
@@ -172,16 +177,39 @@ void AgentThread::deliver(const Turn &turn)
     }
     setActivity(QStringLiteral("Thinking"));
     if (m_launch->isRunning()) {
-        m_launch->send(turn);
+        // The CLI is given one turn at a time: what it holds, a Stop can
+        // withdraw, and each message gets its own reply.
+        m_pendingTurns << turn;
+        if (!m_turnInCLI)
+            writeNext();
         return;
     }
     m_pendingTurns << turn;
     m_launch->start();
 }
 
+void AgentThread::writeNext()
+{
+    if (m_pendingTurns.isEmpty() || !m_launch->isRunning())
+        return;
+    m_turnInCLI = true;
+    m_toolCallsRefused = false;
+    m_launch->send(m_pendingTurns.takeFirst());
+}
+
+void AgentThread::dropPending()
+{
+    const QList<Turn> queued = std::exchange(m_pendingTurns, {});
+    // A message the user sent is never dropped without a word: its row says
+    // it did not go.
+    if (!queued.isEmpty() && !m_closed)
+        appendEntry(AgentEntry::Notice{notSentNotice(queued.size())});
+}
+
 void AgentThread::fail(const QString &message)
 {
     m_pendingTurns.clear();
+    m_turnInCLI = false;
     appendEntry(AgentEntry::Failure{message});
     setState(AgentThreadState::failed(message));
     setActivity(std::nullopt);
@@ -192,13 +220,20 @@ void AgentThread::stop()
     if (!isBusy())
         return;
     m_resumedTurns.reset();
-    m_approvals.cancelAll();
-    if (m_stopping || !m_launch->isRunning()) {
+    if (m_stopping || !m_launch->isRunning() || !m_turnInCLI) {
         endStop(false);
         return;
     }
+    // Nothing more happens for this conversation until the user acts: what
+    // waits behind the turn is not sent, and a tool call the CLI still
+    // makes is refused.
+    dropPending();
     m_stopping = true;
+    m_toolCallsRefused = true;
+    // The CLI hears of the Stop before the declined cards answer its calls,
+    // so that it ends the turn instead of going on with their answers.
     m_launch->interrupt();
+    m_approvals.cancelAll();
     setActivity(QStringLiteral("Stopping"));
     // An idle or hung CLI may never answer the interrupt.
     const quint64 stop = ++m_stop;
@@ -211,11 +246,13 @@ void AgentThread::stop()
 void AgentThread::endStop(bool relaunchQueued)
 {
     m_stopping = false;
+    m_toolCallsRefused = true;
     ++m_stop;
     // A launch in progress ends at its next step.
     m_launch->cancel();
     m_resumedTurns.reset();
     m_launch->end();
+    m_turnInCLI = false;
     m_approvals.cancelAll();
     m_streamingEntry.reset();
     m_turnStreamed.clear();
@@ -241,6 +278,8 @@ void AgentThread::shutDown()
 {
     m_closed = true;
     m_stopping = false;
+    m_turnInCLI = false;
+    m_toolCallsRefused = true;
     ++m_stop;
     // Any launch in progress ends at its next step.
     m_launch->cancel();
@@ -275,15 +314,26 @@ void AgentThread::handle(const AgentStreamEvent &event)
     } else if (event.get<E::MessageStarted>()) {
         m_streamingEntry.reset();
     } else if (const auto *delta = event.get<E::TextDelta>()) {
+        // What the stopped turn still says after the Stop is not shown.
+        if (m_stopping)
+            return;
         setActivity(QStringLiteral("Writing"));
         appendStreaming(delta->text);
     } else if (event.get<E::ThinkingDelta>()) {
-        setActivity(QStringLiteral("Thinking"));
+        if (!m_stopping)
+            setActivity(QStringLiteral("Thinking"));
     } else if (const auto *started = event.get<E::ToolUseStarted>()) {
+        if (m_stopping)
+            return;
         m_streamingEntry.reset();
-        setActivity(AgentToolbox::activity(started->name));
+        // A call that asks the user first does nothing until its card is
+        // answered.
+        const AgentToolDescriptor *tool = AgentToolbox::descriptor(started->name);
+        const bool asks = tool && tool->approval && m_approvals.asksFirst(*tool->approval);
+        setActivity(asks ? QStringLiteral("Thinking") : AgentToolbox::activity(started->name));
     } else if (const auto *message = event.get<E::Assistant>()) {
-        handleAssistant(*message);
+        if (!m_stopping)
+            handleAssistant(*message);
     } else if (const auto *result = event.get<E::ToolResult>()) {
         handleToolResult(*result);
     } else if (const auto *turn = event.get<E::TurnResult>()) {
@@ -398,7 +448,8 @@ void AgentThread::handleToolResult(const AgentStreamEvent::ToolResult &result)
         }
     }
     replaceEntry(index, AgentEntry::Tool{call});
-    setActivity(QStringLiteral("Thinking"));
+    if (!m_stopping)
+        setActivity(QStringLiteral("Thinking"));
 }
 
 void AgentThread::handleResult(const AgentStreamEvent::TurnResult &result)
@@ -407,6 +458,7 @@ void AgentThread::handleResult(const AgentStreamEvent::TurnResult &result)
         startFresh(*m_resumedTurns);
         return;
     }
+    m_turnInCLI = false;
     if (result.sessionID)
         m_sessionID = result.sessionID;
     if (result.costUSD) {
@@ -418,23 +470,61 @@ void AgentThread::handleResult(const AgentStreamEvent::TurnResult &result)
     reportChange();
     m_streamingEntry.reset();
     m_turnStreamed.clear();
-    setActivity(std::nullopt);
     if (result.isError && result.text && !result.text->isEmpty())
-        appendEntry(AgentEntry::Failure{*result.text});
-    setState(AgentThreadState::idle());
-    if (std::exchange(m_stopping, false)) {
+        showFailure(*result.text);
+    if (std::exchange(m_stopping, false))
         ++m_stop;
-        // Messages sent while the turn stopped go to the CLI now.
-        if (!m_pendingTurns.isEmpty() && m_launch->isRunning()) {
-            setState(AgentThreadState::working());
-            setActivity(QStringLiteral("Thinking"));
-            for (const Turn &turn : std::exchange(m_pendingTurns, {}))
-                m_launch->send(turn);
+    // The next message, held while the CLI had a turn, goes now; one sent
+    // during a Stop goes once the stopped turn has ended.
+    if (!m_pendingTurns.isEmpty() && m_launch->isRunning()) {
+        setState(AgentThreadState::working());
+        setActivity(QStringLiteral("Thinking"));
+        writeNext();
+        return;
+    }
+    setActivity(std::nullopt);
+    setState(AgentThreadState::idle());
+    if (m_hub && !applicationIsActive())
+        requestAttention();
+}
+
+void AgentThread::showFailure(const QString &text)
+{
+    const QString shown = isLoginProblem(text) ? loginFailure(text) : text;
+    // The CLI often says the same as its reply: the reply of this turn that
+    // does becomes the failure, so the failure shows once.
+    for (qsizetype i = m_entries.size() - 1; i >= 0; --i) {
+        const AgentEntry &entry = m_entries.at(i);
+        if (entry.get<AgentEntry::User>())
+            break;
+        if (const auto *reply = entry.get<AgentEntry::Assistant>(); reply && reply->text.trimmed() == text.trimmed()) {
+            replaceEntry(i, AgentEntry::Failure{shown});
             return;
         }
     }
-    if (m_hub && !applicationIsActive())
-        requestAttention();
+    appendEntry(AgentEntry::Failure{shown});
+}
+
+bool AgentThread::isLoginProblem(const QString &text)
+{
+    return text.contains(QStringLiteral("/login"), Qt::CaseInsensitive);
+}
+
+QString AgentThread::loginInstructions()
+{
+    return QStringLiteral("To log in, open a terminal, run \u201Cclaude\u201D and type /login there; the agents in Vesk "
+                          "use that login. To use another Claude Code CLI, set its path in Settings \u203A Agents.");
+}
+
+QString AgentThread::loginFailure(const QString &text)
+{
+    // The CLI's own words up to its advice, which is for its own prompt.
+    QString problem = text.section(QStringLiteral(" \u00B7 "), 0, 0).trimmed();
+    if (problem.isEmpty() || problem.contains(QStringLiteral("/login"), Qt::CaseInsensitive))
+        problem = QStringLiteral("Claude Code is not logged in");
+    if (!problem.endsWith(u'.'))
+        problem += u'.';
+    return problem + u' ' + loginInstructions();
 }
 
 void AgentThread::handleInitialized(const AgentStreamEvent::Initialized &init)
@@ -468,6 +558,7 @@ void AgentThread::handleExit(qint32 status)
         startFresh(*m_resumedTurns);
         return;
     }
+    m_turnInCLI = false;
     m_launch->release();
     m_approvals.cancelAll();
     m_streamingEntry.reset();
@@ -484,10 +575,16 @@ void AgentThread::handleExit(qint32 status)
         setState(AgentThreadState::idle());
     }
     if (isBusy()) {
-        if (status == 0)
-            setState(AgentThreadState::idle());
-        else
+        if (status != 0) {
             fail(exitMessage(status));
+        } else if (!m_pendingTurns.isEmpty() && !m_closed) {
+            // The messages held behind the last turn go to a new CLI.
+            setActivity(QStringLiteral("Thinking"));
+            m_launch->start();
+            return;
+        } else {
+            setState(AgentThreadState::idle());
+        }
     }
     setActivity(std::nullopt);
     reportChange();
@@ -518,6 +615,7 @@ void AgentThread::startFresh(const QList<Turn> turns)
     m_sessionID.reset();
     m_startedFresh = true;
     m_launch->end();
+    m_turnInCLI = false;
     m_pendingTurns = turns + m_pendingTurns;
     m_launch->start();
 }

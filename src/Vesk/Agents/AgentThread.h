@@ -35,8 +35,9 @@ class ContextRelay;
 // One agent conversation: its transcript and run state, and while it runs
 // one Claude Code CLI child with a tool server of its own (AgentLaunch). A
 // message is built into a turn (TurnContext: a summary of the live session,
-// the attachments and the text), written to the CLI or queued while a CLI
-// is launched, and the CLI's stream comes back as transcript rows; the
+// the attachments and the text), written to the CLI, which is given one
+// turn at a time (the others wait, also while a CLI is launched), and the
+// CLI's stream comes back as transcript rows; the
 // approvals it asks for are cards among them (ApprovalQueue). Main thread
 // only.
 //
@@ -99,17 +100,24 @@ public:
     // Sends the trimmed draft with the composer's chips; nothing when both
     // are empty.
     void send();
-    // While busy: declines waiting approvals and asks the CLI to end the
-    // turn; the state changes when the CLI says the turn ended. A CLI that
-    // has not said so within stopGraceMs, or a second Stop, ends the CLI:
-    // the conversation is idle and its next message resumes the session.
-    // With no CLI running yet the launch is dropped at once. Messages sent
-    // while stopping go on after a Stop the CLI answered or outwaited; a
-    // second Stop, or one during a launch, drops them with a notice.
+    // While busy: asks the CLI to end the turn and declines waiting
+    // approvals; messages waiting behind the turn are not sent (a row says
+    // so), and until the next message is written to the CLI every tool call
+    // it makes is refused without a card and what it still says of the
+    // stopped turn is not shown. The state changes when the CLI says the
+    // turn ended. A CLI that has not said so within stopGraceMs, or a second
+    // Stop, ends the CLI: the conversation is idle and its next message
+    // resumes the session. With no CLI running yet the launch is dropped at
+    // once. Messages sent while stopping go on after a Stop the CLI answered
+    // or outwaited; a second Stop, or one during a launch, drops them with a
+    // notice.
     void stop();
     // Closes the conversation for good: the CLI is terminated, the tool
     // server stopped, waiting approvals declined.
     void shutDown();
+    // Whether the tools refuse the CLI's calls: from a Stop (or the end)
+    // until the next message is written to the CLI.
+    bool refusesToolCalls() const { return m_toolCallsRefused; }
 
     // A snapshot of what is saved.
     StoredConversation record() const;
@@ -125,6 +133,13 @@ public:
     static QString freshStartNotice();
     // The row after messages a Stop dropped before they reached the CLI.
     static QString notSentNotice(qsizetype count);
+    // How to log the CLI in, which only its own prompt can do: the answer
+    // to "/login" typed in the composer.
+    static QString loginInstructions();
+    // Whether the CLI's failure says it is not logged in (it sends the user
+    // to its /login), and the failure row that says what to do instead.
+    static bool isLoginProblem(const QString &text);
+    static QString loginFailure(const QString &text);
     // The line a saved record ends with while a reply is still coming.
     static QString cutReplyNotice();
 
@@ -164,7 +179,13 @@ private:
     qsizetype indexOf(const QUuid &id) const;
 
     void deliver(const Turn &turn);
+    // Writes the first waiting turn to the running CLI.
+    void writeNext();
+    // Drops the waiting turns, with a row that says they were not sent.
+    void dropPending();
     void fail(const QString &message);
+    // A failed turn's row, in place of the reply that says the same.
+    void showFailure(const QString &text);
 
     void handle(const AgentStreamEvent &event);
     void appendStreaming(const QString &text);
@@ -219,7 +240,12 @@ private:
     // The reply rows the current turn streamed, each until its complete
     // message has come.
     QList<QUuid> m_turnStreamed;
+    // Turns not yet written to the CLI: while it launches, while it has a
+    // turn (it is given one at a time) and while a Stop ends one.
     QList<Turn> m_pendingTurns;
+    // A turn written to the CLI has not ended.
+    bool m_turnInCLI = false;
+    bool m_toolCallsRefused = false;
     QHash<QString, QUuid> m_toolEntries;
     std::shared_ptr<ContextRelay> m_relay;
 };

@@ -3,7 +3,6 @@
 #include "Agents/AgentProfile.h"
 #include "Agents/AgentThread.h"
 #include "MCP/ContextRelay.h"
-#include "Documents/ScriptProposal.h"
 #include "Panes/DataDocument.h"
 #include "Panes/DocumentStore.h"
 #include "R/RArgument.h"
@@ -75,27 +74,25 @@ AgentToolbox::~AgentToolbox()
     }
 }
 
-MCPTool AgentToolbox::tool(const QString &name, const QString &description, const JSONValue::Object &properties,
-                           const QStringList &required, bool readOnly, Handler handler)
+MCPTool AgentToolbox::tool(const AgentToolDescriptor &row, const QString &description)
 {
     JSONValue::Object schema{{QStringLiteral("type"), QStringLiteral("object")},
-                             {QStringLiteral("properties"), properties}};
-    if (!required.isEmpty()) {
+                             {QStringLiteral("properties"), row.properties.get()}};
+    if (!row.required.isEmpty()) {
         JSONValue::Array names;
-        for (const QString &argument : required)
+        for (const QString &argument : row.required)
             names << argument;
         schema.insert(QStringLiteral("required"), names);
     }
     std::optional<JSONValue> annotations;
-    if (readOnly)
+    if (row.readOnly)
         annotations = JSONValue::object({{QStringLiteral("readOnlyHint"), true}});
 
     // Runs on the call's worker thread: only the relay is touched there.
     std::weak_ptr<ContextRelay> relay = m_relay;
     MCPToolHandler wrapper = [relay, toolbox = QPointer<AgentToolbox>(this),
-                              handler = std::move(handler)](const JSONValue &arguments,
-                                                            const MCPRequestContext &context,
-                                                            MCPToolCompletion done) {
+                              handler = row.handler.get()](const JSONValue &arguments,
+                                                           const MCPRequestContext &context, MCPToolCompletion done) {
         auto answer = std::make_shared<CallAnswer>(std::move(done));
         const std::shared_ptr<ContextRelay> strong = relay.lock();
         if (!strong)
@@ -105,11 +102,16 @@ MCPTool AgentToolbox::tool(const QString &name, const QString &description, cons
         strong->post([toolbox, handler, arguments, answer, cancellation = context.cancellation] {
             if (!toolbox)
                 return;
+            // After a Stop nothing happens until the user's next message.
+            if (toolbox->m_thread && toolbox->m_thread->refusesToolCalls()) {
+                (*answer)(MCPToolResult::error(stoppedMessage()));
+                return;
+            }
             handler(*toolbox, arguments, cancellation,
                     [answer](MCPToolResult result) { (*answer)(std::move(result)); });
         });
     };
-    return MCPTool{name, std::nullopt, description, JSONValue(schema), annotations, std::move(wrapper)};
+    return MCPTool{row.name, std::nullopt, description, JSONValue(schema), annotations, std::move(wrapper)};
 }
 
 QString AgentToolbox::referenceDescription()
@@ -121,130 +123,16 @@ QString AgentToolbox::referenceDescription()
 
 QList<MCPTool> AgentToolbox::tools(const AgentProfile &profile)
 {
-    const bool runsCode = profile.capabilities.contains(AgentCapability::RunCode);
-    const QString codeSentence =
-        runsCode ? QStringLiteral(" To compute anything else, use run_r_code.") : QStringLiteral(" This tool cannot run code.");
-    const auto string = [](std::optional<QString> description = std::nullopt) {
-        JSONValue::Object schema{{QStringLiteral("type"), QStringLiteral("string")}};
-        if (description)
-            schema.insert(QStringLiteral("description"), *description);
-        return JSONValue(schema);
-    };
-    const auto integer = [](std::optional<int> minimum, std::optional<int> maximum) {
-        JSONValue::Object schema{{QStringLiteral("type"), QStringLiteral("integer")}};
-        if (minimum)
-            schema.insert(QStringLiteral("minimum"), *minimum);
-        if (maximum)
-            schema.insert(QStringLiteral("maximum"), *maximum);
-        return JSONValue(schema);
-    };
-    const QString expression = QStringLiteral("expression");
-
-    QList<MCPTool> table;
-    table << tool(QStringLiteral("list_workspace"),
-                  QStringLiteral("List the objects in the user's R global environment with class, dimensions and a "
-                                 "one-line summary."),
-                  {}, {}, true, [](AgentToolbox &toolbox, const JSONValue &, const auto &, MCPToolCompletion done) {
-                      toolbox.listWorkspace(done);
-                  });
-    table << tool(QStringLiteral("inspect_object"),
-                  QStringLiteral("Describe an R object: str(), summary() and, for data frames, the first rows.")
-                      + codeSentence,
-                  {{expression, string(referenceDescription())}}, {expression}, true,
-                  [](AgentToolbox &toolbox, const JSONValue &arguments, const auto &, MCPToolCompletion done) {
-                      toolbox.inspect(arguments, done);
-                  });
-    table << tool(QStringLiteral("get_data"),
-                  QStringLiteral("Read rows of a data frame (or matrix/vector) as tab-separated text. Supports paging "
-                                 "and a text filter.")
-                      + codeSentence,
-                  {{expression, string(referenceDescription())},
-                   {QStringLiteral("offset"), integer(0, std::nullopt)},
-                   {QStringLiteral("limit"), integer(1, 200)},
-                   {QStringLiteral("filter"), string()}},
-                  {expression}, true,
-                  [](AgentToolbox &toolbox, const JSONValue &arguments, const auto &, MCPToolCompletion done) {
-                      toolbox.getData(arguments, done);
-                  });
-    table << tool(QStringLiteral("view_plot"),
-                  QStringLiteral("See a plot from the plot history as an image. Without `page`, shows the current "
-                                 "plot."),
-                  {{QStringLiteral("page"), integer(std::nullopt, std::nullopt)}}, {}, true,
-                  [](AgentToolbox &toolbox, const JSONValue &arguments, const auto &, MCPToolCompletion done) {
-                      toolbox.viewPlot(arguments, done);
-                  });
-    table << tool(QStringLiteral("read_script"),
-                  QStringLiteral("Read the script open in the editor with line numbers, plus the cursor line and the "
-                                 "selection."),
-                  {}, {}, true, [](AgentToolbox &toolbox, const JSONValue &, const auto &, MCPToolCompletion done) {
-                      toolbox.readScript(done);
-                  });
-    table << tool(QStringLiteral("read_help"), QStringLiteral("Read an R help page as plain text."),
-                  {{QStringLiteral("topic"), string()}, {QStringLiteral("package"), string()}},
-                  {QStringLiteral("topic")}, true,
-                  [](AgentToolbox &toolbox, const JSONValue &arguments, const auto &, MCPToolCompletion done) {
-                      toolbox.readHelp(arguments, done);
-                  });
-    table << tool(QStringLiteral("read_console"),
-                  QStringLiteral("Read the recent console transcript: code, output, warnings and errors."),
-                  {{QStringLiteral("cells"), integer(1, 50)}}, {}, true,
-                  [](AgentToolbox &toolbox, const JSONValue &arguments, const auto &, MCPToolCompletion done) {
-                      toolbox.readConsole(arguments, done);
-                  });
-    table << tool(QStringLiteral("list_packages"),
-                  QStringLiteral("List installed R packages with version and whether they are attached."),
-                  {{QStringLiteral("filter"), string()}}, {}, true,
-                  [](AgentToolbox &toolbox, const JSONValue &arguments, const auto &, MCPToolCompletion done) {
-                      toolbox.listPackages(arguments, done);
-                  });
-    if (runsCode) {
-        table << tool(QStringLiteral("run_r_code"),
-                      QStringLiteral("Run R code in the user's live session (global environment), exactly as if typed "
-                                     "at the console. Returns printed output, messages, warnings, errors with "
-                                     "traceback, and the image of any plot drawn. The user may review the code before "
-                                     "it runs."),
-                      {{QStringLiteral("code"), string(QStringLiteral("R code to run."))},
-                       {QStringLiteral("purpose"),
-                        string(QStringLiteral("One short sentence for the user: what this code does."))}},
-                      {QStringLiteral("code")}, false,
-                      [](AgentToolbox &toolbox, const JSONValue &arguments,
-                         const std::shared_ptr<MCPCancellation> &cancellation,
-                         MCPToolCompletion done) { toolbox.runCode(arguments, cancellation, done); });
+    const QString codeSentence = profile.has(AgentCapability::RunCode)
+        ? QStringLiteral(" To compute anything else, use run_r_code.")
+        : QStringLiteral(" This tool cannot run code.");
+    QList<MCPTool> offered;
+    for (const AgentToolDescriptor &row : table()) {
+        if (row.capability && !profile.has(*row.capability))
+            continue;
+        offered << tool(row, row.addsCodeSentence ? row.description.get() + codeSentence : row.description.get());
     }
-    if (profile.capabilities.contains(AgentCapability::EditScripts)) {
-        JSONValue::Array modes;
-        for (const auto mode : {ScriptProposal::Mode::replaceSelection, ScriptProposal::Mode::insertAtCursor,
-                                ScriptProposal::Mode::replaceDocument, ScriptProposal::Mode::newDocument})
-            modes << ScriptProposal::rawValue(mode);
-        table << tool(QStringLiteral("propose_script_edit"),
-                      QStringLiteral("Propose a change to the user's script. The user sees it in the editor and accepts "
-                                     "or discards it; one change waits for review at a time. Modes: "
-                                     "replace_selection, insert_at_cursor, replace_document (the active script), "
-                                     "new_document (opens a new tab; give a title such as analysis.R or report.Rmd)."),
-                      {{QStringLiteral("mode"),
-                        JSONValue::object({{QStringLiteral("type"), QStringLiteral("string")},
-                                           {QStringLiteral("enum"), modes}})},
-                       {QStringLiteral("code"), string()},
-                       {QStringLiteral("title"), string()},
-                       {QStringLiteral("explanation"), string()}},
-                      {QStringLiteral("mode"), QStringLiteral("code")}, false,
-                      [](AgentToolbox &toolbox, const JSONValue &arguments, const auto &, MCPToolCompletion done) {
-                          toolbox.proposeEdit(arguments, done);
-                      });
-    }
-    if (profile.capabilities.contains(AgentCapability::InstallPackages)) {
-        table << tool(QStringLiteral("install_packages"),
-                      QStringLiteral("Install CRAN packages. The user always confirms first."),
-                      {{QStringLiteral("packages"),
-                        JSONValue::object({{QStringLiteral("type"), QStringLiteral("array")},
-                                           {QStringLiteral("items"),
-                                            JSONValue::object({{QStringLiteral("type"), QStringLiteral("string")}})}})}},
-                      {QStringLiteral("packages")}, false,
-                      [](AgentToolbox &toolbox, const JSONValue &arguments,
-                         const std::shared_ptr<MCPCancellation> &cancellation,
-                         MCPToolCompletion done) { toolbox.installPackages(arguments, cancellation, done); });
-    }
-    return table;
+    return offered;
 }
 
 QString AgentToolbox::bareToolName(const QString &toolName)
@@ -255,20 +143,8 @@ QString AgentToolbox::bareToolName(const QString &toolName)
 
 QString AgentToolbox::activity(const QString &toolName)
 {
-    const QString name = bareToolName(toolName);
-    static const QHash<QString, QString> table{
-        {QStringLiteral("run_r_code"), QStringLiteral("Running R")},
-        {QStringLiteral("list_workspace"), QStringLiteral("Inspecting the workspace")},
-        {QStringLiteral("inspect_object"), QStringLiteral("Inspecting the workspace")},
-        {QStringLiteral("get_data"), QStringLiteral("Reading data")},
-        {QStringLiteral("view_plot"), QStringLiteral("Looking at the plot")},
-        {QStringLiteral("read_script"), QStringLiteral("Reading the script")},
-        {QStringLiteral("propose_script_edit"), QStringLiteral("Writing a proposal")},
-        {QStringLiteral("read_help"), QStringLiteral("Reading help")},
-        {QStringLiteral("read_console"), QStringLiteral("Reading the console")},
-        {QStringLiteral("install_packages"), QStringLiteral("Installing packages")},
-    };
-    return table.value(name, QStringLiteral("Working"));
+    const AgentToolDescriptor *row = descriptor(toolName);
+    return row ? row->activity.get() : QStringLiteral("Working");
 }
 
 void AgentToolbox::listWorkspace(const MCPToolCompletion &done)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Agents/AgentContext.h"
+#include "Agents/AgentToolDescriptor.h"
 #include "JSONValue.h"
 #include "MCP/MCPTool.h"
 
@@ -38,11 +39,19 @@ public:
     AgentToolbox(AgentThread *thread, std::shared_ptr<const AgentContext> context, QObject *parent = nullptr);
     ~AgentToolbox() override;
 
+    // Every tool, one row each, in the order they are offered.
+    static const QList<AgentToolDescriptor> &table();
+    // The row of a tool; the name may carry the CLI's "mcp__vesk__" prefix.
+    // None for a name not in the table (the CLI's own tools).
+    static const AgentToolDescriptor *descriptor(const QString &toolName);
+    // The row of the tool whose calls ask for this approval.
+    static const AgentToolDescriptor *descriptor(AgentApproval::Kind approval);
+
     // The tools of the table that `profile` may use, in table order.
     QList<MCPTool> tools(const AgentProfile &profile);
 
     // The one-line status shown while a tool call runs; the name may carry
-    // the CLI's "mcp__vesk__" prefix.
+    // the CLI's "mcp__vesk__" prefix. "Working" for the CLI's own tools.
     static QString activity(const QString &toolName);
     // A tool's name without the prefix the CLI gives this server's tools.
     static QString bareToolName(const QString &toolName);
@@ -93,6 +102,12 @@ public:
         return QStringLiteral("The user chose not to run this code. Ask what they would like instead.");
     }
     static QString declinedInstallMessage() { return QStringLiteral("The user declined the installation."); }
+    // The answer to a call that comes after the user stopped the turn.
+    static QString stoppedMessage()
+    {
+        return QStringLiteral("The user stopped this turn, so this call was not carried out. Wait for their next "
+                              "message.");
+    }
     // Whether a tool result, as the CLI reports it, is one of those answers.
     static bool isDeclined(const QString &result);
     // The description shared by both "expression" arguments.
@@ -103,13 +118,9 @@ public:
     static constexpr double runImageSize = 1200;
 
 private:
-    using Handler = std::function<void(AgentToolbox &toolbox, const JSONValue &arguments,
-                                       const std::shared_ptr<MCPCancellation> &cancellation, MCPToolCompletion done)>;
-
-    // One row of the table: the schema object, the read-only annotation and
-    // the wrapper that takes a call to the main thread.
-    MCPTool tool(const QString &name, const QString &description, const JSONValue::Object &properties,
-                 const QStringList &required, bool readOnly, Handler handler);
+    // The tool a row describes: the schema object, the read-only annotation
+    // and the wrapper that takes a call to the main thread.
+    MCPTool tool(const AgentToolDescriptor &row, const QString &description);
 
     // Runs the approved code with the agent's origin, unless the
     // conversation closed while the user decided.

@@ -2,6 +2,7 @@
 
 #include "Agents/AgentHub.h"
 #include "Agents/AgentThread.h"
+#include "Agents/AgentToolbox.h"
 #include "MCP/ContextRelay.h"
 #include "MCP/MCPCancellation.h"
 
@@ -21,7 +22,7 @@ QUuid ApprovalQueue::request(AgentApproval::Kind kind, const QString &code, cons
         answer(std::nullopt);
         return QUuid();
     }
-    if (thread.m_autoRun && kind == AgentApproval::Kind::RunCode) {
+    if (!asksFirst(kind)) {
         answer(code);
         return QUuid();
     }
@@ -68,11 +69,14 @@ void ApprovalQueue::answered(const QUuid &approvalID, AgentApproval::Kind kind, 
     if (!outside) {
         if (std::holds_alternative<AgentThreadState::WaitingForApproval>(thread.m_state.value))
             thread.setState(AgentThreadState::working());
-        if (!approved)
-            thread.setActivity(thread.isBusy() ? std::optional<QString>(QStringLiteral("Thinking")) : std::nullopt);
-        else if (!thread.m_stopping)
-            thread.setActivity(kind == AgentApproval::Kind::Install ? QStringLiteral("Installing packages")
-                                                                    : QStringLiteral("Running R"));
+        // A Stop's status line stays until the stopped turn has ended.
+        if (!thread.m_stopping) {
+            const AgentToolDescriptor *tool = AgentToolbox::descriptor(kind);
+            if (!approved)
+                thread.setActivity(thread.isBusy() ? std::optional<QString>(QStringLiteral("Thinking")) : std::nullopt);
+            else if (tool)
+                thread.setActivity(tool->activity.get());
+        }
     }
     if (!approved) {
         answer(std::nullopt);
@@ -140,6 +144,11 @@ void ApprovalQueue::setProgress(const QUuid &approvalID, AgentApproval::Progress
     approval.failure = failure;
     if (approval != card->approval)
         m_thread.replaceEntry(i, AgentEntry::Approval{approval});
+}
+
+bool ApprovalQueue::asksFirst(AgentApproval::Kind kind) const
+{
+    return !(m_thread.m_autoRun && kind == AgentApproval::Kind::RunCode);
 }
 
 void ApprovalQueue::cancelAll()

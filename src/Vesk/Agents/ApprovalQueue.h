@@ -45,6 +45,9 @@ public:
     void decide(const QUuid &approvalID, bool approve, const std::optional<QString> &editedCode = std::nullopt);
     // Refuses every waiting request; the cards still pending read declined.
     void cancelAll();
+    // Whether a request of this kind shows a card: Auto-run lets R code
+    // through unasked.
+    bool asksFirst(AgentApproval::Kind kind) const;
 
 private:
     void answered(const QUuid &approvalID, AgentApproval::Kind kind, const QString &code, bool approved, bool outside,

@@ -1,6 +1,7 @@
 #include "Panes/DocumentStore.h"
 
 #include "Panes/EditorDocument.h"
+#include "Documents/FileNameRules.h"
 #include "PathText.h"
 #include "Documents/TextFileCodec.h"
 
@@ -34,10 +35,14 @@ void DocumentStore::save(EditorDocument &document, bool as, std::function<void(b
     const QPointer<EditorDocument> script(&document);
     if (!document.url() || as) {
         DocumentPlatform::SavePanel panel;
+        // A suggested name comes from an agent: only its file name is
+        // taken, so the panel starts in the project folder.
+        const std::optional<QString> suggested =
+            document.suggestedName() ? FileNameRules::fileNameFrom(*document.suggestedName()) : std::nullopt;
         if (document.url())
             panel.name = PathText::lastComponent(document.path());
-        else if (document.suggestedName())
-            panel.name = *document.suggestedName();
+        else if (suggested)
+            panel.name = *suggested;
         else
             panel.name = document.title() + QStringLiteral(".R");
         panel.folder = projectFolder();

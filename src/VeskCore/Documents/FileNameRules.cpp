@@ -36,6 +36,25 @@ std::optional<QString> problem(const QString &name, const QStringList &existing,
     return std::nullopt;
 }
 
+std::optional<QString> fileNameFrom(const QString &proposed)
+{
+    QString name = proposed;
+    name.replace(u'\\', u'/');
+    name = name.section(u'/', -1);
+    name.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f || c == u':'; });
+    name = name.trimmed();
+    qsizetype dots = 0;
+    while (dots < name.size() && name.at(dots) == u'.')
+        ++dots;
+    name = name.mid(dots).trimmed();
+    // A file name is at most 255 bytes; cut at a character, never inside one.
+    while (name.toUtf8().size() > 255)
+        name.chop(name.size() >= 2 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
+    if (name.isEmpty())
+        return std::nullopt;
+    return name;
+}
+
 QString uniqueName(const QString &base, const std::optional<QString> &extension, const QStringList &existing)
 {
     QSet<QString> taken;

@@ -20,6 +20,12 @@ QString cleaned(const QString &name);
 std::optional<QString> problem(const QString &name, const QStringList &existing,
                                const std::optional<QString> &current);
 
+// The file name a name proposed by someone other than the user (an agent)
+// comes down to: its last path component, without control characters,
+// colons and leading dots, so that it names a plain file in the folder it
+// is saved in; none when nothing is left.
+std::optional<QString> fileNameFrom(const QString &proposed);
+
 // The first of "base", "base 2", "base 3", … (each with "." + extension
 // when one is given) that no existing name takes, ignoring case.
 QString uniqueName(const QString &base, const std::optional<QString> &extension, const QStringList &existing);

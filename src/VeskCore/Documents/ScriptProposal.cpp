@@ -1,5 +1,7 @@
 #include "Documents/ScriptProposal.h"
 
+#include "Documents/FileNameRules.h"
+
 #include <array>
 #include <ostream>
 #include <utility>
@@ -16,8 +18,8 @@ constexpr std::array<ScriptProposal::Mode, 4> allModes{
 
 ScriptProposal::ScriptProposal(QString agent, Mode mode, QString code, std::optional<QString> title,
                                std::optional<QString> explanation)
-    : id(QUuid::createUuid()), agent(std::move(agent)), mode(mode), code(std::move(code)), title(std::move(title)),
-      explanation(std::move(explanation))
+    : id(QUuid::createUuid()), agent(std::move(agent)), mode(mode), code(std::move(code)),
+      title(title ? FileNameRules::fileNameFrom(*title) : std::nullopt), explanation(std::move(explanation))
 {
 }
 

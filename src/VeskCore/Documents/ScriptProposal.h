@@ -26,7 +26,8 @@ struct ScriptProposal {
     Mode mode;
     // The text that was put into the script.
     QString code;
-    // For a new document, the file name proposed for it.
+    // For a new document, the file name proposed for it, reduced to a plain
+    // file name (the agent's title may name a path).
     std::optional<QString> title;
     std::optional<QString> explanation;
     // The script the proposal was applied to; absent until then, and for a

@@ -37,11 +37,13 @@ private:
 
 } // namespace
 
-HTTPConnection::HTTPConnection(int fd, HTTPHandler handler, qint64 maxBodyBytes, const HTTPServerLimits &limits,
-                               std::function<void()> onClose, QObject *parent)
-    : QObject(parent), m_fd(fd), m_handler(std::move(handler)), m_onClose(std::move(onClose)), m_parser(maxBodyBytes),
-      m_idleTimeout(limits.idleTimeout), m_headTimeout(limits.headTimeout)
+HTTPConnection::HTTPConnection(int fd, HTTPHandler handler, HTTPHeadCheck check, qint64 maxBodyBytes,
+                               const HTTPServerLimits &limits, Callbacks callbacks, QObject *parent)
+    : QObject(parent), m_fd(fd), m_handler(std::move(handler)), m_check(std::move(check)),
+      m_callbacks(std::move(callbacks)), m_parser(maxBodyBytes), m_idleTimeout(limits.idleTimeout),
+      m_headTimeout(limits.headTimeout), m_untrustedDue(Clock::now() + limits.untrustedTimeout)
 {
+    m_parser.setHoldsHeads(true);
 }
 
 HTTPConnection::~HTTPConnection()
@@ -67,8 +69,10 @@ void HTTPConnection::start()
 
 HTTPConnection::Clock::time_point HTTPConnection::idleDue() const
 {
-    const Clock::time_point due = m_lastTraffic + m_idleTimeout;
-    return m_headSince ? std::min(due, *m_headSince + m_headTimeout) : due;
+    Clock::time_point due = m_lastTraffic + m_idleTimeout;
+    if (m_headSince)
+        due = std::min(due, *m_headSince + m_headTimeout);
+    return m_trusted ? due : std::min(due, m_untrustedDue);
 }
 
 // The timer is moved only when a deadline comes nearer; traffic merely moves
@@ -139,7 +143,9 @@ void HTTPConnection::onReadable()
     int waiting = 0;
     if (::ioctl(m_fd, FIONREAD, &waiting) != 0 || waiting <= 0)
         waiting = 4096;
-    const qsizetype want = std::min<qsizetype>(waiting, receiveChunkBytes);
+    // Until a head has passed the check, no more than a head is taken in.
+    const qsizetype want =
+        std::min<qsizetype>(waiting, m_trusted ? receiveChunkBytes : HTTPRequestParser::maxHeadBytes + 1);
     const qsizetype oldSize = buffer.size();
     buffer.resize(oldSize + want);
     const ssize_t got = ::recv(m_fd, buffer.data() + oldSize, size_t(want), 0);
@@ -162,6 +168,11 @@ void HTTPConnection::process()
         return;
     if (!m_busy) {
         HTTPRequestParser::Outcome outcome = m_parser.next();
+        if (std::holds_alternative<std::monostate>(outcome) && m_parser.holdsHead()) {
+            if (!judgeHeldHead())
+                return;
+            outcome = m_parser.next();
+        }
         if (auto *failure = std::get_if<HTTPParseError>(&outcome)) {
             const HTTPResponse response{failure->status,
                                         {{QStringLiteral("Content-Type"), QStringLiteral("text/plain; charset=utf-8")}},
@@ -190,6 +201,39 @@ void HTTPConnection::process()
     }
     updateReading();
     watchIdle();
+}
+
+bool HTTPConnection::judgeHeldHead()
+{
+    const std::optional<HTTPRequest> head = m_parser.heldHead();
+    if (m_check && head) {
+        if (std::optional<HTTPResponse> refusal = m_check(*head)) {
+            m_closing = true;
+            send(refusal->serialized(false, head->method != QLatin1String("HEAD")), Segment::Refusal);
+            return false;
+        }
+    }
+    m_parser.releaseHead();
+    if (!m_trusted) {
+        m_trusted = true;
+        if (m_callbacks.trusted)
+            m_callbacks.trusted();
+    }
+    return true;
+}
+
+// What the client sent after its refused head: read and dropped, so that
+// closing sends it our end of stream after the refusal rather than a reset
+// that may overtake it. Later bytes may still reset the connection; the
+// refusal is on its way by then.
+void HTTPConnection::discardReceived()
+{
+    char scratch[16384];
+    for (int round = 0; round < 64; ++round) {
+        const ssize_t got = ::recv(m_fd, scratch, sizeof scratch, MSG_DONTWAIT);
+        if (got <= 0)
+            return;
+    }
 }
 
 void HTTPConnection::dispatch(HTTPRequest request)
@@ -286,6 +330,11 @@ void HTTPConnection::flush()
         m_outputOffset = 0;
         if (kind == Segment::KeepAlive) {
             process();
+        } else if (kind == Segment::Refusal) {
+            ::shutdown(m_fd, SHUT_WR);
+            discardReceived();
+            close();
+            return;
         } else if (kind == Segment::Final) {
             ::shutdown(m_fd, SHUT_WR);
             if (m_peerClosed) {
@@ -320,8 +369,9 @@ void HTTPConnection::close()
     m_output.clear();
     ::close(m_fd);
     m_fd = -1;
-    if (auto onClose = std::move(m_onClose))
-        onClose();
+    m_callbacks.trusted = nullptr;
+    if (auto closed = std::move(m_callbacks.closed))
+        closed();
     deleteLater();
 }
 

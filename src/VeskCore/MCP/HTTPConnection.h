@@ -29,6 +29,10 @@ using HTTPResponder = std::function<void(HTTPResponse response)>;
 using HTTPHandler = std::function<void(const HTTPRequest &request,
                                        const std::shared_ptr<MCPCancellation> &cancellation,
                                        HTTPResponder respond)>;
+// Judges a request by its head (a request without a body) as soon as the
+// head is complete, on the connection's thread, without blocking: the
+// refusal to answer with, or none to read the body and go on.
+using HTTPHeadCheck = std::function<std::optional<HTTPResponse>(const HTTPRequest &head)>;
 
 // Serves one accepted TCP connection on the thread it lives on: requests are
 // parsed, handed to the handler one at a time and answered in order, with
@@ -48,20 +52,32 @@ public:
     static constexpr qsizetype backPressureBytes = 1048576;
     static constexpr int lingerMs = 2000;
 
+    struct Callbacks {
+        // The connection has closed.
+        std::function<void()> closed;
+        // A head of it has passed the check, for the first time.
+        std::function<void()> trusted;
+    };
+
     // Takes ownership of the connected, non-blocking descriptor `fd`.
-    // Only the idle and head limits of `limits` apply to one connection.
-    HTTPConnection(int fd, HTTPHandler handler, qint64 maxBodyBytes, const HTTPServerLimits &limits,
-                   std::function<void()> onClose, QObject *parent = nullptr);
+    // Only the timeouts of `limits` apply to one connection. Without a
+    // check every head passes.
+    HTTPConnection(int fd, HTTPHandler handler, HTTPHeadCheck check, qint64 maxBodyBytes,
+                   const HTTPServerLimits &limits, Callbacks callbacks, QObject *parent = nullptr);
     ~HTTPConnection() override;
 
+    // Before start().
+    void setCallbacks(Callbacks callbacks) { m_callbacks = std::move(callbacks); }
     // Begins serving; on the connection's thread.
     void start();
     // Closes the connection; on the connection's thread.
     void close();
+    bool isTrusted() const { return m_trusted; }
 
 private:
     using Clock = std::chrono::steady_clock;
-    enum class Segment { Interim, KeepAlive, Final };
+    // A refusal ends the connection as soon as it is written.
+    enum class Segment { Interim, KeepAlive, Final, Refusal };
     struct Pending {
         QByteArray bytes;
         Segment kind;
@@ -74,6 +90,9 @@ private:
     void finish(HTTPResponse response, bool requestKeepAlive, bool isHead);
     void send(QByteArray bytes, Segment kind);
     void sendFinal(QByteArray bytes);
+    // Whether the held head, if any, passed; a refused one is being answered.
+    bool judgeHeldHead();
+    void discardReceived();
     void flush();
     void updateReading();
     void watchIdle();
@@ -82,13 +101,15 @@ private:
 
     int m_fd;
     HTTPHandler m_handler;
-    std::function<void()> m_onClose;
+    HTTPHeadCheck m_check;
+    Callbacks m_callbacks;
     HTTPRequestParser m_parser;
     QSocketNotifier *m_readNotifier = nullptr;
     QSocketNotifier *m_writeNotifier = nullptr;
     QTimer *m_idleTimer = nullptr;
     std::chrono::milliseconds m_idleTimeout;
     std::chrono::milliseconds m_headTimeout;
+    Clock::time_point m_untrustedDue;
     Clock::time_point m_lastTraffic;
     std::optional<Clock::time_point> m_headSince; // the unfinished head's first byte
     std::optional<Clock::time_point> m_timerDue;  // when m_idleTimer fires, if it runs
@@ -100,6 +121,7 @@ private:
     bool m_closing = false;
     bool m_closed = false;
     bool m_lingering = false;
+    bool m_trusted = false;
     std::shared_ptr<MCPCancellation> m_inFlight;
 };
 

@@ -76,8 +76,17 @@ HTTPParseError HTTPRequestParser::bodyTooLarge() const
     return HTTPParseError{413, QStringLiteral("Request body exceeds %1 bytes.").arg(m_maxBodyBytes)};
 }
 
+std::optional<HTTPRequest> HTTPRequestParser::heldHead() const
+{
+    if (!m_headHeld || !m_head)
+        return std::nullopt;
+    return HTTPRequest{m_head->method, m_head->target, m_head->version, m_head->headers, {}, m_head->mustClose};
+}
+
 HTTPRequestParser::Outcome HTTPRequestParser::next()
 {
+    if (m_headHeld)
+        return std::monostate{};
     for (;;) {
         const qsizetype available = m_buffer.size() - m_cursor;
         switch (m_state) {
@@ -87,6 +96,10 @@ HTTPRequestParser::Outcome HTTPRequestParser::next()
                 return *failure;
             if (!completed)
                 return std::monostate{};
+            if (m_holdsHeads) {
+                m_headHeld = true;
+                return std::monostate{};
+            }
             break;
         }
         case State::Fixed:

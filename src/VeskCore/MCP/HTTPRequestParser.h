@@ -38,7 +38,16 @@ public:
     // Drops the consumed bytes at the front of the buffer.
     void discardConsumed();
     // The bytes after cursor(), if any, are the start of a request head.
-    bool readingHead() const { return m_state == State::Head; }
+    bool readingHead() const { return m_state == State::Head && !m_headHeld; }
+
+    // With heads held, next() stops once a request's head is complete,
+    // before any byte of its body is taken, and returns nothing until the
+    // owner, having judged heldHead(), calls releaseHead().
+    void setHoldsHeads(bool holds) { m_holdsHeads = holds; }
+    // The held head as a request without a body; none while no head is held.
+    std::optional<HTTPRequest> heldHead() const;
+    bool holdsHead() const { return m_headHeld; }
+    void releaseHead() { m_headHeld = false; }
 
     // An interim "100 Continue" is owed; read after a next() that returned
     // nothing. Reading it clears it.
@@ -76,6 +85,8 @@ private:
     std::optional<Head> m_head;
     QByteArray m_body;
     bool m_continuePending = false;
+    bool m_holdsHeads = false;
+    bool m_headHeld = false;
 };
 
 } // namespace vesk

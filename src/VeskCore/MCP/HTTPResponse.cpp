@@ -43,6 +43,7 @@ QString HTTPResponse::reasonPhrase(int status)
     case 404: return QStringLiteral("Not Found");
     case 405: return QStringLiteral("Method Not Allowed");
     case 413: return QStringLiteral("Content Too Large");
+    case 421: return QStringLiteral("Misdirected Request");
     case 431: return QStringLiteral("Request Header Fields Too Large");
     case 500: return QStringLiteral("Internal Server Error");
     case 501: return QStringLiteral("Not Implemented");

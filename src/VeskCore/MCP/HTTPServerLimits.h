@@ -15,6 +15,13 @@ struct HTTPServerLimits {
     std::chrono::milliseconds idleTimeout{120000};
     // A request head must be complete within this long of its first byte.
     std::chrono::milliseconds headTimeout{30000};
+    // Connections none of whose request heads has passed the server's
+    // checks yet: at most this many at once, the oldest closed to make room
+    // for a new one, so that a client with the token always finds a slot.
+    int maxUntrustedConnections = 16;
+    // Such a connection closes unless a head of it passes within this long
+    // of its accepting.
+    std::chrono::milliseconds untrustedTimeout{5000};
     // When descriptors run out, accepting pauses this long, doubling up to
     // the maximum while it goes on.
     std::chrono::milliseconds acceptBackoff{100};

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -31,9 +32,9 @@ bool isLoopbackPeer(const sockaddr_in &peer)
 // socket, the client still pending wakes it at once, and it spins.
 class LoopbackHTTPServer::Listener : public QObject {
 public:
-    Listener(qint64 maxBodyBytes, HTTPHandler handler, HTTPServerLimits limits,
+    Listener(qint64 maxBodyBytes, HTTPHandler handler, HTTPHeadCheck check, HTTPServerLimits limits,
              std::shared_ptr<std::atomic<int>> connections, std::shared_ptr<std::atomic<bool>> stopped)
-        : m_maxBodyBytes(maxBodyBytes), m_handler(std::move(handler)), m_limits(limits),
+        : m_maxBodyBytes(maxBodyBytes), m_handler(std::move(handler)), m_check(std::move(check)), m_limits(limits),
           m_connections(std::move(connections)), m_stopped(std::move(stopped)), m_backoff(m_limits.acceptBackoff)
     {
     }
@@ -130,22 +131,47 @@ private:
 
     void admit(int fd, const sockaddr_in &peer)
     {
+        if (m_stopped->load() || !isLoopbackPeer(peer)) {
+            ::close(fd);
+            return;
+        }
+        // Any local process may connect: the connections that have not
+        // shown the token make room for a new one, so they can never keep
+        // the token's holder out.
+        while (!m_untrusted.empty()
+               && (int(m_untrusted.size()) >= m_limits.maxUntrustedConnections
+                   || m_connections->load() >= m_limits.maxConnections)) {
+            HTTPConnection *oldest = m_untrusted.front();
+            m_untrusted.pop_front();
+            oldest->close();
+        }
         // Past the cap the connection is refused at once, so it cannot take
         // descriptors the rest of the application needs.
-        if (m_stopped->load() || !isLoopbackPeer(peer) || m_connections->load() >= m_limits.maxConnections) {
+        if (m_connections->load() >= m_limits.maxConnections) {
             ::close(fd);
             return;
         }
         const int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         m_connections->fetch_add(1);
-        auto *connection = new HTTPConnection(fd, m_handler, m_maxBodyBytes, m_limits,
-                                              [this, counter = m_connections] {
-                                                  counter->fetch_sub(1);
-                                                  connectionClosed();
-                                              },
-                                              this);
+        auto *connection = new HTTPConnection(fd, m_handler, m_check, m_maxBodyBytes, m_limits, {}, this);
+        HTTPConnection::Callbacks callbacks;
+        callbacks.closed = [this, connection, counter = m_connections] {
+            forget(connection);
+            counter->fetch_sub(1);
+            connectionClosed();
+        };
+        callbacks.trusted = [this, connection] { forget(connection); };
+        connection->setCallbacks(std::move(callbacks));
+        m_untrusted.push_back(connection);
         connection->start();
+    }
+
+    void forget(HTTPConnection *connection)
+    {
+        const auto it = std::find(m_untrusted.begin(), m_untrusted.end(), connection);
+        if (it != m_untrusted.end())
+            m_untrusted.erase(it);
     }
 
     void pauseAccepting(int error)
@@ -174,7 +200,10 @@ private:
 
     const qint64 m_maxBodyBytes;
     const HTTPHandler m_handler;
+    const HTTPHeadCheck m_check;
     const HTTPServerLimits m_limits;
+    // Open connections no head of which has passed the check, oldest first.
+    std::deque<HTTPConnection *> m_untrusted;
     std::shared_ptr<std::atomic<int>> m_connections;
     std::shared_ptr<std::atomic<bool>> m_stopped;
     int m_fd = -1;
@@ -183,12 +212,13 @@ private:
     std::chrono::milliseconds m_backoff;
 };
 
-LoopbackHTTPServer::LoopbackHTTPServer(qint64 maxBodyBytes, HTTPHandler handler, HTTPServerLimits limits)
+LoopbackHTTPServer::LoopbackHTTPServer(qint64 maxBodyBytes, HTTPHandler handler, HTTPServerLimits limits,
+                                       HTTPHeadCheck check)
     : m_thread(new QThread), m_connections(std::make_shared<std::atomic<int>>(0)),
       m_stopped(std::make_shared<std::atomic<bool>>(false))
 {
     m_thread->setObjectName(QStringLiteral("vesk.mcp.listener"));
-    m_listener = new Listener(maxBodyBytes, std::move(handler), limits, m_connections, m_stopped);
+    m_listener = new Listener(maxBodyBytes, std::move(handler), std::move(check), limits, m_connections, m_stopped);
     m_listener->moveToThread(m_thread);
 }
 LoopbackHTTPServer::~LoopbackHTTPServer()

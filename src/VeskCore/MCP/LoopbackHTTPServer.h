@@ -20,9 +20,11 @@ namespace vesk {
 // worker thread, "vesk.mcp.listener"; the handler is called there and must
 // not block (it answers through its responder, from any thread).
 //
-// Connections are bounded by `HTTPServerLimits`: past the cap a new one is
-// closed at once, and when the process runs out of descriptors accepting
-// pauses for a growing while instead of failing over and over.
+// Connections are bounded by `HTTPServerLimits`: untrusted ones (no head
+// passed the check yet) have a budget of their own, the oldest closed to
+// make room for a new connection; past the cap a new one is closed at once;
+// and when the process runs out of descriptors accepting pauses for a
+// growing while instead of failing over and over.
 //
 // One object serves one start: a second start, or a start after stop(),
 // fails with MCPServerError::stopped().
@@ -30,7 +32,8 @@ class LoopbackHTTPServer {
 public:
     using StartOutcome = std::variant<quint16, MCPServerError>;
 
-    LoopbackHTTPServer(qint64 maxBodyBytes, HTTPHandler handler, HTTPServerLimits limits = {});
+    LoopbackHTTPServer(qint64 maxBodyBytes, HTTPHandler handler, HTTPServerLimits limits = {},
+                       HTTPHeadCheck check = {});
     // Stops, and waits for the worker thread to finish closing.
     ~LoopbackHTTPServer();
     LoopbackHTTPServer(const LoopbackHTTPServer &) = delete;

@@ -56,7 +56,8 @@ private:
     std::function<void(MCPToolResult)> m_sink;
 };
 
-HTTPResponse refusal(int status, int code, const QString &message, const QList<QPair<QString, QString>> &headers = {})
+HTTPResponse refusalResponse(int status, int code, const QString &message,
+                             const QList<QPair<QString, QString>> &headers = {})
 {
     return HTTPResponse::json(MCPServer::failure(nullId, code, message), status, headers);
 }
@@ -99,6 +100,7 @@ public:
     quint64 nextTicket = 0;
     std::shared_ptr<LoopbackHTTPServer> http;
     std::optional<QString> url;
+    std::optional<quint16> port; // while listening
 
     // Takes the session out with its calls; the caller cancels them unlocked.
     bool endSessionLocked(const QString &id, std::vector<std::shared_ptr<MCPCancellation>> &cancelled)
@@ -125,6 +127,7 @@ public:
             listener = std::move(http);
             http.reset();
             url.reset();
+            port.reset();
             for (const RunningCall &call : std::as_const(calls))
                 cancelled.push_back(call.task);
             calls.clear();
@@ -136,44 +139,60 @@ public:
             listener->stop();
     }
 
+    // Why a request is not served, judged from its head alone: its origin,
+    // at the head also its Host, its path, its token and its method.
+    std::optional<HTTPResponse> refusal(const HTTPRequest &request, bool atHead) const
+    {
+        if (const auto origin = request.header(QStringLiteral("origin")); origin && !isLoopbackOrigin(*origin))
+            return refusalResponse(403, -32000, QStringLiteral("Forbidden: origin %1 is not allowed.").arg(*origin));
+        if (atHead) {
+            std::optional<quint16> served;
+            {
+                std::lock_guard lock(mutex);
+                served = port;
+            }
+            const auto host = request.header(QStringLiteral("host"));
+            if (!host || !served || !isLoopbackHost(*host, *served))
+                return refusalResponse(421, -32000,
+                                       QStringLiteral("Misdirected request: host %1 is not served here.")
+                                           .arg(host.value_or(QStringLiteral("(none)"))));
+        }
+        const QString path = request.path();
+        if (path != QLatin1String("/mcp") && path != QLatin1String("/mcp/"))
+            return refusalResponse(404, -32000, QStringLiteral("Not found."));
+        if (!isAuthorized(request.header(QStringLiteral("authorization")), token))
+            return refusalResponse(401, -32000, QStringLiteral("Unauthorized."),
+                                   {{QStringLiteral("WWW-Authenticate"), QStringLiteral("Bearer realm=\"vesk\"")}});
+        if (request.method != QLatin1String("POST") && request.method != QLatin1String("DELETE"))
+            return refusalResponse(405, -32000, QStringLiteral("Method not allowed."),
+                                   {{QStringLiteral("Allow"), QStringLiteral("POST, DELETE")}});
+        return std::nullopt;
+    }
+
     void respond(const HTTPRequest &request, const std::shared_ptr<MCPCancellation> &cancellation,
                  const HTTPResponder &respond)
     {
-        if (const auto origin = request.header(QStringLiteral("origin")); origin && !isLoopbackOrigin(*origin)) {
-            respond(refusal(403, -32000, QStringLiteral("Forbidden: origin %1 is not allowed.").arg(*origin)));
+        if (std::optional<HTTPResponse> refused = refusal(request, false)) {
+            respond(std::move(*refused));
             return;
         }
-        const QString path = request.path();
-        if (path != QLatin1String("/mcp") && path != QLatin1String("/mcp/")) {
-            respond(refusal(404, -32000, QStringLiteral("Not found.")));
-            return;
-        }
-        if (!isAuthorized(request.header(QStringLiteral("authorization")), token)) {
-            respond(refusal(401, -32000, QStringLiteral("Unauthorized."),
-                            {{QStringLiteral("WWW-Authenticate"), QStringLiteral("Bearer realm=\"vesk\"")}}));
-            return;
-        }
-        if (request.method == QLatin1String("POST")) {
+        if (request.method == QLatin1String("POST"))
             handlePost(request, cancellation, respond);
-        } else if (request.method == QLatin1String("DELETE")) {
+        else
             handleDelete(request, respond);
-        } else {
-            respond(refusal(405, -32000, QStringLiteral("Method not allowed."),
-                            {{QStringLiteral("Allow"), QStringLiteral("POST, DELETE")}}));
-        }
     }
 
     void handleDelete(const HTTPRequest &request, const HTTPResponder &respond)
     {
         const auto session = request.header(QStringLiteral("mcp-session-id"));
         if (!session) {
-            respond(refusal(400, -32000, QStringLiteral("Missing Mcp-Session-Id header.")));
+            respond(refusalResponse(400, -32000, QStringLiteral("Missing Mcp-Session-Id header.")));
             return;
         }
         if (endSession(*session))
             respond(HTTPResponse{200, {}, {}, false});
         else
-            respond(refusal(404, -32001, QStringLiteral("Session not found.")));
+            respond(refusalResponse(404, -32001, QStringLiteral("Session not found.")));
     }
 
     void handlePost(const HTTPRequest &request, const std::shared_ptr<MCPCancellation> &cancellation,
@@ -181,12 +200,12 @@ public:
     {
         if (const auto protocol = request.header(QStringLiteral("mcp-protocol-version"));
             protocol && !supportedProtocolVersions().contains(*protocol)) {
-            respond(refusal(400, -32000, QStringLiteral("Unsupported MCP-Protocol-Version: %1.").arg(*protocol)));
+            respond(refusalResponse(400, -32000, QStringLiteral("Unsupported MCP-Protocol-Version: %1.").arg(*protocol)));
             return;
         }
         const Result<JSONValue> body = JSONValue::parse(request.body);
         if (!body) {
-            respond(refusal(400, -32700, QStringLiteral("Parse error.")));
+            respond(refusalResponse(400, -32700, QStringLiteral("Parse error.")));
             return;
         }
         QList<JSONValue> messages;
@@ -197,7 +216,7 @@ public:
             messages = *array;
             batch = true;
         } else {
-            respond(refusal(400, -32600, QStringLiteral("Invalid request.")));
+            respond(refusalResponse(400, -32600, QStringLiteral("Invalid request.")));
             return;
         }
 
@@ -216,7 +235,7 @@ public:
             if (const auto header = request.header(QStringLiteral("mcp-session-id"))) {
                 session = touchSession(*header);
                 if (!session) {
-                    respond(refusal(404, -32001, QStringLiteral("Session not found.")));
+                    respond(refusalResponse(404, -32001, QStringLiteral("Session not found.")));
                     return;
                 }
             }
@@ -553,7 +572,12 @@ void MCPServer::start(quint16 port, QObject *context, std::function<void(Result<
                                      "Server stopped.\n",
                                      true});
             },
-            m_impl->limits);
+            m_impl->limits,
+            [weak](const HTTPRequest &head) -> std::optional<HTTPResponse> {
+                if (auto impl = weak.lock())
+                    return impl->refusal(head, true);
+                return std::nullopt;
+            });
         m_impl->http = listener;
     }
     std::weak_ptr<Impl> weak = m_impl;
@@ -585,6 +609,7 @@ void MCPServer::start(quint16 port, QObject *context, std::function<void(Result<
             return;
         }
         impl->url = QStringLiteral("http://127.0.0.1:%1/mcp").arg(port);
+        impl->port = port;
         const QString url = *impl->url;
         lock.unlock();
         deliver(url);
@@ -692,6 +717,15 @@ bool MCPServer::isLoopbackOrigin(const QString &origin)
     const QString host = url.host().toLower();
     return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") || host == QLatin1String("::1")
         || host == QLatin1String("[::1]");
+}
+
+bool MCPServer::isLoopbackHost(const QString &host, quint16 port)
+{
+    const qsizetype colon = host.lastIndexOf(u':');
+    if (colon < 0 || QStringView(host).mid(colon + 1) != QString::number(port))
+        return false;
+    const QString name = host.left(colon).toLower();
+    return name == QLatin1String("127.0.0.1") || name == QLatin1String("localhost") || name == QLatin1String("[::1]");
 }
 
 bool MCPServer::isAuthorized(const std::optional<QString> &header, const QString &token)

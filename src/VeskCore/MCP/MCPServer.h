@@ -23,8 +23,9 @@ namespace vesk {
 
 // The MCP server of one agent conversation: JSON-RPC 2.0 over plain HTTP
 // POSTs on http://127.0.0.1:<port>/mcp, answered in the reply body, with
-// origin and bearer-token checks, bounded sessions, tool listing and
-// cancellable tool calls.
+// origin, Host and bearer-token checks made on each request's head before
+// its body is read, bounded sessions, tool listing and cancellable tool
+// calls.
 //
 // Every member may be called from any thread; the tables are guarded by one
 // lock that is never held while a handler, a callback or the listener runs.
@@ -96,6 +97,9 @@ public:
     static JSONValue failure(const JSONValue &id, int code, const QString &message);
     static JSONValue success(const JSONValue &id, const JSONValue &result);
     static bool isLoopbackOrigin(const QString &origin);
+    // A Host header naming this machine's loopback by name or address, with
+    // `port`: what a client that meant this server sends.
+    static bool isLoopbackHost(const QString &host, quint16 port);
     // Constant-time in the token's length once the lengths match.
     static bool isAuthorized(const std::optional<QString> &header, const QString &token);
 

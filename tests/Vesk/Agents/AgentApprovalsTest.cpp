@@ -344,3 +344,54 @@ TEST(Approvals, AMessageASecondStopDropsSaysItWasNotSent)
     EXPECT_EQ(thread->record().entries.last(),
               StoredConversation::Entry{StoredConversation::Entry::Notice{notSent}});
 }
+
+// A message sent while the agent answers waits for the turn to end; a Stop
+// withdraws it with a row that says so, so the CLI never has it. Once the
+// stopped turn has ended, the tools refuse the CLI's calls without a card
+// until the next message.
+TEST(Approvals, AStopWithdrawsWhatWaitsAndRefusesLaterCallsUntilTheNextMessage)
+{
+    AgentTestKit kit(JSONValue::object({{"start", JSONValue::array({L::init()})},
+                                        {"turns", JSONValue::array({L::turn({L::messageStart(), L::delta("Wor")}),
+                                                                    L::turn({L::assistant({L::text("Back")}),
+                                                                             L::result()})})},
+                                        {"interrupt", L::turn({L::result()})}})
+                         .serializedText());
+    AgentThread *thread = kit.hub().newThread(AgentProfile::analyst());
+    thread->send("Go", {});
+    ASSERT_TRUE(waitUntil([&] { return thread->activity() == QStringLiteral("Writing"); }));
+    thread->send("Queued", {});
+    pumpEvents(300);
+    EXPECT_EQ(kit.inputs().size(), 1) << "the CLI is given one turn at a time";
+    thread->stop();
+    ASSERT_TRUE(waitUntil([&] { return thread->state() == AgentThreadState::idle(); }));
+    EXPECT_EQ(rows(*thread), (QStringList{"user:Go", "assistant:Wor", "user:Queued",
+                                          "notice:" + AgentThread::notSentNotice(1)}));
+    ASSERT_EQ(kit.inputs().size(), 2);
+    EXPECT_EQ(kit.inputs().at(1)["request"]["subtype"].string(), QStringLiteral("interrupt"));
+
+    const auto call = [&](const QString &name) {
+        AgentToolbox toolbox(thread, kit.hub().context());
+        ToolAnswer answer;
+        for (const MCPTool &tool : toolbox.tools(thread->profile())) {
+            if (tool.name == name)
+                tool.handler(JSONValue::object({{"code", "x <- 1"}}), MCPRequestContext{}, answer.done());
+        }
+        EXPECT_TRUE(waitUntil([&] { return answer.result.has_value(); }));
+        return answer;
+    };
+    for (const QString &name : {QStringLiteral("run_r_code"), QStringLiteral("list_workspace")}) {
+        SCOPED_TRACE(name.toStdString());
+        const ToolAnswer refused = call(name);
+        EXPECT_TRUE(refused.result && refused.result->isError);
+        EXPECT_EQ(refused.text(), AgentToolbox::stoppedMessage());
+    }
+    EXPECT_EQ(rows(*thread).size(), 4) << "no card";
+    EXPECT_EQ(thread->state(), AgentThreadState::idle());
+
+    thread->send("Again", {});
+    ASSERT_TRUE(waitUntil([&] { return thread->state() == AgentThreadState::idle() && rows(*thread).size() == 6; }));
+    EXPECT_EQ(rows(*thread).mid(4), (QStringList{"user:Again", "assistant:Back"}));
+    EXPECT_FALSE(thread->refusesToolCalls());
+    EXPECT_NE(call(QStringLiteral("list_workspace")).text(), AgentToolbox::stoppedMessage());
+}

@@ -3,6 +3,7 @@
 #include "Agents/AgentHub.h"
 #include "Agents/AgentThread.h"
 #include "Agents/AgentToolbox.h"
+#include "Support/Symbols.h"
 #include "R/RErrorInfo.h"
 
 #include "AgentTestKit.h"
@@ -280,20 +281,49 @@ TEST(AgentHub, AttentionRevealAndUsage)
     EXPECT_EQ(hub.usage(), std::nullopt);
 }
 
+// A row that leaves out a member without a default does not compile.
+template <typename Row>
+concept RowWithoutSymbol = requires {
+    Row{.name = QString(), .description = QString(), .properties = JSONValue::Object(), .readOnly = true,
+        .handler = AgentToolDescriptor::Handler(), .activity = QString(), .title = AgentToolDescriptor::Title()};
+};
+template <typename Row>
+concept WholeRow = requires {
+    Row{.name = QString(), .description = QString(), .properties = JSONValue::Object(), .readOnly = true,
+        .handler = AgentToolDescriptor::Handler(), .activity = QString(), .symbol = QString(),
+        .title = AgentToolDescriptor::Title()};
+};
+static_assert(WholeRow<AgentToolDescriptor> && !RowWithoutSymbol<AgentToolDescriptor>);
+
 TEST(AgentToolbox, ActivityTexts)
 {
+    // Every tool has its own status, symbol and row titles.
+    for (const AgentToolDescriptor &row : AgentToolbox::table()) {
+        const QString name = row.name;
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_NE(AgentToolbox::activity(name), "Working");
+        EXPECT_EQ(AgentToolbox::activity("mcp__vesk__" + name), row.activity.get());
+        EXPECT_TRUE(Symbols::has(row.symbol)) << row.symbol->toStdString();
+        for (const auto status : {AgentToolCall::Status::Running, AgentToolCall::Status::Done, AgentToolCall::Status::Failed}) {
+            AgentToolCall call;
+            call.name = name;
+            call.status = status;
+            EXPECT_FALSE(row.title.get()(call).isEmpty());
+        }
+    }
     const QList<std::pair<QString, QString>> table{
         {"run_r_code", "Running R"}, {"list_workspace", "Inspecting the workspace"},
         {"inspect_object", "Inspecting the workspace"}, {"get_data", "Reading data"},
         {"view_plot", "Looking at the plot"}, {"read_script", "Reading the script"},
         {"propose_script_edit", "Writing a proposal"}, {"read_help", "Reading help"},
         {"read_console", "Reading the console"}, {"install_packages", "Installing packages"},
-        {"list_packages", "Working"}, {"WebSearch", "Working"},
+        {"list_packages", "Listing packages"}, {"WebSearch", "Working"},
     };
     for (const auto &[name, activity] : table) {
         EXPECT_EQ(AgentToolbox::activity(name), activity) << name.toStdString();
         EXPECT_EQ(AgentToolbox::activity("mcp__vesk__" + name), activity) << name.toStdString();
     }
+    EXPECT_EQ(AgentToolbox::descriptor(QStringLiteral("WebSearch")), nullptr);
 }
 
 TEST(AgentToolbox, PngDataScalesDownOnWhite)

@@ -115,6 +115,16 @@ TEST(AgentThread, StreamBecomesTranscriptRows)
         {"an error result with a text",
          scenario({L::init()}, {L::turn({L::result(std::nullopt, true, "Something broke")})}), {"Hi"},
          {"user:Hi", "failure:Something broke"}, AgentThreadState::idle(), {}},
+        {"an error result that repeats the reply shows once",
+         scenario({L::init()}, {L::turn({L::messageStart(), L::delta("API Error: 400 bad"),
+                                         L::assistant({L::text("API Error: 400 bad")}),
+                                         L::result(std::nullopt, true, "API Error: 400 bad")})}),
+         {"Hi"}, {"user:Hi", "failure:API Error: 400 bad"}, AgentThreadState::idle(), {}},
+        {"not logged in says what to do, once",
+         scenario({L::init()}, {L::turn({L::assistant({L::text("Not logged in \u00B7 Please run /login")}),
+                                         L::result(std::nullopt, true, "Not logged in \u00B7 Please run /login")})}),
+         {"Hi"},
+         {"user:Hi", "failure:Not logged in. " + AgentThread::loginInstructions()}, AgentThreadState::idle(), {}},
         {"exit 1 after an unknown option",
          scenario({L::init()}, {JSONValue::object({{"stderr", "error: unknown option --foo\n"}, {"exit", 1}})}),
          {"Hi"}, {"user:Hi", "failure:" + unknownOption}, AgentThreadState::failed(unknownOption), {}},
@@ -142,25 +152,61 @@ TEST(AgentThread, StreamBecomesTranscriptRows)
     }
 }
 
-TEST(AgentThread, TurnsSentBeforeTheLaunchAreWrittenInOrderAndLaterOnesAtOnce)
+// The CLI is given one turn at a time: turns sent before the launch, or
+// while the agent answers, each go once the turn before has ended.
+TEST(AgentThread, TurnsGoToTheCLIOneAtATimeInOrder)
 {
-    AgentTestKit kit(scenario({L::init()}, {L::turn({}), L::turn({}), L::turn({L::result()})}));
+    AgentTestKit kit(scenario({L::init()}, {L::turn({L::assistant({L::text("1")}), L::result()}),
+                                            L::turn({L::assistant({L::text("2")}), L::result()}),
+                                            L::turn({L::assistant({L::text("3")}), L::result()})}));
     AgentThread *thread = kit.hub().newThread(AgentProfile::analyst());
     thread->send("one", {});
     thread->send("two", {});
     EXPECT_EQ(thread->turns(), 2);
     EXPECT_EQ(thread->state(), AgentThreadState::working());
-    ASSERT_TRUE(waitUntil([&] { return kit.inputs().size() == 2; }));
-    EXPECT_TRUE(kit.inputs().at(0)["message"]["content"][0]["text"].string()->endsWith("\n\none"));
-    EXPECT_TRUE(kit.inputs().at(1)["message"]["content"][0]["text"].string()->endsWith("\n\ntwo"));
-    EXPECT_EQ(thread->state(), AgentThreadState::working());
-
-    // The agent is still answering: the third goes to the running CLI.
+    ASSERT_TRUE(waitUntil([&] { return kit.inputs().size() == 1; }));
     thread->send("three", {});
-    ASSERT_TRUE(waitUntil([&] { return kit.inputs().size() == 3; }));
-    ASSERT_TRUE(settled(*thread));
+    ASSERT_TRUE(waitUntil([&] { return rows(*thread).size() == 6 && !thread->isBusy(); }));
+    const QList<JSONValue> read = kit.inputs();
+    ASSERT_EQ(read.size(), 3);
+    for (qsizetype i = 0; i < read.size(); ++i)
+        EXPECT_TRUE(read.at(i)["message"]["content"][0]["text"].string()->endsWith(QStringList{"one", "two", "three"}.at(i)));
+    EXPECT_EQ(rows(*thread), (QStringList{"user:one", "user:two", "user:three", "assistant:1", "assistant:2",
+                                          "assistant:3"}));
     EXPECT_EQ(kit.starts().size(), 1);
     EXPECT_EQ(thread->title(), QStringLiteral("one"));
+
+    // "/login" is the CLI's own command, for its prompt: answered here.
+    thread->send("  /login ", {});
+    EXPECT_EQ(rows(*thread).last(), "notice:" + AgentThread::loginInstructions());
+    EXPECT_FALSE(thread->isBusy());
+    EXPECT_EQ(thread->turns(), 3);
+    pumpEvents(200);
+    EXPECT_EQ(kit.inputs().size(), 3);
+}
+
+// A tool call that asks the user first does nothing before its card: the
+// status says so, unless Auto-run lets the code through unasked.
+TEST(AgentThread, TheStatusOfAToolCallThatAsksFirstWaitsForTheAnswer)
+{
+    struct Case {
+        const char *tool;
+        bool autoRun;
+        QString activity;
+    };
+    for (const Case &c : {Case{"mcp__vesk__run_r_code", false, "Thinking"}, Case{"mcp__vesk__run_r_code", true, "Running R"},
+                          Case{"mcp__vesk__install_packages", true, "Thinking"},
+                          Case{"mcp__vesk__list_packages", false, "Listing packages"}, Case{"WebSearch", false, "Working"}}) {
+        SCOPED_TRACE(std::string(c.tool) + (c.autoRun ? " with Auto-run" : ""));
+        // The tool row comes after the call's start: by then the status is set.
+        AgentTestKit kit(scenario({L::init()}, {L::turn({L::messageStart(), L::toolStart("t1", c.tool),
+                                                         L::assistant({L::toolUse("t1", c.tool)})})}));
+        AgentThread *thread = kit.hub().newThread(AgentProfile::analyst());
+        thread->setAutoRun(c.autoRun);
+        thread->send("Go", {});
+        ASSERT_TRUE(waitUntil([&] { return rows(*thread).size() == 2; }));
+        EXPECT_EQ(thread->activity(), c.activity);
+    }
 }
 
 TEST(AgentThread, CommandLineConfigurationFileAndResume)
@@ -335,20 +381,23 @@ TEST(AgentThread, AFailedResumeStartsFreshAndSendsTheTurnAgain)
     delete thread;
 }
 
-// While the CLI retries the model service, its reports are the status line.
+// While the CLI retries the model service, its reports are the status line;
+// once the reply streams, the line says so.
 TEST(AgentThread, TheCLIsRetriesAreTheStatusLine)
 {
-    AgentTestKit kit(scenario({L::init()}, {L::turn({L::retry(1, 10), L::retry(3, 10)}), L::turn({L::retry(2, 10, 529)}),
-                                            L::turn({L::retry(4, 10, 500), L::messageStart(), L::delta("Hi")})}));
-    AgentThread *thread = kit.hub().newThread(AgentProfile::analyst());
-    thread->send("1", {});
-    ASSERT_TRUE(waitUntil([&] { return thread->activity() == u"Retrying: the service cannot be reached (3 of 10)\u2026"; }));
-    EXPECT_EQ(thread->state(), AgentThreadState::working());
-    thread->send("2", {});
-    ASSERT_TRUE(waitUntil([&] { return thread->activity() == u"Retrying: the service is overloaded (2 of 10)\u2026"; }));
-    // Once the reply streams, the line says so.
-    thread->send("3", {});
-    ASSERT_TRUE(waitUntil([&] { return thread->activity() == u"Writing"; }));
+    const QList<std::pair<JSONValue::Array, QString>> cases{
+        {{L::retry(1, 10), L::retry(3, 10)}, QStringLiteral("Retrying: the service cannot be reached (3 of 10)\u2026")},
+        {{L::retry(2, 10, 529)}, QStringLiteral("Retrying: the service is overloaded (2 of 10)\u2026")},
+        {{L::retry(4, 10, 500), L::messageStart(), L::delta("Hi")}, QStringLiteral("Writing")},
+    };
+    for (const auto &[lines, activity] : cases) {
+        SCOPED_TRACE(activity.toStdString());
+        AgentTestKit kit(scenario({L::init()}, {L::turn(lines)}));
+        AgentThread *thread = kit.hub().newThread(AgentProfile::analyst());
+        thread->send("1", {});
+        ASSERT_TRUE(waitUntil([&] { return thread->activity() == activity; }));
+        EXPECT_EQ(thread->state(), AgentThreadState::working());
+    }
 }
 
 // A record saved while a reply streams says the reply is not whole, so a

@@ -215,6 +215,9 @@ TEST(DocumentStoreSaving, TheSavePanelOffersANameAndAFolder)
     const std::shared_ptr<EditorDocument> second = f.store().newScript(QStringLiteral("b"), CodeLanguage::r, {});
     const std::shared_ptr<EditorDocument> report =
         f.store().newScript(QStringLiteral("c"), CodeLanguage::rMarkdown, QStringLiteral("report.Rmd"));
+    // A name from an older session, or an agent, that names a path.
+    const std::shared_ptr<EditorDocument> climbing =
+        f.store().newScript(QStringLiteral("d"), CodeLanguage::r, QStringLiteral("../../../x/escaped.R"));
     const std::shared_ptr<EditorDocument> existing = f.open(file);
 
     EXPECT_FALSE(f.save(*untitled, false));
@@ -224,6 +227,7 @@ TEST(DocumentStoreSaving, TheSavePanelOffersANameAndAFolder)
     EXPECT_FALSE(f.save(*second, false));
     EXPECT_FALSE(f.save(*report, false));
     EXPECT_FALSE(f.save(*existing, true));
+    EXPECT_FALSE(f.save(*climbing, false));
     const QList<DocumentPlatform::SavePanel> expected = {
         {QStringLiteral("Untitled.R"), std::nullopt},
         {QStringLiteral("old.R"), f.path(QStringLiteral("elsewhere"))},
@@ -231,6 +235,7 @@ TEST(DocumentStoreSaving, TheSavePanelOffersANameAndAFolder)
         {QStringLiteral("Untitled 2.R"), project},
         {QStringLiteral("report.Rmd"), project},
         {QStringLiteral("old.R"), project},
+        {QStringLiteral("escaped.R"), project},
     };
     ASSERT_EQ(f.panels.size(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i) {

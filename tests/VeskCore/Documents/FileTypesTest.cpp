@@ -109,6 +109,35 @@ TEST(FileNameRules, Problems)
     EXPECT_EQ(FileNameRules::cleaned(QStringLiteral(" \n a b \t")), QStringLiteral("a b"));
 }
 
+TEST(FileNameRules, AProposedNameComesDownToAFileName)
+{
+    const std::pair<QString, std::optional<QString>> cases[] = {
+        {QStringLiteral("analysis.R"), QStringLiteral("analysis.R")},
+        {QStringLiteral("../../../../x/escaped.R"), QStringLiteral("escaped.R")},
+        {QStringLiteral("/etc/profile.d/x.sh"), QStringLiteral("x.sh")},
+        {QStringLiteral("a\\..\\b.R"), QStringLiteral("b.R")},
+        {QStringLiteral(".Rprofile"), QStringLiteral("Rprofile")},
+        {QStringLiteral(" .. report.Rmd "), QStringLiteral("report.Rmd")},
+        {QStringLiteral("C:report.R"), QStringLiteral("Creport.R")},
+        {QStringLiteral("two\nlines.R"), QStringLiteral("twolines.R")},
+        {QStringLiteral(".."), std::nullopt},
+        {QStringLiteral("x/"), std::nullopt},
+        {QStringLiteral("  "), std::nullopt},
+    };
+    for (const auto &[proposed, name] : cases) {
+        SCOPED_TRACE(proposed.toStdString());
+        const std::optional<QString> reduced = FileNameRules::fileNameFrom(proposed);
+        EXPECT_EQ(reduced, name);
+        if (reduced) {
+            EXPECT_EQ(FileNameRules::problem(*reduced, {}, std::nullopt), std::nullopt);
+        }
+    }
+    // At most 255 bytes, cut between characters.
+    const std::optional<QString> longest = FileNameRules::fileNameFrom(QString(100, QChar(0x20AC)) + QStringLiteral(".R"));
+    ASSERT_TRUE(longest);
+    EXPECT_EQ(*longest, QString(85, QChar(0x20AC)));
+}
+
 TEST(FileNameRules, UniqueName)
 {
     const QString untitled = QStringLiteral("untitled");

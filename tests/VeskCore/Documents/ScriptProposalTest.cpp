@@ -26,6 +26,12 @@ TEST(ScriptProposal, ModesAndMessage)
     const ScriptProposal b(QStringLiteral("Analyst"), Mode::insertAtCursor, QStringLiteral("x"));
     EXPECT_NE(a.id, b.id);
     EXPECT_FALSE(a.documentID || a.range || a.original);
+
+    // An agent's title names a file, never a path.
+    EXPECT_EQ(ScriptProposal(QStringLiteral("Analyst"), Mode::newDocument, QString(), QStringLiteral("../up/a.R")).title,
+              QStringLiteral("a.R"));
+    EXPECT_EQ(ScriptProposal(QStringLiteral("Analyst"), Mode::newDocument, QString(), QStringLiteral("../")).title,
+              std::nullopt);
 }
 
 TEST(ScriptProposal, TextWithoutChange)

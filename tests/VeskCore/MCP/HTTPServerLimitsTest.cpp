@@ -41,7 +41,11 @@ VESK_TEST_STANDIN(mcp_exhaustion)
     char name[] = "mcp_exhaustion";
     char *argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
-    MCPServer server("vesk", "1", std::nullopt, token);
+    // Room enough for idle connections to use up the descriptors.
+    HTTPServerLimits limits;
+    limits.maxUntrustedConnections = limits.maxConnections;
+    limits.untrustedTimeout = std::chrono::minutes(10);
+    MCPServer server("vesk", "1", std::nullopt, token, MCPServer::Clock(), limits);
     server.start(0, &app, [](Result<QString> started) {
         if (!started) {
             QCoreApplication::exit(3);
@@ -83,6 +87,15 @@ qsizetype openDescriptors(qint64 pid)
     return QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::System).size();
 }
 
+// The resident memory of this process.
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toLongLong() * ::sysconf(_SC_PAGESIZE);
+}
+
 class HTTPServerLimitsTest : public ::testing::Test {
 protected:
     void start(std::chrono::milliseconds idleTimeout, std::chrono::milliseconds headTimeout)
@@ -90,6 +103,10 @@ protected:
         HTTPServerLimits limits;
         limits.idleTimeout = idleTimeout;
         limits.headTimeout = headTimeout;
+        start(limits);
+    }
+    void start(const HTTPServerLimits &limits)
+    {
         server = std::make_unique<MCPServer>("vesk", "1", std::nullopt, token, MCPServer::Clock(), limits);
         registerTestTools(*server, probe);
         port = quint16(QUrl(startServer(*server, &context)).port());
@@ -103,13 +120,24 @@ protected:
         return *clients.back();
     }
 
-    static bool pings(RawHTTPClient &client)
+    bool pings(RawHTTPClient &client) const
     {
-        if (!client.send(mcpPost(ping, token)))
+        if (!client.send(mcpPost(port, ping, token)))
             return false;
         const auto response = client.readResponse(10000);
         return response && response->status == 200;
     }
+
+    // A head of a POST on /mcp announcing a body of `length` bytes.
+    QByteArray head(qint64 length, const QList<QByteArray> &fields) const
+    {
+        QByteArray text = "POST /mcp HTTP/1.1\r\n";
+        for (const QByteArray &field : fields)
+            text += field + "\r\n";
+        return text + "Content-Length: " + QByteArray::number(length) + "\r\n\r\n";
+    }
+    QByteArray hostField() const { return "Host: 127.0.0.1:" + QByteArray::number(port); }
+    QByteArray tokenField() const { return "Authorization: Bearer " + token.toUtf8(); }
 
     QObject context;
     std::shared_ptr<ToolProbe> probe = std::make_shared<ToolProbe>();
@@ -154,7 +182,7 @@ TEST(HTTPServerDescriptors, AcceptingPausesWhileDescriptorsAreExhaustedAndResume
     {
         RawHTTPClient first;
         ASSERT_TRUE(first.connectTo(port));
-        ASSERT_TRUE(first.send(mcpPost(ping, token)));
+        ASSERT_TRUE(first.send(mcpPost(port, ping, token)));
         ASSERT_TRUE(first.readResponse(10000));
     }
     ASSERT_TRUE(waitUntil([&] { return openDescriptors(pid) <= baseline; }, 20000));
@@ -176,7 +204,7 @@ TEST(HTTPServerDescriptors, AcceptingPausesWhileDescriptorsAreExhaustedAndResume
     EXPECT_LT(spent.count() * 10, window.elapsed()) << spent.count() << " ms of CPU in " << window.elapsed() << " ms";
 
     // The connections already accepted are still served meanwhile.
-    ASSERT_TRUE(idle.front()->send(mcpPost(ping, token)));
+    ASSERT_TRUE(idle.front()->send(mcpPost(port, ping, token)));
     const auto served = idle.front()->readResponse(10000);
     ASSERT_TRUE(served);
     EXPECT_EQ(served->status, 200);
@@ -184,7 +212,7 @@ TEST(HTTPServerDescriptors, AcceptingPausesWhileDescriptorsAreExhaustedAndResume
     idle.clear();
     RawHTTPClient fresh;
     ASSERT_TRUE(fresh.connectTo(port));
-    ASSERT_TRUE(fresh.send(mcpPost(ping, token)));
+    ASSERT_TRUE(fresh.send(mcpPost(port, ping, token)));
     const auto answered = fresh.readResponse(5000);
     ASSERT_TRUE(answered) << "accepting did not resume once descriptors were free";
     EXPECT_EQ(answered->status, 200);
@@ -282,7 +310,7 @@ TEST_F(HTTPServerLimitsTest, AHeadMustArriveWithinTheHeadLimitButABodyMayTakeLon
 
     // A head finished within the limit, then a body slower than it.
     RawHTTPClient &slowBody = connect();
-    const QByteArray request = mcpPost(ping, token);
+    const QByteArray request = mcpPost(port, ping, token);
     const qsizetype headEnd = request.indexOf("\r\n\r\n") + 4;
     ASSERT_TRUE(slowBody.send(request.left(headEnd / 2)));
     std::this_thread::sleep_for(100ms);
@@ -300,12 +328,12 @@ TEST_F(HTTPServerLimitsTest, NeverClosesAConnectionWhoseRequestIsWithAToolHandle
 {
     start(400ms, 200ms);
     RawHTTPClient &waiting = connect();
-    ASSERT_TRUE(waiting.send(mcpPost(R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"slow"}})", token)));
+    ASSERT_TRUE(waiting.send(mcpPost(port, R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"slow"}})", token)));
     ASSERT_TRUE(waitUntil([&] { return probe->slowStarted == 1; }));
     EXPECT_FALSE(waiting.readUntilClosed(1500)) << "closed while its tool was running";
 
     RawHTTPClient &canceller = connect();
-    ASSERT_TRUE(canceller.send(mcpPost(R"({"method":"notifications/cancelled","params":{"requestId":2}})", token)));
+    ASSERT_TRUE(canceller.send(mcpPost(port, R"({"method":"notifications/cancelled","params":{"requestId":2}})", token)));
     const auto reply = waiting.readResponse(10000);
     ASSERT_TRUE(reply);
     EXPECT_EQ(JSONValue::parse(reply->body).value()["result"]["content"][0]["text"].string(), "stopped");
@@ -313,4 +341,99 @@ TEST_F(HTTPServerLimitsTest, NeverClosesAConnectionWhoseRequestIsWithAToolHandle
     timer.start();
     EXPECT_TRUE(waiting.readUntilClosed(10000)) << "idle again once answered";
     EXPECT_GE(timer.elapsed(), 300);
+}
+
+// Each refusal comes once the head is complete, with no body byte sent, and
+// the connection closes at once.
+TEST_F(HTTPServerLimitsTest, RefusesAtTheHeadBeforeAnyBodyByteAndCloses)
+{
+    start(HTTPServerLimits());
+    const qint64 announced = 19 * 1024 * 1024;
+    const QByteArray other = "Host: 127.0.0.1:" + QByteArray::number(port == 65535 ? 1 : port + 1);
+    struct Case {
+        const char *name;
+        QList<QByteArray> fields;
+        int status;
+    };
+    const QList<Case> cases{
+        {"no token", {hostField()}, 401},
+        {"a wrong token", {hostField(), "Authorization: Bearer nope"}, 401},
+        {"a foreign host with the token", {"Host: evil.example:" + QByteArray::number(port), tokenField()}, 421},
+        {"another port with the token", {other, tokenField()}, 421},
+        {"no host with the token", {tokenField()}, 421},
+        {"a foreign origin with the token", {hostField(), tokenField(), "Origin: http://evil.example"}, 403},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RawHTTPClient &client = connect();
+        ASSERT_TRUE(client.send(head(announced, c.fields)));
+        const auto answer = client.readResponse(5000);
+        ASSERT_TRUE(answer) << "no answer before the body";
+        EXPECT_EQ(answer->status, c.status);
+        const auto rest = client.readUntilClosed(1000);
+        ASSERT_TRUE(rest) << "the connection stays open";
+        EXPECT_TRUE(rest->isEmpty());
+    }
+    // The loopback names and addresses with the server's port are served.
+    for (const QByteArray &name : {QByteArray("127.0.0.1"), QByteArray("LocalHost"), QByteArray("[::1]")}) {
+        SCOPED_TRACE(name.toStdString());
+        RawHTTPClient &client = connect();
+        ASSERT_TRUE(client.send(head(ping.size(), {"Host: " + name + ":" + QByteArray::number(port), tokenField()}) + ping));
+        const auto answer = client.readResponse(5000);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 200);
+    }
+}
+
+TEST_F(HTTPServerLimitsTest, ClientsWithoutTheTokenCannotMakeTheServerHoldTheirBodies)
+{
+    start(HTTPServerLimits());
+    const qint64 announced = 19 * 1024 * 1024;
+    const QByteArray chunk(256 * 1024, 'x');
+    std::vector<std::unique_ptr<RawHTTPClient>> senders;
+    for (int i = 0; i < 20; ++i) {
+        senders.push_back(std::make_unique<RawHTTPClient>());
+        ASSERT_TRUE(senders.back()->connectTo(port));
+    }
+    const qint64 before = residentBytes();
+    qint64 delivered = 0;
+    for (auto &sender : senders) {
+        if (sender->send(head(announced, {hostField()})))
+            delivered += sender->sendRepeatedly(chunk, announced - 1, 3000);
+    }
+    const qint64 grown = residentBytes() - before;
+    EXPECT_LT(grown, 8 * 1024 * 1024) << delivered << " body bytes went out";
+}
+
+// Half-open heads without the token take only their own small budget: the
+// oldest make room for newer ones, and each goes within its time limit.
+TEST_F(HTTPServerLimitsTest, TheTokenHolderFindsASlotPastManyHalfOpenHeads)
+{
+    HTTPServerLimits limits;
+    limits.untrustedTimeout = 1500ms;
+    start(limits);
+    std::vector<std::unique_ptr<RawHTTPClient>> halfOpen;
+    for (int i = 0; i < 200; ++i) {
+        halfOpen.push_back(std::make_unique<RawHTTPClient>());
+        ASSERT_TRUE(halfOpen.back()->connectTo(port)) << i;
+        ASSERT_TRUE(halfOpen.back()->send("POST /mcp HTTP/1.1\r\n" + hostField() + "\r\n")) << i;
+    }
+    RawHTTPClient &holder = connect();
+    ASSERT_TRUE(holder.send(mcpPost(port, ping, token)));
+    const auto answer = holder.readResponse(5000);
+    ASSERT_TRUE(answer) << "the token's holder was kept out";
+    EXPECT_EQ(answer->status, 200);
+
+    // A line now and then does not keep an untrusted connection open.
+    RawHTTPClient &trickle = *halfOpen.back();
+    QElapsedTimer timer;
+    timer.start();
+    bool closed = false;
+    while (!closed && timer.elapsed() < 10000) {
+        closed = !trickle.send("X-Line: 1\r\n") || trickle.readUntilClosed(200).has_value();
+    }
+    EXPECT_TRUE(closed) << "an untrusted head held its connection for 10 s";
+    // The trusted connection is still served.
+    ASSERT_TRUE(holder.send(mcpPost(port, ping, token)));
+    EXPECT_TRUE(holder.readResponse(5000));
 }

@@ -35,6 +35,9 @@ protected:
         return *clients.back();
     }
 
+    // The Host line a client of this server sends.
+    QByteArray host() const { return "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n"; }
+
     QObject context;
     std::shared_ptr<ToolProbe> probe = std::make_shared<ToolProbe>();
     MCPServer server{"vesk", "1", std::nullopt, token};
@@ -51,7 +54,7 @@ TEST_F(MCPEndpointTest, AnswersPipelinedRequestsInOrderOnOneConnection)
 {
     RawHTTPClient &client = connect();
     const QByteArray second = R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"echo","arguments":{"n":2}}})";
-    ASSERT_TRUE(client.send(mcpPost(ping, token) + mcpPost(second, token)));
+    ASSERT_TRUE(client.send(mcpPost(port, ping, token) + mcpPost(port, second, token)));
     const auto first = client.readResponse();
     const auto next = client.readResponse();
     ASSERT_TRUE(first && next);
@@ -61,14 +64,14 @@ TEST_F(MCPEndpointTest, AnswersPipelinedRequestsInOrderOnOneConnection)
     EXPECT_EQ(JSONValue::parse(next->body).value()["id"].number(), 2);
     EXPECT_EQ(next->header("Connection"), "keep-alive");
     // Still open for more.
-    ASSERT_TRUE(client.send(mcpPost(ping, token)));
+    ASSERT_TRUE(client.send(mcpPost(port, ping, token)));
     EXPECT_TRUE(client.readResponse());
 }
 
 TEST_F(MCPEndpointTest, ParsesAnySplitOfARequestAndAnswersContinueOnce)
 {
     RawHTTPClient &client = connect();
-    QByteArray request = "POST /mcp HTTP/1.1\r\nAuthorization: Bearer " + token.toUtf8()
+    QByteArray request = "POST /mcp HTTP/1.1\r\n" + host() + "Authorization: Bearer " + token.toUtf8()
         + "\r\nExpect: 100-continue\r\nTransfer-Encoding: chunked\r\n\r\n";
     ASSERT_TRUE(client.send(request));
     const auto interim = client.readResponse();
@@ -84,7 +87,7 @@ TEST_F(MCPEndpointTest, ParsesAnySplitOfARequestAndAnswersContinueOnce)
     EXPECT_EQ(response->body, R"({"id":1,"jsonrpc":"2.0","result":{}})");
 
     // Body together with the head: no interim response.
-    QByteArray whole = mcpPost(ping, token, {{"Expect", "100-continue"}});
+    QByteArray whole = mcpPost(port, ping, token, {{"Expect", "100-continue"}});
     ASSERT_TRUE(client.send(whole));
     const auto direct = client.readResponse();
     ASSERT_TRUE(direct);
@@ -94,7 +97,7 @@ TEST_F(MCPEndpointTest, ParsesAnySplitOfARequestAndAnswersContinueOnce)
 TEST_F(MCPEndpointTest, RefusesAMalformedRequestAndIgnoresWhatFollows)
 {
     RawHTTPClient &client = connect();
-    ASSERT_TRUE(client.send("GET  /mcp HTTP/1.1\r\n\r\n" + mcpPost(ping, token)));
+    ASSERT_TRUE(client.send("GET  /mcp HTTP/1.1\r\n\r\n" + mcpPost(port, ping, token)));
     const auto all = client.readUntilClosed();
     ASSERT_TRUE(all) << "the connection closes after the refusal";
     EXPECT_EQ(*all,
@@ -112,7 +115,7 @@ TEST_F(MCPEndpointTest, RefusesAMalformedRequestAndIgnoresWhatFollows)
 TEST_F(MCPEndpointTest, ClosesAfterHTTP10AndAnswersHeadWithoutBody)
 {
     RawHTTPClient &client = connect();
-    ASSERT_TRUE(client.send("POST /mcp HTTP/1.0\r\nAuthorization: Bearer " + token.toUtf8() + "\r\nContent-Length: "
+    ASSERT_TRUE(client.send("POST /mcp HTTP/1.0\r\n" + host() + "Authorization: Bearer " + token.toUtf8() + "\r\nContent-Length: "
                             + QByteArray::number(ping.size()) + "\r\n\r\n" + ping));
     const auto response = client.readResponse();
     ASSERT_TRUE(response);
@@ -120,32 +123,32 @@ TEST_F(MCPEndpointTest, ClosesAfterHTTP10AndAnswersHeadWithoutBody)
     EXPECT_TRUE(client.readUntilClosed(20000)) << "the server shuts its side after a final response";
 
     RawHTTPClient &head = connect();
-    ASSERT_TRUE(head.send("HEAD /mcp HTTP/1.1\r\nAuthorization: Bearer " + token.toUtf8() + "\r\n\r\n"));
+    // Refused at its head: answered without the body, then closed.
+    ASSERT_TRUE(head.send("HEAD /mcp HTTP/1.1\r\n" + host() + "Authorization: Bearer " + token.toUtf8() + "\r\n\r\n"));
     const auto answer = head.readResponse(20000, true);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 405);
     EXPECT_NE(answer->header("Content-Length"), "0");
-    ASSERT_TRUE(head.send(mcpPost(ping, token)));
-    const auto after = head.readResponse();
-    ASSERT_TRUE(after) << "no body bytes were left in front of the next response";
-    EXPECT_EQ(after->status, 200);
+    const auto rest = head.readUntilClosed(20000);
+    ASSERT_TRUE(rest);
+    EXPECT_TRUE(rest->isEmpty()) << "no body bytes follow the head";
 }
 
 TEST_F(MCPEndpointTest, ASlowToolCallHoldsUpNothingElse)
 {
     RawHTTPClient &slow = connect();
-    ASSERT_TRUE(slow.send(mcpPost(slowCall, token)));
+    ASSERT_TRUE(slow.send(mcpPost(port, slowCall, token)));
     ASSERT_TRUE(waitUntil([&] { return probe->slowStarted == 1; }));
     for (int i = 0; i < 3; ++i) {
         RawHTTPClient &other = connect();
-        ASSERT_TRUE(other.send(mcpPost(ping, token)));
+        ASSERT_TRUE(other.send(mcpPost(port, ping, token)));
         const auto response = other.readResponse();
         ASSERT_TRUE(response);
         EXPECT_EQ(response->status, 200);
     }
     // The cancellation reaches the waiting call; its reply follows.
     RawHTTPClient &canceller = connect();
-    ASSERT_TRUE(canceller.send(mcpPost(R"({"method":"notifications/cancelled","params":{"requestId":2}})", token)));
+    ASSERT_TRUE(canceller.send(mcpPost(port, R"({"method":"notifications/cancelled","params":{"requestId":2}})", token)));
     EXPECT_EQ(canceller.readResponse()->status, 202);
     const auto reply = slow.readResponse();
     ASSERT_TRUE(reply);
@@ -156,7 +159,7 @@ TEST_F(MCPEndpointTest, TheClientGoingAwayCancelsItsToolCall)
 {
     {
         RawHTTPClient &client = connect();
-        ASSERT_TRUE(client.send(mcpPost(slowCall, token)));
+        ASSERT_TRUE(client.send(mcpPost(port, slowCall, token)));
         ASSERT_TRUE(waitUntil([&] { return probe->slowStarted == 1; }));
         clients.clear(); // closes the socket
     }
@@ -170,7 +173,7 @@ TEST_F(MCPEndpointTest, TheClientGoingAwayCancelsItsToolCall)
 
     // Half-closing the sending side also cancels, and the reply still arrives.
     RawHTTPClient &half = connect();
-    ASSERT_TRUE(half.send(mcpPost(slowCall, token)));
+    ASSERT_TRUE(half.send(mcpPost(port, slowCall, token)));
     ASSERT_TRUE(waitUntil([&] { return probe->slowStarted == 2; }));
     half.shutdownWrite();
     const auto reply = half.readResponse();
@@ -184,7 +187,7 @@ TEST_F(MCPEndpointTest, TheClientGoingAwayCancelsItsToolCall)
 TEST_F(MCPEndpointTest, AClientClosingWhileIdleIsClosedAtOnce)
 {
     RawHTTPClient &client = connect();
-    ASSERT_TRUE(client.send(mcpPost(ping, token)));
+    ASSERT_TRUE(client.send(mcpPost(port, ping, token)));
     ASSERT_TRUE(client.readResponse());
     client.shutdownWrite();
     const auto rest = client.readUntilClosed(1500);
@@ -195,7 +198,7 @@ TEST_F(MCPEndpointTest, AClientClosingWhileIdleIsClosedAtOnce)
 TEST_F(MCPEndpointTest, StopClosesConnectionsAndThePort)
 {
     RawHTTPClient &open = connect();
-    ASSERT_TRUE(open.send(mcpPost(ping, token)));
+    ASSERT_TRUE(open.send(mcpPost(port, ping, token)));
     ASSERT_TRUE(open.readResponse());
     server.stop();
     EXPECT_TRUE(open.readUntilClosed());
@@ -282,7 +285,7 @@ TEST(MCPServerLifetime, AnswersServerStoppedOnceTheServerIsGone)
     const quint16 port = quint16(QUrl(startServer(*server, &context)).port());
     RawHTTPClient client;
     ASSERT_TRUE(client.connectTo(port));
-    ASSERT_TRUE(client.send(mcpPost(ping, token)));
+    ASSERT_TRUE(client.send(mcpPost(port, ping, token)));
     ASSERT_TRUE(client.readResponse());
     server.reset();
     EXPECT_TRUE(client.readUntilClosed()) << "destroying the server closes its connections";

@@ -320,7 +320,7 @@ TEST_F(MCPServerTest, ClosingTheRequestCancelsItsToolCallAndStopCancelsTheRest)
     EXPECT_EQ(server.toolListing().size(), 5) << "tools stay registered";
 }
 
-TEST(MCPServerChecks, OriginsAndTokens)
+TEST(MCPServerChecks, OriginsHostsAndTokens)
 {
     const std::vector<std::pair<QString, bool>> origins = {
         {"http://localhost:5173", true}, {"https://[::1]", true}, {"http://127.0.0.1/", true},
@@ -331,6 +331,16 @@ TEST(MCPServerChecks, OriginsAndTokens)
     for (const auto &[origin, allowed] : origins) {
         SCOPED_TRACE(origin.toStdString());
         EXPECT_EQ(MCPServer::isLoopbackOrigin(origin), allowed);
+    }
+    const std::vector<std::pair<QString, bool>> hosts = {
+        {"127.0.0.1:4321", true},       {"localhost:4321", true},     {"LOCALHOST:4321", true},
+        {"[::1]:4321", true},           {"127.0.0.1", false},         {"127.0.0.1:80", false},
+        {"127.0.0.1:04321", false},     {"evil.example:4321", false}, {"localhost.evil.example:4321", false},
+        {"127.0.0.2:4321", false},      {"", false},                  {":4321", false},
+    };
+    for (const auto &[host, allowed] : hosts) {
+        SCOPED_TRACE(host.toStdString());
+        EXPECT_EQ(MCPServer::isLoopbackHost(host, 4321), allowed);
     }
     const std::vector<std::pair<std::optional<QString>, bool>> headers = {
         {QString("Bearer abc"), true},    {QString("BEARER   abc \t"), true}, {QString(" bearer abc"), true},

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -55,6 +56,25 @@ bool RawHTTPClient::send(const QByteArray &bytes)
 void RawHTTPClient::shutdownWrite()
 {
     ::shutdown(m_fd, SHUT_WR);
+}
+
+qint64 RawHTTPClient::sendRepeatedly(const QByteArray &chunk, qint64 total, int timeoutMs)
+{
+    qint64 sent = 0;
+    while (sent < total) {
+        pollfd entry{m_fd, POLLOUT, 0};
+        if (::poll(&entry, 1, timeoutMs) <= 0 || (entry.revents & (POLLERR | POLLHUP)))
+            return sent;
+        const qint64 offset = sent % chunk.size();
+        const size_t size = size_t(std::min<qint64>(chunk.size() - offset, total - sent));
+        const ssize_t written = ::send(m_fd, chunk.constData() + offset, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            continue;
+        if (written <= 0)
+            return sent;
+        sent += written;
+    }
+    return sent;
 }
 
 bool RawHTTPClient::fill(int timeoutMs)
@@ -135,9 +155,11 @@ QByteArray RawHTTPClient::readFor(int ms)
     return all;
 }
 
-QByteArray mcpPost(const QByteArray &body, const QString &token, const QList<QPair<QString, QString>> &extra)
+QByteArray mcpPost(quint16 port, const QByteArray &body, const QString &token,
+                   const QList<QPair<QString, QString>> &extra)
 {
-    QByteArray request = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
+    QByteArray request = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port)
+        + "\r\nContent-Type: application/json\r\n";
     request += "Authorization: Bearer " + token.toUtf8() + "\r\n";
     for (const auto &[name, value] : extra)
         request += name.toUtf8() + ": " + value.toUtf8() + "\r\n";

@@ -29,6 +29,10 @@ public:
     bool connectTo(quint16 port, const char *address = "127.0.0.1");
     bool send(const QByteArray &bytes);
     void shutdownWrite();
+    // Sends `chunk` over and over until `total` bytes have gone, the server
+    // refuses more (the connection is closed or reset) or `timeoutMs` pass
+    // without progress; the bytes sent.
+    qint64 sendRepeatedly(const QByteArray &chunk, qint64 total, int timeoutMs);
     // One response, read with its Content-Length; nothing on time-out or
     // when the server closed first. `headOnly` for the answer to HEAD.
     std::optional<Response> readResponse(int timeoutMs = 20000, bool headOnly = false);
@@ -46,7 +50,9 @@ private:
     bool m_eof = false;
 };
 
-// A POST on /mcp with the bearer token and a JSON body.
-QByteArray mcpPost(const QByteArray &body, const QString &token, const QList<QPair<QString, QString>> &extra = {});
+// A POST on /mcp of the server at `port` with the bearer token and a JSON
+// body.
+QByteArray mcpPost(quint16 port, const QByteArray &body, const QString &token,
+                   const QList<QPair<QString, QString>> &extra = {});
 
 } // namespace vesk::test

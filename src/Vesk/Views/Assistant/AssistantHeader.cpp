@@ -13,6 +13,8 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QHash>
+#include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -268,6 +270,52 @@ QString AssistantHeader::waitingSuffix()
     return QStringLiteral(" \u2014 waiting for approval");
 }
 
+QString AssistantHeader::busySuffix()
+{
+    return QStringLiteral(" \u2014 working");
+}
+
+QStringList AssistantHeader::menuTexts(const QList<AgentThread *> &ordered)
+{
+    QHash<QString, int> titles;
+    for (const AgentThread *thread : ordered)
+        ++titles[thread->title()];
+    const QLocale locale;
+    const QDate today = QDate::currentDate();
+    QStringList texts;
+    for (const AgentThread *thread : ordered) {
+        QString text = thread->title();
+        if (titles.value(thread->title()) > 1) {
+            const QDateTime when = thread->updated().toLocalTime();
+            text += QStringLiteral(" \u00B7 ")
+                + (when.date() == today ? locale.toString(when.time(), QLocale::ShortFormat)
+                                        : locale.toString(when, QLocale::ShortFormat));
+        }
+        texts << text;
+    }
+    // Even the times may agree: a number in the order of starting then.
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        QList<qsizetype> same;
+        for (qsizetype j = 0; j < texts.size(); ++j) {
+            if (texts.at(j) == texts.at(i))
+                same << j;
+        }
+        if (same.size() < 2)
+            continue;
+        std::stable_sort(same.begin(), same.end(),
+                         [&](qsizetype a, qsizetype b) { return ordered.at(a)->created() < ordered.at(b)->created(); });
+        for (qsizetype n = 0; n < same.size(); ++n)
+            texts[same.at(n)] += QStringLiteral(" (%1)").arg(n + 1);
+    }
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (AgentHub::waitsForApproval(*ordered.at(i)))
+            texts[i] += waitingSuffix();
+        else if (ordered.at(i)->isBusy())
+            texts[i] += busySuffix();
+    }
+    return texts;
+}
+
 QList<AgentThread *> AssistantHeader::menuOrder(const QList<AgentThread *> &threads)
 {
     QList<AgentThread *> sorted = threads;
@@ -322,15 +370,17 @@ void AssistantHeader::buildMenu()
     const QPalette &p = palette();
     if (!m_hub.threads().isEmpty()) {
         m_menu->addSection(QStringLiteral("Conversations"));
-        for (AgentThread *thread : menuOrder(m_hub.threads())) {
+        const QList<AgentThread *> ordered = menuOrder(m_hub.threads());
+        const QStringList texts = menuTexts(ordered);
+        for (qsizetype i = 0; i < ordered.size(); ++i) {
+            AgentThread *thread = ordered.at(i);
             const QUuid id = thread->id();
             // A conversation that waits is marked in words as well as by
             // its dot.
             const bool waits = AgentHub::waitsForApproval(*thread);
             const QIcon icon = waits ? waitingIcon(thread->profile().symbol, p, devicePixelRatioF())
                                      : menuIcon(thread->profile().symbol, p);
-            m_menu->addAction(icon, verbatim(thread->title()) + (waits ? waitingSuffix() : QString()), this,
-                              [this, id] { m_hub.setSelectedThreadID(id); });
+            m_menu->addAction(icon, verbatim(texts.at(i)), this, [this, id] { m_hub.setSelectedThreadID(id); });
         }
     }
     m_menu->addSection(QStringLiteral("New Conversation"));

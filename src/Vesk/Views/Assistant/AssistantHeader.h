@@ -20,7 +20,8 @@ class Workspace;
 // the selected conversation, and while one is selected its Auto-run switch
 // (for agents that run code), a new conversation with the same agent and
 // the close button. What does not apply is left out, never disabled. The
-// menu marks every conversation that waits for an approval.
+// menu marks every conversation that waits for an approval or is at work,
+// and tells apart those of the same title.
 class AssistantHeader : public QWidget {
     Q_OBJECT
 public:
@@ -31,8 +32,14 @@ public:
     // The conversations in the menu's order: latest `updated` first, ties
     // in the hub's order.
     static QList<AgentThread *> menuOrder(const QList<AgentThread *> &threads);
-    // What follows the title of a conversation that waits for an approval.
+    // What follows the title of a conversation that waits for an approval,
+    // and of one whose agent is at work.
     static QString waitingSuffix();
+    static QString busySuffix();
+    // The menu's text for each of `ordered`: the title, for titles that
+    // more than one conversation has also the time of its last activity
+    // (and a number where even that is shared), then the state's suffix.
+    static QStringList menuTexts(const QList<AgentThread *> &ordered);
 
     QToolButton *menuButton() const { return m_menuButton; }
     QMenu *menu() const { return m_menu; }

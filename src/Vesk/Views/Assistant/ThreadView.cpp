@@ -3,6 +3,7 @@
 #include "Agents/AgentThread.h"
 #include "App/Workspace.h"
 #include "Views/Assistant/ApprovalCard.h"
+#include "Views/Assistant/ApprovalCodeField.h"
 #include "Views/Assistant/Composer.h"
 #include "Views/Assistant/EntryView.h"
 #include "Views/Assistant/PaneInk.h"
@@ -50,6 +51,10 @@ ThreadView::ThreadView(Workspace &workspace, AgentThread &thread, ApprovalEdits 
     activityRow->addWidget(new BusySpinner(12, m_activity), 0, Qt::AlignVCenter);
     m_activityText = new QLabel(m_activity);
     m_activityText->setTextFormat(Qt::PlainText);
+    // A long status (a retry's) wraps within the pane rather than holding
+    // the transcript wider than it.
+    m_activityText->setWordWrap(true);
+    m_activityText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_activityText->setFont(SystemFonts::system(12));
     PaneInk::follow(m_activityText, &SystemColors::secondaryLabel);
     activityRow->addWidget(m_activityText, 1, Qt::AlignVCenter);
@@ -244,8 +249,10 @@ void ThreadView::approveOldest()
     ApprovalCard *card = oldestPendingCard();
     if (!card)
         return;
-    // No code is approved that the user has not had on screen.
-    if (!isInView(card)) {
+    // No code is approved that the user has not had on screen: the card,
+    // or its code and the button that runs it with the frame cut by the
+    // transcript's edge.
+    if (!isInView(card) && !(isInView(card->editor()) && isInView(card->runButton()))) {
         m_scroll->ensureWidgetVisible(card, 0, 0);
         return;
     }

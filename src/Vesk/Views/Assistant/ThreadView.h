@@ -52,7 +52,8 @@ public:
     ApprovalCard *oldestPendingCard() const;
     bool hasPendingApproval() const { return m_hasPending; }
     // The approval shortcut: brings the oldest pending card into view, or,
-    // when it is wholly in view already, approves it.
+    // when it is in view already (wholly, or its code and Run button with
+    // the frame cut by the edge), approves it.
     void approveOldest();
     // Whether the widget is wholly inside the transcript's viewport (or, when
     // taller, fills it).
@@ -78,7 +79,7 @@ private:
     ThreadIntro *m_intro;
     QWidget *m_activity;
     QLabel *m_activityText;
-    Composer *m_composer;
+    Composer *m_composer = nullptr;
     QHash<QUuid, EntryView *> m_rows;
     QSet<QUuid> m_pendingReplies;
     QTimer m_replyFlush;

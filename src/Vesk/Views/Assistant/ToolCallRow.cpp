@@ -29,7 +29,9 @@ public:
     explicit ResultArea(QWidget *parent) : QScrollArea(parent)
     {
         setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Lines are never wrapped, so a table's columns stay in line: a
+        // wide result scrolls sideways.
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setWidgetResizable(true);
         viewport()->setAutoFillBackground(false);
@@ -102,7 +104,7 @@ ToolCallRow::ToolCallRow(Workspace &workspace, const AgentToolCall &call, QWidge
     m_resultText = new QLabel;
     m_resultText->setTextFormat(Qt::PlainText);
     m_resultText->setFont(SystemFonts::monospaced(11));
-    m_resultText->setWordWrap(true);
+    m_resultText->setWordWrap(false);
     m_resultText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_resultText->setContentsMargins(8, 8, 8, 8);
     m_resultText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -166,7 +168,7 @@ void ToolCallRow::refresh()
     if (m_expanded) {
         refreshInput();
         const bool hasResult = m_call.result && !m_call.result->isEmpty();
-        m_resultText->setText(hasResult ? *m_call.result : QString());
+        m_resultText->setText(hasResult ? ToolCallSummary::resultText(*m_call.result) : QString());
         m_resultBox->setVisible(hasResult);
         fitResult();
     }
@@ -220,10 +222,10 @@ void ToolCallRow::fitResult()
     if (m_resultBox->isHidden())
         return;
     const int width = std::max(1, m_details->width() - indent);
-    int text = m_resultText->heightForWidth(width);
-    if (text < 0)
-        text = m_resultText->sizeHint().height();
-    m_resultBox->setFixedHeight(std::min(text, int(resultMaximumHeight)));
+    const QSize text = m_resultText->sizeHint();
+    // Room for the sideways scroll bar under lines wider than the box.
+    const int bar = text.width() > width ? m_resultBox->horizontalScrollBar()->sizeHint().height() : 0;
+    m_resultBox->setFixedHeight(std::min(text.height() + bar, int(resultMaximumHeight)));
 }
 
 bool ToolCallRow::eventFilter(QObject *watched, QEvent *event)

@@ -1,10 +1,11 @@
 #include "Views/Assistant/ToolCallSummary.h"
 
-#include "Views/Assistant/MarkdownBlocks.h"
 #include "Agents/AgentToolbox.h"
+#include "GraphemeText.h"
 
-#include <QHash>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace vesk::ToolCallSummary {
 
@@ -21,84 +22,28 @@ std::optional<QString> stringAt(const JSONValue &input, const char *key)
 
 QString symbol(const QString &name)
 {
-    static const QHash<QString, QString> symbols{
-        {QStringLiteral("run_r_code"), QStringLiteral("play.circle")},
-        {QStringLiteral("list_workspace"), QStringLiteral("magnifyingglass")},
-        {QStringLiteral("inspect_object"), QStringLiteral("magnifyingglass")},
-        {QStringLiteral("get_data"), QStringLiteral("tablecells")},
-        {QStringLiteral("view_plot"), QStringLiteral("eye")},
-        {QStringLiteral("read_script"), QStringLiteral("doc.text")},
-        {QStringLiteral("propose_script_edit"), QStringLiteral("pencil.line")},
-        {QStringLiteral("read_help"), QStringLiteral("book.closed")},
-        {QStringLiteral("read_console"), QStringLiteral("terminal")},
-        {QStringLiteral("install_packages"), QStringLiteral("shippingbox")},
-        {QStringLiteral("list_packages"), QStringLiteral("shippingbox")},
-    };
-    return symbols.value(name, QStringLiteral("wrench"));
+    const AgentToolDescriptor *row = AgentToolbox::descriptor(name);
+    return row ? row->symbol.get() : QStringLiteral("wrench");
 }
 
 bool isSkipped(const AgentToolCall &call)
 {
-    return (call.name == u"run_r_code" || call.name == u"install_packages")
-        && call.status == AgentToolCall::Status::Failed && call.result && AgentToolbox::isDeclined(*call.result);
+    const AgentToolDescriptor *row = AgentToolbox::descriptor(call.name);
+    return row && row->approval && call.status == AgentToolCall::Status::Failed && call.result
+        && AgentToolbox::isDeclined(*call.result);
 }
 
 QString title(const AgentToolCall &call)
 {
-    const QString &name = call.name;
-    const JSONValue &input = call.input;
+    const AgentToolDescriptor *row = AgentToolbox::descriptor(call.name);
+    if (!row)
+        return call.name;
     if (isSkipped(call)) {
         AgentToolCall asked = call;
         asked.status = AgentToolCall::Status::Running;
-        return QStringLiteral("Skipped: ") + title(asked);
+        return QStringLiteral("Skipped: ") + row->title.get()(asked);
     }
-    if (name == u"run_r_code") {
-        const std::optional<QString> purpose = stringAt(input, "purpose");
-        if (purpose && !purpose->isEmpty())
-            return *purpose;
-        switch (call.status) {
-        case AgentToolCall::Status::Running: return QStringLiteral("Run R code");
-        case AgentToolCall::Status::Done: return QStringLiteral("Ran R code");
-        case AgentToolCall::Status::Failed: return QStringLiteral("R code failed");
-        }
-    }
-    if (name == u"list_workspace")
-        return QStringLiteral("Listed the workspace");
-    if (name == u"inspect_object")
-        return QStringLiteral("Inspected ") + stringAt(input, "expression").value_or(QStringLiteral("an object"));
-    if (name == u"get_data")
-        return QStringLiteral("Read rows of ") + stringAt(input, "expression").value_or(QStringLiteral("data"));
-    if (name == u"view_plot") {
-        QString page;
-        if (const JSONValue *member = input.find(u"page")) {
-            // Numbers only: a page written as a string names none.
-            if (member->kind() == JSONValue::Kind::Number) {
-                if (const std::optional<qint64> n = member->toInt())
-                    page = QString::number(*n);
-            }
-        }
-        return MarkdownBlocks::trimHorizontal(QStringLiteral("Looked at plot ") + page);
-    }
-    if (name == u"read_script")
-        return QStringLiteral("Read the script");
-    if (name == u"propose_script_edit")
-        return QStringLiteral("Proposed an edit");
-    if (name == u"read_help")
-        return QStringLiteral("Read help for ") + stringAt(input, "topic").value_or(QStringLiteral("a topic"));
-    if (name == u"read_console")
-        return QStringLiteral("Read the console");
-    if (name == u"install_packages") {
-        // The call waits for the user and then for R: only its end says
-        // whether anything was installed.
-        switch (call.status) {
-        case AgentToolCall::Status::Running: return QStringLiteral("Install packages");
-        case AgentToolCall::Status::Done: return QStringLiteral("Installed packages");
-        case AgentToolCall::Status::Failed: return QStringLiteral("Packages not installed");
-        }
-    }
-    if (name == u"list_packages")
-        return QStringLiteral("Listed packages");
-    return name;
+    return row->title.get()(call);
 }
 
 std::optional<qint64> plotFromResult(const std::optional<QString> &result)
@@ -121,6 +66,45 @@ std::optional<qint64> thumbnailPage(const AgentToolCall &call)
     if (call.plotPage)
         return call.plotPage;
     return plotFromResult(call.result);
+}
+
+QString resultText(const QString &result)
+{
+    if (!result.contains(u'\t'))
+        return result;
+    const QStringList lines = result.split(u'\n');
+    QStringList shown;
+    shown.reserve(lines.size());
+    for (qsizetype start = 0; start < lines.size();) {
+        if (!lines.at(start).contains(u'\t')) {
+            shown << lines.at(start++);
+            continue;
+        }
+        qsizetype end = start;
+        QList<QStringList> rows;
+        QList<qsizetype> widths;
+        for (; end < lines.size() && lines.at(end).contains(u'\t'); ++end) {
+            rows << lines.at(end).split(u'\t');
+            for (qsizetype column = 0; column < rows.last().size(); ++column) {
+                const qsizetype width = GraphemeText::count(rows.last().at(column));
+                if (column == widths.size())
+                    widths << width;
+                else
+                    widths[column] = std::max(widths.at(column), width);
+            }
+        }
+        for (const QStringList &cells : std::as_const(rows)) {
+            QString line;
+            for (qsizetype column = 0; column < cells.size(); ++column) {
+                line += cells.at(column);
+                if (column + 1 < cells.size())
+                    line += QString(widths.at(column) - GraphemeText::count(cells.at(column)) + 2, u' ');
+            }
+            shown << line;
+        }
+        start = end;
+    }
+    return shown.join(u'\n');
 }
 
 Input input(const JSONValue &input)

@@ -9,7 +9,7 @@
 namespace vesk {
 
 // What a tool-call row says of a call, derived afresh from the call each
-// time it changes.
+// time it changes, from the call's row of the tool table.
 namespace ToolCallSummary {
 
 // The symbol of the tool; "wrench" for a name not known.
@@ -26,6 +26,12 @@ std::optional<qint64> plotFromResult(const std::optional<QString> &result);
 // The page whose thumbnail the row shows: only for R code and plot looks,
 // never for a restored call; the recorded page before the result's.
 std::optional<qint64> thumbnailPage(const AgentToolCall &call);
+
+// The result as the expanded row shows it: tab-separated lines in a row
+// (a table the tool read) have their cells padded with spaces to the width
+// of their column, so the columns stand in line in a monospaced font; other
+// lines are kept as they are.
+QString resultText(const QString &result);
 
 // The input section of the expanded row.
 struct Input {

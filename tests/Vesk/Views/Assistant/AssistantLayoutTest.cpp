@@ -21,11 +21,13 @@
 #include "Views/Assistant/ReplyTextView.h"
 #include "Views/Assistant/ThreadIntro.h"
 #include "Views/Assistant/ThreadView.h"
+#include "Views/Assistant/ToolCallRow.h"
 #include "Agents/ClaudeCLI.h"
 #include "Preferences/AppAppearance.h"
 #include "Support/SystemColors.h"
 #include "Views/SymbolView.h"
 
+#include "AgentStreamLines.h"
 #include "AgentTestKit.h"
 #include "TestSupport.h"
 #include "../../Screens.h"
@@ -35,7 +37,9 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -349,4 +353,82 @@ TEST(AssistantLayout, AWaitingCardAndItsTranscriptStayInsideANarrowPane)
             saveScreen(shown.window, QStringLiteral("assistant-waiting-card-%1").arg(width) + suffix);
         });
     }
+}
+
+// At the pane's default width a retry's long status wraps inside the pane,
+// and a tool row's tab-separated result keeps its columns: its lines do not
+// wrap, it scrolls sideways.
+TEST(AssistantLayout, TheRetryLineAndAWideToolResultStayInsideThePane)
+{
+    QString table = QStringLiteral("model\tmpg\tcyl\tdisp\thp\tdrat\twt\tqsec\tvs\tam\tgear\tcarb");
+    for (const char *row : {"Mazda RX4\t21.0\t6\t160.0\t110\t3.90\t2.620\t16.46\t0\t1\t4\t4",
+                            "Datsun 710\t22.8\t4\t108.0\t93\t3.85\t2.320\t18.61\t1\t1\t4\t1",
+                            "Hornet 4 Drive\t21.4\t6\t258.0\t110\t3.08\t3.215\t19.44\t1\t0\t3\t1"})
+        table += u'\n' + QString::fromLatin1(row);
+    namespace L = vesk::test::lines;
+    AgentTestKit kit(JSONValue::object(
+                         {{"start", JSONValue::array({L::init()})},
+                          {"turns", JSONValue::array({L::turn({L::assistant({L::toolUse("t1", "mcp__vesk__get_data")}),
+                                                               L::toolResult("t1", false, table), L::retry(7, 10)})})}})
+                         .serializedText());
+    AgentThread *thread = kit.hub().newThread(AgentProfile::analyst());
+    thread->send(QStringLiteral("Show the first rows of mtcars, please"), {});
+    ASSERT_TRUE(waitUntil([&] { return thread->activity() && thread->activity()->startsWith("Retrying"); }));
+
+    ThreadView view(*kit.workspace, *thread, nullptr);
+    Shown shown(&view, {280, 520});
+    const QList<ToolCallRow *> tools = view.findChildren<ToolCallRow *>();
+    ASSERT_EQ(tools.size(), 1);
+    tools.first()->setExpanded(true);
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
+    QScrollArea *transcript = view.transcript();
+    EXPECT_LE(transcript->widget()->width(), transcript->viewport()->width());
+    for (const EntryView *row : view.rows())
+        EXPECT_LE(boxIn(row, transcript->viewport()).right(), transcript->viewport()->width() - 1);
+    const QLabel *status = view.activityText();
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_LE(boxIn(status, transcript->viewport()).right(), transcript->viewport()->width() - 1);
+    EXPECT_GT(status->height(), status->fontMetrics().height()) << "the status wraps";
+
+    const ToolCallRow &tool = *tools.first();
+    EXPECT_FALSE(tool.resultText()->wordWrap());
+    EXPECT_LT(tool.resultText()->height(), 5 * tool.resultText()->fontMetrics().lineSpacing() + 16)
+        << "four lines, none wrapped";
+    EXPECT_GT(tool.resultBox()->horizontalScrollBar()->maximum(), 0) << "the result scrolls sideways";
+    inBothAppearances([&](const QString &suffix) { saveScreen(shown.window, "assistant-retry-and-wide-result" + suffix); });
+}
+
+// The conversations menu marks one that waits and one at work, and tells
+// two of one title apart.
+TEST(AssistantLayout, TheConversationsMenuMarksStatesAndTellsTitlesApart)
+{
+    AgentTestKit kit;
+    AgentHub &hub = kit.hub();
+    AgentThread *waiting = hub.newThread(AgentProfile::analyst());
+    AgentThread *working = hub.newThread(AgentProfile::analyst());
+    hub.newThread(AgentProfile::tutor());
+    waiting->approvals().request(AgentApproval::Kind::RunCode, QStringLiteral("x <- 1"), std::nullopt, nullptr,
+                                 [](const std::optional<QString> &) {});
+    working->send(QStringLiteral("Analyst"), {});
+    ASSERT_TRUE(working->isBusy());
+    AssistantPane pane(*kit.workspace);
+    Shown shown(&pane, {280, 400});
+    QMenu *menu = pane.header()->menu();
+    pane.header()->buildMenu();
+    QStringList texts;
+    for (QAction *action : menu->actions())
+        texts << action->text();
+    EXPECT_EQ(texts.filter(AssistantHeader::waitingSuffix()).size(), 1) << texts.join('\n').toStdString();
+    EXPECT_EQ(texts.filter(AssistantHeader::busySuffix()).size(), 1) << texts.join('\n').toStdString();
+    const QStringList analysts = texts.filter(QRegularExpression("^Analyst "));
+    EXPECT_EQ(analysts.size(), 2);
+    EXPECT_NE(analysts.value(0), analysts.value(1));
+    inBothAppearances([&](const QString &suffix) {
+        menu->popup(pane.mapToGlobal(QPoint(0, 0)));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));
+        saveScreen(*menu, "assistant-conversations-menu" + suffix);
+        menu->close();
+    });
+    working->stop();
 }

@@ -371,11 +371,20 @@ TEST(AssistantPane, OpeningShowsAConversationThatWaitsAndTheMenuMarksEach)
     pane.resize(360, 600);
     pane.show();
 
-    // The menu: the waiting ones carry the mark, in words.
-    QStringList expected{"# Conversations"};
-    for (AgentThread *thread : AssistantHeader::menuOrder(hub.threads()))
-        expected << thread->title() + (thread == plain ? QString() : AssistantHeader::waitingSuffix());
-    EXPECT_EQ(menuTexts(*pane.header()).mid(0, 4), expected);
+    // The menu: the waiting ones carry the mark, in words, and the two of
+    // one title are told apart.
+    const QList<AgentThread *> order = AssistantHeader::menuOrder(hub.threads());
+    QStringList texts = menuTexts(*pane.header());
+    ASSERT_EQ(texts.value(0), "# Conversations");
+    texts = texts.mid(1, 3);
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        SCOPED_TRACE(texts.value(i).toStdString());
+        EXPECT_TRUE(texts.value(i).startsWith(order.at(i)->title()));
+        EXPECT_EQ(texts.value(i).endsWith(AssistantHeader::waitingSuffix()), order.at(i) != plain);
+    }
+    EXPECT_EQ(first->title(), last->title());
+    EXPECT_NE(texts.value(order.indexOf(first)), texts.value(order.indexOf(last)));
+    EXPECT_EQ(texts.value(order.indexOf(plain)), plain->title()) << "a title of its own stands alone";
 
     // From the toolbar, with a conversation shown that does not wait: the
     // first one that waits comes up.
@@ -407,4 +416,12 @@ TEST(AssistantPane, OpeningShowsAConversationThatWaitsAndTheMenuMarksEach)
     EXPECT_EQ(hub.selectedThread(), plain);
     for (const QString &text : menuTexts(*pane.header()))
         EXPECT_FALSE(text.endsWith(AssistantHeader::waitingSuffix())) << text.toStdString();
+
+    // A conversation whose agent is at work is marked too.
+    plain->send(QStringLiteral("Hello"), {});
+    ASSERT_TRUE(plain->isBusy());
+    const QStringList busy = menuTexts(*pane.header());
+    const qsizetype at = AssistantHeader::menuOrder(hub.threads()).indexOf(plain) + 1;
+    EXPECT_EQ(busy.value(at), QStringLiteral("Hello") + AssistantHeader::busySuffix());
+    plain->stop();
 }

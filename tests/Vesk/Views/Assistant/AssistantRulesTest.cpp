@@ -123,6 +123,14 @@ TEST(ToolCallSummary, ThumbnailPageAndInputSection)
     data.plotPage = 2;
     EXPECT_EQ(ToolCallSummary::thumbnailPage(data), std::nullopt);
 
+    // A table's columns stand in line; the lines around it are kept.
+    EXPECT_EQ(ToolCallSummary::resultText(QStringLiteral("Rows 1-2 of 32:\nmodel\tmpg\tcyl\nHornet 4 Drive\t21.4\t6\n"
+                                                         "Mazda RX4\t21\t6\nend")),
+              QStringLiteral("Rows 1-2 of 32:\nmodel           mpg   cyl\nHornet 4 Drive  21.4  6\nMazda RX4       21    6\nend"));
+    EXPECT_EQ(ToolCallSummary::resultText(QStringLiteral("a\tb\nshort\n\u00E9\u00E9\tc")),
+              QStringLiteral("a  b\nshort\n\u00E9\u00E9  c"));
+    EXPECT_EQ(ToolCallSummary::resultText(QStringLiteral("no tabs at all")), QStringLiteral("no tabs at all"));
+
     using Input = ToolCallSummary::Input;
     EXPECT_EQ(ToolCallSummary::input(JSONValue::object({{"code", "x <- 1"}, {"purpose", "p"}})),
               (Input{Input::Kind::Code, "x <- 1"}));

@@ -393,6 +393,54 @@ TEST(ApprovalCard, TheShortcutApprovesOnlyTheOldestCardOnceSeenAndEditsSurviveSw
     EXPECT_EQ(*fresh.answer, "fresh()");
 }
 
+// Each new card is approved by the next press, after a card decided by a
+// click or with the focus in the card's code; and a card whose frame the
+// transcript's edge cuts, its code and Run button on screen, is approved
+// by the first press.
+TEST(ApprovalCard, TheShortcutApprovesOnEveryPressWithTheCardOnScreen)
+{
+    AgentTestKit kit;
+    AgentThread *thread = kit.hub().newThread(AgentProfile::analyst());
+    AssistantPane pane(*kit.workspace);
+    Shown shown(&pane, {280, 520});
+    ASSERT_TRUE(waitUntil([&] { return pane.threadView() && pane.threadView()->composer()->field()->hasFocus(); }));
+    for (int press = 0; press < 7; ++press) {
+        SCOPED_TRACE(press);
+        Request request(*thread, AgentApproval::Kind::RunCode, QStringLiteral("step(%1)").arg(press));
+        QCoreApplication::processEvents();
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused && pane.isAncestorOf(focused)) << "the pane lost the focus";
+        ApprovalCard *card = cardOf(*pane.threadView(), request.id);
+        if (press % 3 == 1) {
+            QTest::mouseClick(card->runButton(), Qt::LeftButton);
+        } else {
+            // Also with the focus in the card's code, as after reading it.
+            if (press % 3 == 2)
+                QTest::mouseClick(card->editor()->viewport(), Qt::LeftButton);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::AltModifier);
+        }
+        ASSERT_TRUE(request.answered());
+        EXPECT_EQ(*request.answer, QStringLiteral("step(%1)").arg(press));
+    }
+
+    Request cut(*thread, AgentApproval::Kind::RunCode, QStringLiteral("cut()"));
+    ThreadView *view = pane.threadView();
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
+    ApprovalCard *card = cardOf(*view, cut.id);
+    QScrollBar *bar = view->transcript()->verticalScrollBar();
+    const QWidget *content = view->transcript()->widget();
+    const int cardBottom = card->mapTo(content, QPoint(0, card->height())).y();
+    const int runBottom = card->runButton()->mapTo(content, QPoint(0, card->runButton()->height())).y();
+    ASSERT_GT(cardBottom - runBottom, 2) << "the card has a frame below its button";
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(cardBottom - (cardBottom - runBottom) / 2 - view->transcript()->viewport()->height());
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(view->isInView(card)) << "the frame is cut";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::AltModifier);
+    ASSERT_TRUE(cut.answered());
+}
+
 TEST(Composer, SendEnablementAndReturnKeys)
 {
     AgentTestKit kit(scenario({L::turn({}), L::turn({}), L::turn({})}));
