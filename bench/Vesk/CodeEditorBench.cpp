@@ -194,7 +194,7 @@ void stateFlip(benchmark::State &state, int line)
         edit->setTextCursor(cursor);
         edit->centerCursor();
         settle();
-        session.ensureStyled(0, lineCount);
+        session.styler().ensureStyled(0, lineCount);
         edit->viewport()->repaint();
         settle();
         state.ResumeTiming();

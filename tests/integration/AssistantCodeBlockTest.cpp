@@ -88,7 +88,7 @@ TEST(AssistantCodeBlock, RunAndInsertInTheWindow)
     session.flushPendingChanges();
     EXPECT_EQ(session.text(), QStringLiteral("a <- 1\nanswer <- 6 * 7\nanswer\nb <- 2\n"));
     EXPECT_EQ(session.selection(), (TextRange{30, 0}));
-    EXPECT_EQ(session.undoActionName(), QStringLiteral("Insert"));
+    EXPECT_EQ(session.undoNames().undoName(), QStringLiteral("Insert"));
     session.textView()->undo();
     session.flushPendingChanges();
     EXPECT_EQ(session.text(), QStringLiteral("a <- 1\nOLD\nb <- 2\n"));

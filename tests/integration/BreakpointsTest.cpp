@@ -120,7 +120,7 @@ TEST(Breakpoints, TheGutterStopsRInASourcedScript)
         if (!event.get<SessionEvent::DebugLocation>())
             return;
         EXPECT_EQ(f.workspace->debugger().debug()->file, file);
-        marked.append(editor.session().debugLine().value_or(-1));
+        marked.append(editor.session().marks().debugLine().value_or(-1));
         QTimer::singleShot(0, &session, [&session] { session.sendRaw(QStringLiteral("c")); });
     });
     const auto stops = [&]() {
@@ -131,13 +131,13 @@ TEST(Breakpoints, TheGutterStopsRInASourcedScript)
         EXPECT_TRUE(test::waitUntil([&] { return result.has_value(); }, 60000));
         EXPECT_TRUE(result && result->ok);
         EXPECT_TRUE(settled(*f.workspace));
-        EXPECT_EQ(editor.session().debugLine(), std::nullopt) << "no mark once R is back";
+        EXPECT_EQ(editor.session().marks().debugLine(), std::nullopt) << "no mark once R is back";
         return marked.mid(before);
     };
 
     editor.clickGutter(4);
     EXPECT_EQ(document->breakpoints(), QSet<int>{4});
-    EXPECT_EQ(editor.session().breakpoints(), QSet<int>{4});
+    EXPECT_EQ(editor.session().marks().breakpoints(), QSet<int>{4});
     QCoreApplication::processEvents();
     ASSERT_TRUE(settled(*f.workspace));
     EXPECT_EQ(stops(), QList<int>{4});
@@ -199,7 +199,7 @@ TEST(Breakpoints, ASourceStopsAtTopLevelLinesAndInItsOwnFunctionsAndStepsLineByL
         return test::waitUntil(
             [&] {
                 return workspace.session().status().kind() == RSession::Status::Kind::Debugging && workspace.debugger().debug() &&
-                       workspace.debugger().debug()->line == line && editor.session().debugLine() == line;
+                       workspace.debugger().debug()->line == line && editor.session().marks().debugLine() == line;
             },
             30000);
     };
@@ -283,7 +283,7 @@ TEST(Breakpoints, TheDebugRerunOfAnErrorMarksWhereRStopped)
         60000));
     EXPECT_EQ(workspace.debugger().debug()->file, file);
     EXPECT_EQ(DebugBar::location(workspace.debugger().debug()), QStringLiteral("Paused in g(x) \u00B7 errors.R:7"));
-    EXPECT_TRUE(test::waitUntil([&] { return editor.session().debugLine() == 7; }, 30000));
+    EXPECT_TRUE(test::waitUntil([&] { return editor.session().marks().debugLine() == 7; }, 30000));
     workspace.debugger().sendDebuggerCommand(QStringLiteral("Q"));
     ASSERT_TRUE(settled(workspace));
     f.workspace->shutDown();
@@ -313,7 +313,7 @@ TEST(Breakpoints, AFunctionDefinedByAStoppingSourceStopsWhenTheConsoleCallsItLat
         return test::waitUntil(
             [&] {
                 return workspace.session().status().kind() == RSession::Status::Kind::Debugging && workspace.debugger().debug() &&
-                       workspace.debugger().debug()->line == line && editor.session().debugLine() == line;
+                       workspace.debugger().debug()->line == line && editor.session().marks().debugLine() == line;
             },
             60000);
     };
@@ -327,7 +327,7 @@ TEST(Breakpoints, AFunctionDefinedByAStoppingSourceStopsWhenTheConsoleCallsItLat
     EXPECT_EQ(workspace.session().status(), RSession::Status::debugging(1));
     workspace.debugger().sendDebuggerCommand(QStringLiteral("c"));
     ASSERT_TRUE(settled(workspace));
-    EXPECT_EQ(editor.session().debugLine(), std::nullopt);
+    EXPECT_EQ(editor.session().marks().debugLine(), std::nullopt);
 
     // The function it defined stops when the console calls it.
     std::optional<ExecResult> result;
@@ -369,7 +369,7 @@ TEST(Breakpoints, ABrowserStopInAScriptSourcedByNameKnowsItsFileAndLine)
     ASSERT_TRUE(test::waitUntil(
         [&] {
             return workspace.debugger().debug() && workspace.debugger().debug()->line == 3 &&
-                   editor.session().debugLine() == 3 && !workspace.debugger().debug()->frames.isEmpty();
+                   editor.session().marks().debugLine() == 3 && !workspace.debugger().debug()->frames.isEmpty();
         },
         30000));
     EXPECT_EQ(workspace.debugger().debug()->file, file);

@@ -104,11 +104,11 @@ struct LiveEditor : EditorHost {
     }
     CompletionController &completion() const
     {
-        return *static_cast<CompletionController *>(session().ensurePopup(EditorPopupKind::completion));
+        return *static_cast<CompletionController *>(session().popups().ensure(EditorPopupKind::completion));
     }
     SignatureController &signature() const
     {
-        return *static_cast<SignatureController *>(session().ensurePopup(EditorPopupKind::signature));
+        return *static_cast<SignatureController *>(session().popups().ensure(EditorPopupKind::signature));
     }
     void typeKeys(const QString &keys) { QTest::keyClicks(&textView(), keys); }
     bool listShown() { return QTest::qWaitFor([this] { return completion().isVisible(); }, 20000); }
@@ -212,7 +212,7 @@ TEST_F(EditorPopupsLive, TheSignatureStaysInTheCallAndGoesAfterIt)
     ASSERT_TRUE(editor.hintShown());
     EXPECT_EQ(SignatureHintPanel::existing()->text(), QStringLiteral("mean(x, ...)"));
     // Above the call's line.
-    EXPECT_LT(SignatureHintPanel::existing()->geometry().bottom(), editor.session().screenRect({5, 5})->top());
+    EXPECT_LT(SignatureHintPanel::existing()->geometry().bottom(), editor.session().popups().screenRect({5, 5})->top());
     editor.typeKeys(QStringLiteral("1:10, trim = 0.1"));
     EXPECT_TRUE(editor.signature().isVisible());
     QTest::keyClick(&editor.textView(), Qt::Key_Home);

@@ -48,7 +48,7 @@ struct LiveHover {
     ~LiveHover()
     {
         workspace->shutDown();
-        EditorSession::registerPopupFactory(EditorPopupKind::hover, nullptr);
+        EditorPopups::registerFactory(EditorPopupKind::hover, nullptr);
     }
     bool idle()
     {
@@ -66,7 +66,7 @@ QPoint pointAt(VeskTextView &view, qint64 position)
 
 HoverController *hoverOf(EditorSession &session)
 {
-    return dynamic_cast<HoverController *>(session.popup(EditorPopupKind::hover));
+    return dynamic_cast<HoverController *>(session.popups().popup(EditorPopupKind::hover));
 }
 
 // Rests the pointer on the text at `position` until a card shows.
@@ -182,7 +182,7 @@ TEST(HoverLive, CardsInAScriptTheConsoleInputAndAConsoleCell)
     EditorSession &cellSession = *header.editor()->session();
     ASSERT_TRUE(cellSession.hooks().hoverProvider);
     ASSERT_TRUE(cellSession.hooks().onJumpToDefinition);
-    auto *cellHover = dynamic_cast<HoverController *>(cellSession.ensurePopup(EditorPopupKind::hover));
+    auto *cellHover = dynamic_cast<HoverController *>(cellSession.popups().ensure(EditorPopupKind::hover));
     ASSERT_NE(cellHover, nullptr);
     cellHover->pointerDidMove(pointAt(*cellSession.textView(), 8));
     ASSERT_TRUE(waitUntil([&] { return cellHover->isVisible(); }, 30000));

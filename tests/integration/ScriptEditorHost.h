@@ -59,14 +59,20 @@ public:
     EditorDocument &document() const { return *m_document; }
 
     // The 0-based line's start, as an offset.
-    qint64 lineStart(qint64 line) const { return session().model().lines().rangeOfLine(line, false).location; }
+    qint64 lineStart(qint64 line) const
+    {
+        return session().mirror().model().lines().rangeOfLine(line, false).location;
+    }
     void caretOnLine(qint64 oneBasedLine, qint64 column = 0) const
     {
         session().setSelection({lineStart(oneBasedLine - 1) + column, 0});
         QCoreApplication::processEvents();
     }
     // The 1-based line the caret is on.
-    qint64 caretLine() const { return session().model().lines().lineContaining(session().selection().location) + 1; }
+    qint64 caretLine() const
+    {
+        return session().mirror().model().lines().lineContaining(session().selection().location) + 1;
+    }
     void clickGutter(int oneBasedLine) const
     {
         LineNumberGutter *gutter = session().gutter();

@@ -192,7 +192,7 @@ VESK_TEST_STANDIN(session_window)
                                 {QStringLiteral("shown"), editor.session()->text()},
                                 {QStringLiteral("unsaved"), script->needsSave()},
                                 {QStringLiteral("breakpoints"), sortedLines(script->breakpoints())},
-                                {QStringLiteral("gutter"), sortedLines(editor.session()->breakpoints())}});
+                                {QStringLiteral("gutter"), sortedLines(editor.session()->marks().breakpoints())}});
     }
     result.insert(QStringLiteral("tabs"), tabs);
 

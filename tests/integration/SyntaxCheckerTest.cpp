@@ -47,7 +47,7 @@ TEST(SyntaxChecker, TypingMarksAndFixingClears)
     EXPECT_FALSE(current(*document)) << "not before the pause";
     ASSERT_TRUE(test::waitUntil([&] { return current(*document) && marked(*document); }));
     EXPECT_EQ(document->diagnostics().lines.keys(), QList<int>{2});
-    EXPECT_EQ(editor.session().diagnostics().keys(), QList<qint64>{2});
+    EXPECT_EQ(editor.session().marks().diagnostics().keys(), QList<qint64>{2});
 
     editor.type(QStringLiteral("2)"));
     ASSERT_TRUE(test::waitUntil([&] { return current(*document); }));

@@ -4,6 +4,7 @@
 #include "BuildPaths.h"
 #include "Shell/SingleInstance.h"
 #include "Shell/VeskApp.h"
+#include "Editor/CodeEditorController.h"
 #include "Editor/EditorSession.h"
 #include "Editor/VeskTextView.h"
 #include "Views/Console/ConsoleItemView.h"

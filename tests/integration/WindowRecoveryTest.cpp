@@ -187,7 +187,7 @@ TEST(WindowRecovery, ReloadIsOneUndoableStep)
     EXPECT_EQ(session->text(), script->text());
     EXPECT_EQ(script->diskState(), DiskState::current);
     EXPECT_FALSE(script->needsSave());
-    EXPECT_EQ(session->undoActionName(), QStringLiteral("Reload"));
+    EXPECT_EQ(session->undoNames().undoName(), QStringLiteral("Reload"));
     EXPECT_TRUE(waitUntil([&] { return window->mainArea()->documentArea()->diskChangeBar() == nullptr; }));
 
     session->textView()->setFocus();

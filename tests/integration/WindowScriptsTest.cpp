@@ -90,12 +90,12 @@ TEST(WindowScripts, RunKeysToolbarRunBreakpointsAndMarksReachR)
     // Marks after the pause, gone with the setting.
     session.setSelection({qint64(session.text().size()), 0});
     QTest::keyClicks(text, QStringLiteral("x <- (1 + "));
-    ASSERT_TRUE(test::waitUntil([&] { return !session.diagnostics().isEmpty(); }));
-    EXPECT_EQ(session.diagnostics().keys(), QList<qint64>{5});
+    ASSERT_TRUE(test::waitUntil([&] { return !session.marks().diagnostics().isEmpty(); }));
+    EXPECT_EQ(session.marks().diagnostics().keys(), QList<qint64>{5});
     const QString screens = vesk::test::binaryDir() + QStringLiteral("/screens");
     QDir().mkpath(screens);
     EXPECT_TRUE(window->grab().save(screens + QStringLiteral("/window-script-breakpoint-and-mark.png")));
     kit.preferences.set(QStringLiteral("showSyntaxErrors"), false);
     EXPECT_TRUE(script->diagnostics().lines.isEmpty());
-    EXPECT_TRUE(session.diagnostics().isEmpty());
+    EXPECT_TRUE(session.marks().diagnostics().isEmpty());
 }

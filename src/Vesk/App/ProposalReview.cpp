@@ -113,7 +113,7 @@ bool ProposalReview::propose(ScriptProposal proposal)
     proposal.range = TextRange{range.location, qint64(code.size())};
     proposal.documentID = document.id();
     if (session) {
-        session->setDecoration({*proposal.range}, DecorationStyle::proposal);
+        session->marks().setDecoration({*proposal.range}, DecorationStyle::proposal);
         const qint64 caret = std::min<qint64>(range.location, session->text().size());
         session->setSelection(TextRange{caret, 0});
         session->reveal(session->text().left(caret).count(QLatin1Char('\n')), false);
@@ -139,7 +139,7 @@ void ProposalReview::acceptProposal()
         return;
     if (const std::shared_ptr<EditorDocument> document = openScript(m_documents, m_proposal->documentID)) {
         if (EditorSession *session = document->controller().session())
-            session->clearDecorations(DecorationStyle::proposal);
+            session->marks().clearDecorations(DecorationStyle::proposal);
         document->setAutosavedEdits(-1);
         m_documents.scheduleAutosave();
     }
@@ -163,7 +163,7 @@ void ProposalReview::rejectProposal()
             session->flushPendingChanges();
         }
         if (session)
-            session->clearDecorations(DecorationStyle::proposal);
+            session->marks().clearDecorations(DecorationStyle::proposal);
     }
     setProposal(std::nullopt);
     setReviewReminder(std::nullopt);

@@ -132,21 +132,21 @@ void CodeEditorController::toggleComment()
 {
     focus();
     if (EditorSession *session = m_session)
-        session->toggleComment();
+        session->keys().toggleComment();
 }
 
 void CodeEditorController::shiftLines(bool indent)
 {
     focus();
     if (EditorSession *session = m_session)
-        session->shiftLines(indent);
+        session->keys().shiftLines(indent);
 }
 
 void CodeEditorController::reindentLines()
 {
     focus();
     if (EditorSession *session = m_session)
-        session->reindentLines();
+        session->keys().reindentLines();
 }
 
 void CodeEditorController::insertChunk()
@@ -188,7 +188,7 @@ void CodeEditorController::goTo(qint64 line, std::optional<qint64> column)
     EditorSession *session = m_session;
     if (!session)
         return;
-    const RLineIndex &lines = session->model().lines();
+    const RLineIndex &lines = session->mirror().model().lines();
     const qint64 index = std::max<qint64>(std::min(line, lines.lineCount()) - 1, 0);
     const TextRange range = lines.rangeOfLine(index, false);
     if (column)

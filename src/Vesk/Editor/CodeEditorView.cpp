@@ -31,6 +31,7 @@ void CodeEditorView::makeSession()
     if (m_session)
         return;
     m_session = std::make_unique<EditorSession>(*this);
+    connect(m_session.get(), &EditorSession::textWritten, this, &CodeEditorView::writeText);
     setFocusProxy(m_session->textView());
     m_session->textView()->setGeometry(rect());
     m_session->updateFittedHeight();
@@ -240,7 +241,7 @@ bool CodeEditorView::event(QEvent *event)
                 dropSession();
         } else {
             makeSession();
-            m_session->containerDidMoveToWindow(window());
+            m_session->popups().watchWindow(window());
         }
         m_hadParent = parentWidget() != nullptr;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Editor/CodeEditorController.h"
 #include "Editor/CodeLanguage.h"
 #include "Editor/EditorConfiguration.h"
 #include "Editor/EditorDiagnostics.h"
@@ -16,7 +17,6 @@
 
 namespace vesk {
 
-class CodeEditorController;
 class EditorSession;
 
 // The widget that places a code editor in a window. It describes the
@@ -100,8 +100,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    friend class EditorSession;
-    // The session writes edits back through here.
+    // The session's edits come back through here.
     void writeText(const QString &text);
     void updateSession();
     void makeSession();

@@ -48,13 +48,13 @@ void CompletionController::textDidChange(std::optional<char16_t> typed)
         hide();
     }
     const qint64 caret = m_session.selection().location;
-    if (!typed || !m_session.hooks().completionProvider || m_session.context(caret) != TextContext::code) {
+    if (!typed || !m_session.hooks().completionProvider || m_session.mirror().context(caret) != TextContext::code) {
         cancel();
         return;
     }
     const char16_t c = *typed;
     if (RTokenizer::isIdentifierPart(c)) {
-        const EditorSession::Word word = m_session.wordBeforeCaret();
+        const EditorTextMirror::Word word = m_session.mirror().wordBefore(m_session.selection().location);
         if (word.text.size() >= 3 && RTokenizer::isIdentifierStart(word.text.at(0).unicode())) {
             request(false, false, wordDelayMs);
             return;
@@ -100,7 +100,7 @@ void CompletionController::request(bool explicitRequest, bool tabFallback, int d
     cancel();
     if (!m_session.hooks().completionProvider) {
         if (tabFallback)
-            m_session.insertSoftTab();
+            m_session.keys().insertSoftTab();
         return;
     }
     m_task = ++m_requestID;
@@ -118,8 +118,8 @@ void CompletionController::run()
         return;
     }
     const qint64 caret = selection.location;
-    const quint64 generation = m_session.editGeneration();
-    const RLineIndex &lines = m_session.model().lines();
+    const quint64 generation = m_session.mirror().editGeneration();
+    const RLineIndex &lines = m_session.mirror().model().lines();
     const qint64 lineStart = lines.startOfLine(lines.lineContaining(caret));
     const bool tabFallback = m_tabFallback;
     QPointer<CompletionController> self(this);
@@ -128,7 +128,7 @@ void CompletionController::run()
                  // Dropped after a newer request, a cancel, an edit or a
                  // caret move.
                  if (!self || task != self->m_task || task != self->m_requestID ||
-                     self->m_session.editGeneration() != generation ||
+                     self->m_session.mirror().editGeneration() != generation ||
                      self->m_session.selection() != TextRange{caret, 0})
                      return;
                  self->m_task = 0;
@@ -141,7 +141,7 @@ void CompletionController::present(const std::optional<CompletionResult> &answer
     if (!answer || answer->items.isEmpty()) {
         hide();
         if (tabFallback)
-            m_session.insertSoftTab();
+            m_session.keys().insertSoftTab();
         return;
     }
     const qint64 length = answer->token.size();
@@ -215,7 +215,7 @@ void CompletionController::refilter()
 void CompletionController::show()
 {
     VeskTextView *view = m_session.textView();
-    const std::optional<QRect> caret = m_session.screenRect({m_anchor, 0});
+    const std::optional<QRect> caret = m_session.popups().screenRect({m_anchor, 0});
     if (!view->isVisible() || !caret || caret->isNull()) {
         hide();
         return;
@@ -273,7 +273,8 @@ void CompletionController::accept(std::optional<qsizetype> index)
                                     QStringLiteral("Completion"));
     if (!isFunction)
         return;
-    if (auto *signature = dynamic_cast<SignatureController *>(m_session.ensurePopup(EditorPopupKind::signature))) {
+    EditorPopup *hint = m_session.popups().ensure(EditorPopupKind::signature);
+    if (auto *signature = dynamic_cast<SignatureController *>(hint)) {
         // The name with its package, when "pkg::" stands before it: the
         // hint finds functions of packages that are not attached.
         const qint64 openParen = anchor + length;

@@ -16,10 +16,10 @@ class EditorSession;
 // The floating helpers that follow an editor's text.
 enum class EditorPopupKind : quint8 { completion, signature, hover };
 
-// One such helper as its editor session sees it. The session makes each on
-// first use through the factory registered for its kind, tells it of every
-// edit and selection change and hides it when the editor scrolls, loses
-// its window or runs a command.
+// One such helper as its editor sees it. The editor's EditorPopups makes
+// each on first use through the factory registered for its kind, tells it
+// of every edit and selection change and hides it when the editor scrolls,
+// loses its window or runs a command.
 class EditorPopup {
 public:
     virtual ~EditorPopup() = default;

@@ -33,7 +33,7 @@ std::optional<RToken> HoverController::tokenAt(QPointF position) const
     const std::optional<qint64> at = m_session.textView()->characterIndex(position);
     if (!at)
         return std::nullopt;
-    const std::optional<RToken> token = m_session.token(*at);
+    const std::optional<RToken> token = m_session.mirror().token(*at);
     if (!token || (token->kind != RTokenKind::functionCall && token->kind != RTokenKind::argumentName &&
                    token->kind != RTokenKind::identifier))
         return std::nullopt;
@@ -61,7 +61,7 @@ void HoverController::pointerDidMove(QPointF position)
     const qint64 delay = m_delay ? m_delay() : defaultDelayMs;
     if (delay < 0)
         return;
-    const quint64 generation = m_session.editGeneration();
+    const quint64 generation = m_session.mirror().editGeneration();
     m_pending.disconnect(this);
     connect(&m_pending, &QTimer::timeout, this, [this, token = *token, generation] { fetch(token, generation); });
     m_pending.start(int(std::min<qint64>(delay, 60000)));
@@ -70,19 +70,20 @@ void HoverController::pointerDidMove(QPointF position)
 void HoverController::fetch(RToken token, quint64 generation)
 {
     const EditorHooks::HoverProvider &provider = m_session.hooks().hoverProvider;
-    if (m_candidate != token || m_session.editGeneration() != generation || !provider)
+    if (m_candidate != token || m_session.mirror().editGeneration() != generation || !provider)
         return;
     const quint64 request = ++m_request;
     m_waiting = true;
     QPointer<HoverController> self(this);
-    provider(m_session.hoverRequest(token), this,
+    provider(m_session.mirror().hoverRequest(token), this,
              [self, request, token, generation](std::optional<HoverContent> content) {
                  if (!self || request != self->m_request)
                      return;
                  self->m_waiting = false;
                  // A null answer keeps the candidate: the name is not asked
                  // about again until the pointer leaves it.
-                 if (!content || self->m_candidate != token || self->m_session.editGeneration() != generation)
+                 if (!content || self->m_candidate != token ||
+                     self->m_session.mirror().editGeneration() != generation)
                      return;
                  self->show(*content, token);
              });
@@ -94,7 +95,7 @@ void HoverController::show(const HoverContent &content, const RToken &token)
     QWidget *window = view ? view->window() : nullptr;
     if (!window || !window->isVisible())
         return;
-    const std::optional<QRect> rect = m_session.screenRect(token.range());
+    const std::optional<QRect> rect = m_session.popups().screenRect(token.range());
     if (!rect)
         return;
     m_shownToken = token;

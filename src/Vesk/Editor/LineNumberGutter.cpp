@@ -56,7 +56,7 @@ void LineNumberGutter::updateThickness()
     if (!m_session)
         return;
     const EditorTheme &theme = m_session->theme();
-    const int count = std::max(2, digits(m_session->model().lineCount()));
+    const int count = std::max(2, digits(m_session->mirror().model().lineCount()));
     if (m_digitFontSize != theme.gutterFontSize()) {
         m_digitFontSize = theme.gutterFontSize();
         m_digitWidth = QFontMetricsF(theme.gutterFont()).horizontalAdvance(QLatin1Char('8'));
@@ -66,6 +66,12 @@ void LineNumberGutter::updateThickness()
         m_thickness = thickness;
         emit thicknessChanged(thickness);
     }
+}
+
+void LineNumberGutter::refresh()
+{
+    updateThickness();
+    update();
 }
 
 QList<LineNumberGutter::Row> LineNumberGutter::rows(qreal top, qreal bottom) const
@@ -109,7 +115,7 @@ void LineNumberGutter::drawRow(QPainter &painter, qint64 line, const QRectF &row
     const qreal right = rightInset();
     const qreal w = width();
     QColor numberColor;
-    if (m_session->breakpoints().contains(int(line))) {
+    if (m_session->marks().breakpoints().contains(int(line))) {
         QPainterPath tab;
         tab.addRoundedRect(QRectF(left - 4, row.top() + 1, w - left + 1, row.height() - 2), 4, 4);
         painter.fillPath(tab, SystemColors::red(colors));
@@ -122,9 +128,9 @@ void LineNumberGutter::drawRow(QPainter &painter, qint64 line, const QRectF &row
     // Right-aligned, on the text's baseline.
     painter.drawText(QPointF(w - right - metrics.horizontalAdvance(number), row.top() + theme.baselineOffset()),
                      number);
-    if (m_session->debugLine() == line)
+    if (m_session->marks().debugLine() == line)
         drawDebugArrow(painter, row);
-    else if (m_session->diagnostics().contains(line))
+    else if (m_session->marks().diagnostics().contains(line))
         drawWarning(painter, row, theme.fontSize());
 }
 
@@ -167,9 +173,21 @@ void LineNumberGutter::mousePressEvent(QMouseEvent *event)
     event->accept();
     if (!m_session)
         return;
-    const std::optional<qint64> line = m_session->line(event->position(), this);
+    const std::optional<qint64> line = lineAt(event->position());
     if (line && m_session->hooks().onToggleBreakpoint)
         m_session->hooks().onToggleBreakpoint(int(*line + 1));
+}
+
+std::optional<qint64> LineNumberGutter::lineAt(QPointF position) const
+{
+    const qreal y = m_textView->viewport()->mapFromGlobal(mapToGlobal(position)).y();
+    const QTextBlock block = m_textView->cursorForPosition(QPoint(0, int(y))).block();
+    if (!block.isValid())
+        return std::nullopt;
+    const QRectF rect = m_textView->blockRect(block);
+    if (y >= rect.top() && y < rect.bottom())
+        return block.blockNumber();
+    return std::nullopt;
 }
 
 bool LineNumberGutter::event(QEvent *event)
@@ -177,8 +195,8 @@ bool LineNumberGutter::event(QEvent *event)
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
         for (const Row &row : rows(help->pos().y(), help->pos().y())) {
-            const auto message = m_session->diagnostics().find(row.line + 1);
-            if (row.rect.contains(help->pos()) && message != m_session->diagnostics().end()) {
+            const auto message = m_session->marks().diagnostics().find(row.line + 1);
+            if (row.rect.contains(help->pos()) && message != m_session->marks().diagnostics().end()) {
                 QToolTip::showText(help->globalPos(), *message, this, row.rect.toAlignedRect());
                 return true;
             }

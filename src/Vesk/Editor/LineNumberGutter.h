@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class QFontMetricsF;
 
 namespace vesk {
@@ -33,6 +35,9 @@ public:
     // Recomputes the width; it changes only when it moves by more than half
     // a point, so typing does not re-tile the editor.
     void updateThickness();
+    // The width again and a repaint: after the line count or the marks
+    // changed.
+    void refresh();
     // The insets left and right of the numbers.
     qreal leftInset() const;
     qreal rightInset() const;
@@ -54,6 +59,8 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // The 0-based line beside a point of the gutter's own.
+    std::optional<qint64> lineAt(QPointF position) const;
     void drawRow(QPainter &painter, qint64 line, const QRectF &row, bool current, const EditorTheme &theme,
                  const QFontMetricsF &metrics);
     void drawDebugArrow(QPainter &painter, const QRectF &row);

@@ -48,7 +48,7 @@ void SignatureController::textDidChange(std::optional<char16_t> typed)
         const qint64 paren = m_session.selection().location - 1;
         const QString &text = m_session.text();
         if (paren >= 0 && paren < text.size() && text.at(paren) == QLatin1Char('(') &&
-            m_session.context(paren) == TextContext::code) {
+            m_session.mirror().context(paren) == TextContext::code) {
             if (const std::optional<Name> name = functionName(paren))
                 request(name->text, paren, name->start);
         }
@@ -70,7 +70,7 @@ void SignatureController::hideIfLeft()
 
 std::optional<SignatureController::Name> SignatureController::functionName(qint64 paren) const
 {
-    const RSourceModel &model = m_session.model();
+    const RSourceModel &model = m_session.mirror().model();
     const qint64 line = model.lines().lineContaining(paren);
     QList<RToken> tokens;
     for (const RToken &token : model.lexLine(line, m_session.text()).tokens) {
@@ -140,7 +140,7 @@ void SignatureController::show(const QString &signature)
     if (!view->isVisible() || !m_openParen)
         return;
     const std::optional<QRect> anchor =
-        m_session.screenRect({m_nameStart, std::max<qint64>(*m_openParen + 1 - m_nameStart, 1)});
+        m_session.popups().screenRect({m_nameStart, std::max<qint64>(*m_openParen + 1 - m_nameStart, 1)});
     if (!anchor)
         return;
     SignatureHintPanel::shared()->present(signature, std::max<qreal>(m_session.theme().fontSize() - 1, 10), *anchor,

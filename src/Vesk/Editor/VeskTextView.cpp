@@ -58,7 +58,8 @@ void VeskTextView::applyEdit(TextRange range, const QString &replacement, std::o
     const qint64 replaced = std::clamp<qint64>(range.length, 0, length - location);
 
     m_lastTypedCharacter.reset();
-    m_session->m_pendingUndoName = actionName.value_or(QString());
+    EditorUndoNames &undoNames = m_session->undoNames();
+    undoNames.beginNaming(actionName.value_or(QString()));
     // An edit block of its own keeps the edit apart from typing before it;
     // the block opens at the edit, so an undo puts the caret there.
     QTextCursor cursor(document());
@@ -67,9 +68,9 @@ void VeskTextView::applyEdit(TextRange range, const QString &replacement, std::o
     cursor.setPosition(int(location + replaced), QTextCursor::KeepAnchor);
     cursor.insertText(replacement);
     cursor.endEditBlock();
-    m_session->m_pendingUndoName.reset();
+    undoNames.endNaming();
     // Qt would merge typing right after the block into it.
-    m_separateNextUserEdit = true;
+    undoNames.setSeparatesNextUserEdit(true);
 
     if (selection) {
         const qint64 newLength = document()->characterCount() - 1;
@@ -90,21 +91,21 @@ void VeskTextView::runUserEdit(const QString &actionName, Edit &&edit)
         edit();
         return;
     }
-    m_session->m_pendingUndoName = actionName;
-    if (m_separateNextUserEdit && !isReadOnly()) {
-        const quint64 generation = m_session->editGeneration();
+    m_session->undoNames().beginNaming(actionName);
+    if (m_session->undoNames().separatesNextUserEdit() && !isReadOnly()) {
+        const quint64 generation = m_session->mirror().editGeneration();
         // Opened at the caret, so undoing the step leaves the caret at it.
         QTextCursor cursor = textCursor();
         cursor.beginEditBlock();
         edit();
         cursor.endEditBlock();
-        if (m_session && m_session->editGeneration() != generation)
-            m_separateNextUserEdit = false;
+        if (m_session && m_session->mirror().editGeneration() != generation)
+            m_session->undoNames().setSeparatesNextUserEdit(false);
     } else {
         edit();
     }
     if (m_session)
-        m_session->m_pendingUndoName.reset();
+        m_session->undoNames().endNaming();
 }
 
 void VeskTextView::runTypingEdit(const std::function<void()> &edit)
@@ -119,7 +120,8 @@ bool VeskTextView::event(QEvent *event)
     auto *key = static_cast<QKeyEvent *>(event);
     const KeyBinding::Scope scope = keyScope();
     // The editor's own keys win over the window's shortcuts.
-    if (m_session->takesKeyEquivalent(*key) || (key->key() == Qt::Key_Escape && m_session->takesEscape()) ||
+    if (m_session->keys().takesKeyEquivalent(*key) ||
+        (key->key() == Qt::Key_Escape && m_session->keys().takesEscape()) ||
         (!isReadOnly() && (KeyBindings::matches(*key, KeyCommand::complete, scope) ||
                            KeyBindings::matches(*key, KeyCommand::insertAssignment, scope)))) {
         event->accept();
@@ -140,7 +142,7 @@ KeyBinding::Scope VeskTextView::keyScope() const
 
 bool VeskTextView::routeKey(QKeyEvent *event)
 {
-    EditorSession *session = m_session;
+    EditorKeyHandler &keys = m_session->keys();
     const Qt::KeyboardModifiers modifiers =
         event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const int key = event->key();
@@ -151,7 +153,7 @@ bool VeskTextView::routeKey(QKeyEvent *event)
         return true;
     };
 
-    if ((modifiers & Qt::ControlModifier) && session->handleKeyEquivalent(*event))
+    if ((modifiers & Qt::ControlModifier) && keys.handleKeyEquivalent(*event))
         return taken();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         // Return with Ctrl, Alt or Meta that the editor does not take is
@@ -160,36 +162,37 @@ bool VeskTextView::routeKey(QKeyEvent *event)
             event->ignore();
             return true;
         }
-        return session->handleReturn(modifiers == Qt::ShiftModifier) && taken();
+        return keys.handleReturn(modifiers == Qt::ShiftModifier) && taken();
     }
     if (editable && KeyBindings::matches(*event, KeyCommand::complete, scope)) {
-        session->requestCompletion(true, false);
+        keys.requestCompletion(true, false);
         return taken();
     }
     // Escape closes a popup or does nothing.
     if (key == Qt::Key_Escape) {
-        session->handleEscape();
+        keys.handleEscape();
         return taken();
     }
     if ((key == Qt::Key_Up || key == Qt::Key_Down) && modifiers == Qt::NoModifier)
-        return session->handleVerticalArrow(key == Qt::Key_Up) && taken();
-    if (KeyBindings::matches(*event, KeyCommand::insertAssignment, scope) && session->insertOperator(QStringLiteral("<-")))
+        return keys.handleVerticalArrow(key == Qt::Key_Up) && taken();
+    if (KeyBindings::matches(*event, KeyCommand::insertAssignment, scope) &&
+        keys.insertOperator(QStringLiteral("<-")))
         return taken();
     if (!editable)
         return false;
     if (key == Qt::Key_Tab && modifiers == Qt::NoModifier) {
-        session->handleTab(false);
+        keys.handleTab(false);
         return taken();
     }
     if (key == Qt::Key_Backtab) {
-        session->handleTab(true);
+        keys.handleTab(true);
         return taken();
     }
     if (key == Qt::Key_Backspace && !(modifiers & ~Qt::ShiftModifier)) {
         // Selected, the empty pair or soft tab goes with the ordinary
         // backward deletion.
-        if (const std::optional<TextRange> range = session->backwardDeletionRange())
-            session->setSelection(*range);
+        if (const std::optional<TextRange> range = keys.backwardDeletionRange())
+            m_session->setSelection(*range);
     }
     return false;
 }
@@ -206,7 +209,7 @@ void VeskTextView::keyPressEvent(QKeyEvent *event)
     const bool typed = text.size() == 1 && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7F &&
                        !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
     m_lastTypedCharacter = typed ? std::optional<char16_t>(text.at(0).unicode()) : std::nullopt;
-    if (typed && !isReadOnly() && !m_hasMarkedText && m_session->handleTypedCharacter(text.at(0).unicode())) {
+    if (typed && !isReadOnly() && !m_hasMarkedText && m_session->keys().handleTypedCharacter(text.at(0).unicode())) {
         m_lastTypedCharacter.reset();
         event->accept();
         return;
@@ -227,7 +230,8 @@ void VeskTextView::inputMethodEvent(QInputMethodEvent *event)
     const bool wasComposing = m_hasMarkedText;
     // A character committed on its own, outside a composition, is typing.
     if (m_lastTypedCharacter && !wasComposing && event->preeditString().isEmpty() &&
-        event->replacementLength() == 0 && !isReadOnly() && m_session->handleTypedCharacter(*m_lastTypedCharacter)) {
+        event->replacementLength() == 0 && !isReadOnly() &&
+        m_session->keys().handleTypedCharacter(*m_lastTypedCharacter)) {
         m_lastTypedCharacter.reset();
         event->accept();
         return;
@@ -237,7 +241,7 @@ void VeskTextView::inputMethodEvent(QInputMethodEvent *event)
     m_hasMarkedText = !event->preeditString().isEmpty();
     // Styling waited for the composition to end.
     if (wasComposing && !m_hasMarkedText && m_session) {
-        m_session->restyleDirtyLines();
+        m_session->styler().restyleDirtyLines();
         viewport()->update();
     }
 }
@@ -554,7 +558,7 @@ void VeskTextView::paintEvent(QPaintEvent *event)
     if (!blocks.isEmpty()) {
         // This paint shows a styled block only where it meets the dirty area.
         const QList<QTextBlock> styled =
-            m_session->ensureStyled(blocks.first().block.blockNumber(), blocks.last().block.blockNumber());
+            m_session->styler().ensureStyled(blocks.first().block.blockNumber(), blocks.last().block.blockNumber());
         for (const BlockRect &shown : blocks) {
             if (styled.contains(shown.block) && !event->rect().contains(shown.rect.toAlignedRect()))
                 viewport()->update(shown.rect.toAlignedRect());
@@ -591,7 +595,7 @@ void VeskTextView::drawLayers(QPainter &painter, const QRect &dirty, const QList
     if (session->language() == CodeLanguage::rMarkdown) {
         const QColor fill = EditorTheme::chunkBackground.resolved(colors);
         for (const BlockRect &shown : blocks) {
-            if (session->model().isChunkLine(shown.block.blockNumber()))
+            if (session->mirror().model().isChunkLine(shown.block.blockNumber()))
                 painter.fillRect(shown.rect.intersected(dirtyRect), fill);
         }
     }
@@ -709,7 +713,7 @@ void VeskTextView::drawLayers(QPainter &painter, const QRect &dirty, const QList
 void VeskTextView::mousePressEvent(QMouseEvent *event)
 {
     if (m_session) {
-        if (EditorPopup *hover = m_session->popup(EditorPopupKind::hover))
+        if (EditorPopup *hover = m_session->popups().popup(EditorPopupKind::hover))
             hover->hide();
         const EditorHooks &hooks = m_session->hooks();
         if (hooks.onJumpToDefinition && event->button() == Qt::LeftButton &&
@@ -717,11 +721,11 @@ void VeskTextView::mousePressEvent(QMouseEvent *event)
                 Qt::ControlModifier &&
             m_session->language() != CodeLanguage::plain) {
             if (const std::optional<qint64> at = characterIndex(event->position())) {
-                const std::optional<RToken> token = m_session->token(*at);
+                const std::optional<RToken> token = m_session->mirror().token(*at);
                 if (token && (token->kind == RTokenKind::functionCall || token->kind == RTokenKind::argumentName ||
                               token->kind == RTokenKind::identifier)) {
                     m_session->flushPendingChanges();
-                    hooks.onJumpToDefinition(m_session->hoverRequest(*token));
+                    hooks.onJumpToDefinition(m_session->mirror().hoverRequest(*token));
                     event->accept();
                     return;
                 }
@@ -755,7 +759,7 @@ void VeskTextView::mouseMoveEvent(QMouseEvent *event)
 {
     QPlainTextEdit::mouseMoveEvent(event);
     if (m_session && m_session->hooks().hoverProvider) {
-        if (EditorPopup *hover = m_session->ensurePopup(EditorPopupKind::hover))
+        if (EditorPopup *hover = m_session->popups().ensure(EditorPopupKind::hover))
             hover->pointerDidMove(event->position());
     }
 }
@@ -764,13 +768,13 @@ void VeskTextView::leaveEvent(QEvent *event)
 {
     QPlainTextEdit::leaveEvent(event);
     if (m_session)
-        m_session->mouseExited();
+        m_session->popups().pointerDidLeave();
 }
 
 void VeskTextView::wheelEvent(QWheelEvent *event)
 {
     if (m_session) {
-        if (EditorPopup *hover = m_session->popup(EditorPopupKind::hover))
+        if (EditorPopup *hover = m_session->popups().popup(EditorPopupKind::hover))
             hover->hide();
     }
     QPlainTextEdit::wheelEvent(event);
@@ -780,7 +784,7 @@ void VeskTextView::focusOutEvent(QFocusEvent *event)
 {
     QPlainTextEdit::focusOutEvent(event);
     if (m_session)
-        m_session->textViewDidResignFocus();
+        m_session->popups().focusDidLeave();
 }
 
 void VeskTextView::changeEvent(QEvent *event)
@@ -788,7 +792,7 @@ void VeskTextView::changeEvent(QEvent *event)
     QPlainTextEdit::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && m_session) {
         // The token colours were resolved for the old palette.
-        m_session->invalidateStyles();
+        m_session->styler().invalidate();
         if (LineNumberGutter *gutter = m_session->gutter())
             gutter->update();
     }
@@ -808,7 +812,7 @@ void VeskTextView::scrollContentsBy(int dx, int dy)
 {
     QPlainTextEdit::scrollContentsBy(dx, dy);
     if (m_session) {
-        m_session->hideTransientUI();
+        m_session->popups().hideAll();
         if (LineNumberGutter *gutter = m_session->gutter())
             gutter->update();
     }

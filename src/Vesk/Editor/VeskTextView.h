@@ -99,6 +99,10 @@ public:
     // What a running flash covers; empty once it has faded.
     QList<QRectF> flashRects() const;
 
+    // A change made the way typing makes it, for the key handling: one
+    // undo step with the typing around it.
+    void runTypingEdit(const std::function<void()> &edit);
+
     // Find-bar actions go to the find bar that serves this view.
     void performTextFinderAction(TextFinderAction action);
 
@@ -106,6 +110,8 @@ public:
     using QPlainTextEdit::blockBoundingGeometry;
     using QPlainTextEdit::contentOffset;
     using QPlainTextEdit::firstVisibleBlock;
+    // The session leaves the gutter's room left of the text.
+    using QPlainTextEdit::setViewportMargins;
     // Blocks from the first visible one to the last one that shows.
     std::pair<QTextBlock, QTextBlock> visibleBlocks() const;
     // The first and last block whose rows meet the band (viewport y).
@@ -139,14 +145,10 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    friend class EditorSession;
-
     // Runs a user edit so that it starts an undo step of its own when a
     // programmatic edit came last (Qt would merge the typing into it).
     template <typename Edit>
     void runUserEdit(const QString &actionName, Edit &&edit);
-    // A change made the way typing makes it, for the session's key handling.
-    void runTypingEdit(const std::function<void()> &edit);
     // Hands a key to the session; true when it is dealt with (taken, or
     // left to the window).
     bool routeKey(QKeyEvent *event);
@@ -159,8 +161,6 @@ private:
     EditorSession *m_session;
     std::optional<char16_t> m_lastTypedCharacter;
     bool m_hasMarkedText = false;
-    // A programmatic edit came last: the next user edit starts a new step.
-    bool m_separateNextUserEdit = false;
     QHash<DecorationStyle, QList<TextRange>> m_decorations;
     std::optional<qint64> m_debugLineIndex;
     std::optional<TextRange> m_hoverRange;

@@ -370,8 +370,8 @@ void VeskCommands::updateEditItems()
         // The editor names its steps: "Undo Replace All".
         if (const VeskTextView *editor = focusedEditor(focus)) {
             const QByteArray name = item.name;
-            const QString step = name == "undo"   ? editor->session()->undoActionName()
-                                 : name == "redo" ? editor->session()->redoActionName()
+            const QString step = name == "undo"   ? editor->session()->undoNames().undoName()
+                                 : name == "redo" ? editor->session()->undoNames().redoName()
                                                   : QString();
             if (!step.isEmpty())
                 title += u' ' + step;

@@ -60,7 +60,7 @@ TEST(ProposalReview, AProposalIsAppliedMarkedAndHoldsBackRunAndSave)
 
     EditorDocument &document = *script.document;
     EXPECT_EQ(document.text(), QStringLiteral("x <- 1\nz <- 3\ny <- 2\n"));
-    EXPECT_EQ(script.session().undoActionName(), QStringLiteral("Replace"));
+    EXPECT_EQ(script.session().undoNames().undoName(), QStringLiteral("Replace"));
     EXPECT_EQ(script.marks(), (QList<TextRange>{{7, 7}}));
     EXPECT_EQ(script.session().selection(), (TextRange{7, 0}));
     ASSERT_TRUE(f.workspace->proposals().proposal());
@@ -114,7 +114,7 @@ TEST(ProposalReview, DiscardPutsTheOriginalBackAsOneUndoStep)
 
     f.workspace->proposals().rejectProposal();
     EXPECT_EQ(script.document->text(), QStringLiteral("x <- 1\n"));
-    EXPECT_EQ(script.session().undoActionName(), QStringLiteral("Replace"));
+    EXPECT_EQ(script.session().undoNames().undoName(), QStringLiteral("Replace"));
     EXPECT_TRUE(script.marks().isEmpty());
     EXPECT_EQ(f.workspace->proposals().proposal(), std::nullopt);
     script.session().textView()->undo();

@@ -189,7 +189,7 @@ TEST(CodeEditorController, InsertsChunksAndEditsLines)
     markdownHost.select({6, 0});
     markdownHost.controller.insertChunk();
     EXPECT_TRUE(markdownHost.session().text().contains(QStringLiteral("```{r}\n")));
-    EXPECT_EQ(markdownHost.session().undoActionName(), QStringLiteral("Insert Chunk"));
+    EXPECT_EQ(markdownHost.session().undoNames().undoName(), QStringLiteral("Insert Chunk"));
 
     EditorHost rHost(QStringLiteral("x <- 1\ny <- 2\n"));
     const QString before = rHost.session().text();
@@ -198,8 +198,8 @@ TEST(CodeEditorController, InsertsChunksAndEditsLines)
     rHost.select({0, 9});
     rHost.controller.toggleComment();
     EXPECT_EQ(rHost.session().text(), QStringLiteral("# x <- 1\n# y <- 2\n"));
-    EXPECT_EQ(rHost.session().undoActionName(), QStringLiteral("Comment"));
+    EXPECT_EQ(rHost.session().undoNames().undoName(), QStringLiteral("Comment"));
     rHost.controller.shiftLines(true);
-    EXPECT_EQ(rHost.session().undoActionName(), QStringLiteral("Indent"));
+    EXPECT_EQ(rHost.session().undoNames().undoName(), QStringLiteral("Indent"));
     EXPECT_TRUE(rHost.session().text().startsWith(QStringLiteral("  # x")));
 }

@@ -50,7 +50,7 @@ struct CompletionHost : EditorHost {
     }
     CompletionController &completion() const
     {
-        return *static_cast<CompletionController *>(session().ensurePopup(EditorPopupKind::completion));
+        return *static_cast<CompletionController *>(session().popups().ensure(EditorPopupKind::completion));
     }
     // Asks at once, as Ctrl+Space does, and waits for the request.
     void ask()
@@ -234,7 +234,7 @@ TEST(Completion, KeysMoveAcceptAndClose)
         EXPECT_EQ(host.text(), expected.text);
         EXPECT_EQ(host.session().selection(), expected.selection);
         EXPECT_FALSE(host.completion().isVisible());
-        EXPECT_EQ(host.session().undoActionName(), QStringLiteral("Completion"));
+        EXPECT_EQ(host.session().undoNames().undoName(), QStringLiteral("Completion"));
     }
 }
 
@@ -289,7 +289,7 @@ TEST(Completion, TheListClosesWithTheEditor)
              QEvent deactivate(QEvent::WindowDeactivate);
              QCoreApplication::sendEvent(host.view->window(), &deactivate);
          }},
-        {"leaving the window", [](CompletionHost &host) { host.session().containerDidMoveToWindow(nullptr); }},
+        {"leaving the window", [](CompletionHost &host) { host.session().popups().watchWindow(nullptr); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -318,7 +318,7 @@ TEST(Completion, ThePanelIsAFloatingWindowThatTakesNoFocus)
     EXPECT_EQ(panel->list()->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(panel->windowHandle()->transientParent(), host.view->window()->windowHandle());
     // Under the caret's line, the row's text under the token.
-    const QRect caret = *host.session().screenRect({5, 0});
+    const QRect caret = *host.session().popups().screenRect({5, 0});
     EXPECT_EQ(panel->geometry().top(), caret.bottom() + 1 + 3);
     EXPECT_EQ(panel->geometry().left(), std::max(caret.left() - 33, PopupGeometry::area(host.view->window()).left() + 4));
 

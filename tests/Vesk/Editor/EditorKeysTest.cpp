@@ -137,7 +137,7 @@ TEST(EditorKeys, PairsUndoLikeTyping)
     host.select({5, 0});
     send(host, {typed(u"f(a")});
     EXPECT_EQ(host.session().text(), QStringLiteral("x <- f(a)"));
-    EXPECT_EQ(host.session().undoActionName(), QStringLiteral("Typing"));
+    EXPECT_EQ(host.session().undoNames().undoName(), QStringLiteral("Typing"));
     for (int i = 0; i < 3 && host.textView().document()->isUndoAvailable(); ++i)
         host.textView().undo();
     EXPECT_EQ(host.session().text(), QStringLiteral("x <- "));
@@ -274,7 +274,7 @@ TEST(EditorKeys, KeyEquivalentsPerMode)
     // Without a command hook the run keys are not the editor's.
     EditorHost host(QStringLiteral("x"));
     QKeyEvent run(QEvent::KeyPress, Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_FALSE(host.session().takesKeyEquivalent(run));
+    EXPECT_FALSE(host.session().keys().takesKeyEquivalent(run));
 }
 
 TEST(EditorKeys, TheEditorsKeysWinOverTheWindowsAndTheWindowsOverTheTextEdits)

@@ -33,7 +33,7 @@ TEST(EditorQueries, ContextOfAPosition)
         SCOPED_TRACE(c.name);
         const auto m = marked(QString::fromUtf16(c.text));
         EditorHost host(m.text, c.language);
-        EXPECT_EQ(host.session().context(m.selection.location), c.context);
+        EXPECT_EQ(host.session().mirror().context(m.selection.location), c.context);
     }
 }
 
@@ -41,15 +41,14 @@ TEST(EditorQueries, TokenWordAndBracketPair)
 {
     EditorHost host(QStringLiteral("f(a[1]) # (x)\nmy.var_1 <- \"(\"\n"));
     EditorSession &session = host.session();
-    EXPECT_EQ(session.token(0), (RToken{RTokenKind::functionCall, 0, 1}));
-    EXPECT_EQ(session.token(4), (RToken{RTokenKind::number, 4, 1}));
-    EXPECT_EQ(session.token(-1), std::nullopt);
-    EXPECT_EQ(session.token(session.text().size()), std::nullopt);
+    const EditorTextMirror &mirror = session.mirror();
+    EXPECT_EQ(mirror.token(0), (RToken{RTokenKind::functionCall, 0, 1}));
+    EXPECT_EQ(mirror.token(4), (RToken{RTokenKind::number, 4, 1}));
+    EXPECT_EQ(mirror.token(-1), std::nullopt);
+    EXPECT_EQ(mirror.token(session.text().size()), std::nullopt);
 
-    host.select({22, 0});
-    EXPECT_EQ(session.wordBeforeCaret(), (EditorSession::Word{QStringLiteral("my.var_1"), 14}));
-    host.select({14, 0});
-    EXPECT_EQ(session.wordBeforeCaret(), (EditorSession::Word{QString(), 14}));
+    EXPECT_EQ(mirror.wordBefore(22), (EditorTextMirror::Word{QStringLiteral("my.var_1"), 14}));
+    EXPECT_EQ(mirror.wordBefore(14), (EditorTextMirror::Word{QString(), 14}));
 
     // The bracket before the caret first, then the one at it.
     EXPECT_EQ(session.matchingBracketPair(7), (QList<qint64>{6, 1}));
@@ -85,9 +84,9 @@ TEST(EditorQueries, HoverRequestsFindTheirQualifier)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EditorHost host(QString::fromLatin1(c.text));
-        const std::optional<RToken> token = host.session().token(c.at);
+        const std::optional<RToken> token = host.session().mirror().token(c.at);
         ASSERT_TRUE(token);
-        const HoverRequest request = host.session().hoverRequest(*token);
+        const HoverRequest request = host.session().mirror().hoverRequest(*token);
         EXPECT_EQ(request.token, QString::fromLatin1(c.token));
         EXPECT_EQ(request.qualifier, c.qualifier);
         EXPECT_EQ(request.isFunctionCall, c.isFunctionCall);

@@ -95,12 +95,13 @@ TEST(EditorScreens, ScriptsInLightAndDark)
             host.view->setDebugLine(c.debugLine);
             EditorDiagnostics diagnostics;
             diagnostics.lines.insert(c.diagnosticLine, QStringLiteral("unexpected ')'"));
-            const qint64 lineStart = host.session().model().lines().startOfLine(c.diagnosticLine - 1);
-            const qint64 lineEnd = host.session().model().lines().rangeOfLine(c.diagnosticLine - 1, false).end();
+            const RLineIndex &lines = host.session().mirror().model().lines();
+            const qint64 lineStart = lines.startOfLine(c.diagnosticLine - 1);
+            const qint64 lineEnd = lines.rangeOfLine(c.diagnosticLine - 1, false).end();
             diagnostics.underlines = {{lineEnd - 1, 1}};
             diagnostics.revision = 1;
             host.view->setDiagnostics(diagnostics);
-            host.session().setDecoration({{lineStart, 4}}, DecorationStyle::searchMatch);
+            host.session().marks().setDecoration({{lineStart, 4}}, DecorationStyle::searchMatch);
             host.select({c.caret, 0});
             EditorHost::settle();
             const QImage image = host.view->grab().toImage();

@@ -39,16 +39,16 @@ TEST(EditorServices, DecorationsAreClampedToTheText)
 {
     EditorHost host(QStringLiteral("0123456789"));
     EditorSession &session = host.session();
-    session.setDecoration({{10, 4}, {11, 1}, {8, 5}, {2, 0}}, DecorationStyle::searchMatch);
+    session.marks().setDecoration({{10, 4}, {11, 1}, {8, 5}, {2, 0}}, DecorationStyle::searchMatch);
     EXPECT_EQ(host.textView().decorations().value(DecorationStyle::searchMatch),
               (QList<TextRange>{{10, 0}, {8, 2}, {2, 0}}));
 
-    session.setDecoration({}, DecorationStyle::proposal);
+    session.marks().setDecoration({}, DecorationStyle::proposal);
     EXPECT_FALSE(host.textView().decorations().contains(DecorationStyle::proposal));
-    session.setDecoration({}, DecorationStyle::searchMatch);
+    session.marks().setDecoration({}, DecorationStyle::searchMatch);
     EXPECT_TRUE(host.textView().decorations().contains(DecorationStyle::searchMatch));
     EXPECT_TRUE(host.textView().decorations().value(DecorationStyle::searchMatch).isEmpty());
-    session.clearDecorations(DecorationStyle::searchMatch);
+    session.marks().clearDecorations(DecorationStyle::searchMatch);
     EXPECT_FALSE(host.textView().decorations().contains(DecorationStyle::searchMatch));
 }
 
@@ -56,18 +56,18 @@ TEST(EditorServices, ReplacementsAreOneStepThatCarriesTheMarks)
 {
     EditorHost host(QStringLiteral("aa <- 1\nkeep <- 2\nbb <- 3\n"));
     EditorSession &session = host.session();
-    session.setDecoration({{8, 4}}, DecorationStyle::proposal);
+    session.marks().setDecoration({{8, 4}}, DecorationStyle::proposal);
     session.replace({{{0, 2}, QStringLiteral("first")}, {{18, 2}, QStringLiteral("last")}},
                     QStringLiteral("Replace"));
     EXPECT_EQ(session.text(), QStringLiteral("first <- 1\nkeep <- 2\nlast <- 3\n"));
     EXPECT_EQ(host.hostText, session.text());
     // Qt reports one change spanning both; the mark between them stays.
     EXPECT_EQ(host.textView().decorations().value(DecorationStyle::proposal), (QList<TextRange>{{11, 4}}));
-    EXPECT_EQ(session.undoActionName(), QStringLiteral("Replace"));
+    EXPECT_EQ(session.undoNames().undoName(), QStringLiteral("Replace"));
 
     host.textView().undo();
     EXPECT_EQ(session.text(), QStringLiteral("aa <- 1\nkeep <- 2\nbb <- 3\n"));
-    EXPECT_EQ(session.undoActionName(), QString());
+    EXPECT_EQ(session.undoNames().undoName(), QString());
 
     EditorHost display(QStringLiteral("abc"), CodeLanguage::r, EditorMode::display);
     display.session().replace({{{0, 1}, QStringLiteral("z")}}, QStringLiteral("Replace"));
@@ -87,27 +87,27 @@ TEST(EditorServices, ErrorMarksFollowEdits)
     // A new line above moves both down.
     host.select({0, 0});
     host.type(QStringLiteral("\n"));
-    EXPECT_EQ(session.diagnostics(), (QMap<qint64, QString>{{3, QStringLiteral("unexpected ')'")},
+    EXPECT_EQ(session.marks().diagnostics(), (QMap<qint64, QString>{{3, QStringLiteral("unexpected ')'")},
                                                            {5, QStringLiteral("unexpected end of input")}}));
     EXPECT_EQ(host.textView().decorations().value(DecorationStyle::error), (QList<TextRange>{{13, 1}, {27, 1}}));
 
     // Typing on a marked line takes its marker and underline together.
     host.select({13, 0});
     host.type(QStringLiteral("1"));
-    EXPECT_EQ(session.diagnostics(), (QMap<qint64, QString>{{5, QStringLiteral("unexpected end of input")}}));
+    EXPECT_EQ(session.marks().diagnostics(), (QMap<qint64, QString>{{5, QStringLiteral("unexpected end of input")}}));
     EXPECT_EQ(host.textView().decorations().value(DecorationStyle::error), (QList<TextRange>{{28, 1}}));
 
     // Deleting a line moves the markers below it up.
     host.select({0, 1});
     QTest::keyClick(&host.textView(), Qt::Key_Backspace);
-    EXPECT_EQ(session.diagnostics(), (QMap<qint64, QString>{{4, QStringLiteral("unexpected end of input")}}));
+    EXPECT_EQ(session.marks().diagnostics(), (QMap<qint64, QString>{{4, QStringLiteral("unexpected end of input")}}));
 
     // The same diagnostics value is not applied again; a new revision is.
     host.view->setDiagnostics(diagnostics);
-    EXPECT_EQ(session.diagnostics().size(), 1);
+    EXPECT_EQ(session.marks().diagnostics().size(), 1);
     diagnostics.revision = 2;
     host.view->setDiagnostics(diagnostics);
-    EXPECT_EQ(session.diagnostics().size(), 2);
+    EXPECT_EQ(session.marks().diagnostics().size(), 2);
 }
 
 TEST(EditorServices, RevealingLinesAndMatches)
@@ -129,7 +129,7 @@ TEST(EditorServices, RevealingLinesAndMatches)
     EXPECT_FALSE(host.textView().flashRects().isEmpty());
     session.reveal(10000, false);
     EXPECT_TRUE(host.textView().viewport()->rect().contains(
-        host.textView().lineRect(session.model().lineCount() - 1)->toAlignedRect()));
+        host.textView().lineRect(session.mirror().model().lineCount() - 1)->toAlignedRect()));
 
     EditorHost small(QStringLiteral("abc def"));
     small.session().revealMatch({4, 0});
@@ -138,13 +138,13 @@ TEST(EditorServices, RevealingLinesAndMatches)
     small.session().revealMatch({4, 100});
     EXPECT_EQ(small.session().selection(), (TextRange{4, 3}));
     EXPECT_FALSE(small.textView().flashRects().isEmpty());
-    EXPECT_TRUE(small.session().screenRect({4, 3}).has_value());
+    EXPECT_TRUE(small.session().popups().screenRect({4, 3}).has_value());
 }
 
 TEST(EditorServices, PopupsHearOfEditsAndHideWithTheEditor)
 {
     for (EditorPopupKind kind : {EditorPopupKind::completion, EditorPopupKind::signature, EditorPopupKind::hover})
-        EditorSession::registerPopupFactory(kind, [kind](EditorSession &) {
+        EditorPopups::registerFactory(kind, [kind](EditorSession &) {
             return std::make_unique<RecordingPopup>(kind);
         });
     RecordingPopup::events.clear();
@@ -160,7 +160,7 @@ TEST(EditorServices, PopupsHearOfEditsAndHideWithTheEditor)
         EXPECT_EQ(RecordingPopup::events, (QList<QString>{QStringLiteral("completion typed b"),
                                                            QStringLiteral("signature typed b")}));
         QTest::mouseMove(host.textView().viewport(), QPoint(30, 30));
-        ASSERT_NE(host.session().popup(EditorPopupKind::hover), nullptr);
+        ASSERT_NE(host.session().popups().popup(EditorPopupKind::hover), nullptr);
 
         RecordingPopup::events.clear();
         host.textView().verticalScrollBar()->setValue(20);
@@ -180,5 +180,5 @@ TEST(EditorServices, PopupsHearOfEditsAndHideWithTheEditor)
         EXPECT_EQ(RecordingPopup::events.size(), 3);
     }
     for (EditorPopupKind kind : {EditorPopupKind::completion, EditorPopupKind::signature, EditorPopupKind::hover})
-        EditorSession::registerPopupFactory(kind, nullptr);
+        EditorPopups::registerFactory(kind, nullptr);
 }

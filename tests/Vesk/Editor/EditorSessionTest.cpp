@@ -20,14 +20,14 @@ TEST(EditorBinding, TypingWritesTheHostTextWithoutReloading)
     // Written within the same change, before any deferred update.
     EXPECT_EQ(host.hostText, QStringLiteral("x <- 10\ny <- 2\n"));
     EXPECT_EQ(host.writes, 1);
-    const quint64 generation = host.session().editGeneration();
+    const quint64 generation = host.session().mirror().editGeneration();
 
     // The host hands the text back, as a document's change signal would.
     host.view->setText(host.hostText);
     EditorHost::settle();
     EXPECT_EQ(host.session().document()->availableUndoSteps(), 1);
     EXPECT_EQ(host.session().selection(), (TextRange{7, 0}));
-    EXPECT_EQ(host.session().editGeneration(), generation);
+    EXPECT_EQ(host.session().mirror().editGeneration(), generation);
     EXPECT_EQ(host.writes, 1);
 }
 
@@ -36,7 +36,7 @@ TEST(EditorBinding, ADifferentHostTextReloads)
     EditorHost host(test::numberedLines(200), CodeLanguage::r, EditorMode::document, test::editorConfiguration(),
                     {500, 300});
     host.type(QStringLiteral("a"));
-    host.session().setDecoration({{10, 3}}, DecorationStyle::proposal);
+    host.session().marks().setDecoration({{10, 3}}, DecorationStyle::proposal);
     EditorDiagnostics diagnostics;
     diagnostics.lines.insert(3, QStringLiteral("unexpected symbol"));
     diagnostics.underlines = {{20, 2}};
@@ -55,7 +55,7 @@ TEST(EditorBinding, ADifferentHostTextReloads)
     EXPECT_EQ(host.session().text(), reloaded);
     EXPECT_EQ(host.session().document()->availableUndoSteps(), 0);
     EXPECT_TRUE(host.textView().decorations().isEmpty());
-    EXPECT_TRUE(host.session().diagnostics().isEmpty());
+    EXPECT_TRUE(host.session().marks().diagnostics().isEmpty());
     EXPECT_EQ(host.textView().firstVisibleBlock().blockNumber(), top);
     EXPECT_EQ(host.session().selection(), (TextRange{1500, 4}));
     // The reload is not an edit the host has to hear of.
@@ -72,12 +72,12 @@ TEST(EditorBinding, TheSameTextChangesNothing)
 {
     EditorHost host(QStringLiteral("a <- 1\n"));
     host.type(QStringLiteral("b"));
-    const quint64 generation = host.session().editGeneration();
+    const quint64 generation = host.session().mirror().editGeneration();
     const TextRange selection = host.session().selection();
     host.view->setText(host.session().text());
     host.session().reloadText(host.session().text());
     EditorHost::settle();
-    EXPECT_EQ(host.session().editGeneration(), generation);
+    EXPECT_EQ(host.session().mirror().editGeneration(), generation);
     EXPECT_EQ(host.session().selection(), selection);
     EXPECT_EQ(host.session().document()->availableUndoSteps(), 1);
 }
@@ -85,16 +85,16 @@ TEST(EditorBinding, TheSameTextChangesNothing)
 TEST(EditorBinding, RestylingIsNotAnEdit)
 {
     EditorHost host(QStringLiteral("f <- function(x) {\n  \"a\" # note\n}\n"));
-    const quint64 generation = host.session().editGeneration();
-    host.session().invalidateStyles();
-    host.session().ensureStyled(0, 3);
+    const quint64 generation = host.session().mirror().editGeneration();
+    host.session().styler().invalidate();
+    host.session().styler().ensureStyled(0, 3);
     host.textView().setPalette(QPalette(Qt::black));
     host.textView().repaint();
     EditorHost::settle();
-    EXPECT_EQ(host.session().editGeneration(), generation);
+    EXPECT_EQ(host.session().mirror().editGeneration(), generation);
     EXPECT_EQ(host.writes, 0);
     EXPECT_EQ(host.session().document()->availableUndoSteps(), 0);
-    EXPECT_TRUE(host.session().isStyled(1));
+    EXPECT_TRUE(host.session().styler().isStyled(1));
 }
 
 TEST(EditorBinding, NoBreakSpaceAndLineSeparatorSurviveARoundTrip)
@@ -116,33 +116,33 @@ TEST(EditorUndo, AnEditIsOneNamedStepApartFromTyping)
     host.type(QStringLiteral("_a"));
     QTextDocument *document = host.session().document();
     EXPECT_EQ(host.session().text(), QStringLiteral("value_a <- 123\n"));
-    EXPECT_EQ(host.session().undoActionName(), QStringLiteral("Typing"));
+    EXPECT_EQ(host.session().undoNames().undoName(), QStringLiteral("Typing"));
 
     host.textView().undo();
     EXPECT_EQ(host.session().text(), QStringLiteral("value <- 123\n"));
-    EXPECT_EQ(host.session().undoActionName(), QStringLiteral("Rename"));
-    EXPECT_EQ(host.session().redoActionName(), QStringLiteral("Typing"));
+    EXPECT_EQ(host.session().undoNames().undoName(), QStringLiteral("Rename"));
+    EXPECT_EQ(host.session().undoNames().redoName(), QStringLiteral("Typing"));
 
     host.textView().undo();
     EXPECT_EQ(host.session().text(), QStringLiteral("x <- 123\n"));
     // The caret stands at the undone change.
     EXPECT_LE(host.session().selection().location, 1);
-    EXPECT_EQ(host.session().redoActionName(), QStringLiteral("Rename"));
+    EXPECT_EQ(host.session().undoNames().redoName(), QStringLiteral("Rename"));
 
     host.textView().redo();
     EXPECT_EQ(host.session().text(), QStringLiteral("value <- 123\n"));
-    EXPECT_EQ(host.session().undoActionName(), QStringLiteral("Rename"));
+    EXPECT_EQ(host.session().undoNames().undoName(), QStringLiteral("Rename"));
     EXPECT_EQ(host.hostText, host.session().text());
 
     // A new edit after an undo cuts the redo names.
     host.textView().undo();
     host.textView().applyEdit({0, 0}, QStringLiteral("# "), std::nullopt, QStringLiteral("Comment"));
-    EXPECT_EQ(host.session().undoActionName(), QStringLiteral("Comment"));
-    EXPECT_EQ(host.session().redoActionName(), QString());
+    EXPECT_EQ(host.session().undoNames().undoName(), QStringLiteral("Comment"));
+    EXPECT_EQ(host.session().undoNames().redoName(), QString());
     host.textView().undo();
     host.textView().undo();
     EXPECT_EQ(host.session().text(), QStringLiteral("x <- 1\n"));
-    EXPECT_EQ(host.session().undoActionName(), QString());
+    EXPECT_EQ(host.session().undoNames().undoName(), QString());
     EXPECT_EQ(document->availableUndoSteps(), 0);
 }
 
@@ -152,10 +152,10 @@ TEST(EditorUndo, TwoEditsAreTwoSteps)
     host.textView().applyEdit({0, 0}, QStringLiteral("1"), std::nullopt, QStringLiteral("Indent"));
     host.textView().applyEdit({1, 0}, QStringLiteral("2"), std::nullopt, QStringLiteral("Outdent"));
     EXPECT_EQ(host.session().text(), QStringLiteral("12abc\n"));
-    EXPECT_EQ(host.session().undoActionName(), QStringLiteral("Outdent"));
+    EXPECT_EQ(host.session().undoNames().undoName(), QStringLiteral("Outdent"));
     host.textView().undo();
     EXPECT_EQ(host.session().text(), QStringLiteral("1abc\n"));
-    EXPECT_EQ(host.session().undoActionName(), QStringLiteral("Indent"));
+    EXPECT_EQ(host.session().undoNames().undoName(), QStringLiteral("Indent"));
 }
 
 TEST(EditorUndo, EditsAreClampedAndRefusedWhenReadOnly)
@@ -317,7 +317,7 @@ TEST(EditorLifecycle, AKeptBufferCarriesTheHistoryToTheNextEditor)
     EXPECT_EQ(session->text(), host);
     EXPECT_EQ(session->selection(), (TextRange{2000, 5}));
     EXPECT_EQ(session->textView()->verticalScrollBar()->value(), 120);
-    EXPECT_EQ(session->undoActionName(), QStringLiteral("Comment"));
+    EXPECT_EQ(session->undoNames().undoName(), QStringLiteral("Comment"));
     EXPECT_TRUE(first->session()->text().isEmpty());
     delete first;
     EditorHost::settle();
@@ -329,7 +329,7 @@ TEST(EditorLifecycle, AKeptBufferCarriesTheHistoryToTheNextEditor)
     EditorHost::settle();
     session = second->session();
     ASSERT_NE(session, nullptr);
-    EXPECT_EQ(session->undoActionName(), QStringLiteral("Comment"));
+    EXPECT_EQ(session->undoNames().undoName(), QStringLiteral("Comment"));
     session->textView()->undo();
     EditorHost::settle();
     EXPECT_EQ(host, test::numberedLines(300));

@@ -40,10 +40,10 @@ TextRange randomRange(QRandomGenerator &random, qint64 length, qint64 maxLength)
 // Every line's block formats, all lines styled as if on screen.
 QList<QList<QTextLayout::FormatRange>> allFormats(EditorSession &session)
 {
-    session.ensureStyled(0, session.model().lineCount() - 1);
+    session.styler().ensureStyled(0, session.mirror().model().lineCount() - 1);
     QList<QList<QTextLayout::FormatRange>> formats;
-    for (qint64 line = 0; line < session.model().lineCount(); ++line)
-        formats.append(session.lineFormats(line));
+    for (qint64 line = 0; line < session.mirror().model().lineCount(); ++line)
+        formats.append(session.styler().lineFormats(line));
     return formats;
 }
 
@@ -150,7 +150,7 @@ TEST(EditorStyling, EditsEndWithTheStylesOfAFreshEditor)
             }
 
             EditorHost fresh(session.text(), c.language);
-            EXPECT_EQ(session.model().states(), fresh.session().model().states());
+            EXPECT_EQ(session.mirror().model().states(), fresh.session().mirror().model().states());
             const auto edited = allFormats(session);
             const auto expected = allFormats(fresh.session());
             ASSERT_EQ(edited.size(), expected.size());
@@ -171,20 +171,20 @@ TEST(EditorStyling, BlocksAreStyledWhenTheyComeIntoView)
         text += QStringLiteral("x%1 <- mean(c(%1, NA)) # note\n").arg(i);
     EditorHost host(text, CodeLanguage::r, EditorMode::document, test::editorConfiguration(), {500, 300});
     host.textView().repaint();
-    EXPECT_TRUE(host.session().isStyled(0));
-    EXPECT_FALSE(host.session().isStyled(1500));
+    EXPECT_TRUE(host.session().styler().isStyled(0));
+    EXPECT_FALSE(host.session().styler().isStyled(1500));
 
     host.session().reveal(1500, false);
     host.textView().repaint();
-    EXPECT_TRUE(host.session().isStyled(1500));
-    EXPECT_FALSE(host.session().lineFormats(1500).isEmpty());
+    EXPECT_TRUE(host.session().styler().isStyled(1500));
+    EXPECT_FALSE(host.session().styler().lineFormats(1500).isEmpty());
 
     // A new palette stales every block; the visible ones are redone.
     host.textView().setPalette(QPalette(QColor(0x20, 0x20, 0x20)));
-    EXPECT_FALSE(host.session().isStyled(1500));
+    EXPECT_FALSE(host.session().styler().isStyled(1500));
     host.textView().repaint();
-    EXPECT_TRUE(host.session().isStyled(1500));
-    EXPECT_FALSE(host.session().isStyled(0));
+    EXPECT_TRUE(host.session().styler().isStyled(1500));
+    EXPECT_FALSE(host.session().styler().isStyled(0));
 }
 
 // A quote that turns the rest of a long script into a string restyles the
@@ -202,8 +202,8 @@ TEST(EditorStyling, AStateFlippingEditRestylesTheRestLater)
     allFormats(session);
     host.select({3, 0});
     host.type(QStringLiteral("\""));
-    EXPECT_TRUE(session.isStyled(1)) << "a line on screen is redone at once";
-    EXPECT_FALSE(session.isStyled(2500)) << "a line far below waits";
+    EXPECT_TRUE(session.styler().isStyled(1)) << "a line on screen is redone at once";
+    EXPECT_FALSE(session.styler().isStyled(2500)) << "a line far below waits";
 
     QScrollBar *bar = host.textView().verticalScrollBar();
     for (int value = 0; value < bar->maximum(); value += std::max(1, bar->pageStep() * 7)) {
@@ -213,8 +213,8 @@ TEST(EditorStyling, AStateFlippingEditRestylesTheRestLater)
     bar->setValue(bar->maximum());
     host.textView().repaint();
     ASSERT_TRUE(test::waitUntil([&] {
-        for (qint64 line = 0; line < session.model().lineCount(); ++line) {
-            if (!session.isStyled(line))
+        for (qint64 line = 0; line < session.mirror().model().lineCount(); ++line) {
+            if (!session.styler().isStyled(line))
                 return false;
         }
         return true;
@@ -222,10 +222,10 @@ TEST(EditorStyling, AStateFlippingEditRestylesTheRestLater)
 
     EditorHost fresh(session.text(), CodeLanguage::r, EditorMode::document, withoutClosing, {500, 300});
     const auto expected = allFormats(fresh.session());
-    ASSERT_EQ(session.model().lineCount(), expected.size());
+    ASSERT_EQ(session.mirror().model().lineCount(), expected.size());
     int wrong = 0;
     for (qint64 line = 0; line < expected.size(); ++line) {
-        if (!(session.lineFormats(line) == expected[line]) && ++wrong <= 5)
+        if (!(session.styler().lineFormats(line) == expected[line]) && ++wrong <= 5)
             ADD_FAILURE() << "line " << line << " is styled unlike a fresh editor's";
     }
     EXPECT_EQ(wrong, 0);

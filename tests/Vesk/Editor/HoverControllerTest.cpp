@@ -51,11 +51,11 @@ class HoverControllerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EditorSession::registerPopupFactory(EditorPopupKind::hover, [this](EditorSession &session) {
+        EditorPopups::registerFactory(EditorPopupKind::hover, [this](EditorSession &session) {
             return std::make_unique<HoverController>(session, [this] { return delay; });
         });
     }
-    void TearDown() override { EditorSession::registerPopupFactory(EditorPopupKind::hover, nullptr); }
+    void TearDown() override { EditorPopups::registerFactory(EditorPopupKind::hover, nullptr); }
 
     static QPointF pointAt(EditorHost &host, qint64 position)
     {
@@ -66,7 +66,7 @@ protected:
     }
     static HoverController *controller(EditorHost &host)
     {
-        return dynamic_cast<HoverController *>(host.session().ensurePopup(EditorPopupKind::hover));
+        return dynamic_cast<HoverController *>(host.session().popups().ensure(EditorPopupKind::hover));
     }
     static void move(EditorHost &host, qint64 position) { controller(host)->pointerDidMove(pointAt(host, position)); }
     // Rests on the position until the card shows.
@@ -136,14 +136,14 @@ TEST_F(HoverControllerTest, GoesWithEscapeAPressTheWheelAScrollAndAnEdit)
                     test::editorConfiguration(), {400, 200});
     StandIn standIn;
     host.view->setHoverProvider(standIn.provider());
-    EXPECT_FALSE(host.session().takesEscape());
+    EXPECT_FALSE(host.session().keys().takesEscape());
 
     ASSERT_TRUE(showCard(host, 1));
-    EXPECT_TRUE(host.session().takesEscape());
-    EXPECT_TRUE(host.session().handleEscape());
+    EXPECT_TRUE(host.session().keys().takesEscape());
+    EXPECT_TRUE(host.session().keys().handleEscape());
     EXPECT_FALSE(controller(host)->isVisible());
     EXPECT_FALSE(host.textView().hoverRange());
-    EXPECT_FALSE(host.session().handleEscape()) << "Escape passes on without a card";
+    EXPECT_FALSE(host.session().keys().handleEscape()) << "Escape passes on without a card";
 
     const std::function<void()> hiders[] = {
         [&] { QTest::mousePress(host.textView().viewport(), Qt::LeftButton, {}, QPoint(300, 150)); },

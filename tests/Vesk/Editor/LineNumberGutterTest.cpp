@@ -91,7 +91,7 @@ TEST(LineNumberGutter, NumbersEveryVisibleLineOnce)
         }
     }
     // The empty line after the final line feed is numbered too.
-    const qint64 lastLine = host.session().model().lineCount() - 1;
+    const qint64 lastLine = host.session().mirror().model().lineCount() - 1;
     EXPECT_EQ(host.textView().visibleBlocks().second.blockNumber(), lastLine);
     EXPECT_GT(inkIn(gutterImage(host), rowOf(host, lastLine)).count, 0);
 }
@@ -153,7 +153,7 @@ TEST(LineNumberGutter, MarksBreakpointsTheDebuggerAndDiagnostics)
     diagnostics.lines.insert(3, QStringLiteral("hidden by the arrow"));
     diagnostics.revision = 1;
     host.view->setDiagnostics(diagnostics);
-    host.select({host.session().model().lines().startOfLine(7), 12});
+    host.select({host.session().mirror().model().lines().startOfLine(7), 12});
     EditorHost::settle();
 
     const QImage image = gutterImage(host);

@@ -28,7 +28,7 @@ struct SignatureHost : EditorHost {
     }
     SignatureController &signature() const
     {
-        return *static_cast<SignatureController *>(session().ensurePopup(EditorPopupKind::signature));
+        return *static_cast<SignatureController *>(session().popups().ensure(EditorPopupKind::signature));
     }
     void typeKeys(const QString &keys)
     {
@@ -85,7 +85,7 @@ TEST(Signature, ShowsWhileTheCaretIsInTheCallAndNotAgainAfterLeaving)
     ASSERT_TRUE(host.shows());
     EXPECT_EQ(SignatureHintPanel::existing()->text(), QStringLiteral("mean(x, ...)"));
     // Above the line, its text under the name.
-    const QRect name = *host.session().screenRect({5, 5});
+    const QRect name = *host.session().popups().screenRect({5, 5});
     EXPECT_EQ(SignatureHintPanel::existing()->geometry().bottom() + 1, name.top() - 3);
 
     // Across the arguments it stays; no argument is marked.

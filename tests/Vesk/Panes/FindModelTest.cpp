@@ -506,7 +506,7 @@ TEST(FindModel, ReplaceAllInOpenScriptsIsOneUndoStepEach)
     EXPECT_EQ(WindowTestKit::read(p.path(QStringLiteral("a.R"))), QByteArray("x <- old\nold(x)\n"));
     EXPECT_EQ(WindowTestKit::read(p.path(QStringLiteral("b.R"))), QByteArray("old\n"));
     EditorSession *session = a->controller().session();
-    EXPECT_EQ(session->undoActionName(), QStringLiteral("Replace All"));
+    EXPECT_EQ(session->undoNames().undoName(), QStringLiteral("Replace All"));
     session->textView()->undo();
     EXPECT_TRUE(waitUntil([&] {
         session->flushPendingChanges();
@@ -518,11 +518,11 @@ TEST(FindModel, ReplaceAllInOpenScriptsIsOneUndoStepEach)
     EditorSession *again = b->controller().session();
     EXPECT_EQ(again->text(), QStringLiteral("#new\n"));
     // Its one match makes the step a plain Replace.
-    EXPECT_EQ(again->undoActionName(), QStringLiteral("Replace"));
+    EXPECT_EQ(again->undoNames().undoName(), QStringLiteral("Replace"));
     again->textView()->undo();
     again->flushPendingChanges();
     EXPECT_EQ(b->text(), QStringLiteral("#old\n"));
-    EXPECT_EQ(again->undoActionName(), QStringLiteral("Typing"));
+    EXPECT_EQ(again->undoNames().undoName(), QStringLiteral("Typing"));
     again->textView()->undo();
     again->flushPendingChanges();
     EXPECT_EQ(b->text(), QStringLiteral("old\n"));
@@ -683,12 +683,12 @@ TEST(FindModel, TypingInAnEditorThatWentOutlastsAReplaceAndAReload)
         const QStringList steps = {QStringLiteral("Reload"), QStringLiteral("Replace")};
         const QStringList texts = {QStringLiteral("# typed\nnew\n"), QStringLiteral("# typed\nold\n")};
         for (int i = 0; i < int(steps.size()); ++i) {
-            EXPECT_EQ(again->undoActionName(), steps.at(i));
+            EXPECT_EQ(again->undoNames().undoName(), steps.at(i));
             again->textView()->undo();
             again->flushPendingChanges();
             EXPECT_EQ(b->text(), texts.at(i));
         }
-        EXPECT_EQ(again->undoActionName(), QStringLiteral("Typing"));
+        EXPECT_EQ(again->undoNames().undoName(), QStringLiteral("Typing"));
         for (int i = 0; i < 4 && again->document()->isUndoAvailable(); ++i)
             again->textView()->undo();
         again->flushPendingChanges();

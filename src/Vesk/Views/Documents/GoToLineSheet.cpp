@@ -32,7 +32,7 @@ GoToLineSheet::GoToLineSheet(std::shared_ptr<EditorDocument> document, QWidget *
     m_field = new QLineEdit(this);
     m_field->setAccessibleName(QStringLiteral("Line"));
     m_field->setFixedWidth(260);
-    m_field->setPlaceholderText(placeholder(session ? session->model().lineCount() : 1));
+    m_field->setPlaceholderText(placeholder(session ? session->mirror().model().lineCount() : 1));
     column->addWidget(m_field);
 
     auto *buttons = new QHBoxLayout;

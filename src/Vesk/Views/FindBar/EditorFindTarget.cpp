@@ -79,9 +79,9 @@ void EditorFindTarget::setMatchHighlights(const QList<TextRange> &ranges)
     if (!m_session)
         return;
     if (ranges.isEmpty())
-        m_session->clearDecorations(DecorationStyle::searchMatch);
+        m_session->marks().clearDecorations(DecorationStyle::searchMatch);
     else
-        m_session->setDecoration(ranges, DecorationStyle::searchMatch);
+        m_session->marks().setDecoration(ranges, DecorationStyle::searchMatch);
 }
 
 void EditorFindTarget::replace(const QList<SearchEdit> &edits, const QString &actionName)

@@ -3,7 +3,7 @@
 #include "App/HoverService.h"
 #include "App/Workspace.h"
 #include "App/WorkspaceHooks.h"
-#include "Editor/EditorSession.h"
+#include "Editor/EditorPopups.h"
 #include "Editor/HoverController.h"
 #include "Views/Hover/HoverCard.h"
 
@@ -40,7 +40,7 @@ void install(WorkspaceHooks &hooks, std::function<qint64()> hoverDelay)
     hooks.jumpToDefinition = [](Workspace &workspace, const HoverRequest &request) {
         workspace.hovers().jumpToDefinition(request);
     };
-    EditorSession::registerPopupFactory(EditorPopupKind::hover, [hoverDelay](EditorSession &session) {
+    EditorPopups::registerFactory(EditorPopupKind::hover, [hoverDelay](EditorSession &session) {
         return std::make_unique<HoverController>(session, hoverDelay);
     });
 }

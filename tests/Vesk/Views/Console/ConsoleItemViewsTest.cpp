@@ -332,7 +332,7 @@ TEST(ConsoleRowView, InsertIntoScriptReplacesTheSelectionOrMakesAScript)
     session.flushPendingChanges();
     EXPECT_EQ(session.text(), QStringLiteral("a <- 1\ny <- 2\nb <- 2\n"));
     EXPECT_EQ(session.selection(), (TextRange{14, 0}));
-    EXPECT_EQ(session.undoActionName(), QStringLiteral("Insert"));
+    EXPECT_EQ(session.undoNames().undoName(), QStringLiteral("Insert"));
     session.textView()->undo();
     session.flushPendingChanges();
     EXPECT_EQ(session.text(), QStringLiteral("a <- 1\nOLD\nb <- 2\n"));

@@ -363,7 +363,7 @@ TEST(DocumentArea, ATabSwitchKeepsTheUndoHistoryCaretAndScroll)
     EXPECT_EQ(a->controller().cursorLine(), 156);
     EXPECT_EQ(session->textView()->verticalScrollBar()->value(), scroll);
     EXPECT_TRUE(session->document()->isUndoAvailable());
-    EXPECT_EQ(session->undoActionName(), QStringLiteral("Typing"));
+    EXPECT_EQ(session->undoNames().undoName(), QStringLiteral("Typing"));
     test::saveScreen(*window, QStringLiteral("document-area-after-tab-switch"));
 
     // The block comes back, then the typing goes.

@@ -157,7 +157,7 @@ TEST(FindBar, ReplacesOneAndAllAsOneUndoStep)
     host.bar->setWholeWords(true);
     host.bar->replaceAll();
     EXPECT_EQ(host.text(), QStringLiteral("avg avg meaning\nx <- avg(y)\navg"));
-    EXPECT_EQ(host.editor.session().undoActionName(), QStringLiteral("Replace All"));
+    EXPECT_EQ(host.editor.session().undoNames().undoName(), QStringLiteral("Replace All"));
     EXPECT_EQ(host.bar->matchCountText(), QStringLiteral("No matches"));
     host.textView().undo();
     EXPECT_EQ(host.text(), fixture);

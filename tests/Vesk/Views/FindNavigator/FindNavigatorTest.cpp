@@ -570,7 +570,7 @@ TEST(FindScreens, ABackgroundScriptAfterReplaceInFiles)
     EXPECT_EQ(clean->text(), QStringLiteral("# survey data\nsurvey <- read.csv(\"survey.csv\")\nsummary(survey)\n"));
 
     EditorSession *shown = showEditor(clean);
-    EXPECT_EQ(shown->undoActionName(), QStringLiteral("Replace All"));
+    EXPECT_EQ(shown->undoNames().undoName(), QStringLiteral("Replace All"));
     QAction *undo = window->findChild<QAction *>("undo");
     ASSERT_NE(undo, nullptr);
     test::inBothAppearances([&](const QString &suffix) {
@@ -581,5 +581,5 @@ TEST(FindScreens, ABackgroundScriptAfterReplaceInFiles)
     undo->trigger();
     shown->flushPendingChanges();
     EXPECT_EQ(clean->text(), QStringLiteral("# raw data\nraw <- read.csv(\"raw.csv\")\nsummary(raw)\n"));
-    EXPECT_EQ(shown->undoActionName(), QStringLiteral("Typing"));
+    EXPECT_EQ(shown->undoNames().undoName(), QStringLiteral("Typing"));
 }

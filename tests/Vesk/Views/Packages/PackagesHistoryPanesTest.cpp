@@ -355,7 +355,7 @@ TEST(HistoryPane, FilterSelectionAndActions)
     session.flushPendingChanges();
     EXPECT_TRUE(session.text().startsWith(QStringLiteral("fit <- LM(y ~ x)\nsummary(fit)\nplot(cars)\nfit <- LM")));
     EXPECT_EQ(session.selection(), (TextRange{41, 0}));
-    EXPECT_EQ(session.undoActionName(), QStringLiteral("Insert"));
+    EXPECT_EQ(session.undoNames().undoName(), QStringLiteral("Insert"));
 
     // The row's menu.
     std::unique_ptr<QMenu> menu(pane.makeMenu(history[2], nullptr));

@@ -1,0 +1,230 @@
+#include "Editor/EditorTextMirror.h"
+
+#include "RSyntax/RSyntax.h"
+#include "RSyntax/RTokenizer.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+
+namespace vesk {
+
+namespace {
+
+// The document's text for a range, with its block separators as line feeds.
+QString documentText(const QTextDocument &document, int position, int length)
+{
+    if (length <= 0)
+        return {};
+    QTextCursor cursor(document.findBlock(position));
+    cursor.setPosition(position);
+    cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+    QString text = cursor.selectedText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+QString wholeDocumentText(const QTextDocument &document)
+{
+    QString text = document.toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+} // namespace
+
+EditorTextMirror::EditorTextMirror(CodeLanguage language, const QString &hostText)
+    : m_language(language), m_model(toSourceLanguage(language)), m_lastSyncedText(hostText)
+{
+}
+
+void EditorTextMirror::load(QTextDocument &document, const QString &text)
+{
+    m_loading = true;
+    document.setPlainText(text);
+    m_loading = false;
+    // The document keeps its own breaks, so the mirror is read back rather
+    // than copied.
+    m_text = wholeDocumentText(document);
+    m_bindingBuffers.reset();
+    m_lastSyncedText = text;
+    m_needsSync = false;
+    m_handledGeneration = m_editGeneration;
+}
+
+void EditorTextMirror::adopt(const QTextDocument &document)
+{
+    m_text = wholeDocumentText(document);
+    m_bindingBuffers.reset();
+    // The host's text is compared with the document when it arrives, so the
+    // same text keeps the history.
+    m_lastSyncedText = m_text;
+    m_needsSync = false;
+    m_handledGeneration = m_editGeneration;
+}
+
+void EditorTextMirror::clear()
+{
+    m_text.clear();
+    m_lastSyncedText.clear();
+    m_bindingBuffers.reset();
+    m_model.reset(m_text);
+}
+
+EditorTextMirror::Change EditorTextMirror::follow(const QTextDocument &document, int position, int removed, int added,
+                                                  const std::function<void(TextRange, qint64, qint64)> &beforeModel)
+{
+    // A change of the whole document counts its final block separator,
+    // which the text does not hold.
+    const qint64 newLength = document.characterCount() - 1;
+    const qint64 oldLength = m_text.size();
+    if (position < 0 || position > oldLength || position > newLength) {
+        m_text = wholeDocumentText(document);
+        m_bindingBuffers.reset();
+        m_model.reset(m_text);
+        ++m_editGeneration;
+        m_needsSync = true;
+        return Change::whole;
+    }
+    removed = int(std::clamp<qint64>(removed, 0, oldLength - position));
+    added = int(std::clamp<qint64>(added, 0, newLength - position));
+    if (m_loading) {
+        ++m_editGeneration;
+        return Change::none;
+    }
+    const QString piece = documentText(document, position, added);
+    // Formatting alone reports the range unchanged: not an edit.
+    if (removed == added && QStringView(m_text).mid(position, removed) == piece)
+        return Change::none;
+
+    const TextRange replaced{position, removed};
+    m_text.replace(position, removed, piece);
+    m_bindingBuffers.recordEdit(replaced, piece);
+    ++m_editGeneration;
+    beforeModel(replaced, added, piece.count(QLatin1Char('\n')));
+    m_model.replaceCharacters(replaced, added, m_text);
+    m_needsSync = true;
+    return Change::edit;
+}
+
+bool EditorTextMirror::takeFinishedChange()
+{
+    if (m_loading || m_handledGeneration == m_editGeneration)
+        return false;
+    m_handledGeneration = m_editGeneration;
+    return true;
+}
+
+std::optional<QString> EditorTextMirror::takeUnsynced()
+{
+    if (!m_needsSync)
+        return std::nullopt;
+    m_needsSync = false;
+    m_lastSyncedText = m_bindingBuffers.handOut(m_text);
+    return m_lastSyncedText;
+}
+
+void EditorTextMirror::resetModel(CodeLanguage language)
+{
+    m_language = language;
+    m_model.reset(m_text, toSourceLanguage(language));
+}
+
+// ---- queries ----
+
+TextContext EditorTextMirror::context(qint64 at) const
+{
+    if (m_language == CodeLanguage::plain)
+        return TextContext::prose;
+    const qint64 line = m_model.lines().lineContaining(at);
+    const RSourceModel::LexedLine lexed = m_model.lexLine(line, m_text);
+    if (!lexed.isCode)
+        return TextContext::prose;
+    const qint64 lineStart = m_model.lines().startOfLine(line);
+    const qint64 lineEnd = m_model.lines().rangeOfLine(line, false).end();
+    for (const RToken &token : lexed.tokens) {
+        if (token.kind == RTokenKind::string) {
+            const bool continuesLiteral = token.location == lineStart && at == lineStart &&
+                                          m_model.startState(line).r.isInsideLiteral();
+            // A string still open at the line's end has no closing quote to
+            // stand after: its end is inside it.
+            const bool open = token.end() == lineEnd && lexed.end.r.isInsideLiteral();
+            if (continuesLiteral || (at > token.location && (at < token.end() || (open && at == token.end()))))
+                return TextContext::string;
+        } else if (isComment(token.kind)) {
+            if (at > token.location && at <= token.end())
+                return TextContext::comment;
+        }
+    }
+    return TextContext::code;
+}
+
+std::optional<RToken> EditorTextMirror::token(qint64 at) const
+{
+    if (at < 0 || at > m_text.size() - 1)
+        return std::nullopt;
+    const qint64 line = m_model.lines().lineContaining(at);
+    for (const RToken &token : m_model.tokens(line, m_text)) {
+        if (token.location <= at && at < token.end())
+            return token;
+    }
+    return std::nullopt;
+}
+
+EditorTextMirror::Word EditorTextMirror::wordBefore(qint64 caret) const
+{
+    caret = std::clamp<qint64>(caret, 0, m_text.size());
+    const qint64 lineStart = m_model.lines().startOfLine(m_model.lines().lineContaining(caret));
+    qint64 start = caret;
+    while (start > lineStart && RTokenizer::isIdentifierPart(m_text.at(start - 1).unicode()))
+        --start;
+    return {m_text.mid(start, caret - start), start};
+}
+
+HoverRequest EditorTextMirror::hoverRequest(const RToken &token) const
+{
+    const qint64 line = m_model.lines().lineContaining(token.location);
+    QList<RToken> significant;
+    for (const RToken &t : m_model.tokens(line, m_text)) {
+        if (!isComment(t.kind))
+            significant.append(t);
+    }
+    auto textOf = [this](const RToken &t) { return m_text.mid(t.location, t.length); };
+    auto isName = [](const RToken &t) {
+        return t.kind == RTokenKind::identifier || t.kind == RTokenKind::functionCall;
+    };
+    auto isMember = [&](const RToken &t) {
+        const QString op = textOf(t);
+        return op == QLatin1String("$") || op == QLatin1String("@");
+    };
+
+    QString text = textOf(token);
+    if (text.size() > 1 && text.startsWith(QLatin1Char('`')) && text.endsWith(QLatin1Char('`')))
+        text = text.mid(1, text.size() - 2);
+
+    std::optional<QString> qualifier;
+    const qsizetype index = significant.indexOf(token);
+    if (index >= 2) {
+        const RToken &op = significant[index - 1];
+        const RToken &owner = significant[index - 2];
+        const QString opText = textOf(op);
+        if ((opText == QLatin1String("::") || opText == QLatin1String(":::")) &&
+            owner.kind == RTokenKind::identifier) {
+            qualifier = textOf(owner);
+        } else if (isMember(op) && isName(owner) && owner.end() == op.location && op.end() == token.location) {
+            qsizetype start = index - 2;
+            while (start >= 2 && isMember(significant[start - 1]) && isName(significant[start - 2]) &&
+                   significant[start - 2].end() == significant[start - 1].location &&
+                   significant[start - 1].end() == significant[start].location)
+                start -= 2;
+            qualifier = m_text.mid(significant[start].location, op.location - significant[start].location);
+        }
+    }
+    const TextRange lineRange = m_model.lines().rangeOfLine(line, false);
+    return {text, token.kind, m_text.mid(lineRange.location, lineRange.length), token.range(),
+            token.kind == RTokenKind::functionCall, qualifier};
+}
+
+} // namespace vesk
