@@ -7,6 +7,7 @@
 #include "Agents/AgentHub.h"
 #include "Agents/AgentThread.h"
 #include "GraphemeText.h"
+#include "Overloaded.h"
 #include "R/RLocator.h"
 #include "R/ToolLocator.h"
 
@@ -316,33 +317,33 @@ void Workspace::handle(const SessionEvent &event)
     }
     std::erase_if(m_routes, [](const EventRoute &route) { return route.owner.isNull(); });
     using E = SessionEvent;
-    std::visit(
-        [this](const auto &payload) {
-            using T = std::decay_t<decltype(payload)>;
-            if constexpr (std::is_same_v<T, E::Ready>) {
-                m_sessionReadyAt = now();
-                m_console.note(payload.info.version + QStringLiteral(" is ready."));
-                m_appliedROptions.clear();
-                QPointer<Workspace> self(this);
-                QTimer::singleShot(0, this, [self] {
-                    if (self)
-                        self->refreshROptions(true);
-                });
-            } else if constexpr (std::is_same_v<T, E::Exited>) {
-                sessionEnded(payload.reason, payload.byQuitting);
-            } else if constexpr (std::is_same_v<T, E::StartupStalled>) {
-                startupStalled(payload.output);
-            }
-            // Every other kind went to the parts that own it through their
-            // routes: the console's events to the transcript (and a finished
-            // run to the last run, the debugger and the syntax checks), State
-            // to the environment listing, Debug and DebugLocation to the
-            // debugger; Plot, View, OpenFile, Browse and Viewer to the parts
-            // that show them. With no owner registered this is where they are
-            // dropped, unseen by the console. Interrupted and Prompted need
-            // only the debugger sync below.
-        },
-        event.value());
+    std::visit(Overloaded{
+                   [this](const E::Ready &ready) {
+                       m_sessionReadyAt = now();
+                       m_console.note(ready.info.version + QStringLiteral(" is ready."));
+                       m_appliedROptions.clear();
+                       QPointer<Workspace> self(this);
+                       QTimer::singleShot(0, this, [self] {
+                           if (self)
+                               self->refreshROptions(true);
+                       });
+                   },
+                   [this](const E::Exited &exited) { sessionEnded(exited.reason, exited.byQuitting); },
+                   [this](const E::StartupStalled &stalled) { startupStalled(stalled.output); },
+                   // These went to the parts that own them through their
+                   // routes: the console's events to the transcript (and a
+                   // finished run to the last run, the debugger and the syntax
+                   // checks), State to the environment listing, Debug and
+                   // DebugLocation to the debugger; Plot, View, OpenFile,
+                   // Browse and Viewer to the parts that show them. With no
+                   // owner registered this is where they are dropped, unseen
+                   // by the console. Interrupted and Prompted need only the
+                   // debugger sync below.
+                   [](const OneOf<E::ExecStarted, E::Output, E::Stderr, E::Echo, E::Message, E::Warning, E::Error,
+                                  E::Plot, E::State, E::View, E::OpenFile, E::Browse, E::Viewer, E::Debug,
+                                  E::DebugLocation, E::ExecFinished, E::Interrupted, E::Prompted> auto &) {},
+               },
+               event.value());
     syncDebugState();
 }
 
