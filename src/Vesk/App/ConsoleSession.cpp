@@ -47,7 +47,8 @@ void ConsoleSession::take(const SessionEvent &event)
                    [this](const E::ExecFinished &finished) { m_console.finish(finished.id, finished.result); },
                    // Not the transcript's: other parts show these, or no one.
                    [](const OneOf<E::Plot, E::State, E::View, E::OpenFile, E::Browse, E::Viewer, E::Debug,
-                                  E::DebugLocation, E::Exited, E::StartupStalled, E::Interrupted, E::Prompted> auto &) {},
+                                  E::DebugLocation, E::Exited, E::StartupStalled, E::Interrupted,
+                                  E::Prompted> auto &) {},
                },
                event.value());
 }

@@ -97,14 +97,14 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
     m_documents = std::make_unique<DocumentStore>(m_preferences, m_services.documentPlatform, documentHost());
     // R's View() opens or selects a data tab.
     routeEvents(SessionEvent::Kind::View, m_documents.get(), [documents = m_documents.get()](const SessionEvent &event) {
-        if (const auto *view = std::get_if<SessionEvent::View>(&event.value()))
+        if (const auto *view = event.get<SessionEvent::View>())
             documents->openData(view->expr, view->title);
     });
     // file.edit() opens the file as text in a tab, whatever its kind; the
     // kernel has made it when it was missing.
     routeEvents(SessionEvent::Kind::OpenFile, m_documents.get(),
                 [documents = m_documents.get()](const SessionEvent &event) {
-                    if (const auto *open = std::get_if<SessionEvent::OpenFile>(&event.value()))
+                    if (const auto *open = event.get<SessionEvent::OpenFile>())
                         documents->open(open->file, true);
                 });
     // Data tabs follow R: what they showed ends with it (resetSessionState),
@@ -196,7 +196,7 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
     m_consoleSession = std::make_unique<ConsoleSession>(m_session, m_console, *m_consoleController, route);
     // The console's route has finished the command's cell.
     routeEvents(SessionEvent::Kind::ExecFinished, this, [this](const SessionEvent &event) {
-        if (const auto *finished = std::get_if<SessionEvent::ExecFinished>(&event.value()))
+        if (const auto *finished = event.get<SessionEvent::ExecFinished>())
             recordLastRun(*finished);
     });
     // After the console's routes and the last run: a new R hears of
