@@ -1,0 +1,178 @@
+# ---- Drawing pages ----
+
+withLimits <- function(record, xlim, ylim) {
+    names <- vapply(record[[1L]], entryName, "")
+    windows <- which(names == "C_plot_window")
+    if (length(windows) != 1L) return(record)
+    # R lays the axes out again on replay.
+    if (!is.null(xlim)) record[[1L]][[windows]][[2L]][[2L]] <- as.numeric(xlim)
+    if (!is.null(ylim)) record[[1L]][[windows]][[2L]][[3L]] <- as.numeric(ylim)
+    record
+}
+
+limitsOf <- function(x) {
+    x <- finite(x)
+    if (length(x) != 2L || !all(is.finite(x))) NULL else x
+}
+drawingSize <- function(x, fallback, limit) {
+    x <- finite(x)
+    if (length(x) != 1L || !is.finite(x) || x <= 0) fallback else min(x, limit)
+}
+
+dropFiles <- function(files) {
+    if (length(files)) unlink(files)
+    invisible()
+}
+
+# The page replayed onto a new PNG of width × height points at the
+# scale; the file is removed again when anything stops the replay.
+drawPage <- function(page, width, height, scale, xlim = NULL, ylim = NULL) {
+    page <- suppressWarnings(as.integer(page))
+    key <- pageKey(page)
+    record <- if (length(page) == 1L && !is.na(page)) plots$records[[key]] else NULL
+    if (is.null(record)) stop(sprintf("There is no plot %s.", paste(page, collapse = ", ")), call. = FALSE)
+    if (!is.null(xlim) || !is.null(ylim)) record <- withLimits(record, xlim, ylim)
+    width <- drawingSize(width, state$plot$width, 8000)
+    height <- drawingSize(height, state$plot$height, 8000)
+    scale <- drawingSize(scale, state$plot$scale, 8)
+    drawing <- orElse(plots$drawings[[key]], 0L) + 1L
+    plots$drawings[[key]] <- drawing
+    file <- file.path(plotFolder(), sprintf("page-%d-%d.png", page, drawing))
+    previous <- grDevices::dev.cur()
+    device <- NA_integer_
+    done <- FALSE
+    on.exit({
+        if (!is.na(device) && device %in% grDevices::dev.list()) grDevices::dev.off(device)
+        if (previous != 1L && previous %in% grDevices::dev.list()) grDevices::dev.set(previous)
+        if (!done) unlink(file)
+    })
+    grDevices::png(file, width = max(1, round(width * scale)), height = max(1, round(height * scale)),
+                   res = 72 * scale, type = "cairo", bg = "white")
+    device <- grDevices::dev.cur()
+    grDevices::replayPlot(record)
+    info <- plotGeometry(record, key)
+    grDevices::dev.off(device)
+    device <- NA_integer_
+    done <- TRUE
+    files <- c(plots$files[[key]], file)
+    if (length(files) > plotFilesKept) {
+        dropFiles(utils::head(files, -plotFilesKept))
+        files <- utils::tail(files, plotFilesKept)
+    }
+    plots$files[[key]] <- files
+    list(file = file, info = info)
+}
+
+forgetPage <- function(key) {
+    dropFiles(plots$files[[key]])
+    for (field in c("records", "shown", "kinds", "files", "drawings", "limits")) {
+        kept <- plots[[field]]
+        kept[[key]] <- NULL
+        plots[[field]] <- kept
+    }
+    invisible()
+}
+
+# After each execution: every page that started or changed during it,
+# drawn at the current size, one "plot" event each.
+reportPlots <- function() {
+    recordCurrent()
+    started <- plots$started
+    plots$started <- integer()
+    candidates <- unique(c(started, if (!is.na(plots$current)) plots$current))
+    for (page in candidates) {
+        key <- pageKey(page)
+        record <- plots$records[[key]]
+        if (is.null(record)) next
+        isNew <- page %in% started
+        if (!isNew && identical(record, plots$shown[[key]])) next
+        size <- state$plot
+        limits <- plots$limits[[key]]
+        drawn <- tryCatch(drawPage(page, size$width, size$height, size$scale, limits$x, limits$y),
+                          error = function(e) NULL, interrupt = function(i) "interrupted")
+        if (identical(drawn, "interrupted")) break
+        if (is.null(drawn)) next
+        plots$shown[[key]] <- record
+        emit("plot", page = u(page), file = u(drawn$file), new = u(isNew), info = drawn$info)
+    }
+    invisible()
+}
+
+request("renderPlot", function(page, width, height, scale, xlim = NULL, ylim = NULL) {
+    xlim <- limitsOf(xlim)
+    ylim <- limitsOf(ylim)
+    drawn <- drawPage(page, width, height, scale, xlim, ylim)
+    kept <- plots$limits
+    kept[[pageKey(suppressWarnings(as.integer(page)))]] <-
+        if (!is.null(xlim) || !is.null(ylim)) list(x = xlim, y = ylim)
+    plots$limits <- kept
+    list(file = u(drawn$file), info = drawn$info)
+})
+
+# The page replayed with its zoom onto the format's device. Every
+# warning of the device goes into the error: a cairo device only warns
+# of why it could not write, and a missing or empty file is a failure.
+request("exportPlot", function(page, path, format, width, height, xlim = NULL, ylim = NULL, scale = 1) {
+    page <- suppressWarnings(as.integer(page))
+    key <- pageKey(page)
+    record <- if (length(page) == 1L && !is.na(page)) plots$records[[key]] else NULL
+    if (is.null(record)) stop(sprintf("There is no plot %s.", paste(page, collapse = ", ")), call. = FALSE)
+    xlim <- limitsOf(xlim)
+    ylim <- limitsOf(ylim)
+    if (!is.null(xlim) || !is.null(ylim)) record <- withLimits(record, xlim, ylim)
+    path <- as.character(path)
+    format <- as.character(format)
+    if (length(path) != 1L || is.na(path) || !nzchar(path)) stop("There is no file to export to.", call. = FALSE)
+    if (length(format) != 1L || !(format %in% c("png", "pdf", "svg")))
+        stop(sprintf("Plots cannot be exported as %s.", paste(format, collapse = ", ")), call. = FALSE)
+    width <- drawingSize(width, state$plot$width, 3600)
+    height <- drawingSize(height, state$plot$height, 3600)
+    scale <- drawingSize(scale, 1, 10)
+    warned <- character()
+    collect <- function(w) {
+        warned <<- c(warned, conditionMessage(w))
+        invokeRestart("muffleWarning")
+    }
+    failed <- function(message) {
+        stop(paste(unique(c(warned, message)), collapse = "\n"), call. = FALSE)
+    }
+    previous <- grDevices::dev.cur()
+    device <- NA_integer_
+    on.exit({
+        if (!is.na(device) && device %in% grDevices::dev.list()) grDevices::dev.off(device)
+        if (previous != 1L && previous %in% grDevices::dev.list()) grDevices::dev.set(previous)
+    })
+    problem <- tryCatch(withCallingHandlers({
+        switch(format,
+               png = grDevices::png(path, width = max(1, round(width * scale)),
+                                    height = max(1, round(height * scale)), res = 72 * scale,
+                                    type = "cairo", bg = "white"),
+               pdf = grDevices::pdf(path, width = width / 72, height = height / 72),
+               svg = grDevices::svg(path, width = width / 72, height = height / 72))
+        device <- grDevices::dev.cur()
+        grDevices::replayPlot(record)
+        grDevices::dev.off(device)
+        device <- NA_integer_
+        NULL
+    }, warning = collect), error = function(e) conditionMessage(e))
+    if (!is.null(problem)) failed(problem)
+    if (length(warned)) failed(character())
+    if (!file.exists(path) || is.na(file.size(path)) || file.size(path) == 0)
+        failed(sprintf("Nothing was written to '%s'.", path))
+    list(file = u(path))
+})
+
+request("removePlot", function(page) {
+    page <- suppressWarnings(as.integer(page))
+    if (length(page) != 1L || is.na(page)) return(NULL)
+    forgetPage(pageKey(page))
+    if (identical(plots$current, page)) plots$current <- NA_integer_
+    NULL
+})
+
+request("clearPlots", function() {
+    for (key in unique(c(names(plots$records), names(plots$files)))) forgetPage(key)
+    plots$current <- NA_integer_
+    plots$started <- integer()
+    NULL
+})

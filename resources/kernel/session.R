@@ -1,0 +1,36 @@
+# Vesk's kernel: sourced into R when a session starts. It frames R's prompts
+# and writes JSON events on standard output, runs the code the application
+# sends, and answers its named requests. Everything lives in the environment
+# `.vesk`, attached outside the global environment so that clearing the
+# workspace leaves it alone. Every function returns invisibly: a visible
+# value would be printed at the prompt.
+#
+# The build joins this folder's files, in the order `src/VeskCore/CMakeLists.txt`
+# lists them, into one `local({ ... })`: they share its variables, so a file
+# uses what an earlier one defined. This one makes the kernel's state.
+
+# R compiles a closure the second time it runs, and its first compile
+# loads the compiler itself: with the JIT on, reading the kernel took
+# three times as long as R's own start. The user's level comes back
+# once the kernel is ready; its functions compile when next used.
+jitLevel <- compiler::enableJIT(0L)
+on.exit(compiler::enableJIT(jitLevel))
+token <- Sys.getenv("VESK_KERNEL_TOKEN")
+# Child processes of R have no business with the token.
+Sys.unsetenv("VESK_KERNEL_TOKEN")
+if (!nzchar(token))
+    stop("Vesk's kernel needs the session token in VESK_KERNEL_TOKEN.")
+
+# Lookups from kernel code go to base R only, never to the user's objects.
+vesk <- new.env(parent = baseenv())
+state <- new.env(parent = emptyenv())
+state$evalBase <- NA_integer_
+state$topRef <- NULL
+state$debugOnError <- FALSE
+state$views <- 0L
+# The text the user passed to View(), by snapshot key.
+state$viewLabels <- new.env(parent = emptyenv())
+state$plot <- list(width = 504, height = 504, scale = 2)
+state$theme <- list(modern = TRUE, accent = "#007AFF", palette = character())
+vesk$views <- new.env(parent = emptyenv())
+vesk$state <- state
