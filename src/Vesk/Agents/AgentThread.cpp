@@ -5,6 +5,7 @@
 #include "Agents/AgentLaunch.h"
 #include "Agents/AgentToolbox.h"
 #include "Agents/SavedConversations.h"
+#include "Logging.h"
 #include "MCP/ContextRelay.h"
 
 #include <QRegularExpression>
@@ -172,6 +173,7 @@ void AgentThread::deliver(const Turn &turn)
     if (m_stopping) {
         // Written once the stopped turn has ended, or to the next CLI when
         // this one does not answer the Stop.
+        qCDebug(logAgents) << "conversation" << m_id << "holds a turn until the stopped one ends";
         m_pendingTurns << turn;
         return;
     }
@@ -185,6 +187,7 @@ void AgentThread::deliver(const Turn &turn)
         return;
     }
     m_pendingTurns << turn;
+    qCDebug(logAgents) << "conversation" << m_id << "launches the CLI";
     m_launch->start();
 }
 
@@ -194,6 +197,7 @@ void AgentThread::writeNext()
         return;
     m_turnInCLI = true;
     m_toolCallsRefused = false;
+    qCDebug(logAgents) << "conversation" << m_id << "gives the CLI a turn;" << m_pendingTurns.size() - 1 << "wait behind it";
     m_launch->send(m_pendingTurns.takeFirst());
 }
 
@@ -208,6 +212,7 @@ void AgentThread::dropPending()
 
 void AgentThread::fail(const QString &message)
 {
+    qCDebug(logAgents) << "conversation" << m_id << "failed:" << message;
     m_pendingTurns.clear();
     m_turnInCLI = false;
     appendEntry(AgentEntry::Failure{message});
@@ -220,6 +225,7 @@ void AgentThread::stop()
     if (!isBusy())
         return;
     m_resumedTurns.reset();
+    qCDebug(logAgents) << "conversation" << m_id << "stopped" << (m_stopping ? "again" : "");
     if (m_stopping || !m_launch->isRunning() || !m_turnInCLI) {
         endStop(false);
         return;
@@ -245,6 +251,7 @@ void AgentThread::stop()
 
 void AgentThread::endStop(bool relaunchQueued)
 {
+    qCDebug(logAgents) << "conversation" << m_id << "ends its stop" << (relaunchQueued ? "without the CLI's answer" : "");
     m_stopping = false;
     m_toolCallsRefused = true;
     ++m_stop;
@@ -459,6 +466,7 @@ void AgentThread::handleResult(const AgentStreamEvent::TurnResult &result)
         return;
     }
     m_turnInCLI = false;
+    qCDebug(logAgents) << "conversation" << m_id << "turn ended" << (result.isError ? "with an error" : "");
     if (result.sessionID)
         m_sessionID = result.sessionID;
     if (result.costUSD) {
@@ -554,6 +562,7 @@ void AgentThread::handleInitialized(const AgentStreamEvent::Initialized &init)
 
 void AgentThread::handleExit(qint32 status)
 {
+    qCDebug(logAgents) << "conversation" << m_id << "CLI ended with status" << status;
     if (m_resumedTurns) {
         startFresh(*m_resumedTurns);
         return;

@@ -5,6 +5,7 @@
 #include "Agents/AgentToolbox.h"
 #include "MCP/ContextRelay.h"
 #include "MCP/MCPCancellation.h"
+#include "Logging.h"
 
 namespace vesk {
 
@@ -19,10 +20,12 @@ QUuid ApprovalQueue::request(AgentApproval::Kind kind, const QString &code, cons
     // A conversation that is gone, or a call the agent withdrew, runs
     // nothing: checked before Auto-run lets code through unasked.
     if (thread.m_closed || (cancellation && cancellation->isCancelled())) {
+        qCDebug(logAgents) << "conversation" << thread.id() << "runs nothing for a call it no longer takes";
         answer(std::nullopt);
         return QUuid();
     }
     if (!asksFirst(kind)) {
+        qCDebug(logAgents) << "conversation" << thread.id() << "runs a call without asking (Auto-run)";
         answer(code);
         return QUuid();
     }
@@ -43,6 +46,7 @@ QUuid ApprovalQueue::request(AgentApproval::Kind kind, const QString &code, cons
         thread.m_hub->attentionNeeded(&thread);
 
     const QUuid id = approval.id;
+    qCDebug(logAgents) << "conversation" << thread.id() << "asks for approval" << id << (outside ? "(another client's call)" : "");
     m_waiting.insert(id, [this, id, kind, code, outside, answer = std::move(answer)](bool approved) {
         // The request continues on a later turn of the event loop, after the
         // decision (or every refusal) has been recorded.
@@ -119,6 +123,7 @@ void ApprovalQueue::decide(const QUuid &approvalID, bool approve, const std::opt
     if (editedCode)
         approval.code = *editedCode;
     m_thread.replaceEntry(i, AgentEntry::Approval{approval});
+    qCDebug(logAgents) << "approval" << approvalID << (approve ? "approved" : "declined") << (editedCode ? "with edited code" : "");
     if (std::function<void(bool)> resume = m_waiting.take(approvalID))
         resume(approve);
 }

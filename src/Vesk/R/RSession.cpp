@@ -1,5 +1,6 @@
 #include "R/RSession.h"
 
+#include "Logging.h"
 #include "Overloaded.h"
 #include "PrivateFile.h"
 
@@ -146,12 +147,14 @@ void RSession::start(const QString &executable, const QString &workingDirectory,
         emit infoChanged();
     }
 
+    qCDebug(logR) << "starting R" << executable << "in" << workingDirectory << (loadInitFile ? "" : "without the init file");
     m_process = new RProcess(executable, workingDirectory, kernel, this);
     // Kernel events are decoded where R's output is read: a listing of
     // thousands of objects costs the main thread nothing.
     m_process->setEventDecoder(&KernelEvent::decodeFrame);
     const Result<void> started = m_process->start({}, loadInitFile);
     if (!started) {
+        qCDebug(logR) << "R could not start:" << started.error().message;
         retireProcess();
         setStatus(Status::stopped(QStringLiteral("Could not start R: ") + started.error().message));
         return;
@@ -338,6 +341,7 @@ void RSession::dropRawPieces()
 
 void RSession::interrupt()
 {
+    qCDebug(logR) << "interrupting R" << (m_exec ? "during run" : "") << (m_exec ? m_exec->id : QString());
     std::deque<Pending> cancelled;
     for (auto it = m_queue.begin(); it != m_queue.end();) {
         if (it->kind == Pending::Kind::Exec) {
@@ -400,9 +404,18 @@ void RSession::send(Pending pending)
         setExecutingOrigin(origin);
         m_executionStarted = QDateTime::currentDateTime();
         emit executionStartedChanged();
+        m_execClock.start();
+        // The code itself is the user's: only its size is told.
+        qCDebug(logKernel) << "run" << id << "sent:" << utf8Length(code) << "bytes from" << int(origin.kind());
         report(SessionEvent::ExecStarted{id, code, origin});
     } else {
         setRequestActivity(pending.activity);
+        m_requestClock.start();
+        // A request's name, never its arguments; a raw line is the user's input.
+        if (pending.kind == Pending::Kind::Request)
+            qCDebug(logKernel) << "request" << pending.id << "sent:" << QStringView(line).left(line.indexOf(u'('));
+        else
+            qCDebug(logKernel) << "raw line" << pending.id << "sent";
         m_requestSlot = std::move(pending);
     }
     setStatus(Status::busy());
@@ -441,6 +454,9 @@ void RSession::resolveRequestSlot()
     if (auto it = m_responses.find(pending.id); it != m_responses.end())
         reply = it->second;
     m_responses.clear();
+    qCDebug(logKernel) << "request" << pending.id
+                       << (!reply ? "got no answer" : reply->has_value() ? "answered" : "failed in R") << "after"
+                       << m_requestClock.elapsed() << "ms";
     if (pending.kind == Pending::Kind::Request && pending.completion)
         pending.completion(reply ? *reply : Result<JSONValue>(RSessionError::noResponse().toError()));
 }
@@ -471,6 +487,8 @@ void RSession::failAll()
             pending.execCompletion(ExecResult::cancelled());
     }
     // Code dropped by a restart or R's end is accounted for as Stop's is.
+    if (!queue.empty())
+        qCDebug(logKernel) << "dropped" << queue.size() << "queued, of which" << discarded << "runs";
     if (discarded > 0)
         emit queuedExecutionsDiscarded(discarded);
 }
@@ -494,6 +512,8 @@ void RSession::finishExec(bool forcedInterrupt)
     result.error = acc.error;
     result.warnings = acc.warnings;
     result.plots = acc.plots;
+    qCDebug(logKernel) << "run" << pending.id << (result.interrupted ? "interrupted" : result.ok ? "done" : "failed")
+                       << "after" << m_execClock.elapsed() << "ms";
     report(SessionEvent::ExecFinished{pending.id, result});
     if (pending.execCompletion)
         pending.execCompletion(result);
@@ -526,6 +546,7 @@ void RSession::handle(const RProcessEvent &event)
             process->disconnect(this);
             process->deleteLater();
         }
+        qCDebug(logR) << "R ended with status" << event.status() << event.text() << (m_quitting ? "(quitting)" : "");
         setStatus(Status::stopped(event.text()));
         report(SessionEvent::Exited{event.text(), m_quitting || event.status() == 0});
         break;
@@ -627,6 +648,7 @@ void RSession::handleKernelEvent(const RDecodedEvent *decoded)
     using K = KernelEvent;
     std::visit(Overloaded{
                    [this](const E::Ready &ready) {
+                       qCDebug(logR) << "R is ready:" << ready.info.version << "process" << ready.info.pid;
                        if (m_info != ready.info) {
                            m_info = ready.info;
                            emit infoChanged();
@@ -790,8 +812,10 @@ void RSession::scanForDebugLocation(const QString &chunk)
 
 void RSession::startupWatchdogFired()
 {
-    if (m_status.kind() == Status::Kind::Starting)
+    if (m_status.kind() == Status::Kind::Starting) {
+        qCDebug(logR) << "R has not become ready within" << m_watchdog.interval() << "ms";
         report(SessionEvent::StartupStalled{m_startupOutput});
+    }
 }
 
 bool RSession::runsNoUserCode() const noexcept

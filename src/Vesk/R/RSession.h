@@ -15,6 +15,7 @@
 #include "Result.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -247,6 +248,9 @@ private:
     bool m_quitting = false;
     QString m_startupOutput;
     QTimer m_watchdog;
+    // Since the run and the request in flight were sent, for the diagnostics.
+    QElapsedTimer m_execClock;
+    QElapsedTimer m_requestClock;
     // The rest of raw text that held line feeds: each piece waits for R to
     // ask for input again.
     QStringList m_rawPieces;

@@ -2,6 +2,7 @@
 
 #include "Agents/AgentStreamParser.h"
 #include "ChildProcessWorker.h"
+#include "Logging.h"
 #include "PrivateFile.h"
 #include "TemporaryLeftovers.h"
 
@@ -269,7 +270,7 @@ bool ClaudeCodeProcess::isRunning() const noexcept
 void ClaudeCodeProcess::start()
 {
     if (m_started) {
-        qWarning("ClaudeCodeProcess::start called twice; ignored");
+        qCWarning(logAgents, "ClaudeCodeProcess::start called twice; ignored");
         return;
     }
     m_started = true;
@@ -320,6 +321,7 @@ void ClaudeCodeProcess::start()
     environment.insert(QStringLiteral("CLAUDE_CODE_MCP_TOOL_IDLE_TIMEOUT"), limit);
 
     m_shared->running = true;
+    qCDebug(logAgents) << "starting the CLI" << m_configuration.executable << "in" << m_configuration.workingDirectory;
     QMetaObject::invokeMethod(m_worker, [worker = m_worker, program = m_configuration.executable,
                                          arguments = m_configuration.arguments(configFile),
                                          directory = m_configuration.workingDirectory, environment] {

@@ -1,5 +1,7 @@
 #include "MCP/LoopbackHTTPServer.h"
 
+#include "Logging.h"
+
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -143,11 +145,13 @@ private:
                    || m_connections->load() >= m_limits.maxConnections)) {
             HTTPConnection *oldest = m_untrusted.front();
             m_untrusted.pop_front();
+            qCDebug(logMCP) << "closing the oldest connection without the token to make room";
             oldest->close();
         }
         // Past the cap the connection is refused at once, so it cannot take
         // descriptors the rest of the application needs.
         if (m_connections->load() >= m_limits.maxConnections) {
+            qCDebug(logMCP) << "refusing a connection past the cap of" << m_limits.maxConnections;
             ::close(fd);
             return;
         }
@@ -177,7 +181,7 @@ private:
     void pauseAccepting(int error)
     {
         if (m_backoff == m_limits.acceptBackoff)
-            qWarning("LoopbackHTTPServer: accepting paused: %s", qPrintable(qt_error_string(error)));
+            qCWarning(logMCP, "accepting paused: %s", qPrintable(qt_error_string(error)));
         m_notifier->setEnabled(false);
         m_resumeTimer->start(m_backoff);
         m_backoff = std::min(m_backoff * 2, std::max(m_limits.maxAcceptBackoff, m_limits.acceptBackoff));

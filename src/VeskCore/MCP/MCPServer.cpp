@@ -4,7 +4,9 @@
 #include "MCP/ContextRelay.h"
 #include "MCP/LoopbackHTTPServer.h"
 #include "MCP/MCPIncoming.h"
+#include "Logging.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QRandomGenerator>
 #include <QThreadPool>
@@ -59,6 +61,8 @@ private:
 HTTPResponse refusalResponse(int status, int code, const QString &message,
                              const QList<QPair<QString, QString>> &headers = {})
 {
+    // The message names the origin or host sent, never the token.
+    qCDebug(logMCP) << "refused with" << status << message;
     return HTTPResponse::json(MCPServer::failure(nullId, code, message), status, headers);
 }
 
@@ -387,9 +391,13 @@ public:
                 handler = it.value().handler;
         }
         if (!handler) {
+            qCDebug(logMCP) << "call" << id.serializedText() << "names no tool:" << *toolName;
             done(failure(id, -32602, QStringLiteral("Unknown tool: ") + *toolName), std::nullopt);
             return;
         }
+        qCDebug(logMCP) << "call" << id.serializedText() << "of" << *toolName << "started";
+        QElapsedTimer clock;
+        clock.start();
 
         MCPRequestContext context{session ? std::optional<QString>(session->id) : std::nullopt,
                                   session ? session->clientName : std::nullopt, MCPCancellation::create()};
@@ -404,7 +412,10 @@ public:
             });
 
         std::weak_ptr<Impl> weak = weak_from_this();
-        auto once = std::make_shared<CompletionOnce>([weak, key, ticket, id, done](MCPToolResult result) {
+        auto once = std::make_shared<CompletionOnce>([weak, key, ticket, id, done, clock,
+                                                      name = *toolName](MCPToolResult result) {
+            qCDebug(logMCP) << "call" << id.serializedText() << "of" << name << (result.isError ? "failed" : "answered")
+                            << "after" << clock.elapsed() << "ms";
             if (auto self = weak.lock())
                 self->untrack(key, ticket);
             done(success(id, result.json()), std::nullopt);
