@@ -384,7 +384,7 @@ QStringList ConsoleModel::plainParts(const QList<Item> &items, bool annotated)
             QString part = QStringLiteral("Warning");
             if (warning->call)
                 part += QStringLiteral(" in ") + *warning->call;
-            parts.append(part + QStringLiteral(": ") + warning->text);
+            parts.append(part + QStringLiteral(": ") + ANSIText::strip(warning->text));
         } else if (const auto *error = std::get_if<Item::Error>(&item.kind)) {
             QString part = QStringLiteral("Error");
             if (error->error.call)

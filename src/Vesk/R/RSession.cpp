@@ -2,6 +2,8 @@
 
 #include "PrivateFile.h"
 
+#include "Console/ANSIText.h"
+
 #include "R/RDecodedState.h"
 #include "R/REnvDelta.h"
 #include "R/RFrame.h"
@@ -497,9 +499,12 @@ void RSession::finishExec(bool forcedInterrupt)
     ExecResult result;
     result.interrupted = acc.interrupted || forcedInterrupt || !acc.done;
     result.ok = acc.ok && acc.done && !result.interrupted;
-    result.output = acc.output.text();
+    // Read outside the console (the agents, the viewer): the colour the
+    // console shows is left out.
+    result.output = ANSIText::strip(acc.output.text());
     result.error = acc.error;
-    result.warnings = acc.warnings;
+    for (const QString &warning : std::as_const(acc.warnings))
+        result.warnings.append(ANSIText::strip(warning));
     result.plots = acc.plots;
     report(SessionEvent::ExecFinished{pending.id, result});
     if (pending.execCompletion)
