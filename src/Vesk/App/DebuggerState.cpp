@@ -45,16 +45,26 @@ void DebuggerState::setDebug(const std::optional<DebugState> &debug)
 void DebuggerState::clear()
 {
     m_askingState = false;
+    m_stoppedByUser = false;
     setDebug(std::nullopt);
+}
+
+void DebuggerState::browserLineSent(const QString &line)
+{
+    forgetLevel();
+    if (line.trimmed() == QLatin1Char('Q'))
+        m_stoppedByUser = true;
 }
 
 void DebuggerState::handle(const SessionEvent &event)
 {
     using E = SessionEvent;
     if (const auto *payload = std::get_if<E::Debug>(&event.value())) {
+        ++m_framesGeneration;
         DebugState debug = m_debug.value_or(DebugState{});
         debug.frames = payload->frames;
         debug.variables = payload->variables;
+        debug.selectedFrame.reset();
         setDebug(debug);
     } else if (const auto *payload = std::get_if<E::DebugLocation>(&event.value())) {
         DebugState debug = m_debug.value_or(DebugState{});
@@ -88,6 +98,30 @@ void DebuggerState::syncDebugState()
         m_lastDebugLevel.reset();
         setDebug(std::nullopt);
     }
+}
+
+void DebuggerState::selectFrame(qsizetype index)
+{
+    if (!m_debug || index < 0 || index >= m_debug->frames.size()
+        || m_session.status().kind() != RSession::Status::Kind::Debugging)
+        return;
+    DebugState debug = *m_debug;
+    debug.selectedFrame = index;
+    setDebug(debug);
+    const qint64 generation = m_framesGeneration;
+    // The kernel counts the frames from 1, outermost first, as it listed them.
+    m_session.request(QStringLiteral("frameVariables"), {RArgument(qint64(index + 1))}, {}, this,
+                      [this, generation, index](const Result<JSONValue> &reply) {
+                          if (generation != m_framesGeneration || !m_debug || m_debug->selectedFrame != index)
+                              return;
+                          // What R could not list is not shown as the
+                          // other frame's.
+                          const Result<QList<REnvObject>> variables =
+                              reply ? REnvObject::listFromJson(*reply) : Result<QList<REnvObject>>(reply.error());
+                          DebugState shown = *m_debug;
+                          shown.variables = variables ? *variables : QList<REnvObject>();
+                          setDebug(shown);
+                      });
 }
 
 void DebuggerState::setDebugOnError(bool on)
@@ -124,8 +158,7 @@ void DebuggerState::sendDebuggerCommand(const QString &command)
     if (kind != RSession::Status::Kind::Debugging && !(kind == RSession::Status::Kind::Busy && m_askingState))
         return;
     m_askingState = false;
-    // The next prompt may be another frame or line: its state is asked for.
-    forgetLevel();
+    browserLineSent(command);
     session.sendRaw(command);
 }
 
