@@ -346,14 +346,31 @@ void Workspace::handle(const SessionEvent &event)
     syncDebugState();
 }
 
+void Workspace::markRunFailed(const QString &execID)
+{
+    if (!m_lastRun || execID.isEmpty() || m_lastRun->execID != execID)
+        return;
+    LastRun failed = *m_lastRun;
+    failed.outcome = LastRun::Outcome::failed;
+    setLastRun(failed);
+}
+
 void Workspace::recordLastRun(const SessionEvent::ExecFinished &finished)
 {
+    m_finishedRunID = finished.id;
     const QList<ConsoleModel::Cell> &cells = m_console.cells();
     for (qsizetype i = cells.size() - 1; i >= 0; --i) {
         if (cells[i].execID != finished.id)
             continue;
+        using Outcome = LastRun::Outcome;
+        // Stopped on purpose is no failure: Stop interrupts, the debugger's
+        // Stop leaves the browser.
+        const Outcome outcome = finished.result.ok               ? Outcome::ok
+                                : m_debugger->stoppedByUser()    ? Outcome::stopped
+                                : finished.result.interrupted    ? Outcome::interrupted
+                                                                 : Outcome::failed;
         if (const std::optional<double> duration = cells[i].duration())
-            setLastRun(LastRun{*duration, now(), finished.result.ok, originText(cells[i].origin)});
+            setLastRun(LastRun{*duration, now(), outcome, originText(cells[i].origin), finished.id});
         break;
     }
 }
@@ -410,7 +427,7 @@ void Workspace::submitConsole()
     if (debugging && !text.isEmpty() && (history.isEmpty() || history.last().code != text))
         m_history->appendHistory(text, QStringLiteral("debugger"));
     if (debugging)
-        m_debugger->forgetLevel();
+        m_debugger->browserLineSent(text);
     m_session.sendRaw(text);
     emit consoleSubmitted();
 }
