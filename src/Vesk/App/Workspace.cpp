@@ -185,8 +185,19 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
         [this](const QString &name, QObject *context, std::function<void(const Result<JSONValue> &)> done) {
             m_session.request(name, {}, {}, context, std::move(done));
         },
-        [this](const QString &code, std::function<void(const ExecResult &)> done) {
-            run(code, ExecOrigin::console(), std::nullopt, 1, std::move(done));
+        [this](const QString &code, PackageStore::RunDone done) {
+            run(code, ExecOrigin::console(), std::nullopt, 1, [this, done = std::move(done)](const ExecResult &result) {
+                if (!done)
+                    return;
+                // A run's completion follows its own finish, so the run just
+                // recorded is this one.
+                const QString id = m_finishedRunID;
+                QPointer<Workspace> self(this);
+                done(result, [self, id] {
+                    if (self)
+                        self->markRunFailed(id);
+                });
+            });
         }});
 
     // Registered after the parts above: R hears of the console's width
