@@ -149,10 +149,21 @@ void RSession::setRequestActivity(const QString &activity)
 void RSession::updateWorking(bool announce)
 {
     if (m_status.kind() != Status::Kind::Busy) {
-        // Leaving is settled once the event loop turns: queued work is sent
-        // at the prompt that ended the work before it.
-        if (m_inBusySpell && !m_busySettle.isActive())
-            m_busySettle.start();
+        // With work left, leaving is settled once the event loop turns:
+        // queued work is sent at the prompt that ended the work before it.
+        if (!m_queue.empty() || m_execSlot || m_requestSlot) {
+            if (m_inBusySpell && !m_busySettle.isActive())
+                m_busySettle.start();
+            return;
+        }
+        m_busySettle.stop();
+        m_busyNotice.stop();
+        m_inBusySpell = false;
+        if (m_working) {
+            m_working = false;
+            if (announce)
+                emit workingChanged();
+        }
         return;
     }
     m_busySettle.stop();
