@@ -3,7 +3,9 @@
 # Answers the raw line sent at a browser prompt with the call stack and
 # the variables of the frame being browsed.
 # The frames are in R's order: the outermost first, the one being
-# browsed last.
+# browsed last. Each names the place where that frame is paused: the call
+# it is making (the next frame's call, whose source reference sits in its
+# body), and for the frame being browsed the place the browser stands.
 vesk$debugState <- function() {
     env <- parent.frame()
     calls <- sys.calls()
@@ -11,33 +13,36 @@ vesk$debugState <- function() {
     # at; a browser() stop prints no "debug at" line that would tell it.
     here <- attr(calls[[length(calls)]], "srcref")
     calls <- calls[-length(calls)]
+    # Frame numbers go with the calls, as sys.frame() counts them.
+    numbers <- seq_along(calls)
     base <- state$evalBase
-    if (!is.na(base) && length(calls) > base + 2L) calls <- calls[(base + 3L):length(calls)]
-    else if (!is.na(base)) calls <- list()
+    kept <- if (is.na(base)) numbers else if (length(calls) > base + 2L) (base + 3L):length(calls) else integer()
     # Without the machinery that stopped R: a breakpoint's stop, or the
     # handling of an error and the stop() that raised it.
-    machinery <- vapply(calls, function(call) {
+    machinery <- vapply(calls[kept], function(call) {
         head <- if (is.call(call)) call[[1L]] else NULL
         identical(head, quote(.vesk$breakpointBrowse)) || identical(head, quote(.handleSimpleError)) ||
             identical(head, quote(h))
     }, logical(1))
-    if (any(machinery)) calls <- calls[seq_len(which(machinery)[1L] - 1L)]
-    while (length(calls) > 0L && is.call(calls[[length(calls)]]) &&
-           identical(calls[[length(calls)]][[1L]], quote(stop)))
-        calls <- calls[-length(calls)]
+    if (any(machinery)) kept <- kept[seq_len(which(machinery)[1L] - 1L)]
+    while (length(kept) > 0L && is.call(calls[[kept[length(kept)]]]) &&
+           identical(calls[[kept[length(kept)]]][[1L]], quote(stop)))
+        kept <- kept[-length(kept)]
     # At a top-level stop the prompt's own bindings go to the global
     # environment, whose objects are the frame's.
     if (identical(env, state$topStops)) {
         keepTopBindings()
         env <- globalenv()
-        calls <- list()
+        kept <- integer()
     }
-    frames <- lapply(seq_along(calls), function(i) {
-        ref <- attr(calls[[i]], "srcref")
-        # The outermost call sits in the code itself.
-        if (is.null(ref) && i == 1L) ref <- state$topRef
-        frameOf(calls[[i]], ref)
-    })
+    pausedAt <- function(i) {
+        n <- kept[[i]]
+        ref <- if (i == length(kept) && !is.null(here)) here
+               else if (n < length(calls)) attr(calls[[n + 1L]], "srcref")
+        ref
+    }
+    frames <- lapply(seq_along(kept), function(i) frameOf(calls[[kept[[i]]]], pausedAt(i)))
+    state$debugFrames <- kept
     file <- NULL
     line <- NULL
     if (!is.null(here)) {
@@ -47,3 +52,16 @@ vesk$debugState <- function() {
     emit("debug", calls = frames, vars = envObjects(env), file = file, line = line)
     invisible()
 }
+
+# The variables of the frame at `index` (1-based, outermost first) of the
+# call stack the browser's last prompt reported.
+request("frameVariables", function(index) {
+    index <- suppressWarnings(as.integer(index))
+    numbers <- state$debugFrames
+    if (length(index) != 1L || is.na(index) || index < 1L || index > length(numbers))
+        stop("There is no such frame.", call. = FALSE)
+    number <- numbers[[index]]
+    # The frames of this request sit above the browsed ones.
+    if (number >= sys.nframe()) stop("There is no such frame.", call. = FALSE)
+    envObjects(sys.frame(number))
+})

@@ -1,9 +1,24 @@
 # ---- Requests --------------------------------------------------------
 
+# What R prints or says for the window rather than for the console (a
+# hover card, an inspection, a note, an error's words) goes without the
+# colour that cli, crayon and the packages built on them give the
+# console, which would arrive as escape codes. The user's settings come
+# back afterwards, unless the code itself changed them (start-up code may).
+plainOptions <- list(cli.num_colors = 1L, crayon.enabled = FALSE)
+withoutColour <- function(expr) {
+    old <- options(plainOptions)
+    on.exit({
+        untouched <- vapply(names(old), function(name) identical(getOption(name), plainOptions[[name]]), NA)
+        options(old[untouched])
+    })
+    expr
+}
+
 # Exactly one "response" per request, before R prompts again. Warnings
 # and messages are kept out of the console; errors become the reply's
-# "error" in R's own words.
-answer <- function(id, expr) {
+# "error" in R's own words, without colour.
+answer <- function(id, expr) withoutColour({
     failure <- NULL
     result <- tryCatch(
         withCallingHandlers(expr,
@@ -16,7 +31,7 @@ answer <- function(id, expr) {
     if (is.null(failure)) emit("response", id = u(id), result = result)
     else emit("response", id = u(id), error = u(failure))
     invisible()
-}
+})
 
 # A request is a function of its arguments after the identifier.
 request <- function(name, fun) {

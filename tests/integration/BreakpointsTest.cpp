@@ -221,6 +221,12 @@ TEST(Breakpoints, ASourceStopsAtTopLevelLinesAndInItsOwnFunctionsAndStepsLineByL
     ASSERT_TRUE(test::waitUntil([&] { return calls().size() == 2; }, 30000)) << calls().join(u'|').toStdString();
     EXPECT_EQ(calls().first(), QStringLiteral("f(a)"));
     EXPECT_EQ(DebugBar::location(workspace.debugger().debug()), QStringLiteral("Paused in g(x) \u00B7 nested.R:6"));
+    // Each frame where it is paused: g at its breakpoint, f where it calls g.
+    const QList<RFrame> frames = workspace.debugger().debug()->frames;
+    EXPECT_EQ(frames.last().file, file);
+    EXPECT_EQ(frames.last().line, 6);
+    EXPECT_EQ(frames.first().file, file);
+    EXPECT_EQ(frames.first().line, 2);
     EXPECT_EQ(workspace.session().status(), RSession::Status::debugging(1));
 
     // A step from the breakpoint moves to the next line at the same level.
@@ -373,10 +379,16 @@ TEST(Breakpoints, ABrowserStopInAScriptSourcedByNameKnowsItsFileAndLine)
         },
         30000));
     EXPECT_EQ(workspace.debugger().debug()->file, file);
-    const RFrame &frame = workspace.debugger().debug()->frames.last();
+    // g(1)'s frame is paused at its browser(); the frame that called it
+    // (the sourced file's top level) at line 6.
+    const QList<RFrame> &frames = workspace.debugger().debug()->frames;
+    const RFrame &frame = frames.last();
     EXPECT_EQ(frame.call, QStringLiteral("g(1)"));
     EXPECT_EQ(frame.file, file);
-    EXPECT_EQ(frame.line, 6);
+    EXPECT_EQ(frame.line, 3);
+    ASSERT_GE(frames.size(), 2);
+    EXPECT_EQ(frames[frames.size() - 2].file, file);
+    EXPECT_EQ(frames[frames.size() - 2].line, 6);
 
     // A step reports the next line, with the file still named in full; one
     // sent while R still answers the frames asked for at this prompt waits

@@ -18,6 +18,7 @@
 #include "Views/Console/ErrorCard.h"
 #include "Views/Console/WorkspaceChangeChip.h"
 #include "Views/Console/WorkspaceChangeChips.h"
+#include "Views/Window/ActivityCapsule.h"
 
 #include <QPushButton>
 #include <QScrollBar>
@@ -235,6 +236,47 @@ TEST(ConsoleViews, IncompleteCodeContinuesOnReturnAndUpRecallsIt)
     QTest::keyClick(c.input(), Qt::Key_Down);
     EXPECT_EQ(c.workspace().consoleSession().input(), QString());
     EXPECT_EQ(c.w.run(QStringLiteral("f(1)")).output, QStringLiteral("[1] 2\n"));
+}
+
+// The console input and the toolbar give one answer to "is R busy?", also
+// while R works for the window's own requests (here an inspection of a
+// large vector, as an agent asks for), and say so only while it lasts.
+TEST(ConsoleViews, TheInputAndTheToolbarAgreeWhetherRIsBusy)
+{
+    LiveConsole c;
+    ActivityCapsule capsule(c.workspace());
+    capsule.show();
+    RSession &session = c.workspace().session();
+    session.setBusyNoticeDelay(150);
+    ASSERT_TRUE(c.w.run(QStringLiteral("big <- runif(3e7)")).ok);
+    const QString busyText = QStringLiteral("R is busy. Code you enter now will run next.");
+    const auto consoleSaysBusy = [&] { return c.pane.input()->editor()->placeholder() == busyText; };
+    const auto toolbarSaysBusy = [&] { return capsule.status().indicator == ActivityText::Indicator::spinner; };
+    EXPECT_FALSE(consoleSaysBusy());
+    EXPECT_FALSE(toolbarSaysBusy());
+
+    bool answered = false;
+    session.request(QStringLiteral("inspect"), {RArgument(QStringLiteral("big"))}, {}, nullptr,
+                    [&](const Result<JSONValue> &) { answered = true; });
+    int disagreements = 0;
+    int busySamples = 0;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            disagreements += consoleSaysBusy() != toolbarSaysBusy();
+            busySamples += consoleSaysBusy() && toolbarSaysBusy();
+            return answered;
+        },
+        60000));
+    EXPECT_EQ(disagreements, 0);
+    EXPECT_GT(busySamples, 0) << "the inspection kept R busy past the delay";
+    ASSERT_TRUE(test::waitUntil([&] { return !consoleSaysBusy() && !toolbarSaysBusy(); }));
+
+    // Code is busy at once, in both.
+    c.workspace().run(QStringLiteral("Sys.sleep(1)"), ExecOrigin::console(), std::nullopt, 1);
+    EXPECT_TRUE(consoleSaysBusy());
+    EXPECT_TRUE(toolbarSaysBusy());
+    c.finished(QStringLiteral("Sys.sleep(1)"));
+    ASSERT_TRUE(test::waitUntil([&] { return !consoleSaysBusy() && !toolbarSaysBusy(); }));
 }
 
 TEST(ConsoleViews, InputRequestsTakeTheAnswerAsTyped)

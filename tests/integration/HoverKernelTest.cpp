@@ -218,3 +218,35 @@ TEST(HoverKernel, ObjectsCarryTheirLineageAndTheCodeThatMadeThem)
     EXPECT_EQ(names(*fresh, "from"), QStringList());
     EXPECT_EQ(text(*fresh, "code"), QStringLiteral("m <- 1"));
 }
+
+// The console prints a tibble in colour (R runs with a colour count for
+// it); a card shows the same print as text, and the user's settings stay.
+TEST(HoverKernel, ATibblesCardShowsItsPrintWithoutColourCodes)
+{
+    LiveRSession r;
+    ASSERT_TRUE(r.ready);
+    const ExecResult printed = r.run(QStringLiteral("tb <- tibble::tibble(n = 1:3, s = c('a', 'b', 'c')); print(tb)\n"
+                                                    "cli::cli_warn('a {.val warning}')"));
+    ASSERT_TRUE(printed.ok);
+    EXPECT_TRUE(r.outputText().contains(QStringLiteral("\x1b["))) << "the console's print is coloured";
+    // What the run's result tells the agents is plain text.
+    EXPECT_TRUE(printed.output.contains(QStringLiteral("# A tibble: 3 \u00d7 2"))) << printed.output.toStdString();
+    EXPECT_FALSE(printed.output.contains(QChar(0x1b)));
+    EXPECT_EQ(printed.warnings, QStringList{QStringLiteral("a \"warning\"")});
+
+    const Result<JSONValue> card = hover(r, QStringLiteral("tb"));
+    ASSERT_TRUE(card.has_value());
+    const QString preview = text(*card, "preview");
+    EXPECT_TRUE(preview.startsWith(QStringLiteral("# A tibble: 3 \u00d7 2"))) << preview.toStdString();
+    EXPECT_TRUE(preview.contains(QStringLiteral("<int>"))) << preview.toStdString();
+    EXPECT_FALSE(preview.contains(QChar(0x1b)) || preview.contains(QStringLiteral("[38;5"))) << preview.toStdString();
+
+    // Start-up code that sets colour keeps its setting; colour the user did
+    // not set is not left behind.
+    ASSERT_TRUE(r.ask(QStringLiteral("configure"), {RArgument(QString()), RArgument(qint64(7))},
+                      {{QStringLiteral("startup"), RArgument(QStringLiteral("options(crayon.enabled = TRUE)"))}})
+                    .has_value());
+    const ExecResult options =
+        r.run(QStringLiteral("cat(isTRUE(getOption('crayon.enabled')), is.null(getOption('cli.num_colors')))"));
+    EXPECT_TRUE(options.output.endsWith(QStringLiteral("TRUE TRUE"))) << options.output.toStdString();
+}

@@ -327,7 +327,7 @@ TEST(HoverWorkspace, CardScreens)
     Workspace &workspace = *live.workspace;
     workspace.startR(false);
     ASSERT_TRUE(live.idle());
-    ASSERT_TRUE(live.run(QStringLiteral("df <- mtcars")).ok);
+    ASSERT_TRUE(live.run(QStringLiteral("df <- mtcars; tb <- tibble::as_tibble(mtcars)")).ok);
     struct Shot {
         const char *name;
         QString token;
@@ -335,6 +335,7 @@ TEST(HoverWorkspace, CardScreens)
     };
     const Shot shots[] = {
         {"hover-card-object", QStringLiteral("df"), {}},
+        {"hover-card-tibble", QStringLiteral("tb"), {}},
         {"hover-card-column", QStringLiteral("mpg"), QStringLiteral("df")},
         {"hover-card-factor", QStringLiteral("Species"), QStringLiteral("iris")},
         {"hover-card-function", QStringLiteral("lm"), {}},

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 
 using namespace vesk;
 using test::DocumentFixture;
@@ -95,4 +97,72 @@ TEST(Knit, QuartoGoesToTheQuartoCommand)
     k.knit(bad);
     EXPECT_EQ(k.knitMessage(), QStringLiteral("Quarto stopped with exit status 1. Its messages are above."));
     EXPECT_EQ(k.browsed.size(), 1);
+}
+
+namespace {
+
+// The printed chunks of a rendered report, in order.
+QStringList printedBlocks(const QString &htmlPath)
+{
+    QFile file(htmlPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("(no report)")};
+    const QString html = QString::fromUtf8(file.readAll());
+    static const QRegularExpression block(QStringLiteral("<pre><code>(.*?)</code></pre>"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    QStringList out;
+    for (auto it = block.globalMatch(html); it.hasNext();)
+        out << it.next().captured(1);
+    return out;
+}
+
+// The console's printed text of its newest cell.
+QString newestOutput(Workspace &workspace)
+{
+    workspace.console().flush();
+    QString text;
+    for (const ConsoleModel::Item &item : workspace.console().cells().last().items) {
+        if (const auto *output = std::get_if<ConsoleModel::Item::Output>(&item.kind))
+            text += output->text;
+    }
+    return text;
+}
+
+} // namespace
+
+// R runs with colour for its console, which tibble (through cli and
+// pillar) obeys; a report holds what a plain R renders, and the console
+// keeps its colour.
+TEST(Knit, AReportPrintsWithoutTheConsolesColourAsAPlainRenderDoes)
+{
+    Knitting k;
+    const QByteArray body = "---\ntitle: \"Tibble\"\noutput: html_document\n---\n\n"
+                            "```{r}\nlibrary(tibble)\ntibble(a = 1:3, b = c(\"x\", \"y\", \"z\"))\n"
+                            "cli::cli_alert_info(\"a {.val note}\")\n```\n";
+    const std::shared_ptr<EditorDocument> document = k.open(k.write(QStringLiteral("colour/report.Rmd"), body));
+    const QString printTibble = QStringLiteral("print(tibble::tibble(a = 1:3))");
+    test::ask(*k.workspace, printTibble);
+    EXPECT_TRUE(newestOutput(*k.workspace).contains(QStringLiteral("\x1b["))) << "the console's print is coloured";
+
+    k.knit(document);
+    EXPECT_EQ(k.workspace->viewState().viewerProblem(), std::nullopt) << k.knitMessage().toStdString();
+    QFile html(k.path(QStringLiteral("colour/report.html")));
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(html.readAll().contains('\x1b'));
+
+    // The same report rendered by plain R, in a folder of its own.
+    k.write(QStringLiteral("plain/report.Rmd"), body);
+    QProcess plain;
+    plain.setWorkingDirectory(k.path(QStringLiteral("plain")));
+    plain.start(test::rExecutable(), {QStringLiteral("--vanilla"), QStringLiteral("--quiet"), QStringLiteral("-e"),
+                                      QStringLiteral("rmarkdown::render('report.Rmd', quiet = TRUE)")});
+    ASSERT_TRUE(plain.waitForFinished(120000));
+    ASSERT_EQ(plain.exitCode(), 0) << plain.readAllStandardError().toStdString();
+    const QStringList blocks = printedBlocks(k.path(QStringLiteral("colour/report.html")));
+    EXPECT_EQ(blocks, printedBlocks(k.path(QStringLiteral("plain/report.html"))));
+    EXPECT_TRUE(blocks.join(u'\n').contains(QStringLiteral("A tibble: 3"))) << blocks.join(u'\n').toStdString();
+
+    // The colour comes back for the console once the report is done.
+    test::ask(*k.workspace, printTibble);
+    EXPECT_TRUE(newestOutput(*k.workspace).contains(QStringLiteral("\x1b[")));
 }

@@ -2,6 +2,7 @@
 // R: listing, the install sheet, loading and detaching, updates, removal,
 // documentation and a restart. Installs go to a private library.
 #include "LiveWorkspace.h"
+#include "../Vesk/Screens.h"
 
 #include "App/WorkspaceViewState.h"
 #include "Panes/HelpModel.h"
@@ -10,6 +11,7 @@
 #include "Views/Packages/InstallPackagesSheet.h"
 #include "Views/Packages/PackageRow.h"
 #include "Views/Packages/PackagesPane.h"
+#include "Views/Window/ActivityText.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -220,4 +222,42 @@ TEST(PackagesPaneR, InstallLoadUpdateAndRemoveAgainstALocalRepository)
     // The new process lacks the session's extra library, so the fresh list does too.
     EXPECT_NE(pane.row(QStringLiteral("stats")), nullptr);
     EXPECT_EQ(pane.row(QStringLiteral("veskdemo")), nullptr);
+}
+
+// install.packages() only warns of a package the repository does not have
+// (as it does offline): the pane where the install started and the toolbar
+// both say it failed, and the next install that works clears it.
+TEST(PackagesPaneR, AFailedInstallSaysSoInThePaneAndTheToolbar)
+{
+    RepositoryFixture f;
+    PackagesPane pane(f.workspace());
+    pane.resize(320, 600);
+    ASSERT_TRUE(waitUntil([&] { return pane.row(QStringLiteral("veskdemo")) != nullptr; }, 60000));
+    const auto toolbar = [&] {
+        return ActivityText::status(ActivityText::sessionOf(f.workspace().session(), f.workspace().lastRun()),
+                                    QDateTime::currentDateTimeUtc());
+    };
+
+    f.store().install({QStringLiteral("vesknosuch")});
+    ASSERT_TRUE(waitUntil([&] { return f.store().installProblem().has_value(); }, installMs));
+    EXPECT_EQ(*f.store().installProblem(),
+              QStringLiteral("The installation failed: package \u2018vesknosuch\u2019 is not available for this version of R."));
+    EXPECT_TRUE(pane.showsStatus());
+    EXPECT_EQ(pane.statusLabel()->text(), *f.store().installProblem());
+    ASSERT_TRUE(f.live.idle());
+    EXPECT_EQ(toolbar().word, QStringLiteral("Failed"));
+    EXPECT_EQ(toolbar().indicator, ActivityText::Indicator::failed);
+    const ConsoleModel::Cell *cell = f.live.cellOf(QStringLiteral("install.packages(\"vesknosuch\")"));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->state, ConsoleModel::Cell::State::Done) << "R itself only warned";
+    pane.show();
+    test::inBothAppearances([&](const QString &suffix) { test::saveScreen(pane, "packages-install-failed" + suffix); });
+
+    f.store().install({QStringLiteral("veskextra")});
+    EXPECT_EQ(f.store().installProblem(), std::nullopt) << "a new install starts afresh";
+    ASSERT_TRUE(waitUntil([&] { return pane.row(QStringLiteral("veskextra")) != nullptr; }, installMs));
+    ASSERT_TRUE(f.live.idle());
+    EXPECT_EQ(f.store().installProblem(), std::nullopt);
+    EXPECT_FALSE(pane.showsStatus());
+    EXPECT_EQ(toolbar().word, QStringLiteral("Ready"));
 }

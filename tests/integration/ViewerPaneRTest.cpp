@@ -119,13 +119,17 @@ TEST(ViewerPaneR, KnittedReportsShowAndAreReadAgain)
     w.pane()->headerButtons().first()->click();
     ASSERT_TRUE(w.pageSays(QStringLiteral("document.body.innerText.indexOf('Second text.') >= 0"), true));
 
-    // A failed knit while no page shows.
-    w.workspace().viewState().setViewerURL(std::nullopt);
+    // A failed knit shows over the report it did not replace; Dismiss goes
+    // back to that report.
     document->storeEditedText(document->text() + QStringLiteral("\n```{r}\nstop(\"the data went missing\")\n```\n"));
     w.workspace().knitting().knit(document);
     ASSERT_TRUE(waitUntil([&] { return w.pane()->shown() == ViewerPane::Shown::Problem; }, pageMs));
     EXPECT_TRUE(w.pane()->state()->message().contains(QStringLiteral("the data went missing")));
+    EXPECT_TRUE(w.workspace().viewState().viewerURL().has_value()) << "the earlier report is kept";
     test::inBothAppearances([&](const QString &suffix) { test::saveScreen(*w.pane(), "viewer-knit-failed" + suffix); });
+    w.pane()->state()->suggestions().last().action();
+    ASSERT_TRUE(w.pageSays(QStringLiteral("document.body.innerText.indexOf('Second text.') >= 0"), true));
+    w.workspace().viewState().setViewerURL(std::nullopt);
     w.workspace().viewState().setViewerProblem(ViewerProblem{ViewerProblem::PandocMissing{}});
     test::inBothAppearances([&](const QString &suffix) { test::saveScreen(*w.pane(), "viewer-pandoc" + suffix); });
     w.workspace().viewState().setViewerProblem(std::nullopt);

@@ -6,6 +6,7 @@
 #include "../Vesk/Screens.h"
 
 #include "Panes/DocumentStore.h"
+#include "Editor/CodeEditorController.h"
 #include "Panes/EditorDocument.h"
 #include "R/RLiteral.h"
 #include "Support/SystemColors.h"
@@ -327,7 +328,15 @@ TEST(DebugNavigator, NestedCallFramesVariablesAndTheEmptyState)
     const QString script = QDir(t.projectPath()).filePath(QStringLiteral("nested.R"));
     QFile file(script);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("f <- function(x) {\n  y <- x * 2\n  browser()\n  y\n}\ng <- function() f(1)\n");
+    file.write("f <- function(x) {\n"      // 1
+               "  y <- x * 2\n"              // 2
+               "  browser()\n"               // 3
+               "  y\n"                       // 4
+               "}\n"                         // 5
+               "g <- function() {\n"         // 6
+               "  z <- \"outer\"\n"          // 7
+               "  f(1)\n"                    // 8
+               "}\n");                       // 9
     file.close();
     ASSERT_TRUE(t.run(QStringLiteral("source(%1)").arg(RLiteral::string(script))).ok);
     NavigatorView view(t.w());
@@ -351,10 +360,10 @@ TEST(DebugNavigator, NestedCallFramesVariablesAndTheEmptyState)
     ASSERT_EQ(frames.size(), 2);
     EXPECT_EQ(frames[0]->frame().call, QStringLiteral("f(1)"));
     EXPECT_EQ(frames[0]->index(), 1);
-    EXPECT_TRUE(frames[0]->isTop());
+    EXPECT_TRUE(frames[0]->isHighlighted());
     EXPECT_EQ(frames[1]->frame().call, QStringLiteral("g()"));
     EXPECT_EQ(frames[1]->index(), 0);
-    EXPECT_FALSE(frames[1]->isTop());
+    EXPECT_FALSE(frames[1]->isHighlighted());
     EXPECT_TRUE(DebugBar::location(t.w().debugger().debug()).startsWith(QStringLiteral("Paused in f(1)")))
         << DebugBar::location(t.w().debugger().debug()).toStdString();
     QStringList variables;
@@ -368,21 +377,43 @@ TEST(DebugNavigator, NestedCallFramesVariablesAndTheEmptyState)
         }
     }
 
-    // f(1) stands on line 6 of the script; g() was typed and has no file.
+    // Each frame names where it is paused: f(1) at its browser(), g() where
+    // it calls f(1), not where it was called from (the console).
     ASSERT_EQ(frames[0]->frame().file, script);
-    EXPECT_EQ(frames[0]->frame().line, 6);
-    EXPECT_EQ(frames[1]->frame().file, std::nullopt);
-    const auto selectedScript = [&] {
+    EXPECT_EQ(frames[0]->frame().line, 3);
+    ASSERT_EQ(frames[1]->frame().file, script);
+    EXPECT_EQ(frames[1]->frame().line, 8);
+    const auto revealedLine = [&]() -> qint64 {
         const std::optional<OpenItem> selected = t.w().documents().selected();
-        return selected && selected->isScript() ? selected->script()->path() : QString();
+        if (!selected || !selected->isScript() || selected->script()->path() != script)
+            return 0;
+        const std::shared_ptr<EditorDocument> document = selected->script();
+        const auto &reveal = document->controller().pendingReveal();
+        return reveal ? document->text().left(reveal->range.location).count(u'\n') + 1 : 0;
     };
-    const QString before = selectedScript();
+    // g()'s frame: its line, its variables, and it is the one highlighted.
     QTest::mouseClick(frames[1], Qt::LeftButton);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(selectedScript(), before);
-    QTest::mouseClick(frames[0], Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return selectedScript() == script; }));
+    ASSERT_TRUE(waitUntil([&] { return revealedLine() == 8; })) << revealedLine();
+    const auto shownVariables = [&] {
+        QStringList names;
+        if (auto *pane = qobject_cast<DebugNavigator *>(view.pane()))
+            for (const DebugVariableRow *row : pane->variableRows())
+                names.append(row->variable().name);
+        return names;
+    };
+    ASSERT_TRUE(waitUntil([&] { return shownVariables() == QStringList{QStringLiteral("z")}; }))
+        << shownVariables().join(u',').toStdString();
+    debug = qobject_cast<DebugNavigator *>(view.pane());
+    ASSERT_EQ(debug->frameRows().size(), 2);
+    EXPECT_FALSE(debug->frameRows()[0]->isHighlighted());
+    EXPECT_TRUE(debug->frameRows()[1]->isHighlighted());
     test::inBothAppearances([&](const QString &suffix) { test::saveScreen(view, QStringLiteral("debug-navigator-stack") + suffix); });
+    // And back to f(1)'s.
+    QTest::mouseClick(debug->frameRows()[0], Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return revealedLine() == 3; })) << revealedLine();
+    ASSERT_TRUE(waitUntil([&] { return shownVariables() == (QStringList{QStringLiteral("x"), QStringLiteral("y")}); }));
+    debug = qobject_cast<DebugNavigator *>(view.pane());
+    EXPECT_TRUE(debug->frameRows()[0]->isHighlighted());
 
     // While paused, an unselected Debugger tab is orange.
     t.w().viewState().setNavigatorTab(NavigatorTab::Workspace);

@@ -5,6 +5,7 @@
 #include "App/Workspace.h"
 #include "Console/WorkspaceChange.h"
 #include "R/RLiteral.h"
+#include "Views/Window/ActivityText.h"
 
 #include "LiveWorkspace.h"
 #include "TestSupport.h"
@@ -53,7 +54,7 @@ TEST(Workspace, RunsConsoleCodeIntoTheTranscript)
     EXPECT_EQ(w.cellOf(code)->changes.first().name, QStringLiteral("x"));
     EXPECT_EQ(w.cellOf(code)->changes.first().kind, WorkspaceChange::Kind::Added);
     ASSERT_TRUE(w.workspace->lastRun());
-    EXPECT_TRUE(w.workspace->lastRun()->ok);
+    EXPECT_TRUE(w.workspace->lastRun()->ok());
 
     const ExecResult failed = w.run(QStringLiteral("stop(\"boom\")"));
     EXPECT_FALSE(failed.ok);
@@ -62,8 +63,61 @@ TEST(Workspace, RunsConsoleCodeIntoTheTranscript)
     EXPECT_EQ(failedCell->state, ConsoleModel::Cell::State::Failed);
     ASSERT_TRUE(w.workspace->console().lastError());
     EXPECT_EQ(w.workspace->console().lastError()->message, QStringLiteral("boom"));
-    EXPECT_FALSE(w.workspace->lastRun()->ok);
+    EXPECT_FALSE(w.workspace->lastRun()->ok());
     EXPECT_EQ(w.workspace->consoleHistory().history().size(), 2);
+}
+
+// Stopping a run on purpose is no failure: Stop ends it as interrupted and
+// the debugger's Stop as stopped, in the cell and in the toolbar alike.
+TEST(Workspace, StopAndTheDebuggersStopEndARunWithoutFailing)
+{
+    LiveWorkspace w;
+    w.workspace->startR(false);
+    ASSERT_TRUE(w.idle());
+    const auto toolbarWord = [&] {
+        return ActivityText::status(ActivityText::sessionOf(w.workspace->session(), w.workspace->lastRun()),
+                                    QDateTime::currentDateTimeUtc())
+            .word;
+    };
+    using Outcome = LastRun::Outcome;
+
+    std::optional<ExecResult> slept;
+    const QString sleep = QStringLiteral("Sys.sleep(30)");
+    w.workspace->run(sleep, ExecOrigin::console(), std::nullopt, 1, [&](const ExecResult &r) { slept = r; });
+    ASSERT_TRUE(test::waitUntil([&] { return w.workspace->session().isExecuting(); }));
+    test::pumpEvents(300);
+    w.workspace->session().interrupt();
+    ASSERT_TRUE(test::waitUntil([&] { return slept.has_value(); }, 30000));
+    ASSERT_TRUE(w.idle());
+    EXPECT_EQ(w.cellOf(sleep)->state, ConsoleModel::Cell::State::Interrupted);
+    ASSERT_TRUE(w.workspace->lastRun());
+    EXPECT_EQ(w.workspace->lastRun()->outcome, Outcome::interrupted);
+    EXPECT_EQ(toolbarWord(), QStringLiteral("Interrupted"));
+
+    std::optional<ExecResult> debugged;
+    const QString paused = QStringLiteral("f <- function() { browser(); 1 }\nf()");
+    w.workspace->run(paused, ExecOrigin::console(), std::nullopt, 1, [&](const ExecResult &r) { debugged = r; });
+    ASSERT_TRUE(test::waitUntil([&] { return w.workspace->session().status().kind() == RSession::Status::Kind::Debugging; }));
+    EXPECT_EQ(toolbarWord(), QStringLiteral("Paused in debugger"));
+    w.workspace->debugger().sendDebuggerCommand(QStringLiteral("Q"));
+    ASSERT_TRUE(test::waitUntil([&] { return debugged.has_value(); }, 30000));
+    ASSERT_TRUE(w.idle());
+    EXPECT_EQ(w.workspace->lastRun()->outcome, Outcome::stopped);
+    EXPECT_EQ(toolbarWord(), QStringLiteral("Stopped"));
+    EXPECT_FALSE(w.workspace->debugger().stoppedByUser()) << "only that run";
+
+    // Q typed at the browser's prompt is the same Stop; an error is still a
+    // failure.
+    const QString before = w.workspace->lastRun()->execID;
+    w.workspace->run(QStringLiteral("f()"), ExecOrigin::console(), std::nullopt, 1);
+    ASSERT_TRUE(test::waitUntil([&] { return w.workspace->session().status().kind() == RSession::Status::Kind::Debugging; }));
+    w.workspace->consoleSession().setInput(QStringLiteral("Q"));
+    w.workspace->submitConsole();
+    ASSERT_TRUE(test::waitUntil([&] { return w.workspace->lastRun()->execID != before; }, 30000));
+    EXPECT_EQ(w.workspace->lastRun()->outcome, Outcome::stopped);
+    w.run(QStringLiteral("stop('boom')"));
+    EXPECT_EQ(w.workspace->lastRun()->outcome, Outcome::failed);
+    EXPECT_EQ(toolbarWord(), QStringLiteral("Failed"));
 }
 
 TEST(Workspace, LeadingBlankLinesMoveTheSourceLine)

@@ -128,7 +128,8 @@ QStringList requiredPackages(const QString &package)
 void useOwnRLibrary()
 {
     // The R packages of scripts/setup.
-    QStringList pending = {QStringLiteral("jsonlite"), QStringLiteral("rmarkdown"), QStringLiteral("knitr")};
+    QStringList pending = {QStringLiteral("jsonlite"), QStringLiteral("rmarkdown"), QStringLiteral("knitr"),
+                           QStringLiteral("tibble")};
     static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/vesk-test-r-XXXXXX"));
     const QString library = folder.filePath(QStringLiteral("library"));
     // The machine's site file puts the libraries of the machine's own

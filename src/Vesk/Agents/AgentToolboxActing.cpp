@@ -10,15 +10,14 @@
 #include "Documents/ScriptProposal.h"
 #include "MCP/MCPCancellation.h"
 #include "Panes/DocumentStore.h"
+#include "Panes/InstallOutcome.h"
 #include "Panes/PackageStore.h"
 #include "Panes/PlotStore.h"
 #include "R/ExecResult.h"
 #include "R/ExecOrigin.h"
 #include "R/RErrorInfo.h"
 #include "R/RLiteral.h"
-#include "R/RPackage.h"
 
-#include <QSet>
 #include <QTextBoundaryFinder>
 #include <QTimer>
 
@@ -60,58 +59,6 @@ std::optional<QString> runFailure(const ExecResult &result)
     if (result.interrupted || !result.ok)
         return QStringLiteral("The run was interrupted.");
     return std::nullopt;
-}
-
-// Whether R's words name the package `name` as R quotes it.
-bool namesPackage(const QString &text, const QString &name)
-{
-    return text.contains(u'\u2018' + name + u'\u2019') || text.contains(u'\'' + name + u'\'')
-        || text.contains(u'"' + name + u'"');
-}
-
-// Why an installation failed, in R's words; none when every package asked
-// for is installed. install.packages() carries on past a package it cannot
-// install and only warns, and it warns of other things too (a repository
-// whose index cannot be read while another has the package): a package
-// failed when R's library does not hold it afterwards, or when a warning
-// names it (a failed reinstall keeps the old copy). `installed` is R's
-// library as listed after the run; none when it could not be listed.
-std::optional<QString> installFailure(const ExecResult &result, const QStringList &names,
-                                      const std::optional<QSet<QString>> &installed)
-{
-    if (std::optional<QString> failure = runFailure(result))
-        return failure;
-    QStringList reasons;
-    for (const QString &name : names) {
-        QStringList said;
-        for (const QString &warning : result.warnings) {
-            const QString line = warning.section(u'\n', 0, 0).trimmed();
-            if (namesPackage(line, name) && !said.contains(line))
-                said << line;
-        }
-        const bool missing = installed && !installed->contains(name);
-        if (said.isEmpty() && missing)
-            said << QStringLiteral("package \u2018") + name + QStringLiteral("\u2019 is not installed");
-        for (const QString &line : std::as_const(said)) {
-            if (!reasons.contains(line))
-                reasons << line;
-        }
-    }
-    return reasons.isEmpty() ? std::nullopt : std::optional<QString>(reasons.join(QStringLiteral("; ")));
-}
-
-// The names in R's library, from the kernel's package listing.
-std::optional<QSet<QString>> installedNames(const Result<JSONValue> &reply)
-{
-    if (!reply)
-        return std::nullopt;
-    const Result<QList<RPackage>> packages = RPackage::listFromJson(*reply);
-    if (!packages)
-        return std::nullopt;
-    QSet<QString> names;
-    for (const RPackage &package : *packages)
-        names.insert(package.name);
-    return names;
 }
 
 // Why an approved call ran nothing, for its card.
@@ -318,13 +265,15 @@ void AgentToolbox::installPackages(const JSONValue &arguments, const std::shared
                 };
                 const AgentContext *live = AgentContext::live(context);
                 if (runFailure(result) || !live) {
-                    finish(installFailure(result, names, std::nullopt), std::nullopt);
+                    finish(InstallOutcome::failure(result, names, std::nullopt), std::nullopt);
                     return;
                 }
                 // What R's library holds now decides, as the session sees it.
                 live->session.request(QStringLiteral("packages"), {}, {}, live->owner.data(),
                                       [result, names, finish](const Result<JSONValue> &reply) {
-                                          finish(installFailure(result, names, installedNames(reply)), reply);
+                                          finish(InstallOutcome::failure(result, names,
+                                                                         InstallOutcome::installedNames(reply)),
+                                                 reply);
                                       });
             });
         });

@@ -41,7 +41,15 @@ void DebuggerState::setDebug(const std::optional<DebugState> &debug)
 void DebuggerState::clear()
 {
     m_askingState = false;
+    m_stoppedByUser = false;
     setDebug(std::nullopt);
+}
+
+void DebuggerState::browserLineSent(const QString &line)
+{
+    forgetLevel();
+    if (line.trimmed() == QLatin1Char('Q'))
+        m_stoppedByUser = true;
 }
 
 void DebuggerState::take(const SessionEvent &event)
@@ -49,9 +57,11 @@ void DebuggerState::take(const SessionEvent &event)
     using E = SessionEvent;
     std::visit(Overloaded{
                    [this](const E::Debug &stop) {
+                       ++m_framesGeneration;
                        DebugState debug = m_debug.value_or(DebugState{});
                        debug.frames = stop.frames;
                        debug.variables = stop.variables;
+                       debug.selectedFrame.reset();
                        setDebug(debug);
                    },
                    [this](const E::DebugLocation &location) {
@@ -102,6 +112,30 @@ void DebuggerState::syncDebugState()
     }
 }
 
+void DebuggerState::selectFrame(qsizetype index)
+{
+    if (!m_debug || index < 0 || index >= m_debug->frames.size()
+        || m_session.status().kind() != RSession::Status::Kind::Debugging)
+        return;
+    DebugState debug = *m_debug;
+    debug.selectedFrame = index;
+    setDebug(debug);
+    const qint64 generation = m_framesGeneration;
+    // The kernel counts the frames from 1, outermost first, as it listed them.
+    m_session.request(QStringLiteral("frameVariables"), {RArgument(qint64(index + 1))}, {}, this,
+                      [this, generation, index](const Result<JSONValue> &reply) {
+                          if (generation != m_framesGeneration || !m_debug || m_debug->selectedFrame != index)
+                              return;
+                          // What R could not list is not shown as the
+                          // other frame's.
+                          const Result<QList<REnvObject>> variables =
+                              reply ? REnvObject::listFromJson(*reply) : Result<QList<REnvObject>>(reply.error());
+                          DebugState shown = *m_debug;
+                          shown.variables = variables ? *variables : QList<REnvObject>();
+                          setDebug(shown);
+                      });
+}
+
 void DebuggerState::setDebugOnError(bool on)
 {
     assignProperty(this, m_debugOnError, on, &DebuggerState::debugOnErrorChanged);
@@ -136,8 +170,7 @@ void DebuggerState::sendDebuggerCommand(const QString &command)
     if (kind != RSession::Status::Kind::Debugging && !(kind == RSession::Status::Kind::Busy && m_askingState))
         return;
     m_askingState = false;
-    // The next prompt may be another frame or line: its state is asked for.
-    forgetLevel();
+    browserLineSent(command);
     session.sendRaw(command);
 }
 

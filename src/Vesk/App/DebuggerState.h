@@ -54,9 +54,21 @@ public:
     // A browser command ("n", "s", "f", "c", "Q") as typed, only while R is
     // in its browser.
     void sendDebuggerCommand(const QString &command);
-    // A step or an answer at the browser's prompt may move it: the next
-    // prompt asks for the frames again.
+    // A line typed at the browser's prompt, on its way to R: a step or an
+    // answer may move the browser, so the next prompt asks for the frames
+    // again, and "Q" ends the run as the debugger's Stop does.
+    void browserLineSent(const QString &line);
+    // The next prompt asks for the frames again.
     void forgetLevel() { m_lastDebugLevel.reset(); }
+    // The run in flight is ending because the user left the debugger with
+    // Stop ("Q"), not by an error or an interrupt; until it has finished.
+    bool stoppedByUser() const { return m_stoppedByUser; }
+
+    // Inspects the frame at `index` of the call stack: it is highlighted and
+    // its variables, asked of R while the browser waits, replace those
+    // shown. Nothing outside the browser or for an index out of range; a
+    // new prompt goes back to the browser's own frame.
+    void selectFrame(qsizetype index);
 
     // After each of R's events: entering the browser asks R for its frames,
     // leaving it clears them.
@@ -87,6 +99,10 @@ private:
     std::optional<qint64> m_lastDebugLevel;
     // R is in the browser answering the frames and location asked for.
     bool m_askingState = false;
+    bool m_stoppedByUser = false;
+    // Raised by each report of the frames, so that a frame's variables that
+    // come after a step are dropped.
+    qint64 m_framesGeneration = 0;
 };
 
 } // namespace vesk

@@ -101,10 +101,14 @@ void KnitRunner::knitSaved(const std::shared_ptr<EditorDocument> &document)
     const std::optional<QString> quarto = extensionOf(path).toLower() == QLatin1String("qmd")
                                               ? m_tools.quarto()
                                               : std::nullopt;
+    // R runs with a colour count for its console, which packages that
+    // colour their printing (cli, crayon, pillar) obey; a report renders
+    // without colour, as it does in a plain R.
     if (quarto) {
+        // Quarto's R is a process of its own: it hears only the variable.
         code = QStringLiteral("local({\n")
                + QStringLiteral("  status <- system2(") + RLiteral::string(*quarto) + QStringLiteral(", c(\"render\", shQuote(")
-               + file + QStringLiteral(")))\n")
+               + file + QStringLiteral(")), env = \"R_CLI_NUM_COLORS=1\")\n")
                + QStringLiteral("  if (status != 0) stop(\"Quarto stopped with exit status \", status, \". Its messages are "
                                 "above.\", call. = FALSE)\n")
                + QStringLiteral("  browseURL(") + RLiteral::string(withExtension(path, QStringLiteral("html")))
@@ -118,8 +122,12 @@ void KnitRunner::knitSaved(const std::shared_ptr<EditorDocument> &document)
             m_view.setShowInspector(true);
             return;
         }
-        code = QStringLiteral("browseURL(rmarkdown::render(") + file
-               + QStringLiteral(", envir = new.env(parent = globalenv()), quiet = TRUE))");
+        code = QStringLiteral("local({\n")
+               + QStringLiteral("  colours <- options(cli.num_colors = 1L, crayon.enabled = FALSE)\n")
+               + QStringLiteral("  on.exit(options(colours))\n")
+               + QStringLiteral("  browseURL(rmarkdown::render(") + file
+               + QStringLiteral(", envir = new.env(parent = globalenv()), quiet = TRUE))\n")
+               + QStringLiteral("})");
     }
 
     setPendingKnit(nullptr);

@@ -186,8 +186,19 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
         [this](const QString &name, QObject *context, std::function<void(const Result<JSONValue> &)> done) {
             m_session.request(name, {}, {}, context, std::move(done));
         },
-        [this](const QString &code, std::function<void(const ExecResult &)> done) {
-            run(code, ExecOrigin::console(), std::nullopt, 1, std::move(done));
+        [this](const QString &code, PackageStore::RunDone done) {
+            run(code, ExecOrigin::console(), std::nullopt, 1, [this, done = std::move(done)](const ExecResult &result) {
+                if (!done)
+                    return;
+                // A run's completion follows its own finish, so the run just
+                // recorded is this one.
+                const QString id = m_finishedRunID;
+                QPointer<Workspace> self(this);
+                done(result, [self, id] {
+                    if (self)
+                        self->markRunFailed(id);
+                });
+            });
         }});
 
     // Registered after the parts above: R hears of the console's width
@@ -347,14 +358,31 @@ void Workspace::handle(const SessionEvent &event)
     syncDebugState();
 }
 
+void Workspace::markRunFailed(const QString &execID)
+{
+    if (!m_lastRun || execID.isEmpty() || m_lastRun->execID != execID)
+        return;
+    LastRun failed = *m_lastRun;
+    failed.outcome = LastRun::Outcome::failed;
+    setLastRun(failed);
+}
+
 void Workspace::recordLastRun(const SessionEvent::ExecFinished &finished)
 {
+    m_finishedRunID = finished.id;
     const QList<ConsoleModel::Cell> &cells = m_console.cells();
     for (qsizetype i = cells.size() - 1; i >= 0; --i) {
         if (cells[i].execID != finished.id)
             continue;
+        using Outcome = LastRun::Outcome;
+        // Stopped on purpose is no failure: Stop interrupts, the debugger's
+        // Stop leaves the browser.
+        const Outcome outcome = finished.result.ok               ? Outcome::ok
+                                : m_debugger->stoppedByUser()    ? Outcome::stopped
+                                : finished.result.interrupted    ? Outcome::interrupted
+                                                                 : Outcome::failed;
         if (const std::optional<double> duration = cells[i].duration())
-            setLastRun(LastRun{*duration, now(), finished.result.ok, originText(cells[i].origin)});
+            setLastRun(LastRun{*duration, now(), outcome, originText(cells[i].origin), finished.id});
         break;
     }
 }
@@ -411,7 +439,7 @@ void Workspace::submitConsole()
     if (debugging && !text.isEmpty() && (history.isEmpty() || history.last().code != text))
         m_history->appendHistory(text, QStringLiteral("debugger"));
     if (debugging)
-        m_debugger->forgetLevel();
+        m_debugger->browserLineSent(text);
     m_session.sendRaw(text);
     emit consoleSubmitted();
 }

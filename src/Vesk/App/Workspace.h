@@ -279,6 +279,9 @@ private:
     void handle(const SessionEvent &event);
     // The run's time and outcome from its finished console cell.
     void recordLastRun(const SessionEvent::ExecFinished &finished);
+    // A run that R reports fine but that did not do its job (an install of
+    // a package R only warned about) shows failed while it is the last run.
+    void markRunFailed(const QString &execID);
     void syncDebugState();
     void sessionEnded(const QString &reason, bool byQuitting);
     void startupStalled(const QString &output);
@@ -316,6 +319,8 @@ private:
     std::unique_ptr<EnvironmentListing> m_environment;
     std::optional<QUrl> m_projectURL;
     std::optional<LastRun> m_lastRun;
+    // The execution that finished last, whether or not it made a last run.
+    QString m_finishedRunID;
     std::optional<QString> m_startupProblem;
     QStringList m_appliedROptions;
     std::optional<QDateTime> m_sessionReadyAt;

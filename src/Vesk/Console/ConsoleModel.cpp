@@ -384,7 +384,7 @@ QStringList ConsoleModel::plainParts(const QList<Item> &items, bool annotated)
                            QString part = QStringLiteral("Warning");
                            if (warning.call)
                                part += QStringLiteral(" in ") + *warning.call;
-                           add(part + QStringLiteral(": ") + warning.text);
+                           add(part + QStringLiteral(": ") + ANSIText::strip(warning.text));
                        },
                        [&](const Item::Error &error) {
                            QString part = QStringLiteral("Error");

@@ -1,5 +1,6 @@
 #include "Panes/PackageStore.h"
 
+#include "Panes/InstallOutcome.h"
 #include "R/RLiteral.h"
 #include "Support/AssignProperty.h"
 
@@ -64,6 +65,10 @@ void PackageStore::setOutdated(const QMap<QString, QString> &outdated)
 void PackageStore::setHasCheckedUpdates(bool checked)
 {
     assignProperty(this, m_hasCheckedUpdates, checked, &PackageStore::hasCheckedUpdatesChanged);
+}
+void PackageStore::setInstallProblem(const std::optional<QString> &problem)
+{
+    assignProperty(this, m_installProblem, problem, &PackageStore::installProblemChanged);
 }
 
 void PackageStore::refresh()
@@ -173,7 +178,7 @@ void PackageStore::runThenRefresh(const QString &code)
         return;
     QPointer<PackageStore> self(this);
     // The listing starts as a task of its own, whatever came of the run.
-    m_host.run(code, [self](const ExecResult &) {
+    m_host.run(code, [self](const ExecResult &, const std::function<void()> &) {
         QTimer::singleShot(0, self, [self] {
             if (self)
                 self->refresh();
@@ -183,8 +188,44 @@ void PackageStore::runThenRefresh(const QString &code)
 
 void PackageStore::install(const QStringList &names)
 {
-    if (const std::optional<QString> code = installCode(names))
-        runThenRefresh(*code);
+    const std::optional<QString> code = installCode(names);
+    if (!code || !m_host.run)
+        return;
+    setInstallProblem(std::nullopt);
+    const qint64 generation = ++m_installGeneration;
+    QPointer<PackageStore> self(this);
+    m_host.run(*code, [self, names, generation](const ExecResult &result, const std::function<void()> &markFailed) {
+        QTimer::singleShot(0, self, [self, names, generation, result, markFailed] {
+            if (!self)
+                return;
+            // R's library after the run decides; a refresh already in flight
+            // may have been asked for before it.
+            const auto judge = [self, names, generation, result, markFailed](const Result<JSONValue> &reply) {
+                if (!self)
+                    return;
+                self->takeListing(reply);
+                if (generation != self->m_installGeneration)
+                    return;
+                if (result.interrupted) {
+                    self->setInstallProblem(QStringLiteral("The installation was stopped before its end."));
+                    return;
+                }
+                const std::optional<QString> failure =
+                    InstallOutcome::failure(result, names, InstallOutcome::installedNames(reply));
+                if (!failure)
+                    return;
+                QString text = QStringLiteral("The installation failed: ") + *failure;
+                if (!text.endsWith(QLatin1Char('.')))
+                    text += QLatin1Char('.');
+                self->setInstallProblem(text);
+                // An R error shows in the toolbar already.
+                if (result.ok && markFailed)
+                    markFailed();
+            };
+            if (self->m_host.request)
+                self->m_host.request(QStringLiteral("packages"), self, judge);
+        });
+    });
 }
 
 void PackageStore::remove(const RPackage &package) { runThenRefresh(removeCode(package.name)); }

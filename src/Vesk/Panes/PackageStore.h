@@ -25,6 +25,12 @@ namespace vesk {
 class PackageStore : public QObject {
     Q_OBJECT
 public:
+    // What came of a console run, and a call that marks that run failed
+    // where the window shows the last run's outcome (the toolbar), for a
+    // run that R reports fine but that did not do its job; the mark may
+    // come later and does nothing once another run has finished.
+    using RunDone = std::function<void(const ExecResult &result, const std::function<void()> &markFailed)>;
+
     // How the store reaches R; the workspace hands in its own.
     struct Host {
         // A kernel request without arguments; `done` runs once, never after
@@ -33,7 +39,7 @@ public:
             request;
         // Console code (origin console, no file, line 1); `done` runs once
         // with whatever came of it, cancelled runs included.
-        std::function<void(const QString &code, std::function<void(const ExecResult &)> done)> run;
+        std::function<void(const QString &code, RunDone done)> run;
     };
 
     explicit PackageStore(Host host, QObject *parent = nullptr);
@@ -76,7 +82,14 @@ public:
     // Console code; the attached flags follow R's next state.
     void setAttached(const RPackage &package, bool attached);
     // Installs in one console run, then lists again; nothing without names.
+    // A package that R's library does not hold afterwards, or that R warned
+    // it could not install, makes the install failed: installProblem() says
+    // why and the run is marked failed.
     void install(const QStringList &names);
+    // Why the last install failed ("The installation failed: package ‘x’
+    // is not available for this version of R"); none while one runs and
+    // after one that installed everything.
+    const std::optional<QString> &installProblem() const { return m_installProblem; }
     void remove(const RPackage &package);
     // Installs every outdated package and forgets the check at once.
     void updateAll();
@@ -112,6 +125,7 @@ signals:
     void updateErrorChanged();
     void hasCheckedUpdatesChanged();
     void installPackagesRequestedChanged();
+    void installProblemChanged();
 
 private:
     void setPackages(const QList<RPackage> &packages);
@@ -121,6 +135,7 @@ private:
     void setUpdateError(const std::optional<QString> &error);
     void setOutdated(const QMap<QString, QString> &outdated);
     void setHasCheckedUpdates(bool checked);
+    void setInstallProblem(const std::optional<QString> &problem);
     void runThenRefresh(const QString &code);
 
     Host m_host;
@@ -136,6 +151,9 @@ private:
     std::optional<QString> m_updateError;
     bool m_hasCheckedUpdates = false;
     bool m_installPackagesRequested = false;
+    std::optional<QString> m_installProblem;
+    // Raised by each install, so that only the newest says how it went.
+    qint64 m_installGeneration = 0;
 };
 
 } // namespace vesk

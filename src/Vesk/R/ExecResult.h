@@ -15,10 +15,11 @@ namespace vesk {
 struct ExecResult {
     // Ran to its end without an R error and was not interrupted.
     bool ok = false;
-    // Standard output and messages, the middle cut out when long.
+    // Standard output and messages as plain text (without the escape
+    // sequences of colour), the middle cut out when long.
     QString output;
     std::optional<RErrorInfo> error;
-    // In arrival order.
+    // In arrival order, as plain text.
     QStringList warnings;
     // Plot pages drawn, each once, in first-drawn order.
     QList<qint64> plots;

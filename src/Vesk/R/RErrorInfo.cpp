@@ -1,5 +1,7 @@
 #include "R/RErrorInfo.h"
 
+#include "Console/ANSIText.h"
+
 #include <ostream>
 
 namespace vesk {
@@ -7,7 +9,10 @@ namespace vesk {
 RErrorInfo RErrorInfo::fromErrorEvent(const JSONValue &event)
 {
     RErrorInfo error;
-    error.message = event["text"].string().value_or(QStringLiteral("Error"));
+    const QString text = event["text"].string().value_or(QStringLiteral("Error"));
+    error.message = ANSIText::strip(text);
+    if (error.message != text)
+        error.styledMessage = text;
     error.call = event["call"].string();
     if (auto frames = RFrame::listFromJson(event["traceback"]))
         error.traceback = std::move(*frames);
@@ -17,7 +22,8 @@ RErrorInfo RErrorInfo::fromErrorEvent(const JSONValue &event)
 
 size_t qHash(const RErrorInfo &error, size_t seed) noexcept
 {
-    return qHashMulti(seed, error.message, error.call.value_or(QString()), error.call.has_value(),
+    return qHashMulti(seed, error.message, error.styledMessage.value_or(QString()), error.call.value_or(QString()),
+                      error.call.has_value(),
                       error.traceback, error.isParseError);
 }
 

@@ -1,9 +1,9 @@
 #include "R/RSession.h"
 
+#include "Console/ANSIText.h"
 #include "Logging.h"
 #include "Overloaded.h"
 #include "PrivateFile.h"
-
 #include "R/KernelEvent.h"
 #include "R/RDecodedState.h"
 #include "R/REnvDelta.h"
@@ -67,6 +67,12 @@ RSession::RSession(QObject *parent) : QObject(parent)
     m_watchdog.setSingleShot(true);
     m_watchdog.setInterval(startupWatchdogMs);
     connect(&m_watchdog, &QTimer::timeout, this, [this] { startupWatchdogFired(); });
+    m_busyNotice.setSingleShot(true);
+    m_busyNotice.setInterval(busyNoticeMs);
+    connect(&m_busyNotice, &QTimer::timeout, this, [this] { updateWorking(true); });
+    m_busySettle.setSingleShot(true);
+    m_busySettle.setInterval(0);
+    connect(&m_busySettle, &QTimer::timeout, this, &RSession::settleWorking);
 }
 
 RSession::~RSession()
@@ -100,7 +106,11 @@ void RSession::setStatus(const Status &status)
     if (m_status == status)
         return;
     m_status = status;
+    const bool working = m_working;
+    updateWorking(false);
     emit statusChanged();
+    if (m_working != working)
+        emit workingChanged();
 }
 
 void RSession::setExecuting(bool executing)
@@ -108,7 +118,11 @@ void RSession::setExecuting(bool executing)
     if (m_isExecuting == executing)
         return;
     m_isExecuting = executing;
+    const bool working = m_working;
+    updateWorking(false);
     emit isExecutingChanged();
+    if (m_working != working)
+        emit workingChanged();
 }
 
 void RSession::setRequestActivity(const QString &activity)
@@ -116,7 +130,56 @@ void RSession::setRequestActivity(const QString &activity)
     if (m_requestActivity == activity)
         return;
     m_requestActivity = activity;
+    const bool working = m_working;
+    updateWorking(false);
     emit requestActivityChanged();
+    if (m_working != working)
+        emit workingChanged();
+}
+
+void RSession::updateWorking(bool announce)
+{
+    if (m_status.kind() != Status::Kind::Busy) {
+        // With work left, leaving is settled once the event loop turns:
+        // queued work is sent at the prompt that ended the work before it.
+        if (!m_queue.empty() || m_execSlot || m_requestSlot) {
+            if (m_inBusySpell && !m_busySettle.isActive())
+                m_busySettle.start();
+            return;
+        }
+        m_busySettle.stop();
+        m_busyNotice.stop();
+        m_inBusySpell = false;
+        if (m_working) {
+            m_working = false;
+            if (announce)
+                emit workingChanged();
+        }
+        return;
+    }
+    m_busySettle.stop();
+    if (!m_inBusySpell) {
+        m_inBusySpell = true;
+        m_busyNotice.start();
+    }
+    const bool working = m_isExecuting || !m_requestActivity.isEmpty() || !m_busyNotice.isActive();
+    if (working == m_working)
+        return;
+    m_working = working;
+    if (announce)
+        emit workingChanged();
+}
+
+void RSession::settleWorking()
+{
+    if (m_status.kind() == Status::Kind::Busy)
+        return;
+    m_inBusySpell = false;
+    m_busyNotice.stop();
+    if (m_working) {
+        m_working = false;
+        emit workingChanged();
+    }
 }
 
 void RSession::setExecutingOrigin(const std::optional<ExecOrigin> &origin)
@@ -508,9 +571,12 @@ void RSession::finishExec(bool forcedInterrupt)
     ExecResult result;
     result.interrupted = acc.interrupted || forcedInterrupt || !acc.done;
     result.ok = acc.ok && acc.done && !result.interrupted;
-    result.output = acc.output.text();
+    // Read outside the console (the agents, the viewer): the colour the
+    // console shows is left out.
+    result.output = ANSIText::strip(acc.output.text());
     result.error = acc.error;
-    result.warnings = acc.warnings;
+    for (const QString &warning : std::as_const(acc.warnings))
+        result.warnings.append(ANSIText::strip(warning));
     result.plots = acc.plots;
     qCDebug(logKernel) << "run" << pending.id << (result.interrupted ? "interrupted" : result.ok ? "done" : "failed")
                        << "after" << m_execClock.elapsed() << "ms";

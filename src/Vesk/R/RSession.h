@@ -146,6 +146,15 @@ public:
     // What R does for the request it works on now, when that request named
     // its work; empty otherwise.
     const QString &requestActivity() const noexcept { return m_requestActivity; }
+    // Whether R is at work the user waits for, the one answer that the
+    // toolbar and the console input give: code running, a request that
+    // names its work, or the window's own requests once they have kept R
+    // busy for busyNoticeMs on end (the help server's first start, the
+    // plots drawn again after a loop). Brief requests between prompts do
+    // not count, so nothing flickers while the user types.
+    bool isWorking() const noexcept { return m_working; }
+    static constexpr int busyNoticeMs = 400;
+    void setBusyNoticeDelay(int milliseconds) { m_busyNotice.setInterval(milliseconds); }
     void setOnEvent(EventHandler handler) { m_onEvent = std::move(handler); }
     const EventHandler &onEvent() const { return m_onEvent; }
 
@@ -165,6 +174,7 @@ signals:
     void queuedExecutionsChanged();
     void isExecutingChanged();
     void requestActivityChanged();
+    void workingChanged();
     // An interrupt, a shut-down (a restart) or R's end cancelled `count`
     // (at least one) queued executions.
     void queuedExecutionsDiscarded(int count);
@@ -222,6 +232,12 @@ private:
     void startupWatchdogFired();
 
     void setExecuting(bool executing);
+    // Follows the status, the execution in flight and the request's
+    // activity; called after each of them changes. Without `announce` the
+    // caller emits workingChanged after its own signal, so that readers of
+    // either see both new.
+    void updateWorking(bool announce);
+    void settleWorking();
     void setRequestActivity(const QString &activity);
     void setExecutingOrigin(const std::optional<ExecOrigin> &origin);
 
@@ -232,6 +248,12 @@ private:
     int m_queuedExecutions = 0;
     bool m_isExecuting = false;
     QString m_requestActivity;
+    bool m_working = false;
+    // R has been busy since the timer started, without a pause: a prompt
+    // between two pieces of queued work, the next sent at once, is none.
+    bool m_inBusySpell = false;
+    QTimer m_busyNotice;
+    QTimer m_busySettle;
     EventHandler m_onEvent;
 
     RProcess *m_process = nullptr;

@@ -19,4 +19,14 @@ void StyledText::append(const QString &piece, const QTextCharFormat &format)
     text += piece;
 }
 
+void StyledText::append(const StyledText &other)
+{
+    const int offset = int(text.size());
+    for (QTextLayout::FormatRange range : other.formats) {
+        range.start += offset;
+        formats.append(range);
+    }
+    text += other.text;
+}
+
 } // namespace vesk

@@ -18,6 +18,8 @@ struct StyledText {
     QTextCharFormat formatAt(qsizetype offset) const;
     // Appends `piece` with `format` as one range.
     void append(const QString &piece, const QTextCharFormat &format);
+    // Appends every piece of `other`, in order.
+    void append(const StyledText &other);
 };
 
 } // namespace vesk

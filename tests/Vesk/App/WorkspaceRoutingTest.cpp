@@ -115,6 +115,6 @@ TEST(WorkspaceRouting, AFinishedRunReachesTheLastRunAndThenTheDebugger)
     f.deliver(SessionEvent::ExecFinished{QStringLiteral("r1"), result});
     EXPECT_EQ(seen, (QStringList{QStringLiteral("last run"), QStringLiteral("debugger")}));
     ASSERT_TRUE(f.workspace->lastRun());
-    EXPECT_TRUE(f.workspace->lastRun()->ok);
+    EXPECT_TRUE(f.workspace->lastRun()->ok());
     EXPECT_FALSE(f.workspace->debugger().debug());
 }

@@ -50,10 +50,14 @@ QString sourceCall(const QString &path, const char *encoding)
            + QStringLiteral("\")");
 }
 
+// Rendered with the colour of cli and crayon off, as a plain R renders.
 QString rmarkdownCall(const QString &path)
 {
-    return QStringLiteral("browseURL(rmarkdown::render(\"") + path
-           + QStringLiteral("\", envir = new.env(parent = globalenv()), quiet = TRUE))");
+    return QStringLiteral("local({\n"
+                          "  colours <- options(cli.num_colors = 1L, crayon.enabled = FALSE)\n"
+                          "  on.exit(options(colours))\n"
+                          "  browseURL(rmarkdown::render(\"")
+           + path + QStringLiteral("\", envir = new.env(parent = globalenv()), quiet = TRUE))\n})");
 }
 
 } // namespace
@@ -195,7 +199,8 @@ TEST(WorkspaceRuns, KnitComposesTheRendererCall)
         f.workspace->source(f.open(file));
         EXPECT_EQ(lastCode(*f.workspace),
                   QStringLiteral("local({\n"
-                                 "  status <- system2(\"/opt/my tools/quarto\", c(\"render\", shQuote(\"%1\")))\n"
+                                 "  status <- system2(\"/opt/my tools/quarto\", c(\"render\", shQuote(\"%1\")), "
+                                 "env = \"R_CLI_NUM_COLORS=1\")\n"
                                  "  if (status != 0) stop(\"Quarto stopped with exit status \", status, \". Its messages "
                                  "are above.\", call. = FALSE)\n"
                                  "  browseURL(\"%2\")\n"

@@ -44,15 +44,21 @@ struct ScriptedHost {
     QList<Pending> requests;
     QStringList runs;
     QList<std::function<void(const ExecResult &)>> runsDone;
+    // The runs marked failed, by their place in `runs`.
+    QList<int> markedFailed;
 
     PackageStore::Host host()
     {
         return {[this](const QString &name, QObject *, std::function<void(const Result<JSONValue> &)> done) {
                     requests.append({name, std::move(done)});
                 },
-                [this](const QString &code, std::function<void(const ExecResult &)> done) {
+                [this](const QString &code, PackageStore::RunDone done) {
+                    const int index = int(runs.size());
                     runs.append(code);
-                    runsDone.append(std::move(done));
+                    runsDone.append([this, index, done](const ExecResult &result) {
+                        if (done)
+                            done(result, [this, index] { markedFailed.append(index); });
+                    });
                 }};
     }
     void answer(const Result<JSONValue> &reply)
@@ -281,4 +287,83 @@ TEST(InstallPackageNames, NamesSuggestionsAndChoosing)
     EXPECT_EQ(choosing("MASS, gg", "ggplot2"), "MASS ggplot2 ");
     EXPECT_EQ(choosing("dplyr ", "dplyrExtra"), "dplyrExtra ");
     EXPECT_EQ(choosing("", "x"), "x ");
+}
+
+namespace {
+
+ExecResult ranFine(QStringList warnings = {})
+{
+    ExecResult result;
+    result.ok = true;
+    result.warnings = std::move(warnings);
+    return result;
+}
+
+JSONValue listing(const QStringList &names)
+{
+    JSONValue::Array array;
+    for (const QString &name : names)
+        array.push_back(packageJson(package(name)));
+    return JSONValue(array);
+}
+
+} // namespace
+
+// install.packages() only warns when it cannot install: what R's library
+// holds afterwards, and the warnings that name a package, decide.
+TEST(PackageStore, AnInstallThatRWarnedAboutFailsWhereItWasStartedAndInTheToolbar)
+{
+    struct Case {
+        const char *name;
+        QStringList asked;
+        ExecResult result;
+        QStringList libraryAfter;
+        std::optional<QString> problem;
+        bool marked;
+    };
+    const QString offline = QStringLiteral("unable to access index for repository https://cloud.r-project.org/src/contrib:\n"
+                                           "  cannot open URL 'https://cloud.r-project.org/src/contrib/PACKAGES'");
+    const QString unavailable = QStringLiteral("package \u2018zzz\u2019 is not available for this version of R\n\n"
+                                               "A version of this package for your version of R might be available elsewhere");
+    ExecResult failedBuild = ranFine({QStringLiteral("installation of package \u2018old\u2019 had non-zero exit status")});
+    ExecResult error;
+    error.error = RErrorInfo{QStringLiteral("no write access"), std::nullopt, {}, false};
+    const Case cases[] = {
+        {"installed", {"a"}, ranFine(), {"a", "b"}, std::nullopt, false},
+        {"offline", {"zzz"}, ranFine({offline, unavailable}), {"a"},
+         QStringLiteral("The installation failed: package \u2018zzz\u2019 is not available for this version of R."), true},
+        {"missing without a word", {"a", "zzz"}, ranFine(), {"a"},
+         QStringLiteral("The installation failed: package \u2018zzz\u2019 is not installed."), true},
+        {"a failed update keeps the old copy", {"old"}, failedBuild, {"old"},
+         QStringLiteral("The installation failed: installation of package \u2018old\u2019 had non-zero exit status."), true},
+        {"an R error", {"a"}, error, {}, QStringLiteral("The installation failed: no write access."), false},
+        {"stopped", {"a"}, ExecResult::cancelled(), {}, QStringLiteral("The installation was stopped before its end."),
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedHost host;
+        PackageStore store(host.host());
+        store.install(c.asked);
+        ASSERT_EQ(host.runs.size(), 1);
+        host.runsDone.first()(c.result);
+        ASSERT_TRUE(test::waitUntil([&] { return !host.requests.isEmpty(); }));
+        EXPECT_EQ(host.requests.first().name, "packages");
+        host.answer(listing(c.libraryAfter));
+        EXPECT_EQ(store.installProblem(), c.problem);
+        EXPECT_EQ(host.markedFailed, c.marked ? QList<int>{0} : QList<int>());
+        if (!c.libraryAfter.isEmpty())
+            EXPECT_EQ(names(store.packages()), c.libraryAfter) << "the listing read is the store's";
+    }
+
+    // The next install starts afresh, and an older one's answer says nothing.
+    ScriptedHost host;
+    PackageStore store(host.host());
+    store.install({QStringLiteral("zzz")});
+    store.install({QStringLiteral("a")});
+    host.runsDone[0](ranFine({unavailable}));
+    ASSERT_TRUE(test::waitUntil([&] { return host.requests.size() == 1; }));
+    host.answer(listing({QStringLiteral("a")}));
+    EXPECT_EQ(store.installProblem(), std::nullopt);
+    EXPECT_TRUE(host.markedFailed.isEmpty());
 }

@@ -133,6 +133,13 @@ TEST(RErrorInfo, FilledFromErrorEvent)
     EXPECT_EQ(full.call, QStringLiteral("f(y)"));
     EXPECT_EQ(full.traceback, QList<RFrame>({RFrame{"f(y)", QStringLiteral("a.R"), 3}}));
     EXPECT_FALSE(full.isParseError);
+    EXPECT_EQ(full.styledMessage, std::nullopt);
+
+    // cli's errors come coloured: plain for the window, styled for the card.
+    auto coloured = RErrorInfo::fromErrorEvent(
+        json(R"j({"type":"error","text":"\u001b[1m\u001b[22mColumn `foo` missing\n\u001b[31mx\u001b[39m oops"})j"));
+    EXPECT_EQ(coloured.message, QStringLiteral("Column `foo` missing\nx oops"));
+    EXPECT_EQ(coloured.styledMessage, QStringLiteral("\x1b[1m\x1b[22mColumn `foo` missing\n\x1b[31mx\x1b[39m oops"));
 
     auto bare = RErrorInfo::fromErrorEvent(json(R"j({"type":"error"})j"));
     EXPECT_EQ(bare, (RErrorInfo{"Error", std::nullopt, {}, false}));

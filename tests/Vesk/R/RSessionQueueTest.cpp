@@ -221,6 +221,56 @@ TEST(RSessionQueue, RequestsGoAheadOfExecutionsAtABrowserPrompt)
     EXPECT_EQ(finished, QStringList{"r1"});
 }
 
+// One answer to "is R busy?" for the toolbar and the console input: code
+// at once, the window's own requests once they have kept R busy a while on
+// end (one after another counts as one stretch), never a brief one.
+TEST(RSessionQueue, WorkingIsCodeOrRequestsThatKeepRBusy)
+{
+    RSession session;
+    Puppet puppet;
+    puppet.bringUp(session);
+    session.setBusyNoticeDelay(1000);
+    QList<bool> heard;
+    QObject::connect(&session, &RSession::workingChanged, [&] { heard << session.isWorking(); });
+    int lines = 1;
+    const auto answer = [&](int id) {
+        puppet.line(++lines);
+        puppet.say("{E}{\"type\":\"response\",\"id\":\"r" + QByteArray::number(id) + "\",\"result\":null}{U}{R}");
+    };
+
+    bool quick = false;
+    session.request(QStringLiteral("packages"), {}, {}, nullptr, [&](const Result<JSONValue> &) { quick = true; });
+    answer(1);
+    ASSERT_TRUE(test::waitUntil([&] { return quick; }));
+    test::pumpEvents(50);
+    EXPECT_FALSE(session.isWorking());
+    EXPECT_TRUE(heard.isEmpty()) << "a brief request is no busy spell";
+
+    // Three requests, each answered soon, keep R busy past the delay.
+    int answered = 0;
+    for (int i = 0; i < 3; ++i)
+        session.request(QStringLiteral("packages"), {}, {}, nullptr, [&](const Result<JSONValue> &) { ++answered; });
+    for (int id = 2; id <= 4; ++id) {
+        test::pumpEvents(400);
+        if (id == 4)
+            EXPECT_EQ(heard, QList<bool>{true}) << "one stretch, told once";
+        answer(id);
+        ASSERT_TRUE(test::waitUntil([&] { return answered == id - 1; }));
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return !session.isWorking(); }));
+    EXPECT_EQ(heard, (QList<bool>{true, false}));
+
+    // Code is work at once, and a named request too.
+    session.enqueueExec(QStringLiteral("1"), ExecOrigin::console(), std::nullopt, 1);
+    EXPECT_TRUE(session.isWorking());
+    puppet.line(++lines);
+    puppet.say("{E}{\"type\":\"done\",\"ok\":true}{U}{R}");
+    ASSERT_TRUE(test::waitUntil([&] { return !session.isWorking(); }));
+    session.request(QStringLiteral("profile"), {}, {}, nullptr, [](const Result<JSONValue> &) {},
+                    QStringLiteral("Profiling d\u2026"));
+    EXPECT_TRUE(session.isWorking());
+}
+
 TEST(RSessionQueue, InterruptCancelsQueuedExecutionsInOrder)
 {
     RSession session;

@@ -106,6 +106,7 @@ ConsoleInput::ConsoleInput(Workspace &workspace, qreal fontSize, QWidget *parent
         refresh();
     });
     connect(&workspace.session(), &RSession::statusChanged, this, &ConsoleInput::refresh);
+    connect(&workspace.session(), &RSession::workingChanged, this, &ConsoleInput::refresh);
     connect(&workspace.session(), &RSession::queuedExecutionsChanged, this, &ConsoleInput::refresh);
     configureEditor();
     refresh();
@@ -139,15 +140,15 @@ QString ConsoleInput::queuedText(const QStringList &queued)
     return text;
 }
 
-QString ConsoleInput::placeholder(const RSession::Status &status, bool askMode)
+QString ConsoleInput::placeholder(const RSession::Status &status, bool working, bool askMode)
 {
     if (askMode)
         return QStringLiteral("Ask the Analyst about your data\u2026");
     switch (status.kind()) {
     case RSession::Status::Kind::Debugging: return QStringLiteral("Inspect variables, or type n, s, f, c or Q");
-    case RSession::Status::Kind::Busy: return QStringLiteral("R is busy. Code you enter now will run next.");
     case RSession::Status::Kind::WaitingForInput: return QStringLiteral("R is waiting for your input");
-    default: return QStringLiteral("Run R code");
+    default:
+        return working ? QStringLiteral("R is busy. Code you enter now will run next.") : QStringLiteral("Run R code");
     }
 }
 
@@ -213,7 +214,7 @@ void ConsoleInput::refresh()
         }
         button->setPalette(colours);
     }
-    m_editor->setPlaceholder(placeholder(status, ask));
+    m_editor->setPlaceholder(placeholder(status, m_workspace.session().isWorking(), ask));
     const QString queued = queuedText(m_workspace.session().queuedCode());
     m_queued->setText(queued);
     m_queued->setVisible(!queued.isEmpty());

@@ -35,7 +35,8 @@ public:
     ConsoleInput(Workspace &workspace, qreal fontSize, QWidget *parent = nullptr);
 
     static Prompt prompt(const RSession::Status &status, bool askMode);
-    static QString placeholder(const RSession::Status &status, bool askMode);
+    // `working`: RSession::isWorking(), as the toolbar reads it.
+    static QString placeholder(const RSession::Status &status, bool working, bool askMode);
     // "Queued, runs next: cat(1)" and how many more wait; empty for none.
     static QString queuedText(const QStringList &queued);
     QLabel *queuedLabel() const { return m_queued; }

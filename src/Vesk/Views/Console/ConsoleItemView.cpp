@@ -165,10 +165,9 @@ void ConsoleItemView::rebuild()
                 prefix.setFont(SystemFonts::monospaced(m_fontSize, QFont::DemiBold));
                 prefix.setForeground(SystemColors::orange(pal));
                 styled.append(warningPrefix(kind.call), prefix);
-                QTextCharFormat body;
-                body.setFont(mono);
-                body.setForeground(SystemColors::label(pal));
-                styled.append(kind.text, body);
+                // A package's warning may carry the colour of its words.
+                const StyledText body = ANSIAttributed::make(kind.text, m_fontSize, SystemColors::label(pal), pal);
+                styled.append(body);
                 m_plain = styled.text;
                 m_text->setStyledText(styled, mono);
                 line->addWidget(m_text, 1);

@@ -53,7 +53,8 @@ ErrorCard::ErrorCard(Workspace &workspace, const RErrorInfo &info, const std::op
     column->addLayout(titleRow);
 
     m_message = new ConsoleTextView(this);
-    m_message->setStyledText(ANSIAttributed::make(info.message, fontSize, SystemColors::label(pal), pal),
+    m_message->setStyledText(ANSIAttributed::make(info.styledMessage.value_or(info.message), fontSize,
+                                                  SystemColors::label(pal), pal),
                              SystemFonts::monospaced(fontSize));
     column->addWidget(m_message);
 

@@ -13,8 +13,8 @@ constexpr int box = 16;
 constexpr int rowGap = 7;
 } // namespace
 
-DebugFrameRow::DebugFrameRow(const RFrame &frame, int index, bool top, QWidget *parent)
-    : QAbstractButton(parent), m_frame(frame), m_index(index), m_top(top)
+DebugFrameRow::DebugFrameRow(const RFrame &frame, int index, bool highlighted, QWidget *parent)
+    : QAbstractButton(parent), m_frame(frame), m_index(index), m_highlighted(highlighted)
 {
     setObjectName(QStringLiteral("debugFrame"));
     setAccessibleName(frame.call);
@@ -30,15 +30,21 @@ void DebugFrameRow::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette &palette = this->palette();
-    const QRectF badge(margin, (height() - box) / 2.0, box, box);
-    QColor fill = m_top ? SystemColors::accent(palette) : SystemColors::label(palette);
-    if (!m_top)
-        fill.setAlphaF(0.08);
     painter.setPen(Qt::NoPen);
+    if (m_highlighted) {
+        QColor tint = SystemColors::accent(palette);
+        tint.setAlphaF(0.12);
+        painter.setBrush(tint);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(margin / 2.0, 1, -margin / 2.0, -1), 5, 5);
+    }
+    const QRectF badge(margin, (height() - box) / 2.0, box, box);
+    QColor fill = m_highlighted ? SystemColors::accent(palette) : SystemColors::label(palette);
+    if (!m_highlighted)
+        fill.setAlphaF(0.08);
     painter.setBrush(fill);
     painter.drawRoundedRect(badge, 4, 4);
     painter.setFont(SystemFonts::system(9.5, QFont::DemiBold));
-    painter.setPen(m_top ? QColor(Qt::white) : SystemColors::secondaryLabel(palette));
+    painter.setPen(m_highlighted ? QColor(Qt::white) : SystemColors::secondaryLabel(palette));
     painter.drawText(badge, Qt::AlignCenter, QString::number(m_index));
 
     int right = width() - margin;

@@ -7,16 +7,17 @@
 namespace vesk {
 
 // One frame of the debug navigator's call stack: its index in a small
-// box (white on the accent colour for the top frame), its call, and ":"
-// with the line when it has one. Clicked as a whole.
+// box (white on the accent colour, on a tinted row, for the frame whose
+// variables show), its call, and ":" with the line where that frame is
+// paused when it has one. Clicked as a whole.
 class DebugFrameRow : public QAbstractButton {
     Q_OBJECT
 public:
-    DebugFrameRow(const RFrame &frame, int index, bool top, QWidget *parent = nullptr);
+    DebugFrameRow(const RFrame &frame, int index, bool highlighted, QWidget *parent = nullptr);
 
     const RFrame &frame() const { return m_frame; }
     int index() const { return m_index; }
-    bool isTop() const { return m_top; }
+    bool isHighlighted() const { return m_highlighted; }
 
     QSize sizeHint() const override;
 
@@ -26,7 +27,7 @@ protected:
 private:
     RFrame m_frame;
     int m_index = 0;
-    bool m_top = false;
+    bool m_highlighted = false;
 };
 
 } // namespace vesk

@@ -93,12 +93,17 @@ void DebugNavigator::rebuild()
     title(QStringLiteral("Call Stack"));
     const QList<RFrame> &frames = debug->frames;
     QPointer<Workspace> guarded = &m_workspace;
+    const qsizetype inspected = debug->inspectedFrame();
     for (qsizetype i = frames.size() - 1; i >= 0; --i) {
-        auto *row = new DebugFrameRow(frames[i], int(i), i == frames.size() - 1, m_content);
+        auto *row = new DebugFrameRow(frames[i], int(i), i == inspected, m_content);
         const RFrame frame = frames[i];
-        connect(row, &QAbstractButton::clicked, this, [guarded, frame] {
-            if (guarded && frame.file && frame.line)
+        // The line where that frame is paused, and its variables.
+        connect(row, &QAbstractButton::clicked, this, [guarded, frame, i] {
+            if (!guarded)
+                return;
+            if (frame.file && frame.line)
                 guarded->documents().reveal(*frame.file, *frame.line);
+            guarded->debugger().selectFrame(i);
         });
         m_rows->addWidget(row);
         m_frames.append(row);

@@ -16,10 +16,10 @@ class PaneEmptyState;
 class Workspace;
 
 // The Debugger tab: while R is paused in its debugger, the call stack
-// (the frame being browsed on top, highlighted) and the variables of that
-// frame; a frame with a file and a line shows it in the editor when
-// clicked. Outside the debugger, how to start debugging and the switch of
-// debug on error.
+// (the frame being browsed on top) and the variables of the frame
+// inspected, highlighted: the browsed one, or the one clicked, whose
+// paused line then shows in the editor. Outside the debugger, how to start
+// debugging and the switch of debug on error.
 class DebugNavigator : public QWidget {
     Q_OBJECT
 public:

@@ -33,6 +33,9 @@ std::optional<PackagesPane::UpdateStatus> PackagesPane::updateStatus(const Packa
     if (store.isCheckingUpdates())
         return UpdateStatus{QStringLiteral("Checking CRAN for updates\u2026"), QStringLiteral("arrow.triangle.2.circlepath"),
                             false};
+    // The install started here says how it went, until the next one.
+    if (store.installProblem())
+        return UpdateStatus{*store.installProblem(), QStringLiteral("exclamationmark.triangle"), true};
     if (store.updateError())
         return UpdateStatus{*store.updateError(), QStringLiteral("exclamationmark.triangle"), true};
     if (!store.hasCheckedUpdates())
@@ -124,6 +127,7 @@ PackagesPane::PackagesPane(Workspace &workspace, QWidget *parent)
     connect(&m_store, &PackageStore::outdatedChanged, this, &PackagesPane::rebuildRows);
     connect(&m_store, &PackageStore::isLoadingChanged, this, &PackagesPane::refreshContent);
     connect(&m_store, &PackageStore::errorChanged, this, &PackagesPane::refreshContent);
+    connect(&m_store, &PackageStore::installProblemChanged, this, &PackagesPane::refreshStatus);
     for (auto signal : {&PackageStore::isCheckingUpdatesChanged, &PackageStore::updateErrorChanged,
                         &PackageStore::hasCheckedUpdatesChanged, &PackageStore::outdatedChanged}) {
         connect(&m_store, signal, this, &PackagesPane::refreshStatus);

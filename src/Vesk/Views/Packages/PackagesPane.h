@@ -34,7 +34,8 @@ public:
         QString symbol;
         bool failed = false;
     };
-    // The status line for the store's update flags; none hides it.
+    // The status line for the store's update flags and its last install's
+    // problem; none hides it.
     static std::optional<UpdateStatus> updateStatus(const PackageStore &store);
 
     explicit PackagesPane(Workspace &workspace, QWidget *parent = nullptr);

@@ -33,6 +33,12 @@ namespace vesk {
 
 ViewerPane::Shown ViewerPane::choose(bool hasPage, bool hasActivity, bool hasProblem)
 {
+    // A problem is newer than the page it covers (a knit or an install
+    // clears it as it starts, a page shown clears it too), so a failed knit
+    // is not hidden behind the report it did not replace; Dismiss goes back
+    // to that report.
+    if (hasProblem && !hasActivity)
+        return Shown::Problem;
     if (hasPage)
         return Shown::Page;
     if (hasActivity)

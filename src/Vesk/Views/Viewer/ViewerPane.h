@@ -23,13 +23,14 @@ class Workspace;
 
 // The inspector's Viewer tab: the page R or the user put there, under its
 // address and buttons, with a capsule while a report knits; without a page
-// the knit's or Pandoc's progress, then the last problem, then the empty
-// state. Everything it shows lives in the workspace's viewer state.
+// the knit's or Pandoc's progress; the last problem over either page or
+// empty state. Everything it shows lives in the workspace's viewer state.
 class ViewerPane : public QWidget {
     Q_OBJECT
 public:
     enum class Shown { Page, Activity, Problem, Empty };
-    // Page over activity over problem over the empty state.
+    // A problem over the page when nothing runs; otherwise the page (with
+    // the activity's capsule), then the activity, then the empty state.
     static Shown choose(bool hasPage, bool hasActivity, bool hasProblem);
 
     // The code of the first installed widget package's example; none when

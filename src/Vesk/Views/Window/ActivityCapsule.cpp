@@ -95,7 +95,8 @@ ActivityCapsule::ActivityCapsule(Workspace &workspace, QWidget *parent) : QWidge
     RSession &rsession = m_workspace.session();
     for (auto signal : {&RSession::statusChanged, &RSession::infoChanged, &RSession::isExecutingChanged,
                         &RSession::executingOriginChanged, &RSession::executionStartedChanged,
-                        &RSession::queuedExecutionsChanged, &RSession::requestActivityChanged})
+                        &RSession::queuedExecutionsChanged, &RSession::requestActivityChanged,
+                        &RSession::workingChanged})
         connect(&rsession, signal, this, &ActivityCapsule::refresh);
     connect(&m_workspace, &Workspace::lastRunChanged, this, &ActivityCapsule::refresh);
     connect(&m_workspace, &Workspace::projectURLChanged, this, &ActivityCapsule::refresh);
@@ -109,9 +110,7 @@ ActivityCapsule::~ActivityCapsule()
 
 ActivityText::Session ActivityCapsule::session() const
 {
-    const RSession &s = m_workspace.session();
-    return {s.status(), s.isExecuting(), s.executingOrigin(), s.executionStarted(), s.queuedExecutions(),
-            m_workspace.lastRun(), s.requestActivity()};
+    return ActivityText::sessionOf(m_workspace.session(), m_workspace.lastRun());
 }
 
 bool ActivityCapsule::showsDetails() const
@@ -157,6 +156,10 @@ void ActivityCapsule::refreshStatus()
     case Indicator::failed:
         m_symbol->setName(QStringLiteral("xmark.octagon.fill"));
         m_symbol->setInk(&SystemColors::red);
+        break;
+    case Indicator::stopped:
+        m_symbol->setName(QStringLiteral("stop.fill"));
+        m_symbol->setInk(&SystemColors::secondaryLabel);
         break;
     case Indicator::waitingForInput:
         m_symbol->setName(QStringLiteral("keyboard"));

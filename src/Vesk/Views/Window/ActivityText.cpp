@@ -8,6 +8,12 @@
 
 namespace vesk::ActivityText {
 
+Session sessionOf(const RSession &session, const std::optional<LastRun> &lastRun)
+{
+    return {session.status(),           session.isExecuting(), session.executingOrigin(), session.executionStarted(),
+            session.queuedExecutions(), lastRun,               session.requestActivity(), session.isWorking()};
+}
+
 QString elapsed(double seconds)
 {
     if (seconds < 1.0)
@@ -53,8 +59,22 @@ Status lastRunStatus(const Session &session)
         return out;
     }
     const LastRun &run = *session.lastRun;
-    out.indicator = run.ok ? Indicator::none : Indicator::failed;
-    out.word = run.ok ? QStringLiteral("Ready") : QStringLiteral("Failed");
+    switch (run.outcome) {
+    case LastRun::Outcome::ok: out.word = QStringLiteral("Ready"); break;
+    case LastRun::Outcome::failed:
+        out.indicator = Indicator::failed;
+        out.word = QStringLiteral("Failed");
+        break;
+    // Stopped on purpose: not a failure.
+    case LastRun::Outcome::interrupted:
+        out.indicator = Indicator::stopped;
+        out.word = QStringLiteral("Interrupted");
+        break;
+    case LastRun::Outcome::stopped:
+        out.indicator = Indicator::stopped;
+        out.word = QStringLiteral("Stopped");
+        break;
+    }
     out.detail = QStringLiteral("| Last run ") + elapsed(run.duration) + QStringLiteral(" at ") + shortTime(run.finished);
     return out;
 }
@@ -83,6 +103,15 @@ Status status(const Session &session, const QDateTime &now)
         if (!session.isExecuting && !session.requestActivity.isEmpty()) {
             out.indicator = Indicator::spinner;
             out.word = session.requestActivity;
+            if (session.queuedExecutions > 0)
+                out.detail = QStringLiteral("\u00B7 ") + QString::number(session.queuedExecutions) + QStringLiteral(" queued");
+            return out;
+        }
+        // The window's own work that has kept R busy a while: the console
+        // input says R is busy, and so does the toolbar.
+        if (!session.isExecuting && session.working) {
+            out.indicator = Indicator::spinner;
+            out.word = QStringLiteral("R is busy");
             if (session.queuedExecutions > 0)
                 out.detail = QStringLiteral("\u00B7 ") + QString::number(session.queuedExecutions) + QStringLiteral(" queued");
             return out;

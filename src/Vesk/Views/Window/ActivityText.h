@@ -26,6 +26,8 @@ enum class Indicator {
     spinner,
     // "xmark.octagon.fill", red: the last run failed.
     failed,
+    // "stop.fill", secondary: the last run was stopped before its end.
+    stopped,
     // "keyboard", orange.
     waitingForInput,
     // "pause.circle.fill", orange.
@@ -54,7 +56,12 @@ struct Session {
     std::optional<LastRun> lastRun;
     // What R does for a request the user waits for ("Profiling big$d…").
     QString requestActivity;
+    // RSession::isWorking(): R at work the user waits for.
+    bool working = false;
 };
+
+// What `session` reports now, with the window's last run.
+Session sessionOf(const RSession &session, const std::optional<LastRun> &lastRun);
 
 // Below a second "250 ms", below a minute "1.2 s", else "m:ss" with the
 // whole minutes (an hour is "60:00"); the thresholds are on the unrounded

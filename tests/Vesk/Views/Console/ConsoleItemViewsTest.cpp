@@ -369,8 +369,12 @@ TEST(ConsoleInput, PromptPlaceholderAndModeFollowTheWorkspace)
     f.workspace->session().setStatus(RSession::Status::debugging(2));
     EXPECT_EQ(input.shownPrompt().text, QStringLiteral("Browse[2]"));
     EXPECT_TRUE(input.shownPrompt().orange);
+    // R busy for a moment says nothing; busy past the notice, it says so.
+    f.workspace->session().setBusyNoticeDelay(50);
     f.workspace->session().setStatus(RSession::Status::busy());
-    EXPECT_EQ(input.editor()->placeholder(), QStringLiteral("R is busy. Code you enter now will run next."));
+    EXPECT_EQ(input.editor()->placeholder(), QStringLiteral("Run R code"));
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return input.editor()->placeholder() == QStringLiteral("R is busy. Code you enter now will run next."); }));
 
     QTest::mouseClick(input.askButton(), Qt::LeftButton);
     EXPECT_TRUE(f.workspace->consoleSession().askMode());
@@ -509,6 +513,7 @@ TEST(ConsoleInput, TheEmptyFocusedFieldPaintsThePlaceholderOfTheStatusNow)
         return input.screen()->grabWindow(input.winId()).toImage();
     };
     const QImage idle = onScreen();
+    f.workspace->session().setBusyNoticeDelay(0);
     f.workspace->session().setStatus(RSession::Status::busy());
     const QImage busy = onScreen();
     EXPECT_EQ(session->textView()->placeholderText(), QStringLiteral("R is busy. Code you enter now will run next."));

@@ -181,7 +181,7 @@ TEST(InstallPackagesSheet, SuggestionsFollowTheTextAndInstallCloses)
     PackageStore store({[&](const QString &, QObject *, std::function<void(const Result<JSONValue> &)> done) {
                             pendingIndex = std::move(done);
                         },
-                        [&](const QString &code, std::function<void(const ExecResult &)>) { ran.append(code); }});
+                        [&](const QString &code, PackageStore::RunDone) { ran.append(code); }});
     auto *sheet = new InstallPackagesSheet(store);
     QPointer<InstallPackagesSheet> guard(sheet);
     sheet->show();
@@ -222,7 +222,7 @@ TEST(InstallPackagesSheet, AFailedIndexShowsWhyWithARetryAndTypedNamesStillInsta
                             ++asked;
                             pendingIndex = std::move(done);
                         },
-                        [&](const QString &code, std::function<void(const ExecResult &)>) { ran.append(code); }});
+                        [&](const QString &code, PackageStore::RunDone) { ran.append(code); }});
     auto *sheet = new InstallPackagesSheet(store);
     QPointer<InstallPackagesSheet> guard(sheet);
     sheet->show();

@@ -94,7 +94,7 @@ RPackage installed(const QString &name)
 
 } // namespace
 
-TEST(ViewerPane, PrecedenceIsPageActivityProblemEmpty)
+TEST(ViewerPane, PrecedenceIsProblemThenPageActivityEmpty)
 {
     using S = ViewerPane::Shown;
     const struct {
@@ -102,7 +102,8 @@ TEST(ViewerPane, PrecedenceIsPageActivityProblemEmpty)
         S shown;
     } cases[] = {
         {true, true, true, S::Page},     {false, true, true, S::Activity}, {false, false, true, S::Problem},
-        {false, false, false, S::Empty}, {true, false, true, S::Page},     {false, true, false, S::Activity},
+        {false, false, false, S::Empty}, {true, false, true, S::Problem},  {false, true, false, S::Activity},
+        {true, false, false, S::Page},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ViewerPane::choose(c.page, c.activity, c.problem), c.shown) << c.page << c.activity << c.problem;
@@ -136,8 +137,6 @@ TEST(ViewerPane, PrecedenceIsPageActivityProblemEmpty)
     EXPECT_LT(capsule->y(), ViewerPane::capsuleTop);
     ASSERT_NE(capsule->graphicsEffect(), nullptr);
     EXPECT_TRUE(waitUntil([&] { return capsule->y() == ViewerPane::capsuleTop && !capsule->graphicsEffect(); }));
-    f.view().setViewerProblem(ViewerProblem{ViewerProblem::PandocMissing{}});
-    EXPECT_EQ(pane.shown(), S::Page);
     // And goes the same way.
     f.view().setViewerActivity(std::nullopt);
     EXPECT_EQ(pane.activity(), nullptr);
@@ -146,10 +145,18 @@ TEST(ViewerPane, PrecedenceIsPageActivityProblemEmpty)
     test::pumpEvents(ViewerPane::capsuleMotionMs / 2);
     EXPECT_LT(capsule->y(), ViewerPane::capsuleTop);
     EXPECT_TRUE(waitUntil([&] { return !capsule; }));
-    // Clear viewer: the problem shows at once.
+    // A knit that fails shows over the report it did not replace; Dismiss
+    // goes back to the report.
+    f.view().setViewerProblem(ViewerProblem{ViewerProblem::KnitFailed{"report.Rmd", "object 'x' not found"}});
+    EXPECT_EQ(pane.shown(), S::Problem);
+    EXPECT_EQ(pane.state()->message(), QStringLiteral("object 'x' not found"));
+    pane.state()->suggestions().last().action();
+    EXPECT_EQ(pane.shown(), S::Page);
+    ASSERT_EQ(f.view().viewerURL(), page);
+    // Clear viewer: the empty state, and the web view goes.
     QPointer<ViewerWebView> view = pane.webView();
     pane.headerButtons().last()->click();
-    ASSERT_TRUE(waitUntil([&] { return pane.shown() == S::Problem; }));
+    ASSERT_TRUE(waitUntil([&] { return pane.shown() == S::Empty; }));
     EXPECT_TRUE(waitUntil([&] { return !view; })) << "clearing destroys the web view";
 }
 

@@ -61,8 +61,11 @@ TEST(ActivityText, VersionAndProject)
 TEST(ActivityText, StatusBySession)
 {
     const QDateTime now = QDateTime::fromString(QStringLiteral("2025-03-01T14:05:30Z"), Qt::ISODate);
-    const LastRun failed{1.5, now, false, std::nullopt};
-    const LastRun fine{0.004, now, true, QStringLiteral("a.R")};
+    using Outcome = LastRun::Outcome;
+    const LastRun failed{1.5, now, Outcome::failed, std::nullopt};
+    const LastRun fine{0.004, now, Outcome::ok, QStringLiteral("a.R")};
+    const LastRun interrupted{2.4, now, Outcome::interrupted, std::nullopt};
+    const LastRun stopped{61, now, Outcome::stopped, QStringLiteral("a.R")};
     const QString at = QStringLiteral(" at ") + ActivityText::shortTime(now);
     using S = RSession::Status;
     struct Case {
@@ -76,7 +79,14 @@ TEST(ActivityText, StatusBySession)
         {"starting", session(S::starting()), {Indicator::spinner, "Starting R\u2026", {}, {}}},
         {"ready", session(S::idle()), {Indicator::none, "Ready", {}, {}}},
         {"failed", session(S::idle(), false, {}, {}, 0, failed), {Indicator::failed, "Failed", {}, "| Last run 1.5 s" + at}},
+        {"interrupted by Stop", session(S::idle(), false, {}, {}, 0, interrupted),
+         {Indicator::stopped, "Interrupted", {}, "| Last run 2.4 s" + at}},
+        {"the debugger stopped", session(S::idle(), false, {}, {}, 0, stopped),
+         {Indicator::stopped, "Stopped", {}, "| Last run 1:01" + at}},
         {"request only", session(S::busy(), false, {}, {}, 0, fine), {Indicator::none, "Ready", {}, "| Last run 4 ms" + at}},
+        {"the window's work for a while",
+         {S::busy(), false, {}, {}, 2, fine, {}, true},
+         {Indicator::spinner, "R is busy", {}, "\u00B7 2 queued"}},
         {"script run",
          session(S::busy(), true, ExecOrigin::editor("analysis.R"), now.addMSecs(-2500), 3, fine),
          {Indicator::spinner, "Running analysis.R", QStringLiteral("2.5 s"), "\u00B7 3 queued"}},
