@@ -8,6 +8,7 @@
 # ten million rows again each time would stall the console.
 dataViews <- new.env(parent = emptyenv())
 state$dataViews <- dataViews
+state$dataSerial <- 0
 
 snapshotKey <- function(expr) {
     key <- regmatches(expr, regexec("^\\.vesk\\$views\\[\\[\"(view[0-9]+)\"\\]\\]$", expr))[[1L]]
@@ -307,15 +308,21 @@ filteredRows <- function(entry, filter) {
     if (!is.null(got)) return(got)
     tbl <- entry$table
     lowered <- lowerText(filter)
-    keep <- logical(tbl$n)
-    for (j in seq_along(tbl$names)) {
-        hit <- filterHits(tbl$whole(j), lowered)
-        if (!is.null(hit)) keep <- keep | hit
-    }
-    rows <- which(keep)
+    rows <- heavy(jobKey(entry, "filter", filter), tbl$n, function() {
+        keep <- logical(tbl$n)
+        for (j in seq_along(tbl$names)) {
+            hit <- filterHits(tbl$whole(j), lowered)
+            if (!is.null(hit)) keep <- keep | hit
+        }
+        which(keep)
+    })
     entry$filters <- remember(entry$filters, filter, rows, 2L)
     rows
 }
+
+# What a background job for this data is known by: data that changed
+# meanwhile is another entry and never takes it.
+jobKey <- function(entry, ...) paste(entry$serial, ..., sep = "\r")
 
 # Ascending or descending, ties in data order, NA last; text in byte
 # order (radix: the collating order took minutes on ten million strings).
@@ -330,7 +337,7 @@ fullOrder <- function(entry, sort, desc) {
     key <- paste(sort, desc)
     got <- recall(entry$orders, key)
     if (is.null(got)) {
-        got <- orderOf(entry$table$whole(sort), desc)
+        got <- heavy(jobKey(entry, "order", key), entry$table$n, function() orderOf(entry$table$whole(sort), desc))
         entry$orders <- remember(entry$orders, key, got, 2L)
     }
     got
@@ -351,7 +358,8 @@ arrangedRows <- function(entry, sort, desc, filter) {
             keep[rows] <- TRUE
             rows <- known[keep[known]]
         } else {
-            rows <- rows[orderOf(entry$table$slice(sort, rows), desc)]
+            rows <- rows[heavy(jobKey(entry, "order", sort, desc, filter), length(rows),
+                               function() orderOf(entry$table$slice(sort, rows), desc))]
         }
     }
     entry$arrangements <- remember(entry$arrangements, key, rows, 3L)
@@ -379,6 +387,8 @@ viewEntry <- function(expr, reference = FALSE) {
              sprintf("\u201c%s\u201d is NULL: there is no data to show.", label), call. = FALSE)
     }
     entry <- new.env(parent = emptyenv())
+    state$dataSerial <- state$dataSerial + 1
+    entry$serial <- state$dataSerial
     entry$value <- value
     entry$table <- asTable(value)
     entry$columnsJSON <- if (!length(entry$table$names)) "[]" else
@@ -522,7 +532,8 @@ request("profile", function(expr, column = NULL) {
     one <- function(j) {
         key <- as.character(j)
         if (is.null(entry$profiles[[key]]))
-            entry$profiles[[key]] <- profileOf(tbl$names[j], tbl$types[j], tbl$whole(j))
+            entry$profiles[[key]] <- heavy(jobKey(entry, "profile", j), tbl$n,
+                                           function() profileOf(tbl$names[j], tbl$types[j], tbl$whole(j)))
         entry$profiles[[key]]
     }
     if (is.null(column)) return(lapply(seq_along(tbl$names), one))
