@@ -578,6 +578,7 @@ void RSession::resolveRequestSlot()
     m_pendingReplies.clear();
     if (pending.kind == Pending::Kind::Request && waiting && !reply) {
         pending.ticket = waiting->first;
+        // Again with each answer: a resumed request may have started another.
         if (m_process)
             m_process->adoptHelper(waiting->second);
         if (pending.stopped) {

@@ -22,6 +22,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace vesk {
@@ -144,6 +146,16 @@ public:
         const QProcess *child = process();
         if (!child || child->state() != QProcess::Running)
             return;
+        // Helpers that have ended are let go of.
+        std::erase_if(m_helpers, [](const std::pair<qint64, int> &helper) {
+            pollfd ended{helper.second, POLLIN, 0};
+            if (::poll(&ended, 1, 0) == 0)
+                return false;
+            ::close(helper.second);
+            return true;
+        });
+        if (std::any_of(m_helpers.begin(), m_helpers.end(), [pid](const auto &helper) { return helper.first == pid; }))
+            return;
         const int fd = openPidfd(pid);
         if (fd < 0)
             return;
@@ -151,23 +163,15 @@ public:
             ::close(fd);
             return;
         }
-        // Helpers that have ended are let go of.
-        std::erase_if(m_helpers, [](int helper) {
-            pollfd ended{helper, POLLIN, 0};
-            if (::poll(&ended, 1, 0) == 0)
-                return false;
-            ::close(helper);
-            return true;
-        });
-        m_helpers.push_back(fd);
+        m_helpers.emplace_back(pid, fd);
     }
 
 private:
     void killHelpers()
     {
-        for (int helper : m_helpers) {
-            killThrough(helper);
-            ::close(helper);
+        for (const auto &[pid, fd] : m_helpers) {
+            killThrough(fd);
+            ::close(fd);
         }
         m_helpers.clear();
     }
@@ -238,8 +242,8 @@ private:
     QString m_token;
     RStreamParser m_parser;
     bool m_exitPending = false;
-    // Processes R forked to work for the application.
-    std::vector<int> m_helpers;
+    // Processes R forked to work for the application, with their pidfds.
+    std::vector<std::pair<qint64, int>> m_helpers;
 };
 
 RProcess::RProcess(QString executable, QString workingDirectory, QString kernelScript, QObject *parent)
