@@ -188,7 +188,8 @@ TEST(DataBackgroundWork, AHelperThatDiesFailsItsRequestAndNoneOutlivesTheSession
     qint64 left = 0;
     {
         LiveRSession r;
-        ASSERT_TRUE(r.run(QString::fromUtf8(millionRows)).ok);
+        // Long enough to be killed at work.
+        ASSERT_TRUE(r.run(QStringLiteral("set.seed(5); big <- data.frame(s = paste0('item', sample.int(1e8, 4e6)))")).ok);
         const std::shared_ptr<PendingAsk> crashed = askPending(r, QStringLiteral("profile"), {RArgument("big"), RArgument(1)});
         const QList<qint64> working = helpersOf(r);
         ASSERT_EQ(working.size(), 1);
