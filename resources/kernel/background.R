@@ -72,9 +72,11 @@ jobOutcome <- function(job) {
     list(failure = "The R process working on this in the background ended without an answer.")
 }
 
-# Waits for a child that has ended or is ending: its pipe closes as it goes.
+# Lets go of a child that has ended or is ending; R reaps it once it is
+# gone. Waiting for its end took as long as a big child's memory took to
+# go.
 reap <- function(child) {
-    suppressWarnings(parallel::mccollect(child, wait = TRUE))
+    suppressWarnings(parallel:::rmChild(child))
     invisible()
 }
 

@@ -572,7 +572,8 @@ request("profile", function(expr, column = NULL) {
     one <- function(j) {
         key <- as.character(j)
         if (is.null(entry$profiles[[key]]))
-            entry$profiles[[key]] <- heavy(jobKey(entry, "profile", j), tbl$n,
+            # A factor's profile counts its codes, in milliseconds.
+            entry$profiles[[key]] <- heavy(jobKey(entry, "profile", j), if (is.factor(tbl$whole(j))) 0 else tbl$n,
                                            function() profileOf(tbl$names[j], tbl$types[j], tbl$whole(j)))
         entry$profiles[[key]]
     }
