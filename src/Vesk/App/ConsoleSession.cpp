@@ -4,6 +4,7 @@
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorSession.h"
 #include "Editor/VeskTextView.h"
+#include "Overloaded.h"
 #include "R/RSession.h"
 #include "Support/AssignProperty.h"
 #include "Support/SystemFonts.h"
@@ -21,39 +22,35 @@ ConsoleSession::ConsoleSession(RSession &session, ConsoleModel &console, CodeEdi
     m_widthTimer.setSingleShot(true);
     m_widthTimer.setInterval(widthDelayMs);
     connect(&m_widthTimer, &QTimer::timeout, this, &ConsoleSession::refreshWidth);
-    // A new R formats for the width the console has.
-    route(SessionEvent::Kind::Ready, this, [this](const SessionEvent &) { refreshWidth(); });
-    using Kind = SessionEvent::Kind;
-    for (const Kind kind : {Kind::ExecStarted, Kind::Output, Kind::Stderr, Kind::Echo, Kind::Message, Kind::Warning,
-                            Kind::Error, Kind::ExecFinished})
-        route(kind, this, [this](const SessionEvent &event) { take(event); });
+    // Every kind comes here, so that take() alone says which the console
+    // shows.
+    for (int kind = 0; kind < SessionEvent::kindCount; ++kind)
+        route(SessionEvent::Kind(kind), this, [this](const SessionEvent &event) { take(event); });
 }
 
 void ConsoleSession::take(const SessionEvent &event)
 {
     using E = SessionEvent;
     using Item = ConsoleModel::Item;
-    std::visit(
-        [this](const auto &payload) {
-            using T = std::decay_t<decltype(payload)>;
-            if constexpr (std::is_same_v<T, E::ExecStarted>)
-                m_console.begin(payload.id, payload.code, payload.origin);
-            else if constexpr (std::is_same_v<T, E::Output>)
-                m_console.append(Item::Output{payload.text});
-            else if constexpr (std::is_same_v<T, E::Stderr>)
-                m_console.append(Item::Stderr{payload.text});
-            else if constexpr (std::is_same_v<T, E::Echo>)
-                m_console.append(Item::Echo{payload.text});
-            else if constexpr (std::is_same_v<T, E::Message>)
-                m_console.append(Item::Message{payload.text});
-            else if constexpr (std::is_same_v<T, E::Warning>)
-                m_console.append(Item::Warning{payload.text, payload.call});
-            else if constexpr (std::is_same_v<T, E::Error>)
-                m_console.append(Item::Error{payload.error});
-            else if constexpr (std::is_same_v<T, E::ExecFinished>)
-                m_console.finish(payload.id, payload.result);
-        },
-        event.value());
+    std::visit(Overloaded{
+                   // A new R formats for the width the console has.
+                   [this](const E::Ready &) { refreshWidth(); },
+                   [this](const E::ExecStarted &started) {
+                       m_console.begin(started.id, started.code, started.origin);
+                   },
+                   [this](const E::Output &output) { m_console.append(Item::Output{output.text}); },
+                   [this](const E::Stderr &errors) { m_console.append(Item::Stderr{errors.text}); },
+                   [this](const E::Echo &echo) { m_console.append(Item::Echo{echo.text}); },
+                   [this](const E::Message &message) { m_console.append(Item::Message{message.text}); },
+                   [this](const E::Warning &warning) { m_console.append(Item::Warning{warning.text, warning.call}); },
+                   [this](const E::Error &error) { m_console.append(Item::Error{error.error}); },
+                   [this](const E::ExecFinished &finished) { m_console.finish(finished.id, finished.result); },
+                   // Not the transcript's: other parts show these, or no one.
+                   [](const OneOf<E::Plot, E::State, E::View, E::OpenFile, E::Browse, E::Viewer, E::Debug,
+                                  E::DebugLocation, E::Exited, E::StartupStalled, E::Interrupted,
+                                  E::Prompted> auto &) {},
+               },
+               event.value());
 }
 
 void ConsoleSession::setInput(const QString &text)

@@ -1,6 +1,7 @@
 #include "App/DebuggerState.h"
 
 #include "App/WorkspaceViewState.h"
+#include "Overloaded.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
 #include "R/RSession.h"
@@ -26,15 +27,10 @@ QList<qint64> lineList(QList<int> lines)
 DebuggerState::DebuggerState(RSession &session, WorkspaceViewState &view, Host host, QObject *parent)
     : QObject(parent), m_session(session), m_view(view), m_host(std::move(host))
 {
-    for (const SessionEvent::Kind kind : {SessionEvent::Kind::Debug, SessionEvent::Kind::DebugLocation})
-        m_host.route(kind, this, [this](const SessionEvent &event) { handle(event); });
-    // A new R starts without the window's debug-on-error, which the menu's
-    // check mark still shows.
-    m_host.route(SessionEvent::Kind::Ready, this, [this](const SessionEvent &) {
-        if (m_debugOnError)
-            sendDebugOnError();
-    });
-    m_host.route(SessionEvent::Kind::ExecFinished, this, [this](const SessionEvent &) { clear(); });
+    // Every kind comes here, so that take() alone says which the debugger
+    // follows.
+    for (int kind = 0; kind < SessionEvent::kindCount; ++kind)
+        m_host.route(SessionEvent::Kind(kind), this, [this](const SessionEvent &event) { take(event); });
 }
 
 void DebuggerState::setDebug(const std::optional<DebugState> &debug)
@@ -48,21 +44,37 @@ void DebuggerState::clear()
     setDebug(std::nullopt);
 }
 
-void DebuggerState::handle(const SessionEvent &event)
+void DebuggerState::take(const SessionEvent &event)
 {
     using E = SessionEvent;
-    if (const auto *payload = std::get_if<E::Debug>(&event.value())) {
-        DebugState debug = m_debug.value_or(DebugState{});
-        debug.frames = payload->frames;
-        debug.variables = payload->variables;
-        setDebug(debug);
-    } else if (const auto *payload = std::get_if<E::DebugLocation>(&event.value())) {
-        DebugState debug = m_debug.value_or(DebugState{});
-        // Code with no source file reports an empty file name.
-        debug.file = payload->file.isEmpty() ? std::nullopt : std::optional<QString>(payload->file);
-        debug.line = payload->line;
-        setDebug(debug);
-    }
+    std::visit(Overloaded{
+                   [this](const E::Debug &stop) {
+                       DebugState debug = m_debug.value_or(DebugState{});
+                       debug.frames = stop.frames;
+                       debug.variables = stop.variables;
+                       setDebug(debug);
+                   },
+                   [this](const E::DebugLocation &location) {
+                       DebugState debug = m_debug.value_or(DebugState{});
+                       // Code with no source file reports an empty file name.
+                       debug.file = location.file.isEmpty() ? std::nullopt : std::optional<QString>(location.file);
+                       debug.line = location.line;
+                       setDebug(debug);
+                   },
+                   // A new R starts without the window's debug-on-error, which
+                   // the menu's check mark still shows.
+                   [this](const E::Ready &) {
+                       if (m_debugOnError)
+                           sendDebugOnError();
+                   },
+                   [this](const E::ExecFinished &) { clear(); },
+                   // Not the debugger's: it reads R's status after every event
+                   // (syncDebugState()).
+                   [](const OneOf<E::ExecStarted, E::Output, E::Stderr, E::Echo, E::Message, E::Warning, E::Error,
+                                  E::Plot, E::State, E::View, E::OpenFile, E::Browse, E::Viewer, E::Exited,
+                                  E::StartupStalled, E::Interrupted, E::Prompted> auto &) {},
+               },
+               event.value());
 }
 
 void DebuggerState::syncDebugState()

@@ -76,7 +76,7 @@ signals:
     void debugOnErrorChanged();
 
 private:
-    void handle(const SessionEvent &event);
+    void take(const SessionEvent &event);
     void setDebug(const std::optional<DebugState> &debug);
 
     RSession &m_session;

@@ -7,6 +7,7 @@
 #include "Agents/AgentHub.h"
 #include "Agents/AgentThread.h"
 #include "GraphemeText.h"
+#include "Overloaded.h"
 #include "R/RLocator.h"
 #include "R/ToolLocator.h"
 
@@ -96,14 +97,14 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
     m_documents = std::make_unique<DocumentStore>(m_preferences, m_services.documentPlatform, documentHost());
     // R's View() opens or selects a data tab.
     routeEvents(SessionEvent::Kind::View, m_documents.get(), [documents = m_documents.get()](const SessionEvent &event) {
-        if (const auto *view = std::get_if<SessionEvent::View>(&event.value()))
+        if (const auto *view = event.get<SessionEvent::View>())
             documents->openData(view->expr, view->title);
     });
     // file.edit() opens the file as text in a tab, whatever its kind; the
     // kernel has made it when it was missing.
     routeEvents(SessionEvent::Kind::OpenFile, m_documents.get(),
                 [documents = m_documents.get()](const SessionEvent &event) {
-                    if (const auto *open = std::get_if<SessionEvent::OpenFile>(&event.value()))
+                    if (const auto *open = event.get<SessionEvent::OpenFile>())
                         documents->open(open->file, true);
                 });
     // Data tabs follow R: what they showed ends with it (resetSessionState),
@@ -195,7 +196,7 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
     m_consoleSession = std::make_unique<ConsoleSession>(m_session, m_console, *m_consoleController, route);
     // The console's route has finished the command's cell.
     routeEvents(SessionEvent::Kind::ExecFinished, this, [this](const SessionEvent &event) {
-        if (const auto *finished = std::get_if<SessionEvent::ExecFinished>(&event.value()))
+        if (const auto *finished = event.get<SessionEvent::ExecFinished>())
             recordLastRun(*finished);
     });
     // After the console's routes and the last run: a new R hears of
@@ -316,33 +317,33 @@ void Workspace::handle(const SessionEvent &event)
     }
     std::erase_if(m_routes, [](const EventRoute &route) { return route.owner.isNull(); });
     using E = SessionEvent;
-    std::visit(
-        [this](const auto &payload) {
-            using T = std::decay_t<decltype(payload)>;
-            if constexpr (std::is_same_v<T, E::Ready>) {
-                m_sessionReadyAt = now();
-                m_console.note(payload.info.version + QStringLiteral(" is ready."));
-                m_appliedROptions.clear();
-                QPointer<Workspace> self(this);
-                QTimer::singleShot(0, this, [self] {
-                    if (self)
-                        self->refreshROptions(true);
-                });
-            } else if constexpr (std::is_same_v<T, E::Exited>) {
-                sessionEnded(payload.reason, payload.byQuitting);
-            } else if constexpr (std::is_same_v<T, E::StartupStalled>) {
-                startupStalled(payload.output);
-            }
-            // Every other kind went to the parts that own it through their
-            // routes: the console's events to the transcript (and a finished
-            // run to the last run, the debugger and the syntax checks), State
-            // to the environment listing, Debug and DebugLocation to the
-            // debugger; Plot, View, OpenFile, Browse and Viewer to the parts
-            // that show them. With no owner registered this is where they are
-            // dropped, unseen by the console. Interrupted and Prompted need
-            // only the debugger sync below.
-        },
-        event.value());
+    std::visit(Overloaded{
+                   [this](const E::Ready &ready) {
+                       m_sessionReadyAt = now();
+                       m_console.note(ready.info.version + QStringLiteral(" is ready."));
+                       m_appliedROptions.clear();
+                       QPointer<Workspace> self(this);
+                       QTimer::singleShot(0, this, [self] {
+                           if (self)
+                               self->refreshROptions(true);
+                       });
+                   },
+                   [this](const E::Exited &exited) { sessionEnded(exited.reason, exited.byQuitting); },
+                   [this](const E::StartupStalled &stalled) { startupStalled(stalled.output); },
+                   // These went to the parts that own them through their
+                   // routes: the console's events to the transcript (and a
+                   // finished run to the last run, the debugger and the syntax
+                   // checks), State to the environment listing, Debug and
+                   // DebugLocation to the debugger; Plot, View, OpenFile,
+                   // Browse and Viewer to the parts that show them. With no
+                   // owner registered this is where they are dropped, unseen
+                   // by the console. Interrupted and Prompted need only the
+                   // debugger sync below.
+                   [](const OneOf<E::ExecStarted, E::Output, E::Stderr, E::Echo, E::Message, E::Warning, E::Error,
+                                  E::Plot, E::State, E::View, E::OpenFile, E::Browse, E::Viewer, E::Debug,
+                                  E::DebugLocation, E::ExecFinished, E::Interrupted, E::Prompted> auto &) {},
+               },
+               event.value());
     syncDebugState();
 }
 

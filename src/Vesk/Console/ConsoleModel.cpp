@@ -2,6 +2,7 @@
 
 #include "Console/ANSIText.h"
 #include "Console/OutputChunks.h"
+#include "Overloaded.h"
 
 #include <QHash>
 #include <QLocale>
@@ -75,25 +76,28 @@ void ConsoleModel::begin(const QString &execID, const QString &code, const ExecO
 
 void ConsoleModel::append(const Item::Kind &kind)
 {
-    if (const auto *output = std::get_if<Item::Output>(&kind)) {
-        enqueue(Stream::Stdout, output->text);
-        return;
-    }
-    if (const auto *error = std::get_if<Item::Stderr>(&kind)) {
-        enqueue(Stream::Stderr, error->text);
-        return;
-    }
-    flush();
-    const qsizetype index = runningCellIndex();
-    if (const auto *plot = std::get_if<Item::Plot>(&kind)) {
-        for (const Item &item : m_cells[index].items) {
-            const auto *shown = std::get_if<Item::Plot>(&item.kind);
-            if (shown && shown->page == plot->page)
-                return;
+    const auto add = [this, &kind](std::optional<qint64> plotPage) {
+        flush();
+        const qsizetype index = runningCellIndex();
+        if (plotPage) {
+            for (const Item &item : m_cells[index].items) {
+                const auto *shown = std::get_if<Item::Plot>(&item.kind);
+                if (shown && shown->page == *plotPage)
+                    return;
+            }
         }
-    }
-    m_run.reset();
-    update(index, [&](Cell &cell) { cell.items.append(Item{QUuid::createUuid(), kind}); });
+        m_run.reset();
+        update(index, [&](Cell &cell) { cell.items.append(Item{QUuid::createUuid(), kind}); });
+    };
+    std::visit(Overloaded{
+                   [this](const Item::Output &output) { enqueue(Stream::Stdout, output.text); },
+                   [this](const Item::Stderr &errors) { enqueue(Stream::Stderr, errors.text); },
+                   // A page shows once in a cell, however often R draws it.
+                   [&add](const Item::Plot &plot) { add(plot.page); },
+                   [&add](const OneOf<Item::Echo, Item::Message, Item::Warning, Item::Error, Item::Note,
+                                      Item::Omitted> auto &) { add(std::nullopt); },
+               },
+               kind);
 }
 
 void ConsoleModel::attach(const QList<WorkspaceChange> &changes)
@@ -366,39 +370,41 @@ QStringList ConsoleModel::plainParts(const QList<Item> &items, bool annotated)
             parts.append(stripped);
         last = stream;
     };
-    for (const Item &item : items) {
-        if (const auto *output = std::get_if<Item::Output>(&item.kind)) {
-            addOutput(output->text, Last::Stdout);
-            continue;
-        }
-        if (const auto *error = std::get_if<Item::Stderr>(&item.kind)) {
-            addOutput(error->text, Last::Stderr);
-            continue;
-        }
+    const auto add = [&](const QString &part) {
+        parts.append(part);
         last = Last::Other;
-        if (const auto *echo = std::get_if<Item::Echo>(&item.kind)) {
-            parts.append(echo->text);
-        } else if (const auto *message = std::get_if<Item::Message>(&item.kind)) {
-            parts.append(ANSIText::strip(message->text));
-        } else if (const auto *warning = std::get_if<Item::Warning>(&item.kind)) {
-            QString part = QStringLiteral("Warning");
-            if (warning->call)
-                part += QStringLiteral(" in ") + *warning->call;
-            parts.append(part + QStringLiteral(": ") + warning->text);
-        } else if (const auto *error = std::get_if<Item::Error>(&item.kind)) {
-            QString part = QStringLiteral("Error");
-            if (error->error.call)
-                part += QStringLiteral(" in ") + *error->error.call;
-            parts.append(part + QStringLiteral(": ") + error->error.message);
-        } else if (const auto *plot = std::get_if<Item::Plot>(&item.kind)) {
-            if (annotated)
-                parts.append(QStringLiteral("[plot ") + QString::number(plot->page) + QLatin1Char(']'));
-        } else if (const auto *note = std::get_if<Item::Note>(&item.kind)) {
-            if (annotated)
-                parts.append(QStringLiteral("# ") + note->text);
-        } else if (const auto *omitted = std::get_if<Item::Omitted>(&item.kind)) {
-            parts.append(omittedText(omitted->lines));
-        }
+    };
+    for (const Item &item : items) {
+        std::visit(Overloaded{
+                       [&](const Item::Output &output) { addOutput(output.text, Last::Stdout); },
+                       [&](const Item::Stderr &errors) { addOutput(errors.text, Last::Stderr); },
+                       [&](const Item::Echo &echo) { add(echo.text); },
+                       [&](const Item::Message &message) { add(ANSIText::strip(message.text)); },
+                       [&](const Item::Warning &warning) {
+                           QString part = QStringLiteral("Warning");
+                           if (warning.call)
+                               part += QStringLiteral(" in ") + *warning.call;
+                           add(part + QStringLiteral(": ") + warning.text);
+                       },
+                       [&](const Item::Error &error) {
+                           QString part = QStringLiteral("Error");
+                           if (error.error.call)
+                               part += QStringLiteral(" in ") + *error.error.call;
+                           add(part + QStringLiteral(": ") + error.error.message);
+                       },
+                       [&](const Item::Plot &plot) {
+                           last = Last::Other;
+                           if (annotated)
+                               parts.append(QStringLiteral("[plot ") + QString::number(plot.page) + QLatin1Char(']'));
+                       },
+                       [&](const Item::Note &note) {
+                           last = Last::Other;
+                           if (annotated)
+                               parts.append(QStringLiteral("# ") + note.text);
+                       },
+                       [&](const Item::Omitted &omitted) { add(omittedText(omitted.lines)); },
+                   },
+                   item.kind);
     }
     return parts;
 }
@@ -411,9 +417,20 @@ QString ConsoleModel::omittedText(qint64 lines)
 
 void PrintTo(const ConsoleModel::Item &item, std::ostream *os)
 {
-    static const char *const names[] = {"output", "stderr", "echo", "message", "warning",
-                                        "error",  "plot",   "note", "omitted"};
-    *os << names[item.kind.index()] << "(";
+    using Item = ConsoleModel::Item;
+    *os << std::visit(Overloaded{
+                          [](const Item::Output &) { return "output"; },
+                          [](const Item::Stderr &) { return "stderr"; },
+                          [](const Item::Echo &) { return "echo"; },
+                          [](const Item::Message &) { return "message"; },
+                          [](const Item::Warning &) { return "warning"; },
+                          [](const Item::Error &) { return "error"; },
+                          [](const Item::Plot &) { return "plot"; },
+                          [](const Item::Note &) { return "note"; },
+                          [](const Item::Omitted &) { return "omitted"; },
+                      },
+                      item.kind)
+        << "(";
     const QStringList parts = ConsoleModel::plainParts({item}, true);
     if (!parts.isEmpty())
         *os << parts.first().toStdString();

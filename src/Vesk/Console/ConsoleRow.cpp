@@ -1,6 +1,10 @@
 #include "Console/ConsoleRow.h"
 
+#include "Overloaded.h"
+
 #include <QHashFunctions>
+
+#include <optional>
 
 namespace vesk {
 
@@ -16,18 +20,26 @@ QList<ConsoleRow> ConsoleRow::rows(std::span<const ConsoleModel::Cell> cells, bo
             result.append(ConsoleRow{{ID::Kind::Code, cell.id}, cell, CodePart{}, cellGapNow()});
         Stream previous = Stream::None;
         for (const Item &item : cell.items) {
-            Stream stream = Stream::None;
-            if (const auto *output = std::get_if<Item::Output>(&item.kind)) {
-                if (output->text.isEmpty())
-                    continue;
-                stream = Stream::Stdout;
-            } else if (const auto *error = std::get_if<Item::Stderr>(&item.kind)) {
-                if (error->text.isEmpty())
-                    continue;
-                stream = Stream::Stderr;
-            } else if (const auto *omitted = std::get_if<Item::Omitted>(&item.kind)) {
-                stream = omitted->isStderr ? Stream::Stderr : Stream::Stdout;
-            }
+            // The stream the item's row continues; nothing for an empty
+            // stretch of output, which has no row.
+            const std::optional<Stream> shown = std::visit(
+                Overloaded{
+                    [](const Item::Output &output) -> std::optional<Stream> {
+                        return output.text.isEmpty() ? std::nullopt : std::optional(Stream::Stdout);
+                    },
+                    [](const Item::Stderr &errors) -> std::optional<Stream> {
+                        return errors.text.isEmpty() ? std::nullopt : std::optional(Stream::Stderr);
+                    },
+                    [](const Item::Omitted &omitted) -> std::optional<Stream> {
+                        return omitted.isStderr ? Stream::Stderr : Stream::Stdout;
+                    },
+                    [](const OneOf<Item::Echo, Item::Message, Item::Warning, Item::Error, Item::Plot,
+                                   Item::Note> auto &) -> std::optional<Stream> { return Stream::None; },
+                },
+                item.kind);
+            if (!shown)
+                continue;
+            const Stream stream = *shown;
             double gap = stream != Stream::None && stream == previous ? 0.0 : itemGap;
             previous = stream;
             if (result.size() == start)

@@ -7,7 +7,7 @@ EnvironmentListing::EnvironmentListing(const RouteEvents &route, const QString &
 {
     route(SessionEvent::Kind::Ready, this, [this](const SessionEvent &) { m_isCurrent = true; });
     route(SessionEvent::Kind::State, this, [this](const SessionEvent &event) {
-        if (const auto *state = std::get_if<SessionEvent::State>(&event.value()))
+        if (const auto *state = event.get<SessionEvent::State>())
             take(*state);
     });
 }

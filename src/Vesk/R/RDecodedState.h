@@ -1,14 +1,12 @@
 #pragma once
 
 #include "JSONValue.h"
-#include "R/RDecodedEvent.h"
 #include "R/REnvDelta.h"
 #include "R/RSessionState.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <memory>
 #include <optional>
 
 namespace vesk {
@@ -17,7 +15,7 @@ namespace vesk {
 // reads R's output: either a whole listing, or the changes to the listing
 // of an earlier revision with the session's other members. What did not
 // decode is absent.
-struct RDecodedState final : RDecodedEvent {
+struct RDecodedState {
     std::optional<qint64> revision;
     // A whole listing: the event has no "base".
     bool whole = false;
@@ -27,11 +25,7 @@ struct RDecodedState final : RDecodedEvent {
     std::optional<QStringList> attached;
     std::optional<QStringList> loaded;
 
-    static std::shared_ptr<const RDecodedState> decode(const JSONValue &state);
-    // An RProcess event decoder: the decoded state of a kernel event of the
-    // type "state", which keeps only its type (the rest is released here);
-    // null, leaving it as it is, for any other event.
-    static std::shared_ptr<const RDecodedEvent> decodeEvent(JSONValue &event);
+    static RDecodedState decode(const JSONValue &state);
 };
 
 } // namespace vesk

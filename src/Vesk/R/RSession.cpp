@@ -1,13 +1,13 @@
 #include "R/RSession.h"
 
+#include "Overloaded.h"
 #include "PrivateFile.h"
 
+#include "R/KernelEvent.h"
 #include "R/RDecodedState.h"
 #include "R/REnvDelta.h"
-#include "R/RFrame.h"
 #include "R/RLiteral.h"
 #include "R/RProcess.h"
-#include "R/RecordFields.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,14 +35,6 @@ QString writePrivateFile(const QString &text)
     const QString name = QStringLiteral("vesk-%1.R").arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
     const Result<QString> path = PrivateFile::create(name, text.toUtf8());
     return path ? *path : QDir(QDir::tempPath()).filePath(name);
-}
-
-QUrl urlOfKernelText(const QString &text)
-{
-    if (text.startsWith(QLatin1Char('/')))
-        return QUrl::fromLocalFile(text);
-    const QUrl url(text, QUrl::StrictMode);
-    return url.isValid() ? url : QUrl::fromLocalFile(text);
 }
 
 // The last `count` characters, without splitting a surrogate pair.
@@ -159,8 +151,9 @@ void RSession::start(const QString &executable, const QString &workingDirectory,
     }
 
     m_process = new RProcess(executable, workingDirectory, kernel, this);
-    // A listing of thousands of objects is decoded where R's output is read.
-    m_process->setEventDecoder(&RDecodedState::decodeEvent);
+    // Kernel events are decoded where R's output is read: a listing of
+    // thousands of objects costs the main thread nothing.
+    m_process->setEventDecoder(&KernelEvent::decodeFrame);
     const Result<void> started = m_process->start({}, loadInitFile);
     if (!started) {
         retireProcess();
@@ -728,7 +721,7 @@ void RSession::handleStdout(const RStreamEvent &event)
         scanForDebugLocation(event.text());
         return;
     case RStreamEvent::Kind::Event:
-        handleKernelEvent(event.value(), event.decoded().get());
+        handleKernelEvent(event.decoded().get());
         return;
     case RStreamEvent::Kind::Prompt: {
         const qint64 generation = m_generation;
@@ -778,138 +771,98 @@ void RSession::handleStdout(const RStreamEvent &event)
     }
 }
 
-void RSession::handleKernelEvent(const JSONValue &event, const RDecodedEvent *decoded)
+void RSession::handleKernelEvent(const RDecodedEvent *decoded)
 {
-    const auto type = event["type"].string();
-    if (!type)
+    // The process's decoder made it; a frame it did not decode is no event
+    // of the kernel's.
+    const auto *event = dynamic_cast<const KernelEvent *>(decoded);
+    if (!event)
         return;
-    const QString &t = *type;
-    if (t == u"ready") {
-        const RInfo info = RInfo::fromReadyEvent(event);
-        if (m_info != info) {
-            m_info = info;
-            emit infoChanged();
-        }
-        setStatus(Status::busy());
-        report(SessionEvent::Ready{info});
-    } else if (t == u"response") {
-        const auto id = event["id"].string();
-        if (!id || !m_requestSlot || m_requestSlot->id != *id)
-            return;
-        if (const auto ticket = event["pending"].string()) {
-            m_pendingReplies.insert_or_assign(*id, std::pair(*ticket, event["pid"].toInt().value_or(0)));
-            return;
-        }
-        const JSONValue *error = event.find(u"error");
-        if (error && error->string()) {
-            m_responses.insert_or_assign(*id, Result<JSONValue>(RSessionError::rError(*error->string()).toError()));
-        } else if (error && !error->isNull()) {
-            m_responses.insert_or_assign(*id, Result<JSONValue>(RSessionError::rError(QStringLiteral("Error")).toError()));
-        } else {
-            const JSONValue *result = event.find(u"result");
-            m_responses.insert_or_assign(*id, Result<JSONValue>(result ? *result : JSONValue()));
-        }
-    } else if (t == u"message") {
-        const auto text = event["text"].string();
-        if (!text)
-            return;
-        if (m_exec)
-            m_exec->output.append(*text);
-        report(SessionEvent::Message{*text});
-    } else if (t == u"warning") {
-        const QString text = event["text"].string().value_or(QString());
-        if (m_exec)
-            m_exec->warnings.append(text);
-        report(SessionEvent::Warning{text, event["call"].string()});
-    } else if (t == u"error") {
-        const RErrorInfo error = RErrorInfo::fromErrorEvent(event);
-        if (m_exec) {
-            m_exec->error = error;
-            m_exec->ok = false;
-        }
-        report(SessionEvent::Error{error});
-    } else if (t == u"interrupted") {
-        if (m_exec)
-            m_exec->interrupted = true;
-        report(SessionEvent::Interrupted{});
-    } else if (t == u"plot") {
-        const auto page = event["page"].toInt();
-        const auto file = event["file"].string();
-        if (!page || !file)
-            return;
-        if (m_exec && !m_exec->plots.contains(*page))
-            m_exec->plots.append(*page);
-        report(SessionEvent::Plot{*page, QUrl::fromLocalFile(*file), event["new"].boolean().value_or(false),
-                                  PlotGeometry::fromJson(event.find(u"info"))});
-    } else if (t == u"state") {
-        if (const auto *state = dynamic_cast<const RDecodedState *>(decoded))
-            handleState(*state);
-        else if (const JSONValue *state = event.find(u"state"))
-            handleState(*RDecodedState::decode(*state));
-    } else if (t == u"started") {
-        if (m_exec && !m_exec->started) {
-            m_exec->started = true;
-            if (m_exec->interruptWhenStarted && m_process)
-                m_process->interrupt();
-        }
-    } else if (t == u"done") {
-        if (m_exec) {
-            m_exec->done = true;
-            if (event["ok"].boolean() == false)
-                m_exec->ok = false;
-        }
-    } else if (t == u"view") {
-        report(SessionEvent::View{event["expr"].string().value_or(QString()), event["title"].string().value_or(QString())});
-    } else if (t == u"open_file") {
-        const auto path = event["path"].string();
-        if (path && !path->isEmpty())
-            report(SessionEvent::OpenFile{QUrl::fromLocalFile(*path)});
-    } else if (t == u"quit") {
-        m_quitting = true;
-        if (m_exec)
-            m_exec->done = true;
-    } else if (t == u"input") {
-        const auto request = RInputRequest::fromEvent(event);
-        if (!request)
-            return;
-        m_inputRequest = request;
-        if (m_status.kind() == Status::Kind::Busy)
-            setStatus(Status::waitingForInput());
-        sendNextRawPiece();
-    } else if (t == u"input_done") {
-        m_inputRequest.reset();
-        if (m_status.kind() == Status::Kind::WaitingForInput)
-            setStatus(Status::busy());
-    } else if (t == u"browse" || t == u"viewer") {
-        const auto url = event["url"].string();
-        if (!url)
-            return;
-        if (t == u"browse")
-            report(SessionEvent::Browse{urlOfKernelText(*url)});
-        else
-            report(SessionEvent::Viewer{urlOfKernelText(*url)});
-    } else if (t == u"debug") {
-        const JSONValue *calls = event.find(u"calls");
-        const JSONValue *vars = event.find(u"vars");
-        QList<RFrame> frames;
-        QList<REnvObject> variables;
-        if (calls) {
-            if (auto decoded = RFrame::listFromJson(*calls))
-                frames = *decoded;
-        }
-        if (vars) {
-            if (auto decoded = REnvObject::listFromJson(*vars))
-                variables = *decoded;
-        }
-        // Where R is paused, as the kernel knows it from the source
-        // reference: a browser() stop prints no "debug at" line, and a
-        // sourced file's name comes in full.
-        const std::optional<QString> file = event["file"].string();
-        const std::optional<double> line = event["line"].number();
-        if (file && !file->isEmpty() && line && *line >= 1)
-            report(SessionEvent::DebugLocation{*file, qint64(*line)});
-        report(SessionEvent::Debug{frames, variables});
-    }
+    using E = SessionEvent;
+    using K = KernelEvent;
+    std::visit(Overloaded{
+                   [this](const E::Ready &ready) {
+                       if (m_info != ready.info) {
+                           m_info = ready.info;
+                           emit infoChanged();
+                       }
+                       setStatus(Status::busy());
+                       report(ready);
+                   },
+                   [this](const K::Response &response) {
+                       if (!m_requestSlot || m_requestSlot->id != response.id)
+                           return;
+                       if (response.ticket)
+                           m_pendingReplies.insert_or_assign(response.id, std::pair(*response.ticket, response.helper));
+                       else
+                           m_responses.insert_or_assign(response.id, response.reply);
+                   },
+                   [this](const E::Message &message) {
+                       if (m_exec)
+                           m_exec->output.append(message.text);
+                       report(message);
+                   },
+                   [this](const E::Warning &warning) {
+                       if (m_exec)
+                           m_exec->warnings.append(warning.text);
+                       report(warning);
+                   },
+                   [this](const E::Error &error) {
+                       if (m_exec) {
+                           m_exec->error = error.error;
+                           m_exec->ok = false;
+                       }
+                       report(error);
+                   },
+                   [this](const E::Interrupted &interrupted) {
+                       if (m_exec)
+                           m_exec->interrupted = true;
+                       report(interrupted);
+                   },
+                   [this](const E::Plot &plot) {
+                       if (m_exec && !m_exec->plots.contains(plot.page))
+                           m_exec->plots.append(plot.page);
+                       report(plot);
+                   },
+                   [this](const K::State &state) { handleState(state.state); },
+                   [this](const K::Started &) {
+                       if (m_exec && !m_exec->started) {
+                           m_exec->started = true;
+                           if (m_exec->interruptWhenStarted && m_process)
+                               m_process->interrupt();
+                       }
+                   },
+                   [this](const K::Done &done) {
+                       if (m_exec) {
+                           m_exec->done = true;
+                           if (!done.ok)
+                               m_exec->ok = false;
+                       }
+                   },
+                   [this](const OneOf<E::View, E::OpenFile, E::Browse, E::Viewer> auto &shown) { report(shown); },
+                   [this](const K::Quit &) {
+                       m_quitting = true;
+                       if (m_exec)
+                           m_exec->done = true;
+                   },
+                   [this](const K::Input &input) {
+                       m_inputRequest = input.request;
+                       if (m_status.kind() == Status::Kind::Busy)
+                           setStatus(Status::waitingForInput());
+                       sendNextRawPiece();
+                   },
+                   [this](const K::InputDone &) {
+                       m_inputRequest.reset();
+                       if (m_status.kind() == Status::Kind::WaitingForInput)
+                           setStatus(Status::busy());
+                   },
+                   [this](const K::Debug &debug) {
+                       if (debug.location)
+                           report(*debug.location);
+                       report(debug.stop);
+                   },
+               },
+               event->value());
 }
 
 // A whole listing replaces the one held; changes apply to the listing of

@@ -250,7 +250,7 @@ private:
     void handle(const RProcessEvent &event);
     void recordStartupOutput(const RProcessEvent &event);
     void handleStdout(const RStreamEvent &event);
-    void handleKernelEvent(const JSONValue &event, const RDecodedEvent *decoded);
+    void handleKernelEvent(const RDecodedEvent *decoded);
     void handleState(const RDecodedState &state);
     void requestListing();
     void scanForDebugLocation(const QString &chunk);

@@ -1,8 +1,104 @@
 #include "R/SessionEvent.h"
 
+#include "Overloaded.h"
+
+#include <array>
+#include <cstddef>
 #include <ostream>
+#include <utility>
 
 namespace vesk {
+
+namespace {
+
+template <std::size_t... I>
+constexpr bool kindsFollowValue(std::index_sequence<I...>)
+{
+    return ((std::variant_alternative_t<I, SessionEvent::Value>::kind == SessionEvent::Kind(I)) && ...);
+}
+static_assert(std::variant_size_v<SessionEvent::Value> == SessionEvent::kindCount, "every kind has its payload");
+static_assert(kindsFollowValue(std::make_index_sequence<SessionEvent::kindCount>()), "the payloads follow the kinds");
+
+template <std::size_t... I>
+constexpr std::array<const char *, sizeof...(I)> namesOfKinds(std::index_sequence<I...>)
+{
+    return {std::variant_alternative_t<I, SessionEvent::Value>::name...};
+}
+constexpr auto kindNames = namesOfKinds(std::make_index_sequence<SessionEvent::kindCount>());
+
+// A path as it is, anything else as a URL; text that is no valid URL is
+// taken for a path.
+QUrl urlOfKernelText(const QString &text)
+{
+    if (text.startsWith(QLatin1Char('/')))
+        return QUrl::fromLocalFile(text);
+    const QUrl url(text, QUrl::StrictMode);
+    return url.isValid() ? url : QUrl::fromLocalFile(text);
+}
+
+} // namespace
+
+std::optional<SessionEvent::Ready> SessionEvent::Ready::fromEvent(const JSONValue &event)
+{
+    return Ready{RInfo::fromReadyEvent(event)};
+}
+
+std::optional<SessionEvent::Message> SessionEvent::Message::fromEvent(const JSONValue &event)
+{
+    std::optional<QString> text = event[u"text"].string();
+    if (!text)
+        return std::nullopt;
+    return Message{std::move(*text)};
+}
+
+std::optional<SessionEvent::Warning> SessionEvent::Warning::fromEvent(const JSONValue &event)
+{
+    return Warning{event[u"text"].string().value_or(QString()), event[u"call"].string()};
+}
+
+std::optional<SessionEvent::Error> SessionEvent::Error::fromEvent(const JSONValue &event)
+{
+    return Error{RErrorInfo::fromErrorEvent(event)};
+}
+
+std::optional<SessionEvent::Plot> SessionEvent::Plot::fromEvent(const JSONValue &event)
+{
+    const std::optional<qint64> page = event[u"page"].toInt();
+    const std::optional<QString> file = event[u"file"].string();
+    if (!page || !file)
+        return std::nullopt;
+    return Plot{*page, QUrl::fromLocalFile(*file), event[u"new"].boolean().value_or(false),
+                PlotGeometry::fromJson(event.find(u"info"))};
+}
+
+std::optional<SessionEvent::View> SessionEvent::View::fromEvent(const JSONValue &event)
+{
+    return View{event[u"expr"].string().value_or(QString()), event[u"title"].string().value_or(QString())};
+}
+
+std::optional<SessionEvent::OpenFile> SessionEvent::OpenFile::fromEvent(const JSONValue &event)
+{
+    const std::optional<QString> path = event[u"path"].string();
+    if (!path || path->isEmpty())
+        return std::nullopt;
+    return OpenFile{QUrl::fromLocalFile(*path)};
+}
+
+std::optional<SessionEvent::Browse> SessionEvent::Browse::fromEvent(const JSONValue &event)
+{
+    const std::optional<QString> url = event[u"url"].string();
+    if (!url)
+        return std::nullopt;
+    return Browse{urlOfKernelText(*url)};
+}
+
+std::optional<SessionEvent::Viewer> SessionEvent::Viewer::fromEvent(const JSONValue &event)
+{
+    const std::optional<QString> url = event[u"url"].string();
+    if (!url)
+        return std::nullopt;
+    return Viewer{urlOfKernelText(*url)};
+}
 
 bool operator==(const SessionEvent::Ready &a, const SessionEvent::Ready &b) { return a.info == b.info; }
 bool operator==(const SessionEvent::ExecStarted &a, const SessionEvent::ExecStarted &b)
@@ -58,53 +154,56 @@ bool operator==(const SessionEvent &a, const SessionEvent &b) { return a.m_value
 
 const char *kindName(SessionEvent::Kind kind)
 {
-    static const char *const names[] = {
-        "ready", "execStarted", "output", "stderr", "echo", "message", "warning", "error", "plot", "state", "view",
-        "openFile", "browse", "viewer", "debug", "debugLocation", "execFinished", "exited", "startupStalled",
-        "interrupted", "prompted",
-    };
-    return names[int(kind)];
+    return kindNames[std::size_t(kind)];
 }
 
 void PrintTo(const SessionEvent &event, std::ostream *os)
 {
+    using E = SessionEvent;
     *os << kindName(event.kind());
-    std::visit(
-        [os](const auto &payload) {
-            using T = std::decay_t<decltype(payload)>;
-            if constexpr (std::is_same_v<T, SessionEvent::Output> || std::is_same_v<T, SessionEvent::Stderr>
-                          || std::is_same_v<T, SessionEvent::Echo> || std::is_same_v<T, SessionEvent::Message>) {
-                *os << "(" << payload.text.toStdString() << ")";
-            } else if constexpr (std::is_same_v<T, SessionEvent::Warning>) {
-                *os << "(" << payload.text.toStdString() << ", " << payload.call.value_or("-").toStdString() << ")";
-            } else if constexpr (std::is_same_v<T, SessionEvent::ExecStarted>) {
-                *os << "(" << payload.id.toStdString() << ", " << payload.code.toStdString() << ")";
-            } else if constexpr (std::is_same_v<T, SessionEvent::ExecFinished>) {
-                *os << "(" << payload.id.toStdString() << ", ";
-                PrintTo(payload.result, os);
-                *os << ")";
-            } else if constexpr (std::is_same_v<T, SessionEvent::Error>) {
-                *os << "(";
-                PrintTo(payload.error, os);
-                *os << ")";
-            } else if constexpr (std::is_same_v<T, SessionEvent::Exited>) {
-                *os << "(" << payload.reason.toStdString() << ", " << (payload.byQuitting ? "quitting" : "not quitting")
-                    << ")";
-            } else if constexpr (std::is_same_v<T, SessionEvent::DebugLocation>) {
-                *os << "(" << payload.file.toStdString() << "#" << payload.line << ")";
-            } else if constexpr (std::is_same_v<T, SessionEvent::Plot>) {
-                *os << "(" << payload.page << ", " << payload.file.toString().toStdString() << ")";
-            } else if constexpr (std::is_same_v<T, SessionEvent::View>) {
-                *os << "(" << payload.expr.toStdString() << ", " << payload.title.toStdString() << ")";
-            } else if constexpr (std::is_same_v<T, SessionEvent::OpenFile>) {
-                *os << "(" << payload.file.toString().toStdString() << ")";
-            } else if constexpr (std::is_same_v<T, SessionEvent::Browse> || std::is_same_v<T, SessionEvent::Viewer>) {
-                *os << "(" << payload.url.toString().toStdString() << ")";
-            } else if constexpr (std::is_same_v<T, SessionEvent::StartupStalled>) {
-                *os << "(" << payload.output.toStdString() << ")";
-            }
-        },
-        event.m_value);
+    std::visit(Overloaded{
+                   [os](const OneOf<E::Output, E::Stderr, E::Echo, E::Message> auto &payload) {
+                       *os << "(" << payload.text.toStdString() << ")";
+                   },
+                   [os](const E::Warning &payload) {
+                       *os << "(" << payload.text.toStdString() << ", " << payload.call.value_or("-").toStdString()
+                           << ")";
+                   },
+                   [os](const E::ExecStarted &payload) {
+                       *os << "(" << payload.id.toStdString() << ", " << payload.code.toStdString() << ")";
+                   },
+                   [os](const E::ExecFinished &payload) {
+                       *os << "(" << payload.id.toStdString() << ", ";
+                       PrintTo(payload.result, os);
+                       *os << ")";
+                   },
+                   [os](const E::Error &payload) {
+                       *os << "(";
+                       PrintTo(payload.error, os);
+                       *os << ")";
+                   },
+                   [os](const E::Exited &payload) {
+                       *os << "(" << payload.reason.toStdString() << ", "
+                           << (payload.byQuitting ? "quitting" : "not quitting") << ")";
+                   },
+                   [os](const E::DebugLocation &payload) {
+                       *os << "(" << payload.file.toStdString() << "#" << payload.line << ")";
+                   },
+                   [os](const E::Plot &payload) {
+                       *os << "(" << payload.page << ", " << payload.file.toString().toStdString() << ")";
+                   },
+                   [os](const E::View &payload) {
+                       *os << "(" << payload.expr.toStdString() << ", " << payload.title.toStdString() << ")";
+                   },
+                   [os](const E::OpenFile &payload) { *os << "(" << payload.file.toString().toStdString() << ")"; },
+                   [os](const OneOf<E::Browse, E::Viewer> auto &payload) {
+                       *os << "(" << payload.url.toString().toStdString() << ")";
+                   },
+                   [os](const E::StartupStalled &payload) { *os << "(" << payload.output.toStdString() << ")"; },
+                   // The name says enough.
+                   [](const OneOf<E::Ready, E::State, E::Debug, E::Interrupted, E::Prompted> auto &) {},
+               },
+               event.m_value);
 }
 
 } // namespace vesk

@@ -1,6 +1,7 @@
 #include "Views/Console/ConsoleItemView.h"
 
 #include "App/Workspace.h"
+#include "Overloaded.h"
 
 #include "Support/ANSIAttributed.h"
 #include "Support/Symbols.h"
@@ -122,21 +123,21 @@ void ConsoleItemView::rebuild()
     using Item = ConsoleModel::Item;
     const QPalette &pal = palette();
     const QFont mono = SystemFonts::monospaced(m_fontSize);
-    std::visit(
-        [&](const auto &kind) {
-            using T = std::decay_t<decltype(kind)>;
-            if constexpr (std::is_same_v<T, Item::Output> || std::is_same_v<T, Item::Stderr>) {
-                const QColor base = std::is_same_v<T, Item::Output> ? SystemColors::label(pal)
-                                                                     : withOpacity(SystemColors::red(pal), 0.85);
-                const StyledText styled = ANSIAttributed::make(shownOutput(kind.text), m_fontSize, base, pal);
-                m_plain = styled.text;
-                textContent(true)->setStyledText(styled, mono);
-            } else if constexpr (std::is_same_v<T, Item::Message>) {
+    const auto showOutput = [&](const QString &text, const QColor &base) {
+        const StyledText styled = ANSIAttributed::make(shownOutput(text), m_fontSize, base, pal);
+        m_plain = styled.text;
+        textContent(true)->setStyledText(styled, mono);
+    };
+    std::visit(Overloaded{
+            [&](const Item::Output &kind) { showOutput(kind.text, SystemColors::label(pal)); },
+            [&](const Item::Stderr &kind) { showOutput(kind.text, withOpacity(SystemColors::red(pal), 0.85)); },
+            [&](const Item::Message &kind) {
                 const StyledText styled =
                     ANSIAttributed::make(shownMessage(kind.text), m_fontSize, SystemColors::secondaryLabel(pal), pal);
                 m_plain = styled.text;
                 textContent(true)->setStyledText(styled, mono);
-            } else if constexpr (std::is_same_v<T, Item::Echo>) {
+            },
+            [&](const Item::Echo &kind) {
                 StyledText styled;
                 QTextCharFormat format;
                 format.setFont(mono);
@@ -144,7 +145,8 @@ void ConsoleItemView::rebuild()
                 styled.append(kind.text, format);
                 m_plain = kind.text;
                 textContent(true)->setStyledText(styled, mono);
-            } else if constexpr (std::is_same_v<T, Item::Warning>) {
+            },
+            [&](const Item::Warning &kind) {
                 auto *row = new QWidget(this);
                 auto *line = new QHBoxLayout(row);
                 line->setContentsMargins(0, 0, 0, 0);
@@ -172,7 +174,8 @@ void ConsoleItemView::rebuild()
                 line->addWidget(m_text, 1);
                 m_content = row;
                 m_layout->addWidget(row);
-            } else if constexpr (std::is_same_v<T, Item::Error>) {
+            },
+            [&](const Item::Error &kind) {
                 // In a row with room after it: the card keeps to its width
                 // limit, and its height is measured at the width it gets.
                 auto *row = new QWidget(this);
@@ -184,7 +187,8 @@ void ConsoleItemView::rebuild()
                 m_plain = ErrorCard::title(kind.error) + QStringLiteral(": ") + kind.error.message;
                 m_content = row;
                 m_layout->addWidget(row);
-            } else if constexpr (std::is_same_v<T, Item::Plot>) {
+            },
+            [&](const Item::Plot &kind) {
                 auto *row = new QWidget(this);
                 auto *line = new QHBoxLayout(row);
                 line->setContentsMargins(0, 4, 0, 4);
@@ -198,12 +202,14 @@ void ConsoleItemView::rebuild()
                 m_plain.clear();
                 m_content = row;
                 m_layout->addWidget(row);
-            } else if constexpr (std::is_same_v<T, Item::Note>) {
+            },
+            [&](const Item::Note &kind) {
                 auto *label = smallLabel(kind.text, this);
                 m_plain = kind.text;
                 m_content = label;
                 m_layout->addWidget(label);
-            } else if constexpr (std::is_same_v<T, Item::Omitted>) {
+            },
+            [&](const Item::Omitted &kind) {
                 auto *row = new QWidget(this);
                 auto *line = new QHBoxLayout(row);
                 line->setContentsMargins(0, 3, 0, 3);
@@ -217,7 +223,7 @@ void ConsoleItemView::rebuild()
                 row->setToolTip(QStringLiteral("Long output keeps its first and its latest lines."));
                 m_content = row;
                 m_layout->addWidget(row);
-            }
+            },
         },
         m_item.kind);
     updateGeometry();

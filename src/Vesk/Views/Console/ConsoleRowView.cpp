@@ -1,6 +1,7 @@
 #include "Views/Console/ConsoleRowView.h"
 
 #include "App/Workspace.h"
+#include "Overloaded.h"
 #include "Views/Console/ConsoleCellHeader.h"
 #include "Views/Console/ConsoleItemView.h"
 #include "Views/Controls/PlotThumbnail.h"
@@ -29,12 +30,17 @@ bool ConsoleRowView::drawsAlike(const ConsoleRow &a, const ConsoleRow &b)
 {
     if (!(a.id == b.id) || a.gap != b.gap || a.part.index() != b.part.index())
         return false;
-    if (const auto *item = std::get_if<ConsoleModel::Item>(&a.part))
-        return *item == std::get<ConsoleModel::Item>(b.part) && a.cell.code == b.cell.code;
-    if (std::holds_alternative<ConsoleRow::CodePart>(a.part))
-        return a.cell.code == b.cell.code && a.cell.state == b.cell.state && a.cell.origin == b.cell.origin &&
-               a.cell.finished == b.cell.finished;
-    return a.cell.changes == b.cell.changes;
+    return std::visit(Overloaded{
+                          [&](const ConsoleModel::Item &item) {
+                              return item == std::get<ConsoleModel::Item>(b.part) && a.cell.code == b.cell.code;
+                          },
+                          [&](const ConsoleRow::CodePart &) {
+                              return a.cell.code == b.cell.code && a.cell.state == b.cell.state &&
+                                     a.cell.origin == b.cell.origin && a.cell.finished == b.cell.finished;
+                          },
+                          [&](const ConsoleRow::ChangesPart &) { return a.cell.changes == b.cell.changes; },
+                      },
+                      a.part);
 }
 
 void ConsoleRowView::setRow(const ConsoleRow &row)
@@ -58,22 +64,29 @@ void ConsoleRowView::setRow(const ConsoleRow &row)
 void ConsoleRowView::build()
 {
     m_layout->setContentsMargins(0, int(std::lround(m_row.gap)), 0, 0);
-    if (std::holds_alternative<ConsoleRow::CodePart>(m_row.part)) {
-        if (!m_header) {
-            m_header = new ConsoleCellHeader(m_workspace, this);
-            m_layout->addWidget(m_header);
-        }
-        m_header->setCell(m_row.cell, m_fontSize);
-    } else if (const auto *item = std::get_if<ConsoleModel::Item>(&m_row.part)) {
-        if (!m_item) {
-            m_item = new ConsoleItemView(m_workspace, this);
-            m_layout->addWidget(m_item);
-        }
-        m_item->setItem(*item, m_row.cell.code, m_fontSize);
-    } else if (!m_chips) {
-        m_chips = new WorkspaceChangeChips(m_workspace, m_row.cell.changes, chipLimit, this);
-        m_layout->addWidget(m_chips);
-    }
+    std::visit(Overloaded{
+                   [this](const ConsoleRow::CodePart &) {
+                       if (!m_header) {
+                           m_header = new ConsoleCellHeader(m_workspace, this);
+                           m_layout->addWidget(m_header);
+                       }
+                       m_header->setCell(m_row.cell, m_fontSize);
+                   },
+                   [this](const ConsoleModel::Item &item) {
+                       if (!m_item) {
+                           m_item = new ConsoleItemView(m_workspace, this);
+                           m_layout->addWidget(m_item);
+                       }
+                       m_item->setItem(item, m_row.cell.code, m_fontSize);
+                   },
+                   [this](const ConsoleRow::ChangesPart &) {
+                       if (!m_chips) {
+                           m_chips = new WorkspaceChangeChips(m_workspace, m_row.cell.changes, chipLimit, this);
+                           m_layout->addWidget(m_chips);
+                       }
+                   },
+               },
+               m_row.part);
     updateGeometry();
 }
 

@@ -4,6 +4,7 @@
 #include "App/ConsoleSession.h"
 #include "App/Workspace.h"
 #include "Console/ANSIText.h"
+#include "Overloaded.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
 #include "Views/Console/ConsoleItemView.h"
@@ -261,38 +262,37 @@ qreal ConsoleTranscript::estimate(const ConsoleRow &row, qreal width) const
         const QString visible = text.contains(QChar(0x1b)) ? ANSIText::strip(text) : text;
         return wrappedLines(visible, columns);
     };
-    qreal height = 0;
-    if (std::holds_alternative<ConsoleRow::CodePart>(row.part)) {
-        height = textLines(row.cell.code.value_or(QString())) * lineHeight + 4;
-    } else if (std::holds_alternative<ConsoleRow::ChangesPart>(row.part)) {
-        height = 21;
-    } else {
-        const Item &item = std::get<Item>(row.part);
-        const qreal small = QFontMetricsF(SystemFonts::system(ConsoleItemView::smallTextSize)).height();
-        std::visit(
-            [&](const auto &kind) {
-                using T = std::decay_t<decltype(kind)>;
-                if constexpr (std::is_same_v<T, Item::Output> || std::is_same_v<T, Item::Stderr>)
-                    height = textLines(ConsoleItemView::shownOutput(kind.text)) * lineHeight;
-                else if constexpr (std::is_same_v<T, Item::Message>)
-                    height = textLines(ConsoleItemView::shownMessage(kind.text)) * lineHeight;
-                else if constexpr (std::is_same_v<T, Item::Echo>)
-                    height = textLines(kind.text) * lineHeight;
-                else if constexpr (std::is_same_v<T, Item::Warning>)
-                    height = textLines(ConsoleItemView::warningPrefix(kind.call) + kind.text) * lineHeight;
-                else if constexpr (std::is_same_v<T, Item::Error>)
-                    height = 24 + 8 * 3 + lineHeight * (1 + textLines(kind.error.message)) + 2 * small + 24;
-                else if constexpr (std::is_same_v<T, Item::Note>)
-                    height = wrappedLines(kind.text, columns * 1.3) * small;
-                else if constexpr (std::is_same_v<T, Item::Omitted>)
-                    height = small + 6;
-                else if constexpr (std::is_same_v<T, Item::Plot>)
-                    height = plotHeight(kind.page);
-            },
-            item.kind);
-    }
-    if (const auto *item = std::get_if<ConsoleModel::Item>(&row.part);
-        item && std::holds_alternative<Item::Plot>(item->kind) && height == 0)
+    const auto small = [] { return QFontMetricsF(SystemFonts::system(ConsoleItemView::smallTextSize)).height(); };
+    // A plot without a picture takes no room, its gap included.
+    bool collapsed = false;
+    const auto itemHeight = Overloaded{
+        [&](const OneOf<Item::Output, Item::Stderr> auto &kind) {
+            return textLines(ConsoleItemView::shownOutput(kind.text)) * lineHeight;
+        },
+        [&](const Item::Message &kind) { return textLines(ConsoleItemView::shownMessage(kind.text)) * lineHeight; },
+        [&](const Item::Echo &kind) { return textLines(kind.text) * lineHeight; },
+        [&](const Item::Warning &kind) {
+            return textLines(ConsoleItemView::warningPrefix(kind.call) + kind.text) * lineHeight;
+        },
+        [&](const Item::Error &kind) {
+            return 24 + 8 * 3 + lineHeight * (1 + textLines(kind.error.message)) + 2 * small() + 24;
+        },
+        [&](const Item::Note &kind) { return wrappedLines(kind.text, columns * 1.3) * small(); },
+        [&](const Item::Omitted &) { return small() + 6; },
+        [&](const Item::Plot &kind) {
+            const qreal height = plotHeight(kind.page);
+            collapsed = height == 0;
+            return height;
+        },
+    };
+    const qreal height = std::visit(
+        Overloaded{
+            [&](const ConsoleRow::CodePart &) { return textLines(row.cell.code.value_or(QString())) * lineHeight + 4; },
+            [](const ConsoleRow::ChangesPart &) { return qreal(21); },
+            [&](const Item &item) { return std::visit(itemHeight, item.kind); },
+        },
+        row.part);
+    if (collapsed)
         return 0;
     return std::ceil(height + row.gap);
 }
