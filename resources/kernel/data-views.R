@@ -8,6 +8,7 @@
 # ten million rows again each time would stall the console.
 dataViews <- new.env(parent = emptyenv())
 state$dataViews <- dataViews
+state$dataSerial <- 0
 
 snapshotKey <- function(expr) {
     key <- regmatches(expr, regexec("^\\.vesk\\$views\\[\\[\"(view[0-9]+)\"\\]\\]$", expr))[[1L]]
@@ -307,15 +308,55 @@ filteredRows <- function(entry, filter) {
     if (!is.null(got)) return(got)
     tbl <- entry$table
     lowered <- lowerText(filter)
-    keep <- logical(tbl$n)
-    for (j in seq_along(tbl$names)) {
-        hit <- filterHits(tbl$whole(j), lowered)
-        if (!is.null(hit)) keep <- keep | hit
-    }
-    rows <- which(keep)
+    rows <- heavyRows(jobKey(entry, "filter", filter), tbl$n, function() {
+        keep <- logical(tbl$n)
+        for (j in seq_along(tbl$names)) {
+            hit <- filterHits(tbl$whole(j), lowered)
+            if (!is.null(hit)) keep <- keep | hit
+        }
+        which(keep)
+    })
     entry$filters <- remember(entry$filters, filter, rows, 2L)
     rows
 }
+
+# What a background job for this data is known by: data that changed
+# meanwhile is another entry and never takes it.
+jobKey <- function(entry, ...) paste(entry$serial, ..., sep = "\r")
+
+# Rows of an arrangement: a vector, or, when a background R found many,
+# the file it wrote them to, of which a page reads only its own rows:
+# reading ten million back into R took longer than the work.
+heavyRows <- function(key, rows, work) {
+    if (rows < backgroundRows) return(work())
+    got <- inBackground(key, function() storedRows(work()))
+    if (is.list(got)) rowFile(got$path, got$n) else got
+}
+storedRows <- function(rows) {
+    if (length(rows) < backgroundRows) return(rows)
+    path <- tempfile("vesk-rows-")
+    writeBin(as.integer(rows), path)
+    list(path = path, n = length(rows))
+}
+# The file goes with the last reference to it.
+rowFile <- function(path, n) {
+    file <- new.env(parent = emptyenv())
+    file$path <- path
+    file$n <- n
+    reg.finalizer(file, function(f) unlink(f$path), onexit = TRUE)
+    file
+}
+rowCount <- function(rows) if (is.environment(rows)) rows$n else length(rows)
+# `positions` are consecutive.
+rowsAt <- function(rows, positions) {
+    if (!is.environment(rows)) return(rows[positions])
+    if (!length(positions)) return(integer())
+    con <- file(rows$path, "rb")
+    on.exit(close(con))
+    seek(con, 4 * (positions[1L] - 1))
+    readBin(con, "integer", length(positions))
+}
+allRows <- function(rows) if (is.environment(rows)) readBin(rows$path, "integer", rows$n) else rows
 
 # Ascending or descending, ties in data order, NA last; text in byte
 # order (radix: the collating order took minutes on ten million strings).
@@ -330,7 +371,7 @@ fullOrder <- function(entry, sort, desc) {
     key <- paste(sort, desc)
     got <- recall(entry$orders, key)
     if (is.null(got)) {
-        got <- orderOf(entry$table$whole(sort), desc)
+        got <- heavyRows(jobKey(entry, "order", key), entry$table$n, function() orderOf(entry$table$whole(sort), desc))
         entry$orders <- remember(entry$orders, key, got, 2L)
     }
     got
@@ -346,12 +387,19 @@ arrangedRows <- function(entry, sort, desc, filter) {
         known <- recall(entry$orders, paste(sort, desc))
         if (is.null(rows)) {
             rows <- fullOrder(entry, sort, desc)
-        } else if (!is.null(known)) {
-            keep <- logical(entry$table$n)
-            keep[rows] <- TRUE
-            rows <- known[keep[known]]
         } else {
-            rows <- rows[orderOf(entry$table$slice(sort, rows), desc)]
+            # The filter's rows in the order known for the whole column,
+            # else sorted on their own.
+            filtered <- rows
+            rows <- heavyRows(jobKey(entry, "order", sort, desc, filter),
+                              if (is.null(known)) rowCount(filtered) else entry$table$n, function() {
+                kept <- allRows(filtered)
+                if (is.null(known)) return(kept[orderOf(entry$table$slice(sort, kept), desc)])
+                keep <- logical(entry$table$n)
+                keep[kept] <- TRUE
+                whole <- allRows(known)
+                whole[keep[whole]]
+            })
         }
     }
     entry$arrangements <- remember(entry$arrangements, key, rows, 3L)
@@ -379,6 +427,8 @@ viewEntry <- function(expr, reference = FALSE) {
              sprintf("\u201c%s\u201d is NULL: there is no data to show.", label), call. = FALSE)
     }
     entry <- new.env(parent = emptyenv())
+    state$dataSerial <- state$dataSerial + 1
+    entry$serial <- state$dataSerial
     entry$value <- value
     entry$table <- asTable(value)
     entry$columnsJSON <- if (!length(entry$table$names)) "[]" else
@@ -418,10 +468,10 @@ request("data", function(expr, offset = 0L, limit = 200L, sort = NULL, desc = FA
     desc <- !is.null(sort) && isTRUE(as.logical(desc))
     filter <- if (is.character(filter) && length(filter) == 1L && !is.na(filter)) filter else ""
     rows <- arrangedRows(entry, sort, desc, filter)
-    filtered <- if (is.null(rows)) tbl$n else length(rows)
+    filtered <- if (is.null(rows)) tbl$n else rowCount(rows)
     count <- max(0, min(limit, filtered - offset))
     positions <- offset + seq_len(count)
-    index <- if (is.null(rows)) positions else rows[positions]
+    index <- if (is.null(rows)) positions else rowsAt(rows, positions)
     # Written as JSON here: the generic encoder took longer than the page.
     number <- function(x) sprintf("%.15g", x)
     fields <- c(
@@ -522,7 +572,9 @@ request("profile", function(expr, column = NULL) {
     one <- function(j) {
         key <- as.character(j)
         if (is.null(entry$profiles[[key]]))
-            entry$profiles[[key]] <- profileOf(tbl$names[j], tbl$types[j], tbl$whole(j))
+            # A factor's profile counts its codes, in milliseconds.
+            entry$profiles[[key]] <- heavy(jobKey(entry, "profile", j), if (is.factor(tbl$whole(j))) 0 else tbl$n,
+                                           function() profileOf(tbl$names[j], tbl$types[j], tbl$whole(j)))
         entry$profiles[[key]]
     }
     if (is.null(column)) return(lapply(seq_along(tbl$names), one))

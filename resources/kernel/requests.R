@@ -17,25 +17,39 @@ withoutColour <- function(expr) {
 
 # Exactly one "response" per request, before R prompts again. Warnings
 # and messages are kept out of the console; errors become the reply's
-# "error" in R's own words, without colour.
-answer <- function(id, expr) withoutColour({
+# "error" in R's own words, without colour. Work left to a background
+# job makes the reply "pending", with a ticket to resume `rerun` by once
+# it is done.
+answer <- function(id, expr, rerun = NULL) withoutColour({
     failure <- NULL
+    job <- NULL
     result <- tryCatch(
         withCallingHandlers(expr,
             warning = function(w) invokeRestart("muffleWarning"),
             message = function(m) invokeRestart("muffleMessage")),
+        veskPending = function(p) {
+            job <<- p$job
+            NULL
+        },
         error = function(e) {
             failure <<- conditionMessage(e)
             NULL
         })
-    if (is.null(failure)) emit("response", id = u(id), result = result)
+    if (!is.null(job) && is.function(rerun))
+        emit("response", id = u(id), pending = u(ticketFor(job, rerun)), pid = u(jobPid(job)))
+    else if (!is.null(job)) emit("response", id = u(id), error = u("This request cannot wait for background work."))
+    else if (is.null(failure)) emit("response", id = u(id), result = result)
     else emit("response", id = u(id), error = u(failure))
     invisible()
 })
 
 # A request is a function of its arguments after the identifier.
 request <- function(name, fun) {
-    vesk[[name]] <- function(id, ...) answer(id, fun(...))
+    vesk[[name]] <- function(id, ...) {
+        args <- list(...)
+        rerun <- function() do.call(fun, args)
+        answer(id, rerun(), rerun)
+    }
 }
 
 captureRun <- function(code) {

@@ -118,6 +118,7 @@ void DataGridModel::reload(QObject *context, std::function<void()> done)
     setError(std::nullopt);
     ++m_profileGeneration;
     m_profiled.clear();
+    m_profilesHalted = false;
     m_firstPageAnswered = false;
 
     const QPointer<QObject> guard(context);
@@ -146,6 +147,7 @@ void DataGridModel::sessionEnded()
     m_sessionEnded = true;
     ++m_profileGeneration;
     m_profiled.clear();
+    m_profilesHalted = false;
     m_firstPageAnswered = false;
     cancelRequests();
     m_cache.reset(false);
@@ -207,10 +209,11 @@ void DataGridModel::fetchNextProfile()
         if (open(column))
             next = column;
     }
-    if (!next && m_selectedColumn && open(*m_selectedColumn) && !m_profileFailed.contains(*m_selectedColumn))
+    if (!next && !m_profilesHalted && m_selectedColumn && open(*m_selectedColumn) &&
+        !m_profileFailed.contains(*m_selectedColumn))
         next = m_selectedColumn;
-    for (qint64 column = qMax(qint64(0), m_visibleColumns.lower); !next && column < qMin(columns, m_visibleColumns.upper);
-         ++column) {
+    for (qint64 column = qMax(qint64(0), m_visibleColumns.lower);
+         !next && !m_profilesHalted && column < qMin(columns, m_visibleColumns.upper); ++column) {
         if (open(column) && !m_profileFailed.contains(column))
             next = column;
     }
@@ -245,6 +248,7 @@ void DataGridModel::profileAnswered(qint64 generation, qint64 column, const Resu
         // Stop is not undone by the next command's reload.
         m_profiled.insert(column);
         m_profileFailed.insert(column);
+        m_profilesHalted = true;
     }
     fetchNextProfile();
     updateWaitingFor();

@@ -201,6 +201,10 @@ private:
     std::optional<qint64> m_profileInFlight;
     // Columns whose profile failed or was stopped, by index.
     QSet<qint64> m_profileFailed;
+    // A profile failed or was stopped in this generation: the columns in
+    // view wait for the next reload, so Stop is not followed by the next
+    // column's profile. Columns a view asks for still come.
+    bool m_profilesHalted = false;
     // No profile goes to R before this generation's first page answered.
     bool m_firstPageAnswered = false;
     IndexRange m_visibleColumns;

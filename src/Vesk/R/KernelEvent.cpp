@@ -80,6 +80,8 @@ std::optional<KernelEvent::Response> KernelEvent::Response::fromEvent(const JSON
     std::optional<QString> id = event[u"id"].string();
     if (!id)
         return std::nullopt;
+    if (std::optional<QString> ticket = event[u"pending"].string())
+        return Response{std::move(*id), JSONValue(), std::move(ticket), event[u"pid"].toInt().value_or(0)};
     const JSONValue *error = event.find(u"error");
     if (error && error->string())
         return Response{std::move(*id), RSessionError::rError(*error->string()).toError()};

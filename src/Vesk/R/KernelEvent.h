@@ -30,6 +30,10 @@ public:
         static std::optional<Response> fromEvent(const JSONValue &event);
         QString id;
         Result<JSONValue> reply;
+        // "pending": the kernel left the work to a background R; the ticket
+        // to ask after it with, and that R's process id.
+        std::optional<QString> ticket = std::nullopt;
+        qint64 helper = 0;
     };
     // R has begun the run it was sent.
     struct Started {

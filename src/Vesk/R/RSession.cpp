@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QUuid>
 
+#include <algorithm>
 #include <ostream>
 
 namespace vesk {
@@ -73,6 +74,9 @@ RSession::RSession(QObject *parent) : QObject(parent)
     m_busySettle.setSingleShot(true);
     m_busySettle.setInterval(0);
     connect(&m_busySettle, &QTimer::timeout, this, &RSession::settleWorking);
+    m_backgroundPoll.setSingleShot(true);
+    connect(&m_backgroundPoll, &QTimer::timeout, this, [this] { askAfterBackgroundWork(); });
+    m_clock.start();
 }
 
 RSession::~RSession()
@@ -322,6 +326,8 @@ void RSession::request(const QString &name, const QList<RArgument> &positional,
         pending.line = RLiteral::call(u".vesk$evalFile", {RArgument(writePrivateFile(pending.line))});
     pending.completion = std::move(guarded);
     pending.activity = activity;
+    pending.context = context;
+    pending.hasContext = hasContext;
     m_queue.push_back(std::move(pending));
     updateQueueCount();
     pump();
@@ -405,6 +411,9 @@ void RSession::dropRawPieces()
 void RSession::interrupt()
 {
     qCDebug(logR) << "interrupting R" << (m_exec ? "during run" : "") << (m_exec ? m_exec->id : QString());
+    // At its prompt R has nothing to interrupt, and the signal could reach
+    // the line sent next.
+    const bool rWorks = m_status.kind() != Status::Kind::Idle;
     std::deque<Pending> cancelled;
     for (auto it = m_queue.begin(); it != m_queue.end();) {
         if (it->kind == Pending::Kind::Exec) {
@@ -421,36 +430,152 @@ void RSession::interrupt()
     }
     if (!cancelled.empty())
         emit queuedExecutionsDiscarded(int(cancelled.size()));
-    if (m_exec && !m_exec->started) {
+
+    // Background work ends too: the requests waiting for it, the lines
+    // queued to ask after it, and a "pending" answer to the line in flight.
+    std::deque<Pending> stopped;
+    std::swap(stopped, m_background);
+    m_backgroundPoll.stop();
+    for (auto it = m_queue.begin(); it != m_queue.end();) {
+        if (it->resume) {
+            stopped.push_back(std::move(*it));
+            it = m_queue.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (m_requestSlot)
+        m_requestSlot->stopped = true;
+    QStringList tickets;
+    for (const Pending &pending : stopped)
+        tickets.append(pending.ticket);
+
+    if (m_exec && !m_exec->started)
         m_exec->interruptWhenStarted = true;
+    else if (m_process && rWorks)
+        m_process->interrupt();
+    stopBackgroundWork(tickets);
+    updateRequestActivity();
+    for (Pending &pending : stopped) {
+        if (pending.completion)
+            pending.completion(RSessionError::noResponse().toError());
+    }
+}
+
+int RSession::backgroundRequests() const noexcept
+{
+    const auto resumes = std::count_if(m_queue.begin(), m_queue.end(), [](const Pending &p) { return p.resume; });
+    return int(m_background.size() + resumes) + (m_requestSlot && m_requestSlot->resume ? 1 : 0);
+}
+
+// Lines that ask after background work wait behind every other line.
+std::deque<RSession::Pending>::iterator RSession::nextToSend(bool executions)
+{
+    const auto sendable = [executions](const Pending &p) { return executions || p.kind != Pending::Kind::Exec; };
+    auto it = std::find_if(m_queue.begin(), m_queue.end(), [&](const Pending &p) { return sendable(p) && !p.resume; });
+    if (it == m_queue.end())
+        it = std::find_if(m_queue.begin(), m_queue.end(), sendable);
+    return it;
+}
+
+void RSession::updateRequestActivity()
+{
+    QString activity = m_requestSlot ? m_requestSlot->activity : QString();
+    for (auto it = m_background.begin(); activity.isEmpty() && it != m_background.end(); ++it)
+        activity = it->activity;
+    for (auto it = m_queue.begin(); activity.isEmpty() && it != m_queue.end(); ++it) {
+        if (it->resume)
+            activity = it->activity;
+    }
+    setRequestActivity(activity);
+}
+
+void RSession::waitInBackground(Pending pending)
+{
+    const qint64 now = m_clock.elapsed();
+    if (pending.waitingSince < 0)
+        pending.waitingSince = now;
+    pending.nextPoll = now + std::clamp((now - pending.waitingSince) / 10, backgroundPollMinMs, backgroundPollMaxMs);
+    m_background.push_back(std::move(pending));
+    scheduleBackgroundPoll();
+}
+
+void RSession::scheduleBackgroundPoll()
+{
+    if (m_background.empty()) {
+        m_backgroundPoll.stop();
         return;
     }
-    if (m_process)
-        m_process->interrupt();
+    qint64 due = m_background.front().nextPoll;
+    for (const Pending &pending : m_background)
+        due = std::min(due, pending.nextPoll);
+    m_backgroundPoll.start(int(std::max<qint64>(0, due - m_clock.elapsed())));
+}
+
+// The requests whose time has come are queued to ask after their tickets;
+// those whose context is gone let go of their work instead.
+void RSession::askAfterBackgroundWork()
+{
+    const qint64 now = m_clock.elapsed();
+    QStringList abandoned;
+    for (auto it = m_background.begin(); it != m_background.end();) {
+        if (it->hasContext && !it->context) {
+            abandoned.append(it->ticket);
+            it = m_background.erase(it);
+            continue;
+        }
+        if (it->nextPoll > now) {
+            ++it;
+            continue;
+        }
+        Pending poll = std::move(*it);
+        it = m_background.erase(it);
+        poll.id = nextIdentifier();
+        poll.resume = true;
+        poll.line = RLiteral::call(u".vesk$resume", {RArgument(poll.id), RArgument(poll.ticket)});
+        m_queue.push_back(std::move(poll));
+    }
+    stopBackgroundWork(abandoned);
+    scheduleBackgroundPoll();
+    updateRequestActivity();
+    pump();
+}
+
+// Tells the kernel to end the work behind `tickets`; it goes ahead of the
+// queue. An interrupted attempt is made once more.
+void RSession::stopBackgroundWork(const QStringList &tickets, bool retry)
+{
+    if (tickets.isEmpty() || !acceptsWork())
+        return;
+    Pending pending;
+    pending.id = nextIdentifier();
+    pending.kind = Pending::Kind::Request;
+    pending.line = RLiteral::call(u".vesk$stopJobs", {RArgument(pending.id), RArgument(tickets)});
+    if (retry) {
+        pending.completion = [this, tickets](const Result<JSONValue> &reply) {
+            if (!reply && reply.error().message == RSessionError::noResponse().message())
+                stopBackgroundWork(tickets, false);
+        };
+    }
+    m_queue.push_front(std::move(pending));
+    pump();
 }
 
 void RSession::pump()
 {
     if (!m_process || m_requestSlot || m_queue.empty())
         return;
-    if (m_status.kind() == Status::Kind::Debugging) {
-        for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
-            if (it->kind != Pending::Kind::Exec) {
-                Pending pending = std::move(*it);
-                m_queue.erase(it);
-                updateQueueCount();
-                send(std::move(pending));
-                return;
-            }
-        }
+    const bool debugging = m_status.kind() == Status::Kind::Debugging;
+    if (!debugging && !(m_status.kind() == Status::Kind::Idle && !m_execSlot))
         return;
-    }
-    if (m_status.kind() == Status::Kind::Idle && !m_execSlot) {
-        Pending pending = std::move(m_queue.front());
-        m_queue.pop_front();
-        updateQueueCount();
-        send(std::move(pending));
-    }
+    // Executions stay queued while the debugger is showing.
+    const auto next = nextToSend(!debugging);
+    if (next == m_queue.end())
+        return;
+    Pending pending = std::move(*next);
+    m_queue.erase(next);
+    updateQueueCount();
+    send(std::move(pending));
 }
 
 void RSession::send(Pending pending)
@@ -472,7 +597,6 @@ void RSession::send(Pending pending)
         qCDebug(logKernel) << "run" << id << "sent:" << utf8Length(code) << "bytes from" << int(origin.kind());
         report(SessionEvent::ExecStarted{id, code, origin});
     } else {
-        setRequestActivity(pending.activity);
         m_requestClock.start();
         // A request's name, never its arguments; a raw line is the user's input.
         if (pending.kind == Pending::Kind::Request)
@@ -480,6 +604,7 @@ void RSession::send(Pending pending)
         else
             qCDebug(logKernel) << "raw line" << pending.id << "sent";
         m_requestSlot = std::move(pending);
+        updateRequestActivity();
     }
     setStatus(Status::busy());
     if (m_process)
@@ -512,11 +637,36 @@ void RSession::resolveRequestSlot()
         return;
     Pending pending = std::move(*m_requestSlot);
     m_requestSlot.reset();
-    setRequestActivity(QString());
     std::optional<Result<JSONValue>> reply;
     if (auto it = m_responses.find(pending.id); it != m_responses.end())
         reply = it->second;
     m_responses.clear();
+    std::optional<std::pair<QString, qint64>> waiting;
+    if (auto it = m_pendingReplies.find(pending.id); it != m_pendingReplies.end())
+        waiting = it->second;
+    m_pendingReplies.clear();
+    if (pending.kind == Pending::Kind::Request && waiting && !reply) {
+        pending.ticket = waiting->first;
+        qCDebug(logKernel) << "request" << pending.id << "waits on background work after"
+                           << m_requestClock.elapsed() << "ms";
+        // Again with each answer: a resumed request may have started another.
+        if (m_process)
+            m_process->adoptHelper(waiting->second);
+        if (pending.stopped) {
+            stopBackgroundWork({pending.ticket});
+            updateRequestActivity();
+            if (pending.completion)
+                pending.completion(RSessionError::noResponse().toError());
+        } else {
+            waitInBackground(std::move(pending));
+            updateRequestActivity();
+        }
+        return;
+    }
+    // Stopped while asking after its ticket: what it waited for ends too.
+    if (pending.resume && pending.stopped && !reply)
+        stopBackgroundWork({pending.ticket});
+    updateRequestActivity();
     qCDebug(logKernel) << "request" << pending.id
                        << (!reply ? "got no answer" : reply->has_value() ? "answered" : "failed in R") << "after"
                        << m_requestClock.elapsed() << "ms";
@@ -529,7 +679,7 @@ void RSession::failAll()
     if (m_requestSlot) {
         Pending pending = std::move(*m_requestSlot);
         m_requestSlot.reset();
-        setRequestActivity(QString());
+        updateRequestActivity();
         if (pending.kind == Pending::Kind::Request && pending.completion)
             pending.completion(RSessionError::notRunning().toError());
     }
@@ -537,8 +687,15 @@ void RSession::failAll()
         finishExec(!m_quitting);
     std::deque<Pending> queue;
     queue.swap(m_queue);
+    // R's background work ended with R.
+    for (Pending &pending : m_background)
+        queue.push_back(std::move(pending));
+    m_background.clear();
+    m_backgroundPoll.stop();
     updateQueueCount();
+    updateRequestActivity();
     m_responses.clear();
+    m_pendingReplies.clear();
     m_inputRequest.reset();
     int discarded = 0;
     for (Pending &pending : queue) {
@@ -723,7 +880,11 @@ void RSession::handleKernelEvent(const RDecodedEvent *decoded)
                        report(ready);
                    },
                    [this](const K::Response &response) {
-                       if (m_requestSlot && m_requestSlot->id == response.id)
+                       if (!m_requestSlot || m_requestSlot->id != response.id)
+                           return;
+                       if (response.ticket)
+                           m_pendingReplies.insert_or_assign(response.id, std::pair(*response.ticket, response.helper));
+                       else
                            m_responses.insert_or_assign(response.id, response.reply);
                    },
                    [this](const E::Message &message) {

@@ -44,6 +44,12 @@ struct RDecodedState;
 // request or raw line are in flight, and outside R's debugger at most one
 // line at all. Everything R sends back is reported through the one event
 // callback.
+//
+// A request whose work the kernel leaves to a background R (a profile, a
+// sort or a filter of a big column) is answered "pending" with a ticket.
+// The session then asks after the ticket every little while, each time
+// behind all other work (also work queued later), until the answer is
+// whole; Stop ends it, and so does the end of its context.
 class RSession : public QObject {
     Q_OBJECT
 
@@ -116,16 +122,18 @@ public:
     // first. No time-out: it ends through a reply, a prompt, R's end or a
     // shut-down. The completion runs exactly once, unless `context` was
     // given and is gone. A request with an `activity` ("Profiling big$d…")
-    // is work the user waits for: while R does it, requestActivity() says
-    // so and interrupt() stops it.
+    // is work the user waits for: while R does it, or a background R does
+    // it for R, requestActivity() says so and interrupt() stops it.
     void request(const QString &name, const QList<RArgument> &positional,
                  const QList<std::pair<QString, RArgument>> &named, QObject *context, RequestCompletion completion,
                  const QString &activity = QString());
     // Text exactly as typed. Text holding line feeds goes one line each
     // time R asks for input again.
     void sendRaw(const QString &text);
-    // Cancels queued executions (queuedExecutionsDiscarded tells how many)
-    // and interrupts R.
+    // Cancels queued executions (queuedExecutionsDiscarded tells how many),
+    // interrupts what R works on, and ends the requests waiting on
+    // background work (they fail with noResponse, as an interrupted request
+    // does).
     void interrupt();
 
     Status status() const { return m_status; }
@@ -144,7 +152,8 @@ public:
     // ask R only then.
     bool runsNoUserCode() const noexcept;
     // What R does for the request it works on now, when that request named
-    // its work; empty otherwise.
+    // its work; else what the first request waiting on background work
+    // named; empty otherwise.
     const QString &requestActivity() const noexcept { return m_requestActivity; }
     // Whether R is at work the user waits for, the one answer that the
     // toolbar and the console input give: code running, a request that
@@ -155,6 +164,8 @@ public:
     bool isWorking() const noexcept { return m_working; }
     static constexpr int busyNoticeMs = 400;
     void setBusyNoticeDelay(int milliseconds) { m_busyNotice.setInterval(milliseconds); }
+    // Requests waiting on background work, asked after or not.
+    int backgroundRequests() const noexcept;
     void setOnEvent(EventHandler handler) { m_onEvent = std::move(handler); }
     const EventHandler &onEvent() const { return m_onEvent; }
 
@@ -165,6 +176,11 @@ public:
     // R cuts input lines of 4095 bytes or more.
     static constexpr int lineLimit = 4000;
     static constexpr int rawLineLimit = 4095;
+    // A ticket is asked after a tenth of the time it has waited, within
+    // these bounds: the wait adds at most a tenth to the work, and R is
+    // asked a few times a second at most once the work is long.
+    static constexpr qint64 backgroundPollMinMs = 15;
+    static constexpr qint64 backgroundPollMaxMs = 200;
 
 signals:
     void statusChanged();
@@ -190,6 +206,19 @@ private:
         QString activity;
         RequestCompletion completion;
         ExecCompletion execCompletion;
+        // The request's context, to let go of background work nobody waits
+        // for.
+        QPointer<QObject> context;
+        bool hasContext = false;
+        // The kernel's ticket for the request's background work, once it
+        // answered "pending"; `resume` marks the line that asks after it,
+        // which waits behind all other work.
+        QString ticket;
+        bool resume = false;
+        qint64 waitingSince = -1;
+        qint64 nextPoll = 0;
+        // Stop came while it was in flight: a "pending" answer ends it.
+        bool stopped = false;
     };
 
     struct ExecAccumulator {
@@ -221,6 +250,12 @@ private:
     void sendNextRawPiece();
     void dropRawPieces();
     void retireProcess();
+    std::deque<Pending>::iterator nextToSend(bool executions);
+    void updateRequestActivity();
+    void waitInBackground(Pending pending);
+    void askAfterBackgroundWork();
+    void scheduleBackgroundPoll();
+    void stopBackgroundWork(const QStringList &tickets, bool retry = true);
 
     void handle(const RProcessEvent &event);
     void recordStartupOutput(const RProcessEvent &event);
@@ -262,6 +297,13 @@ private:
     std::optional<Pending> m_requestSlot;
     qint64 m_nextID = 0;
     std::map<QString, Result<JSONValue>> m_responses;
+    // "pending" answers by request identifier: the ticket and the process
+    // id of the R that does the work.
+    std::map<QString, std::pair<QString, qint64>> m_pendingReplies;
+    // Requests whose background work goes on, until they are asked after.
+    std::deque<Pending> m_background;
+    QTimer m_backgroundPoll;
+    QElapsedTimer m_clock;
     std::optional<ExecAccumulator> m_exec;
     std::optional<RInputRequest> m_inputRequest;
     qint64 m_generation = 0;

@@ -17,7 +17,14 @@
 #include <clocale>
 #include <csignal>
 #include <locale.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace vesk {
 
@@ -45,6 +52,29 @@ QString exitReason(int status, QProcess::ExitStatus exitStatus)
     if (status == 0)
         return QStringLiteral("R quit.");
     return QStringLiteral("R exited with status %1.").arg(status);
+}
+
+// Glibc 2.36 declares its wrappers without C linkage for C++.
+int openPidfd(qint64 pid)
+{
+    return int(::syscall(SYS_pidfd_open, pid_t(pid), 0U));
+}
+
+void killThrough(int pidfd)
+{
+    ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0U);
+}
+
+// The parent's process id from /proc/<pid>/stat, whose second field (the
+// command) may hold spaces and parentheses.
+qint64 parentOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 1).simplified().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() : -1;
 }
 
 } // namespace
@@ -97,9 +127,55 @@ public:
             ::kill(pid_t(process()->processId()), SIGINT);
     }
 
-    void terminate() { terminateChild(); }
+    void terminate()
+    {
+        killHelpers();
+        terminateChild();
+    }
+
+    void shutDown() override
+    {
+        killHelpers();
+        ChildProcessWorker::shutDown();
+    }
+
+    // Held by a pidfd, so that the signal can only reach that process, not
+    // one that got its number later.
+    void adoptHelper(qint64 pid)
+    {
+        const QProcess *child = process();
+        if (!child || child->state() != QProcess::Running)
+            return;
+        // Helpers that have ended are let go of.
+        std::erase_if(m_helpers, [](const std::pair<qint64, int> &helper) {
+            pollfd ended{helper.second, POLLIN, 0};
+            if (::poll(&ended, 1, 0) == 0)
+                return false;
+            ::close(helper.second);
+            return true;
+        });
+        if (std::any_of(m_helpers.begin(), m_helpers.end(), [pid](const auto &helper) { return helper.first == pid; }))
+            return;
+        const int fd = openPidfd(pid);
+        if (fd < 0)
+            return;
+        if (parentOf(pid) != child->processId()) {
+            ::close(fd);
+            return;
+        }
+        m_helpers.emplace_back(pid, fd);
+    }
 
 private:
+    void killHelpers()
+    {
+        for (const auto &[pid, fd] : m_helpers) {
+            killThrough(fd);
+            ::close(fd);
+        }
+        m_helpers.clear();
+    }
+
     void readStdout()
     {
         const QByteArray data = process()->readAllStandardOutput();
@@ -132,6 +208,7 @@ private:
         if (m_exitPending)
             return;
         m_exitPending = true;
+        killHelpers();
         m_owner->m_running = false;
         m_owner->m_stdinClosed = true;
         readStdout();
@@ -165,6 +242,8 @@ private:
     QString m_token;
     RStreamParser m_parser;
     bool m_exitPending = false;
+    // Processes R forked to work for the application, with their pidfds.
+    std::vector<std::pair<qint64, int>> m_helpers;
 };
 
 RProcess::RProcess(QString executable, QString workingDirectory, QString kernelScript, QObject *parent)
@@ -288,6 +367,12 @@ void RProcess::interrupt()
 {
     if (m_worker)
         QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->interrupt(); }, Qt::QueuedConnection);
+}
+
+void RProcess::adoptHelper(qint64 pid)
+{
+    if (m_worker && pid > 0)
+        QMetaObject::invokeMethod(m_worker, [worker = m_worker, pid] { worker->adoptHelper(pid); }, Qt::QueuedConnection);
 }
 
 void RProcess::terminate()

@@ -72,6 +72,10 @@ public:
     void interrupt();
     // SIGTERM, then SIGKILL 2 s later if R is still running.
     void terminate();
+    // A process R forked to work for the application (a background job):
+    // it is killed when R ends or is terminated, if it is still there. A
+    // process that is not R's child, or one already held, is ignored.
+    void adoptHelper(qint64 pid);
 
     bool hasStarted() const noexcept { return m_started; }
     // The Exited event has been delivered.

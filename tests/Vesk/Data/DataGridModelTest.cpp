@@ -227,6 +227,32 @@ TEST(DataGridModel, ProfilesFollowTheFirstPageOneColumnAtATime)
     EXPECT_EQ(grid.source.profileColumns(), (QList<qint64>{2}));
 }
 
+// Stop ends the profile R works on, and the next column in view does not
+// take its place until a reload; a column a view asks for still comes.
+TEST(DataGridModel, AStoppedProfileHoldsTheColumnsInViewUntilAReload)
+{
+    Grid grid;
+    grid.source.columns = {{"a", "numeric"}, {"b", "integer"}, {"c", "Date"}};
+    grid.model.setVisibleColumns({0, 3});
+    grid.load();
+    ASSERT_EQ(grid.source.profileColumns(), (QList<qint64>{0}));
+    grid.source.failProfile(0, QStringLiteral("R did not answer."));
+    EXPECT_TRUE(grid.source.profiles.isEmpty());
+    EXPECT_EQ(grid.model.waitingFor(), QString());
+    grid.model.setSelectedColumn(2);
+    EXPECT_EQ(grid.source.profileColumns(), (QList<qint64>{2})) << "the inspector asks for its column";
+    grid.source.answerProfile();
+    EXPECT_TRUE(grid.source.profiles.isEmpty());
+
+    grid.model.reload();
+    grid.source.answerAll();
+    EXPECT_EQ(grid.source.profileColumns(), (QList<qint64>{2}));
+    grid.source.answerProfile();
+    EXPECT_EQ(grid.source.profileColumns(), (QList<qint64>{1}));
+    grid.source.answerProfile();
+    EXPECT_TRUE(grid.source.profiles.isEmpty()) << "the stopped column waits for a view";
+}
+
 // R ended: no old rows or counts stay as if current; the next reload
 // loads from the new R.
 TEST(DataGridModel, SessionEndDropsWhatWasShown)

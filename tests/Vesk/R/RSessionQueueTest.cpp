@@ -299,6 +299,97 @@ TEST(RSessionQueue, InterruptCancelsQueuedExecutionsInOrder)
     EXPECT_EQ(puppet.line(3), QStringLiteral(R"x(.vesk$packages("r4"))x"));
 }
 
+// A "pending" answer leaves the request waiting on a background R: the
+// session asks after its ticket every little while, each time behind the
+// other work, until the answer is whole. Meanwhile R is idle and the
+// request's activity shows.
+TEST(RSessionQueue, BackgroundWorkIsAskedAfterBehindOtherWork)
+{
+    RSession session;
+    Puppet puppet;
+    puppet.bringUp(session);
+    const QString profiling = QStringLiteral("Profiling big$x\u2026");
+    std::optional<Result<JSONValue>> profile;
+    session.request(QStringLiteral("profile"), {RArgument("big"), RArgument(1)}, {}, nullptr,
+                    [&](const Result<JSONValue> &r) { profile = r; }, profiling);
+    EXPECT_EQ(puppet.line(2), QStringLiteral(R"x(.vesk$profile("r1", "big", 1L))x"));
+    puppet.say("{E}{\"type\":\"response\",\"id\":\"r1\",\"pending\":\"t1\",\"pid\":0}{U}{R}");
+    ASSERT_TRUE(test::waitUntil([&] { return session.status() == RSession::Status::idle(); }));
+    EXPECT_FALSE(profile.has_value());
+    EXPECT_EQ(session.requestActivity(), profiling);
+    EXPECT_EQ(session.backgroundRequests(), 1);
+
+    EXPECT_EQ(puppet.line(3), QStringLiteral(R"x(.vesk$resume("r2", "t1"))x"));
+    // Work that comes while R answers goes ahead of the next question.
+    std::optional<ExecResult> typed;
+    session.enqueueExec(QStringLiteral("1"), ExecOrigin::console(), std::nullopt, 1, nullptr,
+                        [&](const ExecResult &r) { typed = r; });
+    std::optional<Result<JSONValue>> page;
+    session.request(QStringLiteral("data"), {RArgument("big")}, {}, nullptr, [&](const Result<JSONValue> &r) { page = r; });
+    puppet.say("{E}{\"type\":\"response\",\"id\":\"r2\",\"pending\":\"t2\"}{U}{R}");
+    EXPECT_EQ(puppet.line(4), QStringLiteral(R"x(.vesk$exec("r3", "1", file = NULL, line = 1L))x"));
+    EXPECT_EQ(session.requestActivity(), profiling);
+    puppet.say("{E}{\"type\":\"done\",\"ok\":true}{U}{R}");
+    EXPECT_EQ(puppet.line(5), QStringLiteral(R"x(.vesk$data("r4", "big"))x"));
+    puppet.say("{E}{\"type\":\"response\",\"id\":\"r4\",\"result\":1}{U}{R}");
+    EXPECT_EQ(puppet.line(6), QStringLiteral(R"x(.vesk$resume("r5", "t2"))x"));
+    ASSERT_TRUE(typed.has_value() && page.has_value());
+    EXPECT_FALSE(profile.has_value());
+
+    puppet.say("{E}{\"type\":\"response\",\"id\":\"r5\",\"result\":{\"name\":\"x\"}}{U}{R}");
+    ASSERT_TRUE(test::waitUntil([&] { return profile.has_value(); }));
+    ASSERT_TRUE(profile->has_value());
+    EXPECT_EQ(**profile, JSONValue::object({{"name", "x"}}));
+    EXPECT_EQ(session.requestActivity(), QString());
+    EXPECT_EQ(session.backgroundRequests(), 0);
+    test::pumpEvents(100);
+    EXPECT_EQ(puppet.lines().size(), 6) << "nothing more is asked";
+}
+
+// Stop ends what waits on a background R, also a "pending" answer to the
+// line in flight, and tells the kernel to end that work; so does the end
+// of a request's context.
+TEST(RSessionQueue, StopAndAGoneContextEndBackgroundWork)
+{
+    RSession session;
+    Puppet puppet;
+    puppet.bringUp(session);
+    std::optional<Result<JSONValue>> profile;
+    session.request(QStringLiteral("profile"), {RArgument("big"), RArgument(1)}, {}, nullptr,
+                    [&](const Result<JSONValue> &r) { profile = r; }, QStringLiteral("Profiling big$x\u2026"));
+    puppet.line(2);
+    puppet.say("{E}{\"type\":\"response\",\"id\":\"r1\",\"pending\":\"t1\"}{U}{R}");
+    ASSERT_TRUE(test::waitUntil([&] { return session.status() == RSession::Status::idle(); }));
+    session.interrupt();
+    ASSERT_TRUE(profile.has_value());
+    EXPECT_EQ(profile->error().message, QStringLiteral("R did not answer."));
+    EXPECT_EQ(session.requestActivity(), QString());
+    EXPECT_EQ(puppet.line(3), QStringLiteral(R"x(.vesk$stopJobs("r2", c("t1")))x"));
+    puppet.say("{E}{\"type\":\"response\",\"id\":\"r2\",\"result\":null}{U}{R}");
+
+    auto context = std::make_unique<QObject>();
+    bool called = false;
+    session.request(QStringLiteral("data"), {RArgument("big")}, {{QStringLiteral("sort"), RArgument(1)}}, context.get(),
+                    [&](const Result<JSONValue> &) { called = true; });
+    EXPECT_EQ(puppet.line(4), QStringLiteral(R"x(.vesk$data("r3", "big", sort = 1L))x"));
+    puppet.say("{E}{\"type\":\"response\",\"id\":\"r3\",\"pending\":\"t2\"}{U}{R}");
+    ASSERT_TRUE(test::waitUntil([&] { return session.status() == RSession::Status::idle(); }));
+    context.reset();
+    EXPECT_EQ(puppet.line(5), QStringLiteral(R"x(.vesk$stopJobs("r4", c("t2")))x"));
+    puppet.say("{E}{\"type\":\"response\",\"id\":\"r4\",\"result\":null}{U}{R}");
+
+    std::optional<Result<JSONValue>> sorted;
+    session.request(QStringLiteral("data"), {RArgument("big")}, {}, nullptr, [&](const Result<JSONValue> &r) { sorted = r; });
+    EXPECT_EQ(puppet.line(6), QStringLiteral(R"x(.vesk$data("r5", "big"))x"));
+    session.interrupt();
+    EXPECT_FALSE(sorted.has_value()) << "R's answer is awaited";
+    puppet.say("{E}{\"type\":\"response\",\"id\":\"r5\",\"pending\":\"t3\"}{U}{R}");
+    ASSERT_TRUE(test::waitUntil([&] { return sorted.has_value(); }));
+    EXPECT_EQ(sorted->error().message, QStringLiteral("R did not answer."));
+    EXPECT_EQ(puppet.line(7), QStringLiteral(R"x(.vesk$stopJobs("r6", c("t3")))x"));
+    EXPECT_FALSE(called);
+}
+
 TEST(RSessionQueue, AReplyForAnotherRequestIsNoAnswer)
 {
     RSession session;

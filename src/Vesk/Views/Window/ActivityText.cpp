@@ -98,8 +98,11 @@ Status status(const Session &session, const QDateTime &now)
         out.indicator = Indicator::spinner;
         out.word = QStringLiteral("Starting R\u2026");
         return out;
-    case Kind::Idle: return lastRunStatus(session);
+    case Kind::Idle:
     case Kind::Busy: {
+        // R idle while a background R works for one of its requests reads
+        // the same as R at work on it: the line that asks after the work
+        // comes and goes.
         if (!session.isExecuting && !session.requestActivity.isEmpty()) {
             out.indicator = Indicator::spinner;
             out.word = session.requestActivity;

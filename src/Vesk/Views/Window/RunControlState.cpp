@@ -18,8 +18,10 @@ QString runHelp(const std::optional<CodeLanguage> &selectedScript)
 
 bool stopEnabled(bool isExecuting, const RSession::Status &status, const QString &requestActivity)
 {
+    // Idle with an activity: a background R works for a request.
     return isExecuting || status.kind() == RSession::Status::Kind::WaitingForInput ||
-           (!requestActivity.isEmpty() && status.kind() == RSession::Status::Kind::Busy);
+           (!requestActivity.isEmpty() &&
+            (status.kind() == RSession::Status::Kind::Busy || status.kind() == RSession::Status::Kind::Idle));
 }
 
 } // namespace vesk::RunControlState

@@ -18,8 +18,8 @@ bool runEnabled(const std::optional<CodeLanguage> &selectedScript, const RSessio
 // "Knit the document (…)" for R Markdown, "Source the script (…)" otherwise,
 // with the shortcut of Source or Knit.
 QString runHelp(const std::optional<CodeLanguage> &selectedScript);
-// `requestActivity`: what R does for a request the user waits for (a data
-// view's page or profile), empty for none.
+// `requestActivity`: what R, or a background R for it, does for a request
+// the user waits for (a data view's page or profile), empty for none.
 bool stopEnabled(bool isExecuting, const RSession::Status &status, const QString &requestActivity = QString());
 
 } // namespace RunControlState

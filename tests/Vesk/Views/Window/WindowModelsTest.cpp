@@ -94,6 +94,9 @@ TEST(ActivityText, StatusBySession)
         {"data view work",
          session(S::busy(), false, {}, {}, 1, fine, QStringLiteral("Profiling big$d\u2026")),
          {Indicator::spinner, "Profiling big$d\u2026", {}, "\u00B7 1 queued"}},
+        {"data view work in a background R",
+         session(S::idle(), false, {}, {}, 0, fine, QStringLiteral("Sorting big by x\u2026")),
+         {Indicator::spinner, "Sorting big by x\u2026", {}, {}}},
         {"input", session(S::waitingForInput()), {Indicator::waitingForInput, "Waiting for input", {}, {}}},
         {"debugger", session(S::debugging(1)), {Indicator::paused, "Paused in debugger", {}, {}}},
         {"nested debugger", session(S::debugging(3)), {Indicator::paused, "Paused \u00B7 level 3", {}, {}}},
@@ -168,7 +171,9 @@ TEST(RunControlState, RunAndStop)
         EXPECT_FALSE(RunControlState::stopEnabled(false, status));
     // R working on a data view's request can be stopped.
     EXPECT_TRUE(RunControlState::stopEnabled(false, S::busy(), QStringLiteral("Profiling big$d\u2026")));
-    EXPECT_FALSE(RunControlState::stopEnabled(false, S::idle(), QStringLiteral("Profiling big$d\u2026")));
+    // So can a background R working for one of R's requests.
+    EXPECT_TRUE(RunControlState::stopEnabled(false, S::idle(), QStringLiteral("Profiling big$d\u2026")));
+    EXPECT_FALSE(RunControlState::stopEnabled(false, S::starting(), QStringLiteral("Profiling big$d\u2026")));
 }
 
 TEST(TabDescription, KindsTooltipsAndMenus)
