@@ -21,7 +21,7 @@ namespace {
 
 // A million rows: each column's profile, sort or filter goes to a
 // background R.
-const char *millionRows = "set.seed(4); big <- data.frame(s = paste0('item', sample.int(1e8, 1e6)), x = runif(1e6),\n"
+const char *millionRows = "set.seed(4); big <- data.frame(s = sprintf('item%d', sample.int(1e8, 1e6)), x = runif(1e6),\n"
                        "  d = as.Date('2000-01-01') + sample.int(9000, 1e6, TRUE))";
 
 QString rPrints(LiveRSession &r, const QString &code)
@@ -189,7 +189,7 @@ TEST(DataBackgroundWork, AHelperThatDiesFailsItsRequestAndNoneOutlivesTheSession
     {
         LiveRSession r;
         // Long enough to be killed at work.
-        ASSERT_TRUE(r.run(QStringLiteral("set.seed(5); big <- data.frame(s = paste0('item', sample.int(1e8, 4e6)))")).ok);
+        ASSERT_TRUE(r.run(QStringLiteral("set.seed(5); big <- data.frame(s = sprintf('item%d', sample.int(1e8, 4e6)))")).ok);
         const std::shared_ptr<PendingAsk> crashed = askPending(r, QStringLiteral("profile"), {RArgument("big"), RArgument(1)});
         const QList<qint64> working = helpersOf(r);
         ASSERT_EQ(working.size(), 1);

@@ -267,7 +267,7 @@ bool settled(DataGridModel &model)
 TEST(DataTabs, ViewWorkIsVisibleAndStoppable)
 {
     LiveTabs t;
-    t.run(QStringLiteral("set.seed(4); slow <- data.frame(s = paste0('item', sample.int(1e8, 1e6)), n = runif(1e6))"));
+    t.run(QStringLiteral("set.seed(4); slow <- data.frame(s = sprintf('item%d', sample.int(1e8, 1e6)), n = runif(1e6))"));
     t.documents().openData(QStringLiteral("slow"), QStringLiteral("slow"));
     const std::shared_ptr<DataDocument> slow = t.tab(QStringLiteral("slow"));
     Shown shown(t, slow);

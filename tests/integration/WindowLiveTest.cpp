@@ -128,7 +128,7 @@ TEST(WindowLive, StartsROnceInTheProjectStopInterruptsAndTheCapsuleFollows)
     ASSERT_TRUE(waitUntil([&] { return slept.has_value(); }, 10000));
     EXPECT_TRUE(waitUntil([&] { return rIdle(workspace); }, 10000));
     EXPECT_FALSE(capsule.isTicking());
-    EXPECT_EQ(capsule.status().word, QStringLiteral("Failed"));
+    EXPECT_EQ(capsule.status().word, QStringLiteral("Interrupted"));
     EXPECT_TRUE(capsule.status().detail.startsWith(QStringLiteral("| Last run "))) << capsule.status().detail.toStdString();
     runAndWait(workspace, QStringLiteral("invisible(1)"));
     EXPECT_EQ(capsule.status().word, QStringLiteral("Ready"));
