@@ -20,7 +20,7 @@ const QRegularExpression &pattern()
 {
     static const QRegularExpression expression(
         QStringLiteral("^vesk-(?:mcp-([0-9]+)-[0-9A-F-]{36}\\.json|kernel-([0-9]+)-[A-Za-z0-9]+\\.R|"
-                       "inputrc-([0-9]+)-[A-Za-z0-9]+)$"));
+                       "inputrc-([0-9]+)-[A-Za-z0-9]+|rtmp-([0-9]+)-[A-Za-z0-9]+)$"));
     return expression;
 }
 
@@ -43,7 +43,7 @@ std::optional<qint64> owner(const QString &fileName)
     const QRegularExpressionMatch match = pattern().match(fileName);
     if (!match.hasMatch())
         return std::nullopt;
-    for (int group = 1; group <= 3; ++group) {
+    for (int group = 1; group <= 4; ++group) {
         const QString digits = match.captured(group);
         if (digits.isEmpty())
             continue;
@@ -59,7 +59,8 @@ QStringList sweep(const QString &folder)
     QStringList removed;
     const QDir dir(folder);
     const uid_t me = ::getuid();
-    const QStringList names = dir.entryList({QStringLiteral("vesk-*")}, QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList names = dir.entryList({QStringLiteral("vesk-*")},
+                                            QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QString &entry : names) {
         const std::optional<qint64> pid = owner(entry);
         if (!pid || processExists(*pid))
@@ -67,9 +68,14 @@ QStringList sweep(const QString &folder)
         const QString path = dir.filePath(entry);
         // Not through a link, and never another user's file.
         struct stat info {};
-        if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != me)
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || info.st_uid != me)
             continue;
-        if (QFile::remove(path))
+        // R's temporary folder is a folder; everything else a file. Links
+        // inside it are removed, never followed.
+        const bool folder = entry.startsWith(QLatin1String("vesk-rtmp-"));
+        if (folder ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode))
+            continue;
+        if (folder ? QDir(path).removeRecursively() : QFile::remove(path))
             removed << entry;
     }
     return removed;

@@ -14,7 +14,7 @@ namespace vesk::TemporaryLeftovers {
 // the next start removes those whose process is gone.
 
 // The file name for a new private file of this process: `prefix` ("mcp",
-// "kernel", "inputrc"), this process's id, then `rest`.
+// "kernel", "inputrc", "rtmp"), this process's id, then `rest`.
 QString name(const QString &prefix, const QString &rest);
 
 // The owning process of a file named as above; none for any other name.
@@ -23,7 +23,7 @@ std::optional<qint64> owner(const QString &fileName);
 // Removes, from `folder`, the files named as above that belong to this user
 // and whose owning process no longer exists; returns their names. A process
 // that exists but is not ours (EPERM) keeps its files, and so does a file
-// that is not a regular file.
+// that is not a regular file (for "rtmp": a folder).
 QStringList sweep(const QString &folder);
 
 } // namespace vesk::TemporaryLeftovers

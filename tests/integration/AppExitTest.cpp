@@ -109,7 +109,12 @@ TEST(AppExit, QuitsWithStatusZeroAfterHelpAndViewerPages)
     QProcess app;
     app.setProgram(test::standInProgram());
     app.setArguments({folder.path()});
-    app.setEnvironment(test::standInEnvironment(QStringLiteral("quitAfterWebPages")));
+    // A temporary folder of the run's own, to see what it leaves there.
+    QTemporaryDir temporary;
+    QStringList environment = test::standInEnvironment(QStringLiteral("quitAfterWebPages"));
+    environment.removeIf([](const QString &entry) { return entry.startsWith(QLatin1String("TMPDIR=")); });
+    environment << QStringLiteral("TMPDIR=") + temporary.path();
+    app.setEnvironment(environment);
     app.setProcessChannelMode(QProcess::MergedChannels);
     app.start();
     ASSERT_TRUE(app.waitForStarted(60000));
@@ -118,4 +123,8 @@ TEST(AppExit, QuitsWithStatusZeroAfterHelpAndViewerPages)
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << output.toStdString();
     EXPECT_EQ(app.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("quit with 0")) << output.toStdString();
+    // R's temporary folder went with R.
+    EXPECT_EQ(QDir(temporary.path()).entryList({QStringLiteral("vesk-rtmp-*"), QStringLiteral("Rtmp*")},
+                                               QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{});
 }

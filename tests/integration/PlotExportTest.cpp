@@ -1,5 +1,6 @@
 // Zoom, export, plot windows and the plot theme with the real R: the
 // pane's overlay and menus drive the workspace, which asks the kernel.
+#include "AtomicFile.h"
 #include "LiveWorkspace.h"
 
 #include "Panes/PlotSession.h"
@@ -229,20 +230,51 @@ TEST_F(PlotExport, ExportsEachFormatThroughThePanel)
     EXPECT_EQ(printed(QStringLiteral("cat(length(exports))")), "3");
     EXPECT_EQ(live.preferences.plotExportDPI(), 72);
 
-    // A missing folder: R's reason in the alert, the resolution still saved.
-    const std::pair<const char *, const char *> failures[] = {
-        {"png", "could not open file"}, {"pdf", "cannot open file"}, {"svg", "cairo error"}};
-    for (const auto &[format, reason] : failures) {
+    // R draws into a folder of ours; the user's file is then replaced
+    // whole or not at all. A missing folder, a full disk: the cause in the
+    // alert, an existing file as it was, the resolution still saved.
+    const QString kept = out.filePath(QStringLiteral("kept.png"));
+    {
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old plot");
+    }
+    struct Failure {
+        const char *format;
+        QString target;
+        int error;
+        QString cause;
+    };
+    const Failure failures[] = {
+        {"png", out.filePath(QStringLiteral("missing/plot.png")), 0, QStringLiteral("its folder doesn\u2019t exist")},
+        {"pdf", out.filePath(QStringLiteral("missing/plot.pdf")), 0, QStringLiteral("its folder doesn\u2019t exist")},
+        {"png", kept, ENOSPC, QStringLiteral("the disk is full")},
+        {"svg", out.filePath(QStringLiteral("new.svg")), EFBIG,
+         QStringLiteral("the file would be larger than the system allows")},
+    };
+    for (const Failure &f : failures) {
+        SCOPED_TRACE(f.target.toStdString());
         live.alerts.clear();
         live.preferences.set(QStringLiteral("plotExportDPI"), qint64(72));
-        answer = out.filePath(QStringLiteral("missing/plot.")) + QString::fromLatin1(format);
-        pane->exportPlot(page, QString::fromLatin1(format));
-        ASSERT_TRUE(waitUntil([&] { return !live.alerts.isEmpty(); }, 30000)) << format;
+        answer = f.target;
+        AtomicFile::setSeam([&f](AtomicFile::Step at, const QString &target) {
+            return at == AtomicFile::Step::write && target == f.target ? f.error : 0;
+        });
+        pane->exportPlot(page, QString::fromLatin1(f.format));
+        const bool told = waitUntil([&] { return !live.alerts.isEmpty(); }, 30000);
+        AtomicFile::setSeam({});
+        ASSERT_TRUE(told);
         EXPECT_EQ(live.alerts[0].message, "The plot could not be exported.");
-        EXPECT_TRUE(live.alerts[0].informativeText.contains(QString::fromLatin1(reason)))
-            << live.alerts[0].informativeText.toStdString();
+        EXPECT_EQ(live.alerts[0].informativeText, QStringLiteral("\u201C") + QFileInfo(f.target).fileName()
+                                                      + QStringLiteral("\u201D couldn\u2019t be saved: ") + f.cause
+                                                      + u'.');
         EXPECT_EQ(live.preferences.plotExportDPI(), 300);
     }
+    QFile file(kept);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("old plot"));
+    EXPECT_FALSE(QFileInfo::exists(out.filePath(QStringLiteral("new.svg"))));
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".vesk-")), QStringList{});
 }
 
 TEST_F(PlotExport, WindowsShowTheBitmapThenThePdfAtTheirOwnSize)

@@ -120,7 +120,7 @@ TEST(WindowRecovery, ARestoredScriptAsksBeforeSavingOverAChangeMadeWhileVeskWasD
     tab.stamp = editedOn;
     state.tabs = {tab};
     state.selectedIndex = 0;
-    AutosaveStore::writeSession(state, cleanup.key);
+    ASSERT_TRUE(AutosaveStore::writeSession(state, cleanup.key));
     // The change from outside, with another size so the stamp differs.
     kit.write(QStringLiteral("restored/a.R"), "a <- 1\ntheirs <- 3\n# more\n");
 

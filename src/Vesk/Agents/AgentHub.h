@@ -4,6 +4,7 @@
 #include "Agents/AgentContext.h"
 #include "Agents/AgentProfile.h"
 #include "Agents/ConversationArchive.h"
+#include "FailureNotice.h"
 #include "R/RErrorInfo.h"
 
 #include <QDateTime>
@@ -166,6 +167,9 @@ signals:
     void inlineAssistThreadChanged();
     // A conversation reported a change of what is saved.
     void conversationReported(vesk::AgentThread *thread);
+    // Saving conversations failed: once for each cause in a row of
+    // failures, with the message to show.
+    void saveFailed(const QString &message);
 
 private:
     // A new conversation at the end of the list; the selection stays.
@@ -184,6 +188,7 @@ private:
 
     std::shared_ptr<const AgentContext> m_context;
     Host m_host;
+    FailureNotice m_saveNotice;
     QList<AgentThread *> m_threads; // owned
     std::optional<QUuid> m_selectedThreadID;
     QList<AgentProfile> m_profiles;

@@ -73,13 +73,19 @@ void AgentHub::flushConversations()
     const QSet<QUuid> taken = std::exchange(m_unsaved, {});
     if (!m_archive || taken.isEmpty())
         return;
+    Result<void> failure;
     for (AgentThread *thread : std::as_const(m_threads)) {
         if (!taken.contains(thread->id()) || !thread->hasMessages()
             || thread->profile().id == AgentProfile::analyst().inlineVariant().id)
             continue;
         // A failed write is tried again after the conversation's next change.
-        m_archive->write(thread->record());
+        const Result<void> written = m_archive->write(thread->record());
+        if (!written && !failure)
+            failure = written;
     }
+    if (m_saveNotice.shouldTell(failure))
+        emit saveFailed(QStringLiteral("Assistant conversations couldn\u2019t be saved: ") + failure.error().message
+                        + QLatin1Char('.'));
     m_archive->prune(savedLimit);
 }
 

@@ -64,7 +64,10 @@ void ConsoleHistory::saveHistory()
     m_historySaveTimer.stop();
     if (!m_historyProjectPath)
         return;
-    HistoryStore::save(m_history, *m_historyProjectPath, m_folder);
+    const Result<void> saved = HistoryStore::save(m_history, *m_historyProjectPath, m_folder);
+    if (m_saveNotice.shouldTell(saved))
+        emit saveFailed(QStringLiteral("The console history couldn\u2019t be saved: ") + saved.error().message
+                        + QLatin1Char('.'));
 }
 
 void ConsoleHistory::loadHistory(const std::optional<QString> &path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/HistoryEntry.h"
+#include "FailureNotice.h"
 #include "Editor/HistoryDirection.h"
 
 #include <QDateTime>
@@ -51,6 +52,9 @@ public:
 
 signals:
     void historyChanged();
+    // Saving failed: once for each cause in a row of failures, with the
+    // message to show.
+    void saveFailed(const QString &message);
 
 private:
     void scheduleHistorySave();
@@ -61,6 +65,7 @@ private:
     // Never loaded; loaded for no project (inner none); or for a path.
     std::optional<std::optional<QString>> m_historyProjectPath;
     QTimer m_historySaveTimer;
+    FailureNotice m_saveNotice;
     std::optional<qsizetype> m_historyCursor;
     QString m_historyDraft;
 };

@@ -6,9 +6,10 @@
 #include "Documents/SessionFiles.h"
 #include "JSONValue.h"
 
+#include "AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 
 namespace vesk::HistoryStore {
@@ -72,15 +73,10 @@ QList<HistoryEntry> load(const std::optional<QString> &projectPath, const QStrin
     return decode(file.readAll());
 }
 
-void save(const QList<HistoryEntry> &entries, const std::optional<QString> &projectPath, const QString &folder)
+Result<void> save(const QList<HistoryEntry> &entries, const std::optional<QString> &projectPath, const QString &folder)
 {
-    const QByteArray data = encode(entries);
-    QDir().mkpath(folder);
-    QSaveFile file(filePath(projectPath, folder));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(data);
-    file.commit();
+    // The user's code: for the user alone.
+    return AtomicFile::write(filePath(projectPath, folder), encode(entries), AtomicFile::Access::privateToUser);
 }
 
 } // namespace vesk::HistoryStore

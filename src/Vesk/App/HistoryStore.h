@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/HistoryEntry.h"
+#include "Result.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -32,8 +33,9 @@ QList<HistoryEntry> decode(const QByteArray &data);
 
 // A missing, unreadable or malformed file gives an empty history.
 QList<HistoryEntry> load(const std::optional<QString> &projectPath, const QString &folder = HistoryStore::folder());
-// Replaces the file atomically, creating the folder; failures are silent.
-void save(const QList<HistoryEntry> &entries, const std::optional<QString> &projectPath,
+// Replaces the file atomically (0600), creating the folder (0700); a
+// failure leaves the file as it was and gives the cause in words.
+Result<void> save(const QList<HistoryEntry> &entries, const std::optional<QString> &projectPath,
           const QString &folder = HistoryStore::folder());
 
 } // namespace HistoryStore

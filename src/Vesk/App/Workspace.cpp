@@ -131,6 +131,10 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
     fileHost.filter = [this] { return m_viewState->navigatorFilter(); };
     m_fileOperations = std::make_unique<FileOperations>(*m_files, *m_documents, std::move(fileHost));
     m_history = std::make_unique<ConsoleHistory>(m_services.historyFolder, m_services.clock);
+    connect(m_history.get(), &ConsoleHistory::saveFailed, this, [this](const QString &message) {
+        showProblem(message, QStringLiteral("The history file keeps what it held; Vesk tries again after the next "
+                                            "command."));
+    });
     m_viewState = std::make_unique<WorkspaceViewState>();
     const RouteEvents route = [this](SessionEvent::Kind kind, QObject *owner, EventHandler handler) {
         routeEvents(kind, owner, std::move(handler));
@@ -592,6 +596,10 @@ AgentHub &Workspace::agents()
 {
     if (!m_agents) {
         m_agents = std::make_unique<AgentHub>(agentContext());
+        connect(m_agents.get(), &AgentHub::saveFailed, this, [this](const QString &message) {
+            showProblem(message, QStringLiteral("The saved copies keep what they held; Vesk tries again after the next "
+                                                "change."));
+        });
         AgentHub::Host host;
         host.plotFile = [this](qint64 page) -> std::optional<QString> {
             for (const PlotStore::Page &candidate : m_plots->pages()) {

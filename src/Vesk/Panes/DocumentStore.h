@@ -7,6 +7,7 @@
 #include "Documents/TextFileEncoding.h"
 #include "Panes/OpenItem.h"
 #include "Result.h"
+#include "FailureNotice.h"
 
 #include <QByteArray>
 #include <QList>
@@ -121,7 +122,8 @@ public:
     void reviewUnsaved(const QList<std::shared_ptr<EditorDocument>> &documents, std::function<void(bool)> done);
     // The one writer of files the user edits: atomic, through symbolic
     // links, keeping the file's permissions. Never writes in place, so a
-    // failure leaves the old file whole.
+    // failure leaves the old file whole; its error is the cause in words
+    // (AtomicFile).
     static Result<void> write(const QByteArray &data, const QString &path);
 
     // ---- changes on disk ----
@@ -218,7 +220,10 @@ private:
     void restoreWindowSessions(const QString &projectKey);
     // The session file of the key held; a further window's lists only its
     // autosaved tabs, and goes when there are none.
-    void writeSessionFile();
+    Result<void> writeSessionFile();
+    // Tells the user of an autosave that failed, once for each cause in a
+    // row of failures; a flush that wrote everything ends the row.
+    void autosaveWritten(const Result<void> &result);
     // What one tab of a session file brings back; null when it is dropped.
     // `liveAutosaves` are the autosave files that open scripts of any
     // window own.
@@ -245,6 +250,7 @@ private:
     // The standardized paths of a move under way (from, to).
     std::optional<std::pair<QString, QString>> m_pendingMove;
     QTimer m_autosaveTimer;
+    FailureNotice m_autosaveNotice;
 };
 
 } // namespace vesk

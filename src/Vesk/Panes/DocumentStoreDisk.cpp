@@ -128,14 +128,18 @@ Result<void> DocumentStore::moveFile(const QUrl &from, const QUrl &to, const std
     // before the disk changes, and the new place alone once it has: a kill
     // at any moment leaves tabs that find their files.
     m_pendingMove = std::pair(PathText::standardized(from.toLocalFile()), PathText::standardized(to.toLocalFile()));
-    if (!m_restoringSession)
-        writeSessionFile();
+    if (!m_restoringSession) {
+        if (const Result<void> written = writeSessionFile(); !written)
+            autosaveWritten(written);
+    }
     const Result<void> moved = move();
     m_pendingMove.reset();
     if (moved)
         fileMoved(from, to);
-    if (!m_restoringSession)
-        writeSessionFile();
+    if (!m_restoringSession) {
+        if (const Result<void> written = writeSessionFile(); !written)
+            autosaveWritten(written);
+    }
     return moved;
 }
 

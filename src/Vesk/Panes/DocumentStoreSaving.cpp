@@ -5,7 +5,9 @@
 #include "PathText.h"
 #include "Documents/TextFileCodec.h"
 
-#include <QSaveFile>
+#include "AtomicFile.h"
+
+#include <QFileInfo>
 
 namespace vesk {
 
@@ -13,12 +15,6 @@ namespace {
 
 const QString cancelButtonTitle = QStringLiteral("Cancel");
 const QString losesChanges = QStringLiteral("Your changes will be lost if you don\u2019t save them.");
-
-// The system's reason ("No such file or directory") as a sentence.
-Error writeError(const QString &reason)
-{
-    return Error{reason.endsWith(QLatin1Char('.')) ? reason : reason + QLatin1Char('.')};
-}
 
 } // namespace
 
@@ -106,9 +102,13 @@ void DocumentStore::writeScript(EditorDocument &document, const QString &target,
 void DocumentStore::finishSave(EditorDocument &document, const QString &target, const QByteArray &data,
                                TextFileEncoding encoding, bool keptMixed, std::function<void(bool)> done)
 {
+    const bool existed = QFileInfo::exists(target);
     if (const Result<void> written = write(data, target); !written) {
-        m_platform.alert(WorkspaceAlert{quoted(PathText::lastComponent(target)) + QStringLiteral(" couldn\u2019t be saved."),
-                                        written.error().message, {QStringLiteral("OK")}},
+        // The script keeps its edits and stays marked as edited.
+        m_platform.alert(WorkspaceAlert{AtomicFile::couldNotSave(PathText::lastComponent(target), written.error()),
+                                        existed ? QStringLiteral("The file on disk is as it was, and your changes are still here.")
+                                                : QStringLiteral("Your changes are still here."),
+                                        {QStringLiteral("OK")}},
                          this, [done](int) { done(false); });
         return;
     }
@@ -143,21 +143,7 @@ void DocumentStore::confirmOverwrite(const EditorDocument &document, const QStri
 
 Result<void> DocumentStore::write(const QByteArray &data, const QString &path)
 {
-    // QSaveFile writes a temporary file beside the target and renames it
-    // over the target: through a symbolic link to the file it names, with
-    // that file's permissions.
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return writeError(file.errorString());
-    if (file.write(data) != data.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return writeError(reason);
-    }
-    if (!file.commit())
-        return writeError(file.errorString());
-    return {};
+    return AtomicFile::write(path, data);
 }
 
 void DocumentStore::saveAll()

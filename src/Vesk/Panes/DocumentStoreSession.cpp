@@ -113,8 +113,10 @@ void DocumentStore::beginSession()
         restoreWindowSessions(projectKey);
     }
     // Also replaces a file that could not be read with the tabs open now.
-    if (!m_restoringSession)
-        writeSessionFile();
+    if (!m_restoringSession) {
+        if (const Result<void> written = writeSessionFile(); !written)
+            autosaveWritten(written);
+    }
 }
 
 void DocumentStore::restoreWindowSessions(const QString &projectKey)
@@ -145,10 +147,10 @@ void DocumentStore::restoreWindowSessions(const QString &projectKey)
     }
 }
 
-void DocumentStore::writeSessionFile()
+Result<void> DocumentStore::writeSessionFile()
 {
     if (!m_sessionKey)
-        return;
+        return {};
     SessionState state = sessionState();
     if (isWindowKey(*m_sessionKey)) {
         // The project's own window keeps its file tabs; a further window's
@@ -157,10 +159,20 @@ void DocumentStore::writeSessionFile()
         state.selectedIndex.reset();
         if (state.tabs.isEmpty()) {
             QFile::remove(AutosaveStore::sessionFilePath(*m_sessionKey));
-            return;
+            return {};
         }
     }
-    AutosaveStore::writeSession(state, *m_sessionKey);
+    return AutosaveStore::writeSession(state, *m_sessionKey);
+}
+
+void DocumentStore::autosaveWritten(const Result<void> &result)
+{
+    // Every tick fails alike while the disk stays full: one notice a cause.
+    if (!m_autosaveNotice.shouldTell(result))
+        return;
+    showProblem(QStringLiteral("Unsaved changes couldn\u2019t be backed up: ") + result.error().message + QLatin1Char('.'),
+                QStringLiteral("The last backup is kept, and Vesk tries again after your next edit. Your scripts are "
+                               "still open; save them once the problem is solved."));
 }
 
 void DocumentStore::endSession()
@@ -187,6 +199,7 @@ void DocumentStore::flushAutosave()
     m_autosaveTimer.stop();
     if (!m_sessionKey)
         return;
+    std::optional<Error> failure;
     for (const std::shared_ptr<EditorDocument> &document : scripts()) {
         // needsSave rather than a text comparison: a clean script whose
         // file was deleted holds the only copy of its text.
@@ -199,14 +212,20 @@ void DocumentStore::flushAutosave()
             continue;
         const QString target = name ? *name : SessionFiles::autosaveName(document->id());
         const QString text = m_host.reviewedText ? m_host.reviewedText(*document) : document->text();
-        // A failed write leaves the fields, so the next flush tries again.
-        if (AutosaveStore::write(text, target)) {
+        // A failed write leaves the fields, so the next flush tries again,
+        // and the last good copy in place.
+        if (const Result<void> written = AutosaveStore::write(text, target)) {
             document->setAutosaveName(target);
             document->setAutosavedEdits(document->edits());
+        } else if (!failure) {
+            failure = written.error();
         }
     }
-    if (!m_restoringSession)
-        writeSessionFile();
+    if (!m_restoringSession) {
+        if (const Result<void> written = writeSessionFile(); !written && !failure)
+            failure = written.error();
+    }
+    autosaveWritten(failure ? Result<void>(*failure) : Result<void>());
 }
 
 SessionState DocumentStore::sessionState() const

@@ -1,5 +1,6 @@
 #include "Panes/FindModel.h"
 
+#include "AtomicFile.h"
 #include "Documents/TextFileCodec.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorBuffer.h"
@@ -253,7 +254,7 @@ std::optional<QString> FindModel::replace(const FindFileResult &result, const st
                + decoded->encoding.displayName() + u'.';
     const Result<void> written = DocumentStore::write(*encoded, path);
     if (!written)
-        return quoted(result.title) + QStringLiteral(": ") + written.error().message;
+        return AtomicFile::couldNotSave(result.title, written.error());
     return std::nullopt;
 }
 

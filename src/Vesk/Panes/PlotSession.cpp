@@ -3,12 +3,16 @@
 #include "Panes/PlotTheme.h"
 #include "Preferences/Preferences.h"
 #include "R/RSessionError.h"
+#include "AtomicFile.h"
+#include "PathText.h"
+#include "TemporaryLeftovers.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -322,15 +326,45 @@ void PlotSession::exportPlot(qint64 page, const QString &path, const QString &fo
     QPointer<PlotSession> self(this);
     QPointer<QObject> guard(context);
     const bool hasContext = context != nullptr;
-    requestExport(page, path, format, points, scale,
-                  [self, guard, hasContext, done = std::move(done)](const Result<JSONValue> &reply) {
-                      if (!self)
+    // R draws into a private folder of ours; the user's file is then
+    // replaced whole, or not at all, like every file Vesk saves. A run
+    // killed meanwhile leaves the folder to the next start's sweep.
+    auto folder = std::make_shared<QTemporaryDir>(
+        QDir::temp().filePath(TemporaryLeftovers::name(QStringLiteral("rtmp"), QStringLiteral("XXXXXX"))));
+    auto finish = [self, guard, hasContext, done = std::move(done)](const Result<JSONValue> &result) {
+        if (!self)
+            return;
+        // Not tied to any pane: the user may be anywhere now.
+        if (!result.has_value())
+            emit self->problem(exportFailed(result.error().message));
+        if (done && (!hasContext || guard))
+            done(result);
+    };
+    if (!folder->isValid()) {
+        finish(Error{AtomicFile::couldNotSave(PathText::lastComponent(path), Error{AtomicFile::cause(EACCES)})});
+        return;
+    }
+    const QString drawn = folder->filePath(QStringLiteral("plot.") + format);
+    requestExport(page, drawn, format, points, scale,
+                  [folder, drawn, path, finish](const Result<JSONValue> &reply) {
+                      if (!reply.has_value()) {
+                          QString why = reply.error().message;
+                          finish(Error{why.replace(drawn, path)});
                           return;
-                      // Not tied to any pane: the user may be anywhere now.
-                      if (!reply.has_value())
-                          emit self->problem(exportFailed(reply.error().message));
-                      if (done && (!hasContext || guard))
-                          done(reply);
+                      }
+                      QFile file(drawn);
+                      const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+                      if (file.error() != QFileDevice::NoError || bytes.isEmpty()) {
+                          finish(Error{QStringLiteral("Nothing was written to \u201C%1\u201D.").arg(path)});
+                          return;
+                      }
+                      if (const Result<void> written = AtomicFile::write(path, bytes); !written) {
+                          finish(Error{AtomicFile::couldNotSave(PathText::lastComponent(path), written.error())});
+                          return;
+                      }
+                      JSONValue::Object answer;
+                      answer.insert(QStringLiteral("file"), path);
+                      finish(JSONValue(answer));
                   });
 }
 

@@ -2,10 +2,12 @@
 
 #include "JSONValue.h"
 
+#include "AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QDateTime>
 #include <QStandardPaths>
 
 #include <charconv>
@@ -169,16 +171,46 @@ void Preferences::registerDefaults()
 void Preferences::load()
 {
     QFile file(m_filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.exists())
         return;
-    auto parsed = JSONValue::parse(file.readAll());
-    if (!parsed || !parsed->object())
+    if (!file.open(QIODevice::ReadOnly)) {
+        keepUnreadable();
         return;
+    }
+    const QByteArray bytes = file.readAll();
+    const bool readFailed = file.error() != QFileDevice::NoError;
+    file.close();
+    auto parsed = JSONValue::parse(bytes);
+    if (readFailed || !parsed || !parsed->object()) {
+        keepUnreadable();
+        return;
+    }
     const JSONValue::Object &map = *parsed->object();
     for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
         if (auto value = decode(it.value()))
             m_stored.insert(it.key(), *value);
     }
+}
+
+void Preferences::keepUnreadable()
+{
+    const QString stem = m_filePath + QStringLiteral(".unreadable-")
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString copy = stem;
+    for (int n = 2; QFileInfo::exists(copy) && n < 100; ++n)
+        copy = stem + u'-' + QString::number(n);
+    // A rename keeps every byte and cannot run out of room.
+    if (QFile::rename(m_filePath, copy))
+        m_unreadableCopy = copy;
+}
+
+std::pair<QString, QString> Preferences::unreadableNotice(const QString &copy)
+{
+    const QFileInfo info(copy);
+    return {QStringLiteral("Your settings couldn\u2019t be read, so Vesk started with its default settings."),
+            QStringLiteral("The file that couldn\u2019t be read is kept as \u201C") + info.fileName()
+                + QStringLiteral("\u201D in ") + QDir::toNativeSeparators(info.absolutePath())
+                + QStringLiteral(".")};
 }
 
 void Preferences::save() const
@@ -187,11 +219,10 @@ void Preferences::save() const
     for (auto it = m_stored.constBegin(); it != m_stored.constEnd(); ++it)
         map.insert(it.key(), encode(it.value()));
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(JSONValue(map).serialized());
-    file.commit();
+    const Result<void> written = AtomicFile::write(m_filePath, JSONValue(map).serialized());
+    if (m_saveNotice.shouldTell(written))
+        emit saveFailed(QStringLiteral("Your settings couldn\u2019t be saved: ") + written.error().message
+                        + QLatin1Char('.'));
 }
 
 std::optional<PreferenceValue> Preferences::object(const QString &key) const

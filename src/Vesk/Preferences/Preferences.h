@@ -2,6 +2,7 @@
 
 #include "Preferences/AgentOverride.h"
 #include "Preferences/AppAppearance.h"
+#include "FailureNotice.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -103,9 +104,20 @@ public:
     // The CRAN project's cloud mirror: the registered "cranMirror".
     static QString defaultCRANMirror();
 
+    // Where a settings file that could not be read (not JSON, not an
+    // object, not readable) was kept at start, so that no later write
+    // replaces it: beside it as "<name>.unreadable-<yyyyMMdd-HHmmss>". None
+    // when the file was read, or missing.
+    const std::optional<QString> &unreadableCopy() const { return m_unreadableCopy; }
+    // The notice of that copy, for the user.
+    static std::pair<QString, QString> unreadableNotice(const QString &copy);
+
 Q_SIGNALS:
     // Emitted after every write, with the key written.
     void changed(const QString &key);
+    // Writing the file failed: once for each cause in a row of failures,
+    // with the message to show.
+    void saveFailed(const QString &message) const;
 
 private:
     void load();
@@ -118,9 +130,14 @@ private:
     QString typedString(const QString &key, const QString &fallback) const;
     void addRecent(const QString &key, const QString &path, int limit);
 
+    // The unreadable file out of the way, under a name that says so.
+    void keepUnreadable();
+
     QString m_filePath;
     QMap<QString, PreferenceValue> m_stored;
     QMap<QString, PreferenceValue> m_registered;
+    std::optional<QString> m_unreadableCopy;
+    mutable FailureNotice m_saveNotice;
 };
 
 } // namespace vesk

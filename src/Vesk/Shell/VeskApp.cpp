@@ -5,6 +5,7 @@
 #include "PathText.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/FileTreeModel.h"
+#include "Preferences/Preferences.h"
 #include "Views/Window/WorkspaceWindow.h"
 
 #include <QCoreApplication>
@@ -46,6 +47,13 @@ VeskApp::VeskApp(Preferences &preferences, Options options, QObject *parent)
         connect(app, &QGuiApplication::applicationStateChanged, this, &VeskApp::applicationStateChanged);
         connect(app, &QGuiApplication::commitDataRequest, this, &VeskApp::commitData);
     }
+    // The preferences belong to no window: their failure goes to the one
+    // the user was last in.
+    connect(&m_preferences, &Preferences::saveFailed, this, [this](const QString &message) {
+        if (WorkspaceWindow *window = lastActiveWindow())
+            window->workspace().showProblem(
+                message, QStringLiteral("The settings file keeps what it held; Vesk tries again with the next change."));
+    });
 }
 
 VeskApp::~VeskApp()
@@ -116,6 +124,13 @@ WorkspaceWindow *VeskApp::launch(const QStringList &paths)
     for (const QUrl &url : documents)
         window->openURL(url);
     window->show();
+    // Told once: the copy is out of the way, so the next start reads a
+    // good file or none.
+    if (const std::optional<QString> &copy = m_preferences.unreadableCopy(); copy && !m_toldUnreadableSettings) {
+        m_toldUnreadableSettings = true;
+        const auto [message, detail] = Preferences::unreadableNotice(*copy);
+        window->workspace().showProblem(message, detail);
+    }
     return window;
 }
 

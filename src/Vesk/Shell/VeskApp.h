@@ -75,6 +75,7 @@ private:
     QList<QPointer<WorkspaceWindow>> m_windows;
     QPointer<WorkspaceWindow> m_lastActive;
     bool m_quitting = false;
+    bool m_toldUnreadableSettings = false;
 };
 
 } // namespace vesk

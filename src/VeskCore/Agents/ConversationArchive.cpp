@@ -1,9 +1,10 @@
 #include "Agents/ConversationArchive.h"
 
+#include "AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -33,21 +34,14 @@ QStringList ConversationArchive::files() const
     return paths;
 }
 
-bool ConversationArchive::write(const StoredConversation &conversation) const
+Result<void> ConversationArchive::write(const StoredConversation &conversation) const
 {
     const std::optional<QByteArray> bytes = conversation.trimmed().encoded();
     if (!bytes)
-        return false;
-    if (!QDir().mkpath(m_directory))
-        return false;
-    QSaveFile file(QDir(m_directory).filePath(fileName(conversation.id)));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(*bytes) != bytes->size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+        return Error{QStringLiteral("it could not be encoded")};
+    // The user's code, its output and data rows: for the user alone.
+    return AtomicFile::write(QDir(m_directory).filePath(fileName(conversation.id)), *bytes,
+                             AtomicFile::Access::privateToUser);
 }
 
 void ConversationArchive::remove(const QUuid &id) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Agents/StoredConversation.h"
+#include "Result.h"
 
 #include <QString>
 #include <QUuid>
@@ -10,8 +11,8 @@ namespace vesk {
 // The folder of one project's saved conversations: one file per
 // conversation, named by its upper-case UUID and ".json". Keeps no state
 // besides the folder; every operation works on the disk, synchronously.
-// Nothing here reports errors in words: writes answer with a Boolean,
-// deletions ignore failures, loads skip what they cannot read.
+// Writes fail with their cause in words; deletions ignore failures, loads
+// skip what they cannot read.
 class ConversationArchive {
 public:
     explicit ConversationArchive(QString directory) : m_directory(std::move(directory)) {}
@@ -22,8 +23,9 @@ public:
     // A UUID in its 8-4-4-4-12 form (either case) followed by ".json".
     static bool isConversationFile(const QString &name);
 
-    // Writes the trimmed record atomically, creating the folder as needed.
-    bool write(const StoredConversation &conversation) const;
+    // Writes the trimmed record atomically, 0600, creating the folder (0700)
+    // as needed; a failure leaves the earlier file as it was.
+    Result<void> write(const StoredConversation &conversation) const;
     void remove(const QUuid &id) const;
     // Deletes every conversation file; other entries of the folder stay.
     void removeAll() const;

@@ -1,28 +1,21 @@
 #include "Documents/AutosaveStore.h"
 
+#include "AtomicFile.h"
 #include "Documents/SessionFiles.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace vesk::AutosaveStore {
 
 namespace {
 
-bool writeAtomically(const QString &folder, const QString &name, const QByteArray &bytes)
+Result<void> writePrivately(const QString &folder, const QString &name, const QByteArray &bytes)
 {
-    if (folder.isEmpty() || !QDir().mkpath(folder))
-        return false;
-    QSaveFile file(QDir(folder).filePath(name));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    if (folder.isEmpty())
+        return Error{QStringLiteral("there is no folder for application data")};
+    return AtomicFile::write(QDir(folder).filePath(name), bytes, AtomicFile::Access::privateToUser);
 }
 
 QString below(const QString &name)
@@ -63,23 +56,23 @@ QString sessionFilePath(const QString &key)
     return folder.isEmpty() ? QString() : QDir(folder).filePath(key + QStringLiteral(".json"));
 }
 
-bool write(const QString &text, const QString &name)
+Result<void> write(const QString &text, const QString &name)
 {
     if (!SessionFiles::isAutosaveName(name))
-        return false;
-    return writeAtomically(autosaves(), name, text.toUtf8());
+        return Error{QStringLiteral("its name is not an autosave name")};
+    return writePrivately(autosaves(), name, text.toUtf8());
 }
 
-void writeSession(const SessionState &state, const QString &key)
+Result<void> writeSession(const SessionState &state, const QString &key)
 {
     // Keys come from SessionFiles::key and never hold a separator; anything
     // else must not place a file outside the folder.
     if (key.isEmpty() || key.contains(QLatin1Char('/')) || key == QLatin1String("..") || key == QLatin1String("."))
-        return;
+        return {};
     const std::optional<QByteArray> bytes = state.encoded();
     if (!bytes)
-        return;
-    writeAtomically(sessions(), key + QStringLiteral(".json"), *bytes);
+        return {};
+    return writePrivately(sessions(), key + QStringLiteral(".json"), *bytes);
 }
 
 void remove(const QString &name)

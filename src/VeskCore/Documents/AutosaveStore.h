@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Documents/SessionState.h"
+#include "Result.h"
 
 #include <QString>
 
@@ -9,7 +10,9 @@ namespace vesk {
 // The application's data folder and the writers of autosave copies and
 // session files. Folders are computed once, on first use, and created only
 // by the writer that writes into them; every write replaces its file
-// atomically, so a reader never sees half a file.
+// atomically (AtomicFile), so a reader never sees half a file and a failed
+// write leaves the last good copy. Files are the user's own (0600, in
+// folders 0700).
 namespace AutosaveStore {
 
 // The application's own data folder (the platform's application data
@@ -24,12 +27,12 @@ QString conversations();
 QString sessionFilePath(const QString &key);
 
 // Writes `text` as UTF-8 (no mark, breaks as held) to autosaves()/name;
-// false, touching nothing, for a name that is not an autosave name, and
-// false when the folder or file cannot be written.
-bool write(const QString &text, const QString &name);
-// Writes the encoded state to the key's session file; failures are ignored
-// (the next flush writes it again).
-void writeSession(const SessionState &state, const QString &key);
+// fails, touching nothing, for a name that is not an autosave name, and
+// when the folder or file cannot be written (the cause in words).
+Result<void> write(const QString &text, const QString &name);
+// Writes the encoded state to the key's session file; a key that could
+// name another file, or a state that does not encode, writes nothing.
+Result<void> writeSession(const SessionState &state, const QString &key);
 // Deletes autosaves()/name when `name` is an autosave name; a name read from
 // a session file can reach no other file. A missing file is no failure.
 void remove(const QString &name);

@@ -1,10 +1,11 @@
 #include "Documents/RecentlyUsedFile.h"
 
+#include "AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -172,14 +173,8 @@ bool store(const QString &listPath, const Node &root)
     writer.writeStartDocument();
     write(writer, root);
     writer.writeEndDocument();
-    QSaveFile file(listPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // The desktop's own list: its permissions stay as they are.
+    return AtomicFile::write(listPath, data).has_value();
 }
 
 QString timestamp(const QDateTime &time)

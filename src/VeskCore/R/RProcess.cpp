@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTimer>
 
@@ -254,7 +255,14 @@ RProcess::RProcess(QString executable, QString workingDirectory, QString kernelS
 
 RProcess::~RProcess()
 {
+    // R is dead once the thread has stopped; its folder goes after it.
     m_thread.stop();
+    m_temporaryFolder.reset();
+}
+
+QString RProcess::temporaryFolder() const
+{
+    return m_temporaryFolder ? m_temporaryFolder->path() : QString();
 }
 
 QProcessEnvironment RProcess::environment(const QMap<QString, QString> &extra)
@@ -333,7 +341,15 @@ Result<void> RProcess::start(const QMap<QString, QString> &extraEnvironment, boo
     if (!m_inputrc->open() || m_inputrc->write("\"\\t\": self-insert\n") < 0 || !m_inputrc->flush())
         return Error{QStringLiteral("The readline settings could not be written: %1").arg(m_inputrc->errorString())};
 
+    // R makes its session folder in TMPDIR and leaves it behind when it is
+    // ended by a signal; a folder of our own (0700) goes as a whole.
+    m_temporaryFolder = std::make_unique<QTemporaryDir>(
+        QDir::temp().filePath(TemporaryLeftovers::name(QStringLiteral("rtmp"), QStringLiteral("XXXXXX"))));
+    if (!m_temporaryFolder->isValid())
+        return Error{QStringLiteral("R's temporary folder could not be made: %1").arg(m_temporaryFolder->errorString())};
+
     QProcessEnvironment env = environment(extraEnvironment);
+    env.insert(QStringLiteral("TMPDIR"), m_temporaryFolder->path());
     env.insert(QStringLiteral("INPUTRC"), m_inputrc->fileName());
     env.insert(QString::fromLatin1(tokenVariable), m_token);
 
@@ -388,8 +404,11 @@ void RProcess::deliver(const QList<RProcessEvent> &events)
     // A handler may delete this process (a restart); stop when it does.
     QPointer<RProcess> self(this);
     for (const RProcessEvent &e : events) {
-        if (e.kind() == RProcessEvent::Kind::Exited)
+        if (e.kind() == RProcessEvent::Kind::Exited) {
             m_finished = true;
+            // R is gone: nothing writes there any more.
+            m_temporaryFolder.reset();
+        }
         emit event(e);
         if (!self)
             return;

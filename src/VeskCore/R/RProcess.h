@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class QTemporaryDir;
 class QTemporaryFile;
 
 namespace vesk {
@@ -84,6 +85,9 @@ public:
     bool isRunning() const noexcept { return m_running.load(); }
     // The session token, for the parser and R only: never log or show it.
     const QString &token() const noexcept { return m_token; }
+    // R's temporary folder's parent, "vesk-rtmp-<pid>-XXXXXX" in the
+    // temporary folder; empty before start() and once R has finished.
+    QString temporaryFolder() const;
 
 signals:
     void event(const vesk::RProcessEvent &event);
@@ -100,6 +104,9 @@ private:
     EventDecoder m_decoder;
     std::unique_ptr<QTemporaryFile> m_kernelCopy;
     std::unique_ptr<QTemporaryFile> m_inputrc;
+    // R's TMPDIR, which holds its session folder ("RtmpXXXXXX"): private,
+    // and removed with all R left in it once R has ended, however it ended.
+    std::unique_ptr<QTemporaryDir> m_temporaryFolder;
     ChildProcessThread m_thread{QStringLiteral("vesk.rprocess")};
     RProcessWorker *m_worker = nullptr; // lives on m_thread, which owns it
     bool m_started = false;

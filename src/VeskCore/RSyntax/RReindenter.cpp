@@ -8,7 +8,7 @@ namespace vesk::RIndenter {
 
 namespace {
 
-constexpr qint64 bracketLineLimit = 5000;
+constexpr qint64 reindentBracketLineLimit = 5000;
 
 void relex(RSourceModel &model, const QString &text)
 {
@@ -39,7 +39,7 @@ std::optional<QString> targetIndentation(qint64 line, const RSourceSnapshot &s, 
         return std::nullopt;
     const RToken &first = tokens.first();
     if (first.kind == RTokenKind::bracket && s.isCloser(first)) {
-        if (const std::optional<RLineToken> opener = s.matchingOpener(first.location, line, bracketLineLimit))
+        if (const std::optional<RLineToken> opener = s.matchingOpener(first.location, line, reindentBracketLineLimit))
             return lineIndentation(opener->line, s);
     }
     const std::optional<qint64> previous = s.previousCodeLine(line);

@@ -1,11 +1,15 @@
 #include "App/HistoryStore.h"
+#include "AtomicFile.h"
 #include "Keys/InspectorTab.h"
 #include "App/ViewerProblem.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using namespace vesk;
 
@@ -25,7 +29,7 @@ TEST(HistoryStore, RoundTripKeepsCodeDateAndOriginWithFreshIdentities)
         HistoryEntry::make(QStringLiteral("x <- 1"), at(10).addMSecs(250), std::nullopt),
         HistoryEntry::make(QStringLiteral("plot(\"a/b\")"), at(20), QStringLiteral("analysis.R")),
     };
-    HistoryStore::save(entries, QStringLiteral("/tmp/My Project"), folder.path());
+    ASSERT_TRUE(HistoryStore::save(entries, QStringLiteral("/tmp/My Project"), folder.path()));
     const QList<HistoryEntry> loaded = HistoryStore::load(QStringLiteral("/tmp/My Project"), folder.path());
     ASSERT_EQ(loaded.size(), 2);
     for (qsizetype i = 0; i < 2; ++i) {
@@ -86,4 +90,33 @@ TEST(WorkspaceValues, EntriesOfTheSameCodeDifferAndRawValuesAreExact)
     EXPECT_EQ((ViewerProblem{ViewerProblem::KnitFailed{"r.Rmd", "boom"}}.title()),
               QStringLiteral("\u201Cr.Rmd\u201D did not knit"));
     EXPECT_NE(ViewerProblem{ViewerProblem::PandocMissing{}}, ViewerProblem{ViewerProblem::InstallFailed{}});
+}
+
+// The user's code: 0600 in a folder 0700 whatever the umask; a failed write
+// keeps the file as it was and says why.
+TEST(HistoryStore, TheFileIsPrivateAndAFailedWriteKeepsIt)
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("History"));
+    const QString project = QStringLiteral("/tmp/My Project");
+    const QList<HistoryEntry> first{HistoryEntry::make(QStringLiteral("x <- 1"), at(10), std::nullopt)};
+    const mode_t old = ::umask(0);
+    const Result<void> saved = HistoryStore::save(first, project, folder);
+    ::umask(old);
+    ASSERT_TRUE(saved);
+    const QString file = HistoryStore::filePath(project, folder);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+
+    AtomicFile::setSeam([](AtomicFile::Step at, const QString &) { return at == AtomicFile::Step::rename ? EFBIG : 0; });
+    const Result<void> failed =
+        HistoryStore::save(first + QList{HistoryEntry::make(QStringLiteral("y"), at(20), std::nullopt)}, project, folder);
+    AtomicFile::setSeam({});
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().message, QStringLiteral("the file would be larger than the system allows"));
+    EXPECT_EQ(HistoryStore::load(project, folder).size(), 1);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }

@@ -4,6 +4,7 @@
 // is its own; only one test uses the no-project session.
 #include "DocumentFixture.h"
 
+#include "AtomicFile.h"
 #include "Documents/AutosaveStore.h"
 #include "Documents/FileMover.h"
 #include "Documents/SessionFiles.h"
@@ -47,7 +48,7 @@ struct Session : DocumentFixture {
     {
         return SessionState::decode(read(AutosaveStore::sessionFilePath(key)));
     }
-    void storeSession(const SessionState &state) const { AutosaveStore::writeSession(state, key()); }
+    void storeSession(const SessionState &state) const { EXPECT_TRUE(AutosaveStore::writeSession(state, key())); }
     std::shared_ptr<EditorDocument> script(const QString &title)
     {
         for (const std::shared_ptr<EditorDocument> &document : DocumentFixture::store().scripts()) {
@@ -344,6 +345,50 @@ TEST(DocumentSession, AutosaveFollowsTheLastEditAndTheReviewedText)
         const std::optional<SessionState> state = s.stored();
         return state && state->tabs.size() == 1 && state->tabs[0].path && !state->tabs[0].autosave;
     }));
+}
+
+// A disk that fills up under the autosave: the last good copy stays, and
+// the user hears of it once a cause, not on every flush.
+TEST(DocumentSession, AFailedAutosaveKeepsTheLastCopyAndIsToldOncePerCause)
+{
+    Session s;
+    s.store().beginSession();
+    const std::shared_ptr<EditorDocument> draft = s.store().newScript(QString(), CodeLanguage::r, {});
+    s.edit(*draft, QStringLiteral("x <- 1\n"));
+    s.store().flushAutosave();
+    ASSERT_TRUE(draft->autosaveName());
+    const QString copy = autosave(*draft->autosaveName());
+    const QString folder = QFileInfo(copy).absolutePath();
+    int failWith = ENOSPC;
+    AtomicFile::setSeam([&](AtomicFile::Step at, const QString &target) {
+        return at == AtomicFile::Step::write && QFileInfo(target).absolutePath() == folder ? failWith : 0;
+    });
+    const auto flushAfter = [&](const QString &text) {
+        s.edit(*draft, text);
+        s.store().flushAutosave();
+    };
+    flushAfter(QStringLiteral("x <- 2\n"));
+    flushAfter(QStringLiteral("x <- 3\n"));
+    QList<WorkspaceAlert> told = s.problems();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].message, QStringLiteral("Unsaved changes couldn\u2019t be backed up: the disk is full."));
+    EXPECT_EQ(DocumentFixture::read(copy), QByteArray("x <- 1\n"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".vesk-")), QStringList{});
+
+    failWith = EDQUOT;
+    flushAfter(QStringLiteral("x <- 4\n"));
+    told = s.problems();
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_EQ(told[1].message, QStringLiteral("Unsaved changes couldn\u2019t be backed up: your disk quota is used up."));
+
+    // Room again: the copy catches up, and a later failure is news again.
+    failWith = 0;
+    flushAfter(QStringLiteral("x <- 5\n"));
+    EXPECT_EQ(DocumentFixture::read(copy), QByteArray("x <- 5\n"));
+    failWith = ENOSPC;
+    flushAfter(QStringLiteral("x <- 6\n"));
+    EXPECT_EQ(s.problems().size(), 3);
+    AtomicFile::setSeam({});
 }
 
 TEST(DocumentSession, SwitchingProjects)

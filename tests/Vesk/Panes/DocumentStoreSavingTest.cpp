@@ -1,6 +1,7 @@
 // Saving scripts to real files, and the question before unsaved scripts go.
 #include "DocumentFixture.h"
 
+#include "AtomicFile.h"
 #include "Documents/AutosaveStore.h"
 #include "Documents/SessionFiles.h"
 #include "Documents/TextFileCodec.h"
@@ -144,11 +145,13 @@ TEST(DocumentStoreSaving, AFailedSaveChangesNothing)
     struct Case {
         const char *name;
         QString target;
-        QString reason;
+        QString message;
     };
     const Case cases[] = {
-        {"missing folder", f.path(QStringLiteral("missing/a.R")), "No such file or directory."},
-        {"parent is a file", blocked + QStringLiteral("/a.R"), "Not a directory."},
+        {"missing folder", f.path(QStringLiteral("missing/a.R")),
+         QStringLiteral("\u201Ca.R\u201D couldn\u2019t be saved: its folder doesn\u2019t exist.")},
+        {"parent is a file", blocked + QStringLiteral("/a.R"),
+         QStringLiteral("\u201Ca.R\u201D couldn\u2019t be saved: part of its path isn\u2019t a folder.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,8 +159,8 @@ TEST(DocumentStoreSaving, AFailedSaveChangesNothing)
         f.panelAnswers = {c.target};
         EXPECT_FALSE(f.save(*document, true));
         ASSERT_EQ(f.alerts.size(), 1);
-        EXPECT_EQ(f.alerts[0].message, QStringLiteral("\u201Ca.R\u201D couldn\u2019t be saved."));
-        EXPECT_EQ(f.alerts[0].informativeText, c.reason);
+        EXPECT_EQ(f.alerts[0].message, c.message);
+        EXPECT_EQ(f.alerts[0].informativeText, QStringLiteral("Your changes are still here."));
         EXPECT_FALSE(QFileInfo::exists(c.target));
         EXPECT_EQ(document->path(), file);
         EXPECT_TRUE(document->needsSave());
@@ -165,8 +168,43 @@ TEST(DocumentStoreSaving, AFailedSaveChangesNothing)
         EXPECT_EQ(DocumentFixture::read(file), original);
     }
     EXPECT_FALSE(DocumentStore::write("x", f.path(QStringLiteral("missing/b.R"))).has_value());
-    EXPECT_EQ(QDir(f.folder.path()).entryList(QDir::Files), (QStringList{"blocker", "preferences.json"}))
+    EXPECT_EQ(QDir(f.folder.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"blocker", "preferences.json"}))
         << "no temporary file left behind";
+}
+
+// A disk that fills up while the file is written: the file keeps its old
+// bytes, the script its edits and its "edited" state, and the user hears
+// why.
+TEST(DocumentStoreSaving, ASaveOntoAFullDiskKeepsTheFileAndTheEdits)
+{
+    DocumentFixture f;
+    const QByteArray original("x <- 1\n");
+    const QString file = f.write(QStringLiteral("project/full.R"), original);
+    const std::shared_ptr<EditorDocument> document = f.open(file);
+    document->setText(QStringLiteral("x <- 1\ny <- 2\n"));
+    const std::optional<FileStamp> stamp = document->diskStamp();
+    for (const AtomicFile::Step step : {AtomicFile::Step::write, AtomicFile::Step::sync, AtomicFile::Step::rename}) {
+        SCOPED_TRACE(int(step));
+        f.alerts.clear();
+        AtomicFile::setSeam([step, file](AtomicFile::Step at, const QString &target) {
+            return at == step && target == file ? ENOSPC : 0;
+        });
+        EXPECT_FALSE(f.save(*document, false));
+        AtomicFile::setSeam({});
+        ASSERT_EQ(f.alerts.size(), 1);
+        EXPECT_EQ(f.alerts[0].message, QStringLiteral("\u201Cfull.R\u201D couldn\u2019t be saved: the disk is full."));
+        EXPECT_EQ(f.alerts[0].informativeText,
+                  QStringLiteral("The file on disk is as it was, and your changes are still here."));
+        EXPECT_EQ(DocumentFixture::read(file), original);
+        EXPECT_TRUE(document->needsSave());
+        EXPECT_EQ(document->savedText(), QString::fromUtf8(original));
+        EXPECT_EQ(document->diskStamp(), stamp);
+        EXPECT_EQ(QDir(f.path(QStringLiteral("project"))).entryList(QDir::Files | QDir::Hidden), QStringList{"full.R"});
+    }
+    // Room again: the same save goes through.
+    EXPECT_TRUE(f.save(*document, false));
+    EXPECT_EQ(DocumentFixture::read(file), QByteArray("x <- 1\ny <- 2\n"));
+    EXPECT_FALSE(document->needsSave());
 }
 
 TEST(DocumentStoreSaving, AFileChangedOnDiskIsOnlyReplacedWhenTheUserAgrees)

@@ -1,8 +1,10 @@
 #include "Preferences/AppAppearance.h"
 #include "Preferences/Preferences.h"
+#include "AtomicFile.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QPalette>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -185,18 +187,62 @@ TEST(Preferences, EveryWriteNotifies)
     EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("wrapLines"));
 }
 
-TEST(Preferences, UnreadableFileGivesEmptyStore)
+// A file that cannot be read is kept beside the new one, under a name that
+// says so, before anything could write over it; the next start finds a
+// good file and says nothing.
+TEST(Preferences, AnUnreadableFileIsKeptAndTheStoreStartsEmpty)
+{
+    for (const QByteArray broken : {QByteArray("{broken"), QByteArray("[1, 2]"), QByteArray("\xff\xfe")}) {
+        SCOPED_TRACE(broken.toStdString());
+        Store store;
+        {
+            auto p = store.open();
+            p->set(QStringLiteral("digits"), qint64(9));
+            EXPECT_EQ(p->unreadableCopy(), std::nullopt);
+        }
+        QFile file(store.path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(broken);
+        file.close();
+
+        auto p = store.open();
+        EXPECT_EQ(p->digits(), 7);
+        ASSERT_TRUE(p->unreadableCopy());
+        const QFileInfo copy(*p->unreadableCopy());
+        EXPECT_EQ(copy.absolutePath(), QFileInfo(store.path()).absolutePath());
+        EXPECT_TRUE(copy.fileName().startsWith(QStringLiteral("preferences.json.unreadable-"))) << copy.fileName().toStdString();
+        QFile kept(copy.filePath());
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), broken);
+        EXPECT_FALSE(QFile::exists(store.path()));
+        const auto [message, detail] = Preferences::unreadableNotice(copy.filePath());
+        EXPECT_EQ(message, QStringLiteral("Your settings couldn\u2019t be read, so Vesk started with its default settings."));
+        EXPECT_TRUE(detail.contains(copy.fileName())) << detail.toStdString();
+
+        p->set(QStringLiteral("digits"), qint64(5));
+        p.reset();
+        auto again = store.open();
+        EXPECT_EQ(again->digits(), 5);
+        EXPECT_EQ(again->unreadableCopy(), std::nullopt);
+    }
+}
+
+TEST(Preferences, AFailedWriteKeepsTheFileAndIsToldOncePerCause)
 {
     Store store;
-    {
-        auto p = store.open();
-        p->set(QStringLiteral("digits"), qint64(9));
-    }
-    QFile file(store.path());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("{broken");
-    file.close();
-    EXPECT_EQ(store.open()->digits(), 7);
+    auto p = store.open();
+    p->set(QStringLiteral("digits"), qint64(9));
+    QSignalSpy failed(p.get(), &Preferences::saveFailed);
+    AtomicFile::setSeam([](AtomicFile::Step at, const QString &) { return at == AtomicFile::Step::sync ? ENOSPC : 0; });
+    p->set(QStringLiteral("digits"), qint64(3));
+    p->set(QStringLiteral("tabWidth"), qint64(8));
+    AtomicFile::setSeam({});
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed.at(0).at(0).toString(), QStringLiteral("Your settings couldn\u2019t be saved: the disk is full."));
+    EXPECT_EQ(store.open()->digits(), 9);
+    p->set(QStringLiteral("digits"), qint64(4));
+    EXPECT_EQ(store.open()->tabWidth(), 8);
+    EXPECT_EQ(failed.count(), 1);
 }
 
 TEST(AppAppearance, RawValuesAreExact)

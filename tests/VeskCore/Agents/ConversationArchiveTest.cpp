@@ -1,4 +1,5 @@
 #include "Agents/ConversationArchive.h"
+#include "AtomicFile.h"
 
 #include "QtPrinters.h"
 #include "StoredConversationFixture.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 using namespace vesk;
 using C = StoredConversation;
@@ -204,4 +207,38 @@ TEST_F(ConversationArchiveTest, CopiedFilesDeleteWhatWasLoaded)
     const QList<C> both = archive.load(5);
     EXPECT_EQ(both.size(), 2);
     EXPECT_EQ(both.at(0).id, both.at(1).id);
+}
+
+// The user's code, outputs and data rows: 0600 in folders 0700 whatever
+// the umask, and a failed write keeps the earlier file and says why.
+TEST_F(ConversationArchiveTest, FilesArePrivateAndAFailedWriteKeepsTheOldOne)
+{
+    const mode_t old = ::umask(0);
+    const ConversationArchive archive(folder());
+    C c = conversation(1);
+    const Result<void> written = archive.write(c);
+    ::umask(old);
+    ASSERT_TRUE(written);
+    const QString file = QDir(folder()).filePath(ConversationArchive::fileName(c.id));
+    const auto modeOf = [](const QString &path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    };
+    EXPECT_EQ(modeOf(file), 0600);
+    EXPECT_EQ(modeOf(folder()), 0700);
+    EXPECT_EQ(modeOf(m_root.filePath("Conversations")), 0700);
+
+    QFile before(file);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+    c.title = QStringLiteral("changed");
+    AtomicFile::setSeam([](AtomicFile::Step at, const QString &) { return at == AtomicFile::Step::write ? EDQUOT : 0; });
+    const Result<void> failed = archive.write(c);
+    AtomicFile::setSeam({});
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().message, QStringLiteral("your disk quota is used up"));
+    QFile after(file);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes);
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{ConversationArchive::fileName(c.id)});
 }

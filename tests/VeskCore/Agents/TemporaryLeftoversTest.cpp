@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -43,6 +44,7 @@ TEST(TemporaryLeftovers, NamesCarryTheirOwner)
     EXPECT_EQ(TemporaryLeftovers::owner(mcp), me);
     EXPECT_EQ(TemporaryLeftovers::owner("vesk-kernel-42-a1B2c3.R"), 42);
     EXPECT_EQ(TemporaryLeftovers::owner("vesk-inputrc-7-Xy12Zq"), 7);
+    EXPECT_EQ(TemporaryLeftovers::owner("vesk-rtmp-9-Xy12Zq"), 9);
     for (const char *other : {"vesk-mcp-" "0D4AFEAB-9CFC-4B2B-AE0F-C49659F752AF.json", "vesk-mcp-12-short.json",
                               "vesk-kernel-12-abc.R.bak", "vesk-12-abc.R", "vesk-inputrc-x-abc", "other-mcp-1-a.json"})
         EXPECT_EQ(TemporaryLeftovers::owner(other), std::nullopt) << other;
@@ -76,11 +78,25 @@ TEST(TemporaryLeftovers, TheSweepRemovesOnlyADeadRunsFiles)
     const QString link = QStringLiteral("vesk-inputrc-%1-Link12").arg(dead);
     ASSERT_TRUE(QFile::link(target, folder.filePath(link)));
 
+    // R's folder goes whole, with what R left in it; a link in it is
+    // removed, never followed.
+    const QString rFolder = QStringLiteral("vesk-rtmp-%1-Ab12Cd").arg(dead);
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(rFolder + "/RtmpAb12/deeper")));
+    touch(folder.filePath(rFolder + "/RtmpAb12/deeper/data.rds"));
+    ASSERT_TRUE(QFile::link(target, folder.filePath(rFolder + "/RtmpAb12/link")));
+    const QString liveFolder = QStringLiteral("vesk-rtmp-%1-Ab12Cd").arg(me);
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(liveFolder + "/RtmpAb12")));
+    // A file under a folder's name, or a folder under a file's, stays.
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("vesk-inputrc-%1-Folder").arg(dead))));
+
     QStringList removed = TemporaryLeftovers::sweep(folder.path());
     removed.sort();
-    QStringList expected = gone;
+    QStringList expected = gone + QStringList{rFolder};
     expected.sort();
     EXPECT_EQ(removed, expected);
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(rFolder)));
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath(liveFolder + "/RtmpAb12")));
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("vesk-inputrc-%1-Folder").arg(dead))));
     QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::System);
     left.sort();
     QStringList stays = kept + QStringList{link, "target"};

@@ -282,18 +282,18 @@ TEST(AutosaveStore, WritesAtomicallyUnderTheDataFolder)
     SessionState state;
     state.tabs.append(SessionState::Tab{QStringLiteral("/home/u/Survey Study/a.R"), std::nullopt, 0, std::nullopt,
                                         QList<int>{2}, FileStamp{1.25, 9}, std::nullopt});
-    AutosaveStore::writeSession(state, key);
+    EXPECT_TRUE(AutosaveStore::writeSession(state, key));
     const QString sessionPath = AutosaveStore::sessionFilePath(key);
     EXPECT_EQ(sessionPath, QDir(AutosaveStore::sessions()).filePath(key + QStringLiteral(".json")));
     EXPECT_EQ(SessionState::decode(readFile(sessionPath)), state);
 
     // Rewriting leaves no temporary file behind.
     state.selectedIndex = 0;
-    AutosaveStore::writeSession(state, key);
+    EXPECT_TRUE(AutosaveStore::writeSession(state, key));
     EXPECT_EQ(SessionState::decode(readFile(sessionPath)), state);
-    EXPECT_EQ(QDir(AutosaveStore::sessions()).entryList(QDir::Files), QStringList{key + QStringLiteral(".json")});
+    EXPECT_EQ(QDir(AutosaveStore::sessions()).entryList(QDir::Files | QDir::Hidden), QStringList{key + QStringLiteral(".json")});
 
-    AutosaveStore::writeSession(state, QStringLiteral("../escape"));
+    EXPECT_TRUE(AutosaveStore::writeSession(state, QStringLiteral("../escape")));
     EXPECT_FALSE(QFile::exists(QDir(base).filePath(QStringLiteral("escape.json"))));
 
     const QString name = SessionFiles::autosaveName(QUuid::createUuid());
@@ -313,6 +313,32 @@ TEST(AutosaveStore, WritesAtomicallyUnderTheDataFolder)
     AutosaveStore::remove(name);
     EXPECT_FALSE(QFile::exists(autosavePath));
     AutosaveStore::remove(name); // already gone: no failure
+}
+
+// Autosave copies and session files hold the user's unsaved work: 0600 in
+// folders 0700, whatever the umask.
+TEST(AutosaveStore, FilesArePrivateWhateverTheUmask)
+{
+    const auto modeOf = [](const QString &path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    };
+    const mode_t old = ::umask(0);
+    const QString name = SessionFiles::autosaveName(QUuid::createUuid());
+    const Result<void> copy = AutosaveStore::write(QStringLiteral("secret <- 1\n"), name);
+    const QString key = SessionFiles::key(QStringLiteral("/home/u/Private"));
+    SessionState state;
+    state.tabs.append(SessionState::Tab{std::nullopt, name, 1, std::nullopt, {}, std::nullopt, std::nullopt});
+    const Result<void> session = AutosaveStore::writeSession(state, key);
+    ::umask(old);
+    ASSERT_TRUE(copy);
+    ASSERT_TRUE(session);
+    EXPECT_EQ(modeOf(QDir(AutosaveStore::autosaves()).filePath(name)), 0600);
+    EXPECT_EQ(modeOf(AutosaveStore::sessionFilePath(key)), 0600);
+    EXPECT_EQ(modeOf(AutosaveStore::autosaves()), 0700);
+    EXPECT_EQ(modeOf(AutosaveStore::sessions()), 0700);
+    AutosaveStore::remove(name);
+    QFile::remove(AutosaveStore::sessionFilePath(key));
 }
 
 TEST(RecentList, AddingAndTitles)

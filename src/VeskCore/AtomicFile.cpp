@@ -1,0 +1,220 @@
+#include "AtomicFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vesk::AtomicFile {
+
+namespace {
+
+Seam &seam()
+{
+    static Seam installed;
+    return installed;
+}
+
+int injected(Step step, const QString &target)
+{
+    const Seam &hook = seam();
+    return hook ? hook(step, target) : 0;
+}
+
+// The file the user means: a symbolic link is written through, so the link
+// stays and the file it names changes.
+QString resolved(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.symLinkTarget() : canonical;
+}
+
+// ".<name>.vesk-XXXXXX": hidden, so file lists do not flash it, and short
+// enough for the file system whatever the target's name.
+QByteArray temporaryName(const QString &fileName)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray name = QFile::encodeName(fileName);
+    if (name.size() > 200)
+        name.clear();
+    QByteArray out = QByteArray(".") + name + ".vesk-";
+    for (int i = 0; i < 6; ++i)
+        out.append(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+    return out;
+}
+
+// Written to disk, or the errno value of the step that failed.
+int writeAll(int fd, const QByteArray &bytes, const QString &target)
+{
+    if (const int error = injected(Step::write, target))
+        return error;
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        // Nothing taken and no reason given: the disk has no room for it.
+        if (n == 0)
+            return ENOSPC;
+        written += n;
+    }
+    return 0;
+}
+
+void syncFolder(const QByteArray &folder)
+{
+    // The rename has happened; a folder that will not sync changes nothing
+    // the user can act on.
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+Error failure(int error)
+{
+    return Error{cause(error)};
+}
+
+} // namespace
+
+QString cause(int error)
+{
+    switch (error) {
+    case ENOSPC: return QStringLiteral("the disk is full");
+    case EDQUOT: return QStringLiteral("your disk quota is used up");
+    case EFBIG: return QStringLiteral("the file would be larger than the system allows");
+    case EROFS: return QStringLiteral("the disk is read-only");
+    case EACCES:
+    case EPERM: return QStringLiteral("you don\u2019t have permission to write in its folder");
+    case ENOENT: return QStringLiteral("its folder doesn\u2019t exist");
+    case ENOTDIR: return QStringLiteral("part of its path isn\u2019t a folder");
+    case EISDIR: return QStringLiteral("a folder has that name");
+    case ENAMETOOLONG: return QStringLiteral("its name is too long");
+    case EIO: return QStringLiteral("the disk reported an error");
+    case ENOMEM: return QStringLiteral("there isn\u2019t enough memory");
+    case EMFILE:
+    case ENFILE: return QStringLiteral("too many files are open");
+    default: break;
+    }
+    QString text = QString::fromLocal8Bit(std::strerror(error));
+    if (!text.isEmpty())
+        text[0] = text[0].toLower();
+    return text;
+}
+
+QString couldNotSave(const QString &name, const Error &error)
+{
+    return QStringLiteral("\u201C") + name + QStringLiteral("\u201D couldn\u2019t be saved: ") + error.message
+           + QLatin1Char('.');
+}
+
+bool makePrivateFolder(const QString &folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    // Each missing folder is made 0700 from the first: never readable by
+    // others, not even for a moment.
+    QString built;
+    for (const QString &part : absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        built += QLatin1Char('/') + part;
+        const QByteArray native = QFile::encodeName(built);
+        if (::mkdir(native.constData(), 0700) == 0)
+            ::chmod(native.constData(), 0700);
+        else if (errno != EEXIST)
+            return false;
+    }
+    const QByteArray native = QFile::encodeName(absolute);
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    // An older run's folder, made under a permissive umask, is closed too.
+    if (info.st_uid == ::getuid() && (info.st_mode & 07777) != 0700)
+        ::chmod(native.constData(), 0700);
+    return true;
+}
+
+Result<void> write(const QString &path, const QByteArray &bytes, Access access)
+{
+    const QString target = resolved(path);
+    const QFileInfo info(target);
+    const QString folder = info.absolutePath();
+    const bool privately = access == Access::privateToUser;
+    if (privately && !makePrivateFolder(folder))
+        return failure(errno ? errno : EACCES);
+
+    const QByteArray nativeTarget = QFile::encodeName(info.absoluteFilePath());
+    struct stat existing {};
+    const bool exists = ::stat(nativeTarget.constData(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode))
+        return failure(EISDIR);
+    if (exists && ::access(nativeTarget.constData(), W_OK) != 0)
+        return Error{QStringLiteral("the file isn\u2019t writable")};
+
+    const QByteArray nativeFolder = QFile::encodeName(folder);
+    QByteArray temporary;
+    int fd = -1;
+    if (const int error = injected(Step::create, target))
+        return failure(error);
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = nativeFolder + '/' + temporaryName(info.fileName());
+        // 0600 until the file is whole: an existing file's permissions are
+        // put on it before it takes the file's place.
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, privately || exists ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST)
+            return failure(errno);
+    }
+    if (fd < 0)
+        return failure(EEXIST);
+
+    auto fail = [&](int error) -> Result<void> {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(temporary.constData());
+        return failure(error);
+    };
+    if (privately)
+        ::fchmod(fd, 0600);
+    else if (exists)
+        ::fchmod(fd, existing.st_mode & 07777); // a failure leaves it 0600, never more open
+    if (const int error = writeAll(fd, bytes, target))
+        return fail(error);
+    if (const int error = injected(Step::sync, target))
+        return fail(error);
+    if (::fsync(fd) != 0)
+        return fail(errno);
+    if (const int error = injected(Step::close, target))
+        return fail(error);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0)
+        return fail(errno);
+    if (const int error = injected(Step::rename, target))
+        return fail(error);
+    if (::rename(temporary.constData(), nativeTarget.constData()) != 0)
+        return fail(errno);
+    syncFolder(nativeFolder);
+    return {};
+}
+
+void setSeam(Seam hook)
+{
+    seam() = std::move(hook);
+}
+
+} // namespace vesk::AtomicFile

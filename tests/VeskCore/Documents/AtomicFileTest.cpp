@@ -1,0 +1,178 @@
+// The one writer of the user's data: whole or not at all, and told why.
+#include "AtomicFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace vesk;
+using AtomicFile::Step;
+
+namespace {
+
+QByteArray read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void put(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// Every entry of the folder, hidden ones included: a temporary file left
+// behind shows here.
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+int modeOf(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+struct SeamGuard {
+    explicit SeamGuard(AtomicFile::Seam seam) { AtomicFile::setSeam(std::move(seam)); }
+    ~SeamGuard() { AtomicFile::setSeam({}); }
+};
+
+struct UmaskGuard {
+    mode_t old;
+    explicit UmaskGuard(mode_t mask) : old(::umask(mask)) {}
+    ~UmaskGuard() { ::umask(old); }
+};
+
+} // namespace
+
+// A failure at any step leaves the old bytes, no temporary file, and says
+// why in words.
+TEST(AtomicFile, AFailureAtAnyStepLeavesTheOldFile)
+{
+    const Step steps[] = {Step::create, Step::write, Step::sync, Step::close, Step::rename};
+    const struct {
+        int error;
+        const char *cause;
+    } errors[] = {
+        {ENOSPC, "the disk is full"},
+        {EDQUOT, "your disk quota is used up"},
+        {EFBIG, "the file would be larger than the system allows"},
+        {EIO, "the disk reported an error"},
+    };
+    for (const Step step : steps) {
+        for (const auto &e : errors) {
+            SCOPED_TRACE(testing::Message() << "step " << int(step) << ", " << e.cause);
+            QTemporaryDir folder;
+            const QString target = folder.filePath("full.R");
+            put(target, "x <- 1\n");
+            ::chmod(QFile::encodeName(target).constData(), 0640);
+            const SeamGuard seam([&](Step at, const QString &) { return at == step ? e.error : 0; });
+            const Result<void> written = AtomicFile::write(target, "x <- 2\n# more\n");
+            ASSERT_FALSE(written.has_value());
+            EXPECT_EQ(written.error().message, QString::fromUtf8(e.cause));
+            EXPECT_EQ(AtomicFile::couldNotSave("full.R", written.error()),
+                      QStringLiteral("\u201Cfull.R\u201D couldn\u2019t be saved: ") + QString::fromUtf8(e.cause) + ".");
+            EXPECT_EQ(read(target), QByteArray("x <- 1\n"));
+            EXPECT_EQ(modeOf(target), 0640);
+            EXPECT_EQ(entries(folder.path()), QStringList{"full.R"});
+        }
+    }
+    // A new file that fails is not there at all.
+    QTemporaryDir folder;
+    const SeamGuard seam([](Step at, const QString &) { return at == Step::sync ? ENOSPC : 0; });
+    EXPECT_FALSE(AtomicFile::write(folder.filePath("new.R"), "x").has_value());
+    EXPECT_TRUE(entries(folder.path()).isEmpty());
+}
+
+// The kernel's own refusals, without a seam: a file-size limit (EFBIG, as
+// on a file system that cannot hold the file), a file the user made
+// read-only, a missing folder.
+TEST(AtomicFile, RealFailuresAreToldByCause)
+{
+    QTemporaryDir folder;
+    const QString target = folder.filePath("big.csv");
+    const QByteArray old(1000, 'o');
+    put(target, old);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Past the limit a write fails with EFBIG instead of killing us.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{4096, 4096};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(10);
+        const Result<void> small = AtomicFile::write(folder.filePath("small.csv"), QByteArray(100, 's'));
+        if (!small)
+            ::_exit(11);
+        const Result<void> written = AtomicFile::write(target, QByteArray(64 * 1024, 'n'));
+        if (written)
+            ::_exit(12);
+        if (written.error().message != QStringLiteral("the file would be larger than the system allows"))
+            ::_exit(13);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read(target), old);
+    EXPECT_EQ(entries(folder.path()), (QStringList{"big.csv", "small.csv"}));
+
+    const QString locked = folder.filePath("locked.R");
+    put(locked, "keep\n");
+    ::chmod(QFile::encodeName(locked).constData(), 0444);
+    if (::geteuid() != 0) {
+        const Result<void> refused = AtomicFile::write(locked, "new\n");
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_EQ(refused.error().message, QStringLiteral("the file isn\u2019t writable"));
+        EXPECT_EQ(read(locked), QByteArray("keep\n"));
+    }
+    const Result<void> nowhere = AtomicFile::write(folder.filePath("missing/a.R"), "x");
+    ASSERT_FALSE(nowhere.has_value());
+    EXPECT_EQ(nowhere.error().message, QStringLiteral("its folder doesn\u2019t exist"));
+}
+
+// Under a umask that takes nothing away: a plain new file gets the usual
+// 0666, an existing one keeps its mode, and a private one is 0600 in
+// folders 0700, older permissive ones closed too.
+TEST(AtomicFile, PermissionsWhateverTheUmask)
+{
+    const UmaskGuard mask(0);
+    QTemporaryDir folder;
+    const QString plain = folder.filePath("plain.R");
+    ASSERT_TRUE(AtomicFile::write(plain, "a").has_value());
+    EXPECT_EQ(modeOf(plain), 0666);
+    ::chmod(QFile::encodeName(plain).constData(), 0750);
+    ASSERT_TRUE(AtomicFile::write(plain, "b").has_value());
+    EXPECT_EQ(modeOf(plain), 0750);
+    EXPECT_EQ(read(plain), QByteArray("b"));
+
+    const QString nested = folder.filePath("Vesk/Conversations/key/c.json");
+    ASSERT_TRUE(AtomicFile::write(nested, "{}", AtomicFile::Access::privateToUser).has_value());
+    EXPECT_EQ(modeOf(nested), 0600);
+    for (const char *part : {"Vesk", "Vesk/Conversations", "Vesk/Conversations/key"})
+        EXPECT_EQ(modeOf(folder.filePath(part)), 0700) << part;
+
+    ASSERT_TRUE(QDir().mkpath(folder.filePath("open")));
+    ::chmod(QFile::encodeName(folder.filePath("open")).constData(), 0755);
+    const QString older = folder.filePath("open/history.json");
+    put(older, "[]");
+    ::chmod(QFile::encodeName(older).constData(), 0644);
+    ASSERT_TRUE(AtomicFile::write(older, "[1]", AtomicFile::Access::privateToUser).has_value());
+    EXPECT_EQ(modeOf(older), 0600);
+    EXPECT_EQ(modeOf(folder.filePath("open")), 0700);
+}
