@@ -42,8 +42,8 @@ DiskChangeBar::DiskChangeBar(DocumentStore &documents, std::shared_ptr<EditorDoc
     m_message->setElideMode(Qt::ElideMiddle);
     m_message->setMaximumLines(1);
     m_message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_message->setText(DocumentStore::quoted(m_document->title()) + QStringLiteral(" changed on disk."));
     row->addWidget(m_message, 1);
+    showMessage();
 
     m_keepMine = smallButton(QStringLiteral("Keep Mine"), QStringLiteral("Keep your version; saving replaces the file on disk"), this);
     m_reload = smallButton(QStringLiteral("Reload"), QStringLiteral("Discard your changes and show the file on disk"), this);
@@ -51,9 +51,16 @@ DiskChangeBar::DiskChangeBar(DocumentStore &documents, std::shared_ptr<EditorDoc
     row->addWidget(m_reload);
     connect(m_keepMine, &QPushButton::clicked, this, [this] { m_documents.keepMine(*m_document); });
     connect(m_reload, &QPushButton::clicked, this, [this] { m_documents.reload(*m_document); });
-    connect(m_document.get(), &EditorDocument::urlChanged, this, [this] {
-        m_message->setText(DocumentStore::quoted(m_document->title()) + QStringLiteral(" changed on disk."));
-    });
+    connect(m_document.get(), &EditorDocument::urlChanged, this, &DiskChangeBar::showMessage);
+}
+
+void DiskChangeBar::showMessage()
+{
+    const QString name = DocumentStore::quoted(m_document->title());
+    const std::optional<QString> window = m_documents.otherWindowSave(*m_document);
+    m_message->setText(window ? name + QStringLiteral(" was saved in ") + *window + QLatin1Char('.')
+                              : name + QStringLiteral(" changed on disk."));
+    m_message->setToolTip(m_message->text());
 }
 
 QString DiskChangeBar::message() const

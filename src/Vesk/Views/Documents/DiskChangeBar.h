@@ -30,6 +30,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Names Vesk's other window when the change was a save there.
+    void showMessage();
+
     DocumentStore &m_documents;
     std::shared_ptr<EditorDocument> m_document;
     ElidedLabel *m_message = nullptr;
