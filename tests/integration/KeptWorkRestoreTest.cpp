@@ -252,7 +252,7 @@ TEST(KeptWorkRestore, BothWindowsTextsComeBackAfterSIGKILL)
     EXPECT_TRUE(restored.match(result.value(QStringLiteral("restored")).toString()).hasMatch())
         << result.value(QStringLiteral("restored")).toString().toStdString();
     EXPECT_EQ(result.value(QStringLiteral("kept")).toString(),
-              QStringLiteral("Unsaved changes from the last session are waiting in \u201Cp1\u201D."));
+              QStringLiteral("\u201Cp1\u201D has unsaved changes from the last session."));
 
     // The other one on a click.
     EXPECT_TRUE(result.value(QStringLiteral("barGone")).toBool());

@@ -7,8 +7,11 @@
 #include "Views/SymbolView.h"
 
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace vesk {
 
@@ -31,7 +34,7 @@ DiskChangeBar::DiskChangeBar(DocumentStore &documents, std::shared_ptr<EditorDoc
 {
     setFixedHeight(barHeight);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 0, 12, 0);
+    row->setContentsMargins(12, 4, 12, 4);
     row->setSpacing(8);
     auto *icon = new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 13, &SystemColors::orange, this);
     icon->setAccessibleName(QString());
@@ -39,8 +42,7 @@ DiskChangeBar::DiskChangeBar(DocumentStore &documents, std::shared_ptr<EditorDoc
 
     m_message = new ElidedLabel(this);
     m_message->setTextFont(SystemFonts::system(12));
-    m_message->setElideMode(Qt::ElideMiddle);
-    m_message->setMaximumLines(1);
+    m_message->setMaximumLines(3);
     m_message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_message, 1);
     showMessage();
@@ -66,6 +68,18 @@ void DiskChangeBar::showMessage()
 QString DiskChangeBar::message() const
 {
     return m_message->text();
+}
+
+void DiskChangeBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // A narrow editor wraps the text over more lines rather than cut it:
+    // the text's width is settled now, and the height follows it.
+    const int lines = m_message->heightForWidth(m_message->width());
+    m_message->setMinimumHeight(lines);
+    const int wanted = std::max(barHeight, lines + 10);
+    if (wanted != height())
+        setFixedHeight(wanted);
 }
 
 void DiskChangeBar::paintEvent(QPaintEvent *)

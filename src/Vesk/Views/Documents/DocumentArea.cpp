@@ -58,7 +58,10 @@ QString DocumentArea::keptWorkMessage(const QList<QUrl> &projects)
     QString joined = names.value(0);
     for (qsizetype i = 1; i < names.size(); ++i)
         joined += (i + 1 == names.size() ? QStringLiteral(" and ") : QStringLiteral(", ")) + names[i];
-    return QStringLiteral("Unsaved changes from the last session are waiting in ") + joined + QLatin1Char('.');
+    // The names first: a narrow editor cuts the end of the text.
+    return joined.left(1).toUpper() + joined.mid(1)
+           + (names.size() == 1 ? QStringLiteral(" has") : QStringLiteral(" have"))
+           + QStringLiteral(" unsaved changes from the last session.");
 }
 
 JumpBar *DocumentArea::jumpBar() const

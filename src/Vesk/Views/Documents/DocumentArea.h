@@ -47,8 +47,8 @@ public:
     // "Restored unsaved changes from 14:02." (with the date when the copy
     // is not from `now`'s day).
     static QString restoredMessage(const QDateTime &when, const QDateTime &now);
-    // Which projects hold kept work ("“p2”", "a window without a
-    // project"), as one sentence.
+    // Which projects hold kept work, as one sentence: "“p2” and a window
+    // without a project have unsaved changes from the last session."
     static QString keptWorkMessage(const QList<QUrl> &projects);
 
 private:

@@ -5,8 +5,11 @@
 #include "Views/SymbolView.h"
 
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace vesk {
 
@@ -16,7 +19,7 @@ NoticeBar::NoticeBar(const QString &symbol, Ink ink, const QString &message, con
 {
     setFixedHeight(barHeight);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 0, 12, 0);
+    row->setContentsMargins(12, 4, 12, 4);
     row->setSpacing(8);
     auto *icon = new SymbolView(symbol, 13, m_ink, this);
     icon->setAccessibleName(QString());
@@ -24,8 +27,7 @@ NoticeBar::NoticeBar(const QString &symbol, Ink ink, const QString &message, con
 
     m_message = new ElidedLabel(this);
     m_message->setTextFont(SystemFonts::system(12));
-    m_message->setElideMode(Qt::ElideMiddle);
-    m_message->setMaximumLines(1);
+    m_message->setMaximumLines(3);
     m_message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_message, 1);
     setMessage(message);
@@ -51,6 +53,18 @@ void NoticeBar::setMessage(const QString &message)
 {
     m_message->setText(message);
     m_message->setToolTip(message);
+}
+
+void NoticeBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // A narrow editor wraps the text over more lines rather than cut it:
+    // the text's width is settled now, and the height follows it.
+    const int lines = m_message->heightForWidth(m_message->width());
+    m_message->setMinimumHeight(lines);
+    const int wanted = std::max(barHeight, lines + 10);
+    if (wanted != height())
+        setFixedHeight(wanted);
 }
 
 void NoticeBar::paintEvent(QPaintEvent *)

@@ -13,11 +13,12 @@ namespace vesk {
 class ElidedLabel;
 
 // A strip over the editor that tells the user something about the script
-// or the window, with a symbol, one line of text (cut in the middle when
-// the window is narrow; the whole text is its tooltip) and small buttons.
+// or the window, with a symbol, its text (over up to three lines when the
+// editor is narrow; the whole text is its tooltip) and small buttons.
 class NoticeBar : public QWidget {
     Q_OBJECT
 public:
+    // The height of one line of text.
     static constexpr int barHeight = 30;
     using Ink = std::function<QColor(const QPalette &)>;
 
@@ -33,6 +34,7 @@ signals:
     void clicked(int index);
 
 protected:
+    void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
