@@ -205,18 +205,16 @@ TEST(WindowRecovery, ReloadIsOneUndoableStep)
 }
 
 // A file of mixed breaks: an unedited save leaves every byte; the jump bar
-// says "Mixed"; an edited save writes the ending most lines had (ties: LF).
-TEST(WindowRecovery, MixedLineEndingsSurviveAnUneditedSave)
+// says "Mixed"; an edited save keeps the break of every line not edited.
+TEST(WindowRecovery, MixedLineEndingsSurviveASave)
 {
     struct Case {
         const char *name;
         QByteArray bytes;
-        QByteArray edited;
-        QStringList shownAfterEdit;
     };
     const Case cases[] = {
-        {"two lf two crlf", "a\nb\r\nc\nd\r\n", "a\nb\nc\nd\nz", {}},
-        {"three crlf one lf", "a\r\nb\r\nc\nd\r\n", "a\r\nb\r\nc\r\nd\r\nz", {QStringLiteral("CRLF")}},
+        {"two lf two crlf", "a\nb\r\nc\nd\r\n"},
+        {"three crlf one lf", "a\r\nb\r\nc\nd\r\n"},
     };
     WindowTestKit kit;
     Workspace::Services services = kit.servicesWithEndingR();
@@ -233,7 +231,7 @@ TEST(WindowRecovery, MixedLineEndingsSurviveAnUneditedSave)
         JumpBar *jump = window->mainArea()->documentArea()->jumpBar();
         ASSERT_TRUE(jump);
         EXPECT_EQ(jump->stateTexts(), QStringList{QStringLiteral("Mixed")});
-        if (c.shownAfterEdit.isEmpty()) {
+        if (&c == &cases[0]) {
             test::pumpEvents(300);
             EXPECT_TRUE(window->grab().save(screens() + QStringLiteral("/recovery-mixed-line-endings.png")));
         }
@@ -242,10 +240,11 @@ TEST(WindowRecovery, MixedLineEndingsSurviveAnUneditedSave)
         EXPECT_EQ(WindowTestKit::read(file), c.bytes) << "byte for byte";
         EXPECT_EQ(jump->stateTexts(), QStringList{QStringLiteral("Mixed")});
 
+        // Typed at the end: the lines before keep their own breaks.
         typeAtEnd(*session, QStringLiteral("z"));
         EXPECT_TRUE(vesk::test::saveNow(documents, *script, false));
-        EXPECT_EQ(WindowTestKit::read(file), c.edited);
-        EXPECT_EQ(jump->stateTexts(), c.shownAfterEdit);
+        EXPECT_EQ(WindowTestKit::read(file), c.bytes + "z") << "byte for byte";
+        EXPECT_EQ(jump->stateTexts(), QStringList{QStringLiteral("Mixed")});
     }
 }
 

@@ -6,7 +6,11 @@
 #include "App/WorkspaceRegistry.h"
 #include "Panes/DocumentStore.h"
 
+#include "PathText.h"
+
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace vesk {
 
@@ -20,9 +24,35 @@ void WindowLifecycle::firstTask(Workspace &workspace)
         restoreLastProject(workspace);
     if (workspace.hooks().beginSession)
         workspace.hooks().beginSession(workspace);
+    if (m_launchWindow == &workspace) {
+        m_launchWindow.clear();
+        nameKeptWork(workspace);
+    }
     workspace.loadHistory();
     if (!startedEarly)
         start(workspace);
+}
+
+void WindowLifecycle::nameKeptWork(Workspace &workspace)
+{
+    // Only the last project comes back by itself; the unsaved text other
+    // windows left behind is named here, to be opened on a click.
+    QList<QUrl> candidates;
+    const auto isOpen = [&](const QUrl &folder) {
+        const QString path = PathText::standardized(folder.toLocalFile());
+        const QList<Workspace *> open = workspace.registry().all();
+        return std::any_of(open.cbegin(), open.cend(), [&](Workspace *other) {
+            return other->projectURL() && PathText::standardized(other->projectURL()->toLocalFile()) == path;
+        });
+    };
+    for (const QUrl &folder : RecentProjects::all(workspace.preferences())) {
+        if (!isOpen(folder))
+            candidates.append(folder);
+    }
+    // A window without a project; this one holds that session when it has
+    // no project itself.
+    candidates.append(QUrl());
+    workspace.documents().setKeptElsewhere(DocumentStore::projectsWithKeptWork(candidates));
 }
 
 void WindowLifecycle::launching(std::optional<QUrl> project)
@@ -52,6 +82,8 @@ void WindowLifecycle::start(Workspace &workspace)
 void WindowLifecycle::restoreLastProject(Workspace &workspace)
 {
     const bool restoreDone = std::exchange(m_launchRestoreDone, true);
+    if (!restoreDone)
+        m_launchWindow = &workspace;
     if (!restoreDone && !workspace.projectURL() && workspace.preferences().restoreProject()) {
         const QList<QUrl> recent = RecentProjects::all(workspace.preferences());
         // The recent list keeps its order: reopening is no new use.

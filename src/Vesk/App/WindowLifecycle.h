@@ -49,12 +49,16 @@ public:
 
 private:
     void restoreLastProject(Workspace &workspace);
+    // Tells the launch's window which other projects kept unsaved text.
+    static void nameKeptWork(Workspace &workspace);
     void start(Workspace &workspace);
 
     bool m_launchRestoreDone = false;
     // Set between launching() and the window's workspaceMade().
     std::optional<std::optional<QUrl>> m_launch;
     QPointer<Workspace> m_startedEarly;
+    // The window that had the launch's restore, until its session began.
+    QPointer<Workspace> m_launchWindow;
     std::function<void(Workspace &)> m_startObserver;
 };
 

@@ -38,6 +38,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QWidget>
 
 #include <memory>
 #include <utility>
@@ -271,6 +272,15 @@ DocumentHost Workspace::documentHost()
     };
     host.showProblem = [this](const QString &message, const QString &informativeText) {
         showProblem(message, informativeText);
+    };
+    host.bringForward = [this] {
+        if (!m_window)
+            return false;
+        if (m_window->isMinimized())
+            m_window->showNormal();
+        m_window->raise();
+        m_window->activateWindow();
+        return true;
     };
     host.note = [this](const QString &text) { m_console.note(text); };
     host.showInViewer = [this](const QUrl &url) { showInViewer(url); };

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class QUrl;
 class QWidget;
 
 namespace vesk {
@@ -57,6 +58,8 @@ struct WorkspaceHooks {
     // screen of a data tab.
     std::function<QWidget *(Workspace &, EditorDocument &, QWidget *parent)> makeInlineAssistBar;
     std::function<QWidget *(Workspace &, const std::shared_ptr<DataDocument> &, QWidget *parent)> makeDataScreen;
+    // A new window on the project folder; an empty URL: without a project.
+    std::function<void(const QUrl &project)> openWindow;
     // The window's menu bar, built by the application's menus.
     std::function<void(QWidget &window, Workspace &)> installMenuBar;
 };

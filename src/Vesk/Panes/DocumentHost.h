@@ -26,6 +26,8 @@ struct DocumentHost {
     std::function<void(const WorkspaceAlert &alert, WorkspaceAlert::Answer answer)> present;
     // A problem with one button, shown without waiting for it.
     std::function<void(const QString &message, const QString &informativeText)> showProblem;
+    // Brings the window to the front; false when it has none.
+    std::function<bool()> bringForward;
     // A note in the window's console.
     std::function<void(const QString &text)> note;
     std::function<void(const QUrl &url)> showInViewer;

@@ -4,6 +4,7 @@
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorSession.h"
 #include "Panes/EditorDocument.h"
+#include "Panes/FolderWatcher.h"
 #include "Panes/RecentFiles.h"
 #include "Panes/SessionClaims.h"
 #include "RSyntax/RLineIndex.h"
@@ -23,6 +24,7 @@ DocumentStore::DocumentStore(Preferences &preferences, const DocumentPlatform &p
     m_autosaveTimer.setSingleShot(true);
     m_autosaveTimer.setInterval(autosaveDelayMs);
     connect(&m_autosaveTimer, &QTimer::timeout, this, &DocumentStore::flushAutosave);
+    connect(this, &DocumentStore::itemsChanged, this, &DocumentStore::watchFolders);
     liveStores().append(this);
 }
 
@@ -89,7 +91,9 @@ void DocumentStore::follow(EditorDocument &document)
 {
     // Once per script, however often it is handed in.
     disconnect(&document, &EditorDocument::edited, this, nullptr);
+    disconnect(&document, &EditorDocument::urlChanged, this, nullptr);
     connect(&document, &EditorDocument::edited, this, [this, script = &document] { edited(*script); });
+    connect(&document, &EditorDocument::urlChanged, this, &DocumentStore::watchFolders);
 }
 
 void DocumentStore::edited(EditorDocument &document)

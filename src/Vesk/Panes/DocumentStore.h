@@ -3,6 +3,7 @@
 #include "Editor/CodeLanguage.h"
 #include "Panes/DocumentHost.h"
 #include "Panes/DocumentPlatform.h"
+#include "Documents/FileStamp.h"
 #include "Documents/SessionState.h"
 #include "Documents/TextFileEncoding.h"
 #include "Panes/OpenItem.h"
@@ -10,6 +11,7 @@
 #include "FailureNotice.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -26,6 +28,7 @@
 namespace vesk {
 
 class EditorDocument;
+class FolderWatcher;
 class Preferences;
 
 // The tabs of one window, in tab order, with the selected one: scripts and
@@ -80,6 +83,9 @@ public:
     void openExternally(const QUrl &url);
     // The open script of the file, compared by standardized path.
     std::shared_ptr<EditorDocument> script(const QUrl &url) const;
+    // Another window's store with the file open, if any; one file has one
+    // editor, so opening it there brings that window forward.
+    DocumentStore *otherStoreWith(const QUrl &url) const;
     // A selected untitled script. The language follows from the suggested
     // name; the argument is taken for the callers' sake only.
     std::shared_ptr<EditorDocument> newScript(const QString &text, CodeLanguage language,
@@ -140,6 +146,14 @@ public:
     void keepMine(EditorDocument &document);
     // After a file or folder was renamed or moved within the application.
     void fileMoved(const QUrl &from, const QUrl &to);
+    // The file or folder went to the Trash from within the application: in
+    // every window, its scripts no longer ask to be saved again unedited,
+    // and show it gone.
+    void fileTrashed(const QUrl &url);
+    // Who wrote the script's file as it is now, when that was a save in
+    // another Vesk window: "Vesk’s window on “p2”", or "another Vesk
+    // window" without a project or once that window has gone.
+    std::optional<QString> otherWindowSave(const EditorDocument &document) const;
     // Renames or moves a file or folder by `move`, the session file naming
     // the scripts' new places before the move (with their old ones, which a
     // restore takes while the move has not happened) and after it.
@@ -162,6 +176,14 @@ public:
     void scheduleAutosave();
     // The open scripts as a session file describes them.
     SessionState sessionState() const;
+    // Projects of `candidates` (project folders; an empty URL stands for a
+    // window without a project) whose last session kept unsaved text that
+    // no open window has restored: autosave copies still on disk.
+    static QList<QUrl> projectsWithKeptWork(const QList<QUrl> &candidates);
+    // The projects with kept work that the first window of a launch names,
+    // until the user opens or dismisses them.
+    const QList<QUrl> &keptElsewhere() const { return m_keptElsewhere; }
+    void setKeptElsewhere(const QList<QUrl> &projects);
     // For tests: the debounce of scheduleAutosave().
     void setAutosaveDelayMs(int milliseconds) { m_autosaveTimer.setInterval(milliseconds); }
 
@@ -174,6 +196,7 @@ signals:
     void showsGoToLineChanged();
     // Each time an autosave is asked for.
     void autosaveScheduled();
+    void keptElsewhereChanged();
 
 private:
     struct FileRead {
@@ -193,6 +216,9 @@ private:
     // Flashes the 1-based line when the script's editor is on screen.
     void revealLine(EditorDocument &document, qint64 line, bool focus);
     void appendItem(const OpenItem &item);
+    // The folders of the open files are watched: a file saved, replaced or
+    // deleted there is checked at once.
+    void watchFolders();
     // The script's edits reach the store from here on.
     void follow(EditorDocument &document);
     void edited(EditorDocument &document);
@@ -200,9 +226,9 @@ private:
     // Encodes the script for `target`, asking when its encoding cannot hold
     // its text, and writes it.
     void writeScript(EditorDocument &document, const QString &target, std::function<void(bool)> done);
-    // `keptMixed`: the file's own mixed line breaks were written back.
+    // `written`: the text with the file's own mixed line breaks, as written.
     void finishSave(EditorDocument &document, const QString &target, const QByteArray &data,
-                    TextFileEncoding encoding, bool keptMixed, std::function<void(bool)> done);
+                    TextFileEncoding encoding, const std::optional<QString> &written, std::function<void(bool)> done);
     // Saves the scripts one after another, selecting each untitled one;
     // stops at the first that is not saved.
     void saveInTurn(QList<std::shared_ptr<EditorDocument>> documents, std::function<void(bool)> done);
@@ -233,6 +259,13 @@ private:
     // Every open store of the process, so a restore leaves alone the
     // autosave files that other windows own.
     static QList<DocumentStore *> &liveStores();
+    // The last save of each file (by standardized path) and which window
+    // made it, so a question about a change on disk can name that window.
+    struct WindowSave {
+        QPointer<DocumentStore> store;
+        std::optional<FileStamp> stamp;
+    };
+    static QHash<QString, WindowSave> &savesByWindow();
     // The agent conversations follow the document session; their hub calls
     // go here.
     void agentsBeginSession(const QString &key, bool claimed);
@@ -251,6 +284,10 @@ private:
     std::optional<std::pair<QString, QString>> m_pendingMove;
     QTimer m_autosaveTimer;
     FailureNotice m_autosaveNotice;
+    // Made with the first file.
+    std::unique_ptr<FolderWatcher> m_folders;
+    QSet<QString> m_watchedFolders;
+    QList<QUrl> m_keptElsewhere;
 };
 
 } // namespace vesk

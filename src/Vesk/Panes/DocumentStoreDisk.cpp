@@ -4,10 +4,17 @@
 #include "Documents/TextFileCodec.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorSession.h"
+#include "Panes/FolderWatcher.h"
 
 #include <QTimer>
 
 namespace vesk {
+
+QHash<QString, DocumentStore::WindowSave> &DocumentStore::savesByWindow()
+{
+    static QHash<QString, WindowSave> saves;
+    return saves;
+}
 
 void DocumentStore::checkDisk()
 {
@@ -45,6 +52,36 @@ void DocumentStore::checkDisk()
             break;
         case FileStamp::Change::deleted: document->setDiskState(DiskState::deleted); break;
         }
+    }
+}
+
+void DocumentStore::watchFolders()
+{
+    QSet<QString> wanted;
+    for (const std::shared_ptr<EditorDocument> &document : scripts()) {
+        if (document->url())
+            wanted.insert(PathText::deletingLastComponent(PathText::standardized(document->path())));
+    }
+    if (!m_folders) {
+        if (wanted.isEmpty())
+            return;
+        m_folders = std::make_unique<FolderWatcher>();
+        // A save (a file renamed into place), a deletion or a move there.
+        connect(m_folders.get(), &FolderWatcher::directoryChanged, this, &DocumentStore::checkDisk);
+        connect(m_folders.get(), &FolderWatcher::watchEnded, this, [this](const QString &folder) {
+            m_watchedFolders.remove(folder);
+            checkDisk();
+        });
+    }
+    for (const QString &folder : std::as_const(m_watchedFolders)) {
+        if (!wanted.contains(folder))
+            m_folders->removePath(folder);
+    }
+    m_watchedFolders.clear();
+    // A folder that cannot be watched is checked at the other times.
+    for (const QString &folder : std::as_const(wanted)) {
+        if (m_folders->addPath(folder))
+            m_watchedFolders.insert(folder);
     }
 }
 
@@ -120,6 +157,31 @@ void DocumentStore::fileMoved(const QUrl &from, const QUrl &to)
             document->setUrl(QUrl::fromLocalFile(*path));
     }
     scheduleAutosave();
+}
+
+void DocumentStore::fileTrashed(const QUrl &url)
+{
+    const QString trashed = PathText::standardized(url.toLocalFile());
+    for (DocumentStore *store : liveStores()) {
+        for (const std::shared_ptr<EditorDocument> &document : store->scripts()) {
+            if (document->url() && PathText::moved(PathText::standardized(document->path()), trashed, trashed))
+                document->setTrashed(true);
+        }
+        store->checkDisk();
+    }
+}
+
+std::optional<QString> DocumentStore::otherWindowSave(const EditorDocument &document) const
+{
+    if (!document.url())
+        return std::nullopt;
+    const auto found = savesByWindow().constFind(PathText::standardized(document.path()));
+    if (found == savesByWindow().cend() || found->store == this || found->stamp != FileStamp::read(document.path()))
+        return std::nullopt;
+    const std::optional<QString> project = found->store ? found->store->projectFolder() : std::nullopt;
+    if (!project)
+        return QStringLiteral("another Vesk window");
+    return QStringLiteral("Vesk\u2019s window on ") + quoted(PathText::lastComponent(*project));
 }
 
 Result<void> DocumentStore::moveFile(const QUrl &from, const QUrl &to, const std::function<Result<void>()> &move)

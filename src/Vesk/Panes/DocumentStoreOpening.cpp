@@ -29,6 +29,12 @@ void DocumentStore::open(const QUrl &url, bool asText)
         setSelectedID(open->id());
         return;
     }
+    // One file, one editor: two would each save over the other's edits.
+    DocumentStore *holder = otherStoreWith(QUrl::fromLocalFile(path));
+    if (holder && holder->m_host.bringForward()) {
+        holder->setSelectedID(holder->script(QUrl::fromLocalFile(path))->id());
+        return;
+    }
     FileOpenRoute route = FileOpenRoute::editor;
     if (!asText) {
         route = FileTypes::route(QFileInfo(path).suffix());
@@ -49,6 +55,15 @@ void DocumentStore::open(const QUrl &url, bool asText)
     case FileOpenRoute::external: openExternally(QUrl::fromLocalFile(path)); break;
     case FileOpenRoute::sniff: openInEditor(path, false); break;
     }
+}
+
+DocumentStore *DocumentStore::otherStoreWith(const QUrl &url) const
+{
+    for (DocumentStore *store : liveStores()) {
+        if (store != this && store->m_host.bringForward && store->script(url))
+            return store;
+    }
+    return nullptr;
 }
 
 void DocumentStore::openPanel()

@@ -4,6 +4,8 @@
 #include "Documents/FileNameRules.h"
 #include "PathText.h"
 #include "Documents/TextFileCodec.h"
+#include "Search/LineDiff.h"
+#include "Search/TextSearch.h"
 
 #include "AtomicFile.h"
 
@@ -67,16 +69,20 @@ void DocumentStore::save(EditorDocument &document, bool as, std::function<void(b
 void DocumentStore::writeScript(EditorDocument &document, const QString &target, std::function<void(bool)> done)
 {
     const TextFileEncoding encoding = document.encoding();
-    // Unedited text of a file with mixed breaks goes back with its own.
+    // A file of mixed breaks keeps the break of every line the user did
+    // not touch; edited lines take the file's prevailing one.
     const std::optional<QString> asRead =
-        document.mixedText() && document.text() == document.savedText() ? document.mixedText() : std::nullopt;
+        document.mixedText()
+            ? TextSearch::applyKeepingBreaks(LineDiff::edits(document.savedText(), document.text()),
+                                             document.savedText(), *document.mixedText(), document.lineEnding())
+            : std::nullopt;
     const auto encoded = [asRead](const EditorDocument &script, TextFileEncoding as) {
         return asRead ? TextFileCodec::encodeAsIs(*asRead, as)
                       : TextFileCodec::encode(script.text(), as, script.lineEnding());
     };
     const std::optional<QByteArray> data = encoded(document, encoding);
     if (data) {
-        finishSave(document, target, *data, encoding, asRead.has_value(), std::move(done));
+        finishSave(document, target, *data, encoding, asRead, std::move(done));
         return;
     }
     const QPointer<EditorDocument> script(&document);
@@ -85,7 +91,7 @@ void DocumentStore::writeScript(EditorDocument &document, const QString &target,
                            + QLatin1Char('.'),
                        QStringLiteral("Some characters can\u2019t be stored in this encoding. Save the file as UTF-8 instead?"),
                        {QStringLiteral("Save as UTF-8"), cancelButtonTitle}},
-        this, [this, script, target, done, encoded, keptMixed = asRead.has_value()](int answer) {
+        this, [this, script, target, done, encoded, asRead](int answer) {
             if (!script || answer != 0) {
                 done(false);
                 return;
@@ -95,12 +101,13 @@ void DocumentStore::writeScript(EditorDocument &document, const QString &target,
                 done(false);
                 return;
             }
-            finishSave(*script, target, *utf8, TextFileEncoding::utf8, keptMixed, done);
+            finishSave(*script, target, *utf8, TextFileEncoding::utf8, asRead, done);
         });
 }
 
 void DocumentStore::finishSave(EditorDocument &document, const QString &target, const QByteArray &data,
-                               TextFileEncoding encoding, bool keptMixed, std::function<void(bool)> done)
+                               TextFileEncoding encoding, const std::optional<QString> &written,
+                               std::function<void(bool)> done)
 {
     const bool existed = QFileInfo::exists(target);
     if (const Result<void> written = write(data, target); !written) {
@@ -117,9 +124,9 @@ void DocumentStore::finishSave(EditorDocument &document, const QString &target, 
     if (encoding != document.encoding())
         document.setEncoding(encoding);
     document.setSavedText(document.text());
-    if (!keptMixed)
-        document.setMixedText(std::nullopt);
+    document.setMixedText(written && LineEnding::isMixed(*written) ? written : std::nullopt);
     document.setDiskStamp(FileStamp::read(target));
+    savesByWindow().insert(PathText::standardized(target), WindowSave{this, document.diskStamp()});
     document.setDiskState(DiskState::current);
     document.dropAutosave();
     addRecentFile(target);
@@ -134,9 +141,12 @@ void DocumentStore::confirmOverwrite(const EditorDocument &document, const QStri
         answer(true);
         return;
     }
+    const std::optional<QString> window = otherWindowSave(document);
+    const QString who = window ? window->left(1).toUpper() + window->mid(1) + QStringLiteral(" saved")
+                               : QStringLiteral("Another app changed");
     m_platform.alert(WorkspaceAlert{
         quoted(document.title()) + QStringLiteral(" changed on disk."),
-        QStringLiteral("Another app changed the file since you opened it. Saving replaces those changes with yours."),
+        who + QStringLiteral(" the file since you opened it. Saving replaces those changes with yours."),
         {QStringLiteral("Save Anyway"), cancelButtonTitle}},
         this, [answer](int chosen) { answer(chosen == 0); });
 }

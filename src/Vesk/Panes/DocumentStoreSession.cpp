@@ -32,12 +32,20 @@ QSet<int> lineSet(const std::optional<QList<int>> &lines)
     return lines ? QSet<int>(lines->begin(), lines->end()) : QSet<int>();
 }
 
+QString autosavePath(const QString &name)
+{
+    return QDir(AutosaveStore::autosaves()).filePath(name);
+}
+
 // The restored script owns the autosave file from now on; it is not
-// rewritten before its next edit.
+// rewritten before its next edit. Its unsaved text is announced with the
+// copy's time.
 void adopt(EditorDocument &document, const QString &name)
 {
     document.setAutosaveName(name);
     document.setAutosavedEdits(document.edits());
+    const QDateTime written = QFileInfo(autosavePath(name)).lastModified();
+    document.setRestoredFrom(written.isValid() ? std::optional<QDateTime>(written) : std::nullopt);
 }
 
 // A window on a project another window holds gets a key of its own: the
@@ -145,6 +153,49 @@ void DocumentStore::restoreWindowSessions(const QString &projectKey)
         // session file.
         QFile::remove(AutosaveStore::sessionFilePath(key));
     }
+}
+
+QList<QUrl> DocumentStore::projectsWithKeptWork(const QList<QUrl> &candidates)
+{
+    const QString folder = AutosaveStore::sessions();
+    if (folder.isEmpty())
+        return {};
+    const QDir sessions(folder);
+    const auto keptWork = [&](const QString &key) {
+        if (SessionClaims::claimed().contains(key))
+            return false;
+        QFile file(sessions.filePath(key + QStringLiteral(".json")));
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const std::optional<SessionState> state = SessionState::decode(file.readAll());
+        if (!state)
+            return false;
+        return std::any_of(state->tabs.cbegin(), state->tabs.cend(), [](const SessionState::Tab &tab) {
+            return tab.autosave && SessionFiles::isAutosaveName(*tab.autosave)
+                   && QFileInfo(autosavePath(*tab.autosave)).size() > 0;
+        });
+    };
+    QList<QUrl> out;
+    for (const QUrl &candidate : candidates) {
+        const std::optional<QString> path =
+            candidate.isEmpty() ? std::nullopt : std::optional<QString>(PathText::standardized(candidate.toLocalFile()));
+        const QString key = SessionFiles::key(path);
+        // The project's own window, then further windows on it.
+        QStringList keys{key};
+        for (const QString &name : sessions.entryList({key + windowSeparator + QStringLiteral("*.json")}, QDir::Files))
+            keys.append(name.chopped(5));
+        if (std::any_of(keys.cbegin(), keys.cend(), keptWork))
+            out.append(candidate);
+    }
+    return out;
+}
+
+void DocumentStore::setKeptElsewhere(const QList<QUrl> &projects)
+{
+    if (projects == m_keptElsewhere)
+        return;
+    m_keptElsewhere = projects;
+    emit keptElsewhereChanged();
 }
 
 Result<void> DocumentStore::writeSessionFile()

@@ -39,11 +39,25 @@ EditorDocument::EditorDocument(std::optional<QUrl> url, QString text, std::optio
 
 EditorDocument::~EditorDocument() = default;
 
-void EditorDocument::setUrl(const std::optional<QUrl> &url) { assignProperty(this, m_url, url, &EditorDocument::urlChanged); }
-void EditorDocument::setText(const QString &text) { assignProperty(this, m_text, text, &EditorDocument::textChanged); }
+void EditorDocument::setText(const QString &text)
+{
+    assignProperty(this, m_text, text, &EditorDocument::textChanged);
+    settleRestored();
+}
 void EditorDocument::setSavedText(const QString &text)
 {
     assignProperty(this, m_savedText, text, &EditorDocument::savedTextChanged);
+    settleRestored();
+}
+void EditorDocument::setRestoredFrom(const std::optional<QDateTime> &when)
+{
+    assignProperty(this, m_restoredFrom, when, &EditorDocument::restoredFromChanged);
+}
+void EditorDocument::settleRestored()
+{
+    // Text equal to the file's again leaves nothing restored to speak of.
+    if (m_restoredFrom && m_text == m_savedText)
+        setRestoredFrom(std::nullopt);
 }
 void EditorDocument::setBreakpoints(const QSet<int> &lines)
 {
@@ -74,7 +88,15 @@ void EditorDocument::setMixedText(const std::optional<QString> &text)
 }
 void EditorDocument::setDiskState(DiskState state)
 {
+    if (state != DiskState::deleted)
+        m_trashed = false;
     assignProperty(this, m_diskState, state, &EditorDocument::diskStateChanged);
+}
+void EditorDocument::setUrl(const std::optional<QUrl> &url)
+{
+    if (url != m_url)
+        m_trashed = false;
+    assignProperty(this, m_url, url, &EditorDocument::urlChanged);
 }
 void EditorDocument::setDiagnosticsValue(const EditorDiagnostics &diagnostics)
 {
@@ -119,7 +141,7 @@ bool EditorDocument::needsSave() const
 {
     if (m_text != m_savedText)
         return true;
-    return m_url.has_value() && m_diskState == DiskState::deleted;
+    return m_url.has_value() && m_diskState == DiskState::deleted && !m_trashed;
 }
 
 void EditorDocument::setDiagnostics(const QList<ParseCheck::Diagnostic> &issues, const QString &text)

@@ -9,6 +9,7 @@
 #include "Panes/DiskState.h"
 #include "RSyntax/ParseCheck.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -90,8 +91,18 @@ public:
     QString title() const;
     // By the extension of the file or the suggested name; R without either.
     CodeLanguage language() const;
-    // Unsaved text, or a file that vanished from disk.
+    // Unsaved text, or a file that vanished from disk; not a file the user
+    // moved to the Trash from here without editing it (the Trash holds it).
     bool needsSave() const;
+    // The file went to the Trash from within the application; it stops
+    // counting once the file is back or the script follows another file.
+    bool trashed() const { return m_trashed; }
+    void setTrashed(bool trashed) { m_trashed = trashed; }
+    // When the autosave copy that gave the script its unsaved text was
+    // written, while the user has not yet settled the restored text; none
+    // once it is saved, dropped, reloaded or dismissed.
+    const std::optional<QDateTime> &restoredFrom() const { return m_restoredFrom; }
+    void setRestoredFrom(const std::optional<QDateTime> &when);
 
     // The issues of one syntax check of `text`; the first issue of a line
     // gives its message.
@@ -118,6 +129,7 @@ signals:
     void encodingChanged();
     void lineEndingChanged();
     void diskStateChanged();
+    void restoredFromChanged();
     void diagnosticsChanged();
     // The user changed the text (after textChanged): what hangs off an
     // edit, such as the autosave and the syntax check, follows from here.
@@ -125,6 +137,7 @@ signals:
 
 private:
     void setDiagnosticsValue(const EditorDiagnostics &diagnostics);
+    void settleRestored();
 
     const QUuid m_id;
     const std::unique_ptr<CodeEditorController> m_controller;
@@ -138,6 +151,8 @@ private:
     LineEnding m_lineEnding = LineEnding::lf;
     std::optional<QString> m_mixedText;
     DiskState m_diskState = DiskState::current;
+    bool m_trashed = false;
+    std::optional<QDateTime> m_restoredFrom;
     std::optional<FileStamp> m_diskStamp;
     std::optional<QString> m_autosaveName;
     qint64 m_edits = 0;

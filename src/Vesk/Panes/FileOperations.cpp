@@ -153,7 +153,7 @@ void FileOperations::moveToTrash(const QString &item)
             if (tree.selection() == path)
                 tree.setSelection(neighbour);
             tree.reload(QFileInfo(path).path());
-            self->m_documents.checkDisk();
+            self->m_documents.fileTrashed(QUrl::fromLocalFile(path));
         });
     });
 }

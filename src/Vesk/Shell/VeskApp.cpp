@@ -43,6 +43,11 @@ VeskApp::VeskApp(Preferences &preferences, Options options, QObject *parent)
         m_options.services.registry = &WorkspaceRegistry::shared();
     if (!m_options.terminate)
         m_options.terminate = [] { QCoreApplication::exit(0); };
+    if (!m_options.services.hooks.openWindow) {
+        m_options.services.hooks.openWindow = [this](const QUrl &project) {
+            newWindow(project.isEmpty() ? std::nullopt : std::optional<QUrl>(project));
+        };
+    }
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this, &VeskApp::applicationStateChanged);
         connect(app, &QGuiApplication::commitDataRequest, this, &VeskApp::commitData);
@@ -94,8 +99,13 @@ void VeskApp::track(WorkspaceWindow *window)
     connect(window, &WorkspaceWindow::activated, this, [this, guard] { m_lastActive = guard; });
 }
 
-WorkspaceWindow *VeskApp::newWindow()
+WorkspaceWindow *VeskApp::newWindow(const std::optional<QUrl> &project)
 {
+    if (project) {
+        // The project before R first starts, as at launch.
+        RecentProjects::add(m_preferences, *project);
+        m_lifecycle.launching(project);
+    }
     auto *window = new WorkspaceWindow(m_preferences, m_options.services, m_lifecycle);
     window->setAttribute(Qt::WA_DeleteOnClose);
     track(window);
@@ -158,11 +168,17 @@ void VeskApp::open(const QStringList &paths)
     QStringList rest;
     WorkspaceWindow *raised = nullptr;
     for (const QString &path : paths) {
+        const QUrl url = QUrl::fromLocalFile(path);
         if (QFileInfo(path).isDir()) {
             if (WorkspaceWindow *holder = windowOnProject(path)) {
                 raised = holder;
                 continue;
             }
+        } else if (WorkspaceWindow *holder = windowWithFile(url)) {
+            // Its tab is selected there.
+            holder->openURL(url);
+            raised = holder;
+            continue;
         }
         rest.append(path);
     }
@@ -176,6 +192,15 @@ void VeskApp::open(const QStringList &paths)
     bringForward(window);
     for (const QString &path : rest)
         window->openURL(QUrl::fromLocalFile(path));
+}
+
+WorkspaceWindow *VeskApp::windowWithFile(const QUrl &file) const
+{
+    for (WorkspaceWindow *window : windows()) {
+        if (window->workspace().documents().script(file))
+            return window;
+    }
+    return nullptr;
 }
 
 void VeskApp::quit()

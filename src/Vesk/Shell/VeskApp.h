@@ -40,12 +40,16 @@ public:
     // folder is the project before R first starts, so R starts once, there;
     // the other paths open once the window has started.
     WorkspaceWindow *launch(const QStringList &paths);
-    WorkspaceWindow *newWindow();
+    // A new window; on `project` from its start when one is given.
+    WorkspaceWindow *newWindow(const std::optional<QUrl> &project = std::nullopt);
     // Paths a later launch handed over: to the last active window, which
-    // comes to the front; no paths only bring it forward.
+    // comes to the front; no paths only bring it forward. A project or a
+    // file that a window has open brings that window forward instead.
     void open(const QStringList &paths);
     // The window whose project is the folder, if any.
     WorkspaceWindow *windowOnProject(const QString &folder) const;
+    // The window with the file open in a tab, if any.
+    WorkspaceWindow *windowWithFile(const QUrl &file) const;
     // Reviews the windows that have unsaved scripts one after another, each
     // brought to the front; any cancel keeps everything running. Then every
     // window's document session ends and its workspace shuts down.

@@ -7,8 +7,11 @@
 #include "Views/SymbolView.h"
 
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace vesk {
 
@@ -31,7 +34,7 @@ DiskChangeBar::DiskChangeBar(DocumentStore &documents, std::shared_ptr<EditorDoc
 {
     setFixedHeight(barHeight);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 0, 12, 0);
+    row->setContentsMargins(12, 4, 12, 4);
     row->setSpacing(8);
     auto *icon = new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 13, &SystemColors::orange, this);
     icon->setAccessibleName(QString());
@@ -39,11 +42,10 @@ DiskChangeBar::DiskChangeBar(DocumentStore &documents, std::shared_ptr<EditorDoc
 
     m_message = new ElidedLabel(this);
     m_message->setTextFont(SystemFonts::system(12));
-    m_message->setElideMode(Qt::ElideMiddle);
-    m_message->setMaximumLines(1);
+    m_message->setMaximumLines(3);
     m_message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_message->setText(DocumentStore::quoted(m_document->title()) + QStringLiteral(" changed on disk."));
     row->addWidget(m_message, 1);
+    showMessage();
 
     m_keepMine = smallButton(QStringLiteral("Keep Mine"), QStringLiteral("Keep your version; saving replaces the file on disk"), this);
     m_reload = smallButton(QStringLiteral("Reload"), QStringLiteral("Discard your changes and show the file on disk"), this);
@@ -51,14 +53,33 @@ DiskChangeBar::DiskChangeBar(DocumentStore &documents, std::shared_ptr<EditorDoc
     row->addWidget(m_reload);
     connect(m_keepMine, &QPushButton::clicked, this, [this] { m_documents.keepMine(*m_document); });
     connect(m_reload, &QPushButton::clicked, this, [this] { m_documents.reload(*m_document); });
-    connect(m_document.get(), &EditorDocument::urlChanged, this, [this] {
-        m_message->setText(DocumentStore::quoted(m_document->title()) + QStringLiteral(" changed on disk."));
-    });
+    connect(m_document.get(), &EditorDocument::urlChanged, this, &DiskChangeBar::showMessage);
+}
+
+void DiskChangeBar::showMessage()
+{
+    const QString name = DocumentStore::quoted(m_document->title());
+    const std::optional<QString> window = m_documents.otherWindowSave(*m_document);
+    m_message->setText(window ? name + QStringLiteral(" was saved in ") + *window + QLatin1Char('.')
+                              : name + QStringLiteral(" changed on disk."));
+    m_message->setToolTip(m_message->text());
 }
 
 QString DiskChangeBar::message() const
 {
     return m_message->text();
+}
+
+void DiskChangeBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // A narrow editor wraps the text over more lines rather than cut it:
+    // the text's width is settled now, and the height follows it.
+    const int lines = m_message->heightForWidth(m_message->width());
+    m_message->setMinimumHeight(lines);
+    const int wanted = std::max(barHeight, lines + 10);
+    if (wanted != height())
+        setFixedHeight(wanted);
 }
 
 void DiskChangeBar::paintEvent(QPaintEvent *)

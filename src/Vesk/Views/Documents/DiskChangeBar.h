@@ -18,6 +18,7 @@ class ElidedLabel;
 class DiskChangeBar : public QWidget {
     Q_OBJECT
 public:
+    // The height of one line of text.
     static constexpr int barHeight = 30;
 
     DiskChangeBar(DocumentStore &documents, std::shared_ptr<EditorDocument> document, QWidget *parent = nullptr);
@@ -27,9 +28,13 @@ public:
     QPushButton *reloadButton() const { return m_reload; }
 
 protected:
+    void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Names Vesk's other window when the change was a save there.
+    void showMessage();
+
     DocumentStore &m_documents;
     std::shared_ptr<EditorDocument> m_document;
     ElidedLabel *m_message = nullptr;

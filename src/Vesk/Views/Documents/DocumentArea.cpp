@@ -1,15 +1,21 @@
 #include "Views/Documents/DocumentArea.h"
 
 #include "App/Workspace.h"
+#include "PathText.h"
+#include "Panes/EditorDocument.h"
+#include "Support/SystemColors.h"
 #include "Panes/DocumentStore.h"
 #include "Views/Divider.h"
 #include "Views/Documents/DiskChangeBar.h"
 #include "Views/Documents/DocumentTabBar.h"
 #include "Views/Documents/GoToLineSheet.h"
 #include "Views/Documents/JumpBar.h"
+#include "Views/Documents/NoticeBar.h"
 #include "Views/Documents/ScriptEditor.h"
 
+#include <QLocale>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -28,7 +34,34 @@ DocumentArea::DocumentArea(Workspace &workspace, QWidget *parent) : QWidget(pare
     connect(&documents, &DocumentStore::selectedIDChanged, this, &DocumentArea::selectionChanged);
     connect(&documents, &DocumentStore::itemsChanged, this, &DocumentArea::selectionChanged);
     connect(&documents, &DocumentStore::showsGoToLineChanged, this, &DocumentArea::refreshGoToLine);
+    connect(&documents, &DocumentStore::keptElsewhereChanged, this, &DocumentArea::refreshKeptBar);
     selectionChanged();
+    refreshKeptBar();
+}
+
+QString DocumentArea::restoredMessage(const QDateTime &when, const QDateTime &now)
+{
+    const QDateTime local = when.toLocalTime();
+    const QString time = local.toString(QStringLiteral("HH:mm"));
+    const QString at = local.date() == now.toLocalTime().date()
+                           ? time
+                           : QLocale().toString(local.date(), QStringLiteral("d MMM yyyy")) + QStringLiteral(", ") + time;
+    return QStringLiteral("Restored unsaved changes from ") + at + QLatin1Char('.');
+}
+
+QString DocumentArea::keptWorkMessage(const QList<QUrl> &projects)
+{
+    QStringList names;
+    for (const QUrl &project : projects)
+        names.append(project.isEmpty() ? QStringLiteral("a window without a project")
+                                       : DocumentStore::quoted(PathText::lastComponent(project.toLocalFile())));
+    QString joined = names.value(0);
+    for (qsizetype i = 1; i < names.size(); ++i)
+        joined += (i + 1 == names.size() ? QStringLiteral(" and ") : QStringLiteral(", ")) + names[i];
+    // The names first: a narrow editor cuts the end of the text.
+    return joined.left(1).toUpper() + joined.mid(1)
+           + (names.size() == 1 ? QStringLiteral(" has") : QStringLiteral(" have"))
+           + QStringLiteral(" unsaved changes from the last session.");
 }
 
 JumpBar *DocumentArea::jumpBar() const
@@ -39,6 +72,16 @@ JumpBar *DocumentArea::jumpBar() const
 DiskChangeBar *DocumentArea::diskChangeBar() const
 {
     return m_diskBar;
+}
+
+NoticeBar *DocumentArea::restoredBar() const
+{
+    return m_restoredBar;
+}
+
+NoticeBar *DocumentArea::keptWorkBar() const
+{
+    return m_keptBar;
 }
 
 ScriptEditor *DocumentArea::scriptEditor() const
@@ -75,15 +118,20 @@ void DocumentArea::selectionChanged()
         return;
     m_shownID = id;
     disconnect(m_diskState);
+    disconnect(m_restored);
     drop(m_jumpBar);
     drop(m_jumpDivider);
     drop(m_diskBar);
     drop(m_diskDivider);
+    drop(m_restoredBar);
+    drop(m_restoredDivider);
     drop(m_content);
     m_jumpBar = nullptr;
     m_jumpDivider = nullptr;
     m_diskBar = nullptr;
     m_diskDivider = nullptr;
+    m_restoredBar = nullptr;
+    m_restoredDivider = nullptr;
     m_content = nullptr;
     m_scriptEditor = nullptr;
 
@@ -92,9 +140,12 @@ void DocumentArea::selectionChanged()
         const std::shared_ptr<EditorDocument> script = selected->script();
         m_jumpBar = new JumpBar(m_workspace, script, this);
         m_jumpDivider = new Divider(0.6, this);
-        m_column->insertWidget(2, m_jumpBar);
-        m_column->insertWidget(3, m_jumpDivider);
+        const int top = m_column->indexOf(m_tabBar) + 2;
+        m_column->insertWidget(top, m_jumpBar);
+        m_column->insertWidget(top + 1, m_jumpDivider);
         m_diskState = connect(script.get(), &EditorDocument::diskStateChanged, this, &DocumentArea::refreshDiskBar);
+        m_restored =
+            connect(script.get(), &EditorDocument::restoredFromChanged, this, &DocumentArea::refreshRestoredBar);
         m_scriptEditor = new ScriptEditor(m_workspace, script, this);
         content = m_scriptEditor;
     } else if (selected && m_workspace.hooks().makeDataScreen) {
@@ -106,6 +157,7 @@ void DocumentArea::selectionChanged()
     m_column->addWidget(content, 1);
     content->show();
     refreshDiskBar();
+    refreshRestoredBar();
     refreshGoToLine();
     // A script just shown (new, opened, chosen or next after a close) takes
     // the keys; the focus would otherwise stay on a deleted editor's
@@ -138,6 +190,71 @@ void DocumentArea::refreshDiskBar()
     const int at = m_column->indexOf(m_jumpDivider) + 1;
     m_column->insertWidget(at, m_diskBar);
     m_column->insertWidget(at + 1, m_diskDivider);
+}
+
+int DocumentArea::barsEnd() const
+{
+    return m_column->indexOf(m_diskDivider ? m_diskDivider.data() : m_jumpDivider.data()) + 1;
+}
+
+void DocumentArea::refreshRestoredBar()
+{
+    const std::shared_ptr<EditorDocument> script = selectedScript();
+    const std::optional<QDateTime> when = script ? script->restoredFrom() : std::nullopt;
+    if (bool(when) == bool(m_restoredBar)) {
+        if (when)
+            m_restoredBar->setMessage(restoredMessage(*when, QDateTime::currentDateTime()));
+        return;
+    }
+    if (!when) {
+        drop(m_restoredBar);
+        drop(m_restoredDivider);
+        m_restoredBar = nullptr;
+        m_restoredDivider = nullptr;
+        return;
+    }
+    m_restoredBar = new NoticeBar(QStringLiteral("clock.arrow.circlepath"), &SystemColors::blue,
+                                  restoredMessage(*when, QDateTime::currentDateTime()), {QStringLiteral("Dismiss")}, this);
+    m_restoredBar->button(0)->setToolTip(QStringLiteral("Keep the restored text and hide this note"));
+    m_restoredDivider = new Divider(0.6, this);
+    const std::weak_ptr<EditorDocument> weak = script;
+    connect(m_restoredBar, &NoticeBar::clicked, this, [weak] {
+        if (const std::shared_ptr<EditorDocument> document = weak.lock())
+            document->setRestoredFrom(std::nullopt);
+    });
+    const int at = barsEnd();
+    m_column->insertWidget(at, m_restoredBar);
+    m_column->insertWidget(at + 1, m_restoredDivider);
+}
+
+void DocumentArea::refreshKeptBar()
+{
+    const QList<QUrl> &projects = m_workspace.documents().keptElsewhere();
+    const bool shows = !projects.isEmpty() && m_workspace.hooks().openWindow;
+    drop(m_keptBar);
+    drop(m_keptDivider);
+    m_keptBar = nullptr;
+    m_keptDivider = nullptr;
+    if (!shows)
+        return;
+    m_keptBar = new NoticeBar(QStringLiteral("clock.arrow.circlepath"), &SystemColors::blue, keptWorkMessage(projects),
+                              {projects.size() == 1 ? QStringLiteral("Open") : QStringLiteral("Open All"),
+                               QStringLiteral("Dismiss")},
+                              this);
+    m_keptBar->button(0)->setToolTip(projects.size() == 1 ? QStringLiteral("Open it in a new window")
+                                                          : QStringLiteral("Open each in a new window"));
+    m_keptDivider = new Divider(0.6, this);
+    connect(m_keptBar, &NoticeBar::clicked, this, [this](int index) {
+        DocumentStore &documents = m_workspace.documents();
+        const QList<QUrl> kept = documents.keptElsewhere();
+        documents.setKeptElsewhere({});
+        if (index != 0)
+            return;
+        for (const QUrl &project : kept)
+            m_workspace.hooks().openWindow(project);
+    });
+    m_column->insertWidget(0, m_keptBar);
+    m_column->insertWidget(1, m_keptDivider);
 }
 
 void DocumentArea::refreshGoToLine()

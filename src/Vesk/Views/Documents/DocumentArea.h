@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QDateTime>
+#include <QList>
 #include <QPointer>
+#include <QUrl>
 #include <QUuid>
 #include <QWidget>
 
@@ -16,13 +19,16 @@ class DocumentTabBar;
 class EditorDocument;
 class GoToLineSheet;
 class JumpBar;
+class NoticeBar;
 class ScriptEditor;
 class Workspace;
 
-// The upper half of the main area: the tab bar; for a script tab the jump
-// bar and, while its file changed on disk, the disk-change bar; then the
-// selected tab's editor or data screen, made afresh for each tab. It also
-// presents the go-to-line sheet while the store asks for it.
+// The upper half of the main area: the notice of other projects' kept
+// work, while there is one; the tab bar; for a script tab the jump bar,
+// while its file changed on disk the disk-change bar, and while its text
+// came back from an autosave copy the notice of that; then the selected
+// tab's editor or data screen, made afresh for each tab. It also presents
+// the go-to-line sheet while the store asks for it.
 class DocumentArea : public QWidget {
     Q_OBJECT
 public:
@@ -31,14 +37,27 @@ public:
     DocumentTabBar *tabBar() const { return m_tabBar; }
     JumpBar *jumpBar() const;
     DiskChangeBar *diskChangeBar() const;
+    NoticeBar *restoredBar() const;
+    NoticeBar *keptWorkBar() const;
     ScriptEditor *scriptEditor() const;
     // The selected tab's view: a script editor, a data screen or nothing.
     QWidget *content() const { return m_content; }
     GoToLineSheet *goToLineSheet() const;
 
+    // "Restored unsaved changes from 14:02." (with the date when the copy
+    // is not from `now`'s day).
+    static QString restoredMessage(const QDateTime &when, const QDateTime &now);
+    // Which projects hold kept work, as one sentence: "“p2” and a window
+    // without a project have unsaved changes from the last session."
+    static QString keptWorkMessage(const QList<QUrl> &projects);
+
 private:
     void selectionChanged();
     void refreshDiskBar();
+    void refreshRestoredBar();
+    void refreshKeptBar();
+    // Where a bar under the jump bar goes: after it and the bars above.
+    int barsEnd() const;
     void refreshGoToLine();
     std::shared_ptr<EditorDocument> selectedScript() const;
     void drop(QWidget *widget);
@@ -50,11 +69,16 @@ private:
     QPointer<QWidget> m_jumpDivider;
     QPointer<DiskChangeBar> m_diskBar;
     QPointer<QWidget> m_diskDivider;
+    QPointer<NoticeBar> m_restoredBar;
+    QPointer<QWidget> m_restoredDivider;
+    QPointer<NoticeBar> m_keptBar;
+    QPointer<QWidget> m_keptDivider;
     QPointer<QWidget> m_content;
     QPointer<ScriptEditor> m_scriptEditor;
     QPointer<GoToLineSheet> m_sheet;
     std::optional<QUuid> m_shownID;
     QMetaObject::Connection m_diskState;
+    QMetaObject::Connection m_restored;
 };
 
 } // namespace vesk

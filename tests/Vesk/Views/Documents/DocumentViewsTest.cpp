@@ -588,3 +588,19 @@ TEST(MainArea, NoticeWithoutRThenTheSplitWithTheConsoleAloneUntilATabOpens)
     EXPECT_TRUE(main.split()->showsTop());
     EXPECT_NEAR(main.consolePane()->height(), main.split()->height() * 0.36, 1.0);
 }
+
+TEST(DocumentArea, NoticeTextsOfRestoredAndKeptWork)
+{
+    const QDateTime now(QDate(2026, 3, 5), QTime(16, 30));
+    EXPECT_EQ(DocumentArea::restoredMessage(QDateTime(QDate(2026, 3, 5), QTime(14, 2)), now),
+              QStringLiteral("Restored unsaved changes from 14:02."));
+    EXPECT_TRUE(DocumentArea::restoredMessage(QDateTime(QDate(2026, 3, 4), QTime(9, 5)), now)
+                    .endsWith(QStringLiteral("2026, 09:05.")));
+
+    const QUrl p1 = QUrl::fromLocalFile(QStringLiteral("/work/p1"));
+    const QUrl p2 = QUrl::fromLocalFile(QStringLiteral("/work/p2"));
+    EXPECT_EQ(DocumentArea::keptWorkMessage({p1}), QStringLiteral("\u201Cp1\u201D has unsaved changes from the last session."));
+    EXPECT_EQ(DocumentArea::keptWorkMessage({QUrl(), p1, p2}),
+              QStringLiteral("A window without a project, \u201Cp1\u201D and \u201Cp2\u201D have unsaved changes from the "
+                             "last session."));
+}
