@@ -1,5 +1,7 @@
 #include "AtomicFile.h"
 
+#include "Logging.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -149,9 +151,10 @@ bool makePrivateFolder(const QString &folder)
     return true;
 }
 
-Result<void> write(const QString &path, const QByteArray &bytes, Access access)
+namespace {
+
+Result<void> writeWhole(const QString &target, const QByteArray &bytes, Access access)
 {
-    const QString target = resolved(path);
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
     const bool privately = access == Access::privateToUser;
@@ -210,6 +213,19 @@ Result<void> write(const QString &path, const QByteArray &bytes, Access access)
         return fail(errno);
     syncFolder(nativeFolder);
     return {};
+}
+
+} // namespace
+
+Result<void> write(const QString &path, const QByteArray &bytes, Access access)
+{
+    const QString target = resolved(path);
+    Result<void> written = writeWhole(target, bytes, access);
+    if (written)
+        qCDebug(logDocuments) << "wrote" << target << bytes.size() << "bytes";
+    else
+        qCDebug(logDocuments) << "could not write" << target << "-" << written.error().message;
+    return written;
 }
 
 void setSeam(Seam hook)
