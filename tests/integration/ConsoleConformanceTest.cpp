@@ -17,30 +17,30 @@ namespace {
 
 // One diagnostic row: "message", "warning" or "error", with the call R
 // named, if any, and the text.
-struct Row {
+struct DiagnosticRow {
     QString kind;
     QString call;
     QString text;
-    friend bool operator==(const Row &, const Row &) = default;
-    friend void PrintTo(const Row &row, std::ostream *os)
+    friend bool operator==(const DiagnosticRow &, const DiagnosticRow &) = default;
+    friend void PrintTo(const DiagnosticRow &row, std::ostream *os)
     {
         *os << row.kind.toStdString() << "[" << row.call.toStdString() << "] " << row.text.toStdString();
     }
 };
 
-struct Printed {
+struct PrintedRun {
     QString output;
-    QList<Row> rows;
+    QList<DiagnosticRow> rows;
 };
 
 // R's standard error, cut into the rows it stands for.
-QList<Row> rowsOfRStderr(const QString &stderrText)
+QList<DiagnosticRow> rowsOfRStderr(const QString &stderrText)
 {
     static const QRegularExpression inCall(QStringLiteral("^In (.*) : (.*)$"));
     static const QRegularExpression numbered(QStringLiteral("^\\d+: (.*)$"));
     static const QRegularExpression warningIn(QStringLiteral("^Warning in (.*) : (.*)$"));
     static const QRegularExpression errorIn(QStringLiteral("^Error in (.*) : (.*)$"));
-    QList<Row> rows;
+    QList<DiagnosticRow> rows;
     bool inWarnings = false;
     const auto warning = [&](QString line) {
         const auto m = inCall.match(line);
@@ -96,7 +96,7 @@ QList<Row> rowsOfRStderr(const QString &stderrText)
 }
 
 // R itself, as a user at its prompt, with the environment Vesk gives it.
-Printed printedByR(const QString &code)
+PrintedRun printedByR(const QString &code)
 {
     QProcess r;
     r.setProcessEnvironment(RProcess::environment({}));
@@ -111,11 +111,11 @@ Printed printedByR(const QString &code)
 }
 
 // The same code run in the session, as the console gets it.
-Printed printedBySession(LiveRSession &r, const QString &code, ExecResult &result)
+PrintedRun printedBySession(LiveRSession &r, const QString &code, ExecResult &result)
 {
     const qsizetype first = r.events.size();
     result = r.run(code);
-    Printed out;
+    PrintedRun out;
     QString messages;
     const auto flushMessages = [&] {
         QStringList lines = messages.split(QLatin1Char('\n'));
@@ -145,7 +145,7 @@ Printed printedBySession(LiveRSession &r, const QString &code, ExecResult &resul
     return out;
 }
 
-struct Case {
+struct ConformanceCase {
     const char *name;
     QString code;
     bool fails = false;
@@ -166,7 +166,7 @@ TEST(ConsoleConformance, TheConsoleShowsWhatRPrints)
                    "for (i in 21:22) cat(\"line\", i, \"\\n\")\n");
     }
     const QString sourced = QStringLiteral("source(\"%1\", echo = TRUE)").arg(script);
-    const QList<Case> cases = {
+    const QList<ConformanceCase> cases = {
         {"source with echo", sourced},
         {"source with echo again", sourced},
         {"example", QStringLiteral("example(mean)")},
@@ -197,20 +197,21 @@ TEST(ConsoleConformance, TheConsoleShowsWhatRPrints)
         {"warn 2 at the top level", QStringLiteral("options(warn = 2); y <- as.integer(\"a\")"), true},
         {"handled warnings",
          QStringLiteral("options(warn = 0); suppressWarnings(warning(\"s\"))\n"
-                        "withCallingHandlers(warning(\"c\"), warning = function(w) { cat(\"saw\", conditionMessage(w), \"\\n\") })\n"
+                        "h <- function(w) cat(\"saw\", conditionMessage(w), \"\\n\")\n"
+                        "withCallingHandlers(warning(\"c\"), warning = h)\n"
                         "tryCatch(warning(\"t\"), warning = function(w) cat(\"caught\\n\"))")},
         {"stop with a warning before", QStringLiteral("options(warn = 0); f <- function() { warning(\"first\"); stop(\"boom\") }; f()"),
          true},
         {"stop at the top level", QStringLiteral("cat(\"before\\n\"); stop(\"boom\")"), true},
     };
-    for (const Case &c : cases) {
+    for (const ConformanceCase &c : cases) {
         SCOPED_TRACE(c.name);
         // A fresh R for each, as R itself starts fresh for each.
         LiveRSession r;
         ASSERT_TRUE(r.ready);
         ExecResult result;
-        const Printed session = printedBySession(r, c.code, result);
-        const Printed reference = printedByR(c.code);
+        const PrintedRun session = printedBySession(r, c.code, result);
+        const PrintedRun reference = printedByR(c.code);
         EXPECT_EQ(session.output.toStdString(), reference.output.toStdString());
         EXPECT_EQ(session.rows, reference.rows);
         EXPECT_FALSE(result.interrupted);
@@ -250,8 +251,12 @@ TEST(ConsoleConformance, TheDebuggerSeesTheUsersContinuationPrompt)
                           1, nullptr, [&](const ExecResult &done) { result = done; });
     ASSERT_TRUE(r.waitFor(RSession::Status::debugging(1)));
     // Two lines: the second goes when R asks for the rest.
-    r.session.sendRaw(QStringLiteral("for (i in 1:2) {\ncat(\"i\", i, \"\\n\") }"));
-    ASSERT_TRUE(waitUntil([&] { return r.outputText().contains("i 2"); }, 30000));
+    r.session.sendRaw(QStringLiteral("y <- c(1,\n2)"));
+    ASSERT_TRUE(waitUntil([&] { return !r.payloads<SessionEvent::Echo>().isEmpty()
+                                       && r.payloads<SessionEvent::Echo>().last().text == QStringLiteral("2)"); }, 30000));
+    ASSERT_TRUE(r.waitFor(RSession::Status::debugging(1)));
+    r.session.sendRaw(QStringLiteral("cat(sum(y), \"\\n\")"));
+    ASSERT_TRUE(waitUntil([&] { return r.outputText().contains(QStringLiteral("3 \n")); }, 30000));
     ASSERT_TRUE(r.waitFor(RSession::Status::debugging(1)));
     r.session.sendRaw(QStringLiteral("c"));
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 30000));
@@ -292,3 +297,4 @@ TEST(ConsoleConformance, ACrashedRIsSaidAndEnded)
     EXPECT_EQ(exited[0].reason, RSession::crashedReason());
     EXPECT_FALSE(exited[0].byQuitting);
 }
+

@@ -834,10 +834,14 @@ void RSession::handleStderr(const QString &text)
         } else {
             // What came before the report shows at once; the tail's part of
             // it was shown already.
-            const qsizetype before = at - m_stderrTail.size();
+            qsizetype start = at;
+            // R starts the report on a line of its own.
+            if (start > m_stderrTail.size() && joined[start - 1] == QLatin1Char('\n'))
+                --start;
+            const qsizetype before = start - m_stderrTail.size();
             if (before > 0)
                 shown = text.left(before);
-            m_crashReport = joined.mid(at);
+            m_crashReport = joined.mid(start);
             m_holdingCrashReport = true;
             m_stderrTail.clear();
             m_crashRelease.start();
