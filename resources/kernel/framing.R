@@ -81,6 +81,40 @@ emit <- function(type, ...) {
 }
 vesk$emit <- emit
 
+# R's ready prompt is the kernel's frame only while none of the user's
+# code runs: R's own tools echo getOption("prompt") (source(echo = TRUE),
+# example(), demo()) and user code may print it, and what it prints must
+# never read as R waiting. While the user's code runs, the prompts are
+# the user's own. The continuation prompt is always the user's: the
+# application hears of it, and takes it for R's only where R alone can
+# print it, right after R read an incomplete line.
+readyPrompt <- paste0("\002VESK>", token, "\003")
+state$prompt <- "> "
+state$continue <- "+ "
+state$announcedContinue <- NULL
+usablePrompt <- function(p) is.character(p) && length(p) == 1L && !is.na(p) && !identical(p, readyPrompt)
+usableContinue <- function(p) usablePrompt(p) && nzchar(p) && !grepl("[\001-\037\177]", p, useBytes = TRUE)
+
+userPrompts <- function() {
+    options(prompt = state$prompt, continue = state$continue)
+    invisible()
+}
+# Whatever the user's code made of the prompts is kept for next time. No
+# interrupt may come between the option and the application's knowing.
+kernelPrompts <- function() suspendInterrupts({
+    prompt <- getOption("prompt")
+    if (usablePrompt(prompt)) state$prompt <- prompt
+    continue <- getOption("continue")
+    if (usableContinue(continue)) state$continue <- continue
+    if (!identical(state$continue, state$announcedContinue)) {
+        cat(paste0("\036", token, "+", state$continue, "\037"), file = out, sep = "")
+        flush(out)
+        state$announcedContinue <- state$continue
+    }
+    options(prompt = readyPrompt, continue = state$continue)
+    invisible()
+})
+
 textOf <- function(x) paste(x, collapse = "\n")
 callText <- function(call) {
     # Code at the top level has no call of its own.

@@ -139,11 +139,9 @@ hook("utils", "file.edit", function(original) function(..., title = file, editor
 })
 
 options(
-    prompt = paste0("\002VESK>", token, "\003"),
     # ?topic and help() answer through the browser option below, which
     # the window shows in its help pane.
     help_type = "html",
-    continue = paste0("\002VESK+", token, "\003"),
     browser = function(url) {
         emit("browse", url = u(url))
         invisible()
@@ -153,6 +151,9 @@ options(
         invisible()
     }
 )
+
+# The prompts a start-up file chose are the user's.
+kernelPrompts()
 
 lockEnvironment(vesk)
 home <- attach(NULL, name = "vesk:kernel", warn.conflicts = FALSE)

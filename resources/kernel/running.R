@@ -37,7 +37,8 @@ userCalls <- function(calls) {
     calls <- calls[(base + 3L):length(calls)]
     drop <- vapply(calls, function(call) {
         head <- if (is.call(call)) call[[1L]] else NULL
-        identical(head, quote(.handleSimpleError)) || identical(head, quote(h))
+        identical(head, quote(.handleSimpleError)) || identical(head, quote(h)) ||
+            identical(head, quote(.signalSimpleWarning))
     }, logical(1))
     if (any(drop)) calls <- calls[seq_len(which(drop)[1L] - 1L)]
     calls
@@ -76,7 +77,8 @@ onError <- function(e) {
          parse = u(FALSE))
     # Browse the frame that failed, not the one of stop() itself.
     while (length(calls) > 0L && is.call(calls[[length(calls)]]) &&
-           identical(calls[[length(calls)]][[1L]], quote(stop)))
+           (identical(calls[[length(calls)]][[1L]], quote(stop)) ||
+            identical(calls[[length(calls)]][[1L]], quote(warning))))
         calls <- calls[-length(calls)]
     if (isTRUE(state$debugOnError) && length(calls) > 0L && interactive()) {
         target <- state$evalBase + 2L + length(calls)
@@ -99,9 +101,78 @@ onMessage <- function(m) {
     emit("message", text = u(conditionMessage(m)))
     invokeRestart("muffleMessage")
 }
+# Warnings as R's own handling of the warn option has them: below 0 none,
+# 0 kept until the top-level call returns (and then in last.warning, as
+# warnings() reads it), 1 at once, 2 and above R's error "(converted from
+# warning)", which onError reports. Only what the user's code left
+# unhandled comes here.
+warnLevel <- function() {
+    level <- suppressWarnings(as.integer(getOption("warn", 0L))[1L])
+    if (length(level) == 0L || is.na(level)) 0L else level
+}
+state$warnings <- list()
+emitWarning <- function(text, call) emit("warning", text = u(text), call = callText(call))
 onWarning <- function(w) {
-    emit("warning", text = u(conditionMessage(w)), call = callText(conditionCall(w)))
+    # A warning signalled with no way to muffle it has no default action.
+    if (is.null(computeRestarts(w)) || is.null(findRestart("muffleWarning", w))) return(invisible())
+    level <- warnLevel()
+    if (level >= 2L) return(invisible())
+    if (level == 1L) {
+        emitWarning(conditionMessage(w), conditionCall(w))
+    } else if (level == 0L) {
+        limit <- suppressWarnings(as.integer(getOption("nwarnings", 50L))[1L])
+        if (length(limit) == 0L || is.na(limit) || limit < 1L) limit <- 50L
+        if (length(state$warnings) < limit)
+            state$warnings[[length(state$warnings) + 1L]] <- list(text = conditionMessage(w), call = conditionCall(w))
+    }
     invokeRestart("muffleWarning")
+}
+
+# R makes last.warning in the base environment the first time it shows
+# kept warnings, and no code may add to that environment: R is made to
+# show one, into nothing, when it has none yet.
+makeLastWarning <- function() {
+    if (exists("last.warning", envir = baseenv(), inherits = FALSE)) return(invisible())
+    level <- options(warn = 0L)
+    con <- textConnection(NULL, "w")
+    sink(con, type = "message")
+    on.exit({
+        sink(type = "message")
+        close(con)
+        options(level)
+    })
+    warning("last.warning")
+    .Internal(printDeferredWarnings())
+    invisible()
+}
+
+# The warnings kept during one top-level call, shown as R shows them when
+# it returns: each one up to ten, else the count.
+showWarnings <- function() {
+    kept <- state$warnings
+    if (length(kept) == 0L) return(invisible())
+    state$warnings <- list()
+    calls <- lapply(kept, function(w) {
+        call <- w$call
+        if (is.null(callText(call))) NULL else call
+    })
+    texts <- vapply(kept, function(w) w$text, "")
+    tryCatch({
+        makeLastWarning()
+        replaceBinding("last.warning", structure(calls, names = texts), baseenv())
+    }, error = returnNull)
+    count <- length(kept)
+    limit <- suppressWarnings(as.integer(getOption("nwarnings", 50L))[1L])
+    if (length(limit) == 0L || is.na(limit) || limit < 1L) limit <- 50L
+    if (count <= 10L) {
+        for (i in seq_len(count)) emitWarning(texts[[i]], calls[[i]])
+    } else if (count < limit) {
+        emitWarning(sprintf("There were %d warnings (use warnings() to see them)", count), NULL)
+    } else {
+        emitWarning(sprintf("There were %d or more warnings (use warnings() to see the first %d)", limit, limit),
+                    NULL)
+    }
+    invisible()
 }
 errorOutcome <- function(e) "error"
 interruptOutcome <- function(i) "interrupted"
@@ -124,6 +195,7 @@ runOne <- function(expr) {
         }, message = onMessage, warning = onWarning, error = onError)
         "ok"
     }, error = errorOutcome, interrupt = interruptOutcome)
+    tryCatch(showWarnings(), error = returnNull, interrupt = returnNull)
     if (outcome == "ok" && !is.null(assignment)) keepLineage(assignment)
     outcome
 }
@@ -170,6 +242,8 @@ runCode <- function(code, file, line) {
 # "started" tells the session that R is running the call, so that an
 # interrupt sent from now on reaches the code.
 vesk$exec <- function(id, code, file = NULL, line = 1L) {
+    userPrompts()
+    on.exit(kernelPrompts())
     emit("started")
     runCode(code, file, line)
     invisible()
@@ -183,6 +257,8 @@ readFileText <- function(path) {
 
 # The file was made for this one call: it is read and removed.
 vesk$execFile <- function(id, path, file = NULL, line = 1L) {
+    userPrompts()
+    on.exit(kernelPrompts())
     emit("started")
     code <- tryCatch(readFileText(path), error = function(e) e)
     unlink(path)

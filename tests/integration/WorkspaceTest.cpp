@@ -169,6 +169,38 @@ TEST(Workspace, CrashedRRestartsAtMostThreeTimesAMinute)
     EXPECT_EQ(w.workspace->consoleHistory().history(), history);
 }
 
+TEST(Workspace, ASegfaultIsSaidTheQueueAccountedForAndRStartedAgain)
+{
+    LiveWorkspace w;
+    w.workspace->startR(false);
+    ASSERT_TRUE(w.idle());
+    w.workspace->run(QStringLiteral("tools::pskill(Sys.getpid(), 11L); Sys.sleep(30)"), ExecOrigin::console(),
+                     std::nullopt, 1);
+    w.workspace->run(QStringLiteral("cat('one\\n')"), ExecOrigin::console(), std::nullopt, 1);
+    w.workspace->run(QStringLiteral("cat('two\\n')"), ExecOrigin::console(), std::nullopt, 1);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return w.notesEndingWith(QStringLiteral("R crashed. Starting a new session\u2026")) == 1; }, 60000));
+    EXPECT_EQ(w.notesEndingWith(QStringLiteral("2 queued commands were not run.")), 1);
+    ASSERT_TRUE(w.idle());
+    const ConsoleModel::Cell *crashed = nullptr;
+    for (const ConsoleModel::Cell &cell : w.workspace->console().cells()) {
+        if (cell.code && cell.code->startsWith(QStringLiteral("tools::pskill")))
+            crashed = &cell;
+    }
+    ASSERT_TRUE(crashed);
+    EXPECT_EQ(crashed->state, ConsoleModel::Cell::State::Failed);
+    QStringList errors;
+    for (const ConsoleModel::Item &item : crashed->items) {
+        if (const auto *error = std::get_if<ConsoleModel::Item::Error>(&item.kind))
+            errors.append(error->error.message);
+        EXPECT_FALSE(std::holds_alternative<ConsoleModel::Item::Stderr>(item.kind));
+    }
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("*** caught segfault ***"))) << errors[0].toStdString();
+    // The fresh R runs what comes next.
+    EXPECT_TRUE(w.run(QStringLiteral("cat('after\\n')")).output.contains(QStringLiteral("after")));
+}
+
 TEST(Workspace, StalledStartOffersARestartWithoutTheStartupFile)
 {
     LiveWorkspace w;

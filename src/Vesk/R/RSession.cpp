@@ -74,6 +74,9 @@ RSession::RSession(QObject *parent) : QObject(parent)
     m_busySettle.setSingleShot(true);
     m_busySettle.setInterval(0);
     connect(&m_busySettle, &QTimer::timeout, this, &RSession::settleWorking);
+    m_crashRelease.setSingleShot(true);
+    m_crashRelease.setInterval(crashReportWaitMs);
+    connect(&m_crashRelease, &QTimer::timeout, this, &RSession::releaseCrashReport);
     m_backgroundPoll.setSingleShot(true);
     connect(&m_backgroundPoll, &QTimer::timeout, this, [this] { askAfterBackgroundWork(); });
     m_clock.start();
@@ -203,6 +206,11 @@ void RSession::start(const QString &executable, const QString &workingDirectory,
     setStatus(Status::starting());
     m_startupOutput.clear();
     m_lineBuffer.clear();
+    m_crashReport.clear();
+    m_holdingCrashReport = false;
+    m_stderrTail.clear();
+    m_crashRelease.stop();
+    m_crashed = false;
     m_pendingDebugLocation.reset();
     // A new kernel starts with a whole listing.
     m_listing = RSessionState{};
@@ -356,7 +364,7 @@ void RSession::sendRawLine(const QString &line)
     }
     switch (m_status.kind()) {
     case Status::Kind::WaitingForInput:
-        if (m_process)
+        if (m_process && !m_crashed)
             m_process->send(line);
         if (!(m_inputRequest && m_inputRequest->readsSeveralLines()))
             setStatus(Status::busy());
@@ -373,7 +381,7 @@ void RSession::sendRawLine(const QString &line)
         }
         m_requestSlot = std::move(pending);
         setStatus(Status::busy());
-        if (m_process)
+        if (m_process && !m_crashed)
             m_process->send(line);
         return;
     }
@@ -452,7 +460,7 @@ void RSession::interrupt()
 
     if (m_exec && !m_exec->started)
         m_exec->interruptWhenStarted = true;
-    else if (m_process && rWorks)
+    else if (m_process && rWorks && !m_crashed)
         m_process->interrupt();
     stopBackgroundWork(tickets);
     updateRequestActivity();
@@ -563,7 +571,7 @@ void RSession::stopBackgroundWork(const QStringList &tickets, bool retry)
 
 void RSession::pump()
 {
-    if (!m_process || m_requestSlot || m_queue.empty())
+    if (!m_process || m_crashed || m_requestSlot || m_queue.empty())
         return;
     const bool debugging = m_status.kind() == Status::Kind::Debugging;
     if (!debugging && !(m_status.kind() == Status::Kind::Idle && !m_execSlot))
@@ -607,7 +615,7 @@ void RSession::send(Pending pending)
         updateRequestActivity();
     }
     setStatus(Status::busy());
-    if (m_process)
+    if (m_process && !m_crashed)
         m_process->send(line);
 }
 
@@ -723,10 +731,12 @@ void RSession::finishExec(bool forcedInterrupt)
     m_exec.reset();
     setExecuting(false);
     setExecutingOrigin(std::nullopt);
-    if (!acc.interrupted && !acc.done)
+    if (acc.crashed)
+        forcedInterrupt = false;
+    if (!acc.interrupted && !acc.done && !acc.crashed)
         report(SessionEvent::Interrupted{});
     ExecResult result;
-    result.interrupted = acc.interrupted || forcedInterrupt || !acc.done;
+    result.interrupted = acc.interrupted || forcedInterrupt || (!acc.done && !acc.crashed);
     result.ok = acc.ok && acc.done && !result.interrupted;
     // Read outside the console (the agents, the viewer): the colour the
     // console shows is left out.
@@ -753,11 +763,13 @@ void RSession::handle(const RProcessEvent &event)
         handleStdout(event.stream());
         break;
     case RProcessEvent::Kind::Stderr:
-        if (!(m_requestSlot && m_requestSlot->kind == Pending::Kind::Request))
-            report(SessionEvent::Stderr{event.text()});
+        handleStderr(event.text());
         break;
     case RProcessEvent::Kind::Exited: {
         const qint64 generation = m_generation;
+        m_crashRelease.stop();
+        if (m_holdingCrashReport && !m_crashed)
+            releaseCrashReport();
         failAll();
         if (generation != m_generation)
             return;
@@ -770,8 +782,10 @@ void RSession::handle(const RProcessEvent &event)
             process->deleteLater();
         }
         qCDebug(logR) << "R ended with status" << event.status() << event.text() << (m_quitting ? "(quitting)" : "");
-        setStatus(Status::stopped(event.text()));
-        report(SessionEvent::Exited{event.text(), m_quitting || event.status() == 0});
+        // The session ended the crashed R: the crash is why it stopped.
+        const QString reason = m_crashed ? crashedReason() : event.text();
+        setStatus(Status::stopped(reason));
+        report(SessionEvent::Exited{reason, !m_crashed && (m_quitting || event.status() == 0)});
         break;
     }
     }
@@ -796,10 +810,94 @@ void RSession::recordStartupOutput(const RProcessEvent &event)
         m_startupOutput = lastCharacters(m_startupOutput, 4000);
 }
 
+// R's fatal-error handler writes " *** caught segfault ***" (or bus error,
+// illegal operation), the traceback and "Possible actions:" with four
+// choices to standard error, then asks "Selection: " on standard output
+// and waits. Held whole, the report becomes the run's error.
+void RSession::handleStderr(const QString &text)
+{
+    if (m_crashed)
+        return;
+    static const QString marker = QStringLiteral(" *** caught ");
+    static const QString choices = QStringLiteral("Possible actions:\n1: abort (with core dump, if enabled)\n"
+                                                  "2: normal R exit\n3: exit R without saving workspace\n"
+                                                  "4: exit R saving workspace\n");
+    QString shown;
+    if (m_holdingCrashReport) {
+        m_crashReport += text;
+    } else {
+        const QString joined = m_stderrTail + text;
+        const qsizetype at = joined.indexOf(marker);
+        if (at < 0) {
+            shown = text;
+            m_stderrTail = lastCharacters(joined, marker.size() - 1);
+        } else {
+            // What came before the report shows at once; the tail's part of
+            // it was shown already.
+            qsizetype start = at;
+            // R starts the report on a line of its own.
+            if (start > m_stderrTail.size() && joined[start - 1] == QLatin1Char('\n'))
+                --start;
+            const qsizetype before = start - m_stderrTail.size();
+            if (before > 0)
+                shown = text.left(before);
+            m_crashReport = joined.mid(start);
+            m_holdingCrashReport = true;
+            m_stderrTail.clear();
+            m_crashRelease.start();
+        }
+    }
+    if (!shown.isEmpty() && !(m_requestSlot && m_requestSlot->kind == Pending::Kind::Request))
+        report(SessionEvent::Stderr{shown});
+    if (m_holdingCrashReport && m_crashReport.contains(choices))
+        crash();
+}
+
+// Not R's report after all: it shows as the standard error it is.
+void RSession::releaseCrashReport()
+{
+    if (!m_holdingCrashReport || m_crashed)
+        return;
+    const QString text = std::exchange(m_crashReport, QString());
+    m_holdingCrashReport = false;
+    m_crashRelease.stop();
+    m_stderrTail = lastCharacters(text, 11);
+    if (!(m_requestSlot && m_requestSlot->kind == Pending::Kind::Request))
+        report(SessionEvent::Stderr{text});
+}
+
+void RSession::crash()
+{
+    m_crashed = true;
+    m_holdingCrashReport = false;
+    m_crashRelease.stop();
+    QString text = m_crashReport;
+    m_crashReport.clear();
+    text.truncate(text.indexOf(QStringLiteral("Possible actions:")));
+    RErrorInfo error;
+    error.message = text.trimmed();
+    qCDebug(logR) << "R crashed" << (m_exec ? "during run" : "") << (m_exec ? m_exec->id : QString());
+    if (m_exec) {
+        m_exec->error = error;
+        m_exec->ok = false;
+        m_exec->crashed = true;
+    }
+    report(SessionEvent::Error{error});
+    // R's crash prompt gets no answer: R is ended, and its end (the
+    // "exited" event) settles what was in flight and queued.
+    if (m_process)
+        m_process->kill();
+}
+
 void RSession::handleStdout(const RStreamEvent &event)
 {
+    if (m_crashed)
+        return;
     switch (event.kind()) {
     case RStreamEvent::Kind::Text:
+        // R asks for its choice after the report it writes: not output.
+        if (m_holdingCrashReport && event.text().trimmed() == QStringLiteral("Selection:"))
+            return;
         if (m_status.kind() == Status::Kind::Starting)
             return;
         if (m_requestSlot && m_requestSlot->kind == Pending::Kind::Request)
@@ -814,6 +912,8 @@ void RSession::handleStdout(const RStreamEvent &event)
         return;
     case RStreamEvent::Kind::Prompt: {
         const qint64 generation = m_generation;
+        // R prompts again: it did not crash.
+        releaseCrashReport();
         m_inputRequest.reset();
         resolveRequestSlot();
         if (generation != m_generation)

@@ -172,6 +172,13 @@ public:
     // How long R may take to report ready before startupStalled.
     void setStartupWatchdogInterval(int milliseconds) { m_watchdog.setInterval(milliseconds); }
 
+    // Why R stopped when it crashed: R's fatal-error report, its crash
+    // prompt waiting, and that R ended by the session.
+    static QString crashedReason() { return QStringLiteral("R crashed."); }
+    // How long standard error that began like R's fatal-error report is
+    // held for the rest of it before it shows as it is.
+    static constexpr int crashReportWaitMs = 5000;
+
     static constexpr int inlineCodeLimit = 2000;
     // R cuts input lines of 4095 bytes or more.
     static constexpr int lineLimit = 4000;
@@ -235,6 +242,8 @@ private:
         // would go ahead uninterrupted; so it waits for this.
         bool started = false;
         bool interruptWhenStarted = false;
+        // R crashed during the run: it failed, it was not interrupted.
+        bool crashed = false;
     };
 
     bool acceptsWork() const;
@@ -260,6 +269,9 @@ private:
     void handle(const RProcessEvent &event);
     void recordStartupOutput(const RProcessEvent &event);
     void handleStdout(const RStreamEvent &event);
+    void handleStderr(const QString &text);
+    void releaseCrashReport();
+    void crash();
     void handleKernelEvent(const RDecodedEvent *decoded);
     void handleState(const RDecodedState &state);
     void requestListing();
@@ -312,6 +324,16 @@ private:
     bool m_quitting = false;
     QString m_startupOutput;
     QTimer m_watchdog;
+    // Standard error from the first line of what may be R's fatal-error
+    // report, held until R is seen waiting at its crash prompt (or the
+    // wait is over); the end of the standard error before it, to find the
+    // report's first line across chunks.
+    QString m_crashReport;
+    bool m_holdingCrashReport = false;
+    QString m_stderrTail;
+    QTimer m_crashRelease;
+    // R waits at its crash prompt: nothing more goes to it.
+    bool m_crashed = false;
     // Since the run and the request in flight were sent, for the diagnostics.
     QElapsedTimer m_execClock;
     QElapsedTimer m_requestClock;

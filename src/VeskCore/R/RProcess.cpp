@@ -134,6 +134,13 @@ public:
         terminateChild();
     }
 
+    void kill()
+    {
+        killHelpers();
+        if (process() && process()->state() != QProcess::NotRunning)
+            process()->kill();
+    }
+
     void shutDown() override
     {
         killHelpers();
@@ -397,6 +404,14 @@ void RProcess::terminate()
         return;
     m_stdinClosed = true;
     QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->terminate(); }, Qt::QueuedConnection);
+}
+
+void RProcess::kill()
+{
+    if (!m_worker)
+        return;
+    m_stdinClosed = true;
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->kill(); }, Qt::QueuedConnection);
 }
 
 void RProcess::deliver(const QList<RProcessEvent> &events)

@@ -73,6 +73,9 @@ public:
     void interrupt();
     // SIGTERM, then SIGKILL 2 s later if R is still running.
     void terminate();
+    // SIGKILL at once: for an R that can no longer end itself (one waiting
+    // at its crash prompt, which would spin on a closed input).
+    void kill();
     // A process R forked to work for the application (a background job):
     // it is killed when R ends or is terminated, if it is still there. A
     // process that is not R's child, or one already held, is ignored.

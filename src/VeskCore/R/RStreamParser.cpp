@@ -77,7 +77,6 @@ RStreamParser::RStreamParser(const QString &token) : m_token(token)
 {
     Q_ASSERT(token.size() >= 16 && std::all_of(token.begin(), token.end(), isTokenCharacter));
     m_readyPrompt = QChar(STX) + QStringLiteral("VESK>") + token + QChar(ETX);
-    m_continuationPrompt = QChar(STX) + QStringLiteral("VESK+") + token + QChar(ETX);
 }
 
 qsizetype RStreamParser::completeUTF8Prefix(QByteArrayView bytes) noexcept
@@ -213,10 +212,27 @@ void RStreamParser::scan(QList<RStreamEvent> &out)
             pos = lf + 1;
             pendingStart = pos;
             m_expectingEcho = false;
-            if (!line.startsWith(ownCallPrefix))
+            // Our own calls are whole lines: R never asks for more of them.
+            m_afterEcho = !line.startsWith(ownCallPrefix);
+            if (m_afterEcho)
                 out.append(RStreamEvent::echo(line.toString()));
             m_atLineStart = true;
             continue;
+        }
+
+        if (m_afterEcho) {
+            const QStringView rest = view.sliced(pos);
+            if (rest.startsWith(m_continuationPrompt)) {
+                m_afterEcho = false;
+                pos += m_continuationPrompt.size();
+                pendingStart = pos;
+                out.append(RStreamEvent::prompt(RPrompt::continuation()));
+                m_expectingEcho = true;
+                continue;
+            }
+            if (QStringView(m_continuationPrompt).startsWith(rest))
+                break; // the prompt may still come
+            m_afterEcho = false;
         }
 
         pos = findCandidate(data, pos, size, atLineStart());
@@ -241,31 +257,27 @@ void RStreamParser::scan(QList<RStreamEvent> &out)
             const QStringView json = view.sliced(jsonStart, us - jsonStart);
             pos = us + 1;
             pendingStart = pos;
+            if (json.startsWith(u'+')) {
+                if (json.size() > 1)
+                    m_continuationPrompt = json.sliced(1).toString();
+                continue;
+            }
             Result<JSONValue> value = JSONValue::parse(json.toUtf8());
             if (value)
                 out.append(RStreamEvent::event(std::move(*value)));
             else
                 out.append(RStreamEvent::malformed(json.toString()));
         } else if (c == STX) {
-            const QString *matched = nullptr;
-            if (rest.startsWith(m_readyPrompt))
-                matched = &m_readyPrompt;
-            else if (rest.startsWith(m_continuationPrompt))
-                matched = &m_continuationPrompt;
-            if (matched) {
+            if (rest.startsWith(m_readyPrompt)) {
                 emitPending();
-                pos += matched->size();
+                pos += m_readyPrompt.size();
                 pendingStart = pos;
-                out.append(RStreamEvent::prompt(matched == &m_readyPrompt ? RPrompt::ready()
-                                                                          : RPrompt::continuation()));
+                out.append(RStreamEvent::prompt(RPrompt::ready()));
                 m_expectingEcho = true;
                 continue;
             }
-            if (rest.size() < m_readyPrompt.size()
-                && (QStringView(m_readyPrompt).startsWith(rest)
-                    || QStringView(m_continuationPrompt).startsWith(rest))) {
+            if (rest.size() < m_readyPrompt.size() && QStringView(m_readyPrompt).startsWith(rest))
                 break; // the prompt may still come
-            }
             ++pos;
         } else {
             const Match match = matchBrowserPrompt(rest);

@@ -16,13 +16,20 @@ namespace vesk {
 //
 // Frames (STX U+0002, ETX U+0003, RS U+001E, US U+001F):
 //   ready prompt         STX "VESK>" token ETX
-//   continuation prompt  STX "VESK+" token ETX
 //   event                RS token json US
+//   continuation string  RS token "+" text US: R's continuation prompt from
+//                        now on (no event of its own)
+//   continuation prompt  that text, right after an echo line that is not
+//                        one of our own calls: R asks for the rest of an
+//                        incomplete line only then ("+ " until told)
 //   browser prompt       at a line start, "Browse[" digits "]> "
 //   echo                 after any prompt, the next line up to LF; dropped
 //                        when it begins with ".vesk$" (our own calls)
-// A frame with another token is ordinary text. Positions are UTF-16 units;
-// only LF ends a line.
+// A frame with another token is ordinary text. The kernel lets R show the
+// ready prompt only while no code of the user's runs, so that what user code
+// prints (R's prompt echoed by source(echo = TRUE), say) is text; the
+// continuation prompt is the user's own and counts only where R alone can
+// print it. Positions are UTF-16 units; only LF ends a line.
 class RStreamParser {
 public:
     static constexpr int tokenLength = 32;
@@ -57,13 +64,15 @@ private:
 
     QString m_token;
     QString m_readyPrompt;
-    QString m_continuationPrompt;
+    QString m_continuationPrompt = QStringLiteral("+ ");
     // An incomplete UTF-8 sequence at the end of the input (at most 3 bytes).
     QByteArray m_bytes;
     // Decoded input not yet consumed: between calls, only an unfinished
     // frame, prompt or echo line.
     QString m_buffer;
     bool m_expectingEcho = false;
+    // Nothing has come since an echoed line of the user's.
+    bool m_afterEcho = false;
     bool m_atLineStart = true;
 };
 

@@ -23,7 +23,7 @@ namespace {
 QByteArray framed(QByteArray text, const QByteArray &token)
 {
     text.replace("{R}", "\x02VESK>" + token + "\x03");
-    text.replace("{C}", "\x02VESK+" + token + "\x03");
+    text.replace("{C}", "+ ");
     text.replace("{E}", "\x1e" + token);
     text.replace("{U}", "\x1f");
     return text;

@@ -10,13 +10,13 @@ namespace {
 
 const QString token = QStringLiteral("0123456789abcdef0123456789abcdef");
 
-// {R} ready prompt, {C} continuation prompt, {E} event frame start (RS and
-// the token), {U} US.
+// {R} ready prompt, {C} R's continuation prompt "+ ", {E} event frame start
+// (RS and the token), {U} US.
 QByteArray wire(const char *pattern)
 {
     QString text = QString::fromUtf8(pattern);
     text.replace(QStringLiteral("{R}"), QChar(0x02) + QStringLiteral("VESK>") + token + QChar(0x03));
-    text.replace(QStringLiteral("{C}"), QChar(0x02) + QStringLiteral("VESK+") + token + QChar(0x03));
+    text.replace(QStringLiteral("{C}"), QStringLiteral("+ "));
     text.replace(QStringLiteral("{E}"), QChar(0x1E) + token);
     text.replace(QStringLiteral("{U}"), QChar(0x1F));
     return text.toUtf8();
@@ -71,7 +71,7 @@ QList<StreamCase> streamCases()
         {"event frame holding line feeds", wire("a{E}{\"t\":\n\"x\"}{U}b"), {text("a"), event(R"({"t":"x"})"), text("b")}},
         {"echo after ready prompt", wire("{R}x <- 1\n[1] 1\n"), {ready, echo("x <- 1"), text("[1] 1\n")}},
         {"own call echo dropped", wire("{R}.vesk$exec(\"r1\", \"1\")\nout\n"), {ready, text("out\n")}},
-        {"frames inside an echo line are echo", wire("{C}a{E}{}{U}b\n"), {continuation, echo(QString("a" + QString(QChar(0x1E)) + token + "{}" + QChar(0x1F) + "b").toUtf8().constData())}},
+        {"frames inside an echo line are echo", wire("{R}a{E}{}{U}b\n"), {ready, echo(QString("a" + QString(QChar(0x1E)) + token + "{}" + QChar(0x1F) + "b").toUtf8().constData())}},
         {"browser prompt at start", wire("Browse[2]> n\n"), {browser(2), echo("n")}},
         {"browser prompt after a line", wire("debug at f.R#3: x\nBrowse[12]> c\n"), {text("debug at f.R#3: x\n"), browser(12), echo("c")}},
         {"browser prompt mid-line is text", wire("xBrowse[1]> "), {text("xBrowse[1]> ")}},
@@ -85,6 +85,15 @@ QList<StreamCase> streamCases()
         {"multi-byte text", wire("äö€😀\n{R}"), {text("äö€😀\n"), ready}},
         {"invalid bytes become replacement characters", QByteArray("a\xff" "b\xc3(\n"), {text("a\uFFFD" "b\uFFFD(\n")}},
         {"continuation prompt then echo", wire("{R}f <- function(\n{C}x)\n"), {ready, echo("f <- function("), continuation, echo("x)")}},
+        {"continuation prompt in the browser", wire("Browse[1]> for (i in 1) {\n{C}}\nBrowse[1]> "), {browser(1), echo("for (i in 1) {"), continuation, echo("}"), browser(1)}},
+        {"announced continuation prompt", wire("{E}+... {U}{R}f(\n... x)\n{C}"), {ready, echo("f("), continuation, echo("x)"), text("+ ")}},
+        {"empty announcement keeps the prompt", wire("{E}+{U}{R}f(\n{C}x)\n"), {ready, echo("f("), continuation, echo("x)")}},
+        // What R's own echoing tools print while the user's code runs.
+        {"echoed prompts of user code are text", wire("{R}.vesk$exec(\"r1\", \"s\")\n{E}{}{U}> f <- function(\n{C}x)\n[1] 1\n{R}"), {ready, event("{}"), text("> f <- function(\n+ x)\n[1] 1\n"), ready}},
+        {"a forged ready prompt is text", wire("{R}.vesk$exec(\"r1\", \"s\")\n{E}{}{U}\x02VESK>\x03x\n"), {ready, event("{}"), text("\x02VESK>\x03x\n")}},
+        {"continuation string after our own call is text", wire("{R}.vesk$hover(\"r2\")\n{C}1\n"), {ready, text("+ 1\n")}},
+        {"continuation string after output is text", wire("Browse[1]> x\nout\n{C}y\n"), {browser(1), echo("x"), text("out\n+ y\n")}},
+        {"continuation prefix at the end is flushed as text", wire("{R}f(\n+"), {ready, echo("f("), text("+")}},
         {"half frame at the end is flushed as text", wire("a{E}{\"x\":"), {RStreamEvent::text(QString::fromUtf8(wire("a{E}{\"x\":")))}},
         {"unfinished echo is flushed as text", wire("{R}abc"), {ready, text("abc")}},
         {"browser prefix at the end is flushed as text", wire("ok\nBrow"), {text("ok\nBrow")}},

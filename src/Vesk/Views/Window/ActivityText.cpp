@@ -92,7 +92,8 @@ Status status(const Session &session, const QDateTime &now)
         return out;
     case Kind::Stopped:
         out.indicator = Indicator::notRunning;
-        out.word = QStringLiteral("R stopped");
+        out.word = session.status.reason() == RSession::crashedReason() ? QStringLiteral("R crashed")
+                                                                       : QStringLiteral("R stopped");
         return out;
     case Kind::Starting:
         out.indicator = Indicator::spinner;

@@ -76,6 +76,7 @@ TEST(ActivityText, StatusBySession)
     const Case cases[] = {
         {"not started", session(S::notStarted()), {Indicator::notRunning, "R is not running", {}, {}}},
         {"stopped", session(S::stopped("crash")), {Indicator::notRunning, "R stopped", {}, {}}},
+        {"crashed", session(S::stopped(RSession::crashedReason())), {Indicator::notRunning, "R crashed", {}, {}}},
         {"starting", session(S::starting()), {Indicator::spinner, "Starting R\u2026", {}, {}}},
         {"ready", session(S::idle()), {Indicator::none, "Ready", {}, {}}},
         {"failed", session(S::idle(), false, {}, {}, 0, failed), {Indicator::failed, "Failed", {}, "| Last run 1.5 s" + at}},

@@ -1,0 +1,149 @@
+// Feeds R's standard output to the stream parser cut at points the input
+// chooses, the way the pipe delivers it, and checks that the cuts change
+// nothing: the same events and the same text come out. The input is read
+// twice: as raw bytes, and as a script of pieces (text, kernel frames,
+// prompts with their echo) whose expected events are known, so that text
+// outside the frames must come out exactly once and in order, and every
+// frame whole.
+#include "R/RStreamParser.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+using vesk::RStreamEvent;
+using vesk::RStreamParser;
+
+namespace {
+
+const QString token = QStringLiteral("0123456789abcdef0123456789abcdef");
+
+// Adjacent text pieces as one: only text may come in more pieces.
+QList<RStreamEvent> merged(const QList<RStreamEvent> &events)
+{
+    QList<RStreamEvent> out;
+    for (const RStreamEvent &event : events) {
+        if (event.kind() == RStreamEvent::Kind::Text && event.text().isEmpty())
+            std::abort(); // an empty text event is no output
+        if (event.kind() == RStreamEvent::Kind::Text && !out.isEmpty()
+            && out.last().kind() == RStreamEvent::Kind::Text)
+            out.last() = RStreamEvent::text(out.last().text() + event.text());
+        else
+            out.append(event);
+    }
+    return out;
+}
+
+QList<RStreamEvent> parse(const QByteArray &bytes, const QList<qsizetype> &cuts)
+{
+    RStreamParser parser(token);
+    QList<RStreamEvent> all;
+    qsizetype from = 0;
+    for (qsizetype cut : cuts) {
+        if (cut <= from || cut >= bytes.size())
+            continue;
+        all += parser.feed(QByteArrayView(bytes).sliced(from, cut - from));
+        from = cut;
+    }
+    all += parser.feed(QByteArrayView(bytes).sliced(from));
+    all += parser.flush();
+    return merged(all);
+}
+
+// Cut points: every `step` bytes from `offset`, and at each single byte.
+void checkCuts(const QByteArray &bytes, uint8_t choice, const QList<RStreamEvent> &expected)
+{
+    const qsizetype step = 1 + choice % 17;
+    QList<qsizetype> cuts;
+    for (qsizetype at = choice % 5; at < bytes.size(); at += step)
+        cuts.append(at);
+    if (parse(bytes, cuts) != expected)
+        std::abort();
+    QList<qsizetype> every;
+    for (qsizetype at = 1; at < bytes.size(); ++at)
+        every.append(at);
+    if (parse(bytes, every) != expected)
+        std::abort();
+}
+
+// Text R may print that can never start a frame or prompt here: no control
+// character, no "B" (the browser prompt) and no "+" (the continuation
+// prompt right after an echo).
+QByteArray plainText(const uint8_t *data, size_t size)
+{
+    QByteArray out;
+    for (size_t i = 0; i < size; ++i) {
+        char c = char(data[i] & 0x7F);
+        if ((c < 0x20 && c != '\n') || c == 0x7F || c == 'B' || c == '+')
+            c = 'x';
+        out.append(c);
+    }
+    return out;
+}
+
+void scripted(const uint8_t *data, size_t size, uint8_t choice)
+{
+    QByteArray bytes;
+    QList<RStreamEvent> expected;
+    size_t i = 0;
+    int count = 0;
+    while (i < size) {
+        const uint8_t kind = data[i] % 4;
+        const size_t length = i + 1 < size ? data[i + 1] % 24 : 0;
+        i += 2;
+        const size_t take = std::min(length, size > i ? size - i : 0);
+        const QByteArray text = plainText(data + std::min(i, size), take);
+        i += take;
+        switch (kind) {
+        case 0:
+            if (text.isEmpty())
+                break;
+            bytes += text;
+            expected.append(RStreamEvent::text(QString::fromLatin1(text)));
+            break;
+        case 1: {
+            const QByteArray json = "{\"n\":" + QByteArray::number(++count) + "}";
+            bytes += "\x1e" + token.toLatin1() + json + "\x1f";
+            expected.append(RStreamEvent::event(*vesk::JSONValue::parse(json)));
+            break;
+        }
+        case 2: {
+            // A ready prompt takes the next line as the echo of the input.
+            QByteArray line = text;
+            line.replace('\n', ' ');
+            bytes += "\x02VESK>" + token.toLatin1() + "\x03" + line + "\n";
+            expected.append(RStreamEvent::prompt(vesk::RPrompt::ready()));
+            expected.append(RStreamEvent::echo(QString::fromLatin1(line)));
+            if (line.startsWith("+ ")) // cannot happen: plainText has no "+"
+                std::abort();
+            break;
+        }
+        case 3: {
+            // The prompt without its token, as user code might print it.
+            const QByteArray forged = "\x02VESK>\x03" + text;
+            bytes += forged;
+            expected.append(RStreamEvent::text(QString::fromLatin1(forged)));
+            break;
+        }
+        }
+    }
+    checkCuts(bytes, choice, merged(expected));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 1 || size > 4096)
+        return 0;
+    const uint8_t choice = data[0];
+    ++data;
+    --size;
+
+    // Any bytes at all: cut anywhere, the same events and text.
+    const QByteArray raw(reinterpret_cast<const char *>(data), qsizetype(size));
+    checkCuts(raw, choice, parse(raw, {}));
+
+    scripted(data, size, choice);
+    return 0;
+}

@@ -1,0 +1,300 @@
+// What the session reports for a piece of code against what R itself
+// prints for it, read interactively from its standard input with the same
+// environment: the standard output to the byte, and R's messages, warnings
+// and errors (its standard error) row by row.
+#include "LiveRSession.h"
+
+#include "R/RProcess.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace {
+
+// One diagnostic row: "message", "warning" or "error", with the call R
+// named, if any, and the text.
+struct DiagnosticRow {
+    QString kind;
+    QString call;
+    QString text;
+    friend bool operator==(const DiagnosticRow &, const DiagnosticRow &) = default;
+    friend void PrintTo(const DiagnosticRow &row, std::ostream *os)
+    {
+        *os << row.kind.toStdString() << "[" << row.call.toStdString() << "] " << row.text.toStdString();
+    }
+};
+
+struct PrintedRun {
+    QString output;
+    QList<DiagnosticRow> rows;
+};
+
+// R's standard error, cut into the rows it stands for.
+QList<DiagnosticRow> rowsOfRStderr(const QString &stderrText)
+{
+    static const QRegularExpression inCall(QStringLiteral("^In (.*) : (.*)$"));
+    static const QRegularExpression numbered(QStringLiteral("^\\d+: (.*)$"));
+    static const QRegularExpression warningIn(QStringLiteral("^Warning in (.*) : (.*)$"));
+    static const QRegularExpression errorIn(QStringLiteral("^Error in (.*) : (.*)$"));
+    QList<DiagnosticRow> rows;
+    bool inWarnings = false;
+    const auto warning = [&](QString line) {
+        const auto m = inCall.match(line);
+        if (m.hasMatch())
+            rows.append({QStringLiteral("warning"), m.captured(1), m.captured(2)});
+        else
+            rows.append({QStringLiteral("warning"), QString(), line});
+    };
+    QStringList lines = stderrText.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QString line : lines) {
+        // R ends a warning without a call with a space.
+        while (line.endsWith(QLatin1Char(' ')))
+            line.chop(1);
+        if (line == QStringLiteral("Warning message:") || line == QStringLiteral("Warning messages:")
+            || line == QStringLiteral("In addition: Warning message:")
+            || line == QStringLiteral("In addition: Warning messages:")) {
+            inWarnings = true;
+            continue;
+        }
+        if (line.startsWith(QStringLiteral("There were "))) {
+            rows.append({QStringLiteral("warning"), QString(), line});
+            inWarnings = false;
+            continue;
+        }
+        if (auto m = warningIn.match(line); m.hasMatch()) {
+            rows.append({QStringLiteral("warning"), m.captured(1), m.captured(2)});
+            continue;
+        }
+        if (line.startsWith(QStringLiteral("Warning: "))) {
+            rows.append({QStringLiteral("warning"), QString(), line.mid(9)});
+            continue;
+        }
+        if (auto m = errorIn.match(line); m.hasMatch()) {
+            rows.append({QStringLiteral("error"), m.captured(1), m.captured(2)});
+            inWarnings = false;
+            continue;
+        }
+        if (line.startsWith(QStringLiteral("Error: "))) {
+            rows.append({QStringLiteral("error"), QString(), line.mid(7)});
+            inWarnings = false;
+            continue;
+        }
+        if (inWarnings) {
+            const auto m = numbered.match(line);
+            warning(m.hasMatch() ? m.captured(1) : line);
+            continue;
+        }
+        rows.append({QStringLiteral("message"), QString(), line});
+    }
+    return rows;
+}
+
+// R itself, as a user at its prompt, with the environment Vesk gives it.
+PrintedRun printedByR(const QString &code)
+{
+    QProcess r;
+    r.setProcessEnvironment(RProcess::environment({}));
+    r.start(rExecutable(), {QStringLiteral("--no-readline"), QStringLiteral("--interactive"), QStringLiteral("--no-echo"),
+                            QStringLiteral("--no-save"), QStringLiteral("--no-restore"), QStringLiteral("--quiet"),
+                            QStringLiteral("--no-init-file")});
+    EXPECT_TRUE(r.waitForStarted());
+    r.write(code.toUtf8() + "\n");
+    r.closeWriteChannel();
+    EXPECT_TRUE(r.waitForFinished(60000));
+    return {QString::fromUtf8(r.readAllStandardOutput()), rowsOfRStderr(QString::fromUtf8(r.readAllStandardError()))};
+}
+
+// The same code run in the session, as the console gets it.
+PrintedRun printedBySession(LiveRSession &r, const QString &code, ExecResult &result)
+{
+    const qsizetype first = r.events.size();
+    result = r.run(code);
+    PrintedRun out;
+    QString messages;
+    const auto flushMessages = [&] {
+        QStringList lines = messages.split(QLatin1Char('\n'));
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        for (const QString &line : lines)
+            out.rows.append({QStringLiteral("message"), QString(), line});
+        messages.clear();
+    };
+    for (qsizetype i = first; i < r.events.size(); ++i) {
+        const SessionEvent &event = r.events[i];
+        if (const auto *output = event.get<SessionEvent::Output>()) {
+            out.output += output->text;
+        } else if (const auto *message = event.get<SessionEvent::Message>()) {
+            messages += message->text;
+        } else if (const auto *warning = event.get<SessionEvent::Warning>()) {
+            flushMessages();
+            out.rows.append({QStringLiteral("warning"), warning->call.value_or(QString()), warning->text});
+        } else if (const auto *error = event.get<SessionEvent::Error>()) {
+            flushMessages();
+            out.rows.append({QStringLiteral("error"), error->error.call.value_or(QString()), error->error.message});
+        } else if (const auto *errors = event.get<SessionEvent::Stderr>()) {
+            ADD_FAILURE() << "standard error in the console: " << errors->text.toStdString();
+        }
+    }
+    flushMessages();
+    return out;
+}
+
+struct ConformanceCase {
+    const char *name;
+    QString code;
+    bool fails = false;
+};
+
+} // namespace
+
+TEST(ConsoleConformance, TheConsoleShowsWhatRPrints)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString script = dir.filePath(QStringLiteral("analysis.R"));
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x <- c(1, 2, 3)\nmean(x)\nf <- function(a) {\n  a + 1\n}\nf(2)\n"
+                   "df <- data.frame(id = 1:2, g = c(\"a\", \"b\"), v = c(19.37355, 2.5))\ndf\n"
+                   "for (i in 21:22) cat(\"line\", i, \"\\n\")\n");
+    }
+    const QString sourced = QStringLiteral("source(\"%1\", echo = TRUE)").arg(script);
+    const QList<ConformanceCase> cases = {
+        {"source with echo", sourced},
+        {"source with echo again", sourced},
+        {"example", QStringLiteral("example(mean)")},
+        {"data frame", QStringLiteral("data.frame(x = 1:3, y = c(\"a\", \"b\", \"c\"), z = c(1.5, 2.25, 3))")},
+        {"matrix", QStringLiteral("matrix(1:12, 3, dimnames = list(NULL, letters[1:4]))")},
+        {"summary of lm", QStringLiteral("summary(lm(mpg ~ wt, data = mtcars))")},
+        {"factor", QStringLiteral("factor(c(\"lo\", \"hi\", \"lo\"), levels = c(\"lo\", \"hi\"))")},
+        {"long vector", QStringLiteral("seq(0.5, 150, by = 0.5)")},
+        {"list", QStringLiteral("list(a = 1, b = \"x\", c = list(d = TRUE, e = 1:3))")},
+        {"cat without a final line feed", QStringLiteral("cat(\"abc\"); cat(\"def\\n\"); cat(\"no end\"); 1")},
+        {"interleaved output and messages",
+         QStringLiteral("for (i in 1:3) { cat(\"line\", i, \"\\n\"); message(\"note \", i) }")},
+        {"invisible", QStringLiteral("invisible(5); x <- 3; (x)")},
+        {"print method in several cat calls",
+         QStringLiteral("print.pieces <- function(x, ...) { for (v in x) { cat(v); cat(\" \") }; cat(\"\\n\"); invisible(x) }\n"
+                        "structure(c(\"1\", \"a\", \"1\", \"19.37355\"), class = \"pieces\")")},
+        {"progress bar",
+         QStringLiteral("pb <- txtProgressBar(max = 3, style = 3); for (i in 1:3) setTxtProgressBar(pb, i); close(pb)")},
+        {"warn 0", QStringLiteral("options(warn = 0); f <- function() { warning(\"w1\"); cat(\"after\\n\") }; f()\n"
+                                  "g <- function() { warning(\"a\"); warning(\"b\") }; g()")},
+        {"warn 0, many", QStringLiteral("options(warn = 0); for (i in 1:12) warning(paste(\"w\", i)); cat(\"x\\n\")\n"
+                                        "for (i in 1:60) warning(paste(\"w\", i))\n"
+                                        "w <- warnings(); length(w); names(w)[c(1, 50)]")},
+        {"warn below 0", QStringLiteral("options(warn = -1); y <- as.integer(\"a\"); cat(\"after\\n\"); y")},
+        {"warn 1", QStringLiteral("options(warn = 1); f <- function() { warning(\"w1\"); cat(\"after\\n\") }; f()")},
+        {"warn 2", QStringLiteral("options(warn = 2); f <- function() { warning(\"w1\"); cat(\"never\\n\") }; f()"),
+         true},
+        {"warn 2 at the top level", QStringLiteral("options(warn = 2); y <- as.integer(\"a\")"), true},
+        {"handled warnings",
+         QStringLiteral("options(warn = 0); suppressWarnings(warning(\"s\"))\n"
+                        "h <- function(w) cat(\"saw\", conditionMessage(w), \"\\n\")\n"
+                        "withCallingHandlers(warning(\"c\"), warning = h)\n"
+                        "tryCatch(warning(\"t\"), warning = function(w) cat(\"caught\\n\"))")},
+        {"stop with a warning before", QStringLiteral("options(warn = 0); f <- function() { warning(\"first\"); stop(\"boom\") }; f()"),
+         true},
+        {"stop at the top level", QStringLiteral("cat(\"before\\n\"); stop(\"boom\")"), true},
+    };
+    for (const ConformanceCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A fresh R for each, as R itself starts fresh for each.
+        LiveRSession r;
+        ASSERT_TRUE(r.ready);
+        ExecResult result;
+        const PrintedRun session = printedBySession(r, c.code, result);
+        const PrintedRun reference = printedByR(c.code);
+        EXPECT_EQ(session.output.toStdString(), reference.output.toStdString());
+        EXPECT_EQ(session.rows, reference.rows);
+        EXPECT_FALSE(result.interrupted);
+        EXPECT_EQ(result.ok, !c.fails);
+        EXPECT_EQ(r.session.status(), RSession::Status::idle());
+    }
+}
+
+TEST(ConsoleConformance, CodeThatPrintsThePromptCannotEndTheRun)
+{
+    LiveRSession r;
+    ASSERT_TRUE(r.ready);
+    // The bytes R's prompt had before the code ran, and those it has now.
+    const ExecResult result = r.run(QStringLiteral(
+        "cat(getOption(\"prompt\"), \"x\\n\", sep = \"\"); cat(getOption(\"continue\"), \"y\\n\", sep = \"\")\n"
+        "cat(\"\\002VESK>\\003\\n\"); Sys.sleep(0.2); cat(\"done\\n\")"));
+    EXPECT_TRUE(result.ok);
+    EXPECT_FALSE(result.interrupted);
+    EXPECT_EQ(result.output, QStringLiteral("> x\n+ y\n\x02VESK>\x03\ndone\n"));
+    EXPECT_TRUE(r.payloads<SessionEvent::Interrupted>().isEmpty());
+    EXPECT_TRUE(r.payloads<SessionEvent::Echo>().isEmpty());
+
+    // The user's own prompts are kept for what echoes them.
+    r.run(QStringLiteral("options(prompt = \"R> \", continue = \"... \")"));
+    const ExecResult echoed = r.run(QStringLiteral("cat(getOption(\"prompt\"), getOption(\"continue\"), \"\\n\", sep = \"\")"));
+    EXPECT_EQ(echoed.output, QStringLiteral("R> ... \n"));
+    EXPECT_EQ(r.session.status(), RSession::Status::idle());
+}
+
+TEST(ConsoleConformance, TheDebuggerSeesTheUsersContinuationPrompt)
+{
+    LiveRSession r;
+    ASSERT_TRUE(r.ready);
+    r.run(QStringLiteral("options(continue = \"... \")"));
+    std::optional<ExecResult> result;
+    r.session.enqueueExec(QStringLiteral("f <- function() { browser(); 1 }; f()"), ExecOrigin::console(), std::nullopt,
+                          1, nullptr, [&](const ExecResult &done) { result = done; });
+    ASSERT_TRUE(r.waitFor(RSession::Status::debugging(1)));
+    // Two lines: the second goes when R asks for the rest.
+    r.session.sendRaw(QStringLiteral("y <- c(1,\n2)"));
+    ASSERT_TRUE(waitUntil([&] { return !r.payloads<SessionEvent::Echo>().isEmpty()
+                                       && r.payloads<SessionEvent::Echo>().last().text == QStringLiteral("2)"); }, 30000));
+    ASSERT_TRUE(r.waitFor(RSession::Status::debugging(1)));
+    r.session.sendRaw(QStringLiteral("cat(sum(y), \"\\n\")"));
+    ASSERT_TRUE(waitUntil([&] { return r.outputText().contains(QStringLiteral("3 \n")); }, 30000));
+    ASSERT_TRUE(r.waitFor(RSession::Status::debugging(1)));
+    r.session.sendRaw(QStringLiteral("c"));
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 30000));
+    EXPECT_TRUE(result->ok);
+}
+
+TEST(ConsoleConformance, ACrashedRIsSaidAndEnded)
+{
+    LiveRSession r;
+    ASSERT_TRUE(r.ready);
+    int discarded = 0;
+    QObject::connect(&r.session, &RSession::queuedExecutionsDiscarded, [&](int count) { discarded += count; });
+    std::optional<ExecResult> crashed;
+    QList<ExecResult> queued;
+    r.session.enqueueExec(QStringLiteral("cat(\"before\\n\"); tools::pskill(Sys.getpid(), 11L); Sys.sleep(30)"),
+                          ExecOrigin::console(), std::nullopt, 1, nullptr, [&](const ExecResult &done) { crashed = done; });
+    for (int i = 0; i < 2; ++i)
+        r.session.enqueueExec(QStringLiteral("cat(\"queued\\n\")"), ExecOrigin::console(), std::nullopt, 1, nullptr,
+                              [&](const ExecResult &done) { queued.append(done); });
+    ASSERT_TRUE(waitUntil([&] { return r.session.status().kind() == RSession::Status::Kind::Stopped; }, 30000));
+    EXPECT_EQ(r.session.status(), RSession::Status::stopped(RSession::crashedReason()));
+    ASSERT_TRUE(crashed);
+    EXPECT_FALSE(crashed->ok);
+    EXPECT_FALSE(crashed->interrupted) << "a crash is no interrupt";
+    ASSERT_TRUE(crashed->error);
+    EXPECT_TRUE(crashed->error->message.startsWith(QStringLiteral("*** caught segfault ***")))
+        << crashed->error->message.toStdString();
+    EXPECT_TRUE(crashed->error->message.contains(QStringLiteral("Traceback:")));
+    EXPECT_FALSE(crashed->error->message.contains(QStringLiteral("Possible actions")));
+    EXPECT_EQ(discarded, 2);
+    ASSERT_EQ(queued.size(), 2);
+    EXPECT_EQ(queued[0], ExecResult::cancelled());
+    EXPECT_FALSE(r.outputText().contains(QStringLiteral("queued")));
+    EXPECT_FALSE(r.outputText().contains(QStringLiteral("Selection")));
+    EXPECT_TRUE(r.payloads<SessionEvent::Stderr>().isEmpty()) << "the report is the error, shown once";
+    const auto exited = r.payloads<SessionEvent::Exited>();
+    ASSERT_EQ(exited.size(), 1);
+    EXPECT_EQ(exited[0].reason, RSession::crashedReason());
+    EXPECT_FALSE(exited[0].byQuitting);
+}
+
