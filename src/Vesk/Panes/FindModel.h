@@ -39,7 +39,9 @@ class EditorDocument;
 class FindModel : public QObject {
     Q_OBJECT
 public:
-    enum class Status { idle, searching, finished, invalidPattern };
+    // `replacing` while a replacement works through its files; the search
+    // that follows it starts when the last is done.
+    enum class Status { idle, searching, finished, invalidPattern, replacing };
 
     static constexpr int queryDelayMs = 250;
     static constexpr int syntaxCheckDelayMs = 700;
@@ -135,6 +137,9 @@ public:
     void confirmReplaceAll();
     // The texts of the Replace All question for the results shown now.
     WorkspaceAlert replaceAllAlert() const;
+    // While replacing: the files done and the files in all.
+    qsizetype replacedFiles() const { return m_replaceRun ? m_replaceRun->done : 0; }
+    qsizetype filesToReplace() const { return m_replaceRun ? m_replaceRun->files.size() : 0; }
 
     // For tests and measurements: the folder treated as home, the match
     // limit of a search (the product keeps FindInFiles::resultLimit), the
@@ -152,6 +157,8 @@ signals:
     void queryChanged();
     void replacementChanged();
     void showsReplaceChanged();
+    // A replacement finished another slice of its files.
+    void replaceProgressChanged();
     void matchCaseChanged();
     void wholeWordsChanged();
     void regularExpressionChanged();
@@ -199,6 +206,9 @@ private:
     std::shared_ptr<EditorDocument> openDocument(const FindFileResult &result) const;
     void replace(const QStringList &fileIDs, const QHash<QString, QSet<TextRange>> &only,
                  std::optional<qint64> selectAfter, const TextMatcher &matcher, const QString &replacement);
+    // Replaces in the run's next files for at most applySliceMs, then
+    // yields; the last slice reports the failures and searches again.
+    void replaceSlice();
     std::optional<QString> replace(const FindFileResult &result, const std::optional<QSet<TextRange>> &only,
                                    const TextMatcher &matcher, const QString &replacement);
     void beep() const;
@@ -244,6 +254,19 @@ private:
     QList<Incoming> m_incoming;
     qsizetype m_incomingApplied = 0;
     QTimer m_apply;
+    // A replacement in progress: the files it works through, in order, with
+    // what it replaces and the failures so far.
+    struct ReplaceRun {
+        QList<FindFileResult> files;
+        QHash<QString, QSet<TextRange>> only;
+        std::optional<qint64> selectAfter;
+        TextMatcher matcher;
+        QString replacement;
+        QStringList errors;
+        qsizetype done = 0;
+    };
+    std::optional<ReplaceRun> m_replaceRun;
+    QTimer m_replaceTurn;
     // A pool of its own, so a search never waits behind other work of the
     // application's pool; it outlives the runner, whose walks it waits for.
     QThreadPool m_pool;

@@ -10,6 +10,7 @@
 #include "Search/SearchableFiles.h"
 #include "Search/TextSearch.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
@@ -168,23 +169,55 @@ void FindModel::confirmReplaceAll()
 void FindModel::replace(const QStringList &fileIDs, const QHash<QString, QSet<TextRange>> &only,
                         std::optional<qint64> selectAfter, const TextMatcher &matcher, const QString &replacement)
 {
-    if (!documents())
+    if (!documents() || m_replaceRun)
         return;
     const QSet<QString> wanted(fileIDs.cbegin(), fileIDs.cend());
     // The results are replaced by the search that follows; work on a copy.
-    const QList<FindFileResult> results = m_results;
-    QStringList errors;
-    for (const FindFileResult &result : results) {
-        if (!wanted.contains(result.id))
-            continue;
-        const auto entry = only.constFind(result.id);
-        const std::optional<QSet<TextRange>> ranges =
-            entry == only.cend() ? std::nullopt : std::optional<QSet<TextRange>>(*entry);
-        if (std::optional<QString> error = replace(result, ranges, matcher, replacement))
-            errors.append(*error);
+    QList<FindFileResult> files;
+    for (const FindFileResult &result : std::as_const(m_results)) {
+        if (wanted.contains(result.id))
+            files.append(result);
     }
-    m_selectAfterSearch = selectAfter;
+    m_runner.cancel();
+    m_delay.stop();
+    m_pending.reset();
+    m_replaceRun = ReplaceRun{std::move(files), only, selectAfter, matcher, replacement, {}, 0};
+    setStatus(Status::replacing);
+    // A thousand files take longer than a frame: they go a slice a turn, so
+    // the window paints and answers in between.
+    replaceSlice();
+}
+
+void FindModel::replaceSlice()
+{
+    if (!m_replaceRun)
+        return;
+    if (!documents()) {
+        m_replaceRun.reset();
+        return;
+    }
+    QElapsedTimer slice;
+    slice.start();
+    ReplaceRun &run = *m_replaceRun;
+    while (run.done < run.files.size()) {
+        const FindFileResult &result = run.files.at(run.done++);
+        const auto entry = run.only.constFind(result.id);
+        const std::optional<QSet<TextRange>> ranges =
+            entry == run.only.cend() ? std::nullopt : std::optional<QSet<TextRange>>(*entry);
+        if (std::optional<QString> error = replace(result, ranges, run.matcher, run.replacement))
+            run.errors.append(*error);
+        if (run.done < run.files.size() && slice.elapsed() >= m_applySliceMs) {
+            emit replaceProgressChanged();
+            m_replaceTurn.start();
+            return;
+        }
+    }
+    const ReplaceRun finished = std::move(*m_replaceRun);
+    m_replaceRun.reset();
+    emit replaceProgressChanged();
+    m_selectAfterSearch = finished.selectAfter;
     search(0);
+    const QStringList &errors = finished.errors;
     if (!errors.isEmpty() && m_host.showProblem) {
         const QString message = errors.size() == 1
                                     ? QStringLiteral("A file couldn\u2019t be changed.")
