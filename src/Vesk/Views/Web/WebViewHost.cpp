@@ -32,10 +32,12 @@ WebViewHost::WebViewHost(QWidget *parent) : QWidget(parent)
     if (!embedsViews(QGuiApplication::platformName()))
         return;
     // A window of its own, still a child of the pane's for its palette,
-    // font and lifetime. It is shown once, off the screen and out of the
-    // window manager's hands, before it is embedded: a widget window shown
-    // for the first time inside another window is taken out of it again.
-    m_surface = new QWidget(this, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    // font and lifetime; a tool window, so the workspace window's shortcuts
+    // still work while the view has the keyboard. It is shown once, off the
+    // screen and out of the window manager's hands, before it is embedded:
+    // a widget window shown for the first time inside another window is
+    // taken out of it again.
+    m_surface = new QWidget(this, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
     m_surface->setAttribute(Qt::WA_WindowPropagation);
     m_surface->setAttribute(Qt::WA_ShowWithoutActivating);
     filling(m_surface);
