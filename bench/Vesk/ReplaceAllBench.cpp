@@ -2,14 +2,17 @@
 // matches in every file) and 10 open scripts, confirmed at once: the time
 // from the answer until the search after it has finished, and the longest
 // stretch of main-thread work meanwhile (the gap between two ticks of a
-// 5 ms timer), in slices as the product does them next to the whole
-// replacement in one turn of the event loop. Offscreen, warm cache.
+// 5 ms timer). Next to it, what the replacement did in one turn of the
+// event loop before: the same 1,000 files read, replaced and written with
+// DocumentStore::write on the main thread, timed whole. Offscreen, warm
+// cache.
 #include "StallWatch.h"
 
 #include "App/Workspace.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/FindModel.h"
 #include "Preferences/Preferences.h"
+#include "Search/SearchableFiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,7 +37,7 @@ constexpr int openCount = 10;
 void waitFor(const std::function<bool()> &done)
 {
     while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 QByteArray fileText(const char *word)
@@ -89,7 +92,6 @@ struct Project {
 
 Project *project = nullptr;
 
-// Arg 0: in slices; 1: all in one turn.
 void BM_ReplaceAll_1000Files(benchmark::State &state)
 {
     Project &p = *project;
@@ -97,7 +99,6 @@ void BM_ReplaceAll_1000Files(benchmark::State &state)
     double longest = 0;
     for (auto _ : state) {
         p.reset("oldName");
-        find.setApplySliceMs(FindModel::applySliceMs);
         find.setReplacement(QStringLiteral("newName"));
         find.setQuery(QStringLiteral("oldName"));
         find.search(0);
@@ -106,7 +107,6 @@ void BM_ReplaceAll_1000Files(benchmark::State &state)
             state.SkipWithError("the search found another number of files");
             return;
         }
-        find.setApplySliceMs(state.range(0) ? 1 << 30 : FindModel::applySliceMs);
         StallWatch watch;
         QElapsedTimer timer;
         timer.start();
@@ -122,9 +122,30 @@ void BM_ReplaceAll_1000Files(benchmark::State &state)
     state.counters["longest_stall_ms"] = longest;
 }
 
+// The anchor: the closed files' share of the work in one turn.
+void BM_ReadReplaceWriteInOneTurn_1000Files(benchmark::State &state)
+{
+    Project &p = *project;
+    for (auto _ : state) {
+        p.reset("oldName");
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < fileCount; ++i) {
+            const QString path = p.root + QStringLiteral("/f%1.R").arg(i, 4, 10, QLatin1Char('0'));
+            const std::optional<QByteArray> bytes = SearchableFiles::readBytes(path);
+            if (!bytes || !DocumentStore::write(QByteArray(*bytes).replace("oldName", "newName"), path)) {
+                state.SkipWithError("a file could not be rewritten");
+                return;
+            }
+        }
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+    }
+}
+
 } // namespace
 
-BENCHMARK(BM_ReplaceAll_1000Files)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceAll_1000Files)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadReplaceWriteInOneTurn_1000Files)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

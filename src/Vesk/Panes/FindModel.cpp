@@ -22,6 +22,7 @@ FindModel::FindModel(FindHost host, QObject *parent)
     m_apply.setSingleShot(true);
     m_apply.setInterval(0);
     connect(&m_apply, &QTimer::timeout, this, &FindModel::applyIncoming);
+    m_writer.setMaxThreadCount(1);
     m_replaceTurn.setSingleShot(true);
     m_replaceTurn.setInterval(0);
     connect(&m_replaceTurn, &QTimer::timeout, this, &FindModel::replaceSlice);

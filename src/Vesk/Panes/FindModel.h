@@ -138,7 +138,7 @@ public:
     // The texts of the Replace All question for the results shown now.
     WorkspaceAlert replaceAllAlert() const;
     // While replacing: the files done and the files in all.
-    qsizetype replacedFiles() const { return m_replaceRun ? m_replaceRun->done : 0; }
+    qsizetype replacedFiles() const { return m_replaceRun ? m_replaceRun->finished : 0; }
     qsizetype filesToReplace() const { return m_replaceRun ? m_replaceRun->files.size() : 0; }
 
     // For tests and measurements: the folder treated as home, the match
@@ -206,9 +206,16 @@ private:
     std::shared_ptr<EditorDocument> openDocument(const FindFileResult &result) const;
     void replace(const QStringList &fileIDs, const QHash<QString, QSet<TextRange>> &only,
                  std::optional<qint64> selectAfter, const TextMatcher &matcher, const QString &replacement);
-    // Replaces in the run's next files for at most applySliceMs, then
-    // yields; the last slice reports the failures and searches again.
+    // Replaces in the run's next open documents for at most applySliceMs,
+    // then yields.
     void replaceSlice();
+    // A file of the run is done, with its error if it failed; the last one
+    // reports the failures and searches again.
+    void replaced(qsizetype index, const std::optional<QString> &error);
+    // Replaces in a closed file on disk; any thread.
+    static std::optional<QString> replaceOnDisk(const FindFileResult &result, const std::optional<QSet<TextRange>> &only,
+                                                const TextMatcher &matcher, const QString &replacement,
+                                                const std::optional<QString> &folder);
     std::optional<QString> replace(const FindFileResult &result, const std::optional<QSet<TextRange>> &only,
                                    const TextMatcher &matcher, const QString &replacement);
     void beep() const;
@@ -256,17 +263,27 @@ private:
     QTimer m_apply;
     // A replacement in progress: the files it works through, in order, with
     // what it replaces and the failures so far.
+    // Open documents change here, a slice a turn; closed files are read
+    // and written on a thread of their own, as a disk under load can take
+    // longer than a frame for one file.
     struct ReplaceRun {
         QList<FindFileResult> files;
         QHash<QString, QSet<TextRange>> only;
         std::optional<qint64> selectAfter;
         TextMatcher matcher;
         QString replacement;
-        QStringList errors;
-        qsizetype done = 0;
+        // Each file's error, by its place in `files`.
+        QList<std::optional<QString>> errors;
+        // The places of the open documents, and how many are done.
+        QList<qsizetype> open;
+        qsizetype openDone = 0;
+        qsizetype finished = 0;
     };
     std::optional<ReplaceRun> m_replaceRun;
     QTimer m_replaceTurn;
+    // Writes closed files for a replacement, one at a time; it outlives
+    // nothing that it uses.
+    QThreadPool m_writer;
     // A pool of its own, so a search never waits behind other work of the
     // application's pool; it outlives the runner, whose walks it waits for.
     QThreadPool m_pool;

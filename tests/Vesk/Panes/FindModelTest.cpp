@@ -582,9 +582,10 @@ TEST(FindModel, ReplaceAllInClosedFilesKeepsTheirFormAndStaysInTheFolder)
     EXPECT_EQ(p.kit.alerts.at(5).message, QStringLiteral("A file couldn\u2019t be changed."));
 }
 
-// Many files are replaced a slice a turn: the window answers in between,
-// the Find tab counts them, a search asked for meanwhile waits for the last
-// file, and the open script still undoes as one step.
+// Many files are replaced while the window goes on: open scripts a slice a
+// turn, closed files off the main thread; the Find tab counts them, a search
+// asked for meanwhile waits for the last file, and the open script still
+// undoes as one step.
 TEST(FindModel, ReplaceAllOverManyFilesGoesASliceATurn)
 {
     Project p;
@@ -603,19 +604,21 @@ TEST(FindModel, ReplaceAllOverManyFilesGoesASliceATurn)
     QObject::connect(&find, &FindModel::replaceProgressChanged, [&] { progress.append(find.replacedFiles()); });
     p.kit.answers = {0};
     find.confirmReplaceAll();
+    // Back to the event loop before the files are done.
     EXPECT_EQ(find.status(), FindModel::Status::replacing);
     EXPECT_FALSE(find.canReplace());
-    EXPECT_EQ(find.replacedFiles(), 1);
+    EXPECT_LT(find.replacedFiles(), files);
     EXPECT_EQ(find.filesToReplace(), files);
-    EXPECT_EQ(WindowTestKit::read(p.path(QStringLiteral("f39.R"))), QByteArray("old <- old\n"));
     // Typed while it works: searched for once the replacing is done.
     find.setQuery(QStringLiteral("new"));
     find.search(0);
     EXPECT_EQ(find.status(), FindModel::Status::replacing);
     ASSERT_TRUE(p.finished());
-    EXPECT_EQ(progress.size(), files);
-    EXPECT_EQ(progress.first(), 1);
-    EXPECT_EQ(progress.at(files - 2), files - 1);
+    // Counted file by file, then cleared.
+    ASSERT_EQ(progress.size(), files);
+    for (int i = 0; i + 1 < files; ++i)
+        EXPECT_EQ(progress.at(i), i + 1);
+    EXPECT_EQ(progress.last(), 0);
     EXPECT_EQ(find.filesToReplace(), 0);
     for (int i = 1; i < files; ++i)
         EXPECT_EQ(WindowTestKit::read(p.path(QStringLiteral("f%1.R").arg(i, 2, 10, QChar(u'0')))),
