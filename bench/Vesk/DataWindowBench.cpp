@@ -393,7 +393,6 @@ int main(int argc, char **argv)
     // As the application starts.
     WebEngineSetup::prepare();
     QApplication app(argc, argv);
-    WebEngineSetup::prepareWindows();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

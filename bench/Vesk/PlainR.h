@@ -14,10 +14,13 @@
 
 namespace vesk::bench {
 
+// Sleeps between events: the overload with a time limit drops
+// WaitForMoreEvents and spins, and a spinning benchmark takes a core from
+// the R it measures.
 inline void waitFor(const std::function<bool()> &done)
 {
     while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // R as it is, with a plain marker prompt and nothing of ours loaded.

@@ -7,7 +7,8 @@
 // work (the gap between two ticks of a 5 ms timer) while a command creates,
 // changes or removes 10,000 objects, from the command sent to the
 // Workspace tab and the console showing the outcome. Widgets run on the
-// offscreen platform; the window's rows need R at /usr/bin/R.
+// offscreen platform unless QT_QPA_PLATFORM names another (xcb under
+// xvfb-run for the real window); the window's rows need R at /usr/bin/R.
 #include "App/WindowLifecycle.h"
 #include "StallWatch.h"
 #include "App/Workspace.h"
@@ -217,10 +218,17 @@ struct LiveWindow {
     }
 };
 
+std::unique_ptr<LiveWindow> &liveWindowSlot()
+{
+    static std::unique_ptr<LiveWindow> instance;
+    return instance;
+}
+
 LiveWindow &liveWindow()
 {
-    static LiveWindow instance;
-    return instance;
+    if (!liveWindowSlot())
+        liveWindowSlot() = std::make_unique<LiveWindow>();
+    return *liveWindowSlot();
 }
 
 // Each round creates 10,000 objects, changes each of them, and removes them
@@ -256,10 +264,17 @@ BENCHMARK(BM_Window_TenThousandObjects)->Unit(benchmark::kMillisecond)->Iteratio
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless the run names a platform: the real window with
+    // QT_QPA_PLATFORM=xcb under xvfb-run and a window manager.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // The window and its R go before the application object: left to the
+    // static's destructor after main(), the window was torn down with no
+    // application left and crashed the exit.
+    liveWindowSlot().reset();
     return 0;
 }

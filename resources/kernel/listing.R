@@ -545,6 +545,12 @@ keepListing <- function(update) {
 }
 
 emitState <- function(env = globalenv()) {
+    # The listing runs as written: R's compiler, on for the user's code,
+    # would compile each of its functions on first use, which costs more
+    # than it saves (a command making 10,000 objects paid about 0.2 s the
+    # first time the listing went as changes).
+    jit <- compiler::enableJIT(0L)
+    on.exit(compiler::enableJIT(jit))
     # Forcing a promise may warn; none of that belongs in the console.
     update <- tryCatch(withCallingHandlers(nextListing(env),
                                            warning = function(w) invokeRestart("muffleWarning"),

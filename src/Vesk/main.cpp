@@ -109,7 +109,6 @@ int main(int argc, char **argv)
     QApplication::setDesktopFileName(QStringLiteral("vesk"));
     WebEngineSetup::prepare();
     QApplication app(argc, argv);
-    WebEngineSetup::prepareWindows();
     const bool tracing = qEnvironmentVariableIntValue("VESK_STARTUP_TRACE") == 1;
     if (tracing)
         std::fprintf(stderr, "vesk startup %6lld ms  application\n", static_cast<long long>(clock.elapsed()));

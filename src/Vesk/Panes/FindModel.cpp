@@ -22,6 +22,10 @@ FindModel::FindModel(FindHost host, QObject *parent)
     m_apply.setSingleShot(true);
     m_apply.setInterval(0);
     connect(&m_apply, &QTimer::timeout, this, &FindModel::applyIncoming);
+    m_writer.setMaxThreadCount(1);
+    m_replaceTurn.setSingleShot(true);
+    m_replaceTurn.setInterval(0);
+    connect(&m_replaceTurn, &QTimer::timeout, this, &FindModel::replaceSlice);
 }
 
 FindModel::~FindModel() = default;
@@ -151,6 +155,10 @@ QList<std::shared_ptr<EditorDocument>> FindModel::bufferScripts(FindScope scope)
 
 void FindModel::search(int delayMs)
 {
+    // The replacement's own last step searches, with whatever the query and
+    // options are by then.
+    if (m_replaceRun)
+        return;
     m_runner.cancel();
     m_delay.stop();
     m_pending.reset();

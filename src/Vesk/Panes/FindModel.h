@@ -39,7 +39,9 @@ class EditorDocument;
 class FindModel : public QObject {
     Q_OBJECT
 public:
-    enum class Status { idle, searching, finished, invalidPattern };
+    // `replacing` while a replacement works through its files; the search
+    // that follows it starts when the last is done.
+    enum class Status { idle, searching, finished, invalidPattern, replacing };
 
     static constexpr int queryDelayMs = 250;
     static constexpr int syntaxCheckDelayMs = 700;
@@ -135,6 +137,9 @@ public:
     void confirmReplaceAll();
     // The texts of the Replace All question for the results shown now.
     WorkspaceAlert replaceAllAlert() const;
+    // While replacing: the files done and the files in all.
+    qsizetype replacedFiles() const { return m_replaceRun ? m_replaceRun->finished : 0; }
+    qsizetype filesToReplace() const { return m_replaceRun ? m_replaceRun->files.size() : 0; }
 
     // For tests and measurements: the folder treated as home, the match
     // limit of a search (the product keeps FindInFiles::resultLimit), the
@@ -152,6 +157,8 @@ signals:
     void queryChanged();
     void replacementChanged();
     void showsReplaceChanged();
+    // A replacement finished another slice of its files.
+    void replaceProgressChanged();
     void matchCaseChanged();
     void wholeWordsChanged();
     void regularExpressionChanged();
@@ -199,6 +206,16 @@ private:
     std::shared_ptr<EditorDocument> openDocument(const FindFileResult &result) const;
     void replace(const QStringList &fileIDs, const QHash<QString, QSet<TextRange>> &only,
                  std::optional<qint64> selectAfter, const TextMatcher &matcher, const QString &replacement);
+    // Replaces in the run's next open documents for at most applySliceMs,
+    // then yields.
+    void replaceSlice();
+    // A file of the run is done, with its error if it failed; the last one
+    // reports the failures and searches again.
+    void replaced(qsizetype index, const std::optional<QString> &error);
+    // Replaces in a closed file on disk; any thread.
+    static std::optional<QString> replaceOnDisk(const FindFileResult &result, const std::optional<QSet<TextRange>> &only,
+                                                const TextMatcher &matcher, const QString &replacement,
+                                                const std::optional<QString> &folder);
     std::optional<QString> replace(const FindFileResult &result, const std::optional<QSet<TextRange>> &only,
                                    const TextMatcher &matcher, const QString &replacement);
     void beep() const;
@@ -244,6 +261,29 @@ private:
     QList<Incoming> m_incoming;
     qsizetype m_incomingApplied = 0;
     QTimer m_apply;
+    // A replacement in progress: the files it works through, in order, with
+    // what it replaces and the failures so far.
+    // Open documents change here, a slice a turn; closed files are read
+    // and written on a thread of their own, as a disk under load can take
+    // longer than a frame for one file.
+    struct ReplaceRun {
+        QList<FindFileResult> files;
+        QHash<QString, QSet<TextRange>> only;
+        std::optional<qint64> selectAfter;
+        TextMatcher matcher;
+        QString replacement;
+        // Each file's error, by its place in `files`.
+        QList<std::optional<QString>> errors;
+        // The places of the open documents, and how many are done.
+        QList<qsizetype> open;
+        qsizetype openDone = 0;
+        qsizetype finished = 0;
+    };
+    std::optional<ReplaceRun> m_replaceRun;
+    QTimer m_replaceTurn;
+    // Writes closed files for a replacement, one at a time; it outlives
+    // nothing that it uses.
+    QThreadPool m_writer;
     // A pool of its own, so a search never waits behind other work of the
     // application's pool; it outlives the runner, whose walks it waits for.
     QThreadPool m_pool;

@@ -11,6 +11,7 @@
 #include "Search/SearchableFiles.h"
 #include "Search/TextSearch.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
@@ -169,23 +170,100 @@ void FindModel::confirmReplaceAll()
 void FindModel::replace(const QStringList &fileIDs, const QHash<QString, QSet<TextRange>> &only,
                         std::optional<qint64> selectAfter, const TextMatcher &matcher, const QString &replacement)
 {
-    if (!documents())
+    if (!documents() || m_replaceRun)
         return;
     const QSet<QString> wanted(fileIDs.cbegin(), fileIDs.cend());
     // The results are replaced by the search that follows; work on a copy.
-    const QList<FindFileResult> results = m_results;
-    QStringList errors;
-    for (const FindFileResult &result : results) {
-        if (!wanted.contains(result.id))
-            continue;
-        const auto entry = only.constFind(result.id);
-        const std::optional<QSet<TextRange>> ranges =
-            entry == only.cend() ? std::nullopt : std::optional<QSet<TextRange>>(*entry);
-        if (std::optional<QString> error = replace(result, ranges, matcher, replacement))
-            errors.append(*error);
+    QList<FindFileResult> files;
+    for (const FindFileResult &result : std::as_const(m_results)) {
+        if (wanted.contains(result.id))
+            files.append(result);
     }
-    m_selectAfterSearch = selectAfter;
+    m_runner.cancel();
+    m_delay.stop();
+    m_pending.reset();
+    ReplaceRun run{std::move(files), only, selectAfter, matcher, replacement, {}, {}, 0, 0};
+    run.errors.resize(run.files.size());
+    struct OnDisk {
+        qsizetype index;
+        FindFileResult result;
+        std::optional<QSet<TextRange>> only;
+    };
+    QList<OnDisk> closed;
+    for (qsizetype i = 0; i < run.files.size(); ++i) {
+        const FindFileResult &result = run.files.at(i);
+        if (openDocument(result)) {
+            run.open.append(i);
+            continue;
+        }
+        const auto entry = only.constFind(result.id);
+        closed.append(OnDisk{i, result, entry == only.cend() ? std::nullopt : std::optional<QSet<TextRange>>(*entry)});
+    }
+    m_replaceRun = std::move(run);
+    setStatus(Status::replacing);
+    if (!closed.isEmpty()) {
+        // Everything the thread needs goes with it by value. The model
+        // waits for it when it goes (its pool does), and an answer still
+        // posted then goes with the model.
+        FindModel *model = this;
+        m_writer.start([model, closed = std::move(closed), matcher, replacement, folder = m_shownFolder] {
+            for (const OnDisk &file : closed) {
+                const std::optional<QString> error = replaceOnDisk(file.result, file.only, matcher, replacement, folder);
+                QMetaObject::invokeMethod(
+                    model, [model, index = file.index, error] { model->replaced(index, error); }, Qt::QueuedConnection);
+            }
+        });
+    }
+    // Open documents go a slice a turn, so the window paints and answers in
+    // between.
+    replaceSlice();
+}
+
+void FindModel::replaceSlice()
+{
+    if (!m_replaceRun)
+        return;
+    if (!documents())
+        return;
+    QElapsedTimer slice;
+    slice.start();
+    while (m_replaceRun && m_replaceRun->openDone < m_replaceRun->open.size()) {
+        ReplaceRun &run = *m_replaceRun;
+        const qsizetype index = run.open.at(run.openDone++);
+        const FindFileResult &result = run.files.at(index);
+        const auto entry = run.only.constFind(result.id);
+        const std::optional<QSet<TextRange>> ranges =
+            entry == run.only.cend() ? std::nullopt : std::optional<QSet<TextRange>>(*entry);
+        const bool more = run.openDone < run.open.size();
+        replaced(index, replace(result, ranges, run.matcher, run.replacement));
+        if (more && slice.elapsed() >= m_applySliceMs) {
+            m_replaceTurn.start();
+            return;
+        }
+    }
+}
+
+void FindModel::replaced(qsizetype index, const std::optional<QString> &error)
+{
+    if (!m_replaceRun)
+        return;
+    ReplaceRun &run = *m_replaceRun;
+    run.errors[index] = error;
+    ++run.finished;
+    if (run.finished < run.files.size()) {
+        emit replaceProgressChanged();
+        return;
+    }
+    const ReplaceRun finished = std::move(*m_replaceRun);
+    m_replaceRun.reset();
+    emit replaceProgressChanged();
+    m_selectAfterSearch = finished.selectAfter;
     search(0);
+    QStringList errors;
+    for (const std::optional<QString> &line : finished.errors) {
+        if (line)
+            errors.append(*line);
+    }
     if (!errors.isEmpty() && m_host.showProblem) {
         const QString message = errors.size() == 1
                                     ? QStringLiteral("A file couldn\u2019t be changed.")
@@ -224,12 +302,19 @@ std::optional<QString> FindModel::replace(const FindFileResult &result, const st
         return std::nullopt;
     }
 
+    return replaceOnDisk(result, only, matcher, replacement, m_shownFolder);
+}
+
+std::optional<QString> FindModel::replaceOnDisk(const FindFileResult &result, const std::optional<QSet<TextRange>> &only,
+                                               const TextMatcher &matcher, const QString &replacement,
+                                               const std::optional<QString> &folder)
+{
     if (!result.url)
         return std::nullopt;
     const QString path = result.url->toLocalFile();
     // A link in the searched folder may point anywhere, such as into the
     // user's home; only files that really lie in it are rewritten.
-    if (m_shownFolder && !liesInside(path, *m_shownFolder))
+    if (folder && !liesInside(path, *folder))
         return quoted(result.title) + QStringLiteral(" lies outside the searched folder and was not changed.");
     const QString unreadable = quoted(result.title) + QStringLiteral(" can\u2019t be read.");
     const std::optional<QByteArray> bytes = SearchableFiles::readBytes(path);

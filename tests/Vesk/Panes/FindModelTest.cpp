@@ -582,6 +582,59 @@ TEST(FindModel, ReplaceAllInClosedFilesKeepsTheirFormAndStaysInTheFolder)
     EXPECT_EQ(p.kit.alerts.at(5).message, QStringLiteral("A file couldn\u2019t be changed."));
 }
 
+// Many files are replaced while the window goes on: open scripts a slice a
+// turn, closed files off the main thread; the Find tab counts them, a search
+// asked for meanwhile waits for the last file, and the open script still
+// undoes as one step.
+TEST(FindModel, ReplaceAllOverManyFilesGoesASliceATurn)
+{
+    Project p;
+    constexpr int files = 40;
+    for (int i = 0; i < files; ++i)
+        p.write(QStringLiteral("f%1.R").arg(i, 2, 10, QChar(u'0')), "old <- old\n");
+    const std::shared_ptr<EditorDocument> open = p.open(QStringLiteral("f00.R"));
+    auto editor = editorFor(*p.workspace, open);
+    FindModel &find = p.find();
+    find.setReplacement(QStringLiteral("new"));
+    ASSERT_TRUE(p.search(QStringLiteral("old")));
+    ASSERT_EQ(find.results().size(), files);
+    // One file a turn.
+    find.setApplySliceMs(0);
+    QList<qsizetype> progress;
+    QObject::connect(&find, &FindModel::replaceProgressChanged, [&] { progress.append(find.replacedFiles()); });
+    p.kit.answers = {0};
+    find.confirmReplaceAll();
+    // Back to the event loop before the files are done.
+    EXPECT_EQ(find.status(), FindModel::Status::replacing);
+    EXPECT_FALSE(find.canReplace());
+    EXPECT_LT(find.replacedFiles(), files);
+    EXPECT_EQ(find.filesToReplace(), files);
+    // Typed while it works: searched for once the replacing is done.
+    find.setQuery(QStringLiteral("new"));
+    find.search(0);
+    EXPECT_EQ(find.status(), FindModel::Status::replacing);
+    ASSERT_TRUE(p.finished());
+    // Counted file by file, then cleared.
+    ASSERT_EQ(progress.size(), files);
+    for (int i = 0; i + 1 < files; ++i)
+        EXPECT_EQ(progress.at(i), i + 1);
+    EXPECT_EQ(progress.last(), 0);
+    EXPECT_EQ(find.filesToReplace(), 0);
+    for (int i = 1; i < files; ++i)
+        EXPECT_EQ(WindowTestKit::read(p.path(QStringLiteral("f%1.R").arg(i, 2, 10, QChar(u'0')))),
+                  QByteArray("new <- new\n"))
+            << i;
+    EXPECT_EQ(open->text(), QStringLiteral("new <- new\n"));
+    EXPECT_EQ(find.query(), QStringLiteral("new"));
+    EXPECT_EQ(find.results().size(), files);
+    EXPECT_EQ(find.matchCount(), 2 * files);
+    EditorSession *session = open->controller().session();
+    EXPECT_EQ(session->undoNames().undoName(), QStringLiteral("Replace All"));
+    session->textView()->undo();
+    session->flushPendingChanges();
+    EXPECT_EQ(open->text(), QStringLiteral("old <- old\n"));
+}
+
 TEST(FindModel, ReplaceAllAsksWithCountsAndTitlesAndBeepsWhenItMayNot)
 {
     Project p;

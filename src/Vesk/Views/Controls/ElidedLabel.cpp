@@ -31,6 +31,8 @@ void ElidedLabel::setTextFont(const QFont &font)
 
 void ElidedLabel::setColor(const QColor &color)
 {
+    if (color == m_color)
+        return;
     m_color = color;
     update();
 }

@@ -223,6 +223,7 @@ FindNavigator::FindNavigator(Workspace &workspace, QWidget *parent)
                         &FindModel::tooComplexLinesChanged, &FindModel::scopeChanged, &FindModel::selectionChanged})
         connect(&m_find, signal, this, &FindNavigator::followStatus);
     connect(&m_find, &FindModel::resultsReset, this, &FindNavigator::followStatus);
+    connect(&m_find, &FindModel::replaceProgressChanged, this, &FindNavigator::followStatus);
     connect(&m_find, &FindModel::resultsAppended, this, &FindNavigator::followStatus);
     connect(&m_find, &FindModel::scopeChanged, this, &FindNavigator::followScope);
     connect(&workspace, &Workspace::projectURLChanged, this, [this] {
@@ -342,9 +343,13 @@ void FindNavigator::followStatus()
 {
     const FindModel::Status status = m_find.status();
     m_folderNotice->setVisible(m_find.scope() == FindScope::project && !m_find.searchFolder());
-    m_progress->setVisible(status == FindModel::Status::searching);
+    m_progress->setVisible(status == FindModel::Status::searching || status == FindModel::Status::replacing);
     if (status == FindModel::Status::searching)
         m_progressText->setText(m_find.results().isEmpty() ? QStringLiteral("Searching\u2026") : summary(m_find));
+    else if (status == FindModel::Status::replacing)
+        m_progressText->setText(QStringLiteral("Replacing in ") + QLocale().toString(qint64(m_find.replacedFiles()))
+                                + QStringLiteral(" of ") + QLocale().toString(qint64(m_find.filesToReplace()))
+                                + QStringLiteral(" files\u2026"));
     // Without matches, the too-complex notice stands in for "No results".
     m_summary->setVisible(status == FindModel::Status::finished
                           && !(m_find.matchCount() < 1 && m_find.tooComplexLines() > 0));

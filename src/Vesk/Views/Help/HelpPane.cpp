@@ -6,6 +6,7 @@
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
 #include "Views/Help/HelpWebView.h"
+#include "Views/Web/WebViewHost.h"
 #include "Views/Hover/HoverCard.h"
 #include "Views/Hover/HoverPopover.h"
 #include "Views/Controls/Capsule.h"
@@ -83,8 +84,10 @@ HelpPane::HelpPane(Workspace &workspace, QWebEngineProfile *profile, QWidget *pa
     connect(m_choices, &QLabel::linkActivated, this,
             [this](const QString &package) { m_workspace.help().openChoice(package); });
 
-    m_view = new HelpWebView(workspace, profile, this);
-    column->addWidget(m_view, 1);
+    auto *host = new WebViewHost(this);
+    m_view = new HelpWebView(workspace, profile, host->stage());
+    host->setView(m_view);
+    column->addWidget(host, 1);
 
     HelpModel &help = workspace.help();
     m_search->setText(help.searchText());

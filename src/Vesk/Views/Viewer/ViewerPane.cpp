@@ -16,6 +16,7 @@
 #include "Views/Controls/PaneHeader.h"
 #include "Views/Viewer/ViewerActivity.h"
 #include "Views/Viewer/ViewerWebView.h"
+#include "Views/Web/WebViewHost.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -379,11 +380,10 @@ void ViewerPane::showPage(const QUrl &url)
                     workspace->viewState().setViewerURL(std::nullopt);
             });
         });
-        m_stage = new QWidget(m_page);
+        m_host = new WebViewHost(m_page);
+        m_stage = m_host->stage();
         m_stage->installEventFilter(this);
-        auto *stage = new QVBoxLayout(m_stage);
-        stage->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(m_stage, 1);
+        column->addWidget(m_host, 1);
         layout()->addWidget(m_page);
         paintHeader();
     }
@@ -396,7 +396,7 @@ void ViewerPane::showPage(const QUrl &url)
         m_view->update(url, reloads);
     else {
         m_view = new ViewerWebView(m_profile, url, reloads, m_stage);
-        m_stage->layout()->addWidget(m_view);
+        m_host->setView(m_view);
     }
 }
 
@@ -412,6 +412,7 @@ void ViewerPane::dropPage()
     m_addressIcon = nullptr;
     m_reload = m_reveal = m_browser = m_clear = nullptr;
     m_stage = nullptr;
+    m_host = nullptr;
 }
 
 void ViewerPane::paintHeader()

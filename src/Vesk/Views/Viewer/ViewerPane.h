@@ -18,6 +18,7 @@ class QWebEngineProfile;
 namespace vesk {
 
 class ElidedLabel;
+class WebViewHost;
 class EditorDocument;
 class Workspace;
 
@@ -94,6 +95,8 @@ private:
     QToolButton *m_reveal = nullptr;
     QToolButton *m_browser = nullptr;
     QToolButton *m_clear = nullptr;
+    // Holds the page's view; the stage is where it and the capsule show.
+    WebViewHost *m_host = nullptr;
     QWidget *m_stage = nullptr;
     QPointer<ViewerWebView> m_view;
     QPointer<ViewerActivity> m_activity;

@@ -1,7 +1,6 @@
 #include "Views/Web/WebEngineSetup.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QWebEngineUrlScheme>
 
 #include <unistd.h>
@@ -21,19 +20,6 @@ void prepare()
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-}
-
-bool windowsNeedWebSurface(const QString &platformName)
-{
-    return platformName == QLatin1String("xcb") || platformName.startsWith(QLatin1String("wayland"));
-}
-
-void prepareWindows()
-{
-    // Qt reads this when it makes the first window; a choice the user made
-    // stands.
-    if (windowsNeedWebSurface(QGuiApplication::platformName()) && qEnvironmentVariableIsEmpty("QT_WIDGETS_RHI"))
-        qputenv("QT_WIDGETS_RHI", "1");
 }
 
 } // namespace vesk::WebEngineSetup

@@ -10,11 +10,14 @@
 #include "Views/Window/SessionDetails.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStackedWidget>
+
+#include <algorithm>
 
 namespace vesk {
 
@@ -79,6 +82,20 @@ ActivityCapsule::ActivityCapsule(Workspace &workspace, QWidget *parent) : QWidge
     texts->setSpacing(4);
     m_word = capsuleLabel(QFont::Medium, this);
     m_runTime = capsuleLabel(QFont::Normal, this);
+    // As wide as its widest text from the start: a run time that changes
+    // every tick then repaints its own rectangle and moves nothing else.
+    {
+        const QFontMetrics metrics(m_runTime->font());
+        QChar widest = u'0';
+        for (char16_t digit = u'0'; digit <= u'9'; ++digit) {
+            if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widest))
+                widest = QChar(digit);
+        }
+        int width = 0;
+        for (QString shape : {QStringLiteral("999 ms"), QStringLiteral("99.9 s"), QStringLiteral("999:99")})
+            width = std::max(width, metrics.horizontalAdvance(shape.replace(u'9', widest)));
+        m_runTime->setMinimumWidth(width);
+    }
     m_detail = elided(this);
     m_detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(m_word);

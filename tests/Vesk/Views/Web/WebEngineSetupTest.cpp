@@ -1,10 +1,11 @@
 // The application's start-up on a real display: the test starts an Xvfb of
 // its own and its own executable on it as the application, which makes its
-// first window as `vesk` does and then shows a web view in it. A window made
-// without the surface web views compose into is destroyed and made again
-// when its first web view comes, losing its place on the screen and its
-// maximized state; offscreen has no such surface, so only a real display
-// shows it.
+// first window as `vesk` does and then shows a web view in it. A window that
+// comes to hold a web view is destroyed and made again, losing its place on
+// the screen and its maximized state, and repaints through the graphics
+// interface after; the view lives in an embedded window of its own instead,
+// with no window made for that interface from the start. Offscreen has no
+// such surfaces, so only a real display shows it.
 #include "App/Workspace.h"
 #include "App/WorkspaceViewState.h"
 #include "Preferences/Preferences.h"
@@ -61,7 +62,6 @@ VESK_TEST_STANDIN(firstWebViewInAShownWindow)
     char name[] = "vesk";
     char *argv[] = {name, nullptr};
     QApplication app(argc, argv);
-    WebEngineSetup::prepareWindows();
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return 2;
     Preferences preferences(folder + QStringLiteral("/preferences.json"));
@@ -73,6 +73,10 @@ VESK_TEST_STANDIN(firstWebViewInAShownWindow)
     WorkspaceWindow *window = vesk.launch({});
     if (!QTest::qWaitForWindowExposed(window, 30000))
         return 3;
+    // Plain raster, as every window is made: no setting forces the
+    // graphics interface on every window.
+    if (qEnvironmentVariableIsSet("QT_WIDGETS_RHI") || window->windowHandle()->surfaceType() != QSurface::RasterSurface)
+        return 7;
     Workspace &workspace = window->workspace();
     if (workspace.viewState().inspectorTab() != InspectorTab::Plots || window->findChild<HelpWebView *>())
         return 4;
@@ -81,6 +85,7 @@ VESK_TEST_STANDIN(firstWebViewInAShownWindow)
     QPointer<QWindow> handle = window->windowHandle();
     handle->installEventFilter(&watch);
     const WId id = window->winId();
+    const QRect place = window->geometry();
     workspace.viewState().showInspectorTab(InspectorTab::Help);
     if (!waitUntil([&] {
             auto *view = window->findChild<HelpWebView *>();
@@ -88,10 +93,17 @@ VESK_TEST_STANDIN(firstWebViewInAShownWindow)
         }, 30000))
         return 5;
     test::pumpEvents(1000);
-    std::printf("surfaces destroyed %d, window %s\n", watch.destroyed,
-                handle && handle == window->windowHandle() && window->winId() == id ? "kept" : "made again");
+    auto *view = window->findChild<HelpWebView *>();
+    // The view's own window sits inside the workspace window, where the
+    // pane is, and is painted.
+    QWindow *embedded = view->window()->windowHandle();
+    const bool inside = embedded && embedded != handle && embedded->parent() == handle && embedded->isExposed()
+                        && embedded->geometry().size() == view->size() && view->width() > 100;
+    const bool kept = handle && handle == window->windowHandle() && window->winId() == id;
+    std::printf("surfaces destroyed %d, window %s, %s, view %s\n", watch.destroyed, kept ? "kept" : "made again",
+                window->geometry() == place ? "in place" : "moved", inside ? "embedded" : "not embedded");
     std::fflush(stdout);
-    return watch.destroyed == 0 && handle == window->windowHandle() && window->winId() == id ? 0 : 6;
+    return watch.destroyed == 0 && kept && window->geometry() == place && inside ? 0 : 6;
 }
 
 TEST(WebEngineSetup, AWindowOnARealDisplayKeepsItsSurfaceWhenItsFirstWebViewComes)
