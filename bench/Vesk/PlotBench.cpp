@@ -1,11 +1,13 @@
-// Plots in the pane against R drawing the same to png(), offscreen, with
-// R installed (/usr/bin/R and Rscript): one `plot(rnorm(1e5))` and a loop
-// of ten, from Return in the console until the pane shows the last page
-// drawn at its size, and until a `1 + 1` submitted at that moment has
-// answered; next to `Rscript` drawing the same to png() at the pane's
-// size with the graphical parameters of the session's plot style (filled
-// points cost more to draw), timed inside R from opening the device to
-// closing it, so R's start-up is not in the anchor; medians of seven runs.
+// Plots in the pane against R drawing the same to png(), on the platform
+// the run gives (offscreen unless QT_QPA_PLATFORM says otherwise), with R
+// installed (/usr/bin/R and Rscript): one `plot(rnorm(1e5))` and a loop of
+// ten, from Return in the console until the pane shows the last page drawn
+// at its size; for the loop also a `1 + 1` typed while it runs, until it
+// has answered, and the pages R drew to PNG; next to `Rscript` drawing the
+// same to png() at the pane's size with the graphical parameters of the
+// session's plot style (filled points cost more to draw), timed inside R
+// from opening the device to closing it, so R's start-up is not in the
+// anchor, and plain R answering `1 + 1`; medians of seven runs.
 // Then the resident memory this process gains over 300 small plots and
 // over 300 more once the store's cache of decoded pictures is at its
 // bound, next to what plain R gains drawing the same PNGs.
@@ -30,6 +32,7 @@
 #include <algorithm>
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace vesk;
@@ -134,7 +137,57 @@ struct PlotBench {
     struct Times {
         double shown = 0;
         double answered = 0;
+        // From Return until the command's code had ended.
+        double ended = 0;
+        int drawings = 0;
     };
+
+    // The pages R has replayed onto a PNG since it started.
+    int drawings()
+    {
+        return runAndWait(QStringLiteral("cat(.vesk$state$plotDrawings)")).trimmed().toInt();
+    }
+
+    // A loop of `pages` plots, with `1 + 1` typed `typeAfterMs` after
+    // Return: until that has answered (from its typing), until the
+    // command's code has ended, and until the last page is shown at the
+    // pane's size.
+    Times loopWithTyping(const QString &code, int pages, int typeAfterMs)
+    {
+        const int drawnBefore = drawings();
+        const qint64 before = workspace->plots().pages().isEmpty() ? 0 : workspace->plots().pages().last().id;
+        QElapsedTimer clock;
+        clock.start();
+        std::optional<double> ended;
+        std::optional<double> answered;
+        workspace->consoleSession().setInput(code);
+        workspace->submitConsole();
+        const QMetaObject::Connection watch =
+            QObject::connect(&workspace->session(), &RSession::isExecutingChanged, [&] {
+                if (!workspace->session().isExecuting() && !ended)
+                    ended = clock.nsecsElapsed() / 1e9;
+            });
+        pumpFor(typeAfterMs);
+        const double typedAt = clock.nsecsElapsed() / 1e9;
+        workspace->run(QStringLiteral("1 + 1"), ExecOrigin::console(), std::nullopt, 1,
+                       [&](const ExecResult &) { answered = clock.nsecsElapsed() / 1e9 - typedAt; });
+        if (!waitUntil([&] { return answered.has_value(); }))
+            qFatal("1 + 1 did not answer");
+        if (!waitUntil([&] {
+                const QList<PlotStore::Page> &all = workspace->plots().pages();
+                return !all.isEmpty() && all.last().id >= before + pages && shownAtSize();
+            }))
+            qFatal("the plot was not shown");
+        Times times;
+        times.shown = clock.nsecsElapsed() / 1e9;
+        QObject::disconnect(watch);
+        times.answered = *answered;
+        times.ended = ended.value_or(0);
+        waitUntil([&] { return workspace->session().status() == RSession::Status::idle(); });
+        pumpFor(200);
+        times.drawings = drawings() - drawnBefore;
+        return times;
+    }
 
     // From Return until the last of `pages` new pages is shown at the
     // pane's size, and until a `1 + 1` typed then has answered.
@@ -254,7 +307,33 @@ void BM_OnePlot(benchmark::State &state)
 
 void BM_TenPlotLoop(benchmark::State &state)
 {
-    reportPlot(state, QStringLiteral("for (i in 1:10) plot(rnorm(1e5))"), 10);
+    const QString code = QStringLiteral("for (i in 1:10) plot(rnorm(1e5))");
+    PlotBench &b = bench();
+    bench::PlainR plain;
+    std::vector<double> shown;
+    std::vector<double> ended;
+    std::vector<double> answered;
+    std::vector<double> drawings;
+    std::vector<double> drawing;
+    std::vector<double> plainAnswer;
+    for (auto _ : state) {
+        // Typed while the loop's code runs, as a user who goes on would.
+        const PlotBench::Times times = b.loopWithTyping(code, 10, 150);
+        state.SetIterationTime(times.shown);
+        shown.push_back(times.shown);
+        ended.push_back(times.ended);
+        answered.push_back(times.answered);
+        drawings.push_back(times.drawings);
+        drawing.push_back(b.rscript(code).drawing);
+        plainAnswer.push_back(plain.run(QStringLiteral("1 + 1")));
+    }
+    state.counters["last_shown_s"] = median(shown);
+    state.counters["code_ended_s"] = median(ended);
+    state.counters["one_plus_one_typed_during_s"] = median(answered);
+    state.counters["pages_drawn"] = median(drawings);
+    state.counters["rscript_drawing_ten_s"] = median(drawing);
+    state.counters["plain_r_one_plus_one_s"] = median(plainAnswer);
+    state.counters["ratio_shown_to_rscript"] = median(shown) / median(drawing);
 }
 
 void BM_Memory300Plots(benchmark::State &state)

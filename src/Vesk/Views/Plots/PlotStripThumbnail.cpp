@@ -72,9 +72,15 @@ void PlotStripThumbnail::paintEvent(QPaintEvent *)
     painter.fillPath(shape, Qt::white);
     const PlotStore::Page *page = m_store.page(m_page);
     if (!page || !page->hasImage()) {
+        // Not drawn yet: R draws a page once it is opened.
         QColor faint = SystemColors::secondaryLabel(palette());
         faint.setAlphaF(0.1f);
         painter.fillPath(shape, faint);
+        QFont font = painter.font();
+        font.setPointSizeF(9);
+        painter.setFont(font);
+        painter.setPen(SystemColors::secondaryLabel(palette()));
+        painter.drawText(frame, Qt::AlignCenter, QString::number(m_page));
     } else {
         const QRectF fitted = PlotGeometry::aspectFit(page->imageSize(), frame);
         const qreal ratio = devicePixelRatioF();
