@@ -62,6 +62,7 @@ PlotSession::PlotSession(RSession &session, PlotStore &store, Preferences &prefe
                          QObject *parent)
     : QObject(parent), m_session(session), m_store(store), m_preferences(preferences)
 {
+    m_store.setDrawingSize(m_lastPlotSize);
     m_resizeTimer.setSingleShot(true);
     m_resizeTimer.setInterval(resizeDelayMs);
     connect(&m_resizeTimer, &QTimer::timeout, this, &PlotSession::sizeSettled);
@@ -169,6 +170,7 @@ void PlotSession::plotAreaResized(QSizeF size)
         return;
     }
     m_lastPlotSize = rounded;
+    m_store.setDrawingSize(rounded);
     emit lastPlotSizeChanged();
     m_resizeTimer.start();
 }

@@ -179,6 +179,16 @@ void PlotStore::update(qint64 id, const QUrl &file, bool isNew, const std::optio
         setSelectedPage(id);
 }
 
+void PlotStore::setDrawingSize(QSizeF size)
+{
+    if (size.isEmpty() || size == m_drawingSize)
+        return;
+    m_drawingSize = size;
+    // Only pages without a picture change their look.
+    if (std::any_of(m_pages.begin(), m_pages.end(), [](const Page &p) { return !p.hasImage(); }))
+        emit pagesChanged();
+}
+
 void PlotStore::setZoom(const std::optional<PlotZoom> &zoom, qint64 id)
 {
     const qsizetype index = indexOf(id);

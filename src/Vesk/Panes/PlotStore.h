@@ -88,6 +88,12 @@ public:
     void step(int offset);
     void reset();
 
+    // The size in points R draws pages at now, which a page without a
+    // picture will have; 720 × 540 until told. Views of such pages take
+    // its shape. Signals pagesChanged when it changes.
+    QSizeF drawingSize() const { return m_drawingSize; }
+    void setDrawingSize(QSizeF size);
+
     // The page's picture at full size, with its pixel ratio; null when
     // there is no such page or its file cannot be read.
     QImage image(qint64 id) const;
@@ -123,6 +129,7 @@ private:
 
     QList<Page> m_pages;
     std::optional<qint64> m_selectedPage;
+    QSizeF m_drawingSize{720, 540};
     // Most recently used first.
     mutable std::list<Cached> m_cache;
     mutable qint64 m_cachedBytes = 0;

@@ -303,7 +303,7 @@ qreal ConsoleTranscript::plotHeight(qint64 page) const
     if (!found)
         return 0;
     const QSizeF shown =
-        found->hasImage() ? PlotThumbnail::fittedSize(found->imageSize()) : PlotThumbnail::placeholderSize();
+        found->hasImage() ? PlotThumbnail::fittedSize(found->imageSize()) : PlotThumbnail::placeholderSize(m_workspace.plots());
     return std::lround(shown.height()) + 8;
 }
 

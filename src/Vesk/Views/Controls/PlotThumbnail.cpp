@@ -32,6 +32,11 @@ QSizeF PlotThumbnail::fittedSize(QSizeF size)
     return size * scale;
 }
 
+QSizeF PlotThumbnail::placeholderSize(const PlotStore &plots)
+{
+    return fittedSize(plots.drawingSize());
+}
+
 QSize PlotThumbnail::shownSize() const
 {
     return m_shown;
@@ -42,7 +47,7 @@ void PlotThumbnail::storeChanged()
     const PlotStore::Page *page = m_plots.page(m_page);
     QSize shown;
     if (page) {
-        const QSizeF fitted = page->hasImage() ? fittedSize(page->imageSize()) : placeholderSize();
+        const QSizeF fitted = page->hasImage() ? fittedSize(page->imageSize()) : placeholderSize(m_plots);
         shown = QSize(int(std::lround(fitted.width())), int(std::lround(fitted.height())));
     }
     setVisible(!shown.isEmpty());

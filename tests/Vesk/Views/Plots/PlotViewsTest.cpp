@@ -324,9 +324,10 @@ TEST(PlotThumbnail, SizesAndClick)
     EXPECT_EQ(shown, 1);
     PlotThumbnail missing(f.plots(), 9, [] {});
     EXPECT_TRUE(missing.shownSize().isEmpty());
-    // A page a loop passed over has a 4:3 card until R draws it.
+    // A page a loop passed over has a card of the shape R will draw it at.
     f.plots().record(9, false);
-    EXPECT_EQ(missing.shownSize(), QSize(200, 150));
+    f.plots().setDrawingSize({400, 600});
+    EXPECT_EQ(missing.shownSize(), QSize(100, 150));
     f.plots().update(9, f.drawing(480, 150), false, std::nullopt);
     EXPECT_EQ(missing.shownSize(), QSize(240, 75));
 }
