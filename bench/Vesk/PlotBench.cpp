@@ -139,6 +139,8 @@ struct PlotBench {
         double answered = 0;
         // From Return until the command's code had ended.
         double ended = 0;
+        // From the end of the command's code until the typed line answered.
+        double afterEnd = 0;
         int drawings = 0;
     };
 
@@ -183,6 +185,7 @@ struct PlotBench {
         QObject::disconnect(watch);
         times.answered = *answered;
         times.ended = ended.value_or(0);
+        times.afterEnd = typedAt + *answered - times.ended;
         waitUntil([&] { return workspace->session().status() == RSession::Status::idle(); });
         pumpFor(200);
         times.drawings = drawings() - drawnBefore;
@@ -193,6 +196,7 @@ struct PlotBench {
     // pane's size, and until a `1 + 1` typed then has answered.
     Times plot(const QString &code, int pages)
     {
+        const int drawnBefore = drawings();
         const qint64 before = workspace->plots().pages().isEmpty() ? 0 : workspace->plots().pages().last().id;
         QElapsedTimer clock;
         clock.start();
@@ -211,6 +215,8 @@ struct PlotBench {
         waitUntil([&] { return answered; });
         times.answered = clock.nsecsElapsed() / 1e9;
         waitUntil([&] { return workspace->session().status() == RSession::Status::idle(); });
+        pumpFor(200);
+        times.drawings = drawings() - drawnBefore;
         return times;
     }
 
@@ -284,8 +290,10 @@ void reportPlot(benchmark::State &state, const QString &code, int pages)
     std::vector<double> after;
     std::vector<double> drawing;
     std::vector<double> process;
+    std::vector<double> drawn;
     for (auto _ : state) {
         const PlotBench::Times times = b.plot(code, pages);
+        drawn.push_back(times.drawings);
         state.SetIterationTime(times.shown);
         shown.push_back(times.shown);
         after.push_back(times.answered - times.shown);
@@ -298,6 +306,7 @@ void reportPlot(benchmark::State &state, const QString &code, int pages)
     state.counters["rscript_drawing_s"] = median(drawing);
     state.counters["rscript_process_s"] = median(process);
     state.counters["ratio"] = median(shown) / median(drawing);
+    state.counters["pages_drawn"] = median(drawn);
 }
 
 void BM_OnePlot(benchmark::State &state)
@@ -313,6 +322,7 @@ void BM_TenPlotLoop(benchmark::State &state)
     std::vector<double> shown;
     std::vector<double> ended;
     std::vector<double> answered;
+    std::vector<double> afterEnd;
     std::vector<double> drawings;
     std::vector<double> drawing;
     std::vector<double> plainAnswer;
@@ -323,6 +333,7 @@ void BM_TenPlotLoop(benchmark::State &state)
         shown.push_back(times.shown);
         ended.push_back(times.ended);
         answered.push_back(times.answered);
+        afterEnd.push_back(times.afterEnd);
         drawings.push_back(times.drawings);
         drawing.push_back(b.rscript(code).drawing);
         plainAnswer.push_back(plain.run(QStringLiteral("1 + 1")));
@@ -330,6 +341,7 @@ void BM_TenPlotLoop(benchmark::State &state)
     state.counters["last_shown_s"] = median(shown);
     state.counters["code_ended_s"] = median(ended);
     state.counters["one_plus_one_typed_during_s"] = median(answered);
+    state.counters["one_plus_one_after_code_end_s"] = median(afterEnd);
     state.counters["pages_drawn"] = median(drawings);
     state.counters["rscript_drawing_ten_s"] = median(drawing);
     state.counters["plain_r_one_plus_one_s"] = median(plainAnswer);
