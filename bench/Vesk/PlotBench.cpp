@@ -256,12 +256,16 @@ struct PlotBench {
         return anchor;
     }
 
-    // Every page decoded, as a user paging through them all would: the
-    // store's cache ends at its bound.
+    // Every page drawn and decoded, as a user paging through them all
+    // would: the store's cache ends at its bound.
     void pageThrough()
     {
-        for (const PlotStore::Page &page : workspace->plots().pages())
+        for (const PlotStore::Page &page : workspace->plots().pages()) {
+            bool drawn = false;
+            workspace->plotSession().drawNow(page.id, nullptr, [&](bool) { drawn = true; });
+            waitUntil([&] { return drawn; });
             workspace->plots().image(page.id);
+        }
     }
 };
 
