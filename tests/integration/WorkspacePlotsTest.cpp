@@ -180,6 +180,12 @@ TEST_F(WorkspacePlots, ALoopOfTenPlotsHasROnlyDrawThePagesLookedAt)
     ASSERT_TRUE(loop && loop->ok);
     ASSERT_EQ(plots().pages().size(), 10);
     const qint64 last = plots().pages().last().id;
+    // Wanted at once as well (as an agent's run wants its last page):
+    // before, while or after R draws it for the pane, it is one drawing.
+    std::optional<bool> wanted;
+    session.drawNow(last, nullptr, [&](bool drawn) { wanted = drawn; });
+    ASSERT_TRUE(waitUntil([&] { return wanted.has_value(); }, 20000));
+    EXPECT_TRUE(*wanted);
     ASSERT_TRUE(waitUntil([&] { return plots().page(last)->imageSize() == QSizeF(400, 304); }, 20000));
     pumpFor(300);
     EXPECT_EQ(printed(QStringLiteral("cat(log)")), QStringLiteral("code render:") + QString::number(last));

@@ -227,7 +227,22 @@ void PlotSession::drawNow(qint64 page, QObject *context, std::function<void(bool
         done(true);
         return;
     }
+    // R is drawing it already (for the pane, say): that drawing will do.
+    if (m_rendering.contains(page)) {
+        waitForDrawing(page, context, std::move(done));
+        return;
+    }
     sendRender(page, context, std::move(done));
+}
+
+void PlotSession::waitForDrawing(qint64 page, QObject *context, std::function<void(bool drawn)> done)
+{
+    QPointer<QObject> guard(context);
+    const bool hasContext = context != nullptr;
+    m_waiting[page].push_back([guard, hasContext, done = std::move(done)](bool drawn) {
+        if (!hasContext || guard)
+            done(drawn);
+    });
 }
 
 void PlotSession::wantPaneRedraw()
@@ -294,14 +309,20 @@ void PlotSession::sendRender(qint64 page, QObject *context, std::function<void(b
     const std::optional<PlotZoom> zoom = found ? found->zoom : std::nullopt;
     const std::optional<PlotSpan> x = zoom ? std::optional<PlotSpan>(zoom->x) : std::nullopt;
     const std::optional<PlotSpan> y = zoom ? std::optional<PlotSpan>(zoom->y) : std::nullopt;
+    // The caller hears of the drawing after the store has taken it.
+    if (done)
+        waitForDrawing(page, context, std::move(done));
+    ++m_rendering[page];
     m_drawing = true;
     QPointer<PlotSession> self(this);
-    QPointer<QObject> guard(context);
-    const bool hasContext = context != nullptr;
-    // The caller hears of the drawing after the store has taken it.
-    const auto tell = [guard, hasContext, done = std::move(done)](bool drawn) {
-        if (done && (!hasContext || guard))
-            done(drawn);
+    const auto tell = [self, page](bool drawn) {
+        if (!self)
+            return;
+        if (--self->m_rendering[page] <= 0)
+            self->m_rendering.remove(page);
+        const std::vector<std::function<void(bool)>> waiting = self->m_waiting.take(page);
+        for (const std::function<void(bool)> &callback : waiting)
+            callback(drawn);
     };
     m_session.request(
         QStringLiteral("renderPlot"),

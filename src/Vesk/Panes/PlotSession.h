@@ -140,6 +140,8 @@ private:
     void pump();
     bool rIsFree() const;
     void sendRender(qint64 page, QObject *context = nullptr, std::function<void(bool drawn)> done = {});
+    // `done` hears when the page's next drawing ends.
+    void waitForDrawing(qint64 page, QObject *context, std::function<void(bool drawn)> done);
     void sendWindowDrawing(WindowDrawing drawing);
     void requestExport(qint64 page, const QString &path, const QString &format, QSizeF points, double scale,
                        RSession::RequestCompletion done);
@@ -165,6 +167,10 @@ private:
     std::vector<WindowFailure> m_windowFailures;
     // One drawing of ours at a time, so R turns to typed code after it.
     bool m_drawing = false;
+    // The drawings of each page R has not answered yet, and who waits for
+    // the next one to end.
+    QHash<qint64, int> m_rendering;
+    QHash<qint64, std::vector<std::function<void(bool)>>> m_waiting;
     // The zoom of R's latest drawing of each zoomed page, which is the
     // store's picture.
     QHash<qint64, PlotZoom> m_drawnZoom;
