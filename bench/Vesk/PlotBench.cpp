@@ -1,11 +1,13 @@
-// Plots in the pane against R drawing the same to png(), offscreen, with
-// R installed (/usr/bin/R and Rscript): one `plot(rnorm(1e5))` and a loop
-// of ten, from Return in the console until the pane shows the last page
-// drawn at its size, and until a `1 + 1` submitted at that moment has
-// answered; next to `Rscript` drawing the same to png() at the pane's
-// size with the graphical parameters of the session's plot style (filled
-// points cost more to draw), timed inside R from opening the device to
-// closing it, so R's start-up is not in the anchor; medians of seven runs.
+// Plots in the pane against R drawing the same to png(), on the platform
+// the run gives (offscreen unless QT_QPA_PLATFORM says otherwise), with R
+// installed (/usr/bin/R and Rscript): one `plot(rnorm(1e5))` and a loop of
+// ten, from Return in the console until the pane shows the last page drawn
+// at its size; for the loop also a `1 + 1` typed while it runs, until it
+// has answered, and the pages R drew to PNG; next to `Rscript` drawing the
+// same to png() at the pane's size with the graphical parameters of the
+// session's plot style (filled points cost more to draw), timed inside R
+// from opening the device to closing it, so R's start-up is not in the
+// anchor, and plain R answering `1 + 1`; medians of seven runs.
 // Then the resident memory this process gains over 300 small plots and
 // over 300 more once the store's cache of decoded pictures is at its
 // bound, next to what plain R gains drawing the same PNGs.
@@ -30,6 +32,7 @@
 #include <algorithm>
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace vesk;
@@ -134,12 +137,66 @@ struct PlotBench {
     struct Times {
         double shown = 0;
         double answered = 0;
+        // From Return until the command's code had ended.
+        double ended = 0;
+        // From the end of the command's code until the typed line answered.
+        double afterEnd = 0;
+        int drawings = 0;
     };
+
+    // The pages R has replayed onto a PNG since it started.
+    int drawings()
+    {
+        return runAndWait(QStringLiteral("cat(.vesk$state$plotDrawings)")).trimmed().toInt();
+    }
+
+    // A loop of `pages` plots, with `1 + 1` typed `typeAfterMs` after
+    // Return: until that has answered (from its typing), until the
+    // command's code has ended, and until the last page is shown at the
+    // pane's size.
+    Times loopWithTyping(const QString &code, int pages, int typeAfterMs)
+    {
+        const int drawnBefore = drawings();
+        const qint64 before = workspace->plots().pages().isEmpty() ? 0 : workspace->plots().pages().last().id;
+        QElapsedTimer clock;
+        clock.start();
+        std::optional<double> ended;
+        std::optional<double> answered;
+        workspace->consoleSession().setInput(code);
+        workspace->submitConsole();
+        const QMetaObject::Connection watch =
+            QObject::connect(&workspace->session(), &RSession::isExecutingChanged, [&] {
+                if (!workspace->session().isExecuting() && !ended)
+                    ended = clock.nsecsElapsed() / 1e9;
+            });
+        pumpFor(typeAfterMs);
+        const double typedAt = clock.nsecsElapsed() / 1e9;
+        workspace->run(QStringLiteral("1 + 1"), ExecOrigin::console(), std::nullopt, 1,
+                       [&](const ExecResult &) { answered = clock.nsecsElapsed() / 1e9 - typedAt; });
+        if (!waitUntil([&] { return answered.has_value(); }))
+            qFatal("1 + 1 did not answer");
+        if (!waitUntil([&] {
+                const QList<PlotStore::Page> &all = workspace->plots().pages();
+                return !all.isEmpty() && all.last().id >= before + pages && shownAtSize();
+            }))
+            qFatal("the plot was not shown");
+        Times times;
+        times.shown = clock.nsecsElapsed() / 1e9;
+        QObject::disconnect(watch);
+        times.answered = *answered;
+        times.ended = ended.value_or(0);
+        times.afterEnd = typedAt + *answered - times.ended;
+        waitUntil([&] { return workspace->session().status() == RSession::Status::idle(); });
+        pumpFor(200);
+        times.drawings = drawings() - drawnBefore;
+        return times;
+    }
 
     // From Return until the last of `pages` new pages is shown at the
     // pane's size, and until a `1 + 1` typed then has answered.
     Times plot(const QString &code, int pages)
     {
+        const int drawnBefore = drawings();
         const qint64 before = workspace->plots().pages().isEmpty() ? 0 : workspace->plots().pages().last().id;
         QElapsedTimer clock;
         clock.start();
@@ -158,6 +215,8 @@ struct PlotBench {
         waitUntil([&] { return answered; });
         times.answered = clock.nsecsElapsed() / 1e9;
         waitUntil([&] { return workspace->session().status() == RSession::Status::idle(); });
+        pumpFor(200);
+        times.drawings = drawings() - drawnBefore;
         return times;
     }
 
@@ -197,12 +256,16 @@ struct PlotBench {
         return anchor;
     }
 
-    // Every page decoded, as a user paging through them all would: the
-    // store's cache ends at its bound.
+    // Every page drawn and decoded, as a user paging through them all
+    // would: the store's cache ends at its bound.
     void pageThrough()
     {
-        for (const PlotStore::Page &page : workspace->plots().pages())
+        for (const PlotStore::Page &page : workspace->plots().pages()) {
+            bool drawn = false;
+            workspace->plotSession().drawNow(page.id, nullptr, [&](bool) { drawn = true; });
+            waitUntil([&] { return drawn; });
             workspace->plots().image(page.id);
+        }
     }
 };
 
@@ -231,8 +294,10 @@ void reportPlot(benchmark::State &state, const QString &code, int pages)
     std::vector<double> after;
     std::vector<double> drawing;
     std::vector<double> process;
+    std::vector<double> drawn;
     for (auto _ : state) {
         const PlotBench::Times times = b.plot(code, pages);
+        drawn.push_back(times.drawings);
         state.SetIterationTime(times.shown);
         shown.push_back(times.shown);
         after.push_back(times.answered - times.shown);
@@ -245,6 +310,7 @@ void reportPlot(benchmark::State &state, const QString &code, int pages)
     state.counters["rscript_drawing_s"] = median(drawing);
     state.counters["rscript_process_s"] = median(process);
     state.counters["ratio"] = median(shown) / median(drawing);
+    state.counters["pages_drawn"] = median(drawn);
 }
 
 void BM_OnePlot(benchmark::State &state)
@@ -254,7 +320,36 @@ void BM_OnePlot(benchmark::State &state)
 
 void BM_TenPlotLoop(benchmark::State &state)
 {
-    reportPlot(state, QStringLiteral("for (i in 1:10) plot(rnorm(1e5))"), 10);
+    const QString code = QStringLiteral("for (i in 1:10) plot(rnorm(1e5))");
+    PlotBench &b = bench();
+    bench::PlainR plain;
+    std::vector<double> shown;
+    std::vector<double> ended;
+    std::vector<double> answered;
+    std::vector<double> afterEnd;
+    std::vector<double> drawings;
+    std::vector<double> drawing;
+    std::vector<double> plainAnswer;
+    for (auto _ : state) {
+        // Typed while the loop's code runs, as a user who goes on would.
+        const PlotBench::Times times = b.loopWithTyping(code, 10, 150);
+        state.SetIterationTime(times.shown);
+        shown.push_back(times.shown);
+        ended.push_back(times.ended);
+        answered.push_back(times.answered);
+        afterEnd.push_back(times.afterEnd);
+        drawings.push_back(times.drawings);
+        drawing.push_back(b.rscript(code).drawing);
+        plainAnswer.push_back(plain.run(QStringLiteral("1 + 1")));
+    }
+    state.counters["last_shown_s"] = median(shown);
+    state.counters["code_ended_s"] = median(ended);
+    state.counters["one_plus_one_typed_during_s"] = median(answered);
+    state.counters["one_plus_one_after_code_end_s"] = median(afterEnd);
+    state.counters["pages_drawn"] = median(drawings);
+    state.counters["rscript_drawing_ten_s"] = median(drawing);
+    state.counters["plain_r_one_plus_one_s"] = median(plainAnswer);
+    state.counters["ratio_shown_to_rscript"] = median(shown) / median(drawing);
 }
 
 void BM_Memory300Plots(benchmark::State &state)

@@ -49,6 +49,7 @@ drawPage <- function(page, width, height, scale, xlim = NULL, ylim = NULL) {
     grDevices::png(file, width = max(1, round(width * scale)), height = max(1, round(height * scale)),
                    res = 72 * scale, type = "cairo", bg = "white")
     device <- grDevices::dev.cur()
+    state$plotDrawings <- state$plotDrawings + 1L
     grDevices::replayPlot(record)
     info <- plotGeometry(record, key)
     grDevices::dev.off(device)
@@ -65,7 +66,7 @@ drawPage <- function(page, width, height, scale, xlim = NULL, ylim = NULL) {
 
 forgetPage <- function(key) {
     dropFiles(plots$files[[key]])
-    for (field in c("records", "shown", "kinds", "files", "drawings", "limits")) {
+    for (field in c("records", "reported", "kinds", "files", "drawings")) {
         kept <- plots[[field]]
         kept[[key]] <- NULL
         plots[[field]] <- kept
@@ -74,7 +75,9 @@ forgetPage <- function(key) {
 }
 
 # After each execution: every page that started or changed during it,
-# drawn at the current size, one "plot" event each.
+# one "plot" event each. Nothing is drawn here: the application asks
+# for the page it shows with renderPlot once the user's code is done,
+# so a loop of plots leaves R as soon as its code ends.
 reportPlots <- function() {
     recordCurrent()
     started <- plots$started
@@ -85,27 +88,15 @@ reportPlots <- function() {
         record <- plots$records[[key]]
         if (is.null(record)) next
         isNew <- page %in% started
-        if (!isNew && identical(record, plots$shown[[key]])) next
-        size <- state$plot
-        limits <- plots$limits[[key]]
-        drawn <- tryCatch(drawPage(page, size$width, size$height, size$scale, limits$x, limits$y),
-                          error = function(e) NULL, interrupt = function(i) "interrupted")
-        if (identical(drawn, "interrupted")) break
-        if (is.null(drawn)) next
-        plots$shown[[key]] <- record
-        emit("plot", page = u(page), file = u(drawn$file), new = u(isNew), info = drawn$info)
+        if (!isNew && identical(record, plots$reported[[key]])) next
+        plots$reported[[key]] <- record
+        emit("plot", page = u(page), new = u(isNew))
     }
     invisible()
 }
 
 request("renderPlot", function(page, width, height, scale, xlim = NULL, ylim = NULL) {
-    xlim <- limitsOf(xlim)
-    ylim <- limitsOf(ylim)
-    drawn <- drawPage(page, width, height, scale, xlim, ylim)
-    kept <- plots$limits
-    kept[[pageKey(suppressWarnings(as.integer(page)))]] <-
-        if (!is.null(xlim) || !is.null(ylim)) list(x = xlim, y = ylim)
-    plots$limits <- kept
+    drawn <- drawPage(page, width, height, scale, limitsOf(xlim), limitsOf(ylim))
     list(file = u(drawn$file), info = drawn$info)
 })
 

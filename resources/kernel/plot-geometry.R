@@ -25,6 +25,11 @@ axisGeometry <- function(list, names, sides) {
     found
 }
 
+# Finite numbers as a JSON array at the 15 digits R prints at most: the
+# general encoder's round trip test costs more than the point read-outs
+# need, on up to 2 × 10,000 numbers for every drawing.
+numbersJSON <- function(x) rawJSON(paste0("[", paste(sprintf("%.15g", x), collapse = ","), "]"))
+
 pointGeometry <- function(list, names) {
     xs <- numeric()
     ys <- numeric()
@@ -53,7 +58,7 @@ pointGeometry <- function(list, names) {
         if (truncated) break
     }
     if (count == 0L) return(NULL)
-    list(x = xs, y = ys, index = index, series = series, truncated = u(truncated))
+    list(x = numbersJSON(xs), y = numbersJSON(ys), index = index, series = series, truncated = u(truncated))
 }
 
 barGeometry <- function(list, names, kind) {

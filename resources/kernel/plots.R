@@ -14,17 +14,17 @@ plots$current <- NA_integer_
 plots$counter <- 0L
 plots$records <- list()
 # The recording each page last had when it was reported.
-plots$shown <- list()
+plots$reported <- list()
 # Histogram or bar chart, seen when the page's first frame began.
 plots$kinds <- list()
 plots$files <- list()
 plots$drawings <- list()
-# The limits each zoomed page was last drawn at on request: a page the
-# user's code draws on again is reported at its zoom.
-plots$limits <- list()
 plots$started <- integer()
 plots$fresh <- FALSE
 plots$folder <- NULL
+# Pages replayed onto a PNG since R started: each costs what R's own
+# drawing of the page costs.
+state$plotDrawings <- 0L
 # Drawings kept per page: the latest, which the application takes
 # whenever it hears of it, and the one before it, which it may still be
 # showing until then.

@@ -402,6 +402,8 @@ TEST_F(PlotExport, PagesAndExportsHaveThePlotsOwnBackground)
     const auto corner = [&](const QString &code) -> QColor {
         live.run(code);
         const qint64 page = plots().selectedPage().value_or(0);
+        // The pane's page is drawn once R is free of the code.
+        EXPECT_TRUE(waitUntil([&] { return session.hasCurrentPicture(page); }, 30000));
         const QString path = out.filePath(QStringLiteral("p%1.png").arg(page));
         bool done = false;
         session.exportPlot(page, path, QStringLiteral("png"), QSizeF(300, 200), 1, pane.get(),

@@ -1,7 +1,9 @@
 // The kernel's plot capture and plot requests through RSession on the real R:
-// the events each run reports, the images R writes and the geometry beside
-// them, decoded as the application decodes it.
+// the events each run reports, the images R writes when asked and the
+// geometry beside them, decoded as the application decodes it.
 #include "LiveRSession.h"
+
+#include "Plots/PlotGeometry.h"
 
 #include <QColor>
 #include <QDir>
@@ -48,6 +50,30 @@ protected:
         return s_r->payloads<Plot>();
     }
 
+    struct Drawing {
+        QString file;
+        std::optional<PlotGeometry> geometry;
+    };
+    // The page drawn as the plots pane asks for it.
+    static Drawing render(qint64 page, RArgument xlim = RArgument::null())
+    {
+        const Result<JSONValue> reply =
+            s_r->ask(QStringLiteral("renderPlot"),
+                     {RArgument(page), RArgument(plotWidth), RArgument(plotHeight), RArgument(plotScale)},
+                     {{"xlim", xlim}, {"ylim", RArgument::null()}});
+        EXPECT_TRUE(reply.has_value()) << (reply ? "" : reply.error().message.toStdString());
+        if (!reply)
+            return {};
+        return {(*reply)["file"].string().value_or(QString()), PlotGeometry::fromJson(reply->find(u"info"))};
+    }
+    // The pages R has replayed onto a PNG since it started.
+    static int drawings()
+    {
+        return s_r->run(QStringLiteral("cat(get(\".vesk\", envir = as.environment(\"vesk:kernel\"))$state$plotDrawings)"))
+            .output.trimmed()
+            .toInt();
+    }
+
     static QTemporaryDir *s_dir;
     static LiveRSession *s_r;
 };
@@ -86,16 +112,17 @@ struct Case {
     std::function<void(const QList<Plot> &)> check;
 };
 
-TEST_F(PlotKernel, EachRunReportsItsPagesWithTheirGeometry)
+TEST_F(PlotKernel, EachRunReportsItsPagesAndADrawingHasItsGeometry)
 {
     const Case cases[] = {
         {"plot(cars)", "plot(cars)",
          [](const QList<Plot> &plots) {
              ASSERT_EQ(plots.size(), 1);
+             const Drawing d = render(plots[0].page);
              EXPECT_TRUE(plots[0].isNew);
-             expectImage(plots[0].file.toLocalFile(), plotWidth, plotHeight, plotScale);
-             ASSERT_TRUE(plots[0].geometry);
-             const PlotGeometry &g = *plots[0].geometry;
+             expectImage(d.file, plotWidth, plotHeight, plotScale);
+             ASSERT_TRUE(d.geometry);
+             const PlotGeometry &g = *d.geometry;
              ASSERT_EQ(g.points().size(), 50);
              const double speed[] = {4, 4, 7, 7, 8};
              for (int i = 0; i < 5; ++i) {
@@ -115,19 +142,21 @@ TEST_F(PlotKernel, EachRunReportsItsPagesWithTheirGeometry)
         {"a red point lands where the geometry says", "plot(1:10, (1:10)^2); points(5, 50, col = \"red\", pch = 19)",
          [](const QList<Plot> &plots) {
              ASSERT_EQ(plots.size(), 1);
-             ASSERT_TRUE(plots[0].geometry);
-             const QImage image(plots[0].file.toLocalFile());
+             const Drawing d = render(plots[0].page);
+             ASSERT_TRUE(d.geometry);
+             const QImage image(d.file);
              ASSERT_FALSE(image.isNull());
              const std::optional<QPointF> at =
-                 plots[0].geometry->viewPoint(5, 50, QRectF(0, 0, image.width(), image.height()));
+                 d.geometry->viewPoint(5, 50, QRectF(0, 0, image.width(), image.height()));
              ASSERT_TRUE(at);
              EXPECT_TRUE(redNear(image, *at)) << at->x() << ", " << at->y();
          }},
         {"hist", "hist(rnorm(1000))",
          [](const QList<Plot> &plots) {
              ASSERT_EQ(plots.size(), 1);
-             ASSERT_TRUE(plots[0].geometry);
-             const PlotGeometry &g = *plots[0].geometry;
+             const Drawing d = render(plots[0].page);
+             ASSERT_TRUE(d.geometry);
+             const PlotGeometry &g = *d.geometry;
              EXPECT_TRUE(g.isHistogram());
              EXPECT_FALSE(g.barsHorizontal());
              ASSERT_GT(g.bars().size(), 3);
@@ -142,8 +171,9 @@ TEST_F(PlotKernel, EachRunReportsItsPagesWithTheirGeometry)
         {"barplot", "barplot(c(a = 1, b = 2))",
          [](const QList<Plot> &plots) {
              ASSERT_EQ(plots.size(), 1);
-             ASSERT_TRUE(plots[0].geometry);
-             const PlotGeometry &g = *plots[0].geometry;
+             const Drawing d = render(plots[0].page);
+             ASSERT_TRUE(d.geometry);
+             const PlotGeometry &g = *d.geometry;
              ASSERT_EQ(g.bars().size(), 2);
              EXPECT_FALSE(g.isHistogram());
              EXPECT_FALSE(g.barsHorizontal());
@@ -155,8 +185,9 @@ TEST_F(PlotKernel, EachRunReportsItsPagesWithTheirGeometry)
         {"horizontal barplot", "barplot(c(a = 1, b = 2), horiz = TRUE)",
          [](const QList<Plot> &plots) {
              ASSERT_EQ(plots.size(), 1);
-             ASSERT_TRUE(plots[0].geometry);
-             const PlotGeometry &g = *plots[0].geometry;
+             const Drawing d = render(plots[0].page);
+             ASSERT_TRUE(d.geometry);
+             const PlotGeometry &g = *d.geometry;
              ASSERT_EQ(g.bars().size(), 2);
              EXPECT_TRUE(g.barsHorizontal());
              EXPECT_EQ(g.bars()[1].label, QStringLiteral("b"));
@@ -165,8 +196,9 @@ TEST_F(PlotKernel, EachRunReportsItsPagesWithTheirGeometry)
         {"boxplot", "boxplot(len ~ supp, data = ToothGrowth)",
          [](const QList<Plot> &plots) {
              ASSERT_EQ(plots.size(), 1);
-             ASSERT_TRUE(plots[0].geometry);
-             const PlotGeometry::Axis &x = plots[0].geometry->xAxis();
+             const Drawing d = render(plots[0].page);
+             ASSERT_TRUE(d.geometry);
+             const PlotGeometry::Axis &x = d.geometry->xAxis();
              EXPECT_EQ(x.kind(), PlotGeometry::Axis::Kind::Category);
              EXPECT_EQ(x.labels(), QStringList({"OJ", "VC"}));
              EXPECT_TRUE(x.isDiscrete());
@@ -174,8 +206,9 @@ TEST_F(PlotKernel, EachRunReportsItsPagesWithTheirGeometry)
         {"log axis", "plot(cars, log = \"y\")",
          [](const QList<Plot> &plots) {
              ASSERT_EQ(plots.size(), 1);
-             ASSERT_TRUE(plots[0].geometry);
-             const PlotGeometry &g = *plots[0].geometry;
+             const Drawing d = render(plots[0].page);
+             ASSERT_TRUE(d.geometry);
+             const PlotGeometry &g = *d.geometry;
              EXPECT_TRUE(g.yLog());
              EXPECT_FALSE(g.xLog());
              // The window in data units, "usr" in logarithms.
@@ -196,20 +229,21 @@ TEST_F(PlotKernel, EachRunReportsItsPagesWithTheirGeometry)
                  EXPECT_TRUE(plots[i].isNew);
              EXPECT_EQ(plots[1].page, plots[0].page + 1);
              EXPECT_EQ(plots[2].page, plots[1].page + 1);
-             EXPECT_NE(plots[0].file, plots[1].file);
          }},
         {"several figures have no geometry", "par(mfrow = c(1, 2)); plot(1); plot(2); par(mfrow = c(1, 1))",
          [](const QList<Plot> &plots) {
              ASSERT_EQ(plots.size(), 1);
-             EXPECT_FALSE(plots[0].geometry);
-             EXPECT_TRUE(QFileInfo::exists(plots[0].file.toLocalFile()));
+             const Drawing d = render(plots[0].page);
+             EXPECT_FALSE(d.geometry);
+             EXPECT_TRUE(QFileInfo::exists(d.file));
          }},
         {"at most 10,000 points", "plot(rnorm(2e4))",
          [](const QList<Plot> &plots) {
              ASSERT_EQ(plots.size(), 1);
-             ASSERT_TRUE(plots[0].geometry);
-             EXPECT_EQ(plots[0].geometry->points().size(), 10000);
-             EXPECT_TRUE(plots[0].geometry->pointsTruncated());
+             const Drawing d = render(plots[0].page);
+             ASSERT_TRUE(d.geometry);
+             EXPECT_EQ(d.geometry->points().size(), 10000);
+             EXPECT_TRUE(d.geometry->pointsTruncated());
          }},
         {"a user's own device", "f <- file.path(getwd(), \"out.png\"); png(f); plot(1); invisible(dev.off())",
          [](const QList<Plot> &plots) {
@@ -235,6 +269,7 @@ TEST_F(PlotKernel, RenderRemoveAndClear)
     const QList<Plot> drawn = plotsOf(QStringLiteral("hist(rnorm(1000))"));
     ASSERT_EQ(drawn.size(), 1);
     const qint64 page = drawn[0].page;
+    const QString first = render(page).file;
 
     const Result<JSONValue> render = s_r->ask(QStringLiteral("renderPlot"),
                                               {RArgument(page), RArgument(400.0), RArgument(304.0), RArgument(2.0)},
@@ -243,7 +278,7 @@ TEST_F(PlotKernel, RenderRemoveAndClear)
     const std::optional<QString> file = (*render)["file"].string();
     ASSERT_TRUE(file);
     expectImage(*file, 400, 304, 2);
-    EXPECT_NE(*file, drawn[0].file.toLocalFile());
+    EXPECT_NE(*file, first) << "each drawing is a file of its own";
 
     const Result<JSONValue> zoomed =
         s_r->ask(QStringLiteral("renderPlot"), {RArgument(page), RArgument(400.0), RArgument(304.0), RArgument(2.0)},
@@ -284,13 +319,39 @@ TEST_F(PlotKernel, RenderRemoveAndClear)
     EXPECT_TRUE(after[0].isNew);
 }
 
-TEST_F(PlotKernel, SetPlotSizeSizesTheNextDrawings)
+TEST_F(PlotKernel, ALoopOfPagesIsRecordedAndOnlyAPageAskedForIsDrawn)
 {
-    s_r->ask(QStringLiteral("setPlotSize"), {RArgument(240.0), RArgument(160.0), RArgument(1.0)});
+    const int before = drawings();
+    const QList<Plot> loop = plotsOf(QStringLiteral("for (i in 1:10) plot(i * 1:5)"));
+    ASSERT_EQ(loop.size(), 10);
+    EXPECT_EQ(drawings(), before) << "ten pages recorded, none drawn";
+    const QList<Plot> again = plotsOf(QStringLiteral("abline(h = 3)"));
+    ASSERT_EQ(again.size(), 1);
+    EXPECT_EQ(again[0].page, loop.last().page);
+    EXPECT_FALSE(again[0].isNew);
+    EXPECT_EQ(drawings(), before);
+
+    // A page the loop passed over is drawn from its own recording, once.
+    const Drawing fourth = render(loop[3].page);
+    EXPECT_EQ(drawings(), before + 1);
+    expectImage(fourth.file, plotWidth, plotHeight, plotScale);
+    ASSERT_TRUE(fourth.geometry);
+    ASSERT_EQ(fourth.geometry->points().size(), 5);
+    EXPECT_EQ(fourth.geometry->points()[0].y, 4);
+    EXPECT_EQ(fourth.geometry->points()[4].y, 20);
+}
+
+TEST_F(PlotKernel, ADrawingWithoutASizeHasSetPlotSizes)
+{
     const QList<Plot> plots = plotsOf(QStringLiteral("plot(1)"));
-    s_r->ask(QStringLiteral("setPlotSize"), {RArgument(plotWidth), RArgument(plotHeight), RArgument(plotScale)});
     ASSERT_EQ(plots.size(), 1);
-    expectImage(plots[0].file.toLocalFile(), 240, 160, 1);
+    s_r->ask(QStringLiteral("setPlotSize"), {RArgument(240.0), RArgument(160.0), RArgument(1.0)});
+    const Result<JSONValue> reply = s_r->ask(
+        QStringLiteral("renderPlot"), {RArgument(plots[0].page), RArgument(qQNaN()), RArgument(-1.0), RArgument(qQNaN())},
+        {{"xlim", RArgument::null()}, {"ylim", RArgument::null()}});
+    s_r->ask(QStringLiteral("setPlotSize"), {RArgument(plotWidth), RArgument(plotHeight), RArgument(plotScale)});
+    ASSERT_TRUE(reply.has_value());
+    expectImage((*reply)["file"].string().value_or(QString()), 240, 160, 1);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The workspace's plots with the real R: plot events into the store and
-// the console, redrawing zoomed pages, the debounced plot size, what R is
-// asked to draw again and when, the store's memory, removal, clearing and
-// restarts.
+// the console, drawing the page on screen and zoomed pages, the debounced
+// plot size, what R is asked to draw and when, the store's memory,
+// exports, removal, clearing and restarts.
 #include "LiveWorkspace.h"
 
 #include "Panes/PlotSession.h"
@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QImage>
 #include <QSignalSpy>
 
 using namespace vesk;
@@ -66,6 +67,8 @@ protected:
         }
         return text.trimmed();
     }
+    // The pages R has replayed onto a PNG since it started.
+    int drawings() { return printed(QStringLiteral("cat(.vesk$state$plotDrawings)")).toInt(); }
     int plotItems(const QString &code)
     {
         const ConsoleModel::Cell *cell = live.cellOf(code);
@@ -91,7 +94,7 @@ TEST_F(WorkspacePlots, EventsFillTheStoreAndTheConsole)
     ASSERT_EQ(plots().pages().size(), 3);
     EXPECT_EQ(plotItems(QStringLiteral("for (i in 1:3) plot(i)")), 3);
     EXPECT_EQ(plots().selectedPage(), plots().pages().last().id);
-    EXPECT_TRUE(plots().pages().last().hasImage());
+    EXPECT_FALSE(plots().pages().last().hasImage()) << "R draws no page that is not on screen";
     // The tab follows a new page; the column's visibility stays the user's.
     EXPECT_EQ(ws.viewState().inspectorTab(), InspectorTab::Plots);
     EXPECT_FALSE(ws.viewState().showInspector());
@@ -127,8 +130,8 @@ TEST_F(WorkspacePlots, AfterALoopROnlyDrawsThePageOnScreen)
     session.plotAreaResized({400, 304});
     ASSERT_TRUE(waitUntil([&] { return printed(QStringLiteral("cat(sizes)")) == QStringLiteral("400x304"); }, 20000));
 
-    // The pane changes size while the loop runs: every page arrives drawn
-    // at the old size, and each becomes the selected one in turn.
+    // The pane changes size while the loop runs: every page arrives
+    // recorded, undrawn, and each becomes the selected one in turn.
     std::optional<ExecResult> loop;
     ws.run(QStringLiteral("for (i in 1:10) { plot(rnorm(1000)); Sys.sleep(0.06) }"), ExecOrigin::console(),
            std::nullopt, 1, [&](const ExecResult &r) { loop = r; });
@@ -140,8 +143,8 @@ TEST_F(WorkspacePlots, AfterALoopROnlyDrawsThePageOnScreen)
     ASSERT_TRUE(waitUntil([&] { return plots().page(last)->imageSize() == QSizeF(512, 400); }, 20000));
     EXPECT_EQ(printed(QStringLiteral("cat(log)")), QStringLiteral("render:") + QString::number(last))
         << "no page that was passed over is drawn again";
-    // The earlier pages keep the drawings R made of them.
-    EXPECT_EQ(plots().pages().first().imageSize(), QSizeF(400, 304));
+    // The earlier pages wait to be looked at.
+    EXPECT_FALSE(plots().pages().first().hasImage());
     EXPECT_EQ(plots().pages().first().revision, 0);
 
     // Off screen, a new size or a selection draws nothing; back on
@@ -155,6 +158,61 @@ TEST_F(WorkspacePlots, AfterALoopROnlyDrawsThePageOnScreen)
     session.plotAreaResized({600, 400});
     ASSERT_TRUE(waitUntil([&] { return plots().pages().first().imageSize() == QSizeF(600, 400); }, 20000));
     EXPECT_EQ(printed(QStringLiteral("cat(renders)")), QStringLiteral("2"));
+}
+
+TEST_F(WorkspacePlots, ALoopOfTenPlotsHasROnlyDrawThePagesLookedAt)
+{
+    Workspace &ws = *live.workspace;
+    PlotSession &session = ws.plotSession();
+    live.run(QString::fromUtf8(countRequests));
+    session.plotAreaResized({400, 304});
+    ASSERT_TRUE(waitUntil([&] { return printed(QStringLiteral("cat(sizes)")) == QStringLiteral("400x304"); }, 20000));
+    const int before = drawings();
+
+    // A line typed while the loop runs goes before any drawing.
+    std::optional<ExecResult> loop;
+    std::optional<ExecResult> typed;
+    ws.run(QStringLiteral("for (i in 1:10) plot(i * 1:5)"), ExecOrigin::console(), std::nullopt, 1,
+           [&](const ExecResult &r) { loop = r; });
+    ws.run(QStringLiteral("log <- c(log, \"code\")"), ExecOrigin::console(), std::nullopt, 1,
+           [&](const ExecResult &r) { typed = r; });
+    ASSERT_TRUE(waitUntil([&] { return typed.has_value(); }, 60000));
+    ASSERT_TRUE(loop && loop->ok);
+    ASSERT_EQ(plots().pages().size(), 10);
+    const qint64 last = plots().pages().last().id;
+    // Wanted at once as well (as an agent's run wants its last page):
+    // before, while or after R draws it for the pane, it is one drawing.
+    std::optional<bool> wanted;
+    session.drawNow(last, nullptr, [&](bool drawn) { wanted = drawn; });
+    ASSERT_TRUE(waitUntil([&] { return wanted.has_value(); }, 20000));
+    EXPECT_TRUE(*wanted);
+    ASSERT_TRUE(waitUntil([&] { return plots().page(last)->imageSize() == QSizeF(400, 304); }, 20000));
+    pumpFor(300);
+    EXPECT_EQ(printed(QStringLiteral("cat(log)")), QStringLiteral("code render:") + QString::number(last));
+    EXPECT_EQ(drawings() - before, 1) << "one page of ten drawn";
+    for (qsizetype i = 0; i < 9; ++i)
+        EXPECT_FALSE(plots().pages()[i].hasImage()) << i;
+
+    // A page opened later is drawn then, once, from its own recording.
+    const qint64 third = plots().pages()[2].id;
+    plots().setSelectedPage(third);
+    ASSERT_TRUE(waitUntil([&] { return plots().page(third)->imageSize() == QSizeF(400, 304); }, 20000));
+    pumpFor(300);
+    EXPECT_EQ(drawings() - before, 2);
+    ASSERT_TRUE(plots().page(third)->geometry);
+    EXPECT_EQ(plots().page(third)->geometry->points().first().y, 3);
+
+    // A page never drawn exports from its recording.
+    const qint64 fifth = plots().pages()[4].id;
+    const QString path = live.folder.filePath(QStringLiteral("fifth.png"));
+    std::optional<bool> exported;
+    session.exportPlot(fifth, path, QStringLiteral("png"), {300, 200}, 2, nullptr,
+                       [&](const Result<JSONValue> &reply) { exported = reply.has_value(); });
+    ASSERT_TRUE(waitUntil([&] { return exported.has_value(); }, 20000));
+    EXPECT_TRUE(*exported);
+    const QImage image(path);
+    EXPECT_EQ(image.size(), QSize(600, 400));
+    EXPECT_FALSE(plots().page(fifth)->hasImage());
 }
 
 TEST_F(WorkspacePlots, APendingRedrawYieldsToTheUsersCode)
@@ -188,6 +246,7 @@ TEST_F(WorkspacePlots, TheStoreAlwaysNamesAFileThatExists)
     Workspace &ws = *live.workspace;
     PlotSession &session = ws.plotSession();
     live.run(QString::fromUtf8(countRequests));
+    session.plotAreaResized({720, 544});
     live.run(QStringLiteral("plot(1:10)"));
     ASSERT_EQ(plots().pages().size(), 1);
     const qint64 page = plots().pages().first().id;
@@ -195,30 +254,33 @@ TEST_F(WorkspacePlots, TheStoreAlwaysNamesAFileThatExists)
         const PlotStore::Page *found = plots().page(page);
         return found && !PlotStore::readImage(found->file).isNull();
     };
+    ASSERT_TRUE(waitUntil(fileExists, 20000));
 
-    // Zoomed while off screen, then drawn on twice: R reports the page at
-    // its own limits each time.
+    // Zoomed and drawn on twice while off screen: the picture R drew stays,
+    // known to be behind.
+    session.plotAreaHidden();
     const PlotZoom zoom{{2, 5}, {3, 6}};
     session.zoomPlot(page, zoom);
     live.run(QStringLiteral("abline(h = 4)"));
     live.run(QStringLiteral("abline(h = 5)"));
     EXPECT_TRUE(fileExists());
-    EXPECT_TRUE(session.needsRedraw(plots().page(page))) << "its picture is not of its zoom";
-    EXPECT_EQ(printed(QStringLiteral("cat(renders)")), QStringLiteral("0"));
+    EXPECT_TRUE(plots().page(page)->outdated);
+    EXPECT_TRUE(session.needsRedraw(plots().page(page)));
+    EXPECT_EQ(printed(QStringLiteral("cat(renders)")), QStringLiteral("1"));
 
-    // On screen it is drawn at its zoom; R then reports later changes at
-    // that zoom, so nothing more needs drawing.
+    // On screen it is drawn at its zoom, and again after each change.
     session.plotAreaResized({720, 544});
     ASSERT_TRUE(waitUntil([&] { return plots().page(page)->geometry && plots().page(page)->geometry->window() == zoom; },
                           20000));
-    live.run(QStringLiteral("abline(v = 4)"));
-    live.run(QStringLiteral("abline(v = 5)"));
-    live.run(QStringLiteral("invisible(0)"));
+    for (const char *code : {"abline(v = 4)", "abline(v = 5)"}) {
+        live.run(QString::fromUtf8(code));
+        ASSERT_TRUE(waitUntil([&] { return !session.needsRedraw(plots().page(page)); }, 20000)) << code;
+    }
     EXPECT_TRUE(fileExists());
     ASSERT_TRUE(plots().page(page)->geometry);
     EXPECT_EQ(plots().page(page)->geometry->window(), zoom);
     EXPECT_FALSE(session.needsRedraw(plots().page(page)));
-    EXPECT_EQ(printed(QStringLiteral("cat(renders)")), QStringLiteral("1"));
+    EXPECT_EQ(printed(QStringLiteral("cat(renders)")), QStringLiteral("4"));
 
     // Two drawings whose zoom changed before R answered, off screen.
     session.plotAreaHidden();
@@ -236,9 +298,13 @@ TEST_F(WorkspacePlots, TheStoresMemoryStaysUnderItsBound)
     ws.plotSession().plotAreaResized({720, 544});
     live.run(QStringLiteral("for (i in 1:300) plot(i, main = i)"));
     ASSERT_EQ(plots().pages().size(), 300);
-    // Every page looked at large and as a thumbnail, as a user paging
-    // through them all would.
+    // Every page drawn, looked at large and as a thumbnail, as a user
+    // paging through them all would.
     for (const PlotStore::Page &page : plots().pages()) {
+        std::optional<bool> drawn;
+        ws.plotSession().drawNow(page.id, nullptr, [&](bool ok) { drawn = ok; });
+        ASSERT_TRUE(waitUntil([&] { return drawn.has_value(); }, 20000));
+        ASSERT_TRUE(*drawn);
         ASSERT_FALSE(plots().image(page.id).isNull());
         ASSERT_FALSE(plots().thumbnail(page.id, QSize(240, 180), 1).isNull());
         ASSERT_LE(plots().cachedBytes(), PlotStore::cacheLimit);
@@ -281,13 +347,15 @@ TEST_F(WorkspacePlots, PlotSizeIsRoundedFilteredAndDebounced)
     // one size and one redraw of the selected page.
     live.run(QStringLiteral("plot(cars)"));
     ASSERT_EQ(plots().pages().size(), 1);
+    // The new page on screen is drawn at the size R has.
+    ASSERT_TRUE(waitUntil([&] { return plots().pages().first().imageSize() == QSizeF(808, 800); }, 20000));
     ws.plotSession().plotAreaResized({807, 801});
     for (int width : {500, 504, 512, 520, 528})
         ws.plotSession().plotAreaResized({double(width), 400});
     const qint64 revision = plots().pages().first().revision;
     ASSERT_TRUE(waitUntil([&] { return plots().pages().first().revision > revision; }, 20000));
     EXPECT_EQ(printed(QStringLiteral("cat(sizes)")), QStringLiteral("808x800 528x400"));
-    EXPECT_EQ(printed(QStringLiteral("cat(renders)")), QStringLiteral("1"));
+    EXPECT_EQ(printed(QStringLiteral("cat(renders)")), QStringLiteral("2"));
     EXPECT_EQ(plots().pages().first().imageSize(), QSizeF(528, 400));
 }
 

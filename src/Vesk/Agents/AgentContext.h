@@ -58,6 +58,11 @@ struct AgentContext {
     std::function<QWidget *()> window;
     // Whether the window shows a dialog of its own.
     std::function<bool()> hasSheet;
+    // Has R draw a plot page that has no current picture (R only records
+    // the pages code makes); `done(true)` once the store's picture of it is
+    // current, never after `context` is gone. Empty: pictures are as they
+    // are.
+    std::function<void(qint64 page, QObject *context, std::function<void(bool drawn)> done)> drawPlot;
 
     // The object that owns the parts above.
     QPointer<QObject> owner;

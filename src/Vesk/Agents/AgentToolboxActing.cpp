@@ -159,14 +159,26 @@ void AgentToolbox::runCode(const JSONValue &arguments, const std::shared_ptr<MCP
                     thread->approvals().reportRun(*card, runFailure(result));
                 MCPToolResult answer{{MCPContent::text(describe(result, ran, edited))}, result.error.has_value()};
                 const AgentContext *live = AgentContext::live(context);
-                if (!result.plots.isEmpty() && live) {
-                    const PlotStore::Page *page = live->plots.page(result.plots.last());
+                if (result.plots.isEmpty() || !live) {
+                    done(answer);
+                    return;
+                }
+                const qint64 last = result.plots.last();
+                // R recorded the page; its picture may still be to draw.
+                const auto attach = [context, last, answer, done](bool) {
+                    MCPToolResult withPlot = answer;
+                    const AgentContext *now = AgentContext::live(context);
+                    const PlotStore::Page *page = now ? now->plots.page(last) : nullptr;
                     if (page) {
                         if (const std::optional<QByteArray> png = pngData(page->file.toLocalFile(), runImageSize))
-                            answer.content << MCPContent::image(*png, QStringLiteral("image/png"));
+                            withPlot.content << MCPContent::image(*png, QStringLiteral("image/png"));
                     }
-                }
-                done(answer);
+                    done(withPlot);
+                };
+                if (live->drawPlot)
+                    live->drawPlot(last, nullptr, attach);
+                else
+                    attach(true);
             });
         });
 }

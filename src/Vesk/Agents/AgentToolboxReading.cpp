@@ -213,15 +213,27 @@ void AgentToolbox::viewPlot(const JSONValue &arguments, const MCPToolCompletion 
                                   + ids.join(QStringLiteral(", ")) + u'.'));
         return;
     }
-    const std::optional<QByteArray> png = pngData(page->file.toLocalFile(), plotImageSize);
-    if (!png) {
-        done(MCPToolResult::error(QStringLiteral("Could not read the plot image.")));
-        return;
-    }
-    done(MCPToolResult{{MCPContent::text(QStringLiteral("Plot ") + QString::number(n) + QStringLiteral(" (")
-                                         + QString::number(pages.size()) + QStringLiteral(" in history).")),
-                        MCPContent::image(*png, QStringLiteral("image/png"))},
-                       false});
+    // R recorded the page; its picture may still be to draw.
+    const std::shared_ptr<const AgentContext> shared = m_context;
+    const auto answer = [shared, n, done](bool) {
+        const AgentContext *live = AgentContext::live(shared);
+        const PlotStore::Page *found = live ? live->plots.page(n) : nullptr;
+        const std::optional<QByteArray> png =
+            found ? pngData(found->file.toLocalFile(), plotImageSize) : std::nullopt;
+        if (!png) {
+            done(MCPToolResult::error(QStringLiteral("Could not read the plot image.")));
+            return;
+        }
+        done(MCPToolResult{{MCPContent::text(QStringLiteral("Plot ") + QString::number(n) + QStringLiteral(" (")
+                                             + QString::number(live->plots.pages().size())
+                                             + QStringLiteral(" in history).")),
+                            MCPContent::image(*png, QStringLiteral("image/png"))},
+                           false});
+    };
+    if (context()->drawPlot)
+        context()->drawPlot(n, nullptr, answer);
+    else
+        answer(true);
 }
 
 void AgentToolbox::readScript(const MCPToolCompletion &done)

@@ -11,6 +11,7 @@
 #include "R/REnvObject.h"
 
 #include <QObject>
+#include <QSet>
 
 namespace vesk {
 
@@ -18,6 +19,8 @@ struct TurnContext::Build {
     QString context;
     Turn images;
     QList<AgentAttachment> remaining;
+    // The plot pages R was asked to draw for this turn.
+    QSet<qint64> drawn;
     QString text;
     std::function<void(const Turn &)> done;
 };
@@ -68,6 +71,14 @@ void TurnContext::proceed(const std::shared_ptr<Build> &build)
         } else if (const auto *plot = std::get_if<AgentAttachment::Plot>(&attachment.kind)) {
             if (!context() || !m_hub || !m_hub->host().plotFile)
                 continue;
+            // R recorded the page; its picture may still be to draw. The
+            // attachment comes back once it is.
+            if (context()->drawPlot && !build->drawn.contains(plot->page)) {
+                build->drawn.insert(plot->page);
+                build->remaining.prepend(attachment);
+                context()->drawPlot(plot->page, &m_owner, [this, build](bool) { proceed(build); });
+                return;
+            }
             const std::optional<QString> file = m_hub->host().plotFile(plot->page);
             if (!file)
                 continue;

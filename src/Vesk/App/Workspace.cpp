@@ -655,6 +655,8 @@ AgentContext Workspace::agentContext()
         .propose = [this](const ScriptProposal &proposal) { return m_proposals->propose(proposal); },
         .window = [this] { return window(); },
         .hasSheet = [this] { return hasSheet(); },
+        .drawPlot = [this](qint64 page, QObject *context,
+                           std::function<void(bool)> done) { m_plotSession->drawNow(page, context, std::move(done)); },
         .owner = this,
     };
 }

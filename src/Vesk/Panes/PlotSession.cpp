@@ -66,6 +66,7 @@ PlotSession::PlotSession(RSession &session, PlotStore &store, Preferences &prefe
                          QObject *parent)
     : QObject(parent), m_session(session), m_store(store), m_preferences(preferences)
 {
+    m_store.setDrawingSize(m_lastPlotSize);
     m_resizeTimer.setSingleShot(true);
     m_resizeTimer.setInterval(resizeDelayMs);
     connect(&m_resizeTimer, &QTimer::timeout, this, &PlotSession::sizeSettled);
@@ -139,12 +140,11 @@ void PlotSession::refreshPlotTheme()
 
 void PlotSession::handlePlot(const SessionEvent::Plot &plot)
 {
-    // Always R's latest file: R keeps only a page's last two drawings.
-    // R reports a page at the zoom it last drew it at on request; one zoomed
-    // since is drawn again at its zoom when it is on screen.
-    m_store.update(plot.page, plot.file, plot.isNew, plot.geometry);
-    if (m_store.selectedPage() == plot.page && isStale(plot.page))
-        wantPaneRedraw();
+    // R only recorded the page: its picture is drawn when it is on screen
+    // and R is free of the user's code.
+    m_store.record(plot.page, plot.isNew);
+    if (m_store.selectedPage() == plot.page)
+        selectionChanged();
     emit plotReported(plot.page, plot.isNew);
 }
 
@@ -174,6 +174,7 @@ void PlotSession::plotAreaResized(QSizeF size)
         return;
     }
     m_lastPlotSize = rounded;
+    m_store.setDrawingSize(rounded);
     emit lastPlotSizeChanged();
     m_resizeTimer.start();
 }
@@ -207,7 +208,7 @@ void PlotSession::selectionChanged()
 
 bool PlotSession::needsRedraw(const PlotStore::Page *page, QSizeF plotSize)
 {
-    if (!page || !page->hasImage())
+    if (!page || !page->hasImage() || page->outdated)
         return true;
     const QSizeF drawn = page->imageSize();
     return std::abs(drawn.width() - plotSize.width()) > 0.5 || std::abs(drawn.height() - plotSize.height()) > 0.5;
@@ -216,6 +217,36 @@ bool PlotSession::needsRedraw(const PlotStore::Page *page, QSizeF plotSize)
 bool PlotSession::needsRedraw(const PlotStore::Page *page) const
 {
     return needsRedraw(page, m_lastPlotSize) || isStale(page->id);
+}
+
+bool PlotSession::hasCurrentPicture(qint64 page) const
+{
+    const PlotStore::Page *found = m_store.page(page);
+    return found && found->hasImage() && !found->outdated && !isStale(page);
+}
+
+void PlotSession::drawNow(qint64 page, QObject *context, std::function<void(bool drawn)> done)
+{
+    if (hasCurrentPicture(page)) {
+        done(true);
+        return;
+    }
+    // R is drawing it already (for the pane, say): that drawing will do.
+    if (m_rendering.contains(page)) {
+        waitForDrawing(page, context, std::move(done));
+        return;
+    }
+    sendRender(page, context, std::move(done));
+}
+
+void PlotSession::waitForDrawing(qint64 page, QObject *context, std::function<void(bool drawn)> done)
+{
+    QPointer<QObject> guard(context);
+    const bool hasContext = context != nullptr;
+    m_waiting[page].push_back([guard, hasContext, done = std::move(done)](bool drawn) {
+        if (!hasContext || guard)
+            done(drawn);
+    });
 }
 
 void PlotSession::wantPaneRedraw()
@@ -276,29 +307,40 @@ void PlotSession::renderPlot(qint64 page)
     sendRender(page);
 }
 
-void PlotSession::sendRender(qint64 page)
+void PlotSession::sendRender(qint64 page, QObject *context, std::function<void(bool drawn)> done)
 {
     const PlotStore::Page *found = m_store.page(page);
     const std::optional<PlotZoom> zoom = found ? found->zoom : std::nullopt;
     const std::optional<PlotSpan> x = zoom ? std::optional<PlotSpan>(zoom->x) : std::nullopt;
     const std::optional<PlotSpan> y = zoom ? std::optional<PlotSpan>(zoom->y) : std::nullopt;
+    // The caller hears of the drawing after the store has taken it.
+    if (done)
+        waitForDrawing(page, context, std::move(done));
+    ++m_rendering[page];
     m_drawing = true;
     QPointer<PlotSession> self(this);
+    const auto tell = [self, page](bool drawn) {
+        if (!self)
+            return;
+        if (--self->m_rendering[page] <= 0)
+            self->m_rendering.remove(page);
+        const std::vector<std::function<void(bool)>> waiting = self->m_waiting.take(page);
+        for (const std::function<void(bool)> &callback : waiting)
+            callback(drawn);
+    };
     m_session.request(
         QStringLiteral("renderPlot"),
         {RArgument(page), RArgument(m_lastPlotSize.width()), RArgument(m_lastPlotSize.height()), RArgument(screenScale())},
         {{QStringLiteral("xlim"), limits(x)}, {QStringLiteral("ylim"), limits(y)}}, this,
-        [self, page, zoom](const Result<JSONValue> &reply) {
+        [self, page, zoom, tell](const Result<JSONValue> &reply) {
             if (!self)
                 return;
             self->drawingDone();
-            if (!reply.has_value())
+            const std::optional<QString> file = reply.has_value() ? (*reply)["file"].string() : std::nullopt;
+            if (!file || !self->m_store.page(page)) {
+                tell(false);
                 return;
-            const std::optional<QString> file = (*reply)["file"].string();
-            if (!file)
-                return;
-            if (!self->m_store.page(page))
-                return;
+            }
             // Taken even when the zoom changed meanwhile, so the store never
             // names a file R has dropped; the new zoom's drawing follows.
             if (zoom)
@@ -306,6 +348,7 @@ void PlotSession::sendRender(qint64 page)
             else
                 self->m_drawnZoom.remove(page);
             self->m_store.update(page, QUrl::fromLocalFile(*file), false, PlotGeometry::fromJson(reply->find(u"info")));
+            tell(true);
         });
 }
 

@@ -27,13 +27,15 @@ class Preferences;
 
 // The plots' side of a window's R session: the size R draws at and its
 // debounce, the plot theme, R's plot events into the store, and every
-// drawing, export and removal R is asked for. It decides when R must draw
-// a page again: only for what is on screen — the plots pane's selected
-// page while the pane's plot area is shown, and the page of an open plot
-// window at the window's size — and only once R is free of the user's
-// code, so a command typed after a plotting loop never waits behind
-// redraws. A page R has just drawn is shown from the image R made for it;
-// thumbnails are scaled from the images already there. Main thread only.
+// drawing, export and removal R is asked for. R records the pages the
+// user's code makes and draws none of them by itself; this decides when R
+// draws one: only for what is on screen — the plots pane's selected page
+// while the pane's plot area is shown, and the page of an open plot window
+// at the window's size — and only once R is free of the user's code, so a
+// command typed after a plotting loop never waits behind drawings; and
+// whatever needs a page's picture now (a copy, an agent) asks for it with
+// drawNow(). Thumbnails are scaled from the pictures already there. Main
+// thread only.
 class PlotSession : public QObject {
     Q_OBJECT
 public:
@@ -70,14 +72,22 @@ public:
     const QStringList &appliedPlotTheme() const { return m_appliedPlotTheme; }
 
     // Whether the page must be drawn again before it is shown large: it has
-    // no image, one of another size than lastPlotSize, or one that is not
-    // of its zoom.
+    // no image, one R's code has drawn on since, one of another size than
+    // lastPlotSize, or one that is not of its zoom.
     bool needsRedraw(const PlotStore::Page *page) const;
     static bool needsRedraw(const PlotStore::Page *page, QSizeF plotSize);
     // R draws the page again at lastPlotSize with its zoom, now. The store
     // takes the drawing even when the page's zoom changed meanwhile (R keeps
     // only a page's latest files); the page then still needs a redraw.
     void renderPlot(qint64 page);
+    // The page's picture is of R's latest recording and of its zoom (at
+    // whatever size).
+    bool hasCurrentPicture(qint64 page) const;
+    // For what needs the picture itself: `done(true)` at once when the page
+    // has a current picture, else once R has drawn it at lastPlotSize (after
+    // the work queued before it); `done(false)` when R could not. Never
+    // after `context`, when given, is gone.
+    void drawNow(qint64 page, QObject *context, std::function<void(bool drawn)> done);
     // Records the zoom on the page at once; R draws it again when it is on
     // screen. Nothing for an unknown page or an unchanged zoom.
     void zoomPlot(qint64 page, const std::optional<PlotZoom> &zoom);
@@ -129,7 +139,9 @@ private:
     void schedule();
     void pump();
     bool rIsFree() const;
-    void sendRender(qint64 page);
+    void sendRender(qint64 page, QObject *context = nullptr, std::function<void(bool drawn)> done = {});
+    // `done` hears when the page's next drawing ends.
+    void waitForDrawing(qint64 page, QObject *context, std::function<void(bool drawn)> done);
     void sendWindowDrawing(WindowDrawing drawing);
     void requestExport(qint64 page, const QString &path, const QString &format, QSizeF points, double scale,
                        RSession::RequestCompletion done);
@@ -155,8 +167,12 @@ private:
     std::vector<WindowFailure> m_windowFailures;
     // One drawing of ours at a time, so R turns to typed code after it.
     bool m_drawing = false;
+    // The drawings of each page R has not answered yet, and who waits for
+    // the next one to end.
+    QHash<qint64, int> m_rendering;
+    QHash<qint64, std::vector<std::function<void(bool)>>> m_waiting;
     // The zoom of R's latest drawing of each zoomed page, which is the
-    // store's picture: R draws the page's reports at it too.
+    // store's picture.
     QHash<qint64, PlotZoom> m_drawnZoom;
 };
 

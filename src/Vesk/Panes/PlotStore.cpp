@@ -40,7 +40,7 @@ void PrintTo(const PlotStore::Page &page, std::ostream *os)
         *os << " " << page.pixelSize.width() << "x" << page.pixelSize.height() << "@" << page.pixelRatio;
     else
         *os << " no image";
-    *os << (page.geometry ? " geometry" : "") << (page.zoom ? " zoomed" : "");
+    *os << (page.geometry ? " geometry" : "") << (page.zoom ? " zoomed" : "") << (page.outdated ? " outdated" : "");
 }
 
 PlotStore::PlotStore(QObject *parent) : QObject(parent) {}
@@ -130,6 +130,26 @@ const PlotStore::Page *PlotStore::page(qint64 id) const
     return index < 0 ? nullptr : &m_pages[index];
 }
 
+void PlotStore::record(qint64 id, bool isNew)
+{
+    const qsizetype index = indexOf(id);
+    if (index >= 0) {
+        if (!m_pages[index].outdated && m_pages[index].hasImage()) {
+            m_pages[index].outdated = true;
+            emit pagesChanged();
+        }
+    } else {
+        Page page;
+        page.id = id;
+        const auto at = std::upper_bound(m_pages.begin(), m_pages.end(), id,
+                                         [](qint64 value, const Page &p) { return value < p.id; });
+        m_pages.insert(at, page);
+        emit pagesChanged();
+    }
+    if (isNew || !m_selectedPage)
+        setSelectedPage(id);
+}
+
 void PlotStore::update(qint64 id, const QUrl &file, bool isNew, const std::optional<PlotGeometry> &geometry)
 {
     const ImageInfo info = readInfo(file);
@@ -142,6 +162,7 @@ void PlotStore::update(qint64 id, const QUrl &file, bool isNew, const std::optio
         page.pixelSize = info.pixelSize;
         page.pixelRatio = info.pixelRatio;
         page.geometry = geometry;
+        page.outdated = false;
     } else {
         Page page;
         page.id = id;
@@ -156,6 +177,16 @@ void PlotStore::update(qint64 id, const QUrl &file, bool isNew, const std::optio
     emit pagesChanged();
     if (isNew || !m_selectedPage)
         setSelectedPage(id);
+}
+
+void PlotStore::setDrawingSize(QSizeF size)
+{
+    if (size.isEmpty() || size == m_drawingSize)
+        return;
+    m_drawingSize = size;
+    // Only pages without a picture change their look.
+    if (std::any_of(m_pages.begin(), m_pages.end(), [](const Page &p) { return !p.hasImage(); }))
+        emit pagesChanged();
 }
 
 void PlotStore::setZoom(const std::optional<PlotZoom> &zoom, qint64 id)

@@ -15,10 +15,11 @@
 
 namespace vesk {
 
-// The plot history of one window: the pages R has drawn in its session, in
-// ascending order of R's page numbers, each with the image file R last
-// wrote, its size, the geometry R sent beside it and the zoom the user
-// chose; and the page the user looks at. A page keeps its image as R's
+// The plot history of one window: the pages R has recorded in its session,
+// in ascending order of R's page numbers, each with the image file R last
+// drew of it (none until R is asked to draw it), its size, the geometry R
+// sent beside it and the zoom the user chose; and the page the user looks
+// at. A page keeps its image as R's
 // compressed file in the session's temporary folder: pictures are decoded
 // when a view asks for them and kept in a small cache of at most
 // `cacheLimit` bytes, so the store's memory stays bounded however many
@@ -45,6 +46,8 @@ public:
         std::optional<PlotGeometry> geometry;
         // None: R's own limits. Survives redraws.
         std::optional<PlotZoom> zoom;
+        // R's code drew on the page after its picture was made.
+        bool outdated = false;
 
         bool hasImage() const { return !pixelSize.isEmpty(); }
         // The image's size in points: the plot size it was drawn at.
@@ -69,8 +72,12 @@ public:
     const Page *selected() const;
     const Page *page(qint64 id) const;
 
-    // Adds or refreshes a page, reading the file's header now; selects it
-    // when R says it is new or when nothing is selected.
+    // R recorded the page: a new one comes without a picture, a known one
+    // keeps its picture as outdated. Selects it when R says it is new or
+    // when nothing is selected.
+    void record(qint64 id, bool isNew);
+    // Adds or refreshes a page with R's drawing of it, reading the file's
+    // header now; selects it as record() does.
     void update(qint64 id, const QUrl &file, bool isNew, const std::optional<PlotGeometry> &geometry);
     // Nothing for an unknown page.
     void setZoom(const std::optional<PlotZoom> &zoom, qint64 id);
@@ -80,6 +87,12 @@ public:
     // The page `offset` places away from the selection, when there is one.
     void step(int offset);
     void reset();
+
+    // The size in points R draws pages at now, which a page without a
+    // picture will have; 720 × 540 until told. Views of such pages take
+    // its shape. Signals pagesChanged when it changes.
+    QSizeF drawingSize() const { return m_drawingSize; }
+    void setDrawingSize(QSizeF size);
 
     // The page's picture at full size, with its pixel ratio; null when
     // there is no such page or its file cannot be read.
@@ -116,6 +129,7 @@ private:
 
     QList<Page> m_pages;
     std::optional<qint64> m_selectedPage;
+    QSizeF m_drawingSize{720, 540};
     // Most recently used first.
     mutable std::list<Cached> m_cache;
     mutable qint64 m_cachedBytes = 0;

@@ -64,11 +64,9 @@ std::optional<SessionEvent::Error> SessionEvent::Error::fromEvent(const JSONValu
 std::optional<SessionEvent::Plot> SessionEvent::Plot::fromEvent(const JSONValue &event)
 {
     const std::optional<qint64> page = event[u"page"].toInt();
-    const std::optional<QString> file = event[u"file"].string();
-    if (!page || !file)
+    if (!page)
         return std::nullopt;
-    return Plot{*page, QUrl::fromLocalFile(*file), event[u"new"].boolean().value_or(false),
-                PlotGeometry::fromJson(event.find(u"info"))};
+    return Plot{*page, event[u"new"].boolean().value_or(false)};
 }
 
 std::optional<SessionEvent::View> SessionEvent::View::fromEvent(const JSONValue &event)
@@ -116,7 +114,7 @@ bool operator==(const SessionEvent::Warning &a, const SessionEvent::Warning &b)
 bool operator==(const SessionEvent::Error &a, const SessionEvent::Error &b) { return a.error == b.error; }
 bool operator==(const SessionEvent::Plot &a, const SessionEvent::Plot &b)
 {
-    return a.page == b.page && a.file == b.file && a.isNew == b.isNew && a.geometry == b.geometry;
+    return a.page == b.page && a.isNew == b.isNew;
 }
 bool operator==(const SessionEvent::State &a, const SessionEvent::State &b)
 {
@@ -190,7 +188,7 @@ void PrintTo(const SessionEvent &event, std::ostream *os)
                        *os << "(" << payload.file.toStdString() << "#" << payload.line << ")";
                    },
                    [os](const E::Plot &payload) {
-                       *os << "(" << payload.page << ", " << payload.file.toString().toStdString() << ")";
+                       *os << "(" << payload.page << (payload.isNew ? ", new" : "") << ")";
                    },
                    [os](const E::View &payload) {
                        *os << "(" << payload.expr.toStdString() << ", " << payload.title.toStdString() << ")";

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "JSONValue.h"
-#include "Plots/PlotGeometry.h"
 #include "R/ExecOrigin.h"
 #include "R/ExecResult.h"
 #include "R/REnvChange.h"
@@ -93,10 +92,10 @@ public:
         static constexpr const char *name = "plot";
         static constexpr std::string_view wireName = "plot";
         static std::optional<Plot> fromEvent(const JSONValue &event);
+        // R recorded the page in the code that ran, new or drawn on again;
+        // it draws a picture of it only when asked (renderPlot).
         qint64 page;
-        QUrl file;
         bool isNew;
-        std::optional<PlotGeometry> geometry;
     };
     // `changes` leads from the listing of the session's previous state to
     // this one (REnvChange::apply() turns a copy of that into this); absent

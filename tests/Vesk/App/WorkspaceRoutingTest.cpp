@@ -49,10 +49,10 @@ TEST(WorkspaceRouting, AnOwnerReceivesExactlyItsKindsInOrder)
     // A second owner of a kind hears it after the first.
     f.workspace->routeEvents(SessionEvent::Kind::Plot, &viewer, [&](const SessionEvent &) { seen << QStringLiteral("also"); });
 
-    f.deliver(SessionEvent::Plot{1, QUrl(), true, std::nullopt});
+    f.deliver(SessionEvent::Plot{1, true});
     f.deliver(SessionEvent::View{QStringLiteral("cars"), QStringLiteral("cars")});
     f.deliver(SessionEvent::Viewer{page("a")});
-    f.deliver(SessionEvent::Plot{2, QUrl(), false, std::nullopt});
+    f.deliver(SessionEvent::Plot{2, false});
     f.deliver(SessionEvent::Browse{page("b")});
     EXPECT_EQ(seen, (QStringList{QStringLiteral("plots:1"), QStringLiteral("also"), QStringLiteral("viewer:/a"),
                                  QStringLiteral("plots:2"), QStringLiteral("also")}));

@@ -194,6 +194,24 @@ TEST(PlotStore, Cases)
              EXPECT_FALSE(s.page(1)->zoom);
              s.setZoom(zoom, 9);
          }, {1, 2, 3}, 2},
+        {"R records a new page without a picture, and selects it", [](PlotStore &s, const QUrl &f) {
+             s.record(4, true);
+             ASSERT_NE(s.page(4), nullptr);
+             EXPECT_FALSE(s.page(4)->hasImage());
+             s.record(4, false);
+             EXPECT_FALSE(s.page(4)->outdated) << "without a picture nothing is behind";
+             s.update(4, f, false, std::nullopt);
+             EXPECT_TRUE(s.page(4)->hasImage());
+         }, {1, 2, 3, 4}, 4},
+        {"a page R drew on keeps its picture, outdated, until drawn again", [](PlotStore &s, const QUrl &f) {
+             s.record(1, false);
+             EXPECT_TRUE(s.page(1)->outdated);
+             EXPECT_TRUE(s.page(1)->hasImage());
+             EXPECT_EQ(s.page(1)->revision, 0);
+             s.update(1, f, false, std::nullopt);
+             EXPECT_FALSE(s.page(1)->outdated);
+             EXPECT_EQ(s.page(1)->revision, 1);
+         }, {1, 2, 3}, 2},
         {"removing the selection selects the next", [](PlotStore &s, const QUrl &) { s.remove(2); }, {1, 3}, 3},
         {"removing the last selected selects the new last", [](PlotStore &s, const QUrl &) {
              s.setSelectedPage(3);

@@ -600,9 +600,9 @@ TEST(RSessionKernelEvents, EventsAndResults)
     EXPECT_EQ(result.output, QStringLiteral("partial output\n"));
     EXPECT_EQ(s.payloads<SessionEvent::Interrupted>().size(), 1);
 
-    result = s.run("{E}{\"type\":\"plot\",\"page\":3,\"file\":\"/tmp/p3.png\",\"new\":true}{U}"
-                   "{E}{\"type\":\"plot\",\"page\":3,\"file\":\"/tmp/p3.png\"}{U}"
-                   "{E}{\"type\":\"plot\",\"page\":\"4\",\"file\":\"/tmp/p4.png\"}{U}"
+    result = s.run("{E}{\"type\":\"plot\",\"page\":3,\"new\":true}{U}"
+                   "{E}{\"type\":\"plot\",\"page\":3}{U}"
+                   "{E}{\"type\":\"plot\",\"page\":\"4\"}{U}"
                    "{E}{\"type\":\"open_file\",\"path\":\"\"}{U}"
                    "{E}{\"type\":\"browse\",\"url\":\"https://example.org\"}{U}"
                    "{E}{\"type\":\"browse\",\"url\":\"/tmp/report.html\"}{U}"
@@ -621,8 +621,6 @@ TEST(RSessionKernelEvents, EventsAndResults)
     ASSERT_EQ(plots.size(), 2);
     EXPECT_TRUE(plots[0].isNew);
     EXPECT_FALSE(plots[1].isNew);
-    EXPECT_EQ(plots[0].file, QUrl::fromLocalFile("/tmp/p3.png"));
-    EXPECT_FALSE(plots[0].geometry);
     EXPECT_TRUE(s.payloads<SessionEvent::OpenFile>().isEmpty());
     const auto browses = s.payloads<SessionEvent::Browse>();
     ASSERT_EQ(browses.size(), 2);

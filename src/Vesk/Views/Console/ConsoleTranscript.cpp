@@ -300,9 +300,11 @@ qreal ConsoleTranscript::estimate(const ConsoleRow &row, qreal width) const
 qreal ConsoleTranscript::plotHeight(qint64 page) const
 {
     const PlotStore::Page *found = m_workspace.plots().page(page);
-    if (!found || !found->hasImage())
+    if (!found)
         return 0;
-    return std::lround(PlotThumbnail::fittedSize(found->imageSize()).height()) + 8;
+    const QSizeF shown =
+        found->hasImage() ? PlotThumbnail::fittedSize(found->imageSize()) : PlotThumbnail::placeholderSize(m_workspace.plots());
+    return std::lround(shown.height()) + 8;
 }
 
 void ConsoleTranscript::computeTops()

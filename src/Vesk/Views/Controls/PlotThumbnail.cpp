@@ -32,6 +32,11 @@ QSizeF PlotThumbnail::fittedSize(QSizeF size)
     return size * scale;
 }
 
+QSizeF PlotThumbnail::placeholderSize(const PlotStore &plots)
+{
+    return fittedSize(plots.drawingSize());
+}
+
 QSize PlotThumbnail::shownSize() const
 {
     return m_shown;
@@ -41,8 +46,8 @@ void PlotThumbnail::storeChanged()
 {
     const PlotStore::Page *page = m_plots.page(m_page);
     QSize shown;
-    if (page && page->hasImage()) {
-        const QSizeF fitted = fittedSize(page->imageSize());
+    if (page) {
+        const QSizeF fitted = page->hasImage() ? fittedSize(page->imageSize()) : placeholderSize(m_plots);
         shown = QSize(int(std::lround(fitted.width())), int(std::lround(fitted.height())));
     }
     setVisible(!shown.isEmpty());
@@ -64,14 +69,13 @@ void PlotThumbnail::open()
 void PlotThumbnail::paintEvent(QPaintEvent *)
 {
     const PlotStore::Page *page = m_plots.page(m_page);
-    if (!page || !page->hasImage())
+    if (!page)
         return;
     // Scaled by the store once for this size: only thumbnails in view are
     // decoded, and fine lines keep their ink.
     const qreal ratio = devicePixelRatioF();
-    const QImage picture = m_plots.thumbnail(m_page, (QSizeF(size()) * ratio).toSize(), ratio);
-    if (picture.isNull())
-        return;
+    const QImage picture =
+        page->hasImage() ? m_plots.thumbnail(m_page, (QSizeF(size()) * ratio).toSize(), ratio) : QImage();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -80,7 +84,15 @@ void PlotThumbnail::paintEvent(QPaintEvent *)
     shape.addRoundedRect(frame, 8, 8);
     painter.save();
     painter.setClipPath(shape);
-    painter.drawImage(frame, picture);
+    if (!picture.isNull()) {
+        painter.drawImage(frame, picture);
+    } else {
+        QColor faint = SystemColors::secondaryLabel(palette());
+        faint.setAlphaF(0.08f);
+        painter.fillPath(shape, faint);
+        painter.setPen(SystemColors::secondaryLabel(palette()));
+        painter.drawText(frame, Qt::AlignCenter, QStringLiteral("Plot %1").arg(m_page));
+    }
     painter.restore();
     QPainterPath border;
     border.addRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);

@@ -9,10 +9,12 @@ namespace vesk {
 class PlotStore;
 
 // The picture of a plot in the console cell that drew it, read from the
-// window's plot store: fitted into 240 × 150 points (small plots enlarged),
-// and no room at all while the store has no image for the page. A click
-// selects the page in the store and calls `showPlots`, which brings the
-// pane that shows it forward.
+// window's plot store: fitted into 240 × 150 points (small plots enlarged).
+// A page R has recorded but not drawn yet (one a loop passed over) shows
+// as a plain card with its number, of the shape R will draw it at, until
+// it is; a page no longer in the store takes no room. A click selects the page in the store and calls
+// `showPlots`, which brings the pane that shows it forward, and so has it
+// drawn.
 class PlotThumbnail : public QAbstractButton {
     Q_OBJECT
 public:
@@ -24,6 +26,8 @@ public:
     qint64 page() const { return m_page; }
     // The shown size for an image of `size` points.
     static QSizeF fittedSize(QSizeF size);
+    // The room of a page with no picture yet in `plots`.
+    static QSizeF placeholderSize(const PlotStore &plots);
     // Empty while there is nothing to show.
     QSize shownSize() const;
 

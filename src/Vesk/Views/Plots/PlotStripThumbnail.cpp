@@ -69,13 +69,20 @@ void PlotStripThumbnail::paintEvent(QPaintEvent *)
     shape.addRoundedRect(frame, 6, 6);
     painter.save();
     painter.setClipPath(shape);
-    painter.fillPath(shape, Qt::white);
     const PlotStore::Page *page = m_store.page(m_page);
     if (!page || !page->hasImage()) {
+        // Not drawn yet: R draws a page once it is opened. Of the window's
+        // colours, as the console's card for it.
         QColor faint = SystemColors::secondaryLabel(palette());
         faint.setAlphaF(0.1f);
         painter.fillPath(shape, faint);
+        QFont font = painter.font();
+        font.setPointSizeF(9);
+        painter.setFont(font);
+        painter.setPen(SystemColors::secondaryLabel(palette()));
+        painter.drawText(frame, Qt::AlignCenter, QString::number(m_page));
     } else {
+        painter.fillPath(shape, Qt::white);
         const QRectF fitted = PlotGeometry::aspectFit(page->imageSize(), frame);
         const qreal ratio = devicePixelRatioF();
         const QSize pixels = (fitted.size() * ratio).toSize();

@@ -288,10 +288,13 @@ void PlotsPane::refreshSuggestions()
 
 void PlotsPane::copyImage(qint64 page)
 {
-    const QImage image = m_workspace.plots().image(page);
-    if (image.isNull())
-        return;
-    QGuiApplication::clipboard()->setImage(image);
+    // A page a loop passed over has no picture until R draws it.
+    QPointer<PlotsPane> self(this);
+    m_workspace.plotSession().drawNow(page, this, [self, page](bool drawn) {
+        const QImage image = drawn && self ? self->m_workspace.plots().image(page) : QImage();
+        if (!image.isNull())
+            QGuiApplication::clipboard()->setImage(image);
+    });
 }
 
 QMenu *PlotsPane::plotMenu(qint64 page, QWidget *parent)
@@ -401,6 +404,15 @@ void PlotsPane::exportPlot(qint64 page, const QString &format)
 }
 
 void PlotsPane::openInWindow(qint64 id)
+{
+    QPointer<PlotsPane> self(this);
+    m_workspace.plotSession().drawNow(id, this, [self, id](bool drawn) {
+        if (drawn && self)
+            self->showWindow(id);
+    });
+}
+
+void PlotsPane::showWindow(qint64 id)
 {
     const QImage image = m_workspace.plots().image(id);
     if (image.isNull())

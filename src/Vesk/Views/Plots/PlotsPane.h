@@ -59,13 +59,14 @@ public:
 
     // The empty state's suggestions: R code to try, while R runs.
     QList<PaneEmptyState::Suggestion> suggestions() const;
-    // Only the page's image goes on the clipboard.
+    // Only the page's image goes on the clipboard, once R has drawn it.
     void copyImage(qint64 page);
     // The plot menu of one page, for the card's context menu.
     QMenu *plotMenu(qint64 page, QWidget *parent);
     // Asks for a file and has R draw the page into it ("png", "pdf", "svg").
     void exportPlot(qint64 page, const QString &format);
-    // A window of its own with the page's bitmap, then R's PDF of it.
+    // A window of its own with the page's bitmap (drawn first when it has
+    // none), then R's PDF of it.
     void openInWindow(qint64 page);
 
     PaneEmptyState *emptyState() const { return m_empty; }
@@ -92,6 +93,7 @@ protected:
 
 private:
     void refresh();
+    void showWindow(qint64 page);
     void fillPlotMenu(QMenu *menu, qint64 page);
     void refreshSuggestions();
     void refreshStrip();

@@ -266,6 +266,9 @@ TEST(PlotSession, RedrawsOnlyWhatIsNotDrawnAtTheSize)
     EXPECT_FALSE(PlotSession::needsRedraw(page, QSizeF(720.4, 540)));
     EXPECT_TRUE(PlotSession::needsRedraw(page, QSizeF(728, 540)));
     EXPECT_TRUE(PlotSession::needsRedraw(nullptr, QSizeF(720, 540)));
+    f.plots().record(1, false);
+    EXPECT_TRUE(PlotSession::needsRedraw(page, QSizeF(720, 540))) << "R drew on it since";
+    EXPECT_FALSE(f.workspace->plotSession().hasCurrentPicture(1));
 }
 
 TEST(PlotsPane, ReportsItsRoom)
@@ -321,6 +324,12 @@ TEST(PlotThumbnail, SizesAndClick)
     EXPECT_EQ(shown, 1);
     PlotThumbnail missing(f.plots(), 9, [] {});
     EXPECT_TRUE(missing.shownSize().isEmpty());
+    // A page a loop passed over has a card of the shape R will draw it at.
+    f.plots().record(9, false);
+    f.plots().setDrawingSize({400, 600});
+    EXPECT_EQ(missing.shownSize(), QSize(100, 150));
+    f.plots().update(9, f.drawing(480, 150), false, std::nullopt);
+    EXPECT_EQ(missing.shownSize(), QSize(240, 75));
 }
 
 TEST(PlotThumbnail, TheConsoleRowFollowsTheStore)
