@@ -4,6 +4,7 @@
 #include "Preferences/Preferences.h"
 #include "R/RSessionError.h"
 #include "AtomicFile.h"
+#include "Logging.h"
 #include "PathText.h"
 #include "TemporaryLeftovers.h"
 
@@ -142,6 +143,7 @@ void PlotSession::handlePlot(const SessionEvent::Plot &plot)
 {
     // R only recorded the page: its picture is drawn when it is on screen
     // and R is free of the user's code.
+    qCDebug(logPlots) << "page" << plot.page << (plot.isNew ? "begun" : "drawn on");
     m_store.record(plot.page, plot.isNew);
     if (m_store.selectedPage() == plot.page)
         selectionChanged();
@@ -318,6 +320,7 @@ void PlotSession::sendRender(qint64 page, QObject *context, std::function<void(b
         waitForDrawing(page, context, std::move(done));
     ++m_rendering[page];
     m_drawing = true;
+    qCDebug(logPlots) << "drawing page" << page << "at" << m_lastPlotSize << "points";
     QPointer<PlotSession> self(this);
     const auto tell = [self, page](bool drawn) {
         if (!self)
@@ -338,6 +341,8 @@ void PlotSession::sendRender(qint64 page, QObject *context, std::function<void(b
             self->drawingDone();
             const std::optional<QString> file = reply.has_value() ? (*reply)["file"].string() : std::nullopt;
             if (!file || !self->m_store.page(page)) {
+                qCDebug(logPlots) << "page" << page << "not drawn:"
+                                  << (reply.has_value() ? QStringLiteral("no longer kept") : reply.error().message);
                 tell(false);
                 return;
             }
@@ -378,8 +383,10 @@ void PlotSession::exportPlot(qint64 page, const QString &path, const QString &fo
         if (!self)
             return;
         // Not tied to any pane: the user may be anywhere now.
-        if (!result.has_value())
+        if (!result.has_value()) {
+            qCDebug(logPlots) << "export failed:" << result.error().message;
             emit self->problem(exportFailed(result.error().message));
+        }
         if (done && (!hasContext || guard))
             done(result);
     };
@@ -388,6 +395,7 @@ void PlotSession::exportPlot(qint64 page, const QString &path, const QString &fo
         return;
     }
     const QString drawn = folder->filePath(QStringLiteral("plot.") + format);
+    qCDebug(logPlots) << "exporting page" << page << "as" << format << "to" << path;
     requestExport(page, drawn, format, points, scale,
                   [folder, drawn, path, finish](const Result<JSONValue> &reply) {
                       if (!reply.has_value()) {
