@@ -1,5 +1,6 @@
 #include "Agents/ClaudeCodeProcess.h"
 
+#include "Agents/AgentStreamLines.h"
 #include "Agents/AgentStreamParser.h"
 #include "ChildProcessWorker.h"
 #include "Logging.h"
@@ -172,20 +173,14 @@ private:
             post({AgentStreamEvent::Stderr{text}});
     }
 
-    void splitLines(const QByteArray &chunk)
+    void splitLines(const QByteArray &chunk) { postLines(m_lines.append(chunk)); }
+
+    void postLines(const QStringList &lines)
     {
-        m_lineBuffer.append(chunk);
-        qsizetype start = 0;
-        for (qsizetype lf = m_lineBuffer.indexOf('\n'); lf >= 0; lf = m_lineBuffer.indexOf('\n', start)) {
-            const QByteArrayView line(m_lineBuffer.constData() + start, lf - start);
-            start = lf + 1;
-            if (line.isEmpty())
-                continue;
-            // Invalid UTF-8 becomes U+FFFD; the line is still parsed.
-            for (const AgentStreamEvent &event : AgentStreamParser::parse(QString::fromUtf8(line)))
+        for (const QString &line : lines) {
+            for (const AgentStreamEvent &event : AgentStreamParser::parse(line))
                 post(event);
         }
-        m_lineBuffer.remove(0, start);
     }
 
     void childEnded(int exitCode, QProcess::ExitStatus)
@@ -204,7 +199,7 @@ private:
             if (m_ended)
                 return;
             m_ended = true;
-            splitLines(QByteArray("\n"));
+            postLines(m_lines.finish());
             const QString rest = m_stderrDecoder.decode(QByteArray());
             if (!rest.isEmpty())
                 post({AgentStreamEvent::Stderr{rest}});
@@ -224,7 +219,7 @@ private:
     }
 
     std::shared_ptr<ClaudeCodeProcess::Shared> m_shared;
-    QByteArray m_lineBuffer;
+    AgentStreamLines m_lines;
     QStringDecoder m_stderrDecoder{QStringDecoder::Utf8};
     bool m_stdinClosed = false;
     bool m_ended = false;
