@@ -10,10 +10,9 @@
 #include "Agents/AgentStreamLines.h"
 #include "Agents/AgentStreamParser.h"
 #include "Agents/LineTail.h"
+#include "UTF8Stream.h"
 
 #include "FuzzCuts.h"
-
-#include <QStringDecoder>
 
 using namespace vesk;
 
@@ -75,9 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     AgentStreamLines pieces;
     QStringList cutLines;
     LineTail wholeTail(3);
-    wholeTail.append(QStringDecoder(QStringDecoder::Utf8).decode(stream));
+    wholeTail.append(QString::fromUtf8(stream));
     LineTail cutTail(3);
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    UTF8Stream decoder;
     for (qsizetype at = 0; at < stream.size();) {
         const qsizetype take = std::min<qsizetype>(qsizetype(cuts.next()), stream.size() - at);
         const QByteArrayView piece = stream.sliced(at, take);
@@ -88,10 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         cutTail.append(decoder.decode(piece));
     }
     cutLines += pieces.finish();
-    cutTail.append(decoder.decode(QByteArrayView()));
+    cutTail.append(decoder.finish());
     FUZZ_CHECK(cutLines == wholeLines, "the stream cut in pieces gives other lines");
     FUZZ_CHECK(events(cutLines) == events(wholeLines), "the stream cut in pieces gives other events");
-    FUZZ_CHECK(cutTail.text() == wholeTail.text(), "standard error cut in pieces leaves another tail");
+    if (cutTail.text() != wholeTail.text()) {
+        std::fprintf(stderr, "whole: \"%s\"\ncut: \"%s\"\n", qPrintable(wholeTail.text()), qPrintable(cutTail.text()));
+        fuzzFailure("standard error cut in pieces leaves another tail");
+    }
     FUZZ_CHECK(cutTail.lines().size() <= cutTail.limit(), "the tail keeps more lines than its limit");
     return 0;
 }

@@ -114,9 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
         headTail.append(piece);
         // The piece is at most 31 units of 3 bytes.
-        FUZZ_CHECK(HeadTailTextInspector::headBytes(headTail) <= maxBytes
-                       && HeadTailTextInspector::tailBytes(headTail) <= 2 * maxBytes + 93,
-                   "the head and tail of the output hold more than their limits");
+        // The head may hold the rest of the character that straddles its limit.
+        FUZZ_CHECK(HeadTailTextInspector::headBytes(headTail) <= maxBytes + 3, "the head holds more than its limit");
+        FUZZ_CHECK(HeadTailTextInspector::tailBytes(headTail) <= 2 * maxBytes + 93,
+                   "the tail holds more than twice its limit");
         FUZZ_CHECK(OutputChunks::utf8Size(headTail.text()) <= 2 * maxBytes + 64,
                    "the head and tail of the output show more than their limits");
     }

@@ -39,10 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QList<MarkdownBlocks::Block> given = MarkdownBlocks::parse(whole);
     checkShapes(given);
 
+    // Each piece parses the whole text so far, as the view does: long
+    // texts take longer pieces, so a run stays short.
+    const qsizetype scale = 1 + whole.size() / 256;
     QString streamed;
     QList<MarkdownBlocks::Block> shown;
     for (qsizetype at = 0; at < whole.size();) {
-        const qsizetype take = std::min<qsizetype>(qsizetype(cuts.next()), whole.size() - at);
+        const qsizetype take = std::min<qsizetype>(qsizetype(cuts.next()) * scale, whole.size() - at);
         streamed += QStringView(whole).sliced(at, take);
         at += take;
         shown = MarkdownBlocks::parse(streamed);

@@ -1,8 +1,9 @@
 // Feeds arbitrary text to the R source analysis as a script or an R
 // Markdown document opened in the editor, and checks:
 // - the tokenizer over the whole text classifies every unit as the
-//   tokenizer and the line lexer do line by line, each line alone with the
-//   state carried from the line before (lines cut at LF, the break kept);
+//   tokenizer does line by line, each line alone with the state carried
+//   from the line before (lines cut at LF, the break kept), and the line
+//   lexer gives the tokenizer's tokens line for line;
 // - re-indenting every line changes only leading blanks, keeps the lines,
 //   and re-indenting its result changes nothing;
 // - the completeness test and the syntax queries never fail;
@@ -52,6 +53,18 @@ QList<QStringView> lines(const QString &text)
     return out;
 }
 
+// Each unit's token kind, -1 outside tokens.
+std::vector<int> kinds(const QList<RToken> &tokens, qsizetype length)
+{
+    std::vector<int> out(size_t(length), -1);
+    for (const RToken &token : tokens) {
+        FUZZ_CHECK(token.location >= 0 && token.length > 0 && token.end() <= length, "a token leaves the text");
+        for (qint64 i = token.location; i < token.end(); ++i)
+            out[size_t(i)] = int(token.kind);
+    }
+    return out;
+}
+
 void checkTokenizer(const QString &text)
 {
     const QList<RToken> whole = RTokenizer::tokenize(text);
@@ -71,8 +84,18 @@ void checkTokenizer(const QString &text)
         lineState = lexedLine.end;
         start = end;
     }
-    FUZZ_CHECK(byLine == whole, "the tokenizer line by line differs from the whole text's");
-    FUZZ_CHECK(lexed == whole, "the line lexer differs from the tokenizer over the whole text");
+    // A literal spanning lines is one token of the whole text and one a
+    // line: the units' kinds are what must agree.
+    const std::vector<int> wholeKinds = kinds(whole, text.size());
+    const std::vector<int> lineKinds = kinds(byLine, text.size());
+    if (lineKinds != wholeKinds) {
+        size_t i = 0;
+        while (lineKinds[i] == wholeKinds[i])
+            ++i;
+        std::fprintf(stderr, "unit %zu: whole %d, by line %d\n", i, wholeKinds[i], lineKinds[i]);
+        fuzzFailure("the tokenizer line by line classifies a unit otherwise than over the whole text");
+    }
+    FUZZ_CHECK(lexed == byLine, "the line lexer differs from the tokenizer line by line");
     qint64 covered = 0;
     for (const RToken &token : whole) {
         FUZZ_CHECK(token.location >= covered && token.length > 0 && token.end() <= text.size(),

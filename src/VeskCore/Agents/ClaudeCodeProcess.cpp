@@ -4,6 +4,7 @@
 #include "Agents/AgentStreamParser.h"
 #include "ChildProcessWorker.h"
 #include "Logging.h"
+#include "UTF8Stream.h"
 #include "PrivateFile.h"
 #include "TemporaryLeftovers.h"
 
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
-#include <QStringDecoder>
 #include <QTimer>
 #include <QUuid>
 
@@ -167,8 +167,8 @@ private:
         const QByteArray chunk = process()->readAllStandardError();
         if (chunk.isEmpty())
             return;
-        // Stateful, so that a character split between two reads survives.
-        const QString text = m_stderrDecoder.decode(chunk);
+        // A character split between two reads survives.
+        const QString text = m_stderr.decode(chunk);
         if (!text.isEmpty())
             post({AgentStreamEvent::Stderr{text}});
     }
@@ -200,7 +200,7 @@ private:
                 return;
             m_ended = true;
             postLines(m_lines.finish());
-            const QString rest = m_stderrDecoder.decode(QByteArray());
+            const QString rest = m_stderr.finish();
             if (!rest.isEmpty())
                 post({AgentStreamEvent::Stderr{rest}});
             post({AgentStreamEvent::Exited{status}});
@@ -220,7 +220,7 @@ private:
 
     std::shared_ptr<ClaudeCodeProcess::Shared> m_shared;
     AgentStreamLines m_lines;
-    QStringDecoder m_stderrDecoder{QStringDecoder::Utf8};
+    UTF8Stream m_stderr;
     bool m_stdinClosed = false;
     bool m_ended = false;
 };
