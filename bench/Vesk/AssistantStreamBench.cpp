@@ -6,7 +6,7 @@
 #include "Agents/AgentHub.h"
 #include "Agents/AgentThread.h"
 #include "Views/Assistant/EntryView.h"
-#include "Views/Assistant/MarkdownBlocks.h"
+#include "Agents/MarkdownBlocks.h"
 #include "Views/Assistant/MarkdownView.h"
 #include "Views/Assistant/ThreadView.h"
 #include "Agents/ClaudeCLI.h"

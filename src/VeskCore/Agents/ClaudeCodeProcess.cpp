@@ -1,8 +1,10 @@
 #include "Agents/ClaudeCodeProcess.h"
 
+#include "Agents/AgentStreamLines.h"
 #include "Agents/AgentStreamParser.h"
 #include "ChildProcessWorker.h"
 #include "Logging.h"
+#include "UTF8Stream.h"
 #include "PrivateFile.h"
 #include "TemporaryLeftovers.h"
 
@@ -10,7 +12,6 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
-#include <QStringDecoder>
 #include <QTimer>
 #include <QUuid>
 
@@ -166,26 +167,20 @@ private:
         const QByteArray chunk = process()->readAllStandardError();
         if (chunk.isEmpty())
             return;
-        // Stateful, so that a character split between two reads survives.
-        const QString text = m_stderrDecoder.decode(chunk);
+        // A character split between two reads survives.
+        const QString text = m_stderr.decode(chunk);
         if (!text.isEmpty())
             post({AgentStreamEvent::Stderr{text}});
     }
 
-    void splitLines(const QByteArray &chunk)
+    void splitLines(const QByteArray &chunk) { postLines(m_lines.append(chunk)); }
+
+    void postLines(const QStringList &lines)
     {
-        m_lineBuffer.append(chunk);
-        qsizetype start = 0;
-        for (qsizetype lf = m_lineBuffer.indexOf('\n'); lf >= 0; lf = m_lineBuffer.indexOf('\n', start)) {
-            const QByteArrayView line(m_lineBuffer.constData() + start, lf - start);
-            start = lf + 1;
-            if (line.isEmpty())
-                continue;
-            // Invalid UTF-8 becomes U+FFFD; the line is still parsed.
-            for (const AgentStreamEvent &event : AgentStreamParser::parse(QString::fromUtf8(line)))
+        for (const QString &line : lines) {
+            for (const AgentStreamEvent &event : AgentStreamParser::parse(line))
                 post(event);
         }
-        m_lineBuffer.remove(0, start);
     }
 
     void childEnded(int exitCode, QProcess::ExitStatus)
@@ -204,8 +199,8 @@ private:
             if (m_ended)
                 return;
             m_ended = true;
-            splitLines(QByteArray("\n"));
-            const QString rest = m_stderrDecoder.decode(QByteArray());
+            postLines(m_lines.finish());
+            const QString rest = m_stderr.finish();
             if (!rest.isEmpty())
                 post({AgentStreamEvent::Stderr{rest}});
             post({AgentStreamEvent::Exited{status}});
@@ -224,8 +219,8 @@ private:
     }
 
     std::shared_ptr<ClaudeCodeProcess::Shared> m_shared;
-    QByteArray m_lineBuffer;
-    QStringDecoder m_stderrDecoder{QStringDecoder::Utf8};
+    AgentStreamLines m_lines;
+    UTF8Stream m_stderr;
     bool m_stdinClosed = false;
     bool m_ended = false;
 };

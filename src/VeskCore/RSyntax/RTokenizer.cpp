@@ -1,5 +1,7 @@
 #include "RSyntax/RTokenizer.h"
 
+#include <algorithm>
+
 namespace vesk::RTokenizer {
 
 namespace {
@@ -320,8 +322,11 @@ struct Scanner {
                     state = {State::Mode::backtick(), false};
                     return;
                 }
+                // A name held over a line break stays an identifier: a scan
+                // line by line has given its first line that kind before it
+                // can see what follows the name.
                 Kind kind = Kind::identifier;
-                if (q + 1 < to) {
+                if (q + 1 < to && std::find(buf + p + 1, buf + q, u'\n') == buf + q) {
                     if (buf[q + 1] == u'(')
                         kind = Kind::functionCall;
                     else if (argument && singleEqualsFollows(q + 1))

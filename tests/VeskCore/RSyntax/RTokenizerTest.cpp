@@ -134,6 +134,18 @@ TEST(RTokenizer, StateCarriesAcrossLines)
 
     lexedByLines("`a\nb", &end);
     EXPECT_EQ(end, (State{State::Mode::backtick(), false}));
+    // A name over a line break is an identifier whatever follows it: its
+    // first line cannot see the call or the "=".
+    for (const QString &text : {QString("`a\nb`(1)"), QString("f(`a\nb` = 1)")}) {
+        SCOPED_TRACE(text.toStdString());
+        const QStringList whole = lexed(text);
+        const QStringList lines = lexedByLines(text);
+        const qsizetype name = text.startsWith(u'f') ? 2 : 0;
+        EXPECT_EQ(whole[name], "identifier `a\nb`");
+        EXPECT_EQ(lines[name], "identifier `a\n");
+        EXPECT_EQ(lines[name + 1], "identifier b`");
+        EXPECT_EQ(whole.mid(name + 1), lines.mid(name + 2));
+    }
     // A backslash escapes the line feed after it, but one ending a range
     // escapes nothing in the next range.
     EXPECT_EQ(lexedByLines("\"a\\\n\" + x", &end),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Views/Assistant/MarkdownBlocks.h"
+#include "Agents/MarkdownBlocks.h"
 
 #include <QList>
 #include <QString>

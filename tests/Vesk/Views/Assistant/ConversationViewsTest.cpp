@@ -12,7 +12,7 @@
 #include "Views/Assistant/Composer.h"
 #include "Views/Assistant/ComposerField.h"
 #include "Views/Assistant/EntryView.h"
-#include "Views/Assistant/MarkdownBlocks.h"
+#include "Agents/MarkdownBlocks.h"
 #include "Views/Assistant/MarkdownView.h"
 #include "Views/Assistant/ThreadIntro.h"
 #include "Views/Assistant/ThreadView.h"

@@ -1,4 +1,4 @@
-#include "Views/Assistant/MarkdownBlocks.h"
+#include "Agents/MarkdownBlocks.h"
 
 #include <QRegularExpression>
 
