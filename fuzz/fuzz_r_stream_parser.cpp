@@ -113,7 +113,9 @@ void scripted(const uint8_t *data, size_t size, uint8_t choice)
             line.replace('\n', ' ');
             bytes += "\x02VESK>" + token.toLatin1() + "\x03" + line + "\n";
             expected.append(RStreamEvent::prompt(vesk::RPrompt::ready()));
-            expected.append(RStreamEvent::echo(QString::fromLatin1(line)));
+            // The echo of the kernel's own calls is not the user's input.
+            if (!line.startsWith(".vesk$"))
+                expected.append(RStreamEvent::echo(QString::fromLatin1(line)));
             if (line.startsWith("+ ")) // cannot happen: plainText has no "+"
                 std::abort();
             break;
