@@ -60,20 +60,7 @@ int writeAll(int fd, const QByteArray &bytes, const QString &target)
 {
     if (const int error = injected(Step::write, target))
         return error;
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        // Nothing taken and no reason given: the disk has no room for it.
-        if (n == 0)
-            return ENOSPC;
-        written += n;
-    }
-    return 0;
+    return writeFully(fd, bytes);
 }
 
 void syncFolder(const QByteArray &folder)
@@ -93,6 +80,24 @@ Error failure(int error)
 }
 
 } // namespace
+
+int writeFully(int fd, QByteArrayView bytes)
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, size_t(bytes.size() - written));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        // Nothing taken and no reason given: the disk has no room for it.
+        if (n == 0)
+            return ENOSPC;
+        written += n;
+    }
+    return 0;
+}
 
 QString cause(int error)
 {

@@ -3,6 +3,7 @@
 #include "Result.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <functional>
@@ -33,6 +34,10 @@ Result<void> write(const QString &path, const QByteArray &bytes, Access access =
 
 // "“name” couldn’t be saved: " + the error's cause + ".".
 QString couldNotSave(const QString &name, const Error &error);
+
+// Writes every byte to `fd`, again after an interruption: 0, or the errno
+// value of the failure (ENOSPC for a write that takes nothing).
+int writeFully(int fd, QByteArrayView bytes);
 
 // The cause in words of a failed write with this errno value.
 QString cause(int error);

@@ -1,5 +1,7 @@
 #include "PrivateFile.h"
 
+#include "AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -37,17 +39,9 @@ Result<QString> create(const QString &name, const QByteArray &bytes)
         ::unlink(nativePath.constData());
         return Error{QStringLiteral("The file “%1” could not be written (%2).").arg(path, errnoText(error))};
     };
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            ::close(fd);
-            return fail(error);
-        }
-        written += n;
+    if (const int error = AtomicFile::writeFully(fd, bytes)) {
+        ::close(fd);
+        return fail(error);
     }
     if (::close(fd) != 0)
         return fail(errno);

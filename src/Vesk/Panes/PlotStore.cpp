@@ -141,13 +141,19 @@ void PlotStore::record(qint64 id, bool isNew)
     } else {
         Page page;
         page.id = id;
-        const auto at = std::upper_bound(m_pages.begin(), m_pages.end(), id,
-                                         [](qint64 value, const Page &p) { return value < p.id; });
-        m_pages.insert(at, page);
+        insertInOrder(std::move(page));
         emit pagesChanged();
     }
     if (isNew || !m_selectedPage)
         setSelectedPage(id);
+}
+
+void PlotStore::insertInOrder(Page page)
+{
+    // Pages are kept in R's order of their ids, whichever arrives first.
+    const auto at = std::upper_bound(m_pages.begin(), m_pages.end(), page.id,
+                                     [](qint64 value, const Page &p) { return value < p.id; });
+    m_pages.insert(at, std::move(page));
 }
 
 void PlotStore::update(qint64 id, const QUrl &file, bool isNew, const std::optional<PlotGeometry> &geometry)
@@ -170,9 +176,7 @@ void PlotStore::update(qint64 id, const QUrl &file, bool isNew, const std::optio
         page.pixelSize = info.pixelSize;
         page.pixelRatio = info.pixelRatio;
         page.geometry = geometry;
-        const auto at = std::upper_bound(m_pages.begin(), m_pages.end(), id,
-                                         [](qint64 value, const Page &p) { return value < p.id; });
-        m_pages.insert(at, page);
+        insertInOrder(std::move(page));
     }
     emit pagesChanged();
     if (isNew || !m_selectedPage)

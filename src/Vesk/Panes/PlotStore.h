@@ -123,6 +123,7 @@ private:
     };
 
     qsizetype indexOf(qint64 id) const;
+    void insertInOrder(Page page);
     QImage cached(qint64 id, qint64 revision, QSize pixels) const;
     void keep(Cached entry) const;
     void forget(qint64 id);

@@ -4,6 +4,7 @@
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
 #include "Views/Controls/ElidedLabel.h"
+#include "Views/Documents/NoticeBar.h"
 #include "Views/SymbolView.h"
 
 #include <QHBoxLayout>
@@ -73,21 +74,12 @@ QString DiskChangeBar::message() const
 void DiskChangeBar::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    // A narrow editor wraps the text over more lines rather than cut it:
-    // the text's width is settled now, and the height follows it.
-    const int lines = m_message->heightForWidth(m_message->width());
-    m_message->setMinimumHeight(lines);
-    const int wanted = std::max(barHeight, lines + 10);
-    if (wanted != height())
-        setFixedHeight(wanted);
+    NoticeBar::fitToMessage(this, m_message);
 }
 
 void DiskChangeBar::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    QColor tint = SystemColors::orange(palette());
-    tint.setAlphaF(0.08f);
-    painter.fillRect(rect(), tint);
+    NoticeBar::paintTint(this, SystemColors::orange(palette()));
 }
 
 } // namespace vesk
