@@ -238,10 +238,6 @@ void RSession::start(const QString &executable, const QString &workingDirectory,
         if (generation == m_generation)
             handle(event);
     });
-    connect(m_process, &RProcess::helperEnded, this, [this, generation](qint64 pid) {
-        if (generation == m_generation)
-            backgroundHelperEnded(pid);
-    });
     m_watchdog.start();
 }
 
@@ -553,26 +549,6 @@ void RSession::askAfterBackgroundWork()
     pump();
 }
 
-// The requests waiting for `pid` ask after it now rather than at their
-// next poll; a result too big for the pipe keeps the child until it is
-// read, and the polls stay for that.
-void RSession::backgroundHelperEnded(qint64 pid)
-{
-    bool due = false;
-    const qint64 now = m_clock.elapsed();
-    for (Pending &pending : m_background) {
-        if (pending.helper != pid || pending.helperEnded)
-            continue;
-        pending.helperEnded = true;
-        pending.nextPoll = now;
-        due = true;
-    }
-    if (!due)
-        return;
-    qCDebug(logKernel) << "background work in process" << pid << "ended";
-    askAfterBackgroundWork();
-}
-
 // Tells the kernel to end the work behind `tickets`; it goes ahead of the
 // queue. An interrupted attempt is made once more.
 void RSession::stopBackgroundWork(const QStringList &tickets, bool retry)
@@ -679,10 +655,6 @@ void RSession::resolveRequestSlot()
     m_pendingReplies.clear();
     if (pending.kind == Pending::Kind::Request && waiting && !reply) {
         pending.ticket = waiting->first;
-        if (pending.helper != waiting->second) {
-            pending.helper = waiting->second;
-            pending.helperEnded = false;
-        }
         qCDebug(logKernel) << "request" << pending.id << "waits on background work after"
                            << m_requestClock.elapsed() << "ms";
         // Again with each answer: a resumed request may have started another.

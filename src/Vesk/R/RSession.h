@@ -224,10 +224,6 @@ private:
         bool resume = false;
         qint64 waitingSince = -1;
         qint64 nextPoll = 0;
-        // The process doing the work, and whether its end has been told:
-        // it is asked after at once then, once.
-        qint64 helper = 0;
-        bool helperEnded = false;
         // Stop came while it was in flight: a "pending" answer ends it.
         bool stopped = false;
     };
@@ -267,7 +263,6 @@ private:
     void updateRequestActivity();
     void waitInBackground(Pending pending);
     void askAfterBackgroundWork();
-    void backgroundHelperEnded(qint64 pid);
     void scheduleBackgroundPoll();
     void stopBackgroundWork(const QStringList &tickets, bool retry = true);
 

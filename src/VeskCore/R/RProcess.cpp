@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
-#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -19,6 +18,7 @@
 #include <clocale>
 #include <csignal>
 #include <locale.h>
+#include <poll.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -148,15 +148,21 @@ public:
     }
 
     // Held by a pidfd, so that the signal can only reach that process, not
-    // one that got its number later. The pidfd turns readable when the
-    // process ends, which is told at once: a job's child ends as soon as it
-    // has written its result, and polling for that came up to 200 ms late.
+    // one that got its number later.
     void adoptHelper(qint64 pid)
     {
         const QProcess *child = process();
         if (!child || child->state() != QProcess::Running)
             return;
-        if (std::any_of(m_helpers.begin(), m_helpers.end(), [pid](const Helper &helper) { return helper.pid == pid; }))
+        // Helpers that have ended are let go of.
+        std::erase_if(m_helpers, [](const std::pair<qint64, int> &helper) {
+            pollfd ended{helper.second, POLLIN, 0};
+            if (::poll(&ended, 1, 0) == 0)
+                return false;
+            ::close(helper.second);
+            return true;
+        });
+        if (std::any_of(m_helpers.begin(), m_helpers.end(), [pid](const auto &helper) { return helper.first == pid; }))
             return;
         const int fd = openPidfd(pid);
         if (fd < 0)
@@ -165,34 +171,17 @@ public:
             ::close(fd);
             return;
         }
-        auto *ended = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-        QObject::connect(ended, &QSocketNotifier::activated, this, [this, pid] { helperEnded(pid); });
-        m_helpers.push_back(Helper{pid, fd, ended});
+        m_helpers.emplace_back(pid, fd);
     }
 
 private:
     void killHelpers()
     {
-        for (const Helper &helper : m_helpers) {
-            killThrough(helper.fd);
-            delete helper.ended;
-            ::close(helper.fd);
+        for (const auto &[pid, fd] : m_helpers) {
+            killThrough(fd);
+            ::close(fd);
         }
         m_helpers.clear();
-    }
-
-    void helperEnded(qint64 pid)
-    {
-        const auto it = std::find_if(m_helpers.begin(), m_helpers.end(), [pid](const Helper &h) { return h.pid == pid; });
-        if (it == m_helpers.end())
-            return;
-        // Deleted later: this runs inside the notifier's own signal.
-        it->ended->setEnabled(false);
-        it->ended->deleteLater();
-        ::close(it->fd);
-        m_helpers.erase(it);
-        RProcess *owner = m_owner;
-        QMetaObject::invokeMethod(owner, [owner, pid] { emit owner->helperEnded(pid); }, Qt::QueuedConnection);
     }
 
     void readStdout()
@@ -261,14 +250,8 @@ private:
     QString m_token;
     RStreamParser m_parser;
     bool m_exitPending = false;
-    // Processes R forked to work for the application, with their pidfds
-    // and what tells their end.
-    struct Helper {
-        qint64 pid;
-        int fd;
-        QSocketNotifier *ended;
-    };
-    std::vector<Helper> m_helpers;
+    // Processes R forked to work for the application, with their pidfds.
+    std::vector<std::pair<qint64, int>> m_helpers;
 };
 
 RProcess::RProcess(QString executable, QString workingDirectory, QString kernelScript, QObject *parent)

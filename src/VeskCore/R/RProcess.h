@@ -79,7 +79,6 @@ public:
     // A process R forked to work for the application (a background job):
     // it is killed when R ends or is terminated, if it is still there. A
     // process that is not R's child, or one already held, is ignored.
-    // helperEnded() tells when a held one ends.
     void adoptHelper(qint64 pid);
 
     bool hasStarted() const noexcept { return m_started; }
@@ -95,8 +94,6 @@ public:
 
 signals:
     void event(const vesk::RProcessEvent &event);
-    // A process given to adoptHelper() has ended (it may wait to be reaped).
-    void helperEnded(qint64 pid);
 
 private:
     friend class RProcessWorker;
