@@ -94,8 +94,24 @@ void ConsoleModel::append(const Item::Kind &kind)
                    [this](const Item::Stderr &errors) { enqueue(Stream::Stderr, errors.text); },
                    // A page shows once in a cell, however often R draws it.
                    [&add](const Item::Plot &plot) { add(plot.page); },
-                   [&add](const OneOf<Item::Echo, Item::Message, Item::Warning, Item::Error, Item::Note,
-                                      Item::Omitted> auto &) { add(std::nullopt); },
+                   // message(appendLF = FALSE) leaves R's line open: the next
+                   // message goes on it, as R's own console shows them.
+                   [this, &add](const Item::Message &message) {
+                       flush();
+                       const qsizetype index = runningCellIndex();
+                       const QList<Item> &items = m_cells[index].items;
+                       const auto *open = items.isEmpty() ? nullptr : std::get_if<Item::Message>(&items.last().kind);
+                       if (!open || open->text.isEmpty() || open->text.endsWith(QLatin1Char('\n'))) {
+                           add(std::nullopt);
+                           return;
+                       }
+                       update(index, [&](Cell &cell) {
+                           std::get<Item::Message>(cell.items.last().kind).text += message.text;
+                       });
+                   },
+                   [&add](const OneOf<Item::Echo, Item::Warning, Item::Error, Item::Note, Item::Omitted> auto &) {
+                       add(std::nullopt);
+                   },
                },
                kind);
 }

@@ -77,6 +77,27 @@ TEST(ConsoleModel, OneRunGrowsAcrossBatchesAndAMessageStartsANewOne)
     EXPECT_EQ(model.cells().last().items[0].kind, Item::Kind(Item::Output{"abc"}));
 }
 
+// R's console puts a message after one without its line feed on the same
+// line ("starting httpd help server ... done").
+TEST(ConsoleModel, AMessageWithoutItsLineFeedIsContinuedByTheNext)
+{
+    ConsoleModel model;
+    model.begin("r1", "f()", ExecOrigin::console());
+    model.append(Item::Message{"starting ..."});
+    model.append(Item::Message{" done\n"});
+    model.append(Item::Message{"next\n"});
+    model.append(Item::Message{"open"});
+    model.append(Item::Output{"out\n"});
+    model.append(Item::Message{"after\n"});
+    model.flush();
+    const QList<Item> &items = model.cells().last().items;
+    ASSERT_EQ(items.size(), 5);
+    EXPECT_EQ(items[0].kind, Item::Kind(Item::Message{"starting ... done\n"}));
+    EXPECT_EQ(items[1].kind, Item::Kind(Item::Message{"next\n"}));
+    EXPECT_EQ(items[2].kind, Item::Kind(Item::Message{"open"}));
+    EXPECT_EQ(items[4].kind, Item::Kind(Item::Message{"after\n"}));
+}
+
 TEST(ConsoleModel, FlushDelayFollowsTheLastBatchSize)
 {
     ConsoleModel model;
