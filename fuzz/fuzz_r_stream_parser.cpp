@@ -5,11 +5,11 @@
 // prompts with their echo) whose expected events are known, so that text
 // outside the frames must come out exactly once and in order, and every
 // frame whole.
+#include "FuzzCuts.h"
 #include "R/RStreamParser.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 using vesk::RStreamEvent;
 using vesk::RStreamParser;
@@ -23,8 +23,7 @@ QList<RStreamEvent> merged(const QList<RStreamEvent> &events)
 {
     QList<RStreamEvent> out;
     for (const RStreamEvent &event : events) {
-        if (event.kind() == RStreamEvent::Kind::Text && event.text().isEmpty())
-            std::abort(); // an empty text event is no output
+        FUZZ_CHECK(event.kind() != RStreamEvent::Kind::Text || !event.text().isEmpty(), "an empty text event");
         if (event.kind() == RStreamEvent::Kind::Text && !out.isEmpty()
             && out.last().kind() == RStreamEvent::Kind::Text)
             out.last() = RStreamEvent::text(out.last().text() + event.text());
@@ -57,13 +56,11 @@ void checkCuts(const QByteArray &bytes, uint8_t choice, const QList<RStreamEvent
     QList<qsizetype> cuts;
     for (qsizetype at = choice % 5; at < bytes.size(); at += step)
         cuts.append(at);
-    if (parse(bytes, cuts) != expected)
-        std::abort();
+    FUZZ_CHECK(parse(bytes, cuts) == expected, "cut at every few bytes, the stream gives other events");
     QList<qsizetype> every;
     for (qsizetype at = 1; at < bytes.size(); ++at)
         every.append(at);
-    if (parse(bytes, every) != expected)
-        std::abort();
+    FUZZ_CHECK(parse(bytes, every) == expected, "cut at every byte, the stream gives other events");
 }
 
 // Text R may print that can never start a frame or prompt here: no control
@@ -116,8 +113,6 @@ void scripted(const uint8_t *data, size_t size, uint8_t choice)
             // The echo of the kernel's own calls is not the user's input.
             if (!line.startsWith(".vesk$"))
                 expected.append(RStreamEvent::echo(QString::fromLatin1(line)));
-            if (line.startsWith("+ ")) // cannot happen: plainText has no "+"
-                std::abort();
             break;
         }
         case 3: {

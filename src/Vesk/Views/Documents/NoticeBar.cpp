@@ -55,33 +55,24 @@ void NoticeBar::setMessage(const QString &message)
     m_message->setToolTip(message);
 }
 
-void NoticeBar::fitToMessage(QWidget *bar, ElidedLabel *message)
-{
-    // A narrow editor wraps the text over more lines rather than cut it:
-    // the text's width is settled now, and the height follows it.
-    const int lines = message->heightForWidth(message->width());
-    message->setMinimumHeight(lines);
-    const int wanted = std::max(barHeight, lines + 10);
-    if (wanted != bar->height())
-        bar->setFixedHeight(wanted);
-}
-
-void NoticeBar::paintTint(QWidget *bar, QColor ink)
-{
-    QPainter painter(bar);
-    ink.setAlphaF(0.08f);
-    painter.fillRect(bar->rect(), ink);
-}
-
 void NoticeBar::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    fitToMessage(this, m_message);
+    // A narrow editor wraps the text over more lines rather than cut it:
+    // the text's width is settled now, and the height follows it.
+    const int lines = m_message->heightForWidth(m_message->width());
+    m_message->setMinimumHeight(lines);
+    const int wanted = std::max(barHeight, lines + 10);
+    if (wanted != height())
+        setFixedHeight(wanted);
 }
 
 void NoticeBar::paintEvent(QPaintEvent *)
 {
-    paintTint(this, m_ink(palette()));
+    QPainter painter(this);
+    QColor tint = m_ink(palette());
+    tint.setAlphaF(0.08f);
+    painter.fillRect(rect(), tint);
 }
 
 } // namespace vesk

@@ -29,12 +29,6 @@ public:
     void setMessage(const QString &message);
     QPushButton *button(int index) const { return m_buttons.value(index); }
 
-    // What every bar over the editor does on a resize and a paint: its
-    // message wraps rather than being cut, the bar's height following it,
-    // and the bar is tinted with its ink.
-    static void fitToMessage(QWidget *bar, ElidedLabel *message);
-    static void paintTint(QWidget *bar, QColor ink);
-
 signals:
     // The button of that index (in the order given) was pressed.
     void clicked(int index);
