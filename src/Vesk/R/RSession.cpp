@@ -207,8 +207,6 @@ void RSession::start(const QString &executable, const QString &workingDirectory,
     m_startupOutput.clear();
     m_lineBuffer.clear();
     m_crashReport.clear();
-    m_holdingCrashReport = false;
-    m_stderrTail.clear();
     m_crashRelease.stop();
     m_crashed = false;
     m_pendingDebugLocation.reset();
@@ -768,7 +766,7 @@ void RSession::handle(const RProcessEvent &event)
     case RProcessEvent::Kind::Exited: {
         const qint64 generation = m_generation;
         m_crashRelease.stop();
-        if (m_holdingCrashReport && !m_crashed)
+        if (!m_crashed)
             releaseCrashReport();
         failAll();
         if (generation != m_generation)
@@ -810,58 +808,29 @@ void RSession::recordStartupOutput(const RProcessEvent &event)
         m_startupOutput = lastCharacters(m_startupOutput, 4000);
 }
 
-// R's fatal-error handler writes " *** caught segfault ***" (or bus error,
-// illegal operation), the traceback and "Possible actions:" with four
-// choices to standard error, then asks "Selection: " on standard output
-// and waits. Held whole, the report becomes the run's error.
+// R's fatal-error report becomes the run's error once R waits at its
+// crash prompt; until then it is held.
 void RSession::handleStderr(const QString &text)
 {
     if (m_crashed)
         return;
-    static const QString marker = QStringLiteral(" *** caught ");
-    static const QString choices = QStringLiteral("Possible actions:\n1: abort (with core dump, if enabled)\n"
-                                                  "2: normal R exit\n3: exit R without saving workspace\n"
-                                                  "4: exit R saving workspace\n");
-    QString shown;
-    if (m_holdingCrashReport) {
-        m_crashReport += text;
-    } else {
-        const QString joined = m_stderrTail + text;
-        const qsizetype at = joined.indexOf(marker);
-        if (at < 0) {
-            shown = text;
-            m_stderrTail = lastCharacters(joined, marker.size() - 1);
-        } else {
-            // What came before the report shows at once; the tail's part of
-            // it was shown already.
-            qsizetype start = at;
-            // R starts the report on a line of its own.
-            if (start > m_stderrTail.size() && joined[start - 1] == QLatin1Char('\n'))
-                --start;
-            const qsizetype before = start - m_stderrTail.size();
-            if (before > 0)
-                shown = text.left(before);
-            m_crashReport = joined.mid(start);
-            m_holdingCrashReport = true;
-            m_stderrTail.clear();
-            m_crashRelease.start();
-        }
-    }
-    if (!shown.isEmpty() && !(m_requestSlot && m_requestSlot->kind == Pending::Kind::Request))
-        report(SessionEvent::Stderr{shown});
-    if (m_holdingCrashReport && m_crashReport.contains(choices))
+    const bool wasHolding = m_crashReport.isHolding();
+    const RCrashReport::Read read = m_crashReport.read(text);
+    if (!wasHolding && m_crashReport.isHolding())
+        m_crashRelease.start();
+    if (!read.shown.isEmpty() && !(m_requestSlot && m_requestSlot->kind == Pending::Kind::Request))
+        report(SessionEvent::Stderr{read.shown});
+    if (read.complete)
         crash();
 }
 
 // Not R's report after all: it shows as the standard error it is.
 void RSession::releaseCrashReport()
 {
-    if (!m_holdingCrashReport || m_crashed)
+    if (!m_crashReport.isHolding() || m_crashed)
         return;
-    const QString text = std::exchange(m_crashReport, QString());
-    m_holdingCrashReport = false;
     m_crashRelease.stop();
-    m_stderrTail = lastCharacters(text, 11);
+    const QString text = m_crashReport.release();
     if (!(m_requestSlot && m_requestSlot->kind == Pending::Kind::Request))
         report(SessionEvent::Stderr{text});
 }
@@ -869,13 +838,9 @@ void RSession::releaseCrashReport()
 void RSession::crash()
 {
     m_crashed = true;
-    m_holdingCrashReport = false;
     m_crashRelease.stop();
-    QString text = m_crashReport;
-    m_crashReport.clear();
-    text.truncate(text.indexOf(QStringLiteral("Possible actions:")));
     RErrorInfo error;
-    error.message = text.trimmed();
+    error.message = m_crashReport.take().trimmed();
     qCDebug(logR) << "R crashed" << (m_exec ? "during run" : "") << (m_exec ? m_exec->id : QString());
     if (m_exec) {
         m_exec->error = error;
@@ -896,7 +861,7 @@ void RSession::handleStdout(const RStreamEvent &event)
     switch (event.kind()) {
     case RStreamEvent::Kind::Text:
         // R asks for its choice after the report it writes: not output.
-        if (m_holdingCrashReport && event.text().trimmed() == QStringLiteral("Selection:"))
+        if (m_crashReport.isHolding() && event.text().trimmed() == QStringLiteral("Selection:"))
             return;
         if (m_status.kind() == Status::Kind::Starting)
             return;

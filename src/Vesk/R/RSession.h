@@ -4,6 +4,7 @@
 #include "JSONValue.h"
 #include "R/ExecOrigin.h"
 #include "R/ExecResult.h"
+#include "R/RCrashReport.h"
 #include "R/RArgument.h"
 #include "R/RErrorInfo.h"
 #include "R/RInfo.h"
@@ -324,13 +325,8 @@ private:
     bool m_quitting = false;
     QString m_startupOutput;
     QTimer m_watchdog;
-    // Standard error from the first line of what may be R's fatal-error
-    // report, held until R is seen waiting at its crash prompt (or the
-    // wait is over); the end of the standard error before it, to find the
-    // report's first line across chunks.
-    QString m_crashReport;
-    bool m_holdingCrashReport = false;
-    QString m_stderrTail;
+    // Held until R is seen waiting at its crash prompt, or the wait is over.
+    RCrashReport m_crashReport;
     QTimer m_crashRelease;
     // R waits at its crash prompt: nothing more goes to it.
     bool m_crashed = false;
