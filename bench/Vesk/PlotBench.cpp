@@ -175,11 +175,7 @@ struct PlotBench {
                        [&](const ExecResult &) { answered = clock.nsecsElapsed() / 1e9 - typedAt; });
         if (!waitUntil([&] { return answered.has_value(); }))
             qFatal("1 + 1 did not answer");
-        if (!waitUntil([&] {
-                const QList<PlotStore::Page> &all = workspace->plots().pages();
-                return !all.isEmpty() && all.last().id >= before + pages && shownAtSize();
-            }))
-            qFatal("the plot was not shown");
+        waitUntilShown(before + pages);
         Times times;
         times.shown = clock.nsecsElapsed() / 1e9;
         QObject::disconnect(watch);
@@ -192,6 +188,16 @@ struct PlotBench {
         return times;
     }
 
+    // Until the page of that id (or a later one) is shown at the pane's size.
+    void waitUntilShown(qint64 page)
+    {
+        if (!waitUntil([&] {
+                const QList<PlotStore::Page> &all = workspace->plots().pages();
+                return !all.isEmpty() && all.last().id >= page && shownAtSize();
+            }))
+            qFatal("the plot was not shown");
+    }
+
     // From Return until the last of `pages` new pages is shown at the
     // pane's size, and until a `1 + 1` typed then has answered.
     Times plot(const QString &code, int pages)
@@ -202,11 +208,7 @@ struct PlotBench {
         clock.start();
         workspace->consoleSession().setInput(code);
         workspace->submitConsole();
-        if (!waitUntil([&] {
-                const QList<PlotStore::Page> &all = workspace->plots().pages();
-                return !all.isEmpty() && all.last().id >= before + pages && shownAtSize();
-            }))
-            qFatal("the plot was not shown");
+        waitUntilShown(before + pages);
         Times times;
         times.shown = clock.nsecsElapsed() / 1e9;
         bool answered = false;
