@@ -373,7 +373,10 @@ TEST(DocumentSession, AFailedAutosaveKeepsTheLastCopyAndIsToldOncePerCause)
     ASSERT_EQ(told.size(), 1);
     EXPECT_EQ(told[0].message, QStringLiteral("Unsaved changes couldn\u2019t be backed up: the disk is full."));
     EXPECT_EQ(DocumentFixture::read(copy), QByteArray("x <- 1\n"));
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".vesk-")), QStringList{});
+    // Only this copy's temporary files: the folder is shared with tests
+    // running beside this one, whose writes may be half done.
+    const QString ours = QLatin1Char('.') + QFileInfo(copy).fileName() + QStringLiteral(".vesk-");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(ours), QStringList{});
 
     failWith = EDQUOT;
     flushAfter(QStringLiteral("x <- 4\n"));
