@@ -377,6 +377,52 @@ fullOrder <- function(entry, sort, desc) {
     got
 }
 
+# The first `upto` rows of a big number column's order, found without
+# ordering the whole column, or NULL where the whole order is known or
+# needed. The rows sorted first are those on one side of a threshold
+# taken from an even sample of the column: only those few are ordered,
+# ties in data order and NA last as orderOf() has them, so the first
+# pages of a sort show at once and the whole order waits for a page
+# past them.
+sortedHeadRows <- 1000
+sortedHead <- function(entry, sort, desc, upto) {
+    n <- entry$table$n
+    if (n < backgroundRows || upto > sortedHeadRows || upto < 1) return(NULL)
+    key <- paste(sort, desc)
+    if (!is.null(recall(entry$orders, key))) return(NULL)
+    got <- recall(entry$heads, key)
+    if (is.null(got)) {
+        got <- headOf(entry$table$whole(sort), desc, min(n, sortedHeadRows))
+        # Kept when there is none too: the whole order is wanted then.
+        entry$heads <- remember(entry$heads, key, list(got), 2L)
+    } else {
+        got <- got[[1L]]
+    }
+    got
+}
+headOf <- function(col, desc, upto) {
+    n <- length(col)
+    # Classes whose order is that of their numbers.
+    known <- list("Date", c("POSIXct", "POSIXt"), "factor", c("ordered", "factor"), "difftime")
+    if (!typeof(col) %in% c("double", "integer")) return(NULL)
+    if (length(dim(col)) == 2L || (is.object(col) && !any(vapply(known, identical, NA, class(col)))))
+        return(NULL)
+    v <- as.vector(unclass(col))
+    picked <- v[unique(round(seq.int(1, n, length.out = 10000L)))]
+    picked <- sort(picked[!is.na(picked)], decreasing = desc)
+    if (!length(picked)) return(NULL)
+    share <- 4 * upto / n
+    for (attempt in 1:3) {
+        threshold <- picked[min(length(picked), ceiling(share * length(picked)))]
+        rows <- which(if (desc) v >= threshold else v <= threshold)
+        if (length(rows) > n / 4) return(NULL)
+        if (length(rows) >= upto)
+            return(rows[order(v[rows], decreasing = desc, method = "radix")][seq_len(upto)])
+        share <- share * 8
+    }
+    NULL
+}
+
 # The rows of one arrangement in view order, or NULL for all rows in
 # data order.
 arrangedRows <- function(entry, sort, desc, filter) {
@@ -437,6 +483,7 @@ viewEntry <- function(expr, reference = FALSE) {
     entry$orders <- list()
     entry$filters <- list()
     entry$arrangements <- list()
+    entry$heads <- list()
     entry$profiles <- list()
     assign(expr, entry, envir = dataViews)
     entry
@@ -467,11 +514,12 @@ request("data", function(expr, offset = 0L, limit = 200L, sort = NULL, desc = FA
     if (length(sort) != 1L || is.na(sort) || sort < 1L || sort > length(tbl$names)) sort <- NULL
     desc <- !is.null(sort) && isTRUE(as.logical(desc))
     filter <- if (is.character(filter) && length(filter) == 1L && !is.na(filter)) filter else ""
-    rows <- arrangedRows(entry, sort, desc, filter)
+    head <- if (!is.null(sort) && !nzchar(filter)) sortedHead(entry, sort, desc, min(offset + limit, tbl$n))
+    rows <- if (is.null(head)) arrangedRows(entry, sort, desc, filter)
     filtered <- if (is.null(rows)) tbl$n else rowCount(rows)
     count <- max(0, min(limit, filtered - offset))
     positions <- offset + seq_len(count)
-    index <- if (is.null(rows)) positions else rowsAt(rows, positions)
+    index <- if (!is.null(head)) head[positions] else if (is.null(rows)) positions else rowsAt(rows, positions)
     # Written as JSON here: the generic encoder took longer than the page.
     number <- function(x) sprintf("%.15g", x)
     fields <- c(

@@ -117,6 +117,55 @@ TEST(DataBackgroundWork, BigProfilesSortsAndFiltersAgreeWithR)
     EXPECT_TRUE(helpersOf(r).isEmpty()) << "each helper is gone with its answer";
 }
 
+// A sort's first pages of a number column answer from the rows on one side
+// of a sampled threshold, in the order R gives the whole column (ties in
+// data order, NA last), with no helper; a page past them waits for the
+// whole order.
+TEST(DataBackgroundWork, ASortsFirstPagesAnswerWithoutTheWholeOrder)
+{
+    LiveRSession r;
+    ASSERT_TRUE(r.run(QStringLiteral("set.seed(6); n <- 1e6; big <- data.frame(\n"
+                                     "  k = sample(c(NA, 1:50000), n, TRUE), x = c(rep(NA, 10), runif(n - 10)),\n"
+                                     "  f = factor(sample(c(NA, sprintf('lvl%d', 1:30)), n, TRUE)),\n"
+                                     "  d = as.Date('2000-01-01') + sample.int(9000, n, TRUE), s = sprintf('%d', 1:n))"))
+                    .ok);
+    struct Case {
+        const char *name;
+        DataQuery query;
+        const char *rows; // the same rows in R, as row numbers
+    };
+    const Case first[] = {
+        {"integers with ties and NA", DataQuery(0, 200, 0, false, QString()), "head(order(big$k, method = 'radix'), 200)"},
+        {"the same, descending, to the last of the first rows", DataQuery(800, 200, 0, true, QString()),
+         "order(big$k, decreasing = TRUE, method = 'radix')[801:1000]"},
+        {"doubles after missing values", DataQuery(0, 200, 1, false, QString()), "head(order(big$x, method = 'radix'), 200)"},
+        {"a factor by its levels", DataQuery(0, 600, 2, true, QString()),
+         "head(order(big$f, decreasing = TRUE, method = 'radix'), 600)"},
+        {"dates", DataQuery(200, 200, 3, false, QString()), "order(big$d, method = 'radix')[201:400]"},
+    };
+    const auto rowsOf = [&](const DataQuery &query) {
+        const Result<JSONValue> page = r.ask(QStringLiteral("data"), {RArgument("big")}, query.namedArguments());
+        EXPECT_TRUE(page.has_value()) << page.error().message.toStdString();
+        QStringList rows;
+        if (const Result<DataPage> decoded = page ? DataPage::fromJson(*page) : Result<DataPage>(page.error())) {
+            EXPECT_EQ(decoded->filtered(), 1000000);
+            for (qint64 row : decoded->rows())
+                rows.append(QString::number(row));
+        }
+        return rows.join(u' ');
+    };
+    const QString jobs = QStringLiteral("cat(environment(.vesk$resume)$state$jobCount)");
+    for (const Case &c : first) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rowsOf(c.query), rPrints(r, QStringLiteral("cat(%1)").arg(QString::fromUtf8(c.rows))));
+        EXPECT_EQ(rPrints(r, jobs), QStringLiteral("0")) << "no helper for the first pages";
+    }
+
+    EXPECT_EQ(rowsOf(DataQuery(5000, 5, 0, false, QString())),
+              rPrints(r, QStringLiteral("cat(order(big$k, method = 'radix')[5001:5005])")));
+    EXPECT_EQ(rPrints(r, jobs), QStringLiteral("1")) << "the whole order for a page past them";
+}
+
 // While a profile of a million-row column is pending, a typed command and
 // a page fetch each run before the profile's next turn: the command sees
 // the helper still at work, and both answer before the profile.
