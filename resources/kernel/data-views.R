@@ -159,6 +159,27 @@ pageTexts <- function(v, positions, exact) {
 }
 pageRows <- 200
 
+# Dates as format(v, "%Y-%m-%d") writes them, by the proleptic Gregorian
+# calendar's arithmetic: R's own goes through POSIXlt, which took 10 ms a
+# page for years far from ours. Days beyond any year R can write are left
+# to R.
+dateTexts <- function(v) {
+    days <- floor(as.vector(unclass(v)))
+    fast <- is.finite(days) & abs(days) < 3e7
+    out <- character(length(days))
+    if (!all(fast)) out[!fast] <- format(v[!fast], "%Y-%m-%d")
+    z <- days[fast] + 719468
+    era <- z %/% 146097
+    dayOfEra <- z - era * 146097
+    yearOfEra <- (dayOfEra - dayOfEra %/% 1460 + dayOfEra %/% 36524 - dayOfEra %/% 146096) %/% 365
+    dayOfYear <- dayOfEra - (365 * yearOfEra + yearOfEra %/% 4 - yearOfEra %/% 100)
+    shifted <- (5 * dayOfYear + 2) %/% 153
+    day <- dayOfYear - (153 * shifted + 2) %/% 5 + 1
+    month <- shifted + ifelse(shifted < 10, 3, -9)
+    out[fast] <- sprintf("%d-%02d-%02d", yearOfEra + era * 400 + (month <= 2), month, day)
+    out
+}
+
 # Date-times with their time always, to the second or finer where the
 # value has a fraction; format() of a whole vector would drop the time
 # when every value is at midnight.
@@ -199,7 +220,7 @@ cellTexts <- function(v) {
     }
     if (is.factor(v)) return(as.character(v))
     if (inherits(v, "Date")) {
-        out <- format(v, "%Y-%m-%d")
+        out <- if (identical(class(v), "Date")) dateTexts(v) else format(v, "%Y-%m-%d")
         out[is.na(v)] <- NA_character_
         return(out)
     }

@@ -227,6 +227,29 @@ TEST(DataViewRequests, NumbersShowAsRPrintsThem)
     EXPECT_EQ(columnOf(fetch(r, "shown"), 0), (Column{"0.119", "86.480", NA, "3.000", "-2.500"}));
 }
 
+// Dates read as R's format() writes them, from the first years to those
+// far past ours, fractions of a day, missing and infinite days, and a class
+// of the user's own that formats them its own way.
+TEST(DataViewRequests, DatesShowAsRFormatsThem)
+{
+    LiveRSession r;
+    ASSERT_TRUE(r.run(QStringLiteral(
+        "set.seed(3); days <- c(-719528, -719163, -719162, -800000, -0.5, 0, 0.5, 59, 60, 11016, 2932896, 2932897,\n"
+        "  1e7, 29999999.5, 3e7, 1e15, NA, NaN, Inf, -Inf, round(runif(150, -3e7, 3e7)))\n"
+        "dated <- data.frame(d = structure(days, class = 'Date'))\n"
+        "format.myDate <- function(x, ...) paste0('day ', unclass(x))\n"
+        "own <- data.frame(d = structure(c(1, 2), class = c('myDate', 'Date')))")).ok);
+    const QStringList expected =
+        printed(r, QStringLiteral("cat(ifelse(is.na(dated$d), '<NA>', format(dated$d, '%Y-%m-%d')), sep = '|')"))
+            .split(u'|');
+    Column want;
+    // A day past any year R can write formats as NA, and shows as missing.
+    for (const QString &text : expected)
+        want.append(text == QStringLiteral("<NA>") || text == QStringLiteral("NA") ? std::optional<QString>() : text);
+    EXPECT_EQ(columnOf(fetch(r, "dated"), 0), want);
+    EXPECT_EQ(columnOf(fetch(r, "own"), 0), (Column{"day 1", "day 2"}));
+}
+
 // A profile counts a column's values (a factor's codes, a date's days) and
 // formats only the ten it keeps; the filter skips a column whose text
 // cannot hold it. The work is counted by tracing R's own formatters.
