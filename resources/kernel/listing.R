@@ -306,6 +306,20 @@ fingerprints <- function(env) {
 classOfType <- c(double = "numeric", integer = "integer", logical = "logical", complex = "complex",
                  character = "character", raw = "raw")
 objectSize <- function(x) as.numeric(utils::object.size(x))
+# object.size() of bare vectors: text by each, anything else once for
+# each type and length, which is all its size depends on.
+bareSizes <- function(part, type, size) {
+    bytes <- numeric(length(part))
+    text <- type == "character"
+    if (any(text)) bytes[text] <- vapply(part[text], objectSize, 0, USE.NAMES = FALSE)
+    other <- which(!text)
+    if (length(other)) {
+        group <- paste(type[other], size[other])
+        first <- other[!duplicated(group)]
+        bytes[other] <- vapply(part[first], objectSize, 0, USE.NAMES = FALSE)[match(group, group[!duplicated(group)])]
+    }
+    bytes
+}
 # The "from" member of each fast description, empty without a lineage.
 fromTexts <- function(names, env) {
     out <- character(length(names))
@@ -339,7 +353,7 @@ describeEach <- function(names, env, active) {
     values[] <- list(NULL)
     type <- type[fast]
     size <- lengths(part, FALSE)
-    bytes <- vapply(part, objectSize, 0, USE.NAMES = FALSE)
+    bytes <- bareSizes(part, type, size)
     # As sizeOf(): long text goes without a size.
     bytes[type == "character" & size > 1e6] <- NA
     for (i in which(size > 10L)) part[[i]] <- .subset(part[[i]], headIndex)
@@ -353,8 +367,18 @@ describeEach <- function(names, env, active) {
     summary <- character(length(part))
     for (kind in unique(type)) {
         of <- which(type == kind)
+        # A single whole number or truth value reads as format() writes
+        # it alone, in one pass for all of them.
+        if (kind == "integer" || kind == "logical") {
+            single <- of[size[of] == 1L]
+            if (length(single)) {
+                summary[single] <- as.character(unlist(part[single], use.names = FALSE))
+                summary[single][is.na(summary[single])] <- "NA"
+                of <- setdiff(of, single)
+            }
+        }
         format1 <- if (kind == "character") formatText else if (kind == "raw") formatRaw else formatNumbers
-        summary[of] <- vapply(part[of], format1, "", USE.NAMES = FALSE)
+        if (length(of)) summary[of] <- vapply(part[of], format1, "", USE.NAMES = FALSE)
     }
     part[] <- list(NULL)
     more <- size > 10L

@@ -450,7 +450,8 @@ TEST(Workspace, AssignmentsRecordWhatEachObjectWasMadeFrom)
     ASSERT_TRUE(w.run(QStringLiteral("df <- 1")).ok);
     EXPECT_EQ(fromOf(w.workspace->environment().objects(), QStringLiteral("df")), none);
     // Several bare vectors at once take the vectorised descriptions.
-    ASSERT_TRUE(w.run(QStringLiteral("for (i in 1:9) assign(paste0('v', i), i); v10 <- v1 + v2")).ok);
+    ASSERT_TRUE(w.run(QStringLiteral("for (i in 1:9) assign(paste0('v', i), i); v10 <- v1 + v2\n"
+                                     "n1 <- NA_integer_; n2 <- -7L; b1 <- NA; b2 <- FALSE; b3 <- c(TRUE, NA)")).ok);
     EXPECT_EQ(fromOf(w.workspace->environment().objects(), QStringLiteral("v10")),
               (QStringList{QStringLiteral("v1"), QStringLiteral("v2")}));
     EXPECT_EQ(w.workspace->environment().objects(), freshListing(w));
