@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 #include <cmath>
@@ -43,6 +44,17 @@ bool has(const QString &name)
 QPixmap pixmap(const QString &name, qreal points, const QColor &color, qreal devicePixelRatio)
 {
     const int side = std::max(1, int(std::ceil(points * devicePixelRatio)));
+    // Views paint the same symbol on every repaint; drawing the SVG each
+    // time cost more than the rest of a chip's paint.
+    const QString key = QStringLiteral("vesk-symbol:%1:%2:%3:%4:%5")
+                            .arg(name)
+                            .arg(points)
+                            .arg(color.rgba(), 8, 16, QLatin1Char('0'))
+                            .arg(devicePixelRatio)
+                            .arg(side);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
     QPixmap out(side, side);
     out.fill(Qt::transparent);
     out.setDevicePixelRatio(devicePixelRatio);
@@ -54,6 +66,7 @@ QPixmap pixmap(const QString &name, qreal points, const QColor &color, qreal dev
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(QRectF(0, 0, points, points), color);
     }
+    QPixmapCache::insert(key, out);
     return out;
 }
 

@@ -399,7 +399,9 @@ void ConsoleTranscript::placeViews()
     const qreal from = value - page * windowMargin;
     const qreal to = value + page * (1 + windowMargin);
     const int width = int(contentWidth());
+    QList<std::pair<ConsoleRowView *, QRect>> placed;
     QSet<ConsoleRow::ID> inWindow;
+    int moved = 0;
     for (qsizetype i = rowAt(from); i < m_rows.size() && m_tops[i] < to; ++i) {
         if (m_tops[i + 1] < from)
             continue;
@@ -407,7 +409,19 @@ void ConsoleTranscript::placeViews()
         if (!view)
             continue;
         inWindow.insert(m_rows[i].id);
-        view->setGeometry(sidePadding, int(std::lround(m_tops[i] - value)), width, int(std::ceil(m_heights[i])));
+        const QRect place(sidePadding, int(std::lround(m_tops[i] - value)), width, int(std::ceil(m_heights[i])));
+        if (view->geometry() != place)
+            ++moved;
+        placed.append({view, place});
+    }
+    // Rows that all move (a new cell scrolls the transcript) would each mark
+    // their own and their chips' rectangles, and the window merged hundreds
+    // of them before it painted; one update of the viewport costs less.
+    const bool wholeViewport = moved > 3 && viewport()->updatesEnabled();
+    if (wholeViewport)
+        viewport()->setUpdatesEnabled(false);
+    for (const auto &[view, place] : std::as_const(placed)) {
+        view->setGeometry(place);
         if (view->isHidden())
             view->show();
     }
@@ -422,6 +436,8 @@ void ConsoleTranscript::placeViews()
     if (m_welcome->isVisibleTo(this))
         m_welcome->setGeometry(sidePadding, int(std::lround(topPadding - value)), width,
                                int(std::ceil(welcomeHeight())));
+    if (wholeViewport)
+        viewport()->setUpdatesEnabled(true);
 }
 
 void ConsoleTranscript::userScrolled(int value)
