@@ -171,6 +171,7 @@ QList<WorkspaceChange> WorkspaceChange::diff(const QList<REnvObject> &oldListing
                       [](const REnvObject &a, const REnvObject &b) { return a.name == b.name; });
     if (sameNames) {
         QList<WorkspaceChange> changes;
+        changes.reserve(newListing.size());
         for (qsizetype i = 0; i < newListing.size(); ++i) {
             const REnvObject &object = newListing[i];
             if (std::optional<QString> detail = changeDetail(oldListing[i], object, locale))

@@ -400,8 +400,8 @@ void ConsoleTranscript::placeViews()
     const qreal to = value + page * (1 + windowMargin);
     const int width = int(contentWidth());
     QList<std::pair<ConsoleRowView *, QRect>> placed;
+    QHash<int, int> shifts;
     QSet<ConsoleRow::ID> inWindow;
-    int moved = 0;
     for (qsizetype i = rowAt(from); i < m_rows.size() && m_tops[i] < to; ++i) {
         if (m_tops[i + 1] < from)
             continue;
@@ -410,16 +410,24 @@ void ConsoleTranscript::placeViews()
             continue;
         inWindow.insert(m_rows[i].id);
         const QRect place(sidePadding, int(std::lround(m_tops[i] - value)), width, int(std::ceil(m_heights[i])));
-        if (view->geometry() != place)
-            ++moved;
+        if (view->isVisible() && view->geometry() != place && view->geometry().size() == place.size())
+            ++shifts[place.y() - view->y()];
         placed.append({view, place});
     }
-    // Rows that all move (a new cell scrolls the transcript) would each mark
-    // their own and their chips' rectangles, and the window merged hundreds
-    // of them before it painted; one update of the viewport costs less.
-    const bool wholeViewport = moved > 3 && viewport()->updatesEnabled();
-    if (wholeViewport)
-        viewport()->setUpdatesEnabled(false);
+    // Rows that all move by one distance (a new cell scrolls the
+    // transcript) are scrolled with the viewport's pixels: moved one by one,
+    // each row and chip marked its own rectangles, and the window merged
+    // hundreds of them before it painted.
+    int shift = 0;
+    int most = 3;
+    for (auto it = shifts.cbegin(); it != shifts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            shift = it.key();
+        }
+    }
+    if (shift != 0)
+        viewport()->scroll(0, shift);
     for (const auto &[view, place] : std::as_const(placed)) {
         view->setGeometry(place);
         if (view->isHidden())
@@ -436,8 +444,6 @@ void ConsoleTranscript::placeViews()
     if (m_welcome->isVisibleTo(this))
         m_welcome->setGeometry(sidePadding, int(std::lround(topPadding - value)), width,
                                int(std::ceil(welcomeHeight())));
-    if (wholeViewport)
-        viewport()->setUpdatesEnabled(true);
 }
 
 void ConsoleTranscript::userScrolled(int value)
