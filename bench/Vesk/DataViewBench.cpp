@@ -1,7 +1,8 @@
 // Data view requests on a data frame of 10,000,000 rows and 6 columns
 // through RSession and the real R, next to the same work done by plain R
 // in the same session (timed inside R): the first page, the first page
-// sorted by a number column, the next sorted page, a filter, and the
+// sorted by a number column, a sorted page past the first rows and the
+// one after it, a filter, and the
 // first page again after a state event; and the profile of each column
 // class next to table() of the same column. Run with R installed (/usr/bin/R);
 // VESK_BENCH_ROWS sets another row count for a quick run.
@@ -49,7 +50,10 @@ Live &live()
 
 const DataQuery firstPage(0, 200, std::nullopt, false, QString());
 const DataQuery firstSorted(0, 200, 0, false, QString());
-const DataQuery nextSorted(200, 200, 0, false, QString());
+// Past the first rows a sort shows from its sampled threshold: these need
+// the whole order.
+const DataQuery deepSorted(5000000, 200, 0, false, QString());
+const DataQuery nextSorted(5000200, 200, 0, false, QString());
 
 void BM_RoundTrip_Request(benchmark::State &state)
 {
@@ -79,6 +83,11 @@ void BM_FirstSortedPage_Session(benchmark::State &state)
     timed(state, [] { return live().page(live().freshAlias(), firstSorted); });
 }
 
+void BM_DeepSortedPage_Session(benchmark::State &state)
+{
+    timed(state, [] { return live().page(live().freshAlias(), deepSorted); });
+}
+
 void BM_FirstSortedPage_PlainR_order(benchmark::State &state)
 {
     timed(state, [] { return 
@@ -87,14 +96,14 @@ void BM_FirstSortedPage_PlainR_order(benchmark::State &state)
 
 void BM_NextSortedPage_Session(benchmark::State &state)
 {
-    live().page(QStringLiteral("big"), firstSorted);
+    live().page(QStringLiteral("big"), deepSorted);
     timed(state, [] { return live().page(QStringLiteral("big"), nextSorted); });
 }
 
 void BM_NextSortedPage_PlainR_index(benchmark::State &state)
 {
     live().run(QStringLiteral("o <- order(big$num, method = 'radix')"));
-    timed(state, [] { return live().timedInR(QStringLiteral("big[o[201:400], ]")); });
+    timed(state, [] { return live().timedInR(QStringLiteral("big[o[5000201:5000400], ]")); });
 }
 
 // A new filter text each time, so nothing is kept from before: it can be
@@ -181,6 +190,7 @@ BENCHMARK(BM_RoundTrip_Request)->UseManualTime()->Iterations(100)->Unit(benchmar
 BENCHMARK(BM_FirstPage_Session)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstPage_PlainR_head)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstSortedPage_Session)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeepSortedPage_Session)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstSortedPage_PlainR_order)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NextSortedPage_Session)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NextSortedPage_PlainR_index)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
