@@ -68,6 +68,39 @@ std::shared_ptr<PendingAsk> askPending(LiveRSession &r, const QString &name, con
     return asked;
 }
 
+// A page of rows, next to the same rows in R.
+struct RowsCase {
+    const char *name;
+    DataQuery query;
+    const char *rows; // the same rows in R, as row numbers
+};
+
+struct PageRows {
+    QString rows; // row numbers, joined by spaces
+    qint64 filtered = -1;
+};
+
+PageRows pageRows(LiveRSession &r, const DataQuery &query)
+{
+    const Result<JSONValue> page = r.ask(QStringLiteral("data"), {RArgument("big")}, query.namedArguments());
+    EXPECT_TRUE(page.has_value()) << page.error().message.toStdString();
+    if (!page)
+        return {};
+    const Result<DataPage> decoded = DataPage::fromJson(*page);
+    EXPECT_TRUE(decoded.has_value());
+    if (!decoded)
+        return {};
+    QStringList rows;
+    for (qint64 row : decoded->rows())
+        rows.append(QString::number(row));
+    return {rows.join(u' '), decoded->filtered()};
+}
+
+QString rowsInR(LiveRSession &r, const char *rows)
+{
+    return rPrints(r, QStringLiteral("cat(%1)").arg(QString::fromUtf8(rows)));
+}
+
 } // namespace
 
 // What a helper computes is what R computes for the same column.
@@ -89,12 +122,7 @@ TEST(DataBackgroundWork, BigProfilesSortsAndFiltersAgreeWithR)
     EXPECT_EQ(QString::number(*x->median, 'g', 10), expected[2]);
     EXPECT_EQ(QString::number(*x->sd, 'g', 10), expected[3]);
 
-    struct Case {
-        const char *name;
-        DataQuery query;
-        const char *rows; // the same rows in R, as row numbers
-    };
-    const Case cases[] = {
+    const RowsCase cases[] = {
         {"ascending text", DataQuery(0, 5, 0, false, QString()), "head(order(big$s, method = 'radix'), 5)"},
         {"descending dates", DataQuery(100, 5, 2, true, QString()),
          "order(big$d, decreasing = TRUE, method = 'radix')[101:105]"},
@@ -103,16 +131,9 @@ TEST(DataBackgroundWork, BigProfilesSortsAndFiltersAgreeWithR)
         {"a filter sorted", DataQuery(0, 5, 1, false, QStringLiteral("item123")),
          "local({ w <- which(grepl('item123', big$s, fixed = TRUE)); head(w[order(big$x[w], method = 'radix')], 5) })"},
     };
-    for (const Case &c : cases) {
+    for (const RowsCase &c : cases) {
         SCOPED_TRACE(c.name);
-        const Result<JSONValue> page = r.ask(QStringLiteral("data"), {RArgument("big")}, c.query.namedArguments());
-        ASSERT_TRUE(page.has_value()) << page.error().message.toStdString();
-        const Result<DataPage> decoded = DataPage::fromJson(*page);
-        ASSERT_TRUE(decoded.has_value());
-        QStringList rows;
-        for (qint64 row : decoded->rows())
-            rows.append(QString::number(row));
-        EXPECT_EQ(rows.join(u' '), rPrints(r, QStringLiteral("cat(%1)").arg(QString::fromUtf8(c.rows))));
+        EXPECT_EQ(pageRows(r, c.query).rows, rowsInR(r, c.rows));
     }
     EXPECT_TRUE(helpersOf(r).isEmpty()) << "each helper is gone with its answer";
 }
@@ -129,12 +150,7 @@ TEST(DataBackgroundWork, ASortsFirstPagesAnswerWithoutTheWholeOrder)
                                      "  f = factor(sample(c(NA, sprintf('lvl%d', 1:30)), n, TRUE)),\n"
                                      "  d = as.Date('2000-01-01') + sample.int(9000, n, TRUE), s = sprintf('%d', 1:n))"))
                     .ok);
-    struct Case {
-        const char *name;
-        DataQuery query;
-        const char *rows; // the same rows in R, as row numbers
-    };
-    const Case first[] = {
+    const RowsCase first[] = {
         {"integers with ties and NA", DataQuery(0, 200, 0, false, QString()), "head(order(big$k, method = 'radix'), 200)"},
         {"the same, descending, to the last of the first rows", DataQuery(800, 200, 0, true, QString()),
          "order(big$k, decreasing = TRUE, method = 'radix')[801:1000]"},
@@ -143,26 +159,17 @@ TEST(DataBackgroundWork, ASortsFirstPagesAnswerWithoutTheWholeOrder)
          "head(order(big$f, decreasing = TRUE, method = 'radix'), 600)"},
         {"dates", DataQuery(200, 200, 3, false, QString()), "order(big$d, method = 'radix')[201:400]"},
     };
-    const auto rowsOf = [&](const DataQuery &query) {
-        const Result<JSONValue> page = r.ask(QStringLiteral("data"), {RArgument("big")}, query.namedArguments());
-        EXPECT_TRUE(page.has_value()) << page.error().message.toStdString();
-        QStringList rows;
-        if (const Result<DataPage> decoded = page ? DataPage::fromJson(*page) : Result<DataPage>(page.error())) {
-            EXPECT_EQ(decoded->filtered(), 1000000);
-            for (qint64 row : decoded->rows())
-                rows.append(QString::number(row));
-        }
-        return rows.join(u' ');
-    };
     const QString jobs = QStringLiteral("cat(environment(.vesk$resume)$state$jobCount)");
-    for (const Case &c : first) {
+    for (const RowsCase &c : first) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(rowsOf(c.query), rPrints(r, QStringLiteral("cat(%1)").arg(QString::fromUtf8(c.rows))));
+        const PageRows page = pageRows(r, c.query);
+        EXPECT_EQ(page.rows, rowsInR(r, c.rows));
+        EXPECT_EQ(page.filtered, 1000000);
         EXPECT_EQ(rPrints(r, jobs), QStringLiteral("0")) << "no helper for the first pages";
     }
 
-    EXPECT_EQ(rowsOf(DataQuery(5000, 5, 0, false, QString())),
-              rPrints(r, QStringLiteral("cat(order(big$k, method = 'radix')[5001:5005])")));
+    EXPECT_EQ(pageRows(r, DataQuery(5000, 5, 0, false, QString())).rows,
+              rowsInR(r, "order(big$k, method = 'radix')[5001:5005]"));
     EXPECT_EQ(rPrints(r, jobs), QStringLiteral("1")) << "the whole order for a page past them";
 }
 
