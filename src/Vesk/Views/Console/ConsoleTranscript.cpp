@@ -15,6 +15,8 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -57,6 +59,9 @@ ConsoleTranscript::ConsoleTranscript(Workspace &workspace, QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
+    // The viewport paints its whole background, so Qt takes it as opaque and
+    // a scroll moves its pixels instead of painting every row again.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
     setFocusPolicy(Qt::NoFocus);
     verticalScrollBar()->setSingleStep(24);
@@ -503,6 +508,12 @@ void ConsoleTranscript::remeasureViews()
     }
     if (stale)
         layoutWindow();
+}
+
+void ConsoleTranscript::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    painter.fillRect(event->rect(), SystemColors::textBackground(palette()));
 }
 
 bool ConsoleTranscript::viewportEvent(QEvent *event)
