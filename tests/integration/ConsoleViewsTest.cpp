@@ -20,6 +20,8 @@
 #include "Views/Console/WorkspaceChangeChips.h"
 #include "Views/Window/ActivityCapsule.h"
 
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -271,11 +273,35 @@ TEST(ConsoleViews, TheInputAndTheToolbarAgreeWhetherRIsBusy)
     EXPECT_GT(busySamples, 0) << "the inspection kept R busy past the delay";
     ASSERT_TRUE(test::waitUntil([&] { return !consoleSaysBusy() && !toolbarSaysBusy(); }));
 
-    // Code is busy at once, in both.
+    // Code behind a request of the window's own shows its queue line only
+    // once R shows as busy.
+    QLabel *queuedLine = c.pane.input()->queuedLabel();
+    answered = false;
+    session.request(QStringLiteral("inspect"), {RArgument(QStringLiteral("big"))}, {}, nullptr,
+                    [&](const Result<JSONValue> &) { answered = true; });
+    c.workspace().run(QStringLiteral("2 + 2"), ExecOrigin::console(), std::nullopt, 1);
+    QElapsedTimer early;
+    early.start();
+    bool shownEarly = false;
+    while (early.elapsed() < 100 && !answered) {
+        test::pumpEvents(5);
+        shownEarly = shownEarly || queuedLine->isVisible();
+    }
+    EXPECT_FALSE(shownEarly);
+    if (!answered)
+        EXPECT_TRUE(test::waitUntil([&] { return queuedLine->isVisible() || answered; }));
+    c.finished(QStringLiteral("2 + 2"));
+    EXPECT_FALSE(queuedLine->isVisible());
+
+    // Code is busy at once, in both, and code behind it shows as queued.
     c.workspace().run(QStringLiteral("Sys.sleep(1)"), ExecOrigin::console(), std::nullopt, 1);
     EXPECT_TRUE(consoleSaysBusy());
     EXPECT_TRUE(toolbarSaysBusy());
+    c.workspace().run(QStringLiteral("3 + 3"), ExecOrigin::console(), std::nullopt, 1);
+    EXPECT_TRUE(test::waitUntil([&] { return queuedLine->isVisible(); }));
     c.finished(QStringLiteral("Sys.sleep(1)"));
+    c.finished(QStringLiteral("3 + 3"));
+    EXPECT_FALSE(queuedLine->isVisible());
     ASSERT_TRUE(test::waitUntil([&] { return !consoleSaysBusy() && !toolbarSaysBusy(); }));
 }
 

@@ -217,7 +217,10 @@ void ConsoleInput::refresh()
     m_editor->setPlaceholder(placeholder(status, m_workspace.session().isWorking(), ask));
     const QString queued = queuedText(m_workspace.session().queuedCode());
     m_queued->setText(queued);
-    m_queued->setVisible(!queued.isEmpty());
+    // Code that waits only for a short request of the window's own runs
+    // next without a word, as R shows no busy state for it: the line came
+    // and went at every command, and moved the console each time.
+    m_queued->setVisible(!queued.isEmpty() && m_workspace.session().isWorking());
     WidgetInk::setTextColor(m_queued, SystemColors::secondaryLabel(palette()));
 
     const Prompt next = prompt(status, ask);
