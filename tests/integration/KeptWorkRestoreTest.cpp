@@ -24,6 +24,7 @@
 #include "Views/Window/WorkspaceWindow.h"
 
 #include "TestSupport.h"
+#include "WindowTyping.h"
 
 #include <gtest/gtest.h>
 
@@ -43,35 +44,11 @@
 #include <cstdio>
 
 using namespace vesk;
+using vesk::test::editorOf;
+using vesk::test::say;
+using vesk::test::typeAtEnd;
 
 namespace {
-
-void say(const QByteArray &line)
-{
-    std::fputs((line + '\n').constData(), stdout);
-    std::fflush(stdout);
-}
-
-CodeEditorView &editorOf(WorkspaceWindow &window, const std::shared_ptr<EditorDocument> &script)
-{
-    window.workspace().documents().setSelectedID(script->id());
-    ScriptEditor *shown = nullptr;
-    test::waitUntil([&] {
-        shown = window.mainArea()->documentArea()->scriptEditor();
-        return shown && shown->editor()->controller() == &script->controller() && shown->editor()->session()
-               && shown->isVisible();
-    });
-    return *shown->editor();
-}
-
-void typeAtEnd(CodeEditorView &editor, const QString &text)
-{
-    EditorSession &session = *editor.session();
-    session.textView()->setFocus();
-    session.setSelection({qint64(session.text().size()), 0});
-    for (const QChar c : text)
-        QTest::keyClick(session.textView(), char(c.unicode()));
-}
 
 bool flushed(DocumentStore &store)
 {

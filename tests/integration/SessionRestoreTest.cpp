@@ -21,6 +21,7 @@
 #include "Views/Window/WorkspaceWindow.h"
 
 #include "TestSupport.h"
+#include "WindowTyping.h"
 
 #include <gtest/gtest.h>
 
@@ -41,14 +42,11 @@
 #include <cstdio>
 
 using namespace vesk;
+using vesk::test::editorOf;
+using vesk::test::say;
+using vesk::test::typeAtEnd;
 
 namespace {
-
-void say(const QByteArray &line)
-{
-    std::fputs((line + '\n').constData(), stdout);
-    std::fflush(stdout);
-}
 
 QByteArray read(const QString &file)
 {
@@ -59,37 +57,6 @@ QByteArray read(const QString &file)
 QStringList autosaveFiles()
 {
     return QDir(AutosaveStore::autosaves()).entryList(QDir::Files, QDir::Name);
-}
-
-// The window's editor of the script, its tab selected.
-CodeEditorView &editorOf(WorkspaceWindow &window, const std::shared_ptr<EditorDocument> &script)
-{
-    window.workspace().documents().setSelectedID(script->id());
-    ScriptEditor *shown = nullptr;
-    test::waitUntil([&] {
-        shown = window.mainArea()->documentArea()->scriptEditor();
-        return shown && shown->editor()->controller() == &script->controller() && shown->editor()->session() &&
-               shown->isVisible();
-    });
-    return *shown->editor();
-}
-
-void typeAtEnd(CodeEditorView &editor, const QString &text)
-{
-    EditorSession &session = *editor.session();
-    session.textView()->setFocus();
-    session.setSelection({qint64(session.text().size()), 0});
-    for (const QChar c : text) {
-        if (c.unicode() < 0x80) {
-            QTest::keyClick(session.textView(), char(c.unicode()));
-            continue;
-        }
-        // Beyond ASCII a key brings its text, as a keyboard layout does.
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(session.textView(), &press);
-        QApplication::sendEvent(session.textView(), &release);
-    }
 }
 
 void clickGutter(CodeEditorView &editor, int oneBasedLine)

@@ -25,6 +25,7 @@
 #include "Views/Window/WorkspaceToolbar.h"
 
 #include "RunHelpers.h"
+#include "WindowTyping.h"
 #include "WindowTestKit.h"
 
 #include <QApplication>
@@ -37,6 +38,7 @@
 #include <vector>
 
 using namespace vesk;
+using vesk::test::typeAtEnd;
 using test::waitUntil;
 using test::WindowTestKit;
 
@@ -75,13 +77,6 @@ EditorSession *shownEditor(WorkspaceWindow &window, const std::shared_ptr<Editor
         return session != nullptr;
     });
     return session;
-}
-
-void typeAtEnd(EditorSession &session, const QString &text)
-{
-    session.textView()->setFocus();
-    session.setSelection({qint64(session.text().size()), 0});
-    QTest::keyClicks(session.textView(), text);
 }
 
 // Drops what a test left in the test location's autosave and session files.
