@@ -1,5 +1,7 @@
 #include "Agents/MarkdownBlocks.h"
 
+#include "CharacterClasses.h"
+
 #include <QRegularExpression>
 
 #include <ostream>
@@ -38,11 +40,6 @@ QRegularExpressionMatch matchOf(const QRegularExpression &pattern, const QString
     return pattern.isValid() ? pattern.match(line) : QRegularExpressionMatch();
 }
 
-bool isHorizontalSpace(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
 QStringList cells(const QString &line)
 {
     QString body = trimHorizontal(line);
@@ -60,13 +57,7 @@ QStringList cells(const QString &line)
 
 QString trimHorizontal(const QString &text)
 {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isHorizontalSpace(text[start]))
-        ++start;
-    while (end > start && isHorizontalSpace(text[end - 1]))
-        --end;
-    return text.sliced(start, end - start);
+    return CharacterClasses::trimmedHorizontally(text).toString();
 }
 
 QList<Block> parse(const QString &text)
