@@ -315,8 +315,8 @@ bareSizes <- function(part, type, size) {
     other <- which(!text)
     if (length(other)) {
         group <- paste(type[other], size[other])
-        first <- other[!duplicated(group)]
-        bytes[other] <- vapply(part[first], objectSize, 0, USE.NAMES = FALSE)[match(group, group[!duplicated(group)])]
+        leads <- !duplicated(group)
+        bytes[other] <- vapply(part[other[leads]], objectSize, 0, USE.NAMES = FALSE)[match(group, group[leads])]
     }
     bytes
 }
