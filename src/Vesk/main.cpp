@@ -1,8 +1,11 @@
 // The `vesk` executable: `vesk [PATH…]` opens a window on a project folder
-// and the files given, or hands them to the Vesk already running.
+// and the files given, or hands them to the Vesk already running; `vesk
+// --help` and `vesk --version` answer without a display.
 #include "Preferences/AppAppearance.h"
 #include "Keys/LineEditShortcuts.h"
 #include "Preferences/Preferences.h"
+#include "Shell/AppIdentity.h"
+#include "Shell/CommandLine.h"
 #include "Shell/FindHooks.h"
 #include "Shell/ScriptHooks.h"
 #include "Shell/SingleInstance.h"
@@ -20,10 +23,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QThreadPool>
 #include <QTimer>
-#include <QUrl>
 
 #include <csignal>
 #include <cstdio>
@@ -31,21 +32,6 @@
 using namespace vesk;
 
 namespace {
-
-// The arguments as absolute paths against this launch's working folder; a
-// file URL (what some desktop entries pass) stands for its path.
-QStringList absolutePaths(const QStringList &arguments)
-{
-    QStringList paths;
-    for (const QString &argument : arguments) {
-        if (argument.isEmpty())
-            continue;
-        const QUrl url(argument);
-        const QString path = url.isLocalFile() && argument.startsWith(QLatin1String("file:")) ? url.toLocalFile() : argument;
-        paths.append(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-    }
-    return paths;
-}
 
 // VESK_EXIT_WHEN_READY=1: the start-up benchmark's switch. Once the first
 // window is on screen and its R is ready, prints the milliseconds since
@@ -105,15 +91,34 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     std::signal(SIGPIPE, SIG_IGN);
-    QApplication::setApplicationName(QStringLiteral("Vesk"));
-    QApplication::setDesktopFileName(QStringLiteral("vesk"));
+    AppIdentity::name(QStringLiteral(VESK_VERSION));
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const CommandLine commandLine = CommandLine::read(arguments);
+    if (commandLine.request() != CommandLine::Request::open) {
+        // The help's usage line names the program as the application object
+        // was given it: "vesk", however it was started. Needs no display.
+        char program[] = "vesk";
+        char *programOnly[] = {program, nullptr};
+        int count = 1;
+        QCoreApplication named(count, programOnly);
+        const CommandLine::Answer answer = commandLine.answer();
+        std::fputs(answer.standardOutput.toLocal8Bit().constData(), stdout);
+        std::fputs(answer.standardError.toLocal8Bit().constData(), stderr);
+        return answer.status;
+    }
+    for (const QString &url : commandLine.skipped())
+        std::fprintf(stderr, "vesk: %s is not a local file; only local files open\n", url.toLocal8Bit().constData());
+
     WebEngineSetup::prepare();
     QApplication app(argc, argv);
+    app.setWindowIcon(AppIdentity::icon());
     const bool tracing = qEnvironmentVariableIntValue("VESK_STARTUP_TRACE") == 1;
     if (tracing)
         std::fprintf(stderr, "vesk startup %6lld ms  application\n", static_cast<long long>(clock.elapsed()));
 
-    const QStringList paths = absolutePaths(QApplication::arguments().mid(1));
+    const QStringList &paths = commandLine.paths();
     const std::optional<QString> socket = SingleInstance::socketPath();
     if (socket && SingleInstance::forward(*socket, paths) == SingleInstance::Forwarded::delivered)
         return 0;
