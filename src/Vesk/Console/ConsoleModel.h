@@ -152,6 +152,9 @@ private:
     QTimer m_flushTimer;
     qint64 m_lastBatchBytes = 0;
     std::optional<ActiveRun> m_run;
+    // Where the open message line is written, and the item that holds it.
+    ConsoleText::Cursor m_messageCursor;
+    QUuid m_messageItem;
 };
 
 void PrintTo(const ConsoleModel::Item &item, std::ostream *os);

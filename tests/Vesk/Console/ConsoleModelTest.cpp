@@ -1,3 +1,4 @@
+#include "Console/ANSIText.h"
 #include "Console/ConsoleModel.h"
 #include "Console/ConsoleRow.h"
 
@@ -220,6 +221,32 @@ TEST(ConsoleModel, AttachMergesChangesWithinACell)
     model.note("n");
     model.attach({change(K::Added, "w")});
     EXPECT_TRUE(model.cells().last().changes.isEmpty());
+}
+
+// cli's progress bar in a console that redraws lines: each update starts
+// and ends with a carriage return, and the bar's end writes it over with
+// spaces; a line then written goes over those, as in a terminal.
+TEST(ConsoleModel, ACarriageReturnInMessagesRedrawsTheOpenLine)
+{
+    ConsoleModel model;
+    model.begin("r1", "f()", ExecOrigin::console());
+    model.append(Item::Message{"\rCrunching \x1b[32m\u25A0\u25A0   \x1b[39m  33% | ETA:  1s\r"});
+    model.append(Item::Message{"\rCrunching \x1b[32m\u25A0\u25A0\u25A0\u25A0 \x1b[39m  67% | ETA:  0s\r"});
+    ASSERT_EQ(model.cells().last().items.size(), 1);
+    const auto *bar = std::get_if<Item::Message>(&model.cells().last().items[0].kind);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(ANSIText::strip(bar->text), QStringLiteral("Crunching \u25A0\u25A0\u25A0\u25A0   67% | ETA:  0s"));
+    EXPECT_TRUE(bar->text.contains(QStringLiteral("32m"))) << "in its colours";
+    model.append(Item::Message{QStringLiteral("\r") + QString(40, u' ') + QStringLiteral("\r")});
+    const QList<ConsoleRow> cleared = ConsoleRow::rows(model.cells(), false, true);
+    EXPECT_EQ(cleared.size(), 1) << "a cleared open line shows no row";
+    model.append(Item::Message{"\u2714 Crunched\n"});
+    model.append(Item::Message{"next\n"});
+    const QList<Item> &items = model.cells().last().items;
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].kind, Item::Kind(Item::Message{QStringLiteral("\u2714 Crunched") + QString(30, u' ') + "\n"}));
+    EXPECT_EQ(items[1].kind, Item::Kind(Item::Message{"next\n"}));
+    EXPECT_EQ(ConsoleRow::rows(model.cells(), false, true).size(), 3);
 }
 
 TEST(ConsoleModel, LastErrorAndFailedCode)

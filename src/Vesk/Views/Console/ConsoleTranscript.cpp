@@ -474,10 +474,12 @@ void ConsoleTranscript::dropViews()
 
 void ConsoleTranscript::reportWidth()
 {
-    if (width() == m_reportedWidth)
+    // The width of the rows' text, which is what R's lines must fit.
+    const int text = int(contentWidth());
+    if (text == m_reportedWidth)
         return;
-    m_reportedWidth = width();
-    m_workspace.consoleSession().resized(width(), m_fontSize);
+    m_reportedWidth = text;
+    m_workspace.consoleSession().resized(text, m_fontSize);
 }
 
 void ConsoleTranscript::resizeEvent(QResizeEvent *event)
