@@ -8,6 +8,8 @@
 # deparse and prints conditionMessage(); rlang prints its errors itself,
 # with a header of its own, every bullet, the causes and its hint lines.
 printedError <- function(e) {
+    # Printed already, in the R that failed (a knit's fork).
+    if (inherits(e, "veskPrintedError")) return(e$printed)
     if (inherits(e, "rlang_error") && isNamespaceLoaded("rlang")) {
         printed <- tryCatch(rlangPrinted(e), error = returnNull)
         if (!is.null(printed)) return(printed)

@@ -67,12 +67,20 @@ void ConsoleModel::begin(const QString &execID, const QString &code, const ExecO
     cell.id = QUuid::createUuid();
     cell.execID = execID;
     cell.origin = origin;
-    cell.code = code;
+    if (const auto titled = m_titles.constFind(code); titled != m_titles.cend())
+        cell.title = *titled;
+    else
+        cell.code = code;
     cell.started = QDateTime::currentDateTimeUtc();
     m_cells.append(std::move(cell));
     if (m_cells.size() > cellLimit)
         m_cells.remove(0, m_cells.size() - cellLimit);
     bumpRevision();
+}
+
+void ConsoleModel::titleCode(const QString &code, const QString &title)
+{
+    m_titles.insert(code, title);
 }
 
 void ConsoleModel::append(const Item::Kind &kind)
@@ -368,6 +376,8 @@ QString ConsoleModel::transcript(qsizetype lastCells, qsizetype maxCharacters)
             QString code = *cell.code;
             code.replace(QLatin1Char('\n'), QStringLiteral("\n+ "));
             pieces.append(QStringLiteral("> ") + code);
+        } else if (cell.title) {
+            pieces.append(QStringLiteral("# ") + *cell.title);
         }
         for (const QString &part : plainParts(cell.items, true))
             pieces.append(trimNewlines(part));

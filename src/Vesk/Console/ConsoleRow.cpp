@@ -31,7 +31,7 @@ QList<ConsoleRow> ConsoleRow::rows(std::span<const ConsoleModel::Cell> cells, bo
     const auto cellGapNow = [&] { return first && result.isEmpty() ? 0.0 : cellGap; };
     for (const ConsoleModel::Cell &cell : cells) {
         const qsizetype start = result.size();
-        if (cell.code)
+        if (cell.code || cell.title)
             result.append(ConsoleRow{{ID::Kind::Code, cell.id}, cell, CodePart{}, cellGapNow()});
         Stream previous = Stream::None;
         for (const Item &item : cell.items) {

@@ -249,6 +249,24 @@ TEST(ConsoleModel, ACarriageReturnInMessagesRedrawsTheOpenLine)
     EXPECT_EQ(ConsoleRow::rows(model.cells(), false, true).size(), 3);
 }
 
+// A knit's cell says what it does in place of the kernel call it runs.
+TEST(ConsoleModel, CodeGivenATitleShowsTheTitleAndKeepsNoCode)
+{
+    ConsoleModel model;
+    model.titleCode(QStringLiteral(".vesk$knit(\"/home/u/p/summary.Rmd\")"), QStringLiteral("Knit summary.Rmd"));
+    model.begin("r1", QStringLiteral(".vesk$knit(\"/home/u/p/summary.Rmd\")"), ExecOrigin::editor("summary.Rmd"));
+    model.append(Item::Error{RErrorInfo{"boom", std::nullopt, {}, false}});
+    model.begin("r2", QStringLiteral("x <- 1"), ExecOrigin::console());
+    const QList<ConsoleModel::Cell> &cells = model.cells();
+    EXPECT_EQ(cells[0].title, QStringLiteral("Knit summary.Rmd"));
+    EXPECT_EQ(cells[0].code, std::nullopt) << "nothing to run again, debug or hand an agent";
+    EXPECT_EQ(cells[1].title, std::nullopt);
+    EXPECT_EQ(cells[1].code, QStringLiteral("x <- 1"));
+    EXPECT_EQ(ConsoleRow::rows(std::span(cells).first(1), false, true).size(), 2) << "a header and the error";
+    EXPECT_EQ(model.transcript(2, 1000), QStringLiteral("# Knit summary.Rmd\nError: boom\n> x <- 1"));
+    EXPECT_EQ(model.lastFailedCode(), std::nullopt);
+}
+
 TEST(ConsoleModel, LastErrorAndFailedCode)
 {
     ConsoleModel model;

@@ -292,7 +292,9 @@ qreal ConsoleTranscript::estimate(const ConsoleRow &row, qreal width) const
     };
     const qreal height = std::visit(
         Overloaded{
-            [&](const ConsoleRow::CodePart &) { return textLines(row.cell.code.value_or(QString())) * lineHeight + 4; },
+            [&](const ConsoleRow::CodePart &) {
+                return textLines(row.cell.code.value_or(row.cell.title.value_or(QString()))) * lineHeight + 4;
+            },
             [](const ConsoleRow::ChangesPart &) { return qreal(21); },
             [&](const Item &item) { return std::visit(itemHeight, item.kind); },
         },
