@@ -151,6 +151,11 @@ options(
         invisible()
     }
 )
+# The console redraws a line at a carriage return as a terminal does,
+# though R writes to a pipe: cli's progress bars and status lines, and
+# testthat's reporters (which ask cli), update their line in place. A
+# start-up file's own choice stands.
+if (is.null(getOption("cli.dynamic"))) options(cli.dynamic = TRUE)
 
 # The prompts a start-up file chose are the user's.
 kernelPrompts()

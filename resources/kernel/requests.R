@@ -3,9 +3,10 @@
 # What R prints or says for the window rather than for the console (a
 # hover card, an inspection, a note, an error's words) goes without the
 # colour that cli, crayon and the packages built on them give the
-# console, which would arrive as escape codes. The user's settings come
-# back afterwards, unless the code itself changed them (start-up code may).
-plainOptions <- list(cli.num_colors = 1L, crayon.enabled = FALSE)
+# console, which would arrive as escape codes, and without lines redrawn
+# over each other. The user's settings come back afterwards, unless the
+# code itself changed them (start-up code may).
+plainOptions <- list(cli.num_colors = 1L, crayon.enabled = FALSE, cli.dynamic = FALSE)
 withoutColour <- function(expr) {
     old <- options(plainOptions)
     on.exit({

@@ -69,11 +69,12 @@ onError <- function(e) {
         if (is.null(ref) && i == 1L) ref <- state$topRef
         frameOf(calls[[i]], ref)
     })
+    printed <- printedError(e)
     emit("error",
-         text = u(conditionMessage(e)),
-         call = callText(conditionCall(e)),
+         text = u(printed$text),
+         call = printed$call,
          # Outermost first, as the application reads a traceback.
-         traceback = frames,
+         traceback = orElse(printed$traceback, frames),
          parse = u(FALSE))
     # Browse the frame that failed, not the one of stop() itself.
     while (length(calls) > 0L && is.call(calls[[length(calls)]]) &&

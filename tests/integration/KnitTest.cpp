@@ -1,5 +1,6 @@
-// Knitting on the real R: rmarkdown with the installed Pandoc, and Quarto
-// through a stand-in quarto command in a folder whose name holds a space.
+// Knitting on the real R: rmarkdown with the installed Pandoc (and stand-ins
+// for it that find the disk full), and Quarto through a stand-in quarto
+// command in a folder whose name holds a space.
 #include "../Vesk/Panes/DocumentFixture.h"
 #include "RunHelpers.h"
 
@@ -7,6 +8,14 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 using namespace vesk;
 using test::DocumentFixture;
@@ -165,4 +174,136 @@ TEST(Knit, AReportPrintsWithoutTheConsolesColourAsAPlainRenderDoes)
     // The colour comes back for the console once the report is done.
     test::ask(*k.workspace, printTibble);
     EXPECT_TRUE(newestOutput(*k.workspace).contains(QStringLiteral("\x1b[")));
+}
+
+// A document's own S3 methods, for a generic of its own chunks (print)
+// and for one a package calls (vctrs' format), work as rmarkdown::render()
+// in a plain R has them; the document still sees the session's objects,
+// and the session is left as it was. The console names the document.
+TEST(Knit, ADocumentsOwnMethodsWorkAsInAPlainRenderAndTheSessionStaysAsItWas)
+{
+    Knitting k;
+    const QByteArray methods =
+        "---\ntitle: \"Methods\"\noutput: html_document\n---\n\n"
+        "```{r}\nprint.myclass <- function(x, ...) cat(\"<myclass of\", unclass(x), \">\\n\")\n"
+        "structure(7, class = \"myclass\")\nlibrary(vctrs)\n"
+        "latlon <- function(lat, lon) new_rcrd(list(lat = lat, lon = lon), class = \"earth_latlon\")\n"
+        "format.earth_latlon <- function(x, ...) paste0(field(x, \"lat\"), \"N \", field(x, \"lon\"), \"E\")\n"
+        "latlon(51.4, -2.4)\n```\n";
+    const std::shared_ptr<EditorDocument> document =
+        k.open(k.write(QStringLiteral("methods/methods.Rmd"), methods + "\n```{r}\nexists(\"sessionThing\")\n```\n"));
+    test::ask(*k.workspace, QStringLiteral("sessionThing <- 41"));
+    k.knit(document);
+    EXPECT_EQ(k.workspace->viewState().viewerProblem(), std::nullopt) << k.knitMessage().toStdString();
+
+    k.write(QStringLiteral("plain/methods.Rmd"), methods);
+    QProcess plain;
+    plain.setWorkingDirectory(k.path(QStringLiteral("plain")));
+    plain.start(test::rExecutable(), {QStringLiteral("--vanilla"), QStringLiteral("--quiet"), QStringLiteral("-e"),
+                                      QStringLiteral("rmarkdown::render('methods.Rmd', quiet = TRUE)")});
+    ASSERT_TRUE(plain.waitForFinished(120000));
+    ASSERT_EQ(plain.exitCode(), 0) << plain.readAllStandardError().toStdString();
+    const QStringList knitted = printedBlocks(k.path(QStringLiteral("methods/methods.html")));
+    const QStringList rendered = printedBlocks(k.path(QStringLiteral("plain/methods.html")));
+    ASSERT_EQ(knitted.size(), rendered.size() + 1) << knitted.join(u'\n').toStdString();
+    EXPECT_EQ(knitted.first(rendered.size()), rendered);
+    EXPECT_TRUE(rendered.join(u'\n').contains(QStringLiteral("## &lt;myclass of 7 &gt;")));
+    EXPECT_TRUE(rendered.join(u'\n').contains(QStringLiteral("51.4N -2.4E")));
+    EXPECT_EQ(knitted.last(), QStringLiteral("## [1] TRUE")) << "the session's objects are seen";
+
+    EXPECT_EQ(test::ask(*k.workspace, QStringLiteral("cat(exists('print.myclass'), 'package:vctrs' %in% search())")),
+              QStringLiteral("FALSE FALSE"));
+
+    // The knit's cell: the document's name, no code and no path.
+    const QList<ConsoleModel::Cell> &cells = k.workspace->console().cells();
+    const auto knitCell = std::find_if(cells.begin(), cells.end(), [](const ConsoleModel::Cell &cell) {
+        return cell.title == QStringLiteral("Knit methods.Rmd");
+    });
+    ASSERT_NE(knitCell, cells.end());
+    EXPECT_EQ(knitCell->code, std::nullopt);
+    const QString shown = k.workspace->console().transcript(*knitCell);
+    EXPECT_FALSE(shown.contains(k.path(QStringLiteral("methods")))) << shown.toStdString();
+    EXPECT_FALSE(QDir(k.path(QStringLiteral("methods"))).entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot)
+                     .join(u' ').contains(QStringLiteral("knit")))
+        << "no folder of the render is left";
+}
+
+namespace {
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+}
+
+// Sets R's limit on the size of the files it writes; its writes past it
+// then fail (SIGXFSZ ignored) as on a full disk.
+void limitFileSize(Workspace &workspace, rlim_t bytes)
+{
+    const pid_t pid = pid_t(test::ask(workspace, QStringLiteral("cat(Sys.getpid())")).toLongLong());
+    const rlimit limit{bytes, RLIM_INFINITY};
+    ASSERT_EQ(prlimit(pid, RLIMIT_FSIZE, &limit, nullptr), 0) << std::strerror(errno);
+}
+
+} // namespace
+
+// A knit whose writes fail part way (the disk filled up under R, then had
+// room for Pandoc, which made a report of what was left) and one whose
+// Pandoc fails after writing part of the report: both keep the report
+// there was, and fail in the viewer and the toolbar.
+TEST(Knit, AReportThatCouldNotBeWrittenInFullLeavesThePreviousOne)
+{
+    const auto ignored = std::signal(SIGXFSZ, SIG_IGN);
+    const QString pandoc = QStandardPaths::findExecutable(QStringLiteral("pandoc"));
+    ASSERT_FALSE(pandoc.isEmpty());
+    QTemporaryDir tools;
+    // Pandoc has room again: the limit is R's alone.
+    const QString roomy = QFileInfo(test::writeShellScript(tools.filePath(QStringLiteral("roomy/pandoc")),
+                                                           "ulimit -f unlimited\nexec '" + pandoc.toUtf8() + "' \"$@\"\n"))
+                              .absolutePath();
+    // Pandoc writes the start of the report, then finds the disk full.
+    const QString cut = QFileInfo(test::writeShellScript(
+                                      tools.filePath(QStringLiteral("cut/pandoc")),
+                                      "out=''\nprev=''\nfor a in \"$@\"; do [ \"$prev\" = --output ] && out=\"$a\"; "
+                                      "prev=\"$a\"; done\n"
+                                      "[ -z \"$out\" ] && exec '" + pandoc.toUtf8() + "' \"$@\"\n"
+                                      "printf '<html><body>the start' > \"$out\"\n"
+                                      "echo \"pandoc: $out: hPutBuf: resource exhausted (No space left on device)\" >&2\n"
+                                      "exit 1\n"))
+                            .absolutePath();
+    qputenv("RSTUDIO_PANDOC", QFile::encodeName(roomy));
+    Knitting k;
+    qunsetenv("RSTUDIO_PANDOC");
+    const QString html = k.path(QStringLiteral("full/report.html"));
+    const std::shared_ptr<EditorDocument> document =
+        k.open(k.write(QStringLiteral("full/report.Rmd"), "---\ntitle: \"Report\"\n---\n\n```{r}\n1:3000\n```\n"));
+    k.knit(document);
+    ASSERT_EQ(k.workspace->viewState().viewerProblem(), std::nullopt) << k.knitMessage().toStdString();
+    const QByteArray good = bytesOf(html);
+    ASSERT_GT(good.size(), 100000);
+
+    struct Case {
+        const char *name;
+        QString pandoc;
+        rlim_t limit;
+        QString says;
+    };
+    for (const Case &c : {Case{"R's writes fail", roomy, 30000, QStringLiteral("could not be written in full")},
+                          Case{"Pandoc's write fails", cut, RLIM_INFINITY, QStringLiteral("pandoc document conversion failed")}}) {
+        SCOPED_TRACE(c.name);
+        test::ask(*k.workspace, QStringLiteral("Sys.setenv(RSTUDIO_PANDOC = '%1')").arg(c.pandoc));
+        limitFileSize(*k.workspace, c.limit);
+        document->storeEditedText(document->text() + QStringLiteral("\nMore words.\n"));
+        k.knit(document);
+        ASSERT_TRUE(k.workspace->lastRun());
+        EXPECT_EQ(k.workspace->lastRun()->outcome, LastRun::Outcome::failed);
+        limitFileSize(*k.workspace, RLIM_INFINITY);
+        EXPECT_TRUE(k.knitMessage().contains(c.says)) << k.knitMessage().toStdString();
+        EXPECT_TRUE(bytesOf(html) == good) << "the report there was is kept";
+        EXPECT_EQ(QDir(k.path(QStringLiteral("full")))
+                      .entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase),
+                  (QStringList{"report.html", "report.Rmd"}));
+        EXPECT_EQ(k.browsed.size(), 1) << "nothing new is opened";
+    }
+    std::signal(SIGXFSZ, ignored);
 }

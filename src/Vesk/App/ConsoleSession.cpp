@@ -10,6 +10,7 @@
 #include "Support/SystemFonts.h"
 
 #include <QFontMetricsF>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -81,12 +82,31 @@ void ConsoleSession::askAnalyst()
     focus();
 }
 
+qint64 ConsoleSession::columnsFitting(qreal width, const QFont &font)
+{
+    const qreal character = QFontMetricsF(font).horizontalAdvance(QLatin1Char('0'));
+    if (!(character > 0) || !std::isfinite(width) || width <= 0)
+        return 0;
+    // Laid out as the transcript lays out a line, whose advances may be
+    // rounded where the metrics are not: the characters its first line holds.
+    const qint64 estimate = qint64(width / character);
+    QTextLayout layout(QString(qsizetype(std::min<qint64>(estimate + 8, 100000)), QLatin1Char('0')), font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(width);
+    layout.endLayout();
+    return line.isValid() ? line.textLength() : estimate;
+}
+
 void ConsoleSession::resized(qreal width, qreal fontSize)
 {
     const qreal character = QFontMetricsF(SystemFonts::monospaced(fontSize)).horizontalAdvance(QLatin1Char('0'));
     if (!(character > 0) || !std::isfinite(width))
         return;
-    const qint64 columns = std::max<qint64>(30, qint64((width - 36) / character));
+    const qint64 columns = std::max<qint64>(30, columnsFitting(width, SystemFonts::monospaced(fontSize)));
     if (columns == m_columns)
         return;
     m_columns = columns;

@@ -2,6 +2,7 @@
 
 #include "R/SessionEvent.h"
 
+#include <QFont>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -44,9 +45,12 @@ public:
     void askAnalyst();
 
     qint64 columns() const { return m_columns; }
-    // The transcript's width in points and the console font size: the
-    // columns R formats for, sent after a quarter second of quiet.
+    // The width of the transcript's text in points and the console font
+    // size: the columns R formats for (as many as a line of that text
+    // holds, at least 30), sent after a quarter second of quiet.
     void resized(qreal width, qreal fontSize);
+    // How many characters of `font` one line `width` points wide holds.
+    static qint64 columnsFitting(qreal width, const QFont &font);
     // Sends the console width R formats for.
     void refreshWidth();
 

@@ -122,12 +122,10 @@ void KnitRunner::knitSaved(const std::shared_ptr<EditorDocument> &document)
             m_view.setShowInspector(true);
             return;
         }
-        code = QStringLiteral("local({\n")
-               + QStringLiteral("  colours <- options(cli.num_colors = 1L, crayon.enabled = FALSE)\n")
-               + QStringLiteral("  on.exit(options(colours))\n")
-               + QStringLiteral("  browseURL(rmarkdown::render(") + file
-               + QStringLiteral(", envir = new.env(parent = globalenv()), quiet = TRUE))\n")
-               + QStringLiteral("})");
+        // The kernel renders as rmarkdown::render(P, quiet = TRUE) would at
+        // R's prompt, in a fork that sees the session's objects and leaves
+        // the session as it was, and opens the report with browseURL().
+        code = QStringLiteral(".vesk$knit(") + file + QLatin1Char(')');
     }
 
     setPendingKnit(nullptr);
@@ -136,7 +134,7 @@ void KnitRunner::knitSaved(const std::shared_ptr<EditorDocument> &document)
     m_view.setInspectorTab(InspectorTab::Viewer);
     m_view.setShowInspector(true);
     QPointer<KnitRunner> self(this);
-    m_run(code, ExecOrigin::editor(document->title()), [self, document](const ExecResult &result) {
+    const auto finished = [self, document](const ExecResult &result) {
         if (!self)
             return;
         self->m_view.setViewerActivity(std::nullopt);
@@ -146,7 +144,9 @@ void KnitRunner::knitSaved(const std::shared_ptr<EditorDocument> &document)
         if (message.isEmpty())
             message = QStringLiteral("See the console for details.");
         self->m_view.setViewerProblem(ViewerProblem{ViewerProblem::KnitFailed{document->title(), message}});
-    });
+    };
+    // The console names the document it knits, not the code that knits it.
+    m_run(code, QStringLiteral("Knit ") + document->title(), ExecOrigin::editor(document->title()), finished);
 }
 
 void KnitRunner::installPandoc()

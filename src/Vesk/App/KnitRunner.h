@@ -19,9 +19,11 @@ class EditorDocument;
 class ProposalReview;
 class WorkspaceViewState;
 
-// Knitting of a window's reports: R Markdown through rmarkdown in the
-// user's R, Quarto through the quarto command when there is one; the viewer
-// pane shows the progress and failures. Also Pandoc's installation, and
+// Knitting of a window's reports: R Markdown through rmarkdown in a fork
+// of the user's R (the kernel's knit, which replaces a report only with a
+// whole one), Quarto through the quarto command when there is one; the
+// viewer pane shows the progress and failures, the console the document's
+// name. Also Pandoc's installation, and
 // the command-line tool runs it needs. Main thread only.
 class KnitRunner : public QObject {
     Q_OBJECT
@@ -35,8 +37,9 @@ public:
         std::function<std::optional<QString>()> homebrew;
     };
 
-    // Runs code in R, recorded in the history; the completion comes once.
-    using Run = std::function<void(const QString &code, const ExecOrigin &origin,
+    // Runs code in R, recorded in the history, with its console cell titled
+    // `title` in place of the code; the completion comes once.
+    using Run = std::function<void(const QString &code, const QString &title, const ExecOrigin &origin,
                                    std::function<void(const ExecResult &)> completion)>;
 
     // The runner saves through `documents`, waits for `proposals` under

@@ -143,7 +143,9 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
     m_proposals = std::make_unique<ProposalReview>(*m_documents);
     m_knitting = std::make_unique<KnitRunner>(
         *m_documents, *m_proposals, *m_viewState,
-        [this](const QString &code, const ExecOrigin &origin, RSession::ExecCompletion completion) {
+        [this](const QString &code, const QString &title, const ExecOrigin &origin,
+               RSession::ExecCompletion completion) {
+            m_console.titleCode(code, title);
             run(code, origin, std::nullopt, 1, std::move(completion));
         },
         m_services.tools);

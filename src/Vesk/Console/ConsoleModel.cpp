@@ -1,6 +1,7 @@
 #include "Console/ConsoleModel.h"
 
 #include "Console/ANSIText.h"
+#include "Console/ConsoleText.h"
 #include "Console/OutputChunks.h"
 #include "Overloaded.h"
 
@@ -66,12 +67,20 @@ void ConsoleModel::begin(const QString &execID, const QString &code, const ExecO
     cell.id = QUuid::createUuid();
     cell.execID = execID;
     cell.origin = origin;
-    cell.code = code;
+    if (const auto titled = m_titles.constFind(code); titled != m_titles.cend())
+        cell.title = *titled;
+    else
+        cell.code = code;
     cell.started = QDateTime::currentDateTimeUtc();
     m_cells.append(std::move(cell));
     if (m_cells.size() > cellLimit)
         m_cells.remove(0, m_cells.size() - cellLimit);
     bumpRevision();
+}
+
+void ConsoleModel::titleCode(const QString &code, const QString &title)
+{
+    m_titles.insert(code, title);
 }
 
 void ConsoleModel::append(const Item::Kind &kind)
@@ -95,18 +104,32 @@ void ConsoleModel::append(const Item::Kind &kind)
                    // A page shows once in a cell, however often R draws it.
                    [&add](const Item::Plot &plot) { add(plot.page); },
                    // message(appendLF = FALSE) leaves R's line open: the next
-                   // message goes on it, as R's own console shows them.
-                   [this, &add](const Item::Message &message) {
+                   // message goes on it, as R's own console shows them, and a
+                   // carriage return goes back over it as in a terminal (cli's
+                   // progress bars and status lines).
+                   [this](const Item::Message &message) {
                        flush();
                        const qsizetype index = runningCellIndex();
                        const QList<Item> &items = m_cells[index].items;
                        const auto *open = items.isEmpty() ? nullptr : std::get_if<Item::Message>(&items.last().kind);
-                       if (!open || open->text.isEmpty() || open->text.endsWith(QLatin1Char('\n'))) {
-                           add(std::nullopt);
+                       if (!open || open->text.endsWith(QLatin1Char('\n')) ||
+                           (open->text.isEmpty() && items.last().id != m_messageItem)) {
+                           m_run.reset();
+                           m_messageCursor = ConsoleText::Cursor();
+                           m_messageItem = QUuid::createUuid();
+                           const QString text = ConsoleText::appending(message.text, QString(), m_messageCursor);
+                           update(index, [&](Cell &cell) { cell.items.append(Item{m_messageItem, Item::Message{text}}); });
                            return;
                        }
+                       // An open line the cursor is not of is continued from
+                       // its end.
+                       if (items.last().id != m_messageItem) {
+                           m_messageCursor = ConsoleText::Cursor();
+                           m_messageItem = items.last().id;
+                       }
                        update(index, [&](Cell &cell) {
-                           std::get<Item::Message>(cell.items.last().kind).text += message.text;
+                           QString &text = std::get<Item::Message>(cell.items.last().kind).text;
+                           text = ConsoleText::appending(message.text, std::move(text), m_messageCursor);
                        });
                    },
                    [&add](const OneOf<Item::Echo, Item::Warning, Item::Error, Item::Note, Item::Omitted> auto &) {
@@ -353,6 +376,8 @@ QString ConsoleModel::transcript(qsizetype lastCells, qsizetype maxCharacters)
             QString code = *cell.code;
             code.replace(QLatin1Char('\n'), QStringLiteral("\n+ "));
             pieces.append(QStringLiteral("> ") + code);
+        } else if (cell.title) {
+            pieces.append(QStringLiteral("# ") + *cell.title);
         }
         for (const QString &part : plainParts(cell.items, true))
             pieces.append(trimNewlines(part));

@@ -7,6 +7,7 @@
 #include "R/RErrorInfo.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -65,6 +66,9 @@ public:
         std::optional<QString> execID;
         ExecOrigin origin = ExecOrigin::system();
         std::optional<QString> code;
+        // Shown in place of the code, which the cell then does not keep,
+        // for code the window composed to do one thing: "Knit report.Rmd".
+        std::optional<QString> title;
         QList<Item> items;
         State state = State::Running;
         QDateTime started;
@@ -93,6 +97,8 @@ public:
     qint64 revision() const noexcept { return m_revision; }
 
     void begin(const QString &execID, const QString &code, const ExecOrigin &origin);
+    // Cells begun with exactly `code` from now on are titled `title`.
+    void titleCode(const QString &code, const QString &title);
     // Output and standard error are batched; every other kind becomes an
     // item of the running cell at once.
     void append(const Item::Kind &kind);
@@ -152,6 +158,10 @@ private:
     QTimer m_flushTimer;
     qint64 m_lastBatchBytes = 0;
     std::optional<ActiveRun> m_run;
+    // Where the open message line is written, and the item that holds it.
+    ConsoleText::Cursor m_messageCursor;
+    QUuid m_messageItem;
+    QHash<QString, QString> m_titles;
 };
 
 void PrintTo(const ConsoleModel::Item &item, std::ostream *os);

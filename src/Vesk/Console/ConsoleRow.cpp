@@ -1,12 +1,27 @@
 #include "Console/ConsoleRow.h"
 
+#include "Console/ANSIText.h"
 #include "Overloaded.h"
 
 #include <QHashFunctions>
 
+#include <algorithm>
 #include <optional>
 
 namespace vesk {
+
+namespace {
+
+// Spaces and styles only, with no line feed.
+bool isBlankOpenLine(const QString &text)
+{
+    if (text.contains(u'\n'))
+        return false;
+    const QString plain = ANSIText::strip(text);
+    return std::all_of(plain.begin(), plain.end(), [](QChar c) { return c == u' ' || c == u'\t'; });
+}
+
+} // namespace
 
 QList<ConsoleRow> ConsoleRow::rows(std::span<const ConsoleModel::Cell> cells, bool showChanges, bool first)
 {
@@ -16,7 +31,7 @@ QList<ConsoleRow> ConsoleRow::rows(std::span<const ConsoleModel::Cell> cells, bo
     const auto cellGapNow = [&] { return first && result.isEmpty() ? 0.0 : cellGap; };
     for (const ConsoleModel::Cell &cell : cells) {
         const qsizetype start = result.size();
-        if (cell.code)
+        if (cell.code || cell.title)
             result.append(ConsoleRow{{ID::Kind::Code, cell.id}, cell, CodePart{}, cellGapNow()});
         Stream previous = Stream::None;
         for (const Item &item : cell.items) {
@@ -33,8 +48,14 @@ QList<ConsoleRow> ConsoleRow::rows(std::span<const ConsoleModel::Cell> cells, bo
                     [](const Item::Omitted &omitted) -> std::optional<Stream> {
                         return omitted.isStderr ? Stream::Stderr : Stream::Stdout;
                     },
-                    [](const OneOf<Item::Echo, Item::Message, Item::Warning, Item::Error, Item::Plot,
-                                   Item::Note> auto &) -> std::optional<Stream> { return Stream::None; },
+                    // A line a progress bar cleared and left open shows
+                    // nothing, as in a terminal until the next line is
+                    // written over it.
+                    [](const Item::Message &message) -> std::optional<Stream> {
+                        return isBlankOpenLine(message.text) ? std::nullopt : std::optional(Stream::None);
+                    },
+                    [](const OneOf<Item::Echo, Item::Warning, Item::Error, Item::Plot, Item::Note> auto &)
+                        -> std::optional<Stream> { return Stream::None; },
                 },
                 item.kind);
             if (!shown)

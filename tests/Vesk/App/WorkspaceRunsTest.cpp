@@ -50,14 +50,10 @@ QString sourceCall(const QString &path, const char *encoding)
            + QStringLiteral("\")");
 }
 
-// Rendered with the colour of cli and crayon off, as a plain R renders.
+// The kernel renders it (in a fork, without the console's colour).
 QString rmarkdownCall(const QString &path)
 {
-    return QStringLiteral("local({\n"
-                          "  colours <- options(cli.num_colors = 1L, crayon.enabled = FALSE)\n"
-                          "  on.exit(options(colours))\n"
-                          "  browseURL(rmarkdown::render(\"")
-           + path + QStringLiteral("\", envir = new.env(parent = globalenv()), quiet = TRUE))\n})");
+    return QStringLiteral(".vesk$knit(\"") + path + QStringLiteral("\")");
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "Console/ANSIText.h"
 #include "Console/ConsoleModel.h"
 #include "Console/ConsoleRow.h"
 
@@ -220,6 +221,50 @@ TEST(ConsoleModel, AttachMergesChangesWithinACell)
     model.note("n");
     model.attach({change(K::Added, "w")});
     EXPECT_TRUE(model.cells().last().changes.isEmpty());
+}
+
+// cli's progress bar in a console that redraws lines: each update starts
+// and ends with a carriage return, and the bar's end writes it over with
+// spaces; a line then written goes over those, as in a terminal.
+TEST(ConsoleModel, ACarriageReturnInMessagesRedrawsTheOpenLine)
+{
+    ConsoleModel model;
+    model.begin("r1", "f()", ExecOrigin::console());
+    model.append(Item::Message{"\rCrunching \x1b[32m\u25A0\u25A0   \x1b[39m  33% | ETA:  1s\r"});
+    model.append(Item::Message{"\rCrunching \x1b[32m\u25A0\u25A0\u25A0\u25A0 \x1b[39m  67% | ETA:  0s\r"});
+    ASSERT_EQ(model.cells().last().items.size(), 1);
+    const auto *bar = std::get_if<Item::Message>(&model.cells().last().items[0].kind);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(ANSIText::strip(bar->text), QStringLiteral("Crunching \u25A0\u25A0\u25A0\u25A0   67% | ETA:  0s"));
+    EXPECT_TRUE(bar->text.contains(QStringLiteral("32m"))) << "in its colours";
+    model.append(Item::Message{QStringLiteral("\r") + QString(40, u' ') + QStringLiteral("\r")});
+    const QList<ConsoleRow> cleared = ConsoleRow::rows(model.cells(), false, true);
+    EXPECT_EQ(cleared.size(), 1) << "a cleared open line shows no row";
+    model.append(Item::Message{"\u2714 Crunched\n"});
+    model.append(Item::Message{"next\n"});
+    const QList<Item> &items = model.cells().last().items;
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].kind, Item::Kind(Item::Message{QStringLiteral("\u2714 Crunched") + QString(30, u' ') + "\n"}));
+    EXPECT_EQ(items[1].kind, Item::Kind(Item::Message{"next\n"}));
+    EXPECT_EQ(ConsoleRow::rows(model.cells(), false, true).size(), 3);
+}
+
+// A knit's cell says what it does in place of the kernel call it runs.
+TEST(ConsoleModel, CodeGivenATitleShowsTheTitleAndKeepsNoCode)
+{
+    ConsoleModel model;
+    model.titleCode(QStringLiteral(".vesk$knit(\"/home/u/p/summary.Rmd\")"), QStringLiteral("Knit summary.Rmd"));
+    model.begin("r1", QStringLiteral(".vesk$knit(\"/home/u/p/summary.Rmd\")"), ExecOrigin::editor("summary.Rmd"));
+    model.append(Item::Error{RErrorInfo{"boom", std::nullopt, {}, false}});
+    model.begin("r2", QStringLiteral("x <- 1"), ExecOrigin::console());
+    const QList<ConsoleModel::Cell> &cells = model.cells();
+    EXPECT_EQ(cells[0].title, QStringLiteral("Knit summary.Rmd"));
+    EXPECT_EQ(cells[0].code, std::nullopt) << "nothing to run again, debug or hand an agent";
+    EXPECT_EQ(cells[1].title, std::nullopt);
+    EXPECT_EQ(cells[1].code, QStringLiteral("x <- 1"));
+    EXPECT_EQ(ConsoleRow::rows(std::span(cells).first(1), false, true).size(), 2) << "a header and the error";
+    EXPECT_EQ(model.transcript(2, 1000), QStringLiteral("# Knit summary.Rmd\nError: boom\n> x <- 1"));
+    EXPECT_EQ(model.lastFailedCode(), std::nullopt);
 }
 
 TEST(ConsoleModel, LastErrorAndFailedCode)

@@ -28,6 +28,12 @@ ConsoleCellHeader::ConsoleCellHeader(Workspace &workspace, QWidget *parent)
                                   EditorMode::display, CodeLanguage::r, this);
     m_editor->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     row->addWidget(m_editor, 1, Qt::AlignTop);
+    m_title = new QLabel(this);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setWordWrap(true);
+    m_title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_title->hide();
+    row->addWidget(m_title, 1, Qt::AlignTop);
     // Hover cards and Ctrl-click over the code, as in a script.
     Workspace *ws = &m_workspace;
     if (ws->hooks().hoverContent)
@@ -76,8 +82,13 @@ void ConsoleCellHeader::setCell(const ConsoleModel::Cell &cell, qreal fontSize)
         m_fontSize = fontSize;
         m_mark->setFont(SystemFonts::monospaced(fontSize, QFont::Bold));
         m_editor->setConfiguration(EditorConfiguration(fontSize, 2, true, false, false, true));
+        m_title->setFont(SystemFonts::system(fontSize, QFont::Medium));
     }
     m_editor->setText(cell.code.value_or(QString()));
+    const bool titled = !cell.code && cell.title;
+    m_title->setText(titled ? *cell.title : QString());
+    m_title->setVisible(titled);
+    m_editor->setVisible(!titled);
 
     const bool labelled =
         cell.origin.kind() == ExecOrigin::Kind::Editor || cell.origin.kind() == ExecOrigin::Kind::Agent;
@@ -106,6 +117,7 @@ void ConsoleCellHeader::updateColors()
     muted.setAlphaF(muted.alphaF() * 0.6f);
     WidgetInk::setTextColor(m_mark, m_cell.state == ConsoleModel::Cell::State::Running ? SystemColors::accent(pal) : muted);
     WidgetInk::setTextColor(m_origin, SystemColors::secondaryLabel(pal));
+    WidgetInk::setTextColor(m_title, SystemColors::label(pal));
     WidgetInk::setTextColor(m_interrupted, SystemColors::orange(pal));
     QColor faint = SystemColors::tertiaryLabel(pal);
     // Transparent rather than hidden, so the header does not shift.

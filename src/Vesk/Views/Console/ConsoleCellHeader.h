@@ -16,7 +16,7 @@ class CodeEditorView;
 class Workspace;
 
 // The head of a console cell: the prompt mark, the code in a read-only
-// editor, and the cell's status at the right (who ran it, a spinner while
+// editor (or the cell's title in its place), and the cell's status at the right (who ran it, a spinner while
 // it runs, "Interrupted", or how long it took, shown while the pointer is
 // over the header).
 class ConsoleCellHeader : public QWidget {
@@ -32,6 +32,7 @@ public:
 
     bool isHovering() const { return m_hovering; }
     CodeEditorView *editor() const { return m_editor; }
+    QLabel *title() const { return m_title; }
     QLabel *origin() const { return m_origin; }
     BusySpinner *spinner() const { return m_spinner; }
     QLabel *interrupted() const { return m_interrupted; }
@@ -58,6 +59,7 @@ private:
     std::unique_ptr<CodeEditorController> m_controller;
     QLabel *m_mark = nullptr;
     CodeEditorView *m_editor = nullptr;
+    QLabel *m_title = nullptr;
     QLabel *m_origin = nullptr;
     BusySpinner *m_spinner = nullptr;
     QLabel *m_interrupted = nullptr;

@@ -35,7 +35,8 @@ bool ConsoleRowView::drawsAlike(const ConsoleRow &a, const ConsoleRow &b)
                               return item == std::get<ConsoleModel::Item>(b.part) && a.cell.code == b.cell.code;
                           },
                           [&](const ConsoleRow::CodePart &) {
-                              return a.cell.code == b.cell.code && a.cell.state == b.cell.state &&
+                              return a.cell.code == b.cell.code && a.cell.title == b.cell.title &&
+                                     a.cell.state == b.cell.state &&
                                      a.cell.origin == b.cell.origin && a.cell.finished == b.cell.finished;
                           },
                           [&](const ConsoleRow::ChangesPart &) { return a.cell.changes == b.cell.changes; },

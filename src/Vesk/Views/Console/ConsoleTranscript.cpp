@@ -292,7 +292,9 @@ qreal ConsoleTranscript::estimate(const ConsoleRow &row, qreal width) const
     };
     const qreal height = std::visit(
         Overloaded{
-            [&](const ConsoleRow::CodePart &) { return textLines(row.cell.code.value_or(QString())) * lineHeight + 4; },
+            [&](const ConsoleRow::CodePart &) {
+                return textLines(row.cell.code.value_or(row.cell.title.value_or(QString()))) * lineHeight + 4;
+            },
             [](const ConsoleRow::ChangesPart &) { return qreal(21); },
             [&](const Item &item) { return std::visit(itemHeight, item.kind); },
         },
@@ -474,10 +476,12 @@ void ConsoleTranscript::dropViews()
 
 void ConsoleTranscript::reportWidth()
 {
-    if (width() == m_reportedWidth)
+    // The width of the rows' text, which is what R's lines must fit.
+    const int text = int(contentWidth());
+    if (text == m_reportedWidth)
         return;
-    m_reportedWidth = width();
-    m_workspace.consoleSession().resized(width(), m_fontSize);
+    m_reportedWidth = text;
+    m_workspace.consoleSession().resized(text, m_fontSize);
 }
 
 void ConsoleTranscript::resizeEvent(QResizeEvent *event)

@@ -1,6 +1,7 @@
 #include "Views/Controls/ConsoleTextView.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -42,6 +43,13 @@ void ConsoleTextView::setStyledText(const StyledText &text, const QFont &font)
 {
     QTextDocument *doc = document();
     doc->setDefaultFont(font);
+    // A tab moves to the next multiple of eight columns, as in a terminal.
+    QTextOption option = doc->defaultTextOption();
+    const qreal stop = tabStopDistance(font);
+    if (option.tabStopDistance() != stop) {
+        option.setTabStopDistance(stop);
+        doc->setDefaultTextOption(option);
+    }
     doc->clear();
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
@@ -63,6 +71,11 @@ void ConsoleTextView::setStyledText(const StyledText &text, const QFont &font)
     }
     cursor.endEditBlock();
     updateGeometry();
+}
+
+qreal ConsoleTextView::tabStopDistance(const QFont &font)
+{
+    return 8 * QFontMetricsF(font).horizontalAdvance(QLatin1Char(' '));
 }
 
 QString ConsoleTextView::plainText() const

@@ -18,6 +18,8 @@ public:
 
     // Replaces the text; `font` is the font of empty text.
     void setStyledText(const StyledText &text, const QFont &font);
+    // Eight columns of `font`: where the text's tabs stop.
+    static qreal tabStopDistance(const QFont &font);
     // The text without its styling.
     QString plainText() const;
     void setSelectable(bool selectable);

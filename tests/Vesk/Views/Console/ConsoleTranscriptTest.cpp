@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -194,27 +197,33 @@ TEST(ConsoleTranscript, ChangeRowsFollowTheSetting)
     EXPECT_EQ(changeRows(), 1);
 }
 
+// R formats for the columns a row of output draws on one line: a line of
+// that many characters stays on one line, one more wraps.
 TEST(ConsoleTranscript, ItsWidthAndTheFontSizeSetTheColumnsRFormatsFor)
 {
     Shown s;
-    const auto columns = [](int width, qreal fontSize) {
-        const qreal advance = QFontMetricsF(SystemFonts::monospaced(fontSize)).horizontalAdvance(QLatin1Char('0'));
-        return std::max<qint64>(30, qint64((width - 36) / advance));
+    const auto drawnLines = [&](qsizetype characters) {
+        s.cell(QStringLiteral("cat(strrep('0', %1))").arg(characters), QString(characters, u'0'));
+        settle(s.transcript);
+        ConsoleRowView *view = s.viewOfItem(s.console().cells().size() - 1, 0);
+        if (!view || !view->itemView() || !view->itemView()->textView())
+            return -1;
+        QTextDocument *document = view->itemView()->textView()->document();
+        document->documentLayout()->documentSize();
+        return document->firstBlock().layout()->lineCount();
     };
-    s.transcript.resize(900, 400);
-    pumpEvents(10);
-    EXPECT_EQ(s.workspace->consoleSession().columns(), columns(900, 12.5));
+    for (const auto &[width, fontSize] : {std::pair{900, 12.5}, std::pair{517, 12.5}, std::pair{1400, 18.0}}) {
+        SCOPED_TRACE(testing::Message() << width << " points at " << fontSize);
+        s.preferences.set(QStringLiteral("consoleFontSize"), fontSize);
+        s.transcript.resize(width, 400);
+        settle(s.transcript);
+        const qint64 columns = s.workspace->consoleSession().columns();
+        EXPECT_EQ(drawnLines(columns), 1);
+        EXPECT_EQ(drawnLines(columns + 1), 2);
+    }
     s.transcript.resize(120, 400);
     pumpEvents(10);
-    EXPECT_EQ(s.workspace->consoleSession().columns(), 30);
-    s.transcript.resize(900, 400);
-    pumpEvents(10);
-    // A new font size alone changes the columns too.
-    s.preferences.set(QStringLiteral("consoleFontSize"), 18.0);
-    settle(s.transcript);
-    EXPECT_EQ(s.transcript.fontSize(), 18.0);
-    EXPECT_EQ(s.workspace->consoleSession().columns(), columns(900, 18.0));
-    EXPECT_LT(columns(900, 18.0), columns(900, 12.5));
+    EXPECT_EQ(s.workspace->consoleSession().columns(), 30) << "never fewer than 30";
 }
 
 TEST(ConsoleTranscript, AnOpenedTracebackGrowsItsRowToShowEveryCall)

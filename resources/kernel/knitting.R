@@ -1,0 +1,127 @@
+# ---- Knitting --------------------------------------------------------
+
+# An R Markdown document is rendered as rmarkdown::render(input) renders
+# it at R's prompt: in the global environment, where the methods its
+# chunks define are found by the packages' generics too. It is rendered
+# in a forked R, which sees the session's objects as they are and leaves
+# the session as it was: what the document defines, attaches or sets
+# goes with the fork. The report is written into a folder of its own
+# beside it and moved into place only when the render succeeded and no
+# write failed, so a full disk never turns a good report into a cut one.
+
+# The words R and rmarkdown use for a write that did not reach the disk.
+writeFailure <- paste("no space left", "write error", "error writing", "problem writing",
+                      "problem closing connection", "file too large", "disk quota", sep = "|")
+
+# In the fork: list(output, warnings, writeErrors, failure), where
+# failure is the printed form of the error that stopped the render.
+renderInFork <- function(input, work) {
+    # The report is no terminal: no colours and no lines drawn over.
+    options(cli.dynamic = FALSE, cli.num_colors = 1L, crayon.enabled = FALSE)
+    warnings <- list()
+    writeErrors <- character()
+    failure <- NULL
+    output <- tryCatch(
+        withCallingHandlers(
+            rmarkdown::render(input, output_dir = work, intermediates_dir = work, envir = globalenv(),
+                              quiet = TRUE),
+            warning = function(w) {
+                text <- conditionMessage(w)
+                if (grepl(writeFailure, text, ignore.case = TRUE)) writeErrors <<- c(writeErrors, text)
+                warnings[[length(warnings) + 1L]] <<- list(text = text, call = conditionCall(w))
+                invokeRestart("muffleWarning")
+            }),
+        error = function(e) {
+            failure <<- printedError(e)
+            NULL
+        })
+    list(output = output, warnings = warnings, writeErrors = writeErrors, failure = failure)
+}
+
+# Waits for the fork's answer; an interrupt ends the fork.
+forkOutcome <- function(child) {
+    on.exit(if (!done) endChild(child))
+    done <- FALSE
+    repeat {
+        ready <- suppressWarnings(parallel:::selectChildren(child, 0.2))
+        if (isTRUE(ready)) next
+        data <- if (is.integer(ready) && child$pid %in% ready) suppressWarnings(parallel:::readChild(child))
+        if (is.raw(data)) {
+            done <- TRUE
+            reap(child)
+            value <- unserialize(data)
+            return(if (inherits(value, "try-error")) NULL else value)
+        }
+        if (is.integer(ready) && !(child$pid %in% ready)) next
+        done <- TRUE
+        reap(child)
+        return(NULL)
+    }
+}
+
+# An error whose printed form was made in another R, or by the kernel:
+# the calls that led to it are the kernel's, none of them the user's.
+printedCondition <- function(printed) {
+    printed$traceback <- list()
+    structure(class = c("veskPrintedError", "error", "condition"),
+              list(message = stripStyles(printed$text), call = NULL, printed = printed))
+}
+
+knitError <- function(...) stop(printedCondition(list(call = NULL, text = paste0(...))))
+
+# Moves what the render wrote (the report, its folder of figures and
+# libraries) from `work` into `folder`, each entry replacing the one of
+# its name.
+placeReport <- function(work, folder) {
+    for (name in list.files(work, all.files = TRUE, no.. = TRUE)) {
+        from <- file.path(work, name)
+        to <- file.path(folder, name)
+        aside <- NULL
+        if (dir.exists(to)) {
+            aside <- file.path(work, paste0(".replaced-", name))
+            if (!file.rename(to, aside)) knitError("\u201c", name, "\u201d could not be replaced.")
+        }
+        if (!file.rename(from, to)) {
+            if (!is.null(aside)) file.rename(aside, to)
+            knitError("The report could not be moved into \u201c", folder, "\u201d.")
+        }
+    }
+    invisible()
+}
+
+# Folders left by a knit whose R is gone (killed mid-render) are removed
+# by the next knit of the document; their names hold the R's process id.
+removeLeftFolders <- function(folder, prefix) {
+    names <- list.files(folder, all.files = TRUE, no.. = TRUE)
+    for (name in names[startsWith(names, prefix)]) {
+        pid <- suppressWarnings(as.integer(sub("-.*$", "", substring(name, nchar(prefix) + 1L))))
+        if (!is.na(pid) && pid != Sys.getpid() && !isTRUE(tools::pskill(pid, 0L)))
+            unlink(file.path(folder, name), recursive = TRUE, force = TRUE)
+    }
+}
+
+vesk$knit <- function(input) {
+    input <- normalizePath(input, mustWork = FALSE)
+    folder <- dirname(input)
+    prefix <- paste0(".", basename(input), "-knit-")
+    removeLeftFolders(folder, prefix)
+    work <- tempfile(paste0(prefix, Sys.getpid(), "-"), tmpdir = folder)
+    if (!suppressWarnings(dir.create(work, mode = "0700")))
+        knitError("The report could not be written: Vesk could not make a folder in \u201c", folder, "\u201d.")
+    on.exit(unlink(work, recursive = TRUE, force = TRUE))
+    child <- parallel::mcparallel(renderInFork(input, work), mc.set.seed = FALSE)
+    outcome <- forkOutcome(child)
+    if (is.null(outcome)) knitError("The R that knitted the document ended before it finished.")
+    for (w in outcome$warnings) warning(simpleWarning(w$text, w$call))
+    if (!is.null(outcome$failure)) stop(printedCondition(outcome$failure))
+    output <- outcome$output
+    if (length(outcome$writeErrors) > 0L)
+        knitError("The report could not be written in full (", outcome$writeErrors[[1L]], "). ",
+                  if (is.character(output) && length(output) == 1L && file.exists(file.path(folder, basename(output))))
+                      "The previous report is kept." else "Nothing was written.")
+    if (!is.character(output) || length(output) != 1L || !file.exists(output))
+        knitError("rmarkdown wrote no report.")
+    placeReport(work, folder)
+    browseURL(file.path(folder, basename(output)))
+    invisible()
+}
