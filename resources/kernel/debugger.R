@@ -7,12 +7,15 @@
 # it is making (the next frame's call, whose source reference sits in its
 # body), and for the frame being browsed the place the browser stands.
 vesk$debugState <- function() {
-    env <- parent.frame()
+    env <- if (is.null(state$caller)) parent.frame() else state$caller
     calls <- sys.calls()
-    # A call made at the browser's prompt carries the place R is paused
-    # at; a browser() stop prints no "debug at" line that would tell it.
-    here <- attr(calls[[length(calls)]], "srcref")
-    calls <- calls[-length(calls)]
+    # The console's call that runs this one, made at the browser's prompt,
+    # carries the place R is paused at; a browser() stop prints no
+    # "debug at" line that would tell it.
+    own <- which(vapply(seq_along(calls), function(i) identical(sys.function(i), consoleTake), NA))
+    top <- if (length(own)) own[[1L]] else length(calls)
+    here <- attr(calls[[top]], "srcref")
+    calls <- calls[seq_len(top - 1L)]
     # Frame numbers go with the calls, as sys.frame() counts them.
     numbers <- seq_along(calls)
     base <- state$evalBase
@@ -21,8 +24,8 @@ vesk$debugState <- function() {
     # handling of an error and the stop() that raised it.
     machinery <- vapply(calls[kept], function(call) {
         head <- if (is.call(call)) call[[1L]] else NULL
-        identical(head, quote(.vesk$breakpointBrowse)) || identical(head, quote(.handleSimpleError)) ||
-            identical(head, quote(h))
+        identical(head, vesk$breakpointBrowse) || identical(head, quote(.handleSimpleError)) ||
+            identical(head, onError)
     }, logical(1))
     if (any(machinery)) kept <- kept[seq_len(which(machinery)[1L] - 1L)]
     while (length(kept) > 0L && is.call(calls[[kept[length(kept)]]]) &&
