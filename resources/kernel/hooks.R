@@ -99,7 +99,9 @@ options(vesk.kernel = vesk)
 # top level, the application's calls run by the kernel. The handlers are
 # R's global ones, installed while no handler of anybody's is on the stack.
 globalCallingHandlers(error = onError, warning = onWarning, message = onMessage, interrupt = onInterrupt)
-.Call(consoleInstall, list(consoleRead, consoleTake, inputStarted, inputEnded), paste0("\002VESK!", token, "\003"))
+# The frame the console writes when R's own crash handler asks what to do.
+crashedFrame <- paste0("\036", token, toJSON(list(type = u("crashed"))), "\037")
+.Call(consoleInstall, list(consoleRead, consoleTake, inputStarted, inputEnded), crashedFrame)
 
 emit("ready", version = u(R.version.string), pid = u(Sys.getpid()))
 invisible()

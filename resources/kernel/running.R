@@ -225,12 +225,6 @@ showWarnings <- function() {
     invisible()
 }
 
-# The kernel's own code that runs user code (a script it sources with
-# breakpoints) runs under the console, where R's global handlers do not
-# reach: it takes them itself.
-withUserHandlers <- function(expr)
-    withCallingHandlers(expr, error = onError, warning = onWarning, message = onMessage, interrupt = onInterrupt)
-
 # ---- Runs --------------------------------------------------------------
 # A run is the code of one execution, parsed by the kernel and given to
 # R's loop one top-level expression at a time, each read by R as if typed
@@ -351,17 +345,14 @@ advanceRun <- function(run) {
         state$topRef <- ref
         expr <- run$exprs[[run$i]]
         # A script with breakpoints is sourced by the kernel, so that its
-        # top-level lines stop too.
+        # top-level lines stop too: R's loop reads the kernel's call for it
+        # (never run here, under the console: R's loop must not run inside
+        # its own reading).
         script <- stoppingSource(expr)
         if (!is.null(script)) {
-            outcome <- tryCatch({
-                withUserHandlers(sourceStopping(script))
-                "ok"
-            }, error = function(e) "error", interrupt = function(i) "interrupted")
-            if (outcome != "ok" && is.null(run$failure)) run$failure <- outcome
-            if (!is.null(run$failure)) return(NULL)
-            afterExpression(run)
-            next
+            run$script <- script
+            run$pieces <- "getOption(\"vesk.kernel\")$sourceScript()\n"
+            return(nextPiece(run))
         }
         run$pieces <- if (is.null(ref)) paste0(deparse(expr), "\n") else feedOf(ref, run$lines, run$file)
         return(nextPiece(run))
@@ -475,6 +466,12 @@ runCode <- function(id, code, file, line) {
         return(invisible())
     }
     startRun(id, exprs, lines, if (is.null(file)) NULL else name)
+    invisible()
+}
+
+vesk$sourceScript <- function() {
+    run <- state$run
+    if (!is.null(run) && !is.null(run$script)) sourceStopping(run$script)
     invisible()
 }
 

@@ -129,7 +129,7 @@ void useOwnRLibrary()
 {
     // The R packages of scripts/setup.
     QStringList pending = {QStringLiteral("jsonlite"), QStringLiteral("rmarkdown"), QStringLiteral("knitr"),
-                           QStringLiteral("tibble")};
+                           QStringLiteral("tibble"), QStringLiteral("data.table"), QStringLiteral("ggplot2")};
     static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/vesk-test-r-XXXXXX"));
     const QString library = folder.filePath(QStringLiteral("library"));
     // The machine's site file puts the libraries of the machine's own
