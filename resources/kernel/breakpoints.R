@@ -107,17 +107,15 @@ breakpointSteps <- function(path, lines, env) {
 armCode <- function(code, path, steps) {
     depth <- vapply(steps, function(s) length(s$at), integer(1))
     for (step in steps[order(-depth)]) {
-        # The kernel's functions themselves, not their names: the
-        # function's code reaches the kernel from wherever it runs.
-        hit <- call("+", as.call(list(vesk$breakpointHit, path, as.integer(step$line))),
-                    call("length", as.call(list(vesk$breakpointBrowse))))
+        hit <- call("+", as.call(list(quote(.vesk$breakpointHit), path, as.integer(step$line))),
+                    quote(length(.vesk$breakpointBrowse())))
         code[[step$at]] <- as.call(list(as.name("switch"), hit, code[[step$at]]))
     }
     code
 }
 isStop <- function(e) is.call(e) && identical(e[[1L]], quote(switch)) && length(e) == 3L &&
     is.call(e[[2L]]) && identical(e[[2L]][[1L]], quote(`+`)) && is.call(e[[2L]][[2L]]) &&
-    identical(e[[2L]][[2L]][[1L]], vesk$breakpointHit)
+    identical(e[[2L]][[2L]][[1L]], quote(.vesk$breakpointHit))
 disarmCode <- function(e) {
     if (!is.call(e)) return(e)
     if (isStop(e)) return(disarmCode(e[[3L]]))
@@ -236,7 +234,7 @@ sourceStopping <- function(script) {
             if (length(steps)) expr <- armCode(expr, script$path, steps)
         }
         if (first %in% script$lines) {
-            vesk$breakpointHit(script$path, first)
+            .vesk$breakpointHit(script$path, first)
             topBrowse()
             keepTopBindings()
         } else {

@@ -21,6 +21,7 @@
 #include <R.h>
 #include <Rinternals.h>
 #include <Rinterface.h>
+#include <R_ext/GraphicsEngine.h> /* R_interrupts_suspended, R_interrupts_pending */
 #include <R_ext/Rdynload.h>
 
 #include <errno.h>
@@ -34,6 +35,7 @@ static int (*readOriginal)(const char *, unsigned char *, int, int);
 static SEXP hooks = NULL; /* list(read, take, started, ended) */
 static char *crashFrame = NULL;
 static size_t crashFrameLength = 0;
+static char *readyFrame = NULL;
 
 static void writeAll(const char *bytes, size_t length)
 {
@@ -58,9 +60,15 @@ static int inFatalSignal(void)
            sigismember(&blocked, SIGILL) == 1 || sigismember(&blocked, SIGFPE) == 1;
 }
 
-/* Calls hook `index` with up to two arguments; NULL when it failed. */
-static SEXP callHook(int index, SEXP first, SEXP second)
+/* Calls hook `index` with up to two arguments; NULL when it failed. With
+ * `shielded`, an interrupt that comes meanwhile waits, still pending, for
+ * the code R runs next: the kernel's bookkeeping is never cut short, and
+ * the interrupt reaches the user's code it was meant for. */
+static SEXP callHook(int index, SEXP first, SEXP second, int shielded)
 {
+    Rboolean suspended = R_interrupts_suspended;
+    if (shielded)
+        R_interrupts_suspended = TRUE;
     SEXP call;
     if (first == NULL)
         call = PROTECT(lang1(VECTOR_ELT(hooks, index)));
@@ -71,6 +79,8 @@ static SEXP callHook(int index, SEXP first, SEXP second)
     int failed = 0;
     SEXP value = R_tryEval(call, R_GlobalEnv, &failed);
     UNPROTECT(1);
+    if (shielded)
+        R_interrupts_suspended = suspended;
     return failed ? NULL : value;
 }
 
@@ -94,14 +104,14 @@ static int readConsole(const char *prompt, unsigned char *buffer, int length, in
                 writeAll(crashFrame, crashFrameLength);
             return readOriginal(prompt, buffer, length, history);
         }
-        callHook(2, NULL, NULL);
+        callHook(2, NULL, NULL, 1);
         int got = readOriginal(prompt, buffer, length, history);
-        callHook(3, NULL, NULL);
+        callHook(3, NULL, NULL, 1);
         return got;
     }
     for (;;) {
         SEXP promptText = PROTECT(mkString(prompt));
-        SEXP answer = callHook(0, promptText, NULL);
+        SEXP answer = callHook(0, promptText, NULL, 1);
         /* c(kind, text): "feed" gives R the text, "read" shows the text as
          * the prompt and reads standard input. */
         if (answer == NULL || TYPEOF(answer) != STRSXP || XLENGTH(answer) != 2) {
@@ -115,14 +125,21 @@ static int readConsole(const char *prompt, unsigned char *buffer, int length, in
             UNPROTECT(2);
             return got;
         }
-        int got = readOriginal(translateChar(STRING_ELT(answer, 1)), buffer, length, history);
+        const char *shown = translateChar(STRING_ELT(answer, 1));
+        /* An interrupt that came while the run was being settled was for
+         * the run, which is over: the next call of the application's must
+         * not take it. */
+        if (readyFrame && strcmp(shown, readyFrame) == 0)
+            R_interrupts_pending = 0;
+        int got = readOriginal(shown, buffer, length, history);
         UNPROTECT(2);
         if (!got)
             return 0;
         SEXP line = PROTECT(mkCharCE((const char *)buffer, CE_UTF8));
         SEXP lineText = PROTECT(ScalarString(line));
         SEXP promptAgain = PROTECT(mkString(prompt));
-        SEXP taken = callHook(1, lineText, promptAgain);
+        /* The application's requests may be interrupted. */
+        SEXP taken = callHook(1, lineText, promptAgain, 0);
         int ours = taken != NULL && TYPEOF(taken) == LGLSXP && XLENGTH(taken) == 1 && LOGICAL(taken)[0] == TRUE;
         UNPROTECT(3);
         if (!ours)
@@ -130,22 +147,28 @@ static int readConsole(const char *prompt, unsigned char *buffer, int length, in
     }
 }
 
-static SEXP installConsole(SEXP functions, SEXP frame)
+static char *copyText(char *old, const char *text)
 {
-    if (TYPEOF(functions) != VECSXP || XLENGTH(functions) != 4 || TYPEOF(frame) != STRSXP || XLENGTH(frame) != 1)
-        error("The console needs four functions and the crash frame.");
+    free(old);
+    size_t size = strlen(text) + 1;
+    char *copy = malloc(size);
+    if (copy)
+        memcpy(copy, text, size);
+    return copy;
+}
+
+static SEXP installConsole(SEXP functions, SEXP frame, SEXP ready)
+{
+    if (TYPEOF(functions) != VECSXP || XLENGTH(functions) != 4 || TYPEOF(frame) != STRSXP || XLENGTH(frame) != 1 ||
+        TYPEOF(ready) != STRSXP || XLENGTH(ready) != 1)
+        error("The console needs four functions, the crash frame and the ready prompt.");
     if (hooks != NULL)
         R_ReleaseObject(hooks);
     hooks = functions;
     R_PreserveObject(hooks);
-    const char *text = CHAR(STRING_ELT(frame, 0));
-    free(crashFrame);
-    crashFrameLength = strlen(text);
-    crashFrame = malloc(crashFrameLength + 1);
-    if (crashFrame)
-        memcpy(crashFrame, text, crashFrameLength + 1);
-    else
-        crashFrameLength = 0;
+    crashFrame = copyText(crashFrame, CHAR(STRING_ELT(frame, 0)));
+    crashFrameLength = crashFrame ? strlen(crashFrame) : 0;
+    readyFrame = copyText(readyFrame, CHAR(STRING_ELT(ready, 0)));
     if (readOriginal == NULL) {
         readOriginal = ptr_R_ReadConsole;
         ptr_R_ReadConsole = readConsole;
@@ -166,7 +189,7 @@ static SEXP writeFrame(SEXP text)
 }
 
 static const R_CallMethodDef methods[] = {
-    {"install", (DL_FUNC)&installConsole, 2},
+    {"install", (DL_FUNC)&installConsole, 3},
     {"writeFrame", (DL_FUNC)&writeFrame, 1},
     {NULL, NULL, 0},
 };

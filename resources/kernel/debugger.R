@@ -7,7 +7,7 @@
 # it is making (the next frame's call, whose source reference sits in its
 # body), and for the frame being browsed the place the browser stands.
 vesk$debugState <- function() {
-    env <- if (is.null(state$caller)) parent.frame() else state$caller
+    env <- parent.frame()
     calls <- sys.calls()
     # The console's call that runs this one, made at the browser's prompt,
     # carries the place R is paused at; a browser() stop prints no
@@ -24,7 +24,7 @@ vesk$debugState <- function() {
     # handling of an error and the stop() that raised it.
     machinery <- vapply(calls[kept], function(call) {
         head <- if (is.call(call)) call[[1L]] else NULL
-        identical(head, vesk$breakpointBrowse) || identical(head, quote(.handleSimpleError)) ||
+        identical(head, quote(.vesk$breakpointBrowse)) || identical(head, quote(.handleSimpleError)) ||
             identical(head, onError)
     }, logical(1))
     if (any(machinery)) kept <- kept[seq_len(which(machinery)[1L] - 1L)]

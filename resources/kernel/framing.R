@@ -76,9 +76,9 @@ toJSON <- function(x) {
 vesk$toJSON <- toJSON
 rawJSON <- function(text) structure(text, class = "veskJSON")
 
+eventFrame <- function(type, ...) paste0("\036", token, toJSON(c(list(type = u(type)), list(...))), "\037")
 emit <- function(type, ...) {
-    fields <- c(list(type = u(type)), list(...))
-    writeFrame(paste0("\036", token, toJSON(fields), "\037"))
+    writeFrame(eventFrame(type, ...))
     invisible()
 }
 vesk$emit <- emit

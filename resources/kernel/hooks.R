@@ -28,7 +28,8 @@ prelude <- function(original, before) {
     changed
 }
 
-quitHook <- function(original) prelude(original, as.call(list(emit, "quit")))
+quitting <- function() emit("quit")
+quitHook <- function(original) prelude(original, as.call(list(quitting)))
 hook("base", "q", quitHook)
 hook("base", "quit", quitHook)
 
@@ -91,17 +92,16 @@ options(
 )
 
 lockEnvironment(vesk)
-# R code reaches the kernel through this option; nothing of it is on the
-# search path.
-options(vesk.kernel = vesk)
+# Reached from anywhere R looks names up, without a place of its own on the
+# search path: R's own Autoloads environment holds it.
+assign(".vesk", vesk, envir = as.environment("Autoloads"))
 
 # From here on R's loop reads through the console: the user's code at the
 # top level, the application's calls run by the kernel. The handlers are
 # R's global ones, installed while no handler of anybody's is on the stack.
 globalCallingHandlers(error = onError, warning = onWarning, message = onMessage, interrupt = onInterrupt)
 # The frame the console writes when R's own crash handler asks what to do.
-crashedFrame <- paste0("\036", token, toJSON(list(type = u("crashed"))), "\037")
-.Call(consoleInstall, list(consoleRead, consoleTake, inputStarted, inputEnded), crashedFrame)
+.Call(consoleInstall, list(consoleRead, consoleTake, inputStarted, inputEnded), eventFrame("crashed"), readyPrompt)
 
 emit("ready", version = u(R.version.string), pid = u(Sys.getpid()))
 invisible()

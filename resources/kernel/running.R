@@ -351,7 +351,7 @@ advanceRun <- function(run) {
         script <- stoppingSource(expr)
         if (!is.null(script)) {
             run$script <- script
-            run$pieces <- "getOption(\"vesk.kernel\")$sourceScript()\n"
+            run$pieces <- ".vesk$sourceScript()\n"
             return(nextPiece(run))
         }
         run$pieces <- if (is.null(ref)) paste0(deparse(expr), "\n") else feedOf(ref, run$lines, run$file)
@@ -363,8 +363,12 @@ isBrowserPrompt <- function(prompt) grepl("^Browse\\[[0-9]+\\]> $", prompt)
 
 # What R's loop reads next at `prompt` (see console.c): c("feed", text) or
 # c("read", the prompt to show while standard input is read).
-consoleRead <- function(prompt) suspendInterrupts({
-    if (isBrowserPrompt(prompt)) return(c("read", prompt))
+consoleRead <- function(prompt) {
+    # Only R's loop at the top level is the kernel's to feed: the browser's
+    # prompts, and the rest of a line typed at one, are read as they are.
+    browsing <- isBrowserPrompt(prompt)
+    if (browsing || identical(prompt, getOption("prompt"))) state$browsing <- browsing
+    if (browsing || sys.nframe() > 1L || isTRUE(state$browsing)) return(c("read", prompt))
     restoreErrorMessages()
     run <- state$run
     if (!is.null(run)) {
@@ -385,14 +389,15 @@ consoleRead <- function(prompt) suspendInterrupts({
     if (identical(prompt, getOption("continue")) && !identical(prompt, getOption("prompt")))
         return(c("read", prompt))
     c("read", readyPrompt)
-})
+}
 
 # The frame a browser prompt stands in: the last of the user's frames
 # under the console's own call.
 browsedFrame <- function(depth) if (depth > 1L) sys.frame(depth - 1L) else globalenv()
 
 # A line R's loop read at `prompt`: the application's own calls are run
-# here with .vesk in reach (TRUE); anything else is R's to read.
+# here, where the loop would have run them (TRUE); anything else is R's
+# to read.
 consoleTake <- function(line, prompt) {
     if (!startsWith(line, ".vesk$")) {
         # Q at a browser prompt ends the run where it stands.
@@ -401,12 +406,7 @@ consoleTake <- function(line, prompt) {
             run$failure <- "stopped"
         return(FALSE)
     }
-    depth <- sys.nframe()
-    caller <- if (isBrowserPrompt(prompt)) browsedFrame(depth) else globalenv()
-    env <- new.env(parent = caller)
-    env$.vesk <- vesk
-    state$caller <- caller
-    on.exit(state$caller <- NULL)
+    env <- if (isBrowserPrompt(prompt)) browsedFrame(sys.nframe()) else globalenv()
     tryCatch({
         exprs <- parse(text = line, keep.source = FALSE)
         for (expr in exprs) eval(expr, env)
@@ -505,8 +505,6 @@ vesk$execFile <- function(id, path, file = NULL, line = 1L) {
 vesk$evalFile <- function(path) {
     code <- readFileText(path)
     unlink(path)
-    env <- new.env(parent = globalenv())
-    env$.vesk <- vesk
-    eval(parse(text = code, keep.source = FALSE)[[1L]], env)
+    eval(parse(text = code, keep.source = FALSE)[[1L]], globalenv())
     invisible()
 }

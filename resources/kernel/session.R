@@ -1,11 +1,9 @@
 # Vesk's kernel: sourced into R when a session starts. It frames R's prompts
 # and writes JSON events on standard output, hands the code the application
 # sends to R's own read-eval-print loop, and answers its named requests.
-# Everything lives in the environment `.vesk`, which is neither in the
-# global environment (clearing the workspace leaves it alone) nor on the
-# search path: the application's own calls are run by the kernel's console
-# with `.vesk` in reach, and R code reaches it as getOption("vesk.kernel").
-# Every function returns invisibly.
+# Everything lives in the environment `.vesk`, outside the global
+# environment so that clearing the workspace leaves it alone, and without
+# a place of its own on the search path. Every function returns invisibly.
 #
 # The build joins this folder's files, in the order `src/VeskCore/CMakeLists.txt`
 # lists them, into one `local({ ... })`: they share its variables, so a file

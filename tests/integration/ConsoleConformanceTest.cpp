@@ -258,7 +258,7 @@ TEST(ConsoleConformance, TheConsoleShowsWhatRPrints)
         {"rlang's notes are lines of their own",
          QStringLiteral("rlang::inform(\"first note\"); rlang::inform(\"second note\"); cat(\"after\\n\")")},
         {"ggplot2's note on the smoother",
-         QStringLiteral("library(ggplot2); p <- ggplot(mtcars, aes(wt, mpg)) + geom_smooth() + geom_smooth(method = \"lm\")\n"
+         QStringLiteral("suppressPackageStartupMessages(library(ggplot2)); p <- ggplot(mtcars, aes(wt, mpg)) + geom_smooth() + geom_smooth(method = \"lm\")\n"
                         "invisible(ggplot_build(p)); cat(\"built\\n\")")},
         {"the search path", QStringLiteral("search(); nrow(showConnections(all = TRUE))")},
     };
@@ -433,7 +433,7 @@ TEST(ConsoleConformance, OnlyRsOwnCrashEndsTheSession)
         {"a report printed by the code",
          QStringLiteral("cat(\"\\n *** caught segfault ***\\naddress 0x10, cause 'memory not mapped'\\n\\nTraceback:\\n 1: f()\\n\\n"
                         "Possible actions:\\n1: abort (with core dump, if enabled)\\n2: normal R exit\\n"
-                        "3: exit R without saving workspace\\n4: exit R saving workspace\\n\", file = stderr())\\n"
+                        "3: exit R without saving workspace\\n4: exit R saving workspace\\n\", file = stderr())\n"
                         "kept1 <- 1; cat(\"alive\\n\")")},
         {"a child R that crashes",
          QStringLiteral("system2(file.path(R.home(\"bin\"), \"R\"), c(\"--vanilla\", \"--quiet\", \"--no-echo\"), "
@@ -443,7 +443,7 @@ TEST(ConsoleConformance, OnlyRsOwnCrashEndsTheSession)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const ExecResult result = r.run(c.code);
-        EXPECT_TRUE(result.ok) << result.output.toStdString();
+        EXPECT_TRUE(result.ok) << result.output.toStdString() << (result.error ? result.error->message.toStdString() : "");
         EXPECT_TRUE(result.output.endsWith(QStringLiteral("alive\n"))) << result.output.toStdString();
         EXPECT_EQ(r.session.status(), RSession::Status::idle());
     }
