@@ -7,8 +7,8 @@
  *                          piece of the code being run, or the prompt to
  *                          show and read standard input under;
  *   consoleTake(line, p)   a line read at such a prompt: TRUE when it was
- *                          the application's own call, run here and never
- *                          seen by R's loop;
+ *                          the application's own call at the top level,
+ *                          run here and never seen by R's loop;
  *   inputStarted/Ended()   around a line that running code reads (hist = 0:
  *                          readline(), scan(), menu(), the graphics
  *                          engine's "Hit <Return>").
@@ -140,7 +140,10 @@ static int readConsole(const char *prompt, unsigned char *buffer, int length, in
         SEXP promptAgain = PROTECT(mkString(prompt));
         /* The application's requests may be interrupted. */
         SEXP taken = callHook(1, lineText, promptAgain, 0);
-        int ours = taken != NULL && TYPEOF(taken) == LGLSXP && XLENGTH(taken) == 1 && LOGICAL(taken)[0] == TRUE;
+        /* An application's call cut short (an interrupt) was still its own:
+         * R's loop must not run it again. */
+        int ours = taken != NULL ? TYPEOF(taken) == LGLSXP && XLENGTH(taken) == 1 && LOGICAL(taken)[0] == TRUE
+                                 : strncmp((const char *)buffer, ".vesk$", 6) == 0 && strncmp(prompt, "Browse[", 7) != 0;
         UNPROTECT(3);
         if (!ours)
             return got;

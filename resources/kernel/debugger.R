@@ -9,13 +9,10 @@
 vesk$debugState <- function() {
     env <- parent.frame()
     calls <- sys.calls()
-    # The console's call that runs this one, made at the browser's prompt,
-    # carries the place R is paused at; a browser() stop prints no
-    # "debug at" line that would tell it.
-    own <- which(vapply(seq_along(calls), function(i) identical(sys.function(i), consoleTake), NA))
-    top <- if (length(own)) own[[1L]] else length(calls)
-    here <- attr(calls[[top]], "srcref")
-    calls <- calls[seq_len(top - 1L)]
+    # A call made at the browser's prompt carries the place R is paused
+    # at; a browser() stop prints no "debug at" line that would tell it.
+    here <- attr(calls[[length(calls)]], "srcref")
+    calls <- calls[-length(calls)]
     # Frame numbers go with the calls, as sys.frame() counts them.
     numbers <- seq_along(calls)
     base <- state$evalBase

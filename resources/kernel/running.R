@@ -238,8 +238,8 @@ lineDirectiveSafe <- function(name) !grepl("[\"\n\r]", name)
 
 # What R's loop reads for the expression at `ref` (a source reference into
 # `lines`, the code's lines): its text, in lines, placed at its column. Code
-# of a file is read under a #line directive naming the file and the line, so
-# that R's source references point into the file; the directive needs an
+# is read under a #line directive naming its file and line, so that R's
+# source references point into the file; the directive needs an
 # unfinished expression around it, which `if (TRUE)` opens without changing
 # what the code does or prints. A line too long for R's reader goes inside
 # braces, where any cut leaves the code unfinished.
@@ -261,8 +261,12 @@ feedOf <- function(ref, lines, file) {
     # The expression starts where it started on its line.
     body[1L] <- paste0(strrep(" ", max(0L, ref[[5L]] - 1L)), body[1L])
     long <- any(nchar(body, "bytes") > pieceLimit)
-    named <- !is.null(file) && nzchar(file) && lineDirectiveSafe(file)
-    directive <- if (named) sprintf("#line %d \"%s\"", first, file) else NULL
+    # Code of no file gets the directive too past its first line, so that
+    # its lines count in the code that was sent, not in each expression;
+    # its first expression reads exactly as typed at R's prompt.
+    name <- if (is.null(file) || !lineDirectiveSafe(file)) "" else file
+    named <- nzchar(name) || first > 1L
+    directive <- if (named) sprintf("#line %d \"%s\"", first, name) else NULL
     if (long) {
         pieces <- c("{", directive, body, "}")
         # Lines cut into pieces of at most pieceLimit bytes, at character
@@ -391,25 +395,24 @@ consoleRead <- function(prompt) {
     c("read", readyPrompt)
 }
 
-# The frame a browser prompt stands in: the last of the user's frames
-# under the console's own call.
-browsedFrame <- function(depth) if (depth > 1L) sys.frame(depth - 1L) else globalenv()
-
-# A line R's loop read at `prompt`: the application's own calls are run
-# here, where the loop would have run them (TRUE); anything else is R's
-# to read.
+# A line R's loop read at `prompt`: the application's own calls at the top
+# level are run here (TRUE), where they leave R's .Last.value and task
+# callbacks alone; anything else is R's to read. At a browser prompt R
+# reads them too, in the frame browsed, and keeps a step ("s") from
+# stepping into them.
 consoleTake <- function(line, prompt) {
-    if (!startsWith(line, ".vesk$")) {
-        # Q at a browser prompt ends the run where it stands.
+    browsing <- isBrowserPrompt(prompt)
+    if (browsing) {
+        # Q ends the run where it stands.
         run <- state$run
-        if (!is.null(run) && isBrowserPrompt(prompt) && identical(trimws(line), "Q") && is.null(run$failure))
+        if (!is.null(run) && identical(trimws(line), "Q") && is.null(run$failure))
             run$failure <- "stopped"
         return(FALSE)
     }
-    env <- if (isBrowserPrompt(prompt)) browsedFrame(sys.nframe()) else globalenv()
+    if (!startsWith(line, ".vesk$")) return(FALSE)
     tryCatch({
         exprs <- parse(text = line, keep.source = FALSE)
-        for (expr in exprs) eval(expr, env)
+        for (expr in exprs) eval(expr, globalenv())
     }, error = function(e) {
         cat("Error in the kernel's call: ", conditionMessage(e), "\n", sep = "", file = stderr())
     })
