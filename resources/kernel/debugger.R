@@ -22,7 +22,7 @@ vesk$debugState <- function() {
     machinery <- vapply(calls[kept], function(call) {
         head <- if (is.call(call)) call[[1L]] else NULL
         identical(head, quote(.vesk$breakpointBrowse)) || identical(head, quote(.handleSimpleError)) ||
-            identical(head, quote(h))
+            identical(head, onError)
     }, logical(1))
     if (any(machinery)) kept <- kept[seq_len(which(machinery)[1L] - 1L)]
     while (length(kept) > 0L && is.call(calls[[kept[length(kept)]]]) &&

@@ -1,8 +1,11 @@
 # ---- Framing ---------------------------------------------------------
 
 # Frames bypass sink() and capture.output(), so captured output never
-# swallows an event and events never land in a user's file.
-out <- tryCatch(file("/dev/stdout", open = "w", raw = TRUE), error = function(e) stdout())
+# swallows an event and events never land in a user's file: the console
+# writes them to the process's standard output itself, after what R has
+# written there so far, with no connection of R's (showConnections() lists
+# none of the kernel's).
+writeFrame <- function(text) .Call(consoleWrite, text)
 
 # JSON with the shapes the application reads: vectors stay arrays even of
 # length one, u() marks a scalar, NULL and NA become null, numbers keep
@@ -73,47 +76,32 @@ toJSON <- function(x) {
 vesk$toJSON <- toJSON
 rawJSON <- function(text) structure(text, class = "veskJSON")
 
+eventFrame <- function(type, ...) paste0("\036", token, toJSON(c(list(type = u(type)), list(...))), "\037")
 emit <- function(type, ...) {
-    fields <- c(list(type = u(type)), list(...))
-    cat(paste0("\036", token, toJSON(fields), "\037"), file = out, sep = "")
-    flush(out)
+    writeFrame(eventFrame(type, ...))
     invisible()
 }
 vesk$emit <- emit
 
-# R's ready prompt is the kernel's frame only while none of the user's
-# code runs: R's own tools echo getOption("prompt") (source(echo = TRUE),
-# example(), demo()) and user code may print it, and what it prints must
-# never read as R waiting. While the user's code runs, the prompts are
-# the user's own. The continuation prompt is always the user's: the
-# application hears of it, and takes it for R's only where R alone can
-# print it, right after R read an incomplete line.
+# R's prompts stay the user's own: R's tools echo getOption("prompt")
+# (source(echo = TRUE), example(), demo()) and user code may print it, and
+# what it prints must never read as R waiting. When R's loop waits for the
+# application's next line, the console shows the kernel's frame instead.
+# The continuation prompt is the user's: the application hears of it, and
+# takes it for R's only where R alone can print it, right after R read an
+# incomplete line.
 readyPrompt <- paste0("\002VESK>", token, "\003")
-state$prompt <- "> "
-state$continue <- "+ "
 state$announcedContinue <- NULL
-usablePrompt <- function(p) is.character(p) && length(p) == 1L && !is.na(p) && !identical(p, readyPrompt)
-usableContinue <- function(p) usablePrompt(p) && nzchar(p) && !grepl("[\001-\037\177]", p, useBytes = TRUE)
-
-userPrompts <- function() {
-    options(prompt = state$prompt, continue = state$continue)
+usableContinue <- function(p) is.character(p) && length(p) == 1L && !is.na(p) && nzchar(p) &&
+    !grepl("[\001-\037\177]", p, useBytes = TRUE)
+announceContinue <- function() {
+    continue <- getOption("continue")
+    if (usableContinue(continue) && !identical(continue, state$announcedContinue)) {
+        writeFrame(paste0("\036", token, "+", continue, "\037"))
+        state$announcedContinue <- continue
+    }
     invisible()
 }
-# Whatever the user's code made of the prompts is kept for next time. No
-# interrupt may come between the option and the application's knowing.
-kernelPrompts <- function() suspendInterrupts({
-    prompt <- getOption("prompt")
-    if (usablePrompt(prompt)) state$prompt <- prompt
-    continue <- getOption("continue")
-    if (usableContinue(continue)) state$continue <- continue
-    if (!identical(state$continue, state$announcedContinue)) {
-        cat(paste0("\036", token, "+", state$continue, "\037"), file = out, sep = "")
-        flush(out)
-        state$announcedContinue <- state$continue
-    }
-    options(prompt = readyPrompt, continue = state$continue)
-    invisible()
-})
 
 textOf <- function(x) paste(x, collapse = "\n")
 callText <- function(call) {

@@ -18,85 +18,24 @@ hook <- function(package, name, make) {
     if (package == "base") replaceBinding(name, replacement, baseenv())
 }
 
-# Calls `original` with the arguments the caller of the wrapper in `env`
-# supplied, as promises of the wrapper (nothing is evaluated twice).
-# Defaults are left out: passed on, they would no longer count as
-# missing to the original.
-forward <- function(original, env) {
-    args <- list()
-    for (name in names(formals(original))) {
-        if (name == "...") {
-            args <- c(args, list(quote(...)))
-        } else if (!eval(call("missing", as.name(name)), env)) {
-            args[[name]] <- as.name(name)
-        }
-    }
-    eval(as.call(c(list(original), args)), env)
+# A base function that first tells the kernel something, then does what
+# it always did: a copy of the original with `before` in front of its
+# body, in the original's environment. It is the function the user calls,
+# so what it signals names the user's call and its frames are the user's.
+prelude <- function(original, before) {
+    changed <- original
+    body(changed) <- as.call(list(as.name("{"), before, body(original)))
+    changed
 }
 
-inputStarted <- function(kind) emit("input", kind = u(kind))
-inputEnded <- function() emit("input_done")
-isConsole <- function(con) {
-    if (is.character(con)) return(length(con) == 1L && (con == "stdin" || con == ""))
-    inherits(con, "connection") && identical(summary(con)$description, "stdin")
-}
-
-hook("base", "readline", function(original) function(prompt = "") {
-    inputStarted("line")
-    on.exit(inputEnded())
-    original(prompt)
-})
-
-hook("base", "readLines", function(original) {
-    wrapper <- function() NULL
-    formals(wrapper) <- formals(original)
-    body(wrapper) <- bquote({
-        # Only supplied arguments are looked at: evaluating a default
-        # here would make it count as given to the original.
-        if (missing(con) || .(isConsole)(con)) {
-            .(inputStarted)(if (!missing(n) && identical(as.integer(n), 1L)) "line" else "lines")
-            on.exit(.(inputEnded)())
-        }
-        .(forward)(.(original), environment())
-    })
-    wrapper
-})
-
-hook("base", "scan", function(original) {
-    wrapper <- function() NULL
-    formals(wrapper) <- formals(original)
-    body(wrapper) <- bquote({
-        if (missing(file) || .(isConsole)(file)) {
-            single <- (!missing(n) && identical(as.integer(n), 1L)) ||
-                (!missing(nlines) && identical(as.integer(nlines), 1L)) ||
-                (!missing(nmax) && identical(as.integer(nmax), 1L))
-            .(inputStarted)(if (single) "line" else "lines")
-            on.exit(.(inputEnded)())
-        }
-        .(forward)(.(original), environment())
-    })
-    wrapper
-})
-
-# menu() reads its selection in C code, not through readline().
-hook("utils", "menu", function(original) function(choices, graphics = FALSE, title = NULL) {
-    inputStarted("line")
-    on.exit(inputEnded())
-    original(choices, graphics, title)
-})
-
-quitHook <- function(original) function(save = "default", status = 0, runLast = TRUE) {
-    emit("quit")
-    original(save, status, runLast)
-}
+quitting <- function() emit("quit")
+quitHook <- function(original) prelude(original, as.call(list(quitting)))
 hook("base", "q", quitHook)
 hook("base", "quit", quitHook)
 
 # The listing never reads an active binding, so it must hear of new ones.
-hook("base", "makeActiveBinding", function(original) function(sym, fun, env) {
-    listing$activeChanged <- TRUE
-    original(sym, fun, env)
-})
+markActive <- function() listing$activeChanged <- TRUE
+hook("base", "makeActiveBinding", function(original) prelude(original, as.call(list(markActive))))
 
 hook("utils", "View", function(original) function(x, title) {
     expr <- substitute(x)
@@ -157,12 +96,17 @@ options(
 # start-up file's own choice stands.
 if (is.null(getOption("cli.dynamic"))) options(cli.dynamic = TRUE)
 
-# The prompts a start-up file chose are the user's.
-kernelPrompts()
-
 lockEnvironment(vesk)
-home <- attach(NULL, name = "vesk:kernel", warn.conflicts = FALSE)
-assign(".vesk", vesk, envir = home)
+# Reached from anywhere R looks names up, without a place of its own on the
+# search path: R's own Autoloads environment holds it.
+assign(".vesk", vesk, envir = as.environment("Autoloads"))
+
+# From here on R's loop reads through the console: the user's code at the
+# top level, the application's calls run by the kernel. The handlers are
+# R's global ones, installed while no handler of anybody's is on the stack.
+globalCallingHandlers(error = onError, warning = onWarning, message = onMessage, interrupt = onInterrupt)
+# The frame the console writes when R's own crash handler asks what to do.
+.Call(consoleInstall, list(consoleRead, consoleTake, inputStarted, inputEnded), eventFrame("crashed"), readyPrompt)
 
 emit("ready", version = u(R.version.string), pid = u(Sys.getpid()))
 invisible()

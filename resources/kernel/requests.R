@@ -54,8 +54,6 @@ request <- function(name, fun) {
 }
 
 captureRun <- function(code) {
-    userPrompts()
-    on.exit(kernelPrompts())
     exprs <- parse(text = code, keep.source = FALSE)
     lines <- utils::capture.output(
         withCallingHandlers(

@@ -28,40 +28,69 @@ frameOf <- function(call, ref = attr(call, "srcref")) {
     list(call = callText(call), file = file, line = line)
 }
 
-# The user's own frames: those above the kernel's evaluation of their code
-# and below the machinery that is handling the condition.
+# The user's own frames among `calls`, those under a condition handler
+# without the handler's own: at the top level all of them up to the
+# machinery that is handling the condition; under a script the kernel
+# sources with breakpoints, those above its evaluation of the script.
 userCalls <- function(calls) {
     base <- state$evalBase
-    # evalTop is frame `base`; eval() adds two more.
-    if (is.na(base) || length(calls) <= base + 2L) return(list())
-    calls <- calls[(base + 3L):length(calls)]
+    if (!is.na(base)) {
+        # evalStep is frame `base`; eval() adds two more.
+        if (length(calls) <= base + 2L) return(list())
+        calls <- calls[(base + 3L):length(calls)]
+    }
     drop <- vapply(calls, function(call) {
         head <- if (is.call(call)) call[[1L]] else NULL
-        identical(head, quote(.handleSimpleError)) || identical(head, quote(h)) ||
-            identical(head, quote(.signalSimpleWarning))
+        identical(head, quote(.handleSimpleError)) || identical(head, quote(.signalSimpleWarning))
     }, logical(1))
     if (any(drop)) calls <- calls[seq_len(which(drop)[1L] - 1L)]
     calls
 }
+headIs <- function(call, names) is.call(call) && is.symbol(call[[1L]]) && as.character(call[[1L]]) %in% names
 
-evalTop <- function(expr) {
-    # A script with breakpoints is sourced by the kernel, so that its
-    # top-level lines stop too.
-    script <- stoppingSource(expr)
-    if (!is.null(script)) return(sourceStopping(script))
+# One top-level expression of a script sourced with breakpoints; the
+# same frames as the top level, so that tracebacks start at the user's code.
+evalStep <- function(expr) {
     state$evalBase <- sys.nframe()
+    on.exit(state$evalBase <- NA_integer_)
     eval(expr, globalenv())
 }
 
-# One top-level expression of a script sourced with breakpoints; the
-# same frames as evalTop, so that tracebacks start at the user's code.
-evalStep <- function(expr) {
-    state$evalBase <- sys.nframe()
-    eval(expr, globalenv())
+# ---- Conditions of the user's code -------------------------------------
+# Global calling handlers: R calls them for what the user's code left
+# unhandled, after every handler of the code's own, with the code's frames
+# on the stack. They decline everything outside a run.
+
+# Signalled with signalCondition() rather than stop(): the code may go on.
+signalledOnly <- function(calls) {
+    n <- length(calls)
+    n >= 2L && headIs(calls[[n - 1L]], "signalCondition")
+}
+# rlang signals its error so first, and when nobody took it, keeps it as
+# the last error, prints it itself and stops.
+rlangAborting <- function(e, calls) {
+    n <- length(calls)
+    inherits(e, "rlang_error") && n >= 3L && headIs(calls[[n - 2L]], "signal_abort")
+}
+# What R (or rlang) would print of the error: the card shows it instead.
+hideErrorPrint <- function() {
+    if (is.null(state$errorMessages))
+        state$errorMessages <- options("show.error.messages", "rlang:::message_file")
+    options(show.error.messages = FALSE, `rlang:::message_file` = nullfile())
 }
 
 onError <- function(e) {
-    calls <- userCalls(sys.calls())
+    run <- state$run
+    if (is.null(run) || !is.null(run$failure)) return(invisible())
+    all <- sys.calls()
+    if (signalledOnly(all) && !rlangAborting(e, all)) return(invisible())
+    run$failure <- "error"
+    # The card shows the error; R's own print of it would repeat it. R
+    # still keeps the message, the traceback and rlang's last error.
+    hideErrorPrint()
+    calls <- userCalls(all[-length(all)])
+    while (length(calls) > 0L && headIs(calls[[length(calls)]], c("signalCondition", "signal_abort")))
+        calls <- calls[-length(calls)]
     frames <- lapply(seq_along(calls), function(i) {
         ref <- attr(calls[[i]], "srcref")
         # The outermost call sits in the code itself, whose position the
@@ -82,10 +111,10 @@ onError <- function(e) {
             identical(calls[[length(calls)]][[1L]], quote(warning))))
         calls <- calls[-length(calls)]
     if (isTRUE(state$debugOnError) && length(calls) > 0L && interactive()) {
-        target <- state$evalBase + 2L + length(calls)
+        base <- if (is.na(state$evalBase)) 0L else state$evalBase + 2L
+        target <- base + length(calls)
         # Where in that frame R stopped: the place of the call it made,
         # reported as a breakpoint's stop is.
-        all <- sys.calls()
         if (target < length(all)) {
             ref <- attr(all[[target + 1L]], "srcref")
             srcfile <- if (is.null(ref)) NULL else attr(ref, "srcfile")
@@ -96,9 +125,29 @@ onError <- function(e) {
         # not the eval() that opens it there.
         eval(substitute(browser(skipCalls = skip), list(skip = 2L + sys.nframe() - target)), sys.frame(target))
     }
+    invisible()
 }
 
+# R's print of the next error is back once R is past the one it hid.
+restoreErrorMessages <- function() {
+    kept <- state$errorMessages
+    if (is.null(kept)) return(invisible())
+    state$errorMessages <- NULL
+    options(kept)
+    invisible()
+}
+
+onInterrupt <- function(i) {
+    run <- state$run
+    if (!is.null(run) && is.null(run$failure)) run$failure <- "interrupted"
+    invisible()
+}
+
+# rlang's notes are written by rlang itself, whole lines on the stream R
+# writes them to (standard output in an interactive R); the others become
+# message events as R would write them on standard error.
 onMessage <- function(m) {
+    if (is.null(state$run) || inherits(m, "rlang_message")) return(invisible())
     emit("message", text = u(conditionMessage(m)))
     invokeRestart("muffleMessage")
 }
@@ -114,6 +163,7 @@ warnLevel <- function() {
 state$warnings <- list()
 emitWarning <- function(text, call) emit("warning", text = u(text), call = callText(call))
 onWarning <- function(w) {
+    if (is.null(state$run)) return(invisible())
     # A warning signalled with no way to muffle it has no default action.
     if (is.null(computeRestarts(w)) || is.null(findRestart("muffleWarning", w))) return(invisible())
     level <- warnLevel()
@@ -175,45 +225,238 @@ showWarnings <- function() {
     }
     invisible()
 }
-errorOutcome <- function(e) "error"
-interruptOutcome <- function(i) "interrupted"
 
-# "ok", "error" or "interrupted". The value of the code is let go before
-# the frame is left, so that a value just assigned can still be changed
-# in place (see the objects section).
-runOne <- function(expr) {
-    assignment <- NULL
-    tryCatch({
-        assignment <- assignmentOf(expr)
-        NULL
-    }, error = returnNull)
-    outcome <- tryCatch({
-        withCallingHandlers({
-            result <- withVisible(evalTop(expr))
-            if (result$visible) printValue(result$value)
-            result[1L] <- list(NULL)
-            NULL
-        }, message = onMessage, warning = onWarning, error = onError)
-        "ok"
-    }, error = errorOutcome, interrupt = interruptOutcome)
-    tryCatch(showWarnings(), error = returnNull, interrupt = returnNull)
-    if (outcome == "ok" && !is.null(assignment)) keepLineage(assignment)
-    outcome
+# ---- Runs --------------------------------------------------------------
+# A run is the code of one execution, parsed by the kernel and given to
+# R's loop one top-level expression at a time, each read by R as if typed
+# at its prompt. The expression that fails (its error, an interrupt, Q in
+# the browser) ends the run; R's loop coming back for a new expression is
+# how the kernel learns that the one before it has ended.
+
+# R reads at most 4,095 bytes a line.
+pieceLimit <- 4000L
+lineDirectiveSafe <- function(name) !grepl("[\"\n\r]", name)
+
+# What R's loop reads for the expression at `ref` (a source reference into
+# `lines`, the code's lines): its text, in lines, placed at its column. Code
+# is read under a #line directive naming its file and line, so that R's
+# source references point into the file; the directive needs an
+# unfinished expression around it, which `if (TRUE)` opens without changing
+# what the code does or prints. A line too long for R's reader goes inside
+# braces, where any cut leaves the code unfinished.
+feedOf <- function(ref, lines, file) {
+    first <- ref[[1L]]
+    last <- ref[[3L]]
+    body <- lines[first:last]
+    n <- length(body)
+    bytesFirst <- ref[[2L]]
+    bytesLast <- ref[[4L]]
+    useBytes <- function(x) { Encoding(x) <- "bytes"; x }
+    if (n == 1L) {
+        body[1L] <- substr(useBytes(body[1L]), bytesFirst, bytesLast)
+    } else {
+        body[1L] <- substr(useBytes(body[1L]), bytesFirst, nchar(useBytes(body[1L]), "bytes"))
+        body[n] <- substr(useBytes(body[n]), 1L, bytesLast)
+    }
+    body <- enc2utf8(vapply(body, function(x) { Encoding(x) <- "UTF-8"; x }, "", USE.NAMES = FALSE))
+    # The expression starts where it started on its line.
+    body[1L] <- paste0(strrep(" ", max(0L, ref[[5L]] - 1L)), body[1L])
+    long <- any(nchar(body, "bytes") > pieceLimit)
+    # Code of no file gets the directive too past its first line, so that
+    # its lines count in the code that was sent, not in each expression;
+    # its first expression reads exactly as typed at R's prompt.
+    name <- if (is.null(file) || !lineDirectiveSafe(file)) "" else file
+    named <- nzchar(name) || first > 1L
+    directive <- if (named) sprintf("#line %d \"%s\"", first, name) else NULL
+    if (long) {
+        pieces <- c("{", directive, body, "}")
+        # Lines cut into pieces of at most pieceLimit bytes, at character
+        # boundaries; only the last piece of a line ends it.
+        out <- character()
+        for (line in pieces) {
+            bytes <- charToRaw(enc2utf8(line))
+            while (length(bytes) > pieceLimit) {
+                cut <- pieceLimit
+                # Not inside a UTF-8 sequence: continuation bytes are 10xxxxxx.
+                while (cut > 1L && bitwAnd(as.integer(bytes[cut + 1L]), 0xC0L) == 0x80L) cut <- cut - 1L
+                out <- c(out, rawToChar(bytes[seq_len(cut)]))
+                bytes <- bytes[-seq_len(cut)]
+            }
+            out <- c(out, paste0(rawToChar(bytes), "\n"))
+        }
+        Encoding(out) <- "UTF-8"
+        return(out)
+    }
+    if (named) body <- c("if (TRUE)", directive, body)
+    paste0(body, "\n")
 }
 
-runCode <- function(code, file, line) {
-    on.exit({
-        state$evalBase <- NA_integer_
-        state$topRef <- NULL
+# A run's state: the expressions, their source references and what each
+# assigns; `i` the one R runs now (0 before the first), `pieces` what R has
+# still to read of it, `failure` how it ended when it did not end well.
+startRun <- function(id, exprs, lines, file) {
+    run <- new.env(parent = emptyenv())
+    run$id <- id
+    run$exprs <- exprs
+    run$refs <- attr(exprs, "srcref")
+    run$lines <- lines
+    run$file <- file
+    run$i <- 0L
+    run$pieces <- character()
+    run$failure <- NULL
+    state$run <- run
+    run
+}
+
+nextPiece <- function(run) {
+    piece <- run$pieces[[1L]]
+    run$pieces <- run$pieces[-1L]
+    c("feed", piece)
+}
+
+# After an expression that ended well: what R shows when a top-level call
+# returns, and what the listing learns of an assignment.
+afterExpression <- function(run) {
+    tryCatch(showWarnings(), error = returnNull, interrupt = returnNull)
+    assignment <- NULL
+    tryCatch(assignment <- assignmentOf(run$exprs[[run$i]]), error = returnNull)
+    if (!is.null(assignment)) tryCatch(keepLineage(assignment), error = returnNull)
+    invisible()
+}
+
+finishRun <- function(run) {
+    state$run <- NULL
+    state$topRef <- NULL
+    tryCatch(showWarnings(), error = returnNull, interrupt = returnNull)
+    tryCatch(reportPlots(), error = returnNull, interrupt = returnNull)
+    tryCatch(emitState(), error = returnNull)
+    failure <- run$failure
+    if (identical(failure, "interrupted") || identical(failure, "stopped")) emit("interrupted")
+    else emit("done", ok = u(is.null(failure)))
+    invisible()
+}
+
+# The next thing R's loop reads in a run: a piece of the next expression,
+# or, once the run has ended, nothing of it (NULL).
+advanceRun <- function(run) {
+    if (run$i > 0L) {
+        if (!is.null(run$failure)) return(NULL)
+        afterExpression(run)
+    }
+    repeat {
+        run$i <- run$i + 1L
+        if (run$i > length(run$exprs)) return(NULL)
+        ref <- if (run$i <= length(run$refs)) run$refs[[run$i]] else NULL
+        state$topRef <- ref
+        expr <- run$exprs[[run$i]]
+        # A script with breakpoints is sourced by the kernel, so that its
+        # top-level lines stop too: R's loop reads the kernel's call for it
+        # (never run here, under the console: R's loop must not run inside
+        # its own reading).
+        script <- stoppingSource(expr)
+        if (!is.null(script)) {
+            run$script <- script
+            run$pieces <- ".vesk$sourceScript()\n"
+            return(nextPiece(run))
+        }
+        run$pieces <- if (is.null(ref)) paste0(deparse(expr), "\n") else feedOf(ref, run$lines, run$file)
+        return(nextPiece(run))
+    }
+}
+
+isBrowserPrompt <- function(prompt) grepl("^Browse\\[[0-9]+\\]> $", prompt)
+
+# What R's loop reads next at `prompt` (see console.c): c("feed", text) or
+# c("read", the prompt to show while standard input is read).
+consoleRead <- function(prompt) {
+    # Only R's loop at the top level is the kernel's to feed: the browser's
+    # prompts, and the rest of a line typed at one, are read as they are.
+    browsing <- isBrowserPrompt(prompt)
+    if (browsing || identical(prompt, getOption("prompt"))) state$browsing <- browsing
+    if (browsing || sys.nframe() > 1L || isTRUE(state$browsing)) return(c("read", prompt))
+    restoreErrorMessages()
+    run <- state$run
+    if (!is.null(run)) {
+        if (length(run$pieces)) {
+            # R asks for the rest of the expression, unless its loop started
+            # over in the middle of reading it: an interrupt.
+            fresh <- identical(prompt, getOption("prompt")) && !identical(prompt, getOption("continue"))
+            if (!fresh) return(nextPiece(run))
+            run$pieces <- character()
+            if (is.null(run$failure)) run$failure <- "interrupted"
+        }
+        next_ <- advanceRun(run)
+        if (!is.null(next_)) return(next_)
+        finishRun(run)
+    }
+    announceContinue()
+    # Raw input that R found unfinished goes on under the user's prompt.
+    if (identical(prompt, getOption("continue")) && !identical(prompt, getOption("prompt")))
+        return(c("read", prompt))
+    c("read", readyPrompt)
+}
+
+# A line R's loop read at `prompt`: the application's own calls at the top
+# level are run here (TRUE), where they leave R's .Last.value and task
+# callbacks alone; anything else is R's to read. At a browser prompt R
+# reads them too, in the frame browsed, and keeps a step ("s") from
+# stepping into them.
+consoleTake <- function(line, prompt) {
+    browsing <- isBrowserPrompt(prompt)
+    if (browsing) {
+        # Q ends the run where it stands.
+        run <- state$run
+        if (!is.null(run) && identical(trimws(line), "Q") && is.null(run$failure))
+            run$failure <- "stopped"
+        return(FALSE)
+    }
+    if (!startsWith(line, ".vesk$")) return(FALSE)
+    tryCatch({
+        exprs <- parse(text = line, keep.source = FALSE)
+        for (expr in exprs) eval(expr, globalenv())
+    }, error = function(e) {
+        cat("Error in the kernel's call: ", conditionMessage(e), "\n", sep = "", file = stderr())
     })
+    TRUE
+}
+
+# Running code reads a line from the console (readline(), scan(), menu(),
+# the graphics engine's "Hit <Return> to see next plot:"): the window asks
+# for it. Several lines when the reader goes on until an empty line or
+# the end (readLines() and scan() without a count of one).
+inputKind <- function() {
+    for (i in rev(seq_len(sys.nframe()))) {
+        fun <- sys.function(i)
+        if (identical(fun, base::readLines)) {
+            n <- get0("n", envir = sys.frame(i), inherits = FALSE)
+            return(if (identical(suppressWarnings(as.integer(n)), 1L)) "line" else "lines")
+        }
+        if (identical(fun, base::scan)) {
+            frame <- sys.frame(i)
+            one <- function(name) identical(suppressWarnings(as.integer(get0(name, envir = frame, inherits = FALSE))), 1L)
+            return(if (one("n") || one("nlines") || one("nmax")) "line" else "lines")
+        }
+    }
+    "line"
+}
+inputStarted <- function() {
+    kind <- tryCatch(inputKind(), error = function(e) "line")
+    emit("input", kind = u(kind))
+}
+inputEnded <- function() emit("input_done")
+
+# "started" tells the session that R is running the call, so that an
+# interrupt sent from now on reaches the code.
+runCode <- function(id, code, file, line) {
     line <- suppressWarnings(as.integer(line))
     if (length(line) != 1L || is.na(line) || line < 1L) line <- 1L
     # Blank lines in front make R's source references count from `line`.
     padded <- paste0(strrep("\n", line - 1L), code)
     name <- if (is.null(file)) "" else as.character(file)
+    lines <- strsplit(padded, "\n", fixed = TRUE)[[1L]]
+    emit("started")
     exprs <- tryCatch(
-        parse(text = padded, srcfile = srcfilecopy(name, strsplit(padded, "\n", fixed = TRUE)[[1L]]),
-              keep.source = TRUE),
+        parse(text = padded, srcfile = srcfilecopy(name, lines), keep.source = TRUE),
         error = function(e) e,
         interrupt = function(i) i)
     if (inherits(exprs, "interrupt")) {
@@ -226,27 +469,18 @@ runCode <- function(code, file, line) {
         emit("done", ok = u(FALSE))
         return(invisible())
     }
-    outcome <- "ok"
-    refs <- attr(exprs, "srcref")
-    for (i in seq_along(exprs)) {
-        state$topRef <- if (i <= length(refs)) refs[[i]] else NULL
-        outcome <- runOne(exprs[[i]])
-        if (outcome != "ok") break
-    }
-    tryCatch(reportPlots(), error = function(e) NULL, interrupt = function(i) NULL)
-    tryCatch(emitState(), error = function(e) NULL)
-    if (outcome == "interrupted") emit("interrupted")
-    else emit("done", ok = u(outcome == "ok"))
+    startRun(id, exprs, lines, if (is.null(file)) NULL else name)
     invisible()
 }
 
-# "started" tells the session that R is running the call, so that an
-# interrupt sent from now on reaches the code.
+vesk$sourceScript <- function() {
+    run <- state$run
+    if (!is.null(run) && !is.null(run$script)) sourceStopping(run$script)
+    invisible()
+}
+
 vesk$exec <- function(id, code, file = NULL, line = 1L) {
-    userPrompts()
-    on.exit(kernelPrompts())
-    emit("started")
-    runCode(code, file, line)
+    runCode(id, code, file, line)
     invisible()
 }
 
@@ -258,18 +492,16 @@ readFileText <- function(path) {
 
 # The file was made for this one call: it is read and removed.
 vesk$execFile <- function(id, path, file = NULL, line = 1L) {
-    userPrompts()
-    on.exit(kernelPrompts())
-    emit("started")
     code <- tryCatch(readFileText(path), error = function(e) e)
     unlink(path)
     if (inherits(code, "error")) {
+        emit("started")
         emit("error", text = u(paste("The code could not be read:", conditionMessage(code))),
              call = NULL, traceback = list(), parse = u(FALSE))
         emit("done", ok = u(FALSE))
         return(invisible())
     }
-    runCode(code, file, line)
+    runCode(id, code, file, line)
     invisible()
 }
 

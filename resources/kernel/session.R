@@ -1,9 +1,9 @@
 # Vesk's kernel: sourced into R when a session starts. It frames R's prompts
-# and writes JSON events on standard output, runs the code the application
-# sends, and answers its named requests. Everything lives in the environment
-# `.vesk`, attached outside the global environment so that clearing the
-# workspace leaves it alone. Every function returns invisibly: a visible
-# value would be printed at the prompt.
+# and writes JSON events on standard output, hands the code the application
+# sends to R's own read-eval-print loop, and answers its named requests.
+# Everything lives in the environment `.vesk`, outside the global
+# environment so that clearing the workspace leaves it alone, and without
+# a place of its own on the search path. Every function returns invisibly.
 #
 # The build joins this folder's files, in the order `src/VeskCore/CMakeLists.txt`
 # lists them, into one `local({ ... })`: they share its variables, so a file
@@ -20,12 +20,25 @@ token <- Sys.getenv("VESK_KERNEL_TOKEN")
 Sys.unsetenv("VESK_KERNEL_TOKEN")
 if (!nzchar(token))
     stop("Vesk's kernel needs the session token in VESK_KERNEL_TOKEN.")
+# The console (console.c): the reader through which R's loop reads the
+# user's code, and the writer of frames.
+consoleLibrary <- Sys.getenv("VESK_CONSOLE_LIBRARY")
+Sys.unsetenv("VESK_CONSOLE_LIBRARY")
+if (!nzchar(consoleLibrary))
+    stop("Vesk's kernel needs its console library in VESK_CONSOLE_LIBRARY.")
+consoleDLL <- dyn.load(consoleLibrary)
+consoleInstall <- getNativeSymbolInfo("install", consoleDLL)
+consoleWrite <- getNativeSymbolInfo("writeFrame", consoleDLL)
 
 # Lookups from kernel code go to base R only, never to the user's objects.
 vesk <- new.env(parent = baseenv())
 state <- new.env(parent = emptyenv())
+# The frame of the kernel's own call under a script it sources with
+# breakpoints; NA while the user's code runs at the top level.
 state$evalBase <- NA_integer_
 state$topRef <- NULL
+# The run in progress (an environment, see the running section) or NULL.
+state$run <- NULL
 state$debugOnError <- FALSE
 state$views <- 0L
 # The text the user passed to View(), by snapshot key.

@@ -95,6 +95,25 @@ QList<DiagnosticRow> rowsOfRStderr(const QString &stderrText)
     return rows;
 }
 
+// A line that both streams carry where the part of a run to compare starts.
+constexpr QStringView comparedFrom = u"\x1d-- compared from here --";
+
+PrintedRun comparedPart(PrintedRun run)
+{
+    const auto after = [](const QString &text) {
+        const qsizetype at = text.indexOf(comparedFrom);
+        return at < 0 ? text : text.mid(at + comparedFrom.size() + 1);
+    };
+    run.output = after(run.output);
+    for (qsizetype i = run.rows.size() - 1; i >= 0; --i) {
+        if (run.rows[i].text == comparedFrom) {
+            run.rows = run.rows.mid(i + 1);
+            break;
+        }
+    }
+    return run;
+}
+
 // R itself, as a user at its prompt, with the environment Vesk gives it.
 PrintedRun printedByR(const QString &code)
 {
@@ -149,6 +168,12 @@ struct ConformanceCase {
     const char *name;
     QString code;
     bool fails = false;
+    // Inputs after the first, each a run of its own in the session and the
+    // next lines R reads at its prompt.
+    QStringList later = {};
+    // Only what the last input printed is compared (what the code before
+    // it printed is shown otherwise by design, an error card say).
+    bool lastOnly = false;
 };
 
 } // namespace
@@ -166,6 +191,12 @@ TEST(ConsoleConformance, TheConsoleShowsWhatRPrints)
                    "for (i in 21:22) cat(\"line\", i, \"\\n\")\n");
     }
     const QString sourced = QStringLiteral("source(\"%1\", echo = TRUE)").arg(script);
+    const QString deep = dir.filePath(QStringLiteral("deep.R"));
+    {
+        QFile file(deep);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("inner <- function(x) {\n  log(x)\n}\nouter <- function(x) inner(x)\nouter(\"a\")\n");
+    }
     const QList<ConformanceCase> cases = {
         {"source with echo", sourced},
         {"source with echo again", sourced},
@@ -203,6 +234,33 @@ TEST(ConsoleConformance, TheConsoleShowsWhatRPrints)
         {"stop with a warning before", QStringLiteral("options(warn = 0); f <- function() { warning(\"first\"); stop(\"boom\") }; f()"),
          true},
         {"stop at the top level", QStringLiteral("cat(\"before\\n\"); stop(\"boom\")"), true},
+        // The code runs at R's own top level.
+        {"assigned into the calling frame",
+         QStringLiteral("assign(\"z\", 1, envir = parent.frame()); eval(quote(w <- 2), parent.frame())\n"
+                        "exists(\"z\"); exists(\"w\"); f <- function() parent.frame(2); identical(f(), globalenv())\n"
+                        "g <- function() match.fun(\"h\", descend = FALSE); h <- function() 1; identical(g(), h)")},
+        {"the top level's own frame",
+         QStringLiteral("sys.call(); sys.function(); sys.nframe(); nargs(); length(sys.calls())")},
+        {"return at the top level", QStringLiteral("return(5)"), true},
+        {"on.exit at the top level", QStringLiteral("on.exit(cat(\"bye\\n\")); cat(\"hi\\n\")")},
+        {".Last.value across inputs", QStringLiteral("x <- 6 * 7"), false,
+         {QStringLiteral(".Last.value"), QStringLiteral("invisible(\"kept\"); .Last.value")}},
+        {"traceback after an error in a sourced file", QStringLiteral("source(\"%1\")").arg(deep), true,
+         {QStringLiteral("traceback()")}},
+        {"rlang's last error", QStringLiteral("rlang::abort(\"boom\")"), true, {QStringLiteral("rlang::last_error()")},
+         true},
+        {"data.table's update by reference",
+         QStringLiteral("library(data.table); dt <- data.table(a = 1:3); dt[, b := a * 2L]; dt[a > 1, c := a]; dt")},
+        {"task callbacks",
+         QStringLiteral("id <- addTaskCallback(function(...) { cat(\"callback\\n\"); TRUE }); id\n1\n2\n"
+                        "removeTaskCallback(id)")},
+        {"a kernel hook's error names the user's call", QStringLiteral("readLines(42)"), true},
+        {"rlang's notes are lines of their own",
+         QStringLiteral("rlang::inform(\"first note\"); rlang::inform(\"second note\"); cat(\"after\\n\")")},
+        {"ggplot2's note on the smoother",
+         QStringLiteral("suppressPackageStartupMessages(library(ggplot2)); p <- ggplot(mtcars, aes(wt, mpg)) + geom_smooth() + geom_smooth(method = \"lm\")\n"
+                        "invisible(ggplot_build(p)); cat(\"built\\n\")")},
+        {"the search path", QStringLiteral("search(); nrow(showConnections(all = TRUE))")},
     };
     for (const ConformanceCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,12 +268,25 @@ TEST(ConsoleConformance, TheConsoleShowsWhatRPrints)
         LiveRSession r;
         ASSERT_TRUE(r.ready);
         ExecResult result;
-        const PrintedRun session = printedBySession(r, c.code, result);
-        const PrintedRun reference = printedByR(c.code);
+        PrintedRun session = printedBySession(r, c.code, result);
+        const bool firstOk = result.ok;
+        QString code = c.code;
+        for (const QString &input : c.later) {
+            if (c.lastOnly && &input == &c.later.last()) {
+                session = {};
+                code += QStringLiteral("\ncat(\"%1\\n\"); message(\"%1\")").arg(comparedFrom);
+            }
+            ExecResult later;
+            const PrintedRun more = printedBySession(r, input, later);
+            session.output += more.output;
+            session.rows += more.rows;
+            code += u'\n' + input;
+        }
+        const PrintedRun reference = c.lastOnly ? comparedPart(printedByR(code)) : printedByR(code);
         EXPECT_EQ(session.output.toStdString(), reference.output.toStdString());
         EXPECT_EQ(session.rows, reference.rows);
         EXPECT_FALSE(result.interrupted);
-        EXPECT_EQ(result.ok, !c.fails);
+        EXPECT_EQ(firstOk, !c.fails);
         EXPECT_EQ(r.session.status(), RSession::Status::idle());
     }
 }
@@ -298,3 +369,91 @@ TEST(ConsoleConformance, ACrashedRIsSaidAndEnded)
     EXPECT_FALSE(exited[0].byQuitting);
 }
 
+
+TEST(ConsoleConformance, TheBrowsersWhereListsTheUsersFramesAsR)
+{
+    const QString code = QStringLiteral("f <- function() g(); g <- function() { browser(); 1 }; f()");
+    LiveRSession r;
+    ASSERT_TRUE(r.ready);
+    std::optional<ExecResult> result;
+    r.session.enqueueExec(code, ExecOrigin::console(), std::nullopt, 1, nullptr,
+                          [&](const ExecResult &done) { result = done; });
+    ASSERT_TRUE(r.waitFor(RSession::Status::debugging(1)));
+    const qsizetype before = r.outputText().size();
+    r.session.sendRaw(QStringLiteral("where"));
+    ASSERT_TRUE(waitUntil([&] { return r.outputText().mid(before).count(QStringLiteral("where ")) >= 2; }, 30000));
+    ASSERT_TRUE(r.waitFor(RSession::Status::debugging(1)));
+    const QString session = r.outputText().mid(before);
+    r.session.sendRaw(QStringLiteral("c"));
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 30000));
+    EXPECT_TRUE(result->ok);
+
+    const auto whereLines = [](const QString &text) {
+        QStringList lines;
+        for (const QString &line : text.split(u'\n'))
+            if (line.startsWith(QStringLiteral("where ")))
+                lines.append(line);
+        return lines;
+    };
+    const QStringList reference = whereLines(printedByR(code + QStringLiteral("\nwhere\nc")).output);
+    EXPECT_EQ(reference.size(), 2) << reference.join(u'\n').toStdString();
+    EXPECT_EQ(whereLines(session), reference);
+}
+
+TEST(ConsoleConformance, RsGraphicsPromptWaitsForReturn)
+{
+    LiveRSession r;
+    ASSERT_TRUE(r.ready);
+    std::optional<ExecResult> result;
+    r.session.enqueueExec(QStringLiteral("par(ask = TRUE); plot(1); plot(2); cat(\"after\\n\")"), ExecOrigin::console(),
+                          std::nullopt, 1, nullptr, [&](const ExecResult &done) { result = done; });
+    ASSERT_TRUE(r.waitFor(RSession::Status::waitingForInput()));
+    EXPECT_TRUE(r.outputText().contains(QStringLiteral("Hit <Return> to see next plot:"))) << r.outputText().toStdString();
+    EXPECT_FALSE(result.has_value());
+    // Return answers each page's question, as at R's own prompt.
+    int answers = 0;
+    while (!result && answers < 3) {
+        r.session.sendRaw(QString());
+        ++answers;
+        waitUntil([&] { return result.has_value() || r.session.status() == RSession::Status::waitingForInput(); }, 30000);
+    }
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(result->ok);
+    EXPECT_TRUE(result->output.endsWith(QStringLiteral("after\n"))) << result->output.toStdString();
+}
+
+TEST(ConsoleConformance, OnlyRsOwnCrashEndsTheSession)
+{
+    LiveRSession r;
+    ASSERT_TRUE(r.ready);
+    const struct {
+        const char *name;
+        QString code;
+    } cases[] = {
+        {"a report printed by the code",
+         QStringLiteral("cat(\"\\n *** caught segfault ***\\naddress 0x10, cause 'memory not mapped'\\n\\nTraceback:\\n 1: f()\\n\\n"
+                        "Possible actions:\\n1: abort (with core dump, if enabled)\\n2: normal R exit\\n"
+                        "3: exit R without saving workspace\\n4: exit R saving workspace\\n\", file = stderr())\n"
+                        "kept1 <- 1; cat(\"alive\\n\")")},
+        {"a child R that crashes",
+         QStringLiteral("system2(file.path(R.home(\"bin\"), \"R\"), c(\"--vanilla\", \"--quiet\", \"--no-echo\"), "
+                        "input = \"tools::pskill(Sys.getpid(), 11L)\", stdout = FALSE)\n"
+                        "kept2 <- 2; cat(\"alive\\n\")")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ExecResult result = r.run(c.code);
+        EXPECT_TRUE(result.ok) << result.output.toStdString() << (result.error ? result.error->message.toStdString() : "");
+        EXPECT_TRUE(result.output.endsWith(QStringLiteral("alive\n"))) << result.output.toStdString();
+        EXPECT_EQ(r.session.status(), RSession::Status::idle());
+    }
+    EXPECT_EQ(r.run(QStringLiteral("cat(kept1 + kept2)")).output, QStringLiteral("3"));
+    EXPECT_TRUE(r.payloads<SessionEvent::Exited>().isEmpty());
+    const QString errors = [&] {
+        QString text;
+        for (const auto &e : r.payloads<SessionEvent::Stderr>())
+            text += e.text;
+        return text;
+    }();
+    EXPECT_TRUE(errors.contains(QStringLiteral("caught segfault"))) << "shown as the text it is";
+}

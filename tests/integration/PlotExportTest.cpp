@@ -37,7 +37,7 @@ namespace {
 
 // Records, in R, what the kernel's export and theme requests receive.
 const char *recordRequests = R"(local({
-    v <- get(".vesk", envir = as.environment("vesk:kernel"))
+    v <- .vesk
     ex <- v$exportPlot
     th <- v$setTheme
     .GlobalEnv$exports <- list()
@@ -157,7 +157,7 @@ TEST_F(PlotExport, DragZoomsThroughRAndResetReturns)
 
     // Reset while R draws the zoom: the zoom's drawing is taken (R keeps
     // only a page's latest files), then R draws the page at its own limits.
-    live.run(QStringLiteral("local({ v <- get(\".vesk\", envir = as.environment(\"vesk:kernel\"));"
+    live.run(QStringLiteral("local({ v <- .vesk;"
                             " render <- v$renderPlot;"
                             " assign(\"renderPlot\", function(...) { Sys.sleep(0.6); render(...) }, envir = v) })"));
     const qint64 before = plots().page(page)->revision;

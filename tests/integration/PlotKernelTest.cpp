@@ -69,7 +69,7 @@ protected:
     // The pages R has replayed onto a PNG since it started.
     static int drawings()
     {
-        return s_r->run(QStringLiteral("cat(get(\".vesk\", envir = as.environment(\"vesk:kernel\"))$state$plotDrawings)"))
+        return s_r->run(QStringLiteral("cat(.vesk$state$plotDrawings)"))
             .output.trimmed()
             .toInt();
     }

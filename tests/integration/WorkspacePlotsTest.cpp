@@ -20,7 +20,7 @@ namespace {
 
 // Counts, in R, the kernel's size and redraw requests as they arrive.
 const char *countRequests = R"(local({
-    v <- get(".vesk", envir = as.environment("vesk:kernel"))
+    v <- .vesk
     size <- v$setPlotSize
     render <- v$renderPlot
     .GlobalEnv$sizes <- character()

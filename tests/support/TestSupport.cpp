@@ -130,7 +130,7 @@ void useOwnRLibrary()
     // The R packages of scripts/setup.
     QStringList pending = {QStringLiteral("jsonlite"), QStringLiteral("rmarkdown"), QStringLiteral("knitr"),
                            QStringLiteral("tibble"),   QStringLiteral("cli"),       QStringLiteral("testthat"),
-                           QStringLiteral("dplyr")};
+                           QStringLiteral("dplyr"),    QStringLiteral("data.table"), QStringLiteral("ggplot2")};
     static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/vesk-test-r-XXXXXX"));
     const QString library = folder.filePath(QStringLiteral("library"));
     // The machine's site file puts the libraries of the machine's own

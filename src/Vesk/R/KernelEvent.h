@@ -61,6 +61,12 @@ public:
         static constexpr std::string_view wireName = "input_done";
         static std::optional<InputDone> fromEvent(const JSONValue &) { return InputDone{}; }
     };
+    // R's own crash handler asks what to do: R crashed. Written by the
+    // kernel's console only there, with the fatal signal blocked.
+    struct Crashed {
+        static constexpr std::string_view wireName = "crashed";
+        static std::optional<Crashed> fromEvent(const JSONValue &) { return Crashed{}; }
+    };
     // The environment listing, or its changes since an earlier revision.
     struct State {
         static constexpr std::string_view wireName = "state";
@@ -78,7 +84,7 @@ public:
 
     using Value = std::variant<SessionEvent::Ready, Response, SessionEvent::Message, SessionEvent::Warning,
                                SessionEvent::Error, SessionEvent::Interrupted, SessionEvent::Plot, State, Started, Done,
-                               SessionEvent::View, SessionEvent::OpenFile, Quit, Input, InputDone,
+                               SessionEvent::View, SessionEvent::OpenFile, Quit, Input, InputDone, Crashed,
                                SessionEvent::Browse, SessionEvent::Viewer, Debug>;
 
     explicit KernelEvent(Value value) : m_value(std::move(value)) {}

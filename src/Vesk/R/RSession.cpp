@@ -209,6 +209,8 @@ void RSession::start(const QString &executable, const QString &workingDirectory,
     m_crashReport.clear();
     m_crashRelease.stop();
     m_crashed = false;
+    m_crashFramed = false;
+    m_crashReportComplete = false;
     m_pendingDebugLocation.reset();
     // A new kernel starts with a whole listing.
     m_listing = RSessionState{};
@@ -820,13 +822,23 @@ void RSession::handleStderr(const QString &text)
         m_crashRelease.start();
     if (!read.shown.isEmpty() && !(m_requestSlot && m_requestSlot->kind == Pending::Kind::Request))
         report(SessionEvent::Stderr{read.shown});
-    if (read.complete)
-        crash();
+    // Only R at its crash prompt (the kernel's "crashed" frame) crashed: a
+    // report that code printed, or a child R that shares R's standard
+    // error, is text.
+    if (read.complete) {
+        m_crashReportComplete = true;
+        if (m_crashFramed)
+            crash();
+    }
 }
 
 // Not R's report after all: it shows as the standard error it is.
 void RSession::releaseCrashReport()
 {
+    if (m_crashFramed && !m_crashed) {
+        crash();
+        return;
+    }
     if (!m_crashReport.isHolding() || m_crashed)
         return;
     m_crashRelease.stop();
@@ -1005,6 +1017,14 @@ void RSession::handleKernelEvent(const RDecodedEvent *decoded)
                        if (m_status.kind() == Status::Kind::Busy)
                            setStatus(Status::waitingForInput());
                        sendNextRawPiece();
+                   },
+                   [this](const K::Crashed &) {
+                       // The report on standard error may still be on its way.
+                       m_crashFramed = true;
+                       if (m_crashReportComplete || !m_crashReport.isHolding())
+                           crash();
+                       else
+                           m_crashRelease.start(crashReportRestMs);
                    },
                    [this](const K::InputDone &) {
                        m_inputRequest.reset();

@@ -179,6 +179,9 @@ public:
     // How long standard error that began like R's fatal-error report is
     // held for the rest of it before it shows as it is.
     static constexpr int crashReportWaitMs = 5000;
+    // How long a crash waits for the rest of R's report once R is known to
+    // be at its crash prompt.
+    static constexpr int crashReportRestMs = 1000;
 
     static constexpr int inlineCodeLimit = 2000;
     // R cuts input lines of 4095 bytes or more.
@@ -330,6 +333,10 @@ private:
     QTimer m_crashRelease;
     // R waits at its crash prompt: nothing more goes to it.
     bool m_crashed = false;
+    // The kernel said that R is at its crash prompt, and the report held
+    // has come whole.
+    bool m_crashFramed = false;
+    bool m_crashReportComplete = false;
     // Since the run and the request in flight were sent, for the diagnostics.
     QElapsedTimer m_execClock;
     QElapsedTimer m_requestClock;

@@ -355,8 +355,21 @@ Result<void> RProcess::start(const QMap<QString, QString> &extraEnvironment, boo
     if (!m_temporaryFolder->isValid())
         return Error{QStringLiteral("R's temporary folder could not be made: %1").arg(m_temporaryFolder->errorString())};
 
+    // The console R's loop reads through (console.c), loaded by the kernel
+    // from R's own private folder.
+    const QString consolePath = m_temporaryFolder->filePath(QStringLiteral("veskconsole.so"));
+    {
+        QFile resource(QStringLiteral(":/vesk/veskconsole.so"));
+        if (!resource.open(QIODevice::ReadOnly))
+            return Error{QStringLiteral("The kernel's console library is missing.")};
+        QFile copy(consolePath);
+        if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly) || copy.write(resource.readAll()) < 0 || !copy.flush())
+            return Error{QStringLiteral("The kernel's console library could not be written: %1").arg(copy.errorString())};
+    }
+
     QProcessEnvironment env = environment(extraEnvironment);
     env.insert(QStringLiteral("TMPDIR"), m_temporaryFolder->path());
+    env.insert(QStringLiteral("VESK_CONSOLE_LIBRARY"), consolePath);
     env.insert(QStringLiteral("INPUTRC"), m_inputrc->fileName());
     env.insert(QString::fromLatin1(tokenVariable), m_token);
 

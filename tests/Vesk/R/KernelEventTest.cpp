@@ -41,7 +41,7 @@ TEST(KernelEvent, EveryFrameTheKernelWritesDecodesToItsCase)
     ASSERT_TRUE(kernel.open(QIODevice::ReadOnly));
     const QString script = QString::fromUtf8(kernel.readAll());
     std::set<std::string> written;
-    const QRegularExpression emitted(QStringLiteral(R"(\bemit\("([a-z_]+)\")"));
+    const QRegularExpression emitted(QStringLiteral(R"(\b(?:emit|eventFrame)\("([a-z_]+)\")"));
     for (const QRegularExpressionMatch &match : emitted.globalMatch(script))
         written.insert(match.captured(1).toStdString());
     ASSERT_FALSE(written.empty());
@@ -62,6 +62,7 @@ TEST(KernelEvent, EveryFrameTheKernelWritesDecodesToItsCase)
         R"({"type":"quit"})",
         R"({"type":"input","kind":"line"})",
         R"({"type":"input_done"})",
+        R"({"type":"crashed"})",
         R"({"type":"browse","url":"https://www.r-project.org"})",
         R"({"type":"viewer","url":"/tmp/vesk/index.html"})",
         R"({"type":"debug","calls":[],"vars":[],"file":"/w/a.R","line":3})",

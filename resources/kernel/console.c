@@ -1,0 +1,204 @@
+/* The kernel's console: R's own read-eval-print loop reads the user's code
+ * through this reader, so the code runs at R's top level with no frame of
+ * the kernel's between it and the global environment. Every line R asks
+ * for comes here; the kernel's R functions decide what R reads:
+ *
+ *   consoleRead(prompt)    at a prompt of R's loop (hist = 1): the next
+ *                          piece of the code being run, or the prompt to
+ *                          show and read standard input under;
+ *   consoleTake(line, p)   a line read at such a prompt: TRUE when it was
+ *                          the application's own call at the top level,
+ *                          run here and never seen by R's loop;
+ *   inputStarted/Ended()   around a line that running code reads (hist = 0:
+ *                          readline(), scan(), menu(), the graphics
+ *                          engine's "Hit <Return>").
+ *
+ * R's crash handler asks for its selection through the same reader, with
+ * the fatal signal blocked: then only a fixed frame is written, so the
+ * application knows that R itself crashed. Nothing else here calls R. */
+
+#define R_INTERFACE_PTRS 1
+#include <R.h>
+#include <Rinternals.h>
+#include <Rinterface.h>
+#include <R_ext/GraphicsEngine.h> /* R_interrupts_suspended, R_interrupts_pending */
+#include <R_ext/Rdynload.h>
+
+#include <errno.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+static int (*readOriginal)(const char *, unsigned char *, int, int);
+static SEXP hooks = NULL; /* list(read, take, started, ended) */
+static char *crashFrame = NULL;
+static size_t crashFrameLength = 0;
+static char *readyFrame = NULL;
+
+static void writeAll(const char *bytes, size_t length)
+{
+    while (length > 0) {
+        ssize_t written = write(STDOUT_FILENO, bytes, length);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        bytes += written;
+        length -= (size_t)written;
+    }
+}
+
+static int inFatalSignal(void)
+{
+    sigset_t blocked;
+    if (sigprocmask(SIG_BLOCK, NULL, &blocked) != 0)
+        return 0;
+    return sigismember(&blocked, SIGSEGV) == 1 || sigismember(&blocked, SIGBUS) == 1 ||
+           sigismember(&blocked, SIGILL) == 1 || sigismember(&blocked, SIGFPE) == 1;
+}
+
+/* Calls hook `index` with up to two arguments; NULL when it failed. With
+ * `shielded`, an interrupt that comes meanwhile waits, still pending, for
+ * the code R runs next: the kernel's bookkeeping is never cut short, and
+ * the interrupt reaches the user's code it was meant for. */
+static SEXP callHook(int index, SEXP first, SEXP second, int shielded)
+{
+    Rboolean suspended = R_interrupts_suspended;
+    if (shielded)
+        R_interrupts_suspended = TRUE;
+    SEXP call;
+    if (first == NULL)
+        call = PROTECT(lang1(VECTOR_ELT(hooks, index)));
+    else if (second == NULL)
+        call = PROTECT(lang2(VECTOR_ELT(hooks, index), first));
+    else
+        call = PROTECT(lang3(VECTOR_ELT(hooks, index), first, second));
+    int failed = 0;
+    SEXP value = R_tryEval(call, R_GlobalEnv, &failed);
+    UNPROTECT(1);
+    if (shielded)
+        R_interrupts_suspended = suspended;
+    return failed ? NULL : value;
+}
+
+static int copyLine(const char *text, unsigned char *buffer, int length)
+{
+    size_t size = strlen(text);
+    if (length < 2)
+        return 0;
+    if (size > (size_t)length - 1)
+        size = (size_t)length - 1;
+    memcpy(buffer, text, size);
+    buffer[size] = '\0';
+    return 1;
+}
+
+static int readConsole(const char *prompt, unsigned char *buffer, int length, int history)
+{
+    if (!history) {
+        if (inFatalSignal()) {
+            if (crashFrame)
+                writeAll(crashFrame, crashFrameLength);
+            return readOriginal(prompt, buffer, length, history);
+        }
+        callHook(2, NULL, NULL, 1);
+        int got = readOriginal(prompt, buffer, length, history);
+        callHook(3, NULL, NULL, 1);
+        return got;
+    }
+    for (;;) {
+        SEXP promptText = PROTECT(mkString(prompt));
+        SEXP answer = callHook(0, promptText, NULL, 1);
+        /* c(kind, text): "feed" gives R the text, "read" shows the text as
+         * the prompt and reads standard input. */
+        if (answer == NULL || TYPEOF(answer) != STRSXP || XLENGTH(answer) != 2) {
+            UNPROTECT(1);
+            return readOriginal(prompt, buffer, length, history);
+        }
+        PROTECT(answer);
+        const char *kind = CHAR(STRING_ELT(answer, 0));
+        if (strcmp(kind, "feed") == 0) {
+            int got = copyLine(translateCharUTF8(STRING_ELT(answer, 1)), buffer, length);
+            UNPROTECT(2);
+            return got;
+        }
+        const char *shown = translateChar(STRING_ELT(answer, 1));
+        /* An interrupt that came while the run was being settled was for
+         * the run, which is over: the next call of the application's must
+         * not take it. */
+        if (readyFrame && strcmp(shown, readyFrame) == 0)
+            R_interrupts_pending = 0;
+        int got = readOriginal(shown, buffer, length, history);
+        UNPROTECT(2);
+        if (!got)
+            return 0;
+        SEXP line = PROTECT(mkCharCE((const char *)buffer, CE_UTF8));
+        SEXP lineText = PROTECT(ScalarString(line));
+        SEXP promptAgain = PROTECT(mkString(prompt));
+        /* The application's requests may be interrupted. */
+        SEXP taken = callHook(1, lineText, promptAgain, 0);
+        /* An application's call cut short (an interrupt) was still its own:
+         * R's loop must not run it again. */
+        int ours = taken != NULL ? TYPEOF(taken) == LGLSXP && XLENGTH(taken) == 1 && LOGICAL(taken)[0] == TRUE
+                                 : strncmp((const char *)buffer, ".vesk$", 6) == 0 && strncmp(prompt, "Browse[", 7) != 0;
+        UNPROTECT(3);
+        if (!ours)
+            return got;
+    }
+}
+
+static char *copyText(char *old, const char *text)
+{
+    free(old);
+    size_t size = strlen(text) + 1;
+    char *copy = malloc(size);
+    if (copy)
+        memcpy(copy, text, size);
+    return copy;
+}
+
+static SEXP installConsole(SEXP functions, SEXP frame, SEXP ready)
+{
+    if (TYPEOF(functions) != VECSXP || XLENGTH(functions) != 4 || TYPEOF(frame) != STRSXP || XLENGTH(frame) != 1 ||
+        TYPEOF(ready) != STRSXP || XLENGTH(ready) != 1)
+        error("The console needs four functions, the crash frame and the ready prompt.");
+    if (hooks != NULL)
+        R_ReleaseObject(hooks);
+    hooks = functions;
+    R_PreserveObject(hooks);
+    crashFrame = copyText(crashFrame, CHAR(STRING_ELT(frame, 0)));
+    crashFrameLength = crashFrame ? strlen(crashFrame) : 0;
+    readyFrame = copyText(readyFrame, CHAR(STRING_ELT(ready, 0)));
+    if (readOriginal == NULL) {
+        readOriginal = ptr_R_ReadConsole;
+        ptr_R_ReadConsole = readConsole;
+    }
+    return R_NilValue;
+}
+
+/* Frames go straight to the stream the application reads, past sink() and
+ * capture.output(), after what R itself has written so far. */
+static SEXP writeFrame(SEXP text)
+{
+    if (TYPEOF(text) != STRSXP || XLENGTH(text) != 1)
+        error("A frame is one text.");
+    fflush(stdout);
+    const char *bytes = translateCharUTF8(STRING_ELT(text, 0));
+    writeAll(bytes, strlen(bytes));
+    return R_NilValue;
+}
+
+static const R_CallMethodDef methods[] = {
+    {"install", (DL_FUNC)&installConsole, 3},
+    {"writeFrame", (DL_FUNC)&writeFrame, 1},
+    {NULL, NULL, 0},
+};
+
+void R_init_veskconsole(DllInfo *info)
+{
+    R_registerRoutines(info, NULL, methods, NULL, NULL);
+    R_useDynamicSymbols(info, FALSE);
+}
