@@ -326,7 +326,7 @@ TEST(AgentThread, ShutDownDuringTheVersionCheckStartsNothing)
     auto gate = std::make_shared<QSemaphore>();
     auto asked = std::make_shared<std::atomic<bool>>(false);
     ClaudeCLI::Services services;
-    services.readVersion = [gate, asked](const QString &) -> std::optional<QString> {
+    services.readVersion = [gate, asked](const QString &) -> Result<QString> {
         *asked = true;
         gate->acquire();
         return QStringLiteral("2.1.400 (Claude Code)");
