@@ -285,6 +285,8 @@ void AgentThread::stop()
         endStop(false);
         return;
     }
+    // The turn's rows say it was stopped, whatever the CLI still does.
+    markStopped(m_queue.inCLI()->row);
     // Nothing more happens for this conversation until the user acts: what
     // waits behind the turn is not sent, and a tool call the CLI still
     // makes is refused.
@@ -302,6 +304,26 @@ void AgentThread::stop()
         if (stop == m_stop && m_stopping)
             endStop(true);
     });
+}
+
+void AgentThread::markStopped(const QUuid &row)
+{
+    qsizetype at = m_transcript.indexOf(row);
+    if (at >= 0) {
+        // Messages sent while the turn ran follow it in the transcript.
+        do
+            ++at;
+        while (at < m_transcript.size() && !m_transcript.at(at).get<AgentEntry::User>());
+    }
+    if (at < 0 || at >= m_transcript.size())
+        m_transcript.append(AgentEntry::Notice{stoppedNotice()});
+    else
+        m_transcript.insert(at, AgentEntry::Notice{stoppedNotice()});
+}
+
+QString AgentThread::stoppedNotice()
+{
+    return QStringLiteral("Stopped.");
 }
 
 void AgentThread::endStop(bool relaunchQueued)
