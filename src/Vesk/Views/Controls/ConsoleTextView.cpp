@@ -73,9 +73,17 @@ QString ConsoleTextView::plainText() const
 int ConsoleTextView::heightForWidth(int width) const
 {
     QTextDocument *doc = document();
-    if (std::abs(doc->textWidth() - width) > 0.5)
-        doc->setTextWidth(width);
-    return int(std::ceil(doc->size().height()));
+    const qreal shown = doc->textWidth();
+    if (std::abs(shown - width) <= 0.5)
+        return int(std::ceil(doc->size().height()));
+    doc->setTextWidth(width);
+    const int height = int(std::ceil(doc->size().height()));
+    // Asked about another width than the one it is shown at (a scroll area
+    // trying its width without a scroll bar): the text stays laid out as
+    // shown, or its last line would be cut until the next resize.
+    if (isVisible() && shown > 0)
+        doc->setTextWidth(shown);
+    return height;
 }
 
 QSize ConsoleTextView::sizeHint() const
