@@ -1,5 +1,6 @@
 #include "AtomicFile.h"
 
+#include "Background.h"
 #include "Logging.h"
 
 #include <QDir>
@@ -64,17 +65,10 @@ int writeAll(int fd, const QByteArray &bytes, const QString &target)
     return writeFully(fd, bytes);
 }
 
-// One thread for the syncs left to the background: they wait on the disk
-// and hold up nothing else. Never destroyed: a sync may still run when the
-// application quits.
+// One thread for the syncs left to the background: they wait on the disk.
 QThreadPool *folderSyncs()
 {
-    static QThreadPool *pool = [] {
-        auto *created = new QThreadPool;
-        created->setMaxThreadCount(1);
-        created->setExpiryTimeout(30000);
-        return created;
-    }();
+    static QThreadPool *pool = separatePool(1);
     return pool;
 }
 

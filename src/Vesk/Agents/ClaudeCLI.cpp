@@ -18,17 +18,10 @@ namespace {
 
 const QString settingKey = QStringLiteral("claudePath");
 
-// The probes wait on child processes for seconds; they get threads of their
-// own so they hold up nothing else. Never destroyed: a probe may still run
-// when the application quits.
+// The probes wait on child processes for seconds.
 QThreadPool *probePool()
 {
-    static QThreadPool *pool = [] {
-        auto *created = new QThreadPool;
-        created->setMaxThreadCount(8);
-        created->setExpiryTimeout(30000);
-        return created;
-    }();
+    static QThreadPool *pool = separatePool(8);
     return pool;
 }
 

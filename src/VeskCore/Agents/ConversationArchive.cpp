@@ -1,6 +1,7 @@
 #include "Agents/ConversationArchive.h"
 
 #include "AtomicFile.h"
+#include "Background.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,11 +50,7 @@ QList<std::optional<QByteArray>> encodedAll(const QList<StoredConversation> &con
 {
     const qsizetype n = conversations.size();
     QList<std::optional<QByteArray>> bytes(n);
-    static QThreadPool *pool = [] {
-        auto *created = new QThreadPool;
-        created->setExpiryTimeout(30000);
-        return created;
-    }();
+    static QThreadPool *pool = separatePool(0);
     // Each thread writes its own element, and nothing resizes the list.
     std::optional<QByteArray> *outputs = bytes.data();
     QSemaphore done;

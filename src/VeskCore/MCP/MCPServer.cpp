@@ -1,5 +1,6 @@
 #include "MCP/MCPServer.h"
 
+#include "Background.h"
 #include "MCP/HTTPRequestParser.h"
 #include "MCP/ContextRelay.h"
 #include "MCP/LoopbackHTTPServer.h"
@@ -28,12 +29,7 @@ const JSONValue nullId;
 // handler may block its worker while it waits.
 QThreadPool *toolPool()
 {
-    static QThreadPool *pool = [] {
-        auto *created = new QThreadPool;
-        created->setMaxThreadCount(64);
-        created->setExpiryTimeout(30000);
-        return created;
-    }();
+    static QThreadPool *pool = separatePool(64);
     return pool;
 }
 
