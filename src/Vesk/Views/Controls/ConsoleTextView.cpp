@@ -73,17 +73,21 @@ QString ConsoleTextView::plainText() const
 int ConsoleTextView::heightForWidth(int width) const
 {
     QTextDocument *doc = document();
-    const qreal shown = doc->textWidth();
-    if (std::abs(shown - width) <= 0.5)
-        return int(std::ceil(doc->size().height()));
-    doc->setTextWidth(width);
-    const int height = int(std::ceil(doc->size().height()));
-    // Asked about another width than the one it is shown at (a scroll area
-    // trying its width without a scroll bar): the text stays laid out as
-    // shown, or its last line would be cut until the next resize.
-    if (isVisible() && shown > 0)
+    if (std::abs(doc->textWidth() - width) > 0.5)
+        doc->setTextWidth(width);
+    return int(std::ceil(doc->size().height()));
+}
+
+void ConsoleTextView::paintEvent(QPaintEvent *event)
+{
+    // Asked for its height at another width than it has (a scroll area
+    // trying a width without its scroll bar), the text was left laid out
+    // there: its last line would be cut until the next resize.
+    QTextDocument *doc = document();
+    const int shown = viewport()->width();
+    if (shown > 0 && std::abs(doc->textWidth() - shown) > 0.5)
         doc->setTextWidth(shown);
-    return height;
+    QTextEdit::paintEvent(event);
 }
 
 QSize ConsoleTextView::sizeHint() const

@@ -390,6 +390,8 @@ TEST(AssistantLayout, ARestoredCardShowsItsWholeCode)
         ASSERT_EQ(cards.size(), 1);
         const ConsoleTextView *text = cards.first()->readOnlyCode();
         ASSERT_TRUE(text);
+        // What is drawn: the text as the window paints it.
+        shown.window.grab();
         QTextDocument *document = text->document();
         EXPECT_EQ(document->textWidth(), text->viewport()->width()) << "laid out at the width it is shown at";
         int lines = 0;
