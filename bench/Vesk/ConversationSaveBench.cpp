@@ -75,8 +75,13 @@ struct SavingHub {
         Workspace::Services services;
         services.historyFolder = folder.filePath("History");
         workspace = std::make_unique<Workspace>(preferences, services);
+        QList<StoredConversation> saved;
         for (int i = 0; i < conversations; ++i)
-            archive.write(conversation(i));
+            saved << conversation(i);
+        for (const Result<void> &written : archive.write(saved)) {
+            if (!written)
+                qWarning("a conversation was not written: %s", qPrintable(written.error().message));
+        }
         hub().beginSession(key, true);
     }
     ~SavingHub()

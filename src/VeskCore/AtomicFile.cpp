@@ -1,11 +1,13 @@
 #include "AtomicFile.h"
 
+#include "Background.h"
 #include "Logging.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QThreadPool>
 
 #include <cerrno>
 #include <cstring>
@@ -61,6 +63,13 @@ int writeAll(int fd, const QByteArray &bytes, const QString &target)
     if (const int error = injected(Step::write, target))
         return error;
     return writeFully(fd, bytes);
+}
+
+// One thread for the syncs left to the background: they wait on the disk.
+QThreadPool *folderSyncs()
+{
+    static QThreadPool *pool = separatePool(1);
+    return pool;
 }
 
 void syncFolder(const QByteArray &folder)
@@ -135,6 +144,13 @@ bool makePrivateFolder(const QString &folder)
     if (folder.isEmpty())
         return false;
     const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    {
+        // The usual case, a folder of ours made earlier, in one call.
+        struct stat info {};
+        if (::stat(QFile::encodeName(absolute).constData(), &info) == 0 && S_ISDIR(info.st_mode)
+            && info.st_uid == ::getuid() && (info.st_mode & 07777) == 0700)
+            return true;
+    }
     // Each missing folder is made 0700 from the first: never readable by
     // others, not even for a moment.
     QString built;
@@ -158,12 +174,15 @@ bool makePrivateFolder(const QString &folder)
 
 namespace {
 
-Result<void> writeWhole(const QString &target, const QByteArray &bytes, Access access)
+// `folderReady`: the folder is made already (a batch's); `syncs`: the
+// folder is synced after the rename, else the caller syncs it.
+Result<void> writeWhole(const QString &target, const QByteArray &bytes, Access access, bool folderReady = false,
+                        bool syncs = true)
 {
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
     const bool privately = access == Access::privateToUser;
-    if (privately && !makePrivateFolder(folder))
+    if (privately && !folderReady && !makePrivateFolder(folder))
         return failure(errno ? errno : EACCES);
 
     const QByteArray nativeTarget = QFile::encodeName(info.absoluteFilePath());
@@ -216,8 +235,17 @@ Result<void> writeWhole(const QString &target, const QByteArray &bytes, Access a
         return fail(error);
     if (::rename(temporary.constData(), nativeTarget.constData()) != 0)
         return fail(errno);
-    syncFolder(nativeFolder);
+    if (syncs)
+        syncFolder(nativeFolder);
     return {};
+}
+
+void logWrite(const QString &target, qsizetype size, const Result<void> &written)
+{
+    if (written)
+        qCDebug(logDocuments) << "wrote" << target << size << "bytes";
+    else
+        qCDebug(logDocuments) << "could not write" << target << "-" << written.error().message;
 }
 
 } // namespace
@@ -226,11 +254,48 @@ Result<void> write(const QString &path, const QByteArray &bytes, Access access)
 {
     const QString target = resolved(path);
     Result<void> written = writeWhole(target, bytes, access);
-    if (written)
-        qCDebug(logDocuments) << "wrote" << target << bytes.size() << "bytes";
-    else
-        qCDebug(logDocuments) << "could not write" << target << "-" << written.error().message;
+    logWrite(target, bytes.size(), written);
     return written;
+}
+
+QList<Result<void>> write(const QList<File> &files, Access access, FolderSync folders)
+{
+    QList<Result<void>> results;
+    results.reserve(files.size());
+    // Each folder made once, synced once after its last rename.
+    QList<QString> made;
+    QList<QString> renamed;
+    for (const File &file : files) {
+        const QString target = resolved(file.path);
+        const QString folder = QFileInfo(target).absolutePath();
+        if (access == Access::privateToUser && !made.contains(folder)) {
+            if (!makePrivateFolder(folder)) {
+                const Result<void> refused = failure(errno ? errno : EACCES);
+                logWrite(target, file.bytes.size(), refused);
+                results << refused;
+                continue;
+            }
+            made << folder;
+        }
+        Result<void> written = writeWhole(target, file.bytes, access, true, false);
+        if (written && !renamed.contains(folder))
+            renamed << folder;
+        logWrite(target, file.bytes.size(), written);
+        results << written;
+    }
+    QList<QByteArray> synced;
+    for (const QString &folder : std::as_const(renamed))
+        synced << QFile::encodeName(folder);
+    if (folders == FolderSync::waited) {
+        for (const QByteArray &folder : std::as_const(synced))
+            syncFolder(folder);
+    } else if (!synced.isEmpty()) {
+        folderSyncs()->start([synced] {
+            for (const QByteArray &folder : synced)
+                syncFolder(folder);
+        });
+    }
+    return results;
 }
 
 void setSeam(Seam hook)

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -31,6 +32,27 @@ enum class Access {
 // stop ("the disk is full"), for couldNotSave(). An existing target that
 // is not writable is refused, as the user asked for it to stay.
 Result<void> write(const QString &path, const QByteArray &bytes, Access access = Access::kept);
+
+// One file of a batch.
+struct File {
+    QString path;
+    QByteArray bytes;
+};
+// How a batch syncs its folders after the renames.
+enum class FolderSync {
+    // Before the call returns.
+    waited,
+    // On a thread of its own, the call returning first: each file is whole
+    // on the disk under one name or the other, and its new name lasts once
+    // the folder's sync is done. For a caller that must not wait (the main
+    // thread).
+    background,
+};
+// Writes each file as write() does, in order, each result in its place;
+// a file's folder is made and synced once for the whole batch, after its
+// last rename, rather than once for each file.
+QList<Result<void>> write(const QList<File> &files, Access access = Access::kept,
+                          FolderSync folders = FolderSync::waited);
 
 // "“name” couldn’t be saved: " + the error's cause + ".".
 QString couldNotSave(const QString &name, const Error &error);

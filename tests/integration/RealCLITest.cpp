@@ -20,9 +20,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
+
+#include <mutex>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -142,6 +145,60 @@ TEST(RealCLISlow, ARunOf70SecondsReachesTheServiceWhole)
     EXPECT_EQ(rows(*c.thread).last(), QStringLiteral("assistant:Slept."));
 }
 
+namespace {
+
+// The tool server's refusals while it lives, from its log.
+struct Refusals {
+    static inline std::mutex mutex;
+    static inline QStringList seen;
+    static inline QtMessageHandler previous = nullptr;
+
+    Refusals()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("vesk.mcp.debug=true"));
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (QLatin1String(context.category) == QLatin1String("vesk.mcp")) {
+                if (text.startsWith(QStringLiteral("refused with"))) {
+                    std::lock_guard lock(mutex);
+                    seen << text;
+                }
+                return;
+            }
+            if (previous)
+                previous(type, context, text);
+        });
+    }
+    ~Refusals()
+    {
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    QStringList all() const
+    {
+        std::lock_guard lock(mutex);
+        return seen;
+    }
+};
+
+} // namespace
+
+// The CLI's launch is served as it asks: its initialize, whatever version
+// its header names, and every request after it. What the server refuses
+// is only the event stream it does not offer (405).
+TEST(RealCLI, TheLaunchIsServedWithoutARefusal)
+{
+    Refusals refusals;
+    RealCLIConversation c({Reply::call("list_workspace", JSONValue(JSONValue::Object())), Reply::say("Empty.")});
+    ASSERT_TRUE(startR(*c.kit));
+    c.thread->send("What is there?", {});
+    ASSERT_TRUE(c.settled()) << c.seen();
+    ASSERT_TRUE(c.waitForResults(1, 60000)) << c.seen();
+    EXPECT_FALSE(c.service.toolResults().first().isError) << c.service.toolResults().first().text.toStdString();
+    EXPECT_EQ(rows(*c.thread).filter("notice:"), QStringList()) << "the tools are connected";
+    for (const QString &refusal : refusals.all())
+        EXPECT_TRUE(refusal.startsWith(QStringLiteral("refused with 405"))) << refusal.toStdString();
+}
+
 // Skip runs nothing; the agent hears that the user chose not to run it.
 TEST(RealCLI, SkipRunsNothing)
 {
@@ -211,9 +268,9 @@ TEST(RealCLI, RetriesShowAsTheStatusLine)
 
 namespace {
 
-// A tool call made straight to the conversation's tool server, as its CLI
-// makes them, with the server's address and token from the CLI's
-// configuration file; the call's result.
+// A tool call made straight to the conversation's tool server, as a second
+// client of it would: with the server's address and token from the CLI's
+// configuration file and a session of its own; the call's result.
 JSONValue callTool(AgentTestKit &kit, const QString &tool, const JSONValue &arguments)
 {
     const QStringList files = kit.configFiles();
@@ -221,18 +278,27 @@ JSONValue callTool(AgentTestKit &kit, const QString &tool, const JSONValue &argu
     QFile file(QDir(kit.tmp.path()).filePath(files.value(0)));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     const JSONValue server = JSONValue::parse(file.readAll()).value_or(JSONValue())["mcpServers"]["vesk"];
-    QNetworkRequest request(QUrl(server["url"].string().value_or(QString())));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setRawHeader("Authorization", server["headers"]["Authorization"].string().value_or(QString()).toUtf8());
-    const JSONValue call = JSONValue::object(
-        {{"jsonrpc", "2.0"}, {"id", 7}, {"method", "tools/call"},
-         {"params", JSONValue::object({{"name", tool}, {"arguments", arguments}})}});
     QNetworkAccessManager network;
-    QNetworkReply *reply = network.post(request, call.serialized());
-    EXPECT_TRUE(waitUntil([&] { return reply->isFinished(); }, 30000));
-    const JSONValue answer = JSONValue::parse(reply->readAll()).value_or(JSONValue());
-    reply->deleteLater();
-    return answer["result"];
+    std::optional<QByteArray> session;
+    const auto post = [&](const JSONValue &message) {
+        QNetworkRequest request(QUrl(server["url"].string().value_or(QString())));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        request.setRawHeader("Authorization", server["headers"]["Authorization"].string().value_or(QString()).toUtf8());
+        if (session)
+            request.setRawHeader("Mcp-Session-Id", *session);
+        QNetworkReply *reply = network.post(request, message.serialized());
+        EXPECT_TRUE(waitUntil([&] { return reply->isFinished(); }, 30000));
+        if (reply->hasRawHeader("Mcp-Session-Id"))
+            session = reply->rawHeader("Mcp-Session-Id");
+        const JSONValue answer = JSONValue::parse(reply->readAll()).value_or(JSONValue());
+        reply->deleteLater();
+        return answer;
+    };
+    post(JSONValue::object({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"},
+                            {"params", JSONValue::object({{"protocolVersion", "2025-11-25"}})}}));
+    EXPECT_TRUE(session.has_value());
+    return post(JSONValue::object({{"jsonrpc", "2.0"}, {"id", 7}, {"method", "tools/call"},
+                                   {"params", JSONValue::object({{"name", tool}, {"arguments", arguments}})}}))["result"];
 }
 
 // The rows after the last user row of `text`.

@@ -48,7 +48,7 @@ struct LiveSettings {
         workspace->setProjectURL(QUrl::fromLocalFile(dir.path()));
         ClaudeCLI::Services probes;
         probes.loginShellLookup = [] { return std::optional<QString>(); };
-        probes.readVersion = [](const QString &) { return std::optional<QString>(); };
+        probes.readVersion = [](const QString &) -> Result<QString> { return Error{QStringLiteral("not asked")}; };
         cli = std::make_unique<ClaudeCLI>(*preferences, probes);
     }
     ~LiveSettings()

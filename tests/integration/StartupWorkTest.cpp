@@ -51,7 +51,7 @@ TEST(StartupWork, TheLoginShellIsAskedOnlyAfterTheFirstReadyStateAndOnlyWhenNeed
                 ++lookupsBeforeReady;
             return std::nullopt;
         };
-        services.readVersion = [](const QString &) -> std::optional<QString> { return QStringLiteral("2.1.80"); };
+        services.readVersion = [](const QString &) -> Result<QString> { return QStringLiteral("2.1.80"); };
         ClaudeCLI cli(kit.preferences, services);
 
         VeskApp::Options options;

@@ -25,6 +25,7 @@ AgentHub::AgentHub(AgentContext context, QObject *parent)
     m_saveTimer.setTimerType(Qt::PreciseTimer);
     m_saveTimer.setInterval(saveDelayMs);
     connect(&m_saveTimer, &QTimer::timeout, this, &AgentHub::flushConversations);
+    connect(this, &AgentHub::threadsChanged, this, &AgentHub::countWaitingCards);
 }
 
 AgentHub::~AgentHub() = default;
@@ -117,12 +118,20 @@ AgentThread *AgentHub::newThread(const AgentProfile &profile)
 
 bool AgentHub::waitsForApproval(const AgentThread &thread)
 {
-    for (const AgentEntry &entry : thread.entries()) {
-        if (const auto *card = entry.get<AgentEntry::Approval>();
-            card && card->approval.decision == AgentApproval::Decision::Pending)
-            return true;
-    }
-    return false;
+    return thread.waitingCards() > 0;
+}
+
+void AgentHub::countWaitingCards()
+{
+    qsizetype count = 0;
+    for (const AgentThread *thread : std::as_const(m_threads))
+        count += thread->waitingCards();
+    if (count == m_waitingCards)
+        return;
+    m_waitingCards = count;
+    emit waitingCardsChanged();
+    if (count == 0)
+        setAttention(false);
 }
 
 QList<AgentThread *> AgentHub::waitingThreads() const
@@ -273,6 +282,7 @@ void AgentHub::reveal(AgentThread *thread)
 
 void AgentHub::conversationChanged(AgentThread *thread)
 {
+    countWaitingCards();
     emit conversationReported(thread);
     if (!thread || !m_archive)
         return;

@@ -83,6 +83,10 @@ public:
     void setUsage(const std::optional<double> &fiveHour, const std::optional<QDateTime> &resets);
     bool attention() const { return m_attention; }
     void setAttention(bool attention);
+    // The approval cards that wait for the user now, across every
+    // conversation. The last one answered, withdrawn or skipped clears the
+    // attention flag: nothing waits any more.
+    qsizetype waitingCards() const { return m_waitingCards; }
 
     // A new conversation at the end of the list, selected; Auto-run as the
     // "agentAutoRun" setting says.
@@ -164,6 +168,7 @@ signals:
     void usageChanged();
     void usageResetsChanged();
     void attentionChanged();
+    void waitingCardsChanged();
     void inlineAssistThreadChanged();
     // A conversation reported a change of what is saved.
     void conversationReported(vesk::AgentThread *thread);
@@ -176,6 +181,7 @@ private:
     AgentThread *addThread(const AgentProfile &profile);
     void remove(const QList<AgentThread *> &threads);
     void forget(AgentThread *thread);
+    void countWaitingCards();
     // A beep and false while the window shows a dialog of its own.
     bool mayConfirm();
     QDateTime now() const;
@@ -195,6 +201,7 @@ private:
     std::optional<double> m_usage;
     std::optional<QDateTime> m_usageResets;
     bool m_attention = false;
+    qsizetype m_waitingCards = 0;
     std::function<QDateTime()> m_clock;
     std::optional<QString> m_sessionKey;
     std::optional<ConversationArchive> m_archive;

@@ -73,13 +73,16 @@ void AgentHub::flushConversations()
     const QSet<QUuid> taken = std::exchange(m_unsaved, {});
     if (!m_archive || taken.isEmpty())
         return;
-    Result<void> failure;
+    QList<StoredConversation> records;
     for (AgentThread *thread : std::as_const(m_threads)) {
         if (!taken.contains(thread->id()) || !thread->hasMessages()
             || thread->profile().id == AgentProfile::analyst().inlineVariant().id)
             continue;
-        // A failed write is tried again after the conversation's next change.
-        const Result<void> written = m_archive->write(thread->record());
+        records << thread->record();
+    }
+    // A failed write is tried again after the conversation's next change.
+    Result<void> failure;
+    for (const Result<void> &written : m_archive->write(records)) {
         if (!written && !failure)
             failure = written;
     }

@@ -2,6 +2,7 @@
 
 #include "Agents/AgentHub.h"
 #include "Agents/AgentModels.h"
+#include "Agents/AgentStreamEvent.h"
 #include "Agents/AgentThread.h"
 #include "Agents/AgentToolbox.h"
 #include "Agents/ClaudeCLI.h"
@@ -30,7 +31,8 @@ QString serverVersion()
 
 } // namespace
 
-AgentLaunch::AgentLaunch(AgentThread &thread) : QObject(&thread), m_thread(thread)
+AgentLaunch::AgentLaunch(AgentThread &thread, std::shared_ptr<const AgentContext> context, Host host)
+    : QObject(&thread), m_thread(thread), m_context(std::move(context)), m_host(std::move(host))
 {
 }
 
@@ -97,18 +99,15 @@ void AgentLaunch::release()
 
 void AgentLaunch::launch()
 {
-    AgentThread &thread = m_thread;
-    const AgentContext *context = thread.context();
-    if (isRunning() || thread.m_closed || !context) {
+    if (isRunning() || !m_host.open()) {
         finish();
         return;
     }
-    thread.setState(AgentThreadState::starting());
-    thread.setActivity(QStringLiteral("Starting ") + thread.m_profile.name);
+    m_host.starting();
 
-    ClaudeCLI *cli = context->claudeCLI;
+    ClaudeCLI *cli = AgentContext::live(m_context)->claudeCLI;
     if (!cli) {
-        thread.fail(notFoundMessage());
+        m_host.fail(notFoundMessage());
         finish();
         return;
     }
@@ -118,7 +117,7 @@ void AgentLaunch::launch()
         if (launch != m_generation)
             return;
         if (!executable || !guard) {
-            m_thread.fail(notFoundMessage());
+            m_host.fail(notFoundMessage());
             finish();
             return;
         }
@@ -126,7 +125,7 @@ void AgentLaunch::launch()
             if (launch != m_generation)
                 return;
             if (problem) {
-                m_thread.fail(*problem);
+                m_host.fail(*problem);
                 finish();
                 return;
             }
@@ -137,25 +136,21 @@ void AgentLaunch::launch()
 
 void AgentLaunch::launchChecked(const QString &executable)
 {
-    AgentThread &thread = m_thread;
     // A CLI exit reported while the CLI was checked failed the conversation
     // and dropped the turns: nothing is left to send.
-    if (thread.m_closed || !thread.context() || thread.m_pendingTurns.isEmpty()) {
+    if (!m_host.open() || !m_host.hasTurns()) {
         finish();
         return;
     }
     stopServer();
-    if (!thread.m_sessionID || thread.m_sessionID->isEmpty()) {
-        ConversationCost cost = thread.m_cost;
-        cost.startNewSession();
-        thread.setCost(cost);
-    }
+    if (!m_thread.sessionID() || m_thread.sessionID()->isEmpty())
+        m_host.newSession();
     const QString token = launchToken();
     m_startingServer = std::make_unique<MCPServer>(QStringLiteral("vesk"), serverVersion(),
                                                    QStringLiteral("Tools for the user's live R session in Vesk."),
                                                    token);
-    m_toolbox = new AgentToolbox(&thread, thread.m_context, this);
-    for (const MCPTool &tool : m_toolbox->tools(thread.m_profile))
+    m_toolbox = new AgentToolbox(&m_thread, m_context, this);
+    for (const MCPTool &tool : m_toolbox->tools(m_thread.profile()))
         m_startingServer->registerTool(tool);
 
     const quint64 launch = m_generation;
@@ -164,16 +159,16 @@ void AgentLaunch::launchChecked(const QString &executable)
         if (m_startingServer.get() != starting)
             return;
         std::unique_ptr<MCPServer> server = std::move(m_startingServer);
-        if (launch != m_generation || m_thread.m_closed) {
+        if (launch != m_generation || m_thread.isClosed()) {
             server->stop();
             return;
         }
         if (!url) {
-            m_thread.fail(QStringLiteral("Could not start the tool server: ") + url.error().message);
+            m_host.fail(QStringLiteral("Could not start the tool server: ") + url.error().message);
             finish();
             return;
         }
-        if (m_thread.m_pendingTurns.isEmpty()) {
+        if (!m_host.hasTurns()) {
             server->stop();
             finish();
             return;
@@ -185,14 +180,13 @@ void AgentLaunch::launchChecked(const QString &executable)
 void AgentLaunch::serverStarted(std::unique_ptr<MCPServer> server, const QString &url, const QString &token,
                                 const QString &executable)
 {
-    AgentThread &thread = m_thread;
-    const AgentProfile &profile = thread.m_profile;
+    const AgentProfile &profile = m_thread.profile();
     m_server = std::move(server);
     const bool web = profile.has(AgentCapability::Web);
     const QStringList builtIn = web ? QStringList{QStringLiteral("WebSearch"), QStringLiteral("WebFetch")} : QStringList();
-    const std::optional<QString> resume =
-        thread.m_sessionID && !thread.m_sessionID->isEmpty() ? thread.m_sessionID : std::optional<QString>();
-    Preferences &preferences = thread.m_context->preferences;
+    const std::optional<QString> &session = m_thread.sessionID();
+    const std::optional<QString> resume = session && !session->isEmpty() ? session : std::optional<QString>();
+    Preferences &preferences = m_context->preferences;
     const AgentModels::Resolved models = AgentModels::resolved(profile, preferences);
 
     ClaudeCodeConfiguration configuration;
@@ -226,21 +220,14 @@ void AgentLaunch::serverStarted(std::unique_ptr<MCPServer> server, const QString
     connect(process, &ClaudeCodeProcess::eventReceived, this, [this, process](const AgentStreamEvent &event) {
         // Events of a CLI that is no longer ours are dropped.
         if (m_process == process)
-            m_thread.handle(event);
+            m_host.event(event);
     });
     connect(process, &ClaudeCodeProcess::finished, this,
             [this, process](const ClaudeCodeRunResult &result) { processFinished(process, result); });
-    thread.m_stderrTail.removeAll();
     process->start();
 
     m_process = process;
-    thread.setState(AgentThreadState::working());
-    thread.setActivity(QStringLiteral("Thinking"));
-    // The first waiting turn goes now, the others each after the turn
-    // before has ended.
-    thread.m_resumedTurns = resume ? std::optional<QList<Turn>>(QList<Turn>{thread.m_pendingTurns.first()})
-                                   : std::nullopt;
-    thread.writeNext();
+    m_host.started(resume.has_value());
     finish();
 }
 
@@ -251,7 +238,7 @@ void AgentLaunch::processFinished(ClaudeCodeProcess *process, const ClaudeCodeRu
     m_process = nullptr;
     retire(process);
     stopServer();
-    m_thread.fail(QStringLiteral("Could not start Claude Code: ") + result.errorMessage);
+    m_host.fail(QStringLiteral("Could not start Claude Code: ") + result.errorMessage);
 }
 
 void AgentLaunch::retire(ClaudeCodeProcess *process)
@@ -259,11 +246,7 @@ void AgentLaunch::retire(ClaudeCodeProcess *process)
     if (!process)
         return;
     disconnect(process, nullptr, this, nullptr);
-    // Kept until its child has ended, by the hub when there is one.
-    if (m_thread.m_hub)
-        m_thread.m_hub->adopt(process);
-    else
-        process->setParent(nullptr);
+    m_host.adopt(process);
     if (process->property("ended").toBool())
         process->deleteLater();
     else

@@ -5,7 +5,9 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace vesk {
 
@@ -13,7 +15,9 @@ class AgentThread;
 class AgentToolbox;
 class ClaudeCodeProcess;
 class MCPServer;
+struct AgentContext;
 struct AgentProfile;
+struct AgentStreamEvent;
 struct ClaudeCodeRunResult;
 
 // The Claude Code CLI of one conversation and the tool server it reaches
@@ -28,7 +32,29 @@ public:
     // The content blocks of one user message.
     using Turn = JSONValue::Array;
 
-    explicit AgentLaunch(AgentThread &thread);
+    // What a launch asks of its conversation.
+    struct Host {
+        // The conversation is open and its window is there.
+        std::function<bool()> open;
+        // A turn waits for the CLI.
+        std::function<bool()> hasTurns;
+        // The CLI is being found and checked.
+        std::function<void()> starting;
+        // No session is resumed: the CLI starts a new one.
+        std::function<void()> newSession;
+        std::function<void(const QString &message)> fail;
+        // The CLI runs and may be given its first waiting turn, which a
+        // `resumed` session may fail to take.
+        std::function<void(bool resumed)> started;
+        std::function<void(const AgentStreamEvent &event)> event;
+        // Takes a CLI the conversation lets go of, to keep until its child
+        // has ended.
+        std::function<void(ClaudeCodeProcess *process)> adopt;
+    };
+
+    // `thread` gives the profile, the session to resume and the toolbox's
+    // owner; `context` is what the toolbox may touch.
+    AgentLaunch(AgentThread &thread, std::shared_ptr<const AgentContext> context, Host host);
     ~AgentLaunch() override;
 
     // The CLI while it is the conversation's own.
@@ -66,6 +92,8 @@ private:
     void retire(ClaudeCodeProcess *process);
 
     AgentThread &m_thread;
+    std::shared_ptr<const AgentContext> m_context;
+    Host m_host;
     ClaudeCodeProcess *m_process = nullptr; // owned while it is the conversation's CLI
     std::unique_ptr<MCPServer> m_server;
     std::unique_ptr<MCPServer> m_startingServer; // the launch's, until it listens

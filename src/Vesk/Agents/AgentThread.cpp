@@ -2,38 +2,38 @@
 
 #include "Support/AssignProperty.h"
 #include "Agents/AgentHub.h"
-#include "Agents/AgentLaunch.h"
 #include "Agents/AgentToolbox.h"
+#include "Agents/ClaudeCodeProcess.h"
 #include "Agents/SavedConversations.h"
 #include "Logging.h"
-#include "MCP/ContextRelay.h"
 
-#include <QRegularExpression>
 #include <QTimer>
 
 namespace vesk {
 
-
-
 AgentThread::AgentThread(const AgentProfile &profile, AgentHub *hub, bool autoRun, QObject *parent)
     : QObject(parent), m_id(QUuid::createUuid()), m_profile(profile), m_title(profile.name), m_autoRun(autoRun),
-      m_hub(hub), m_context(hub ? hub->context() : nullptr), m_launch(new AgentLaunch(*this)), m_approvals(*this),
-      m_turnContext(*this, m_context, hub), m_relay(ContextRelay::create(this))
+      m_hub(hub), m_context(hub ? hub->context() : nullptr),
+      m_launch(new AgentLaunch(*this, m_context, launchHost())), m_approvals(*this, m_id, m_transcript, approvalHost()),
+      m_reader(m_transcript, readerHost()), m_turnContext(*this, m_context, hub)
 {
     m_created = m_updated = now();
+    connectTranscript();
 }
 
 AgentThread::AgentThread(const StoredConversation &stored, const AgentProfile &profile, AgentHub *hub,
                          bool plotsKept, QObject *parent)
     : QObject(parent), m_id(stored.id), m_profile(profile), m_title(profile.name), m_hub(hub),
-      m_context(hub ? hub->context() : nullptr), m_launch(new AgentLaunch(*this)), m_approvals(*this),
-      m_turnContext(*this, m_context, hub), m_relay(ContextRelay::create(this))
+      m_context(hub ? hub->context() : nullptr),
+      m_launch(new AgentLaunch(*this, m_context, launchHost())), m_approvals(*this, m_id, m_transcript, approvalHost()),
+      m_reader(m_transcript, readerHost()), m_turnContext(*this, m_context, hub)
 {
     m_created = stored.created;
-    // Filling the thread is not a change to save.
-    m_reportsChanges = false;
+    // Filling the thread is not a change to save: it signals nothing.
+    QList<AgentEntry> entries;
     for (const StoredConversation::Entry &row : stored.settled().entries)
-        m_entries << SavedConversations::restored(row, plotsKept);
+        entries << SavedConversations::restored(row, plotsKept);
+    m_transcript.restore(std::move(entries));
     m_sessionID = stored.sessionID;
     m_model = stored.model;
     m_cost = stored.cost;
@@ -41,13 +41,90 @@ AgentThread::AgentThread(const StoredConversation &stored, const AgentProfile &p
     m_title = stored.title;
     m_updated = stored.updated;
     m_autoRun = false;
-    m_reportsChanges = true;
+    connectTranscript();
 }
 
 AgentThread::~AgentThread()
 {
     // A CLI still running is not left behind.
     m_launch->terminate();
+}
+
+void AgentThread::connectTranscript()
+{
+    connect(&m_transcript, &AgentTranscript::entryAppended, this, &AgentThread::entryAppended);
+    connect(&m_transcript, &AgentTranscript::entryInserted, this, &AgentThread::entryInserted);
+    connect(&m_transcript, &AgentTranscript::entryReplaced, this, &AgentThread::entryReplaced);
+    connect(&m_transcript, &AgentTranscript::waitingCardsChanged, this, &AgentThread::waitingCardsChanged);
+    connect(&m_transcript, &AgentTranscript::changed, this, &AgentThread::reportChange);
+}
+
+AgentLaunch::Host AgentThread::launchHost()
+{
+    AgentLaunch::Host host;
+    host.open = [this] { return !m_closed && context(); };
+    host.hasTurns = [this] { return !m_queue.isEmpty(); };
+    host.starting = [this] {
+        setState(AgentThreadState::starting());
+        setActivity(QStringLiteral("Starting ") + m_profile.name);
+    };
+    host.newSession = [this] {
+        ConversationCost cost = m_cost;
+        cost.startNewSession();
+        setCost(cost);
+    };
+    host.fail = [this](const QString &message) { fail(message); };
+    host.started = [this](bool resumed) { launched(resumed); };
+    host.event = [this](const AgentStreamEvent &event) { m_reader.read(event); };
+    host.adopt = [this](ClaudeCodeProcess *process) {
+        // Kept until its child has ended, by the hub when there is one.
+        if (m_hub)
+            m_hub->adopt(process);
+        else
+            process->setParent(nullptr);
+    };
+    return host;
+}
+
+ApprovalQueue::Host AgentThread::approvalHost()
+{
+    ApprovalQueue::Host host;
+    host.closed = [this] { return m_closed; };
+    host.autoRun = [this] { return m_autoRun; };
+    host.inTurn = [this] { return isBusy(); };
+    host.stopping = [this] { return m_stopping; };
+    host.setWaiting = [this](bool waiting) {
+        if (waiting)
+            setState(AgentThreadState::waitingForApproval());
+        else if (std::holds_alternative<AgentThreadState::WaitingForApproval>(m_state.value))
+            setState(AgentThreadState::working());
+    };
+    host.setActivity = [this](const std::optional<QString> &activity) { setActivity(activity); };
+    host.attention = [this] {
+        if (m_hub)
+            m_hub->attentionNeeded(this);
+    };
+    return host;
+}
+
+AgentStreamReader::Host AgentThread::readerHost()
+{
+    AgentStreamReader::Host host;
+    host.stopping = [this] { return m_stopping; };
+    host.setActivity = [this](const std::optional<QString> &activity) { setActivity(activity); };
+    host.asksFirst = [this](const QString &name) {
+        const AgentToolDescriptor *tool = AgentToolbox::descriptor(name);
+        return tool && tool->approval && m_approvals.asksFirst(*tool->approval);
+    };
+    host.initialized = [this](const AgentStreamEvent::Initialized &init) { handleInitialized(init); };
+    host.turnEnded = [this](const AgentStreamEvent::TurnResult &result) { handleResult(result); };
+    host.exited = [this](qint32 status) { handleExit(status); };
+    host.usage = [this](const AgentStreamEvent::Usage &usage) {
+        if (m_hub)
+            m_hub->setUsage(usage.fiveHour, usage.fiveHourResets);
+    };
+    host.standardError = [this](const QString &text) { m_stderrTail.append(text); };
+    return host;
 }
 
 // ---- properties ----
@@ -77,11 +154,7 @@ void AgentThread::confirmAutoRun()
 
 bool AgentThread::hasMessages() const
 {
-    for (const AgentEntry &entry : m_entries) {
-        if (entry.get<AgentEntry::User>())
-            return true;
-    }
-    return false;
+    return m_transcript.hasMessages();
 }
 
 QDateTime AgentThread::now() const
@@ -91,40 +164,8 @@ QDateTime AgentThread::now() const
 
 void AgentThread::reportChange()
 {
-    if (m_reportsChanges && m_hub)
+    if (m_hub)
         m_hub->conversationChanged(this);
-}
-
-qsizetype AgentThread::indexOf(const QUuid &id) const
-{
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        if (m_entries.at(i).id == id)
-            return i;
-    }
-    return -1;
-}
-
-void AgentThread::appendEntry(AgentEntry::Kind kind)
-{
-    const QUuid id = QUuid::createUuid();
-    m_entries.append(AgentEntry{id, std::move(kind)});
-    emit entryAppended(id);
-    reportChange();
-}
-
-void AgentThread::insertEntry(qsizetype index, AgentEntry::Kind kind)
-{
-    const QUuid id = QUuid::createUuid();
-    m_entries.insert(index, AgentEntry{id, std::move(kind)});
-    emit entryInserted(id, index);
-    reportChange();
-}
-
-void AgentThread::replaceEntry(qsizetype index, AgentEntry::Kind kind)
-{
-    m_entries[index].kind = std::move(kind);
-    emit entryReplaced(m_entries.at(index).id);
-    reportChange();
 }
 
 // ---- sending ----
@@ -138,19 +179,20 @@ void AgentThread::send(const QString &text, const QList<AgentAttachment> &attach
 {
     // The CLI logs in at its own prompt, in a terminal: the agent cannot.
     if (attachments.isEmpty() && text.trimmed().compare(QStringLiteral("/login"), Qt::CaseInsensitive) == 0) {
-        appendEntry(AgentEntry::Notice{loginInstructions()});
+        m_transcript.append(AgentEntry::Notice{loginInstructions()});
         return;
     }
     bool named = false;
-    for (const AgentEntry &entry : m_entries) {
+    for (const AgentEntry &entry : m_transcript.entries()) {
         if (const auto *user = entry.get<AgentEntry::User>(); user && !user->text.isEmpty())
             named = true;
     }
     if (!named && !text.isEmpty())
         setTitle(StoredConversation::titleFrom(text));
     setUpdated(now());
-    appendEntry(AgentEntry::User{text, attachments});
-    m_turnContext.build(prompt, attachments, [this](const Turn &turn) { deliver(turn); });
+    const QUuid row = m_transcript.append(AgentEntry::User{text, attachments});
+    m_turnContext.build(prompt, attachments,
+                        [this, row](const JSONValue::Array &content) { deliver(Turn{content, row}); });
 }
 
 void AgentThread::send()
@@ -174,48 +216,61 @@ void AgentThread::deliver(const Turn &turn)
         // Written once the stopped turn has ended, or to the next CLI when
         // this one does not answer the Stop.
         qCDebug(logAgents) << "conversation" << m_id << "holds a turn until the stopped one ends";
-        m_pendingTurns << turn;
+        m_queue.append(turn);
         return;
     }
     setActivity(QStringLiteral("Thinking"));
     if (m_launch->isRunning()) {
         // The CLI is given one turn at a time: what it holds, a Stop can
         // withdraw, and each message gets its own reply.
-        m_pendingTurns << turn;
-        if (!m_turnInCLI)
+        m_queue.append(turn);
+        if (!m_queue.inCLI())
             writeNext();
         return;
     }
-    m_pendingTurns << turn;
+    m_queue.append(turn);
     qCDebug(logAgents) << "conversation" << m_id << "launches the CLI";
     m_launch->start();
 }
 
+void AgentThread::launched(bool resumed)
+{
+    m_stderrTail.removeAll();
+    setState(AgentThreadState::working());
+    setActivity(QStringLiteral("Thinking"));
+    // The first waiting turn goes now, the others each after the turn
+    // before has ended.
+    if (resumed)
+        m_queue.keepForResume();
+    else
+        m_queue.resumeSettled();
+    writeNext();
+}
+
 void AgentThread::writeNext()
 {
-    if (m_pendingTurns.isEmpty() || !m_launch->isRunning())
+    if (m_queue.isEmpty() || !m_launch->isRunning())
         return;
-    m_turnInCLI = true;
     m_toolCallsRefused = false;
-    qCDebug(logAgents) << "conversation" << m_id << "gives the CLI a turn;" << m_pendingTurns.size() - 1 << "wait behind it";
-    m_launch->send(m_pendingTurns.takeFirst());
+    qCDebug(logAgents) << "conversation" << m_id << "gives the CLI a turn;" << m_queue.size() - 1 << "wait behind it";
+    m_launch->send(m_queue.takeNext().content);
 }
 
 void AgentThread::dropPending()
 {
-    const QList<Turn> queued = std::exchange(m_pendingTurns, {});
+    const QList<Turn> queued = m_queue.takeWaiting();
     // A message the user sent is never dropped without a word: its row says
     // it did not go.
     if (!queued.isEmpty() && !m_closed)
-        appendEntry(AgentEntry::Notice{notSentNotice(queued.size())});
+        m_transcript.append(AgentEntry::Notice{notSentNotice(queued.size())});
 }
 
 void AgentThread::fail(const QString &message)
 {
     qCDebug(logAgents) << "conversation" << m_id << "failed:" << message;
-    m_pendingTurns.clear();
-    m_turnInCLI = false;
-    appendEntry(AgentEntry::Failure{message});
+    m_queue.takeWaiting();
+    m_queue.turnEnded();
+    m_transcript.append(AgentEntry::Failure{message});
     setState(AgentThreadState::failed(message));
     setActivity(std::nullopt);
 }
@@ -224,12 +279,14 @@ void AgentThread::stop()
 {
     if (!isBusy())
         return;
-    m_resumedTurns.reset();
+    m_queue.resumeSettled();
     qCDebug(logAgents) << "conversation" << m_id << "stopped" << (m_stopping ? "again" : "");
-    if (m_stopping || !m_launch->isRunning() || !m_turnInCLI) {
+    if (m_stopping || !m_launch->isRunning() || !m_queue.inCLI()) {
         endStop(false);
         return;
     }
+    // The turn's rows say it was stopped, whatever the CLI still does.
+    markStopped(m_queue.inCLI()->row);
     // Nothing more happens for this conversation until the user acts: what
     // waits behind the turn is not sent, and a tool call the CLI still
     // makes is refused.
@@ -249,6 +306,26 @@ void AgentThread::stop()
     });
 }
 
+void AgentThread::markStopped(const QUuid &row)
+{
+    qsizetype at = m_transcript.indexOf(row);
+    if (at >= 0) {
+        // Messages sent while the turn ran follow it in the transcript.
+        do
+            ++at;
+        while (at < m_transcript.size() && !m_transcript.at(at).get<AgentEntry::User>());
+    }
+    if (at < 0 || at >= m_transcript.size())
+        m_transcript.append(AgentEntry::Notice{stoppedNotice()});
+    else
+        m_transcript.insert(at, AgentEntry::Notice{stoppedNotice()});
+}
+
+QString AgentThread::stoppedNotice()
+{
+    return QStringLiteral("Stopped.");
+}
+
 void AgentThread::endStop(bool relaunchQueued)
 {
     qCDebug(logAgents) << "conversation" << m_id << "ends its stop" << (relaunchQueued ? "without the CLI's answer" : "");
@@ -257,24 +334,24 @@ void AgentThread::endStop(bool relaunchQueued)
     ++m_stop;
     // A launch in progress ends at its next step.
     m_launch->cancel();
-    m_resumedTurns.reset();
+    m_queue.resumeSettled();
     m_launch->end();
-    m_turnInCLI = false;
+    m_queue.turnEnded();
     m_approvals.cancelAll();
-    m_streamingEntry.reset();
-    m_turnStreamed.clear();
-    const QList<Turn> queued = std::exchange(m_pendingTurns, {});
+    m_reader.endTurn();
+    const QList<Turn> queued = m_queue.takeWaiting();
     // A message the user sent is never dropped without a word: a Stop means
     // it as well, and its row says it did not go.
     if (!relaunchQueued && !queued.isEmpty() && !m_closed)
-        appendEntry(AgentEntry::Notice{notSentNotice(queued.size())});
+        m_transcript.append(AgentEntry::Notice{notSentNotice(queued.size())});
     setActivity(std::nullopt);
     setState(AgentThreadState::idle());
     // The record saved while the turn ran would say Vesk closed.
     reportChange();
     // The session is kept: the next CLI resumes it.
     if (relaunchQueued && !queued.isEmpty() && !m_closed) {
-        m_pendingTurns = queued;
+        for (const Turn &turn : queued)
+            m_queue.append(turn);
         setState(AgentThreadState::working());
         setActivity(QStringLiteral("Thinking"));
         m_launch->start();
@@ -285,13 +362,13 @@ void AgentThread::shutDown()
 {
     m_closed = true;
     m_stopping = false;
-    m_turnInCLI = false;
+    m_queue.turnEnded();
     m_toolCallsRefused = true;
     ++m_stop;
     // Any launch in progress ends at its next step.
     m_launch->cancel();
     m_launch->end();
-    m_pendingTurns.clear();
+    m_queue.takeWaiting();
     m_approvals.cancelAll();
     if (isBusy())
         setState(AgentThreadState::idle());
@@ -313,159 +390,13 @@ QString AgentThread::freshStartNotice()
 
 // ---- the CLI's stream ----
 
-void AgentThread::handle(const AgentStreamEvent &event)
-{
-    using E = AgentStreamEvent;
-    if (const auto *init = event.get<E::Initialized>()) {
-        handleInitialized(*init);
-    } else if (event.get<E::MessageStarted>()) {
-        m_streamingEntry.reset();
-    } else if (const auto *delta = event.get<E::TextDelta>()) {
-        // What the stopped turn still says after the Stop is not shown.
-        if (m_stopping)
-            return;
-        setActivity(QStringLiteral("Writing"));
-        appendStreaming(delta->text);
-    } else if (event.get<E::ThinkingDelta>()) {
-        if (!m_stopping)
-            setActivity(QStringLiteral("Thinking"));
-    } else if (const auto *started = event.get<E::ToolUseStarted>()) {
-        if (m_stopping)
-            return;
-        m_streamingEntry.reset();
-        // A call that asks the user first does nothing until its card is
-        // answered.
-        const AgentToolDescriptor *tool = AgentToolbox::descriptor(started->name);
-        const bool asks = tool && tool->approval && m_approvals.asksFirst(*tool->approval);
-        setActivity(asks ? QStringLiteral("Thinking") : AgentToolbox::activity(started->name));
-    } else if (const auto *message = event.get<E::Assistant>()) {
-        if (!m_stopping)
-            handleAssistant(*message);
-    } else if (const auto *result = event.get<E::ToolResult>()) {
-        handleToolResult(*result);
-    } else if (const auto *turn = event.get<E::TurnResult>()) {
-        handleResult(*turn);
-    } else if (const auto *usage = event.get<E::Usage>()) {
-        if (m_hub)
-            m_hub->setUsage(usage->fiveHour, usage->fiveHourResets);
-    } else if (const auto *stderrText = event.get<E::Stderr>()) {
-        m_stderrTail.append(stderrText->text);
-    } else if (const auto *exited = event.get<E::Exited>()) {
-        handleExit(exited->status);
-    } else if (const auto *retry = event.get<E::Retrying>()) {
-        if (!m_stopping)
-            setActivity(retryText(*retry));
-    }
-}
-
-QString AgentThread::retryText(const AgentStreamEvent::Retrying &retry)
-{
-    QString reason;
-    if (!retry.httpStatus)
-        reason = QStringLiteral("the service cannot be reached");
-    else if (*retry.httpStatus == 429)
-        reason = QStringLiteral("the service is limiting requests");
-    else if (*retry.httpStatus == 529)
-        reason = QStringLiteral("the service is overloaded");
-    else
-        reason = QStringLiteral("the service answered with status ") + QString::number(*retry.httpStatus);
-    return QStringLiteral("Retrying: ") + reason + QStringLiteral(" (") + QString::number(retry.attempt)
-        + QStringLiteral(" of ") + QString::number(retry.maxAttempts) + QStringLiteral(")\u2026");
-}
-
-void AgentThread::appendStreaming(const QString &text)
-{
-    if (m_streamingEntry) {
-        const qsizetype index = indexOf(*m_streamingEntry);
-        if (index >= 0) {
-            if (m_entries.at(index).get<AgentEntry::Assistant>()) {
-                // Appended in place: the reply is copied only when a view
-                // holds the text, not at every delta.
-                AgentEntry::Kind kind = std::move(m_entries[index].kind);
-                std::get<AgentEntry::Assistant>(kind).text += text;
-                replaceEntry(index, std::move(kind));
-                return;
-            }
-        }
-    }
-    appendEntry(AgentEntry::Assistant{text});
-    m_streamingEntry = m_entries.last().id;
-    m_turnStreamed << *m_streamingEntry;
-}
-
-void AgentThread::handleAssistant(const AgentStreamEvent::Assistant &message)
-{
-    for (const AgentStreamBlock &block : message.blocks) {
-        if (const auto *text = std::get_if<AgentStreamBlock::Text>(&block.value)) {
-            if (m_streamingEntry || text->text.isEmpty())
-                continue;
-            // The complete message repeats what this turn streamed before a
-            // tool call ended the stream; a reply equal to an earlier turn's
-            // is a new reply. Each streamed row stands for one message.
-            bool streamed = false;
-            for (qsizetype i = 0; i < m_turnStreamed.size(); ++i) {
-                const qsizetype index = indexOf(m_turnStreamed.at(i));
-                const auto *reply = index >= 0 ? m_entries.at(index).get<AgentEntry::Assistant>() : nullptr;
-                if (reply && reply->text == text->text) {
-                    m_turnStreamed.removeAt(i);
-                    streamed = true;
-                    break;
-                }
-            }
-            if (!streamed)
-                appendEntry(AgentEntry::Assistant{text->text});
-        } else if (const auto *use = std::get_if<AgentStreamBlock::ToolUse>(&block.value)) {
-            m_streamingEntry.reset();
-            const QString name = AgentToolbox::bareToolName(use->name);
-            const QUuid id = QUuid::createUuid();
-            m_toolEntries.insert(use->id, id);
-            AgentToolCall call;
-            call.id = use->id;
-            call.name = name;
-            call.input = use->input;
-            m_entries.append(AgentEntry{id, AgentEntry::Tool{call}});
-            emit entryAppended(id);
-            reportChange();
-        }
-    }
-}
-
-void AgentThread::handleToolResult(const AgentStreamEvent::ToolResult &result)
-{
-    const auto found = m_toolEntries.constFind(result.toolUseID);
-    if (found == m_toolEntries.constEnd())
-        return;
-    const qsizetype index = indexOf(*found);
-    if (index < 0)
-        return;
-    const auto *tool = m_entries.at(index).get<AgentEntry::Tool>();
-    if (!tool)
-        return;
-    AgentToolCall call = tool->call;
-    call.status = result.isError ? AgentToolCall::Status::Failed : AgentToolCall::Status::Done;
-    call.result = result.text;
-    if (!call.plotPage) {
-        static const QRegularExpression plot(QStringLiteral("plot (\\d+)"));
-        const QRegularExpressionMatch match = plot.match(result.text);
-        if (match.hasMatch()) {
-            bool ok = false;
-            const qint64 page = match.captured(1).toLongLong(&ok, 10);
-            if (ok)
-                call.plotPage = page;
-        }
-    }
-    replaceEntry(index, AgentEntry::Tool{call});
-    if (!m_stopping)
-        setActivity(QStringLiteral("Thinking"));
-}
-
 void AgentThread::handleResult(const AgentStreamEvent::TurnResult &result)
 {
-    if (result.isError && m_resumedTurns) {
-        startFresh(*m_resumedTurns);
+    if (result.isError && m_queue.resumed()) {
+        startFresh({*m_queue.resumed()});
         return;
     }
-    m_turnInCLI = false;
+    m_queue.turnEnded();
     qCDebug(logAgents) << "conversation" << m_id << "turn ended" << (result.isError ? "with an error" : "");
     if (result.sessionID)
         m_sessionID = result.sessionID;
@@ -476,15 +407,16 @@ void AgentThread::handleResult(const AgentStreamEvent::TurnResult &result)
     }
     setUpdated(now());
     reportChange();
-    m_streamingEntry.reset();
-    m_turnStreamed.clear();
+    m_reader.endTurn();
+    // The CLI often says the same as its reply: the reply of this turn that
+    // does becomes the failure, so the failure shows once.
     if (result.isError && result.text && !result.text->isEmpty())
-        showFailure(*result.text);
+        m_reader.showFailure(*result.text, isLoginProblem(*result.text) ? loginFailure(*result.text) : *result.text);
     if (std::exchange(m_stopping, false))
         ++m_stop;
     // The next message, held while the CLI had a turn, goes now; one sent
     // during a Stop goes once the stopped turn has ended.
-    if (!m_pendingTurns.isEmpty() && m_launch->isRunning()) {
+    if (!m_queue.isEmpty() && m_launch->isRunning()) {
         setState(AgentThreadState::working());
         setActivity(QStringLiteral("Thinking"));
         writeNext();
@@ -494,23 +426,6 @@ void AgentThread::handleResult(const AgentStreamEvent::TurnResult &result)
     setState(AgentThreadState::idle());
     if (m_hub && !applicationIsActive())
         requestAttention();
-}
-
-void AgentThread::showFailure(const QString &text)
-{
-    const QString shown = isLoginProblem(text) ? loginFailure(text) : text;
-    // The CLI often says the same as its reply: the reply of this turn that
-    // does becomes the failure, so the failure shows once.
-    for (qsizetype i = m_entries.size() - 1; i >= 0; --i) {
-        const AgentEntry &entry = m_entries.at(i);
-        if (entry.get<AgentEntry::User>())
-            break;
-        if (const auto *reply = entry.get<AgentEntry::Assistant>(); reply && reply->text.trimmed() == text.trimmed()) {
-            replaceEntry(i, AgentEntry::Failure{shown});
-            return;
-        }
-    }
-    appendEntry(AgentEntry::Failure{shown});
 }
 
 bool AgentThread::isLoginProblem(const QString &text)
@@ -537,25 +452,25 @@ QString AgentThread::loginFailure(const QString &text)
 
 void AgentThread::handleInitialized(const AgentStreamEvent::Initialized &init)
 {
-    m_resumedTurns.reset();
+    m_queue.resumeSettled();
     m_sessionID = init.sessionID;
     setModel(init.model);
     if (m_startedFresh) {
         m_startedFresh = false;
         qsizetype lastUser = -1;
-        for (qsizetype i = 0; i < m_entries.size(); ++i) {
-            if (m_entries.at(i).get<AgentEntry::User>())
+        for (qsizetype i = 0; i < m_transcript.size(); ++i) {
+            if (m_transcript.at(i).get<AgentEntry::User>())
                 lastUser = i;
         }
         if (lastUser >= 0)
-            insertEntry(lastUser, AgentEntry::Notice{freshStartNotice()});
+            m_transcript.insert(lastUser, AgentEntry::Notice{freshStartNotice()});
         else
-            appendEntry(AgentEntry::Notice{freshStartNotice()});
+            m_transcript.append(AgentEntry::Notice{freshStartNotice()});
     }
     const auto vesk = init.mcpServers.constFind(QStringLiteral("vesk"));
     if (vesk != init.mcpServers.constEnd() && *vesk != u"connected") {
-        appendEntry(AgentEntry::Notice{QStringLiteral("Workspace tools are ") + *vesk
-                                       + QStringLiteral("; the agent may not see your session.")});
+        m_transcript.append(AgentEntry::Notice{QStringLiteral("Workspace tools are ") + *vesk
+                                               + QStringLiteral("; the agent may not see your session.")});
     }
     reportChange();
 }
@@ -563,20 +478,19 @@ void AgentThread::handleInitialized(const AgentStreamEvent::Initialized &init)
 void AgentThread::handleExit(qint32 status)
 {
     qCDebug(logAgents) << "conversation" << m_id << "CLI ended with status" << status;
-    if (m_resumedTurns) {
-        startFresh(*m_resumedTurns);
+    if (m_queue.resumed()) {
+        startFresh({*m_queue.resumed()});
         return;
     }
-    m_turnInCLI = false;
+    m_queue.turnEnded();
     m_launch->release();
     m_approvals.cancelAll();
-    m_streamingEntry.reset();
-    m_turnStreamed.clear();
+    m_reader.endTurn();
     if (std::exchange(m_stopping, false)) {
         ++m_stop;
         // A CLI that ended at the Stop ended the turn; what was sent since
         // goes to a new one.
-        if (!m_pendingTurns.isEmpty() && !m_closed) {
+        if (!m_queue.isEmpty() && !m_closed) {
             setActivity(QStringLiteral("Thinking"));
             m_launch->start();
             return;
@@ -586,7 +500,7 @@ void AgentThread::handleExit(qint32 status)
     if (isBusy()) {
         if (status != 0) {
             fail(exitMessage(status));
-        } else if (!m_pendingTurns.isEmpty() && !m_closed) {
+        } else if (!m_queue.isEmpty() && !m_closed) {
             // The messages held behind the last turn go to a new CLI.
             setActivity(QStringLiteral("Thinking"));
             m_launch->start();
@@ -615,17 +529,17 @@ QString AgentThread::exitMessage(qint32 status)
     return message;
 }
 
-// Takes the turns by value: they are often the resumed turns it clears.
+// Takes the turns by value: they are often the resumed turn it clears.
 void AgentThread::startFresh(const QList<Turn> turns)
 {
-    m_resumedTurns.reset();
+    m_queue.resumeSettled();
     if (m_closed)
         return;
     m_sessionID.reset();
     m_startedFresh = true;
     m_launch->end();
-    m_turnInCLI = false;
-    m_pendingTurns = turns + m_pendingTurns;
+    m_queue.turnEnded();
+    m_queue.prepend(turns);
     m_launch->start();
 }
 
@@ -656,15 +570,16 @@ StoredConversation AgentThread::record() const
     stored.model = m_model;
     stored.cost = m_cost;
     stored.turns = m_turns;
-    stored.entries.reserve(m_entries.size());
-    for (const AgentEntry &entry : m_entries) {
+    const QList<AgentEntry> &entries = m_transcript.entries();
+    stored.entries.reserve(entries.size());
+    for (const AgentEntry &entry : entries) {
         if (std::optional<StoredConversation::Entry> saved = SavedConversations::stored(entry))
             stored.entries << *saved;
     }
     // Saved while a reply comes: should Vesk end before the reply does (a
     // crash, a kill), the record it leaves says the reply is not whole. The
     // next save after the turn has ended drops the line again.
-    if (isBusy() && !m_entries.isEmpty() && !m_entries.last().get<AgentEntry::User>())
+    if (isBusy() && !entries.isEmpty() && !entries.last().get<AgentEntry::User>())
         stored.entries << StoredConversation::Entry{StoredConversation::Entry::Notice{cutReplyNotice()}};
     return stored;
 }

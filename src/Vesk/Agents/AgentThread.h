@@ -4,18 +4,21 @@
 #include "Agents/AgentAttachment.h"
 #include "Agents/AgentContext.h"
 #include "Agents/AgentEntry.h"
+#include "Agents/AgentLaunch.h"
 #include "Agents/AgentProfile.h"
 #include "Agents/AgentStreamEvent.h"
+#include "Agents/AgentStreamReader.h"
 #include "Agents/AgentThreadState.h"
+#include "Agents/AgentTranscript.h"
 #include "Agents/ApprovalQueue.h"
 #include "Agents/ConversationCost.h"
 #include "Agents/LineTail.h"
 #include "Agents/StoredConversation.h"
 #include "Agents/TurnContext.h"
+#include "Agents/TurnQueue.h"
 #include "JSONValue.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -29,17 +32,15 @@
 namespace vesk {
 
 class AgentHub;
-class AgentLaunch;
-class ContextRelay;
 
-// One agent conversation: its transcript and run state, and while it runs
-// one Claude Code CLI child with a tool server of its own (AgentLaunch). A
-// message is built into a turn (TurnContext: a summary of the live session,
-// the attachments and the text), written to the CLI, which is given one
-// turn at a time (the others wait, also while a CLI is launched), and the
-// CLI's stream comes back as transcript rows; the
-// approvals it asks for are cards among them (ApprovalQueue). Main thread
-// only.
+// One agent conversation: its transcript (AgentTranscript) and run state,
+// and while it runs one Claude Code CLI child with a tool server of its own
+// (AgentLaunch). A message is built into a turn (TurnContext: a summary of
+// the live session, the attachments and the text), written to the CLI,
+// which is given one turn at a time (TurnQueue: the others wait, also while
+// a CLI is launched), and the CLI's stream comes back as transcript rows
+// (AgentStreamReader); the approvals it asks for are cards among them
+// (ApprovalQueue). Main thread only.
 //
 // Observed properties signal only when they change; a transcript change is
 // reported as the one row appended, inserted or replaced, and each reaches
@@ -47,9 +48,6 @@ class ContextRelay;
 class AgentThread : public QObject {
     Q_OBJECT
 public:
-    // The content blocks of one user message.
-    using Turn = JSONValue::Array;
-
     static constexpr qsizetype stderrLimit = 20;
     // How long a Stop waits for the CLI to end the turn before ending the
     // CLI itself.
@@ -66,7 +64,9 @@ public:
 
     const QUuid &id() const { return m_id; }
     const AgentProfile &profile() const { return m_profile; }
-    const QList<AgentEntry> &entries() const { return m_entries; }
+    const QList<AgentEntry> &entries() const { return m_transcript.entries(); }
+    // The approval cards that wait for the user.
+    qsizetype waitingCards() const { return m_transcript.waitingCards(); }
     const AgentThreadState &state() const { return m_state; }
     bool isBusy() const { return m_state.isBusy(); }
     const std::optional<QString> &activity() const { return m_activity; }
@@ -100,8 +100,9 @@ public:
     // Sends the trimmed draft with the composer's chips; nothing when both
     // are empty.
     void send();
-    // While busy: asks the CLI to end the turn and declines waiting
-    // approvals; messages waiting behind the turn are not sent (a row says
+    // While busy: asks the CLI to end the turn, declines waiting approvals
+    // and marks the turn's rows stopped (stoppedNotice(), also before its
+    // first word); messages waiting behind the turn are not sent (a row says
     // so), and until the next message is written to the CLI every tool call
     // it makes is refused without a card and what it still says of the
     // stopped turn is not shown. The state changes when the CLI says the
@@ -128,9 +129,9 @@ public:
     // Asks the user first, then turns Auto-run on; nothing without a hub.
     void confirmAutoRun();
 
-    // The status line while the CLI retries the model service.
-    static QString retryText(const AgentStreamEvent::Retrying &retry);
     static QString freshStartNotice();
+    // The row under the rows of a turn the user stopped.
+    static QString stoppedNotice();
     // The row after messages a Stop dropped before they reached the CLI.
     static QString notSentNotice(qsizetype count);
     // How to log the CLI in, which only its own prompt can do: the answer
@@ -153,16 +154,14 @@ signals:
     void costChanged();
     void turnsChanged();
     void titleChanged();
+    void waitingCardsChanged();
     void autoRunChanged();
     void draftChanged();
     void attachmentsChanged();
     void updatedChanged();
 
 private:
-    // The launch and the approvals work on the conversation's rows and
-    // state.
-    friend class AgentLaunch;
-    friend class ApprovalQueue;
+    using Turn = TurnQueue::Turn;
 
     void setState(const AgentThreadState &state);
     void setActivity(const std::optional<QString> &activity);
@@ -172,11 +171,7 @@ private:
     void setTitle(const QString &title);
     void setUpdated(const QDateTime &when);
     void reportChange();
-
-    void appendEntry(AgentEntry::Kind kind);
-    void insertEntry(qsizetype index, AgentEntry::Kind kind);
-    void replaceEntry(qsizetype index, AgentEntry::Kind kind);
-    qsizetype indexOf(const QUuid &id) const;
+    void connectTranscript();
 
     void deliver(const Turn &turn);
     // Writes the first waiting turn to the running CLI.
@@ -184,13 +179,16 @@ private:
     // Drops the waiting turns, with a row that says they were not sent.
     void dropPending();
     void fail(const QString &message);
-    // A failed turn's row, in place of the reply that says the same.
-    void showFailure(const QString &text);
+    // The stopped mark under the rows of the turn sent from user row `row`:
+    // before the next user row, or at the end.
+    void markStopped(const QUuid &row);
 
-    void handle(const AgentStreamEvent &event);
-    void appendStreaming(const QString &text);
-    void handleAssistant(const AgentStreamEvent::Assistant &message);
-    void handleToolResult(const AgentStreamEvent::ToolResult &result);
+    // What the launch, the approvals and the stream reader ask of the
+    // conversation.
+    AgentLaunch::Host launchHost();
+    ApprovalQueue::Host approvalHost();
+    AgentStreamReader::Host readerHost();
+    void launched(bool resumed);
     void handleResult(const AgentStreamEvent::TurnResult &result);
     void handleInitialized(const AgentStreamEvent::Initialized &init);
     void handleExit(qint32 status);
@@ -208,7 +206,7 @@ private:
 
     QUuid m_id;
     AgentProfile m_profile;
-    QList<AgentEntry> m_entries;
+    AgentTranscript m_transcript;
     AgentThreadState m_state;
     std::optional<QString> m_activity;
     std::optional<QString> m_model;
@@ -225,29 +223,18 @@ private:
 
     AgentLaunch *m_launch; // a child
     ApprovalQueue m_approvals;
+    AgentStreamReader m_reader;
     TurnContext m_turnContext;
+    TurnQueue m_queue;
     bool m_closed = false;
     LineTail m_stderrTail{stderrLimit};
     std::optional<QString> m_sessionID;
-    std::optional<QList<Turn>> m_resumedTurns;
     bool m_startedFresh = false;
-    bool m_reportsChanges = true;
     // A Stop waits for the CLI's answer; the number tells its grace timer
     // whether that Stop is still the one waiting.
     bool m_stopping = false;
     quint64 m_stop = 0;
-    std::optional<QUuid> m_streamingEntry;
-    // The reply rows the current turn streamed, each until its complete
-    // message has come.
-    QList<QUuid> m_turnStreamed;
-    // Turns not yet written to the CLI: while it launches, while it has a
-    // turn (it is given one at a time) and while a Stop ends one.
-    QList<Turn> m_pendingTurns;
-    // A turn written to the CLI has not ended.
-    bool m_turnInCLI = false;
     bool m_toolCallsRefused = false;
-    QHash<QString, QUuid> m_toolEntries;
-    std::shared_ptr<ContextRelay> m_relay;
 };
 
 } // namespace vesk

@@ -1,31 +1,32 @@
 #include "Agents/ApprovalQueue.h"
 
-#include "Agents/AgentHub.h"
-#include "Agents/AgentThread.h"
 #include "Agents/AgentToolbox.h"
+#include "Agents/AgentTranscript.h"
 #include "MCP/ContextRelay.h"
 #include "MCP/MCPCancellation.h"
 #include "Logging.h"
 
 namespace vesk {
 
-ApprovalQueue::ApprovalQueue(AgentThread &thread) : m_thread(thread)
+ApprovalQueue::ApprovalQueue(QObject &owner, const QUuid &conversation, AgentTranscript &transcript, Host host)
+    : m_owner(owner), m_conversation(conversation), m_transcript(transcript), m_host(std::move(host)), m_relay(ContextRelay::create(&owner))
 {
 }
+
+ApprovalQueue::~ApprovalQueue() = default;
 
 QUuid ApprovalQueue::request(AgentApproval::Kind kind, const QString &code, const std::optional<QString> &purpose,
                              const std::shared_ptr<MCPCancellation> &cancellation, Answer answer)
 {
-    AgentThread &thread = m_thread;
     // A conversation that is gone, or a call the agent withdrew, runs
     // nothing: checked before Auto-run lets code through unasked.
-    if (thread.m_closed || (cancellation && cancellation->isCancelled())) {
-        qCDebug(logAgents) << "conversation" << thread.id() << "runs nothing for a call it no longer takes";
+    if (m_host.closed() || (cancellation && cancellation->isCancelled())) {
+        qCDebug(logAgents) << "conversation" << m_conversation << "runs nothing for a call it no longer takes";
         answer(std::nullopt);
         return QUuid();
     }
     if (!asksFirst(kind)) {
-        qCDebug(logAgents) << "conversation" << thread.id() << "runs a call without asking (Auto-run)";
+        qCDebug(logAgents) << "conversation" << m_conversation << "runs a call without asking (Auto-run)";
         answer(code);
         return QUuid();
     }
@@ -36,29 +37,28 @@ QUuid ApprovalQueue::request(AgentApproval::Kind kind, const QString &code, cons
     approval.purpose = purpose;
     // No turn of this conversation's CLI is running: the call is another
     // client's, and no spinner or Stop of this conversation waits for it.
-    const bool outside = !thread.isBusy();
-    thread.appendEntry(AgentEntry::Approval{approval});
+    const bool outside = !m_host.inTurn();
+    m_transcript.append(AgentEntry::Approval{approval});
     if (!outside) {
-        thread.setState(AgentThreadState::waitingForApproval());
-        thread.setActivity(QStringLiteral("Waiting for you"));
+        m_host.setWaiting(true);
+        m_host.setActivity(QStringLiteral("Waiting for you"));
     }
-    if (thread.m_hub)
-        thread.m_hub->attentionNeeded(&thread);
+    m_host.attention();
 
     const QUuid id = approval.id;
-    qCDebug(logAgents) << "conversation" << thread.id() << "asks for approval" << id << (outside ? "(another client's call)" : "");
+    qCDebug(logAgents) << "conversation" << m_conversation << "asks for approval" << id << (outside ? "(another client's call)" : "");
     m_waiting.insert(id, [this, id, kind, code, outside, answer = std::move(answer)](bool approved) {
         // The request continues on a later turn of the event loop, after the
         // decision (or every refusal) has been recorded.
         QMetaObject::invokeMethod(
-            &m_thread, [this, id, kind, code, outside, answer, approved] {
+            &m_owner, [this, id, kind, code, outside, answer, approved] {
                 answered(id, kind, code, approved, outside, answer);
             },
             Qt::QueuedConnection);
     });
     if (cancellation) {
         // Any thread; the refusal always finds the request stored.
-        cancellation->onCancel([relay = std::weak_ptr<ContextRelay>(thread.m_relay), this, id] {
+        cancellation->onCancel([relay = std::weak_ptr<ContextRelay>(m_relay), this, id] {
             if (const std::shared_ptr<ContextRelay> strong = relay.lock())
                 strong->post([this, id] { decide(id, false); });
         });
@@ -69,60 +69,48 @@ QUuid ApprovalQueue::request(AgentApproval::Kind kind, const QString &code, cons
 void ApprovalQueue::answered(const QUuid &approvalID, AgentApproval::Kind kind, const QString &code, bool approved,
                              bool outside, const Answer &answer)
 {
-    AgentThread &thread = m_thread;
     if (!outside) {
-        if (std::holds_alternative<AgentThreadState::WaitingForApproval>(thread.m_state.value))
-            thread.setState(AgentThreadState::working());
+        m_host.setWaiting(false);
         // A Stop's status line stays until the stopped turn has ended.
-        if (!thread.m_stopping) {
+        if (!m_host.stopping()) {
             const AgentToolDescriptor *tool = AgentToolbox::descriptor(kind);
             if (!approved)
-                thread.setActivity(thread.isBusy() ? std::optional<QString>(QStringLiteral("Thinking")) : std::nullopt);
+                m_host.setActivity(m_host.inTurn() ? std::optional<QString>(QStringLiteral("Thinking")) : std::nullopt);
             else if (tool)
-                thread.setActivity(tool->activity.get());
+                m_host.setActivity(tool->activity.get());
         }
     }
     if (!approved) {
         answer(std::nullopt);
         return;
     }
-    if (thread.m_closed) {
+    if (m_host.closed()) {
         setProgress(approvalID, AgentApproval::Progress::Failed,
                     QStringLiteral("the conversation closed before it ran"));
         answer(std::nullopt);
         return;
     }
     setProgress(approvalID, AgentApproval::Progress::Running);
-    if (const qsizetype i = entry(approvalID); i >= 0) {
-        answer(thread.m_entries.at(i).get<AgentEntry::Approval>()->approval.code);
+    if (const qsizetype i = m_transcript.indexOfApproval(approvalID); i >= 0) {
+        answer(m_transcript.at(i).get<AgentEntry::Approval>()->approval.code);
         return;
     }
     answer(code);
 }
 
-qsizetype ApprovalQueue::entry(const QUuid &approvalID) const
-{
-    const QList<AgentEntry> &entries = m_thread.m_entries;
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (const auto *card = entries.at(i).get<AgentEntry::Approval>(); card && card->approval.id == approvalID)
-            return i;
-    }
-    return -1;
-}
-
 void ApprovalQueue::decide(const QUuid &approvalID, bool approve, const std::optional<QString> &editedCode)
 {
-    const qsizetype i = entry(approvalID);
+    const qsizetype i = m_transcript.indexOfApproval(approvalID);
     if (i < 0)
         return;
-    const auto *card = m_thread.m_entries.at(i).get<AgentEntry::Approval>();
+    const auto *card = m_transcript.at(i).get<AgentEntry::Approval>();
     if (card->approval.decision != AgentApproval::Decision::Pending)
         return;
     AgentApproval approval = card->approval;
     approval.decision = approve ? AgentApproval::Decision::Approved : AgentApproval::Decision::Rejected;
     if (editedCode)
         approval.code = *editedCode;
-    m_thread.replaceEntry(i, AgentEntry::Approval{approval});
+    m_transcript.replace(i, AgentEntry::Approval{approval});
     qCDebug(logAgents) << "approval" << approvalID << (approve ? "approved" : "declined") << (editedCode ? "with edited code" : "");
     if (std::function<void(bool)> resume = m_waiting.take(approvalID))
         resume(approve);
@@ -138,22 +126,22 @@ void ApprovalQueue::setProgress(const QUuid &approvalID, AgentApproval::Progress
 {
     if (approvalID.isNull())
         return;
-    const qsizetype i = entry(approvalID);
+    const qsizetype i = m_transcript.indexOfApproval(approvalID);
     if (i < 0)
         return;
-    const auto *card = m_thread.m_entries.at(i).get<AgentEntry::Approval>();
+    const auto *card = m_transcript.at(i).get<AgentEntry::Approval>();
     if (card->approval.decision != AgentApproval::Decision::Approved)
         return;
     AgentApproval approval = card->approval;
     approval.progress = progress;
     approval.failure = failure;
     if (approval != card->approval)
-        m_thread.replaceEntry(i, AgentEntry::Approval{approval});
+        m_transcript.replace(i, AgentEntry::Approval{approval});
 }
 
 bool ApprovalQueue::asksFirst(AgentApproval::Kind kind) const
 {
-    return !(m_thread.m_autoRun && kind == AgentApproval::Kind::RunCode);
+    return !(m_host.autoRun() && kind == AgentApproval::Kind::RunCode);
 }
 
 void ApprovalQueue::cancelAll()
@@ -166,13 +154,13 @@ void ApprovalQueue::cancelAll()
 
 void ApprovalQueue::resolvePending(AgentApproval::Decision decision)
 {
-    for (qsizetype i = 0; i < m_thread.m_entries.size(); ++i) {
-        const auto *card = m_thread.m_entries.at(i).get<AgentEntry::Approval>();
+    for (qsizetype i = 0; i < m_transcript.size(); ++i) {
+        const auto *card = m_transcript.at(i).get<AgentEntry::Approval>();
         if (!card || card->approval.decision != AgentApproval::Decision::Pending)
             continue;
         AgentApproval approval = card->approval;
         approval.decision = decision;
-        m_thread.replaceEntry(i, AgentEntry::Approval{approval});
+        m_transcript.replace(i, AgentEntry::Approval{approval});
     }
 }
 

@@ -12,7 +12,8 @@
 
 namespace vesk {
 
-class AgentThread;
+class AgentTranscript;
+class ContextRelay;
 class MCPCancellation;
 
 // The approvals of one conversation: a card in its transcript for each
@@ -23,7 +24,27 @@ class ApprovalQueue {
 public:
     using Answer = std::function<void(const std::optional<QString> &code)>;
 
-    explicit ApprovalQueue(AgentThread &thread);
+    // What the queue asks of its conversation.
+    struct Host {
+        // Closed for good: nothing runs any more.
+        std::function<bool()> closed;
+        std::function<bool()> autoRun;
+        // A turn of the conversation's CLI runs; a request outside one is
+        // another client's.
+        std::function<bool()> inTurn;
+        // A Stop waits for the turn to end: its status line stays.
+        std::function<bool()> stopping;
+        // The turn waits for the user (true) or goes on (false).
+        std::function<void(bool waiting)> setWaiting;
+        std::function<void(const std::optional<QString> &activity)> setActivity;
+        // A card began to wait.
+        std::function<void()> attention;
+    };
+
+    // `owner` is the conversation `conversation`: no answer reaches it once
+    // it is gone.
+    ApprovalQueue(QObject &owner, const QUuid &conversation, AgentTranscript &transcript, Host host);
+    ~ApprovalQueue();
 
     // Asks the user before agent code runs or packages are installed.
     // `answer` gets the code to run (the user's edit, if any), or none when
@@ -52,14 +73,16 @@ public:
 private:
     void answered(const QUuid &approvalID, AgentApproval::Kind kind, const QString &code, bool approved, bool outside,
                   const Answer &answer);
-    // The index of the approval card `approvalID` among the entries; -1 when
-    // there is none.
-    qsizetype entry(const QUuid &approvalID) const;
     void setProgress(const QUuid &approvalID, AgentApproval::Progress progress,
                      const std::optional<QString> &failure = std::nullopt);
     void resolvePending(AgentApproval::Decision decision);
 
-    AgentThread &m_thread;
+    QObject &m_owner;
+    QUuid m_conversation;
+    AgentTranscript &m_transcript;
+    Host m_host;
+    // Carries a withdrawal from the thread it happens on.
+    std::shared_ptr<ContextRelay> m_relay;
     // Waiting requests by approval id; each is taken out before it is
     // resumed, so it is resumed once.
     QHash<QUuid, std::function<void(bool approved)>> m_waiting;

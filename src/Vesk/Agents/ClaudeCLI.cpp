@@ -18,17 +18,10 @@ namespace {
 
 const QString settingKey = QStringLiteral("claudePath");
 
-// The probes wait on child processes for seconds; they get threads of their
-// own so they hold up nothing else. Never destroyed: a probe may still run
-// when the application quits.
+// The probes wait on child processes for seconds.
 QThreadPool *probePool()
 {
-    static QThreadPool *pool = [] {
-        auto *created = new QThreadPool;
-        created->setMaxThreadCount(8);
-        created->setExpiryTimeout(30000);
-        return created;
-    }();
+    static QThreadPool *pool = separatePool(8);
     return pool;
 }
 
@@ -79,12 +72,41 @@ QString ClaudeCLI::locationText() const
     return m_isSearching ? QStringLiteral("Searching\u2026") : QStringLiteral("Not found");
 }
 
+QString ClaudeCLI::versionText() const
+{
+    if (!m_executable)
+        return QString();
+    const auto read = m_versionReads.constFind(m_versionKey);
+    if (read == m_versionReads.constEnd())
+        return QStringLiteral("The version is checked when an agent starts.");
+    if (!read->finished)
+        return QStringLiteral("Checking the version\u2026");
+    if (!read->version)
+        return QStringLiteral("The version is unknown: ") + read->version.error().message + u'.';
+    const QString version = QStringLiteral("Version ") + ClaudeCLIVersion::format(*read->version);
+    if (!ClaudeCLIVersion::isSupported(*read->version))
+        return version + QStringLiteral(", too old: Vesk needs ") + ClaudeCLIVersion::minimumText()
+            + QStringLiteral(" or later.");
+    return version;
+}
+
+void ClaudeCLI::checkVersion()
+{
+    if (m_executable)
+        versionRead(*m_executable);
+}
+
 void ClaudeCLI::setExecutable(const std::optional<QString> &executable)
 {
-    if (executable == m_executable)
-        return;
-    m_executable = executable;
-    emit executableChanged();
+    const QString key = executable ? versionKey(*executable) : QString();
+    const bool keyChanged = key != m_versionKey;
+    m_versionKey = key;
+    if (executable != m_executable) {
+        m_executable = executable;
+        emit executableChanged();
+    }
+    if (keyChanged)
+        emit versionTextChanged();
 }
 
 void ClaudeCLI::setSearching(bool searching)
@@ -174,40 +196,59 @@ void ClaudeCLI::resolve(QObject *context, ExecutableCallback done)
     m_resolveWaiters.append({guard, std::move(done)});
 }
 
-ClaudeCLI::VersionRead &ClaudeCLI::versionRead(const QString &executable)
+QString ClaudeCLI::versionKey(const QString &executable)
 {
     const QFileInfo file(executable);
     const QString resolved = file.canonicalFilePath().isEmpty() ? executable : file.canonicalFilePath();
     const std::optional<FileStamp> stamp = FileStamp::read(resolved);
     // A new file behind the link, or the same file changed, reads again.
-    const QString key = resolved + u'|'
+    return resolved + u'|'
         + (stamp && stamp->modified ? QString::number(*stamp->modified, 'f', 9) : QStringLiteral("0.0")) + u'|'
         + QString::number(stamp ? stamp->size.value_or(-1) : -1);
+}
+
+ClaudeCLI::VersionRead &ClaudeCLI::versionRead(const QString &executable)
+{
+    const QString key = versionKey(executable);
     const auto existing = m_versionReads.find(key);
     if (existing != m_versionReads.end())
         return *existing;
-    VersionRead &read = m_versionReads[key];
+    m_versionReads.insert(key, VersionRead());
     const auto readVersion = m_services.readVersion;
-    runInBackground<std::optional<ClaudeCLIVersion::Version>>(
+    runInBackground<Result<ClaudeCLIVersion::Version>>(
         probePool(), this,
-        [readVersion, executable]() -> std::optional<ClaudeCLIVersion::Version> {
-            const std::optional<QString> output = readVersion(executable);
-            return output ? ClaudeCLIVersion::parse(*output) : std::nullopt;
+        [readVersion, executable]() -> Result<ClaudeCLIVersion::Version> {
+            const Result<QString> output = readVersion(executable);
+            if (!output)
+                return output.error();
+            if (const std::optional<ClaudeCLIVersion::Version> version = ClaudeCLIVersion::parse(*output))
+                return *version;
+            const QString said = output->trimmed().left(60);
+            return Error{said.isEmpty() ? QStringLiteral("\u201cclaude --version\u201d printed nothing")
+                                        : QStringLiteral("\u201cclaude --version\u201d printed \u201c") + said
+                                              + QStringLiteral("\u201d")};
         },
-        [this, key](const std::optional<ClaudeCLIVersion::Version> &version) { versionReadFinished(key, version); });
-    return read;
+        [this, key](const Result<ClaudeCLIVersion::Version> &version) { versionReadFinished(key, version); });
+    if (key == m_versionKey)
+        emit versionTextChanged();
+    // Looked up again: a slot may have added another read.
+    return m_versionReads[key];
 }
 
-void ClaudeCLI::versionReadFinished(const QString &key, const std::optional<ClaudeCLIVersion::Version> &version)
+void ClaudeCLI::versionReadFinished(const QString &key, const Result<ClaudeCLIVersion::Version> &version)
 {
     VersionRead &read = m_versionReads[key];
     read.finished = true;
     read.version = version;
+    const std::optional<ClaudeCLIVersion::Version> found =
+        version ? std::optional<ClaudeCLIVersion::Version>(*version) : std::nullopt;
     const auto waiters = std::exchange(read.waiters, {});
     for (const auto &[context, done] : waiters) {
         if (context)
-            done(version);
+            done(found);
     }
+    if (key == m_versionKey)
+        emit versionTextChanged();
 }
 
 void ClaudeCLI::versionProblem(const QString &executable, QObject *context, ProblemCallback done)
@@ -220,7 +261,8 @@ void ClaudeCLI::versionProblem(const QString &executable, QObject *context, Prob
     VersionRead &read = versionRead(executable);
     const QPointer<QObject> guard(context);
     if (read.finished) {
-        const std::optional<QString> message = problem(read.version);
+        const std::optional<QString> message =
+            problem(read.version ? std::optional<ClaudeCLIVersion::Version>(*read.version) : std::nullopt);
         later(context, [guard, done = std::move(done), message] {
             if (guard)
                 done(message);

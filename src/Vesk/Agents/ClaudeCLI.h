@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Agents/ClaudeCLIVersion.h"
+#include "Result.h"
 
 #include <QHash>
 #include <QList>
@@ -32,7 +33,8 @@ public:
     // real one.
     struct Services {
         std::function<std::optional<QString>()> loginShellLookup;
-        std::function<std::optional<QString>(const QString &executable)> readVersion;
+        // The output of `executable --version`, or why there is none.
+        std::function<Result<QString>(const QString &executable)> readVersion;
         // Starts held: see releaseProbes().
         bool held = false;
     };
@@ -52,6 +54,13 @@ public:
     // The location as the settings show it: the executable's path,
     // "Searching…" or "Not found".
     QString locationText() const;
+    // What the version check of the executable in force found, as the
+    // settings show it: "Version 2.1.80", that it is being checked, or why
+    // it could not tell; empty while no executable is in force.
+    QString versionText() const;
+    // Checks the version of the executable in force, also while the probes
+    // are held: the settings show it.
+    void checkVersion();
 
     // Reads the setting again and looks for the executable: the setting's
     // path, then the well-known install paths, then the login shell's
@@ -82,11 +91,13 @@ public:
 signals:
     void executableChanged();
     void isSearchingChanged();
+    void versionTextChanged();
 
 private:
     struct VersionRead {
         bool finished = false;
-        std::optional<ClaudeCLIVersion::Version> version;
+        // The version, or why it is unknown.
+        Result<ClaudeCLIVersion::Version> version = Error{};
         QList<std::pair<QPointer<QObject>, std::function<void(const std::optional<ClaudeCLIVersion::Version> &)>>>
             waiters;
     };
@@ -96,9 +107,12 @@ private:
     void settingMayHaveChanged();
     void startLoginShellLookup();
     void loginShellAnswered(const std::optional<QString> &answer);
-    // The version read of the file behind `executable` in its current state.
+    // The version read of the file behind `executable` in its current state,
+    // started when there is none.
     VersionRead &versionRead(const QString &executable);
-    void versionReadFinished(const QString &key, const std::optional<ClaudeCLIVersion::Version> &version);
+    // Names the file behind `executable` in its current state.
+    static QString versionKey(const QString &executable);
+    void versionReadFinished(const QString &key, const Result<ClaudeCLIVersion::Version> &version);
     std::optional<QString> storedSetting() const;
 
     Preferences &m_preferences;
@@ -112,6 +126,8 @@ private:
     bool m_held = false;
     QList<std::pair<QPointer<QObject>, ExecutableCallback>> m_resolveWaiters;
     QHash<QString, VersionRead> m_versionReads;
+    // The read of the executable in force; empty without one.
+    QString m_versionKey;
 };
 
 } // namespace vesk

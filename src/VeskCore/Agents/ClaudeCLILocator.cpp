@@ -101,7 +101,7 @@ std::optional<QString> ClaudeCLILocator::loginShellLookup(double timeoutSeconds,
     for (const QString &candidate : shells) {
         if (!isExecutableFile(candidate))
             continue;
-        const std::optional<QString> output = CommandOutput::run(
+        const Result<QString> output = CommandOutput::run(
             candidate, {QStringLiteral("-lic"), probeCommand()}, environment, timeoutSeconds);
         if (!output)
             continue;

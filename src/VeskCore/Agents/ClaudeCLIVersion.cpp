@@ -53,7 +53,7 @@ QString ClaudeCLIVersion::format(const Version &version)
     return parts.join(u'.');
 }
 
-std::optional<QString> ClaudeCLIVersion::read(const QString &executable, double timeoutSeconds)
+Result<QString> ClaudeCLIVersion::read(const QString &executable, double timeoutSeconds)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString inherited = environment.value(QStringLiteral("PATH"));

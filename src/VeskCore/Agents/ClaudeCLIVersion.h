@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Result.h"
+
 #include <QList>
 #include <QString>
 
@@ -20,7 +22,7 @@ std::optional<Version> parse(const QString &text);
 bool isSupported(const Version &version);
 QString format(const Version &version);
 // The output of `executable --version`, with the executable's folder first
-// on PATH. Blocks: never call it on the main thread.
-std::optional<QString> read(const QString &executable, double timeoutSeconds);
+// on PATH, or why there is none. Blocks: never call it on the main thread.
+Result<QString> read(const QString &executable, double timeoutSeconds);
 
 } // namespace vesk::ClaudeCLIVersion

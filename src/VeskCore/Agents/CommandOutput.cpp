@@ -13,14 +13,13 @@
 
 namespace vesk {
 
-std::optional<QString> CommandOutput::run(const QString &executable, const QStringList &arguments,
-                                          const std::optional<QProcessEnvironment> &environment,
-                                          double timeoutSeconds)
+Result<QString> CommandOutput::run(const QString &executable, const QStringList &arguments,
+                                   const std::optional<QProcessEnvironment> &environment, double timeoutSeconds)
 {
     const Result<QString> created = PrivateFile::create(
         QStringLiteral("vesk-%1.out").arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()), {});
     if (!created)
-        return std::nullopt;
+        return Error{QStringLiteral("no file could be made for its output: ") + created.error().message};
     const QString path = *created;
     struct Cleanup {
         QByteArray path;
@@ -37,7 +36,7 @@ std::optional<QString> CommandOutput::run(const QString &executable, const QStri
     process.setStandardOutputFile(path);
     process.start(QIODevice::NotOpen);
     if (!process.waitForStarted(30000))
-        return std::nullopt;
+        return Error{QStringLiteral("it could not be started (") + process.errorString() + u')'};
 
     const int timeoutMs = int(qBound(0.0, timeoutSeconds * 1000.0, 24.0 * 3600 * 1000));
     if (!process.waitForFinished(timeoutMs)) {
@@ -45,14 +44,17 @@ std::optional<QString> CommandOutput::run(const QString &executable, const QStri
         if (!process.waitForFinished(1000))
             process.kill();
         // QProcess's destructor reaps the killed child.
-        return std::nullopt;
+        return Error{QStringLiteral("it did not answer within ") + QString::number(timeoutSeconds)
+                     + (timeoutSeconds == 1 ? QStringLiteral(" second") : QStringLiteral(" seconds"))};
     }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return std::nullopt;
+    if (process.exitStatus() != QProcess::NormalExit)
+        return Error{QStringLiteral("it crashed")};
+    if (process.exitCode() != 0)
+        return Error{QStringLiteral("it ended with status ") + QString::number(process.exitCode())};
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+        return Error{QStringLiteral("its output could not be read")};
     return QString::fromUtf8(file.readAll());
 }
 

@@ -1,10 +1,13 @@
 #include "Agents/ConversationArchive.h"
 
 #include "AtomicFile.h"
+#include "Background.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -36,12 +39,58 @@ QStringList ConversationArchive::files() const
 
 Result<void> ConversationArchive::write(const StoredConversation &conversation) const
 {
-    const std::optional<QByteArray> bytes = conversation.trimmed().encoded();
-    if (!bytes)
-        return Error{QStringLiteral("it could not be encoded")};
+    return write(QList<StoredConversation>{conversation}).first();
+}
+
+namespace {
+
+// Each record's file, trimmed and encoded, the records shared out among
+// threads: they are values, and a save of many waits for the slowest.
+QList<std::optional<QByteArray>> encodedAll(const QList<StoredConversation> &conversations)
+{
+    const qsizetype n = conversations.size();
+    QList<std::optional<QByteArray>> bytes(n);
+    static QThreadPool *pool = separatePool(0);
+    // Each thread writes its own element, and nothing resizes the list.
+    std::optional<QByteArray> *outputs = bytes.data();
+    QSemaphore done;
+    // The first stays on this thread, which would only wait otherwise.
+    for (qsizetype i = 1; i < n; ++i) {
+        pool->start([&conversations, outputs, &done, i] {
+            outputs[i] = conversations.at(i).trimmed().encoded();
+            done.release();
+        });
+    }
+    if (n > 0)
+        outputs[0] = conversations.first().trimmed().encoded();
+    done.acquire(int(std::max<qsizetype>(n - 1, 0)));
+    return bytes;
+}
+
+} // namespace
+
+QList<Result<void>> ConversationArchive::write(const QList<StoredConversation> &conversations) const
+{
+    QList<Result<void>> results(conversations.size(), Result<void>());
+    QList<AtomicFile::File> files;
+    QList<qsizetype> written;
+    const QDir dir(m_directory);
+    const QList<std::optional<QByteArray>> encoded = encodedAll(conversations);
+    for (qsizetype i = 0; i < conversations.size(); ++i) {
+        const std::optional<QByteArray> &bytes = encoded.at(i);
+        if (!bytes) {
+            results[i] = Error{QStringLiteral("it could not be encoded")};
+            continue;
+        }
+        files << AtomicFile::File{dir.filePath(fileName(conversations.at(i).id)), *bytes};
+        written << i;
+    }
     // The user's code, its output and data rows: for the user alone.
-    return AtomicFile::write(QDir(m_directory).filePath(fileName(conversation.id)), *bytes,
-                             AtomicFile::Access::privateToUser);
+    const QList<Result<void>> outcomes =
+        AtomicFile::write(files, AtomicFile::Access::privateToUser, AtomicFile::FolderSync::background);
+    for (qsizetype k = 0; k < written.size(); ++k)
+        results[written.at(k)] = outcomes.at(k);
+    return results;
 }
 
 void ConversationArchive::remove(const QUuid &id) const

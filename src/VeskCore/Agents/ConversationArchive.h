@@ -26,6 +26,10 @@ public:
     // Writes the trimmed record atomically, 0600, creating the folder (0700)
     // as needed; a failure leaves the earlier file as it was.
     Result<void> write(const StoredConversation &conversation) const;
+    // The same for several, each result in its place. The folder is synced
+    // once for all of them, in the background: the caller is the main
+    // thread, and each file is whole under one name or the other.
+    QList<Result<void>> write(const QList<StoredConversation> &conversations) const;
     void remove(const QUuid &id) const;
     // Deletes every conversation file; other entries of the folder stay.
     void removeAll() const;

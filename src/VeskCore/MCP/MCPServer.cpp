@@ -1,5 +1,6 @@
 #include "MCP/MCPServer.h"
 
+#include "Background.h"
 #include "MCP/HTTPRequestParser.h"
 #include "MCP/ContextRelay.h"
 #include "MCP/LoopbackHTTPServer.h"
@@ -28,12 +29,7 @@ const JSONValue nullId;
 // handler may block its worker while it waits.
 QThreadPool *toolPool()
 {
-    static QThreadPool *pool = [] {
-        auto *created = new QThreadPool;
-        created->setMaxThreadCount(64);
-        created->setExpiryTimeout(30000);
-        return created;
-    }();
+    static QThreadPool *pool = separatePool(64);
     return pool;
 }
 
@@ -100,6 +96,8 @@ public:
     QHash<QString, MCPTool> tools;
     QStringList toolOrder;
     QHash<QString, Session> sessions;
+    // A session id has been handed out: from then on a POST names one.
+    bool issuedSessions = false;
     QHash<CallKey, RunningCall> calls;
     quint64 nextTicket = 0;
     std::shared_ptr<LoopbackHTTPServer> http;
@@ -136,6 +134,7 @@ public:
                 cancelled.push_back(call.task);
             calls.clear();
             sessions.clear();
+            issuedSessions = false;
         }
         for (auto &task : cancelled)
             task->cancel();
@@ -170,6 +169,15 @@ public:
         if (request.method != QLatin1String("POST") && request.method != QLatin1String("DELETE"))
             return refusalResponse(405, -32000, QStringLiteral("Method not allowed."),
                                    {{QStringLiteral("Allow"), QStringLiteral("POST, DELETE")}});
+        if (request.method == QLatin1String("POST")) {
+            if (!acceptsReply(request.header(QStringLiteral("accept"))))
+                return refusalResponse(406, -32000,
+                                       QStringLiteral("Not acceptable: the client must accept application/json or "
+                                                      "text/event-stream."));
+            if (!isJSONBody(request.header(QStringLiteral("content-type"))))
+                return refusalResponse(415, -32000,
+                                       QStringLiteral("Unsupported media type: the body must be application/json."));
+        }
         return std::nullopt;
     }
 
@@ -202,11 +210,6 @@ public:
     void handlePost(const HTTPRequest &request, const std::shared_ptr<MCPCancellation> &cancellation,
                     const HTTPResponder &respond)
     {
-        if (const auto protocol = request.header(QStringLiteral("mcp-protocol-version"));
-            protocol && !supportedProtocolVersions().contains(*protocol)) {
-            respond(refusalResponse(400, -32000, QStringLiteral("Unsupported MCP-Protocol-Version: %1.").arg(*protocol)));
-            return;
-        }
         const Result<JSONValue> body = JSONValue::parse(request.body);
         if (!body) {
             respond(refusalResponse(400, -32700, QStringLiteral("Parse error.")));
@@ -227,21 +230,39 @@ public:
         QList<MCPIncoming> incoming;
         incoming.reserve(messages.size());
         bool hasInitialize = false;
+        // Whether anything of the POST is something the server does: what it
+        // does not offer it says in JSON-RPC whatever the headers name, so a
+        // client of a later revision that probes with a method of its own
+        // ("server/discover") learns from the answer to use "initialize".
+        bool actsOn = false;
         for (const JSONValue &message : std::as_const(messages)) {
             incoming.append(MCPIncoming::classify(message));
+            const MCPIncoming &last = incoming.back();
             hasInitialize = hasInitialize
-                || (incoming.back().kind == MCPIncoming::Kind::Request
-                    && incoming.back().method == QLatin1String("initialize"));
+                || (last.kind == MCPIncoming::Kind::Request && last.method == QLatin1String("initialize"));
+            actsOn = actsOn || last.kind == MCPIncoming::Kind::Notification
+                || (last.kind == MCPIncoming::Kind::Request && offers(last.method));
+        }
+
+        // The version of an "initialize" is agreed in its body, whatever a
+        // client that would rather have a newer one sends in the header.
+        if (const auto protocol = request.header(QStringLiteral("mcp-protocol-version"));
+            protocol && actsOn && !hasInitialize && !supportedProtocolVersions().contains(*protocol)) {
+            respond(refusalResponse(400, -32000, QStringLiteral("Unsupported MCP-Protocol-Version: %1.").arg(*protocol)));
+            return;
         }
 
         std::optional<SessionInfo> session;
-        if (!hasInitialize) {
+        if (actsOn && !hasInitialize) {
             if (const auto header = request.header(QStringLiteral("mcp-session-id"))) {
                 session = touchSession(*header);
                 if (!session) {
                     respond(refusalResponse(404, -32001, QStringLiteral("Session not found.")));
                     return;
                 }
+            } else if (sessionsIssued()) {
+                respond(refusalResponse(400, -32000, QStringLiteral("Bad request: Mcp-Session-Id header is required.")));
+                return;
             }
         }
 
@@ -310,6 +331,12 @@ public:
         task->cancel();
     }
 
+    static bool offers(const QString &method)
+    {
+        return method == QLatin1String("initialize") || method == QLatin1String("ping")
+            || method == QLatin1String("tools/list") || method == QLatin1String("tools/call");
+    }
+
     void reply(const MCPIncoming &message, const std::optional<SessionInfo> &session,
                const std::shared_ptr<MCPCancellation> &cancellation, const ReplyCallback &done)
     {
@@ -342,7 +369,7 @@ public:
 
     void initialize(const JSONValue &id, const std::optional<JSONValue> &params, const ReplyCallback &done)
     {
-        QString agreed = fallbackProtocolVersion();
+        QString agreed = latestProtocolVersion();
         std::optional<QString> clientName;
         std::optional<QString> clientVersion;
         if (params) {
@@ -464,10 +491,17 @@ public:
                 endSessionLocked(evicted, cancelled);
             }
             sessions.insert(id, Session{clientName, clientVersion, protocolVersion, clock()});
+            issuedSessions = true;
         }
         for (auto &task : cancelled)
             task->cancel();
         return id;
+    }
+
+    bool sessionsIssued() const
+    {
+        std::lock_guard lock(mutex);
+        return issuedSessions;
     }
 
     std::optional<SessionInfo> touchSession(const QString &id)
@@ -728,6 +762,54 @@ bool MCPServer::isLoopbackOrigin(const QString &origin)
     const QString host = url.host().toLower();
     return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") || host == QLatin1String("::1")
         || host == QLatin1String("[::1]");
+}
+
+namespace {
+
+// The media types of a header's list, lower-cased, without parameters;
+// those with a quality of 0 are left out.
+QStringList mediaTypes(const QString &header)
+{
+    QStringList types;
+    for (const QString &item : header.split(u',')) {
+        const QStringList parts = item.split(u';');
+        bool refused = false;
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            const QString parameter = parts.at(i).trimmed().toLower();
+            if (parameter.startsWith(QLatin1String("q="))) {
+                bool ok = false;
+                const double quality = parameter.mid(2).toDouble(&ok);
+                refused = ok && quality <= 0;
+            }
+        }
+        const QString type = parts.first().trimmed().toLower();
+        if (!type.isEmpty() && !refused)
+            types << type;
+    }
+    return types;
+}
+
+} // namespace
+
+bool MCPServer::acceptsReply(const std::optional<QString> &accept)
+{
+    if (!accept)
+        return true;
+    static const QStringList served{QStringLiteral("application/json"), QStringLiteral("text/event-stream"),
+                                    QStringLiteral("application/*"), QStringLiteral("text/*"), QStringLiteral("*/*")};
+    for (const QString &type : mediaTypes(*accept)) {
+        if (served.contains(type))
+            return true;
+    }
+    return false;
+}
+
+bool MCPServer::isJSONBody(const std::optional<QString> &contentType)
+{
+    if (!contentType)
+        return true;
+    const QStringList types = mediaTypes(*contentType);
+    return types.size() == 1 && types.first() == QLatin1String("application/json");
 }
 
 bool MCPServer::isLoopbackHost(const QString &host, quint16 port)

@@ -23,9 +23,17 @@ namespace vesk {
 
 // The MCP server of one agent conversation: JSON-RPC 2.0 over plain HTTP
 // POSTs on http://127.0.0.1:<port>/mcp, answered in the reply body, with
-// origin, Host and bearer-token checks made on each request's head before
-// its body is read, bounded sessions, tool listing and cancellable tool
-// calls.
+// origin, Host, bearer-token, method and media-type checks made on each
+// request's head before its body is read, bounded sessions, tool listing
+// and cancellable tool calls.
+//
+// Sessions as the Streamable HTTP transport has them: "initialize" opens
+// one and names it in the "Mcp-Session-Id" reply header; once the server
+// has named one, every other POST must name an open session (400 without
+// the header, 404 for one that ended or was never opened). A POST of
+// nothing but methods the server does not offer is answered "Method not
+// found" whatever its headers say: a client of a later, sessionless
+// revision probes with such a method and then falls back to "initialize".
 //
 // Every member may be called from any thread; the tables are guarded by one
 // lock that is never held while a handler, a callback or the listener runs.
@@ -39,7 +47,9 @@ public:
     static constexpr int maxSessions = 256;
     // In order of preference.
     static const QStringList &supportedProtocolVersions();
-    static QString fallbackProtocolVersion() { return QStringLiteral("2025-06-18"); }
+    // What "initialize" agrees on when the client asks for a version the
+    // server does not support.
+    static QString latestProtocolVersion() { return supportedProtocolVersions().first(); }
 
     struct SessionInfo {
         QString id;
@@ -97,6 +107,12 @@ public:
     static JSONValue failure(const JSONValue &id, int code, const QString &message);
     static JSONValue success(const JSONValue &id, const JSONValue &result);
     static bool isLoopbackOrigin(const QString &origin);
+    // Whether an "Accept" header lets the reply be JSON (or the event
+    // stream the transport also allows); no header accepts anything.
+    static bool acceptsReply(const std::optional<QString> &accept);
+    // Whether a "Content-Type" header names JSON; no header leaves the body
+    // to the JSON parser.
+    static bool isJSONBody(const std::optional<QString> &contentType);
     // A Host header naming this machine's loopback by name or address, with
     // `port`: what a client that meant this server sends.
     static bool isLoopbackHost(const QString &host, quint16 port);

@@ -172,7 +172,8 @@ TEST(Approvals, StopDeclinesWaitingCardsAndInterruptsTheCLI)
     EXPECT_EQ(w.thread->activity(), QStringLiteral("Stopping"));
     ASSERT_TRUE(second.came());
     EXPECT_EQ(*second.code, std::nullopt);
-    EXPECT_EQ(rows(*w.thread).last(), QStringLiteral("approval:rejected:b"));
+    EXPECT_EQ(rows(*w.thread).mid(rows(*w.thread).size() - 2),
+              (QStringList{"approval:rejected:b", "notice:" + AgentThread::stoppedNotice()}));
     ASSERT_TRUE(waitUntil([&] { return w.kit.inputs().size() == 2; }));
     EXPECT_EQ(w.kit.inputs().at(1)["request"]["subtype"].string(), QStringLiteral("interrupt"));
     // The CLI ends the turn.
@@ -231,8 +232,9 @@ TEST(Approvals, AStopTheCLIDoesNotAnswerEndsTheCLI)
         const qsizetype resume = argv.indexOf(JSONValue("--resume"));
         ASSERT_GE(resume, 0);
         EXPECT_EQ(argv.at(resume + 1).string(), QStringLiteral("sess-1"));
-        ASSERT_TRUE(waitUntil([&] { return rows(*thread).size() == 4 && thread->state() == AgentThreadState::idle(); }));
-        EXPECT_EQ(rows(*thread), (QStringList{"user:Go", "assistant:Wor", "user:Again", "assistant:Back"}));
+        ASSERT_TRUE(waitUntil([&] { return rows(*thread).size() == 5 && thread->state() == AgentThreadState::idle(); }));
+        EXPECT_EQ(rows(*thread), (QStringList{"user:Go", "assistant:Wor", "notice:" + AgentThread::stoppedNotice(),
+                                              "user:Again", "assistant:Back"}));
     }
 }
 
@@ -336,8 +338,8 @@ TEST(Approvals, AMessageASecondStopDropsSaysItWasNotSent)
     EXPECT_EQ(thread->state(), AgentThreadState::idle());
     const QString notSent =
         QStringLiteral("Not sent: the conversation was stopped before the last 2 messages reached the agent.");
-    EXPECT_EQ(rows(*thread), (QStringList{"user:Go", "assistant:Wor", "user:Meanwhile", "user:And this",
-                                          "notice:" + notSent}));
+    EXPECT_EQ(rows(*thread), (QStringList{"user:Go", "assistant:Wor", "notice:" + AgentThread::stoppedNotice(),
+                                          "user:Meanwhile", "user:And this", "notice:" + notSent}));
     // Nothing more went to the CLI, and the notice is saved with the rows.
     pumpEvents(200);
     EXPECT_EQ(kit.inputs().size(), 2);
@@ -365,8 +367,8 @@ TEST(Approvals, AStopWithdrawsWhatWaitsAndRefusesLaterCallsUntilTheNextMessage)
     EXPECT_EQ(kit.inputs().size(), 1) << "the CLI is given one turn at a time";
     thread->stop();
     ASSERT_TRUE(waitUntil([&] { return thread->state() == AgentThreadState::idle(); }));
-    EXPECT_EQ(rows(*thread), (QStringList{"user:Go", "assistant:Wor", "user:Queued",
-                                          "notice:" + AgentThread::notSentNotice(1)}));
+    EXPECT_EQ(rows(*thread), (QStringList{"user:Go", "assistant:Wor", "notice:" + AgentThread::stoppedNotice(),
+                                          "user:Queued", "notice:" + AgentThread::notSentNotice(1)}));
     ASSERT_EQ(kit.inputs().size(), 2);
     EXPECT_EQ(kit.inputs().at(1)["request"]["subtype"].string(), QStringLiteral("interrupt"));
 
@@ -386,12 +388,12 @@ TEST(Approvals, AStopWithdrawsWhatWaitsAndRefusesLaterCallsUntilTheNextMessage)
         EXPECT_TRUE(refused.result && refused.result->isError);
         EXPECT_EQ(refused.text(), AgentToolbox::stoppedMessage());
     }
-    EXPECT_EQ(rows(*thread).size(), 4) << "no card";
+    EXPECT_EQ(rows(*thread).size(), 5) << "no card";
     EXPECT_EQ(thread->state(), AgentThreadState::idle());
 
     thread->send("Again", {});
-    ASSERT_TRUE(waitUntil([&] { return thread->state() == AgentThreadState::idle() && rows(*thread).size() == 6; }));
-    EXPECT_EQ(rows(*thread).mid(4), (QStringList{"user:Again", "assistant:Back"}));
+    ASSERT_TRUE(waitUntil([&] { return thread->state() == AgentThreadState::idle() && rows(*thread).size() == 7; }));
+    EXPECT_EQ(rows(*thread).mid(5), (QStringList{"user:Again", "assistant:Back"}));
     EXPECT_FALSE(thread->refusesToolCalls());
     EXPECT_NE(call(QStringLiteral("list_workspace")).text(), AgentToolbox::stoppedMessage());
 }

@@ -4,6 +4,7 @@
 #include "Agents/AgentThread.h"
 #include "Agents/AgentToolbox.h"
 #include "Support/Symbols.h"
+#include "MCP/MCPCancellation.h"
 #include "R/RErrorInfo.h"
 
 #include "AgentTestKit.h"
@@ -279,6 +280,52 @@ TEST(AgentHub, AttentionRevealAndUsage)
     EXPECT_EQ(hub.fiveHourUsage(), 0.1);
     hub.setUsage(std::nullopt, std::nullopt);
     EXPECT_EQ(hub.usage(), std::nullopt);
+}
+
+// The badge's count: every card that waits, in any conversation, until it
+// is answered, withdrawn or skipped; the last one clears the attention.
+TEST(AgentHub, CountsTheCardsThatWaitAcrossConversations)
+{
+    AgentTestKit kit;
+    AgentHub &hub = kit.hub();
+    AgentThread *a = hub.newThread(AgentProfile::analyst());
+    AgentThread *b = hub.newThread(AgentProfile::tutor());
+    QList<qsizetype> counts;
+    QObject::connect(&hub, &AgentHub::waitingCardsChanged, [&] { counts << hub.waitingCards(); });
+    int answers = 0;
+    const auto ask = [&](AgentThread *thread, const std::shared_ptr<MCPCancellation> &cancellation) {
+        // Calls of another client: no turn of the conversation runs.
+        return thread->approvals().request(AgentApproval::Kind::RunCode, QStringLiteral("1"), std::nullopt,
+                                           cancellation, [&](const std::optional<QString> &) { ++answers; });
+    };
+    const auto first = MCPCancellation::create(), second = MCPCancellation::create();
+    const QUuid onA = ask(a, MCPCancellation::create());
+    ask(b, first);
+    ask(b, second);
+    EXPECT_EQ(hub.waitingCards(), 3);
+    EXPECT_TRUE(hub.attention());
+    EXPECT_EQ(hub.waitingThreads(), (QList<AgentThread *>{a, b}));
+
+    // Withdrawn from the server's threads, as a client going away does.
+    std::thread([first] { first->cancel(); }).join();
+    ASSERT_TRUE(waitUntil([&] { return hub.waitingCards() == 2; }));
+    a->approvals().decide(onA, true);
+    EXPECT_EQ(hub.waitingCards(), 1);
+    EXPECT_TRUE(hub.attention()) << "a card still waits";
+    std::thread([second] { second->cancel(); }).join();
+    ASSERT_TRUE(waitUntil([&] { return hub.waitingCards() == 0; }));
+    EXPECT_FALSE(hub.attention());
+    EXPECT_EQ(counts, (QList<qsizetype>{1, 2, 3, 2, 1, 0}));
+    EXPECT_TRUE(waitUntil([&] { return answers == 3; }));
+
+    // Skipped, and a conversation closed with its card waiting.
+    const QUuid skipped = ask(a, nullptr);
+    ask(b, nullptr);
+    EXPECT_EQ(hub.waitingCards(), 2);
+    a->approvals().decide(skipped, false);
+    hub.close(b);
+    EXPECT_EQ(hub.waitingCards(), 0);
+    EXPECT_FALSE(hub.attention());
 }
 
 // A row that leaves out a member without a default does not compile.

@@ -326,7 +326,7 @@ TEST(AgentThread, ShutDownDuringTheVersionCheckStartsNothing)
     auto gate = std::make_shared<QSemaphore>();
     auto asked = std::make_shared<std::atomic<bool>>(false);
     ClaudeCLI::Services services;
-    services.readVersion = [gate, asked](const QString &) -> std::optional<QString> {
+    services.readVersion = [gate, asked](const QString &) -> Result<QString> {
         *asked = true;
         gate->acquire();
         return QStringLiteral("2.1.400 (Claude Code)");
@@ -418,5 +418,39 @@ TEST(AgentThread, ARecordSavedWhileARepliesStreamsMarksItCut)
     thread->stop();
     ASSERT_TRUE(settled(*thread));
     EXPECT_EQ(rows(AgentThread(thread->record(), AgentProfile::analyst(), &kit.hub(), false)),
-              (QStringList{"user:Go", "assistant:Half a rep"}));
+              (QStringList{"user:Go", "assistant:Half a rep", "notice:" + AgentThread::stoppedNotice()}));
+}
+
+// A stopped reply says so under it, also one stopped before its first
+// word; a message sent while the turn ran stays below the mark, and the
+// next reply carries none.
+TEST(AgentThread, AStoppedReplySaysSoUnderIt)
+{
+    struct Case {
+        const char *name;
+        JSONValue turn;
+        QStringList before;
+    };
+    const QList<Case> cases{
+        {"before the first word", L::turn({L::messageStart()}), {"user:Go"}},
+        {"while it streams", L::turn({L::messageStart(), L::delta("Half a rep")}), {"user:Go", "assistant:Half a rep"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AgentTestKit kit(scenario({L::init()}, {c.turn, L::turn({L::assistant({L::text("Whole.")}), L::result()})},
+                                  JSONValue::object({{"interrupt", L::turn({L::result()})}})));
+        AgentThread *thread = kit.hub().newThread(AgentProfile::analyst());
+        thread->send("Go", {});
+        ASSERT_TRUE(waitUntil([&] { return kit.inputs().size() == 1 && rows(*thread) == c.before; }));
+        thread->send("Later", {});
+        ASSERT_TRUE(waitUntil([&] { return thread->turns() == 2; })) << "the turn waits behind the first";
+        thread->stop();
+        ASSERT_TRUE(settled(*thread));
+        const QStringList marked{"notice:" + AgentThread::stoppedNotice(), "user:Later",
+                                 "notice:" + AgentThread::notSentNotice(1)};
+        EXPECT_EQ(rows(*thread), c.before + marked);
+        thread->send("Again", {});
+        ASSERT_TRUE(waitUntil([&] { return !thread->isBusy() && rows(*thread).last() == u"assistant:Whole."; }));
+        EXPECT_EQ(rows(*thread).filter("Stopped.").size(), 1);
+    }
 }

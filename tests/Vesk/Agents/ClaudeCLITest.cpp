@@ -165,17 +165,17 @@ TEST(ClaudeCLI, AcceptsTheRealCLI)
     // The real CLI needs node from the machine's PATH.
     f.environment.set("PATH", QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
     f.preferences.set("claudePath", real);
-    std::optional<QString> output;
+    std::optional<Result<QString>> output;
     ClaudeCLI::Services services;
     services.readVersion = [&output](const QString &executable) {
         output = ClaudeCLIVersion::read(executable, ClaudeCLI::versionTimeoutSeconds);
-        return output;
+        return *output;
     };
     ClaudeCLI cli(f.preferences, services);
     EXPECT_EQ(cli.executable(), real);
     EXPECT_EQ(f.problem(cli, real), std::nullopt);
-    ASSERT_TRUE(output.has_value());
-    const auto version = ClaudeCLIVersion::parse(*output);
-    ASSERT_TRUE(version.has_value()) << output->toStdString();
+    ASSERT_TRUE(output && output->has_value()) << (output ? output->error().message.toStdString() : "not read");
+    const auto version = ClaudeCLIVersion::parse(output->value());
+    ASSERT_TRUE(version.has_value()) << output->value().toStdString();
     EXPECT_TRUE(ClaudeCLIVersion::isSupported(*version));
 }

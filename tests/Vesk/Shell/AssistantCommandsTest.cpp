@@ -211,6 +211,7 @@ TEST(AssistantCommands, EverySwitchShowsTheAssistantAndClearsAttentionOnlyThen)
     EXPECT_EQ(workspace.viewState().sidebarMode(), SidebarMode::Assistant);
 }
 
+// The badge counts the cards that wait, while the attention flag holds.
 TEST(AssistantCommands, ToolbarButtonTogglesAndWearsTheBadgeWhileAttentionHolds)
 {
     MenuFixture f;
@@ -229,16 +230,24 @@ TEST(AssistantCommands, ToolbarButtonTogglesAndWearsTheBadgeWhileAttentionHolds)
 
     EXPECT_FALSE(button->showsBadge());
     hub.setAttention(true);
-    EXPECT_TRUE(button->showsBadge());
+    EXPECT_FALSE(button->showsBadge()) << "no card waits";
+    const QImage plain = button->grab().toImage();
+    // Two conversations, three cards of another client of their servers.
+    AgentThread *a = hub.newThread(AgentProfile::analyst());
+    AgentThread *b = hub.newThread(AgentProfile::tutor());
+    QList<QUuid> cards;
+    for (AgentThread *thread : {a, b, b})
+        cards << thread->approvals().request(AgentApproval::Kind::RunCode, QStringLiteral("1"), std::nullopt, nullptr,
+                                             [](const std::optional<QString> &) {});
+    EXPECT_EQ(button->badgeCount(), 3);
     inBothAppearances([&](const QString &suffix) {
         saveScreen(toolbar, QStringLiteral("assistant-button-badge") + suffix);
     });
-    const QImage plain = [&] {
-        hub.setAttention(false);
-        return button->grab().toImage();
-    }();
-    hub.setAttention(true);
-    EXPECT_NE(button->grab().toImage(), plain);
+    const QImage three = button->grab().toImage();
+    EXPECT_NE(three, plain);
+    b->approvals().decide(cards.at(1), false);
+    EXPECT_EQ(button->badgeCount(), 2);
+    EXPECT_NE(button->grab().toImage(), three);
 
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(workspace.viewState().sidebarMode(), SidebarMode::Assistant);
@@ -248,6 +257,12 @@ TEST(AssistantCommands, ToolbarButtonTogglesAndWearsTheBadgeWhileAttentionHolds)
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(workspace.viewState().sidebarMode(), SidebarMode::Navigator);
     EXPECT_TRUE(hub.attention());
+    // The last cards withdrawn or skipped: nothing waits, no badge.
+    a->approvals().cancelAll();
+    EXPECT_TRUE(button->showsBadge());
+    b->approvals().decide(cards.at(2), false);
+    EXPECT_FALSE(hub.attention());
+    EXPECT_FALSE(button->showsBadge());
 }
 
 // The palette's two ask rows: the trimmed query between typographic

@@ -209,20 +209,25 @@ TEST(CommandOutput, RunsAndCleansUp)
 
     EXPECT_EQ(CommandOutput::run(sh, {"-c", "printf ' out \\n'"}, std::nullopt, 10), QStringLiteral(" out \n"));
     EXPECT_EQ(CommandOutput::run(sh, {"-c", "printf 'a\\377b'"}, std::nullopt, 10), QStringLiteral("a\uFFFDb"));
-    EXPECT_EQ(CommandOutput::run(sh, {"-c", "echo partial; exit 2"}, std::nullopt, 10), std::nullopt);
-    EXPECT_EQ(CommandOutput::run(tmp.filePath("missing"), {}, std::nullopt, 10), std::nullopt);
+    // What went wrong is said in words that follow "the version is unknown: ".
+    EXPECT_EQ(CommandOutput::run(sh, {"-c", "echo partial; exit 2"}, std::nullopt, 10),
+              Error{"it ended with status 2"});
+    const Result<QString> missing = CommandOutput::run(tmp.filePath("missing"), {}, std::nullopt, 10);
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_TRUE(missing.error().message.startsWith("it could not be started (")) << missing.error().message.toStdString();
 
     QProcessEnvironment environment;
     environment.insert("ONLY", "this");
     EXPECT_EQ(CommandOutput::run(sh, {"-c", "printf \"$ONLY:$HOME\""}, environment, 10), QStringLiteral("this:"));
 
-    EXPECT_EQ(CommandOutput::run(sh, {"-c", "sleep 30"}, std::nullopt, 0.5), std::nullopt);
+    EXPECT_EQ(CommandOutput::run(sh, {"-c", "sleep 30"}, std::nullopt, 0.5), Error{"it did not answer within 0.5 seconds"});
+    EXPECT_EQ(CommandOutput::run(sh, {"-c", "kill -SEGV $$"}, std::nullopt, 10), Error{"it crashed"});
 
     // A command that ignores SIGTERM is killed a second later.
     const QString pidFile = tmp.filePath("pid");
     EXPECT_EQ(CommandOutput::run(sh, {"-c", QStringLiteral("trap '' TERM; echo $$ > '%1'; while :; do sleep 0.1; done").arg(pidFile)},
                                  std::nullopt, 0.5),
-              std::nullopt);
+              Error{"it did not answer within 0.5 seconds"});
     QFile file(pidFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const pid_t pid = pid_t(file.readAll().trimmed().toInt());
@@ -233,7 +238,10 @@ TEST(CommandOutput, RunsAndCleansUp)
 
     // No temporary folder: nothing runs, and no file lands elsewhere.
     qputenv("TMPDIR", QFile::encodeName(tmp.filePath("missing")));
-    EXPECT_EQ(CommandOutput::run(sh, {"-c", "echo x"}, std::nullopt, 10), std::nullopt);
+    const Result<QString> nowhere = CommandOutput::run(sh, {"-c", "echo x"}, std::nullopt, 10);
+    ASSERT_FALSE(nowhere.has_value());
+    EXPECT_TRUE(nowhere.error().message.startsWith("no file could be made for its output: "))
+        << nowhere.error().message.toStdString();
     EXPECT_TRUE(outputFiles(QDir::currentPath()).isEmpty());
     qunsetenv("TMPDIR");
 }

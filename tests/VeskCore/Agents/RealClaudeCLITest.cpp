@@ -82,8 +82,8 @@ protected:
 
 TEST_F(RealClaudeCLITest, VersionIsAccepted)
 {
-    const std::optional<QString> output = ClaudeCLIVersion::read(m_cli, 60);
-    ASSERT_TRUE(output.has_value());
+    const Result<QString> output = ClaudeCLIVersion::read(m_cli, 60);
+    ASSERT_TRUE(output.has_value()) << output.error().message.toStdString();
     const auto version = ClaudeCLIVersion::parse(*output);
     ASSERT_TRUE(version.has_value()) << output->toStdString();
     EXPECT_EQ(ClaudeCLIVersion::format(*version), QStringLiteral("2.1.347"));

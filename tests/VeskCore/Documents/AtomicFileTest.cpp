@@ -176,3 +176,35 @@ TEST(AtomicFile, PermissionsWhateverTheUmask)
     EXPECT_EQ(modeOf(older), 0600);
     EXPECT_EQ(modeOf(folder.filePath("open")), 0700);
 }
+
+// A batch writes each file as a single write would, each result in its
+// place: a failure keeps only its own file as it was, and the private
+// folders are made 0700 as for one file. Folders synced in the background
+// leave every file whole when the call returns.
+TEST(AtomicFile, ABatchWritesEachFileAsOneWriteWould)
+{
+    const UmaskGuard mask(0);
+    for (const AtomicFile::FolderSync sync : {AtomicFile::FolderSync::waited, AtomicFile::FolderSync::background}) {
+        SCOPED_TRACE(sync == AtomicFile::FolderSync::waited ? "waited" : "background");
+        QTemporaryDir folder;
+        const QString a = folder.filePath("one/a.json"), b = folder.filePath("one/b.json"),
+                      c = folder.filePath("two/c.json");
+        ASSERT_TRUE(QDir().mkpath(folder.filePath("one")));
+        put(b, "old");
+        const SeamGuard failing([&b](Step step, const QString &target) { return step == Step::sync && target == b ? EIO : 0; });
+        const QList<Result<void>> results = AtomicFile::write(
+            {{a, "[1]"}, {b, "[2]"}, {c, "[3]"}}, AtomicFile::Access::privateToUser, sync);
+        ASSERT_EQ(results.size(), 3);
+        EXPECT_TRUE(results.at(0).has_value());
+        EXPECT_EQ(results.at(1), Result<void>(Error{"the disk reported an error"}));
+        EXPECT_TRUE(results.at(2).has_value());
+        EXPECT_EQ(read(a), QByteArray("[1]"));
+        EXPECT_EQ(read(b), QByteArray("old"));
+        EXPECT_EQ(read(c), QByteArray("[3]"));
+        EXPECT_EQ(entries(folder.filePath("one")), (QStringList{"a.json", "b.json"}));
+        for (const QString &file : {a, c})
+            EXPECT_EQ(modeOf(file), 0600);
+        for (const char *part : {"one", "two"})
+            EXPECT_EQ(modeOf(folder.filePath(part)), 0700) << part;
+    }
+}

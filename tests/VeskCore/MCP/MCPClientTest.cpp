@@ -39,6 +39,8 @@ TEST(MCPClient, TheOfficialSDKClientTalksToTheServer)
     ASSERT_TRUE(parsed.has_value()) << output.toStdString();
     const JSONValue &seen = *parsed;
     EXPECT_EQ(seen["sessionId"].string().value_or("").size(), 32);
+    // Asked for a newer version than it has, the server agrees on its latest.
+    EXPECT_EQ(seen["initializeStatus"].number(), 200);
     EXPECT_EQ(seen["protocolVersion"].string(), "2025-11-25");
     EXPECT_EQ(seen["serverName"].string(), "vesk");
     EXPECT_EQ(seen["tools"].serialized(), R"(["echo","fail","slow","picture","pair","slowStarted"])");
@@ -47,6 +49,10 @@ TEST(MCPClient, TheOfficialSDKClientTalksToTheServer)
     EXPECT_EQ(seen["unknown"]["code"].number(), -32602);
     EXPECT_EQ(seen["cancelled"].string(), "aborted");
     EXPECT_TRUE(seen["sessionAfterDelete"].isNull());
+    EXPECT_EQ(seen["wrongAccept"].number(), 406);
+    EXPECT_EQ(seen["wrongContentType"].number(), 415);
+    EXPECT_EQ(seen["endedSession"].number(), 404);
+    EXPECT_EQ(seen["withoutSession"].number(), 400);
 
     // The handler saw the client's session and name, and was cancelled.
     EXPECT_TRUE(waitUntil([&] { return probe->slowCancelled == 1; }));

@@ -184,6 +184,81 @@ TEST_F(MCPEndpointTest, TheClientGoingAwayCancelsItsToolCall)
     EXPECT_EQ(server.runningCallCount(), 0);
 }
 
+// What a client of the Streamable HTTP transport meets on the wire: the
+// version it asks for in its initialize's header is agreed in the body,
+// and once a session is issued every request names an open one.
+TEST_F(MCPEndpointTest, NegotiatesAndKeepsSessionsAsTheTransportSays)
+{
+    RawHTTPClient &client = connect();
+    // The real CLI's first request: the discovery probe of a later,
+    // sessionless revision, which tells it to use initialize here.
+    const QByteArray discover =
+        R"({"jsonrpc":"2.0","id":"server-discover-probe-1","method":"server/discover","params":{"_meta":{"io.modelcontextprotocol/protocolVersion":"2026-07-28"}}})";
+    ASSERT_TRUE(client.send(mcpPost(port, discover, token,
+                                    {{"MCP-Protocol-Version", "2026-07-28"}, {"Mcp-Method", "server/discover"},
+                                     {"Accept", "application/json, text/event-stream"}})));
+    const auto probed = client.readResponse();
+    ASSERT_TRUE(probed);
+    EXPECT_EQ(probed->status, 200);
+    EXPECT_EQ(JSONValue::parse(probed->body).value()["error"]["code"].number(), -32601);
+
+    const QByteArray initialize =
+        R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2026-07-28","clientInfo":{"name":"raw","version":"1"}}})";
+    ASSERT_TRUE(client.send(mcpPost(port, initialize, token,
+                                    {{"MCP-Protocol-Version", "2026-07-28"},
+                                     {"Accept", "application/json, text/event-stream"}})));
+    const auto opened = client.readResponse();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->status, 200) << opened->body.toStdString();
+    EXPECT_EQ(JSONValue::parse(opened->body).value()["result"]["protocolVersion"].string(), "2025-11-25");
+    const QString session = opened->header("Mcp-Session-Id").value_or(QString());
+    ASSERT_EQ(session.size(), 32);
+
+    struct Step {
+        const char *name;
+        QList<QPair<QString, QString>> headers;
+        int status;
+    };
+    const QList<QPair<QString, QString>> named{{"Mcp-Session-Id", session}, {"MCP-Protocol-Version", "2025-11-25"}};
+    for (const Step &step : {Step{"with the session", named, 200}, Step{"without a session", {}, 400},
+                             Step{"with a newer version after initialize",
+                                  {{"Mcp-Session-Id", session}, {"MCP-Protocol-Version", "2026-07-28"}}, 400}}) {
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(client.send(mcpPost(port, ping, token, step.headers)));
+        const auto response = client.readResponse();
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->status, step.status) << response->body.toStdString();
+    }
+
+    ASSERT_TRUE(client.send("DELETE /mcp HTTP/1.1\r\n" + host() + "Authorization: Bearer " + token.toUtf8()
+                            + "\r\nMcp-Session-Id: " + session.toUtf8() + "\r\nContent-Length: 0\r\n\r\n"));
+    EXPECT_EQ(client.readResponse()->status, 200);
+    ASSERT_TRUE(client.send(mcpPost(port, ping, token, named)));
+    EXPECT_EQ(client.readResponse()->status, 404) << "the ended session is not found";
+    ASSERT_TRUE(client.send(mcpPost(port, ping, token)));
+    EXPECT_EQ(client.readResponse()->status, 400) << "a request still has to name a session";
+}
+
+TEST_F(MCPEndpointTest, RefusesAReplyItCannotGiveOrABodyItCannotReadAtTheHead)
+{
+    RawHTTPClient &html = connect();
+    ASSERT_TRUE(html.send(mcpPost(port, ping, token, {{"Accept", "text/html"}})));
+    const auto notAcceptable = html.readResponse();
+    ASSERT_TRUE(notAcceptable);
+    EXPECT_EQ(notAcceptable->status, 406);
+
+    // Refused before its body is read: the body may still be on its way.
+    RawHTTPClient &text = connect();
+    ASSERT_TRUE(text.send("POST /mcp HTTP/1.1\r\n" + host() + "Authorization: Bearer " + token.toUtf8()
+                          + "\r\nContent-Type: text/plain\r\nContent-Length: 1000000\r\n\r\n"));
+    const auto unsupported = text.readResponse();
+    ASSERT_TRUE(unsupported);
+    EXPECT_EQ(unsupported->status, 415);
+    EXPECT_EQ(JSONValue::parse(unsupported->body).value()["error"]["message"].string(),
+              "Unsupported media type: the body must be application/json.");
+    EXPECT_EQ(probe->calls.load(), 0);
+}
+
 TEST_F(MCPEndpointTest, AClientClosingWhileIdleIsClosedAtOnce)
 {
     RawHTTPClient &client = connect();

@@ -102,11 +102,12 @@ TEST_F(MCPServerTest, InitializeAgreesOnAVersionAndOpensASession)
         QByteArray params;
         QString agreed;
     };
+    // A version the server does not support gets the latest it does.
     const std::vector<Case> cases = {
         {R"(,"params":{"protocolVersion":"2025-03-26"})", "2025-03-26"},
-        {R"(,"params":{"protocolVersion":"2030-01-01"})", "2025-06-18"},
-        {R"(,"params":{"protocolVersion":20250326})", "2025-06-18"},
-        {"", "2025-06-18"},
+        {R"(,"params":{"protocolVersion":"2030-01-01"})", "2025-11-25"},
+        {R"(,"params":{"protocolVersion":20250326})", "2025-11-25"},
+        {"", "2025-11-25"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.params.toStdString());
@@ -126,13 +127,32 @@ TEST_F(MCPServerTest, InitializeAgreesOnAVersionAndOpensASession)
     EXPECT_EQ(replyOf(respondTo(instructed, post(R"({"id":1,"method":"initialize"})", token)))["result"]["instructions"].string(),
               "Use the tools.");
 
-    // An unsupported protocol header is refused even on initialize; a supported one passes.
-    const QByteArray init = R"({"id":1,"method":"initialize"})";
-    const HTTPResponse refused = send(init, {{"MCP-Protocol-Version", "2026-07-28"}});
+    // An initialize agrees on its body's version whatever its header asks
+    // for; every later request's header must be a supported version.
+    struct Header {
+        QString header;
+        QByteArray body;
+        QString agreed;
+    };
+    for (const Header &c : {Header{"2026-07-28", R"("2026-07-28")", "2025-11-25"},
+                            Header{"2026-07-28", R"("2025-03-26")", "2025-03-26"},
+                            Header{"1999-01-01", R"("2024-11-05")", "2024-11-05"}}) {
+        SCOPED_TRACE(c.header.toStdString() + " " + c.body.toStdString());
+        const HTTPResponse response =
+            send(R"({"id":1,"method":"initialize","params":{"protocolVersion":)" + c.body + "}}",
+                 {{"MCP-Protocol-Version", c.header}});
+        EXPECT_EQ(response.status, 200);
+        EXPECT_EQ(replyOf(response)["result"]["protocolVersion"].string(), c.agreed);
+    }
+    const QString session = initialize();
+    const HTTPResponse refused =
+        send(R"({"id":2,"method":"ping"})", {{"MCP-Protocol-Version", "2026-07-28"}, {"Mcp-Session-Id", session}});
     EXPECT_EQ(refused.status, 400);
     EXPECT_EQ(replyOf(refused)["error"]["message"].string(), "Unsupported MCP-Protocol-Version: 2026-07-28.");
     EXPECT_EQ(replyOf(refused)["error"]["code"].number(), -32000);
-    EXPECT_EQ(send(init, {{"MCP-Protocol-Version", "2024-11-05"}}).status, 200);
+    EXPECT_EQ(send(R"({"id":2,"method":"ping"})", {{"MCP-Protocol-Version", "2025-11-25"}, {"Mcp-Session-Id", session}})
+                  .status,
+              200);
 }
 
 TEST_F(MCPServerTest, ListsAndCallsTools)
@@ -229,6 +249,79 @@ TEST_F(MCPServerTest, SessionsCarryTheClientAndEndWithDelete)
     EXPECT_EQ(send(R"({"id":1,"method":"ping"})", {{"Mcp-Session-Id", session}}).status, 404);
 }
 
+TEST_F(MCPServerTest, OnceASessionIsIssuedEveryRequestNamesOne)
+{
+    // Before any initialize, a client without a session is served.
+    EXPECT_EQ(send(R"({"id":1,"method":"ping"})").status, 200);
+    const QString session = initialize();
+    for (const QByteArray &body : {QByteArray(R"({"id":1,"method":"ping"})"),
+                                   QByteArray(R"({"method":"notifications/initialized"})"),
+                                   QByteArray(R"({"id":1,"method":"tools/call","params":{"name":"echo"}})")}) {
+        SCOPED_TRACE(body.toStdString());
+        const HTTPResponse refused = send(body);
+        EXPECT_EQ(refused.status, 400);
+        EXPECT_EQ(refused.body, R"({"error":{"code":-32000,"message":"Bad request: Mcp-Session-Id header is required."},"id":null,"jsonrpc":"2.0"})");
+    }
+    EXPECT_EQ(probe->calls.load(), 0);
+    EXPECT_EQ(send(R"({"id":1,"method":"ping"})", {{"Mcp-Session-Id", session}}).status, 200);
+    // A method the server does not offer is answered as such whatever the
+    // headers say: the probe a client of a later revision starts with.
+    const QByteArray probe = R"({"jsonrpc":"2.0","id":"p","method":"server/discover","params":{"_meta":{}}})";
+    for (const QList<QPair<QString, QString>> &headers :
+         {QList<QPair<QString, QString>>{{"MCP-Protocol-Version", "2026-07-28"}},
+          QList<QPair<QString, QString>>{{"MCP-Protocol-Version", "2026-07-28"}, {"Mcp-Session-Id", "gone"}}}) {
+        const HTTPResponse discover = send(probe, headers);
+        EXPECT_EQ(discover.status, 200);
+        EXPECT_EQ(discover.body, R"({"error":{"code":-32601,"message":"Method not found: server/discover"},"id":"p","jsonrpc":"2.0"})");
+    }
+    EXPECT_EQ(send(R"([{"id":1,"method":"server/discover"},{"id":2,"method":"ping"}])").status, 400)
+        << "with a method it offers, the POST needs its session";
+    // An initialize needs none, and a session that ends leaves the rule.
+    EXPECT_EQ(send(R"({"id":1,"method":"initialize"})").status, 200);
+    EXPECT_TRUE(server.endSession(session));
+    EXPECT_EQ(send(R"({"id":1,"method":"ping"})").status, 400);
+    EXPECT_EQ(send(R"({"id":1,"method":"ping"})", {{"Mcp-Session-Id", session}}).status, 404);
+}
+
+TEST_F(MCPServerTest, RefusesWhatItCannotAnswerOrRead)
+{
+    struct Case {
+        const char *name;
+        QList<QPair<QString, QString>> headers;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"what the SDK sends", {{"Accept", "application/json, text/event-stream"}, {"Content-Type", "application/json"}}, 200},
+        {"neither header", {}, 200},
+        {"JSON with a charset", {{"Content-Type", "Application/JSON; charset=utf-8"}}, 200},
+        {"any type", {{"Accept", "*/*"}}, 200},
+        {"the event stream alone", {{"Accept", "text/event-stream"}}, 200},
+        {"a web page", {{"Accept", "text/html"}}, 406},
+        {"JSON refused by its quality", {{"Accept", "application/json;q=0, image/png"}}, 406},
+        {"plain text", {{"Content-Type", "text/plain"}}, 415},
+        {"JSON lines", {{"Content-Type", "application/jsonl"}}, 415},
+        {"both wrong: the reply first", {{"Accept", "text/html"}, {"Content-Type", "text/plain"}}, 406},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const HTTPResponse response = send(R"({"id":1,"method":"ping"})", c.headers);
+        EXPECT_EQ(response.status, c.status);
+        if (c.status != 200) {
+            EXPECT_EQ(replyOf(response)["error"]["code"].number(), -32000);
+        }
+    }
+    EXPECT_EQ(replyOf(send("{}", {{"Accept", "text/html"}}))["error"]["message"].string(),
+              "Not acceptable: the client must accept application/json or text/event-stream.");
+    EXPECT_EQ(replyOf(send("{}", {{"Content-Type", "text/plain"}}))["error"]["message"].string(),
+              "Unsupported media type: the body must be application/json.");
+    // A DELETE has no body and no reply to accept.
+    const QString session = initialize();
+    HTTPRequest remove{"DELETE", "/mcp", "HTTP/1.1",
+                       {{"authorization", "Bearer " + token}, {"mcp-session-id", session}, {"accept", "text/html"}},
+                       {}, false};
+    EXPECT_EQ(respondTo(server, remove).status, 200);
+}
+
 TEST_F(MCPServerTest, EvictsTheLeastRecentlyUsedSessionWithItsCalls)
 {
     startServer(server, &context);
@@ -270,9 +363,12 @@ TEST_F(MCPServerTest, CancelsOnlyTheCallOfTheSameSession)
                    });
     ASSERT_TRUE(waitUntil([&] { return probe->slowStarted == 1; }));
     const QByteArray cancel = R"({"method":"notifications/cancelled","params":{"requestId":4}})";
-    EXPECT_EQ(send(cancel).status, 202);
+    // Without the session it is refused, and another session's does not
+    // reach the call either.
+    EXPECT_EQ(send(cancel).status, 400);
+    EXPECT_EQ(send(cancel, {{"Mcp-Session-Id", initialize()}}).status, 202);
     pumpEvents(50);
-    EXPECT_EQ(probe->slowCancelled.load(), 0) << "a cancellation without the session does not reach it";
+    EXPECT_EQ(probe->slowCancelled.load(), 0) << "another session's cancellation reached it";
     EXPECT_EQ(send(cancel, {{"Mcp-Session-Id", session}}).status, 202);
     EXPECT_TRUE(waitUntil([&] { return answered == 1; }));
     EXPECT_EQ(probe->slowCancelled.load(), 1);

@@ -91,6 +91,18 @@ int ConsoleTextView::heightForWidth(int width) const
     return int(std::ceil(doc->size().height()));
 }
 
+void ConsoleTextView::paintEvent(QPaintEvent *event)
+{
+    // Asked for its height at another width than it has (a scroll area
+    // trying a width without its scroll bar), the text was left laid out
+    // there: its last line would be cut until the next resize.
+    QTextDocument *doc = document();
+    const int shown = viewport()->width();
+    if (shown > 0 && std::abs(doc->textWidth() - shown) > 0.5)
+        doc->setTextWidth(shown);
+    QTextEdit::paintEvent(event);
+}
+
 QSize ConsoleTextView::sizeHint() const
 {
     const int w = width() > 0 ? width() : 400;

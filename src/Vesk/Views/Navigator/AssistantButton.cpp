@@ -24,12 +24,19 @@ AssistantButton::AssistantButton(Workspace &workspace, QWidget *parent) : QToolB
     connect(this, &QToolButton::clicked, this, [this] { AssistantActions::toggleSidebarMode(m_workspace); });
     connect(&workspace.viewState(), &WorkspaceViewState::sidebarModeChanged, this, &AssistantButton::paintIcon);
     connect(&workspace.agents(), &AgentHub::attentionChanged, this, qOverload<>(&QWidget::update));
+    connect(&workspace.agents(), &AgentHub::waitingCardsChanged, this, qOverload<>(&QWidget::update));
     paintIcon();
+}
+
+qsizetype AssistantButton::badgeCount() const
+{
+    const AgentHub &hub = m_workspace.agents();
+    return hub.attention() ? hub.waitingCards() : 0;
 }
 
 bool AssistantButton::showsBadge() const
 {
-    return m_workspace.agents().attention();
+    return badgeCount() > 0;
 }
 
 void AssistantButton::paintIcon()
@@ -43,22 +50,25 @@ void AssistantButton::paintIcon()
 void AssistantButton::paintEvent(QPaintEvent *event)
 {
     QToolButton::paintEvent(event);
-    if (!showsBadge())
+    const qsizetype count = badgeCount();
+    if (count <= 0)
         return;
-    // The badge counts one: a conversation waits, however many do.
+    // The cards that wait, across the conversations.
+    const QString text = count > 9 ? QStringLiteral("9+") : QString::number(count);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal side = 12;
-    const QRectF dot(width() - side - 1, 1, side, side);
+    const qreal wide = text.size() > 1 ? 17 : side;
+    const QRectF dot(width() - wide - 1, 1, wide, side);
     painter.setPen(QPen(palette().color(QPalette::Window), 1.2));
     painter.setBrush(SystemColors::red(palette()));
-    painter.drawEllipse(dot);
+    painter.drawRoundedRect(dot, side / 2, side / 2);
     QFont font = this->font();
     font.setPixelSize(9);
     font.setBold(true);
     painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(dot, Qt::AlignCenter, QStringLiteral("1"));
+    painter.drawText(dot, Qt::AlignCenter, text);
 }
 
 void AssistantButton::changeEvent(QEvent *event)

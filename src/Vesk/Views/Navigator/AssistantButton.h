@@ -7,14 +7,16 @@ namespace vesk {
 class Workspace;
 
 // The toolbar's switch of the left column between the navigator and the
-// assistant: the filled symbol while the assistant shows, and a badge
-// while a conversation waits for the user out of sight.
+// assistant: the filled symbol while the assistant shows, and a badge with
+// the number of approval cards that wait while a conversation waits for the
+// user out of sight.
 class AssistantButton : public QToolButton {
     Q_OBJECT
 public:
     explicit AssistantButton(Workspace &workspace, QWidget *parent = nullptr);
 
-    // Whether the badge is painted now.
+    // The number on the badge; 0 while none is painted.
+    qsizetype badgeCount() const;
     bool showsBadge() const;
 
 protected:

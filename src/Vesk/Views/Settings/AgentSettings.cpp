@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -152,9 +153,20 @@ AgentSettings::AgentSettings(Preferences &preferences, ClaudeCLI &cli, QWidget *
     });
     connect(m_cliPath, &QLineEdit::textEdited, this,
             [this](const QString &text) { this->preferences().set(QStringLiteral("claudePath"), text); });
-    connect(&m_cli, &ClaudeCLI::executableChanged, this, &AgentSettings::updateCLIPlaceholder);
-    connect(&m_cli, &ClaudeCLI::isSearchingChanged, this, &AgentSettings::updateCLIPlaceholder);
-    updateCLIPlaceholder();
+    m_cliFound = new QLabel;
+    m_cliFound->setObjectName(QStringLiteral("claudeFound"));
+    m_cliFound->setTextFormat(Qt::PlainText);
+    m_cliFound->setWordWrap(true);
+    m_cliFound->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_cliFound->setMinimumWidth(260);
+    claude->addRow(QStringLiteral("In use"), m_cliFound);
+    connect(&m_cli, &ClaudeCLI::executableChanged, this, &AgentSettings::updateCLI);
+    connect(&m_cli, &ClaudeCLI::isSearchingChanged, this, &AgentSettings::updateCLI);
+    connect(&m_cli, &ClaudeCLI::versionTextChanged, this, &AgentSettings::updateCLI);
+    updateCLI();
+    // What the user opened the tab to see, also while start-up holds the
+    // probes back.
+    m_cli.checkVersion();
     claude->addNote(QStringLiteral("Agents run through your Claude Code login. Leave empty to find the CLI "
                                    "automatically."));
 }
@@ -207,9 +219,11 @@ void AgentSettings::confirmAutoRun()
     alert.box->open();
 }
 
-void AgentSettings::updateCLIPlaceholder()
+void AgentSettings::updateCLI()
 {
     m_cliPath->setPlaceholderText(m_cli.locationText());
+    const QString version = m_cli.versionText();
+    m_cliFound->setText(version.isEmpty() ? m_cli.locationText() : m_cli.locationText() + u'\n' + version);
 }
 
 } // namespace vesk

@@ -5,6 +5,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 
 namespace vesk {
@@ -12,7 +13,8 @@ namespace vesk {
 class ClaudeCLI;
 
 // The Agents tab: default model and effort, per-agent overrides, Auto-run,
-// reply language, standing instructions and the Claude Code CLI's place.
+// reply language, standing instructions, and the Claude Code CLI's place
+// with the version found there.
 class AgentSettings : public SettingsForm {
     Q_OBJECT
 public:
@@ -28,12 +30,14 @@ private:
     void confirmAutoRun();
     QString overrideValue(const QString &profileID, Field field) const;
     void setOverride(const QString &profileID, Field field, const QString &value);
-    void updateCLIPlaceholder();
+    void updateCLI();
 
     ClaudeCLI &m_cli;
     AgentOverrides m_overrides;
     QCheckBox *m_autoRun = nullptr;
     QLineEdit *m_cliPath = nullptr;
+    // The CLI in force and what its version check found.
+    QLabel *m_cliFound = nullptr;
 };
 
 } // namespace vesk

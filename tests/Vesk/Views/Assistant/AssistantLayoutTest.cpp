@@ -25,6 +25,7 @@
 #include "Agents/ClaudeCLI.h"
 #include "Preferences/AppAppearance.h"
 #include "Support/SystemColors.h"
+#include "Views/Controls/ConsoleTextView.h"
 #include "Views/SymbolView.h"
 
 #include "AgentStreamLines.h"
@@ -43,10 +44,14 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -353,6 +358,77 @@ TEST(AssistantLayout, AWaitingCardAndItsTranscriptStayInsideANarrowPane)
             saveScreen(shown.window, QStringLiteral("assistant-waiting-card-%1").arg(width) + suffix);
         });
     }
+}
+
+// A card restored after a crash shows its whole code, as the same card
+// skipped live does: every wrapped line of it, none cut at the bottom.
+TEST(AssistantLayout, ARestoredCardShowsItsWholeCode)
+{
+    AgentTestKit kit;
+    const QString code = QStringLiteral(
+        "fit <- lm(mpg ~ wt + hp + disp + drat + qsec, data = mtcars, weights = rep(1, nrow(mtcars)))");
+    StoredConversation::Approval waiting;
+    waiting.code = code;
+    waiting.purpose = QStringLiteral("Fit the model");
+    // Saved while the card waited: restored, it reads skipped.
+    AgentThread restored(record({SE{SE::User{"fit it", {}}}, SE{SE::ApprovalRequest{waiting}}}), AgentProfile::analyst(),
+                         &kit.hub(), true);
+    AgentThread live(record({SE{SE::User{"fit it", {}}}}), AgentProfile::analyst(), &kit.hub(), true);
+    const QUuid card = live.approvals().request(AgentApproval::Kind::RunCode, code, QStringLiteral("Fit the model"),
+                                                nullptr, [](const std::optional<QString> &) {});
+    for (AgentThread *thread : {&restored, &live}) {
+        const bool isLive = thread == &live;
+        SCOPED_TRACE(isLive ? "skipped live" : "restored");
+        ThreadView view(*kit.workspace, *thread, nullptr);
+        Shown shown(&view, {300, 700});
+        if (isLive) {
+            live.approvals().decide(card, false);
+            for (int i = 0; i < 4; ++i)
+                QCoreApplication::processEvents();
+        }
+        const QList<ApprovalCard *> cards = view.findChildren<ApprovalCard *>();
+        ASSERT_EQ(cards.size(), 1);
+        const ConsoleTextView *text = cards.first()->readOnlyCode();
+        ASSERT_TRUE(text);
+        // What is drawn: the text as the window paints it.
+        shown.window.grab();
+        QTextDocument *document = text->document();
+        EXPECT_EQ(document->textWidth(), text->viewport()->width()) << "laid out at the width it is shown at";
+        int lines = 0;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            lines += block.layout()->lineCount();
+        EXPECT_GE(lines, 3) << "the fixture wraps";
+        EXPECT_GE(text->height(), int(std::ceil(document->size().height()))) << lines << " lines";
+        inBothAppearances([&](const QString &suffix) {
+            saveScreen(shown.window, QStringLiteral("assistant-card-") + (isLive ? "skipped" : "restored") + suffix);
+        });
+    }
+}
+
+// A stopped reply's mark reads as the note under a reply Vesk closed on.
+TEST(AssistantLayout, AStoppedReplyIsMarkedAsACutOneIs)
+{
+    AgentTestKit kit;
+    AgentThread thread(record({SE{SE::User{"Summarise mtcars", {}}}, SE{SE::Assistant{"`mtcars` has 32 rows and"}},
+                               SE{SE::Notice{AgentThread::stoppedNotice()}}, SE{SE::User{"Plot mpg", {}}},
+                               SE{SE::Notice{AgentThread::stoppedNotice()}}, SE{SE::User{"And the weight?", {}}},
+                               SE{SE::Assistant{"The weight ranges"}}, SE{SE::Notice{AgentThread::cutReplyNotice()}}}),
+                       AgentProfile::analyst(), &kit.hub(), true);
+    ThreadView view(*kit.workspace, thread, nullptr);
+    Shown shown(&view, {320, 560});
+    QList<const QLabel *> notes;
+    for (const EntryView *row : view.rows()) {
+        if (row->label())
+            notes << row->label();
+    }
+    ASSERT_EQ(notes.size(), 3);
+    for (const QLabel *note : notes) {
+        EXPECT_EQ(note->font(), notes.last()->font());
+        EXPECT_EQ(note->palette().color(QPalette::WindowText), notes.last()->palette().color(QPalette::WindowText));
+        EXPECT_TRUE(note->isVisible());
+    }
+    EXPECT_EQ(notes.first()->text(), QStringLiteral("Stopped."));
+    inBothAppearances([&](const QString &suffix) { saveScreen(shown.window, "assistant-stopped-replies" + suffix); });
 }
 
 // At the pane's default width a retry's long status wraps inside the pane,

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -58,6 +59,10 @@ struct Fixture {
     std::unique_ptr<Preferences> preferences;
     // The login shell answers only when the test lets it.
     std::shared_ptr<std::atomic<bool>> shellMayAnswer = std::make_shared<std::atomic<bool>>(true);
+    // What `claude --version` answers; empty runs the file.
+    std::function<Result<QString>(const QString &)> readVersion = [](const QString &) -> Result<QString> {
+        return Error{QStringLiteral("not asked")};
+    };
     std::unique_ptr<ClaudeCLI> cli;
     std::unique_ptr<SettingsWindow> window;
 
@@ -93,7 +98,7 @@ struct Fixture {
                 QThread::msleep(5);
             return std::nullopt;
         };
-        services.readVersion = [](const QString &) { return std::optional<QString>(); };
+        services.readVersion = readVersion;
         cli = std::make_unique<ClaudeCLI>(*preferences, services);
         window = std::make_unique<SettingsWindow>(*preferences, *cli);
         window->show();
@@ -458,6 +463,53 @@ TEST(SettingsWindow, ClaudeFieldShowsTheSearch)
     retype(field, claude);
     EXPECT_EQ(f.cli->executable(), claude);
     EXPECT_EQ(field->placeholderText(), claude);
+}
+
+// The CLI in force and what its `--version` said, from fake CLIs.
+TEST(SettingsWindow, ClaudeCLIShowsItsPathAndVersion)
+{
+    Fixture f;
+    f.readVersion = {};
+    f.open();
+    auto *field = f.control<QLineEdit>(agents, QStringLiteral("claudePath"));
+    auto *found = f.control<QLabel>(agents, QStringLiteral("claudeFound"));
+    ASSERT_TRUE(found);
+    struct Case {
+        const char *name;
+        QString script;
+        QString version;
+    };
+    const QList<Case> cases{
+        {"a version", "echo '2.1.80 (Claude Code)'", "Version 2.1.80"},
+        {"too old", "echo '2.0.14 (Claude Code)'", "Version 2.0.14, too old: Vesk needs 2.1.76 or later."},
+        {"a failure", "exit 3", "The version is unknown: it ended with status 3."},
+        {"no number", "echo 'Claude Code'", "The version is unknown: \u201cclaude --version\u201d printed \u201cClaude Code\u201d."},
+    };
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Case &c = cases.at(i);
+        SCOPED_TRACE(c.name);
+        const QString claude = f.dir.filePath(QStringLiteral("cli%1/claude").arg(i));
+        QDir().mkpath(QFileInfo(claude).path());
+        QFile file(claude);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(("#!/bin/sh\n" + c.script + "\n").toUtf8());
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        retype(field, claude);
+        const QString shown = claude + u'\n' + c.version;
+        EXPECT_TRUE(test::waitUntil([&] { return found->text() == shown; }, 30000))
+            << found->text().toStdString();
+        if (i == 0) {
+            auto *area = static_cast<QScrollArea *>(f.window->tabs()->widget(agents));
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(f.window->grab().toImage().save(screensFolder() + QStringLiteral("/settings-agents-cli-version.png")));
+        }
+    }
+    // No CLI: where it was looked for, no version.
+    retype(field, f.dir.filePath(QStringLiteral("nowhere/claude")));
+    EXPECT_TRUE(test::waitUntil([&] { return found->text() == u"Not found"; }, 30000))
+        << found->text().toStdString();
 }
 
 TEST(SettingsWindow, EditorsFollowTheEditorSettings)

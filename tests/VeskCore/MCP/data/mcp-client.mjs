@@ -6,9 +6,36 @@ import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/
 
 const [url, token] = process.argv.slice(2);
 const seen = {};
+// The initialize asks for a version newer than the server's, in its header
+// and its body, as a newer client would.
+const newer = "2026-07-28";
+const askNewer = async (target, init) => {
+  if (typeof init?.body === "string" && JSON.parse(init.body).method === "initialize") {
+    const message = JSON.parse(init.body);
+    message.params.protocolVersion = newer;
+    init.headers.set("mcp-protocol-version", newer);
+    const response = await fetch(target, { ...init, body: JSON.stringify(message) });
+    seen.initializeStatus = response.status;
+    return response;
+  }
+  return fetch(target, init);
+};
 const transport = new StreamableHTTPClientTransport(new URL(url), {
   requestInit: { headers: { Authorization: `Bearer ${token}` } },
+  fetch: askNewer,
 });
+// A POST of a ping as the SDK would make it, with headers changed.
+const post = (headers) =>
+  fetch(url, {
+    method: "POST",
+    headers: {
+      Authorization: `Bearer ${token}`,
+      "content-type": "application/json",
+      accept: "application/json, text/event-stream",
+      ...headers,
+    },
+    body: JSON.stringify({ jsonrpc: "2.0", id: 99, method: "ping" }),
+  }).then((response) => response.status);
 const client = new Client({ name: "sdk-test-client", version: "1.0.0" });
 
 try {
@@ -50,8 +77,19 @@ try {
     seen.cancelled = "aborted";
   }
 
+  seen.wrongAccept = await post({ accept: "text/html" });
+  seen.wrongContentType = await post({ "content-type": "text/plain" });
+  const ended = transport.sessionId;
   await transport.terminateSession();
   seen.sessionAfterDelete = transport.sessionId ?? null;
+  // The ended session is not found; without one a request is refused.
+  seen.endedSession = await post({ "mcp-session-id": ended });
+  try {
+    await client.callTool({ name: "echo", arguments: {} });
+    seen.withoutSession = "answered";
+  } catch (error) {
+    seen.withoutSession = error.code ?? String(error);
+  }
   await client.close();
   console.log(JSON.stringify(seen));
 } catch (error) {
