@@ -23,6 +23,7 @@
 #include "TestSupport.h"
 
 #include "../../Screens.h"
+#include "ValueAssertions.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -55,9 +56,9 @@ struct Stage {
     {
         const Result<JSONValue> json =
             JSONValue::parse((QStringLiteral(R"({"wd":"/","env":[)") + entries + QStringLiteral(R"(],"attached":[],"loaded":[]})")).toUtf8());
-        ASSERT_TRUE(json.has_value());
+        ASSERT_HAS_VALUE(json);
         Result<RSessionState> state = RSessionState::fromJson(*json);
-        ASSERT_TRUE(state.has_value()) << state.error().message.toStdString();
+        ASSERT_HAS_VALUE(state);
         workspace.session().onEvent()(SessionEvent(SessionEvent::State{*state, std::nullopt}));
     }
     // An answer R gave before, so none has to be asked.
