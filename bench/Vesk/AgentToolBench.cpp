@@ -12,6 +12,7 @@
 #include "MCP/MCPServer.h"
 #include "Preferences/Preferences.h"
 #include "R/RArgument.h"
+#include "BenchWait.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,17 +29,9 @@ using namespace vesk;
 
 namespace {
 
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 300000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
+using bench::waitFor;
+// How long the benchmark waits for R's answers on a loaded machine before it gives up.
+constexpr int waitLimitMs = 300000;
 
 // A workspace of its own with R started, as a window has it.
 struct LiveWorkspace {
@@ -54,7 +47,7 @@ struct LiveWorkspace {
         services.historyFolder = folder.filePath("History");
         workspace = std::make_unique<Workspace>(preferences, services);
         workspace->startR(false);
-        return waitFor([&] { return workspace->session().status() == RSession::Status::idle(); });
+        return waitFor([&] { return workspace->session().status() == RSession::Status::idle(); }, waitLimitMs);
     }
 };
 
@@ -76,7 +69,7 @@ struct ToolServer {
     bool start()
     {
         server.start(0, &workspace, [this](Result<QString> result) { url = std::move(result); });
-        waitFor([&] { return url.has_value(); });
+        waitFor([&] { return url.has_value(); }, waitLimitMs);
         return url && url->has_value();
     }
 };
@@ -93,7 +86,7 @@ void BM_ListWorkspaceRoundTrip(benchmark::State &state)
     workspace.run(QStringLiteral("invisible(lapply(seq_len(10000), function(i) "
                                  "assign(sprintf('v%05d', i), rnorm(5), envir = globalenv())))"),
                   ExecOrigin::system(), std::nullopt, 1);
-    if (!waitFor([&] { return workspace.environment().objects().size() == 10000; })) {
+    if (!waitFor([&] { return workspace.environment().objects().size() == 10000; }, waitLimitMs)) {
         state.SkipWithError("the listing did not arrive");
         return;
     }
@@ -109,7 +102,7 @@ void BM_ListWorkspaceRoundTrip(benchmark::State &state)
         QProcess node;
         node.start("/usr/bin/node", {vesk::test::sourceDir() + QStringLiteral("/bench/Vesk/data/tool-round-trip.mjs"),
                                      tools.url->value(), token, QStringLiteral("list_workspace"), QStringLiteral("200")});
-        waitFor([&] { return node.state() == QProcess::NotRunning; });
+        waitFor([&] { return node.state() == QProcess::NotRunning; }, waitLimitMs);
         const JSONValue seen = JSONValue::parse(node.readAllStandardOutput().trimmed()).value_or(JSONValue());
         if (!seen["ping"].number()) {
             state.SkipWithError(node.readAllStandardError().toStdString().c_str());
@@ -136,7 +129,7 @@ double kernelDataMs(RSession &session, int count)
                          {QStringLiteral("filter"), RArgument("")},
                          {QStringLiteral("reference"), RArgument(true)}},
                         nullptr, [&done](const Result<JSONValue> &) { done = true; });
-        waitFor([&] { return done; });
+        waitFor([&] { return done; }, waitLimitMs);
         times << timer.nsecsElapsed() / 1e6;
     }
     std::sort(times.begin(), times.end());
@@ -159,13 +152,13 @@ void BM_ReadToolsRoundTrip(benchmark::State &state)
                       "  txt = paste0('item', sample.int(1e5, n, TRUE)), date = as.Date('2000-01-01') + "
                       "sample.int(9000, n, TRUE),\n  lgl = sample(c(TRUE, FALSE, NA), n, TRUE))\nrm(n)\ninvisible(gc())"),
                   ExecOrigin::system(), std::nullopt, 1, [&made](const ExecResult &) { made = true; });
-    waitFor([&] { return made; });
+    waitFor([&] { return made; }, waitLimitMs);
     // Fifty console cells with some output each.
     int ran = 0;
     for (int i = 1; i <= 50; ++i)
         workspace.run(QStringLiteral("print(summary(c(%1, 2, 3)))").arg(i), ExecOrigin::console(), std::nullopt, 1,
                       [&ran](const ExecResult &) { ++ran; });
-    waitFor([&] { return ran == 50; });
+    waitFor([&] { return ran == 50; }, waitLimitMs);
 
     ToolServer tools(workspace);
     if (!tools.start()) {
@@ -177,7 +170,7 @@ void BM_ReadToolsRoundTrip(benchmark::State &state)
         QProcess node;
         node.start("/usr/bin/node", {vesk::test::sourceDir() + QStringLiteral("/bench/Vesk/data/tool-round-trip.mjs"),
                                      tools.url->value(), token, tool, QStringLiteral("50"), arguments});
-        waitFor([&] { return node.state() == QProcess::NotRunning; });
+        waitFor([&] { return node.state() == QProcess::NotRunning; }, waitLimitMs);
         const JSONValue seen = JSONValue::parse(node.readAllStandardOutput().trimmed()).value_or(JSONValue());
         if (!seen["ping"].number()) {
             state.SkipWithError(node.readAllStandardError().toStdString().c_str());
@@ -206,14 +199,3 @@ void BM_ReadToolsRoundTrip(benchmark::State &state)
 
 BENCHMARK(BM_ReadToolsRoundTrip)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListWorkspaceRoundTrip)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char **argv)
-{
-    std::signal(SIGPIPE, SIG_IGN);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

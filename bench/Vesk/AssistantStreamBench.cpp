@@ -15,6 +15,8 @@
 
 #include "../../tests/support/AgentCLIStandIn.h"
 #include "../../tests/support/AgentStreamLines.h"
+#include "BenchMain.h"
+#include "BenchWait.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,6 +34,10 @@ using namespace vesk;
 namespace L = vesk::test::lines;
 
 namespace {
+
+using bench::waitFor;
+// How long the benchmark waits for a whole streamed turn before it gives up.
+constexpr int waitLimitMs = 600000;
 
 constexpr int replyLines = 2000;
 constexpr int deltaCount = 20000;
@@ -67,18 +73,6 @@ double threadSeconds()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-bool waitFor(const std::function<bool()> &done, int ms = 600000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 struct Setup {
@@ -140,7 +134,7 @@ void BM_StreamedReply_ThreadView(benchmark::State &state)
         ThreadView view(*setup.workspace, thread, nullptr);
         view.resize(380, 800);
         view.show();
-        waitFor([] { return true; });
+        waitFor([] { return true; }, waitLimitMs);
 
         qsizetype applied = 0;
         double cpuAtFirst = 0;
@@ -168,7 +162,7 @@ void BM_StreamedReply_ThreadView(benchmark::State &state)
             const MarkdownView *markdown = rows.isEmpty() ? nullptr : rows.last()->reply();
             return markdown && markdown->text() == reply && !markdown->isBuilding();
         };
-        if (!waitFor([&] { return !thread.isBusy() && applied > 0 && shown(); })) {
+        if (!waitFor([&] { return !thread.isBusy() && applied > 0 && shown(); }, waitLimitMs)) {
             state.SkipWithError("the conversation did not finish");
             return;
         }
@@ -215,22 +209,21 @@ void BM_StreamedReply_Parse(benchmark::State &state)
 BENCHMARK(BM_StreamedReply_ThreadView)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StreamedReply_Parse)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv)
-{
-    std::signal(SIGPIPE, SIG_IGN);
-    if (qgetenv("VESK_BENCH_STANDIN") == "agent_cli") {
-        QStringList arguments;
-        for (int i = 1; i < argc; ++i)
-            arguments << QString::fromLocal8Bit(argv[i]);
-        return vesk::test::agentCLIStandIn(arguments);
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    selfPath = QCoreApplication::applicationFilePath();
-    qputenv("VESK_BENCH_STANDIN", "agent_cli");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+// The program is the agent CLI's stand-in too, started by the benchmark
+// with VESK_BENCH_STANDIN set.
+[[maybe_unused]] static const bool programSet = vesk::bench::setProgram({
+    .early =
+        [](int argc, char **argv) {
+            if (qgetenv("VESK_BENCH_STANDIN") != "agent_cli")
+                return -1;
+            QStringList arguments;
+            for (int i = 1; i < argc; ++i)
+                arguments << QString::fromLocal8Bit(argv[i]);
+            return vesk::test::agentCLIStandIn(arguments);
+        },
+    .before =
+        [] {
+            selfPath = QCoreApplication::applicationFilePath();
+            qputenv("VESK_BENCH_STANDIN", "agent_cli");
+        },
+});

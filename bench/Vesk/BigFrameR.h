@@ -7,6 +7,7 @@
 #include "R/ExecOrigin.h"
 #include "R/ExecResult.h"
 #include "R/RSession.h"
+#include "BenchWait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,14 +19,6 @@
 
 namespace vesk::bench {
 
-inline void waitForEvents(const std::function<bool()> &done)
-{
-    // Blocks until something arrives; the overload with a time limit
-    // returns at once and would spin, taking a core from R.
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
 struct BigFrameR {
     RSession session;
     RDataSource source{session};
@@ -35,7 +28,7 @@ struct BigFrameR {
     explicit BigFrameR(const QString &more = QString())
     {
         session.start(QStringLiteral("/usr/bin/R"), QDir::tempPath(), QStringLiteral(":/vesk/kernel.R"), false);
-        waitForEvents([this] { return session.status() == RSession::Status::idle(); });
+        waitFor([this] { return session.status() == RSession::Status::idle(); });
         run(QStringLiteral(
                 "set.seed(1); n <- as.numeric(Sys.getenv('VESK_BENCH_ROWS', '1e7'))\n"
                 "big <- data.frame(num = rnorm(n), int = sample.int(1e6, n, TRUE),\n"
@@ -49,7 +42,7 @@ struct BigFrameR {
         std::optional<ExecResult> result;
         session.enqueueExec(code, ExecOrigin::system(), std::nullopt, 1, nullptr,
                             [&result](const ExecResult &r) { result = r; });
-        waitForEvents([&] { return result.has_value(); });
+        waitFor([&] { return result.has_value(); });
         return result->output;
     }
     // Seconds R itself takes for `code`.
@@ -72,7 +65,7 @@ struct BigFrameR {
                 qFatal("no page: %s", page ? "empty" : qPrintable(page.error().message));
             done = true;
         });
-        waitForEvents([&] { return done; });
+        waitFor([&] { return done; });
         return timer.nsecsElapsed() / 1e9;
     }
     // A new name for the same frame: R keeps nothing for it yet.

@@ -239,13 +239,3 @@ BENCHMARK(BM_KeystrokeWithoutPaint_PlainTextEdit)->UseManualTime()->Iterations(1
 BENCHMARK(BM_KeystrokeWithoutPaint_CodeEditor)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StateFlip_NearTop)->UseManualTime()->Iterations(10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StateFlip_AtLine25000)->UseManualTime()->Iterations(10)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

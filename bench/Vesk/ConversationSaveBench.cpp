@@ -177,15 +177,3 @@ void BM_StreamingConversationSave(benchmark::State &state) { debouncedSave(state
 
 BENCHMARK(BM_DebouncedSaveOfTen)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StreamingConversationSave)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // The data folder goes to the test location, not the user's own.
-    QStandardPaths::setTestModeEnabled(true);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -42,7 +42,7 @@ using vesk::bench::StallWatch;
 
 namespace {
 
-constexpr auto waitFor = &bench::waitForEvents;
+using bench::waitFor;
 
 double residentMB()
 {
@@ -333,14 +333,3 @@ BENCHMARK(BM_Sort_PlainR_order)->UseManualTime()->Iterations(3)->Unit(benchmark:
 BENCHMARK(BM_ViewBig_FirstPage_Grid)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ViewBig_PlainR_head)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OnePlusOne_PlainR)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char **argv)
-{
-    std::signal(SIGPIPE, SIG_IGN);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -24,7 +24,7 @@ using namespace vesk;
 
 namespace {
 
-constexpr auto waitFor = &bench::waitForEvents;
+using bench::waitFor;
 
 using Live = bench::BigFrameR;
 
@@ -210,13 +210,3 @@ BENCHMARK(BM_Profile_Date_Session)->UseManualTime()->Iterations(3)->Unit(benchma
 BENCHMARK(BM_Profile_Date_PlainR_table)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Profile_Logical_Session)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Profile_Logical_PlainR_table)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char **argv)
-{
-    std::signal(SIGPIPE, SIG_IGN);
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

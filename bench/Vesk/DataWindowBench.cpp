@@ -28,6 +28,8 @@
 #include "Views/DataScreen/DataScreen.h"
 #include "Views/Web/WebEngineSetup.h"
 #include "Views/Window/WorkspaceWindow.h"
+#include "BenchMain.h"
+#include "BenchWait.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,11 +53,7 @@ using vesk::bench::StallWatch;
 
 namespace {
 
-void waitFor(const std::function<bool()> &done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
+using bench::waitFor;
 
 // Lets the window do what it has to for `ms`.
 void spend(int ms)
@@ -385,18 +383,5 @@ BENCHMARK(BM_Window_PlainR_order)->UseManualTime()->Iterations(3)->Unit(benchmar
 BENCHMARK(BM_Window_Scroll100)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Window_Scroll100_FetchAlone)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv)
-{
-    std::signal(SIGPIPE, SIG_IGN);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // As the application starts.
-    WebEngineSetup::prepare();
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // The window and its R go before the application object.
-    liveWindow().reset();
-    return 0;
-}
+// The window and its R go before the application object.
+[[maybe_unused]] static const bool programSet = vesk::bench::setProgram({.after = [] { liveWindow().reset(); }});

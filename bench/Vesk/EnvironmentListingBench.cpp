@@ -78,5 +78,3 @@ void BM_OneChange_WholeListing(benchmark::State &state)
 
 BENCHMARK(BM_OneChange_Changes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OneChange_WholeListing)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();

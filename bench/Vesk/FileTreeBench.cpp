@@ -7,6 +7,7 @@
 // same tree is the reference. Widgets are not involved: the list's model is.
 #include "Panes/FileListModel.h"
 #include "Panes/FileTreeModel.h"
+#include "BenchWait.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,13 +26,9 @@ using namespace vesk;
 
 namespace {
 
-constexpr int topFolders = 100, subFolders = 50, filesPerFolder = 20;
+using bench::waitFor;
 
-void waitFor(const std::function<bool()> &done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-}
+constexpr int topFolders = 100, subFolders = 50, filesPerFolder = 20;
 
 double residentMB()
 {
@@ -140,13 +137,3 @@ void BM_FileTree_Find(benchmark::State &state)
 
 BENCHMARK(BM_FileTree_Find)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileTree)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char **argv)
-{
-    std::signal(SIGPIPE, SIG_IGN);
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

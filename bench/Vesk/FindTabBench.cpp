@@ -16,6 +16,7 @@
 #include "Views/FindNavigator/FindNavigator.h"
 #include "Views/FindNavigator/FindResultsList.h"
 #include "Views/Navigator/NavigatorView.h"
+#include "BenchMain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -258,44 +259,48 @@ void BM_WalkParenthesis100k(benchmark::State &state)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    makeTree();
-    // Warm the page cache so every side reads from memory.
-    std::system((std::string("grep -rF qzxjvkwh '") + QFile::encodeName(treeFolder).constData() + "' > /dev/null")
-                    .c_str());
-    qint64 files = 0, bytes = 0;
-    for (QDirIterator it(treeFolder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
-        it.next();
-        ++files;
-        bytes += it.fileInfo().size();
-    }
-    std::printf("tree: %lld files, %.1f MB\n", static_cast<long long>(files), double(bytes) / 1e6);
-    tab = new Tab;
-    for (int i = 0; i < int(std::size(words)); ++i) {
-        // Alternating, so load changes hit both sides alike.
-        benchmark::RegisterBenchmark("Walk", BM_Walk)->Arg(i)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("Grep", BM_Grep)->Arg(i)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("TabReturnToLastRow", BM_TabReturnToLastRow)
-            ->Arg(i)
-            ->Iterations(3)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
-    }
-    benchmark::RegisterBenchmark("WalkParenthesis100k", BM_WalkParenthesis100k)
-        ->Iterations(2)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("TabParenthesis100k", BM_TabParenthesis100k)
-        ->Iterations(2)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete tab;
-    return 0;
-}
+[[maybe_unused]] static const bool programSet = vesk::bench::setProgram({
+    .before =
+        [] {
+            makeTree();
+            // Warm the page cache so every side reads from memory.
+            std::system((std::string("grep -rF qzxjvkwh '") + QFile::encodeName(treeFolder).constData()
+                         + "' > /dev/null")
+                            .c_str());
+            qint64 files = 0, bytes = 0;
+            for (QDirIterator it(treeFolder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+                it.next();
+                ++files;
+                bytes += it.fileInfo().size();
+            }
+            std::printf("tree: %lld files, %.1f MB\n", static_cast<long long>(files), double(bytes) / 1e6);
+            tab = new Tab;
+            for (int i = 0; i < int(std::size(words)); ++i) {
+                // Alternating, so load changes hit both sides alike.
+                benchmark::RegisterBenchmark("Walk", BM_Walk)
+                    ->Arg(i)
+                    ->Iterations(3)
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond);
+                benchmark::RegisterBenchmark("Grep", BM_Grep)
+                    ->Arg(i)
+                    ->Iterations(3)
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond);
+                benchmark::RegisterBenchmark("TabReturnToLastRow", BM_TabReturnToLastRow)
+                    ->Arg(i)
+                    ->Iterations(3)
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond);
+            }
+            benchmark::RegisterBenchmark("WalkParenthesis100k", BM_WalkParenthesis100k)
+                ->Iterations(2)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("TabParenthesis100k", BM_TabParenthesis100k)
+                ->Iterations(2)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        },
+    .after = [] { delete tab; },
+});

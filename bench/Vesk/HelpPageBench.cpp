@@ -12,6 +12,8 @@
 #include "Views/Help/HelpWebView.h"
 #include "Views/Web/WebEngineSetup.h"
 #include "Views/Web/WindowWebProfile.h"
+#include "BenchMain.h"
+#include "BenchWait.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,17 +30,9 @@ using namespace vesk;
 
 namespace {
 
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 60000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using bench::waitFor;
+// How long the benchmark waits for a help page before it gives up.
+constexpr int waitLimitMs = 60000;
 
 struct HelpBench {
     QTemporaryDir folder;
@@ -56,7 +50,7 @@ struct HelpBench {
         services.historyFolder = folder.filePath(QStringLiteral("History"));
         workspace = std::make_unique<Workspace>(preferences, services);
         workspace->startR(false);
-        if (!waitUntil([&] { return workspace->session().status() == RSession::Status::idle(); }))
+        if (!waitFor([&] { return workspace->session().status() == RSession::Status::idle(); }, waitLimitMs))
             qFatal("R did not start");
         host = std::make_unique<QWidget>();
         host->resize(520, 800);
@@ -86,10 +80,10 @@ struct HelpBench {
         clock.start();
         workspace->consoleSession().setInput(code);
         workspace->submitConsole();
-        if (!waitUntil([&] { return finished > before && lastFinished.path() == page; }))
+        if (!waitFor([&] { return finished > before && lastFinished.path() == page; }, waitLimitMs))
             qFatal("the page did not load");
         const double ms = double(clock.nsecsElapsed()) / 1e6;
-        waitUntil([&] { return workspace->session().status() == RSession::Status::idle(); });
+        waitFor([&] { return workspace->session().status() == RSession::Status::idle(); }, waitLimitMs);
         return ms;
     }
 };
@@ -141,7 +135,7 @@ void BM_RRendersLmAlone(benchmark::State &state)
         b.workspace->run(QStringLiteral("local({t <- proc.time(); invisible(tools:::httpd('/library/stats/html/lm.html'));"
                                         " cat(sprintf('%.6f', (proc.time() - t)[['elapsed']]))})"),
                          ExecOrigin::system(), std::nullopt, 1, [&](const ExecResult &r) { result = r; });
-        waitUntil([&] { return result.has_value(); });
+        waitFor([&] { return result.has_value(); }, waitLimitMs);
         state.SetIterationTime(result->output.trimmed().toDouble());
     }
 }
@@ -152,16 +146,4 @@ BENCHMARK(BM_QuestionMarkLm_Cold)->UseManualTime()->Iterations(1)->Unit(benchmar
 BENCHMARK(BM_QuestionMarkLm_Warm)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RRendersLmAlone)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv)
-{
-    std::signal(SIGPIPE, SIG_IGN);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    WebEngineSetup::prepare();
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    s_bench.reset();
-    return 0;
-}
+[[maybe_unused]] static const bool programSet = vesk::bench::setProgram({.after = [] { s_bench.reset(); }});

@@ -55,7 +55,7 @@ double hoverCard(const QString &column)
                                facts->adjustSize();
                                done = true;
                            });
-    bench::waitForEvents([&] { return done; });
+    bench::waitFor([&] { return done; });
     return timer.nsecsElapsed() / 1e9;
 }
 
@@ -85,14 +85,3 @@ BENCHMARK(BM_HoverNumberColumn)->UseManualTime()->Iterations(10)->Unit(benchmark
 BENCHMARK(BM_HoverNumberColumn_PlainR_summary)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HoverTextColumn)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HoverTextColumn_PlainR_summary)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char **argv)
-{
-    std::signal(SIGPIPE, SIG_IGN);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -62,5 +62,3 @@ void PlainPrefixScan(benchmark::State &state)
 
 BENCHMARK(Suggestions)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlainPrefixScan)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-
-BENCHMARK_MAIN();

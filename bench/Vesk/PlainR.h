@@ -3,6 +3,7 @@
 // R as it is, over the same kind of pipes as the session: the reference the
 // benchmarks of output and round trips measure against.
 #include "R/RProcess.h"
+#include "BenchWait.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -13,15 +14,6 @@
 #include <functional>
 
 namespace vesk::bench {
-
-// Sleeps between events: the overload with a time limit drops
-// WaitForMoreEvents and spins, and a spinning benchmark takes a core from
-// the R it measures.
-inline void waitFor(const std::function<bool()> &done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
 
 // R as it is, with a plain marker prompt and nothing of ours loaded.
 struct PlainR {

@@ -20,6 +20,8 @@
 #include "Views/Plots/PlotsPane.h"
 
 #include "PlainR.h"
+#include "BenchMain.h"
+#include "BenchWait.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,17 +41,9 @@ using namespace vesk;
 
 namespace {
 
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 120000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-    }
-    return true;
-}
+using bench::waitFor;
+// How long the benchmark waits for a drawn page before it gives up.
+constexpr int waitLimitMs = 120000;
 
 void pumpFor(int ms)
 {
@@ -87,7 +81,7 @@ struct PlotBench {
         services.historyFolder = folder.filePath(QStringLiteral("History"));
         workspace = std::make_unique<Workspace>(preferences, services);
         workspace->startR(false);
-        if (!waitUntil([&] { return workspace->session().status() == RSession::Status::idle(); }))
+        if (!waitFor([&] { return workspace->session().status() == RSession::Status::idle(); }, waitLimitMs))
             qFatal("R did not start");
         // The inspector column's usual size.
         pane = std::make_unique<PlotsPane>(*workspace);
@@ -96,10 +90,10 @@ struct PlotBench {
         // Two pages, so the strip of thumbnails is there and the pane's
         // plot area has its lasting size before anything is measured.
         runAndWait(QStringLiteral("plot(1); plot(2)"));
-        if (!waitUntil([&] { return shownAtSize(); }))
+        if (!waitFor([&] { return shownAtSize(); }, waitLimitMs))
             qFatal("the first plots were not shown");
         pumpFor(PlotSession::resizeDelayMs + 200);
-        if (!waitUntil([&] { return shownAtSize(); }))
+        if (!waitFor([&] { return shownAtSize(); }, waitLimitMs))
             qFatal("the first plots were not shown");
         style = runAndWait(QStringLiteral(
                                "cat(deparse(c(par(c('family', 'las', 'bty', 'pch', 'fg', 'col.axis', 'col.lab', 'mar', "
@@ -130,7 +124,7 @@ struct PlotBench {
     {
         std::optional<ExecResult> result;
         workspace->run(code, ExecOrigin::console(), std::nullopt, 1, [&](const ExecResult &r) { result = r; });
-        waitUntil([&] { return result.has_value(); });
+        waitFor([&] { return result.has_value(); }, waitLimitMs);
         return result ? result->output : QString();
     }
 
@@ -173,7 +167,7 @@ struct PlotBench {
         const double typedAt = clock.nsecsElapsed() / 1e9;
         workspace->run(QStringLiteral("1 + 1"), ExecOrigin::console(), std::nullopt, 1,
                        [&](const ExecResult &) { answered = clock.nsecsElapsed() / 1e9 - typedAt; });
-        if (!waitUntil([&] { return answered.has_value(); }))
+        if (!waitFor([&] { return answered.has_value(); }, waitLimitMs))
             qFatal("1 + 1 did not answer");
         waitUntilShown(before + pages);
         Times times;
@@ -182,7 +176,7 @@ struct PlotBench {
         times.answered = *answered;
         times.ended = ended.value_or(0);
         times.afterEnd = typedAt + *answered - times.ended;
-        waitUntil([&] { return workspace->session().status() == RSession::Status::idle(); });
+        waitFor([&] { return workspace->session().status() == RSession::Status::idle(); }, waitLimitMs);
         pumpFor(200);
         times.drawings = drawings() - drawnBefore;
         return times;
@@ -191,10 +185,10 @@ struct PlotBench {
     // Until the page of that id (or a later one) is shown at the pane's size.
     void waitUntilShown(qint64 page)
     {
-        if (!waitUntil([&] {
+        if (!waitFor([&] {
                 const QList<PlotStore::Page> &all = workspace->plots().pages();
                 return !all.isEmpty() && all.last().id >= page && shownAtSize();
-            }))
+            }, waitLimitMs))
             qFatal("the plot was not shown");
     }
 
@@ -214,9 +208,9 @@ struct PlotBench {
         bool answered = false;
         workspace->run(QStringLiteral("1 + 1"), ExecOrigin::console(), std::nullopt, 1,
                        [&](const ExecResult &) { answered = true; });
-        waitUntil([&] { return answered; });
+        waitFor([&] { return answered; }, waitLimitMs);
         times.answered = clock.nsecsElapsed() / 1e9;
-        waitUntil([&] { return workspace->session().status() == RSession::Status::idle(); });
+        waitFor([&] { return workspace->session().status() == RSession::Status::idle(); }, waitLimitMs);
         pumpFor(200);
         times.drawings = drawings() - drawnBefore;
         return times;
@@ -265,7 +259,7 @@ struct PlotBench {
         for (const PlotStore::Page &page : workspace->plots().pages()) {
             bool drawn = false;
             workspace->plotSession().drawNow(page.id, nullptr, [&](bool) { drawn = true; });
-            waitUntil([&] { return drawn; });
+            waitFor([&] { return drawn; }, waitLimitMs);
             workspace->plots().image(page.id);
         }
     }
@@ -360,14 +354,14 @@ void BM_Memory300Plots(benchmark::State &state)
     for (auto _ : state) {
         const auto draw300 = [&] {
             b.runAndWait(QStringLiteral("for (i in 1:300) plot(rnorm(100), main = i)"));
-            waitUntil([&] { return b.shownAtSize(); });
+            waitFor([&] { return b.shownAtSize(); }, waitLimitMs);
             b.pageThrough();
             // The views settle and paint what is in view.
             pumpFor(500);
             return residentKB(QCoreApplication::applicationPid());
         };
         b.runAndWait(QStringLiteral("invisible(gc())"));
-        waitUntil([&] { return b.shownAtSize(); });
+        waitFor([&] { return b.shownAtSize(); }, waitLimitMs);
         const qint64 before = residentKB(QCoreApplication::applicationPid());
         QElapsedTimer clock;
         clock.start();
@@ -406,16 +400,5 @@ BENCHMARK(BM_OnePlot)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisec
 BENCHMARK(BM_TenPlotLoop)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memory300Plots)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv)
-{
-    std::signal(SIGPIPE, SIG_IGN);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // Before the application object, which the views need to the end.
-    s_bench.reset();
-    return 0;
-}
+// Before the application object, which the views need to the end.
+[[maybe_unused]] static const bool programSet = vesk::bench::setProgram({.after = [] { s_bench.reset(); }});

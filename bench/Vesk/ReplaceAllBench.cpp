@@ -13,6 +13,8 @@
 #include "Panes/FindModel.h"
 #include "Preferences/Preferences.h"
 #include "Search/SearchableFiles.h"
+#include "BenchMain.h"
+#include "BenchWait.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,14 +33,10 @@ using vesk::bench::StallWatch;
 
 namespace {
 
+using bench::waitFor;
+
 constexpr int fileCount = 1000;
 constexpr int openCount = 10;
-
-void waitFor(const std::function<bool()> &done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
 
 QByteArray fileText(const char *word)
 {
@@ -147,15 +145,7 @@ void BM_ReadReplaceWriteInOneTurn_1000Files(benchmark::State &state)
 BENCHMARK(BM_ReplaceAll_1000Files)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadReplaceWriteInOneTurn_1000Files)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    project = new Project;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete project;
-    return 0;
-}
+[[maybe_unused]] static const bool programSet = vesk::bench::setProgram({
+    .before = [] { project = new Project; },
+    .after = [] { delete project; },
+});

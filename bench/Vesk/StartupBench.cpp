@@ -6,6 +6,7 @@
 // (VESK_STARTUP_TRACE) gives the median time of each step. Run with R
 // installed (/usr/bin/R) and `vesk` built next to the benchmarks.
 #include "R/RProcess.h"
+#include "BenchWait.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,11 +28,7 @@ using namespace vesk;
 
 namespace {
 
-void waitFor(const std::function<bool()> &done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-}
+using bench::waitFor;
 
 // A small project: two scripts and nothing R reads at start-up.
 struct Project {
@@ -155,13 +152,3 @@ BENCHMARK(BM_Startup_Vesk)->UseManualTime()->Iterations(15)->Unit(benchmark::kMi
 BENCHMARK(BM_Startup_PlainR)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Startup_Vesk_EmptyHome)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Startup_PlainR_EmptyHome)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char **argv)
-{
-    std::signal(SIGPIPE, SIG_IGN);
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

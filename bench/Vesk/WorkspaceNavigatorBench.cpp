@@ -24,6 +24,8 @@
 #include "Views/Navigator/WorkspaceMapGraph.h"
 #include "Views/Navigator/WorkspaceObjectDelegate.h"
 #include "Views/Navigator/WorkspaceObjectModel.h"
+#include "BenchMain.h"
+#include "BenchWait.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -44,6 +46,8 @@ using namespace vesk;
 using vesk::bench::StallWatch;
 
 namespace {
+
+using bench::waitFor;
 
 constexpr int objectCount = 10000;
 
@@ -169,12 +173,6 @@ void BM_ObjectMap_FirstBuild(benchmark::State &state)
     }
 }
 
-void waitFor(const std::function<bool()> &done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
 // A window as the application opens it, over the real R, its Workspace tab
 // shown.
 struct LiveWindow {
@@ -262,19 +260,7 @@ BENCHMARK(BM_ObjectMap_Rebuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ObjectMap_FirstBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Window_TenThousandObjects)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-int main(int argc, char **argv)
-{
-    // Offscreen unless the run names a platform: the real window with
-    // QT_QPA_PLATFORM=xcb under xvfb-run and a window manager.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // The window and its R go before the application object: left to the
-    // static's destructor after main(), the window was torn down with no
-    // application left and crashed the exit.
-    liveWindowSlot().reset();
-    return 0;
-}
+// The window and its R go before the application object: left to the
+// static's destructor after main(), the window was torn down with no
+// application left and crashed the exit.
+[[maybe_unused]] static const bool programSet = vesk::bench::setProgram({.after = [] { liveWindowSlot().reset(); }});

@@ -181,5 +181,3 @@ BENCHMARK(ANSIStrip)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(LineEmulation)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(OutputRunWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(OutputRunWriteAndParse)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 // A literal find in files over a generated project of about 15,000 files and
 // 150 MB, next to grep -rnF of the same word over the same tree, warm cache.
 #include "Search/FindInFiles.h"
+#include "BenchMain.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -119,26 +120,26 @@ BENCHMARK(BM_Grep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    generateTree();
-    // Warm the page cache so both sides read from memory.
-    std::system((std::string("cat -- $(find '") + QFile::encodeName(tree->path()).constData()
-                 + "' -type f) > /dev/null")
-                    .c_str());
-    std::printf("tree: %d files, about %lld MB, %lld case-sensitive hits planted\n",
-                folderCount * filesPerFolder,
-                static_cast<long long>(qint64(folderCount) * filesPerFolder * fileBytes / 1'000'000),
-                static_cast<long long>(expectedHits));
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    for (const auto &[walk, grep] : {std::pair{"walk", "grep"}, std::pair{"walk -i", "grep -i"}}) {
-        if (best.count(walk) && best.count(grep))
-            std::printf("%s: %.1f ms, %s: %.1f ms, ratio %.2f\n", walk, best[walk] * 1000, grep,
-                        best[grep] * 1000, best[walk] / best[grep]);
-    }
-    delete tree;
-    return 0;
-}
+[[maybe_unused]] static const bool programSet = vesk::bench::setProgram({
+    .before =
+        [] {
+            generateTree();
+            // Warm the page cache so both sides read from memory.
+            std::system((std::string("cat -- $(find '") + QFile::encodeName(tree->path()).constData()
+                         + "' -type f) > /dev/null")
+                            .c_str());
+            std::printf("tree: %d files, about %lld MB, %lld case-sensitive hits planted\n",
+                        folderCount * filesPerFolder,
+                        static_cast<long long>(qint64(folderCount) * filesPerFolder * fileBytes / 1'000'000),
+                        static_cast<long long>(expectedHits));
+        },
+    .after =
+        [] {
+            for (const auto &[walk, grep] : {std::pair{"walk", "grep"}, std::pair{"walk -i", "grep -i"}}) {
+                if (best.count(walk) && best.count(grep))
+                    std::printf("%s: %.1f ms, %s: %.1f ms, ratio %.2f\n", walk, best[walk] * 1000, grep,
+                                best[grep] * 1000, best[walk] / best[grep]);
+            }
+            delete tree;
+        },
+});

@@ -3,6 +3,7 @@
 // same HTTP connection layer, once from a bare socket loop.
 #include "MCP/LoopbackHTTPServer.h"
 #include "MCP/MCPServer.h"
+#include "BenchMain.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -224,14 +225,7 @@ BENCHMARK(BM_RawSocketEcho)->Arg(1)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchma
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    std::signal(SIGPIPE, SIG_IGN);
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+[[maybe_unused]] static const bool programSet = vesk::bench::setProgram({.after = [] {
     mcpServer.reset();
     httpServer.reset();
-    return 0;
-}
+}});

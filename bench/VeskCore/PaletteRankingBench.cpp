@@ -66,5 +66,3 @@ void BM_PlainScan(benchmark::State &state)
 BENCHMARK(BM_PlainScan)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

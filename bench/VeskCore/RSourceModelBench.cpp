@@ -5,6 +5,7 @@
 #include "RSyntax/RSourceModel.h"
 #include "RSyntax/RSyntax.h"
 #include "RSyntax/RTokenizer.h"
+#include "BenchMain.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -179,10 +180,7 @@ BENCHMARK(snapshotAndStatement)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+[[maybe_unused]] static const bool programSet = vesk::bench::setProgram({.before = [] {
     corpus();
     const QString r = runR(QStringLiteral(
         "f <- commandArgs(TRUE)[1]; t <- function(k) median(sapply(1:5, function(i) system.time("
@@ -190,7 +188,4 @@ int main(int argc, char **argv)
         "cat(sprintf('R parse() of the same file: %.0f ms (keep.source = FALSE), %.0f ms (keep.source = TRUE)\\n',"
         " t(FALSE), t(TRUE)))"), {corpus().path});
     std::fprintf(stderr, "%s", r.toUtf8().constData());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+}});

@@ -69,4 +69,3 @@ void BM_FromUtf8(benchmark::State &state)
 
 BENCHMARK(BM_RStreamParser)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FromUtf8)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();

@@ -99,4 +99,3 @@ BENCHMARK(encodeUTF16CRLF)->Unit(benchmark::kMillisecond);
 BENCHMARK(anchorFromUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(anchorToUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(sniff)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();

@@ -13,6 +13,8 @@ namespace vesk {
 template <typename T>
 class Required {
 public:
+    // Named in the error where a row leaves the member out.
+    Required() = delete;
     template <typename U>
         requires std::constructible_from<T, U &&>
     Required(U &&value) : m_value(std::forward<U>(value))

@@ -3,6 +3,7 @@
 #include "R/RLiteral.h"
 
 #include "LiveRSession.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ TEST(AgentKernelRequests, DataByReferenceRunsNoCode)
                     .ok);
 
     const Result<JSONValue> page = r.ask(QStringLiteral("data"), {RArgument("df")}, agentRead(1, 2, QString()));
-    ASSERT_TRUE(page.has_value()) << page.error().message.toStdString();
+    ASSERT_HAS_VALUE(page);
     EXPECT_EQ((*page)["total"], JSONValue(5));
     EXPECT_EQ((*page)["rows"], JSONValue::array({2, 3}));
     EXPECT_EQ((*page)["cells"][1], JSONValue::array({"y", "x\ty"}));
@@ -45,7 +46,7 @@ TEST(AgentKernelRequests, DataByReferenceRunsNoCode)
     for (const QString &expr : {QStringLiteral("my data"), trap, QStringLiteral("results[[\"model\"]]"),
                                 QStringLiteral("df$b")}) {
         const Result<JSONValue> reply = r.ask(QStringLiteral("data"), {RArgument(expr)}, agentRead(0, 50, QString()));
-        EXPECT_TRUE(reply.has_value()) << expr.toStdString() << ": " << reply.error().message.toStdString();
+        EXPECT_HAS_VALUE(reply) << expr.toStdString() << ": " << reply.error().message.toStdString();
     }
     const Result<JSONValue> named = r.ask(QStringLiteral("data"), {RArgument(trap)}, agentRead(0, 50, QString()));
     EXPECT_EQ((*named)["cells"][0], JSONValue::array({"like code"}));
@@ -62,17 +63,17 @@ TEST(AgentKernelRequests, DataByReferenceRunsNoCode)
     // Without the flag a data tab's expression still evaluates.
     const Result<JSONValue> tab = r.ask(QStringLiteral("data"), {RArgument("subset(df, a > 2)")},
                                         {{QStringLiteral("limit"), RArgument(10)}});
-    ASSERT_TRUE(tab.has_value());
+    ASSERT_HAS_VALUE(tab);
     EXPECT_EQ((*tab)["total"], JSONValue(3));
 
     // The filter is text: code in it matches nothing and runs nothing.
     const Result<JSONValue> filtered = r.ask(QStringLiteral("data"), {RArgument("df")}, agentRead(0, 50, "x"));
-    ASSERT_TRUE(filtered.has_value());
+    ASSERT_HAS_VALUE(filtered);
     EXPECT_EQ((*filtered)["filtered"], JSONValue(3));
     EXPECT_EQ((*filtered)["rows"], JSONValue::array({1, 3, 5}));
     const QString crafted = QStringLiteral("\"); file.create(%1); (\"").arg(RLiteral::string(dir.filePath("filter")));
     const Result<JSONValue> none = r.ask(QStringLiteral("data"), {RArgument("df")}, agentRead(0, 50, crafted));
-    ASSERT_TRUE(none.has_value());
+    ASSERT_HAS_VALUE(none);
     EXPECT_EQ((*none)["filtered"], JSONValue(0));
     EXPECT_FALSE(QFile::exists(dir.filePath("filter")));
 }
@@ -86,14 +87,14 @@ TEST(AgentKernelRequests, AnAgentsDropKeepsViewSnapshots)
             "cat(exists('view1', envir = .vesk$views), exists('view1', envir = .vesk$state$dataViews))"));
         return shown.output.trimmed();
     };
-    ASSERT_TRUE(r.ask(QStringLiteral("data"), {RArgument("view1")}, agentRead(0, 5, QString())).has_value());
+    ASSERT_HAS_VALUE(r.ask(QStringLiteral("data"), {RArgument("view1")}, agentRead(0, 5, QString())));
     EXPECT_EQ(kept(), QStringLiteral("TRUE TRUE")) << "View() kept a snapshot under the key view1";
 
     // The agent's read of the object named view1 goes; the snapshot stays.
-    ASSERT_TRUE(r.ask(QStringLiteral("dropView"), {RArgument("view1")},
+    ASSERT_HAS_VALUE(r.ask(QStringLiteral("dropView"), {RArgument("view1")},
                       {{QStringLiteral("snapshot"), RArgument(false)}})
-                    .has_value());
+                    );
     EXPECT_EQ(kept(), QStringLiteral("TRUE FALSE"));
-    ASSERT_TRUE(r.ask(QStringLiteral("dropView"), {RArgument("view1")}).has_value());
+    ASSERT_HAS_VALUE(r.ask(QStringLiteral("dropView"), {RArgument("view1")}));
     EXPECT_EQ(kept(), QStringLiteral("FALSE FALSE")) << "a data tab's drop still lets the snapshot go";
 }

@@ -16,6 +16,7 @@
 #include "AgentTestKit.h"
 #include "ScriptEditorHost.h"
 #include "TestSupport.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -399,7 +400,7 @@ TEST(AgentToolsLive, ProposalsAndInstallations)
     ASSERT_NE(calls, nullptr);
     ASSERT_EQ(calls->size(), 5);
     EXPECT_EQ(text(calls->at(0)), "Shown in the editor; the user will accept or discard it.");
-    ASSERT_TRUE(kit.workspace->proposals().proposal().has_value());
+    ASSERT_HAS_VALUE(kit.workspace->proposals().proposal());
     EXPECT_EQ(kit.workspace->proposals().proposal()->documentID, script->id());
     EXPECT_EQ(kit.workspace->proposals().proposal()->code, QStringLiteral("a <- 2\n"));
     EXPECT_EQ(editor.session().text(), QStringLiteral("a <- 2\n"));
@@ -466,7 +467,7 @@ TEST(AgentToolsLive, TheRealCLISeesTheWholeTable)
             if (event["type"].string() == QStringLiteral("system") && event["subtype"].string() == QStringLiteral("init"))
                 init = event;
         }
-        ASSERT_TRUE(init.has_value());
+        ASSERT_HAS_VALUE(init);
         ASSERT_NE((*init)["mcp_servers"].array(), nullptr);
         ASSERT_EQ((*init)["mcp_servers"].array()->size(), 1);
         EXPECT_EQ((*init)["mcp_servers"][0]["name"].string(), QStringLiteral("vesk"));

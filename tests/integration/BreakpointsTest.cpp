@@ -6,6 +6,7 @@
 #include "RunHelpers.h"
 #include "ScriptEditorHost.h"
 #include "Views/Console/DebugBar.h"
+#include "ValueAssertions.h"
 
 #include <QDir>
 
@@ -49,7 +50,7 @@ TEST(Breakpoints, TheKernelTracesEachFunctionOnceWithAllItsLines)
     ASSERT_TRUE(r.run(QStringLiteral("source(%1)").arg(RLiteral::string(file))).ok);
     const Result<JSONValue> set = r.ask(QStringLiteral("setBreakpoints"), {RArgument(file), RArgument(lines({2, 4}))},
                                         {{QStringLiteral("clear"), RArgument(QList<qint64>{})}});
-    ASSERT_TRUE(set.has_value()) << set.error().message.toStdString();
+    ASSERT_HAS_VALUE(set);
     EXPECT_EQ(*set, JSONValue::parse(QByteArray("[\"f\"]")).value());
 
     // Both lines stop, each reporting its own place.
@@ -69,9 +70,9 @@ TEST(Breakpoints, TheKernelTracesEachFunctionOnceWithAllItsLines)
     EXPECT_TRUE(result->output.contains(QStringLiteral("[1] 5")));
 
     // Clearing one re-traces with the other; clearing the last untraces.
-    ASSERT_TRUE(r.ask(QStringLiteral("setBreakpoints"), {RArgument(file), RArgument(lines({4}))},
+    ASSERT_HAS_VALUE(r.ask(QStringLiteral("setBreakpoints"), {RArgument(file), RArgument(lines({4}))},
                       {{QStringLiteral("clear"), RArgument(lines({2}))}})
-                    .has_value());
+                    );
     result.reset();
     r.session.enqueueExec(QStringLiteral("f(1)"), ExecOrigin::console(), std::nullopt, 1, nullptr,
                           [&](const ExecResult &done) { result = done; });
@@ -82,7 +83,7 @@ TEST(Breakpoints, TheKernelTracesEachFunctionOnceWithAllItsLines)
 
     const Result<JSONValue> cleared = r.ask(QStringLiteral("setBreakpoints"), {RArgument(file), RArgument(QList<qint64>{})},
                                             {{QStringLiteral("clear"), RArgument(lines({4}))}});
-    ASSERT_TRUE(cleared.has_value());
+    ASSERT_HAS_VALUE(cleared);
     EXPECT_EQ(*cleared, JSONValue::parse(QByteArray("[]")).value());
     EXPECT_TRUE(r.run(QStringLiteral("stopifnot(!inherits(f, \"functionWithTrace\"), f(1) == 5)")).ok);
 

@@ -11,6 +11,7 @@
 #include "Views/Palette/PaletteRow.h"
 
 #include "TestSupport.h"
+#include "ValueAssertions.h"
 
 #include <QDir>
 #include <QFile>
@@ -274,7 +275,7 @@ TEST(CommandPaletteR, ObjectRowsPrintAsTypedAndHelpRowsOpenTheirPage)
     PaletteRow *row = palette->rows()[0];
     ASSERT_EQ(row->item().title, QStringLiteral("lm.fit"));
     QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
-    ASSERT_TRUE(p.workspace->help().currentURL().has_value());
+    ASSERT_HAS_VALUE(p.workspace->help().currentURL());
     EXPECT_EQ(p.workspace->help().currentURL()->path(), QStringLiteral("/library/stats/help/lm.fit"));
     EXPECT_EQ(p.workspace->viewState().inspectorTab(), InspectorTab::Help);
 }

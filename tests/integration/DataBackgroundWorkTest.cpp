@@ -9,6 +9,7 @@
 #include "Data/DataPage.h"
 #include "Data/DataQuery.h"
 #include "Data/RDataSource.h"
+#include "ValueAssertions.h"
 
 #include <QFile>
 
@@ -83,11 +84,11 @@ struct PageRows {
 PageRows pageRows(LiveRSession &r, const DataQuery &query)
 {
     const Result<JSONValue> page = r.ask(QStringLiteral("data"), {RArgument("big")}, query.namedArguments());
-    EXPECT_TRUE(page.has_value()) << page.error().message.toStdString();
+    EXPECT_HAS_VALUE(page);
     if (!page)
         return {};
     const Result<DataPage> decoded = DataPage::fromJson(*page);
-    EXPECT_TRUE(decoded.has_value());
+    EXPECT_HAS_VALUE(decoded);
     if (!decoded)
         return {};
     QStringList rows;
@@ -110,9 +111,9 @@ TEST(DataBackgroundWork, BigProfilesSortsAndFiltersAgreeWithR)
     ASSERT_TRUE(r.run(QString::fromUtf8(millionRows)).ok);
 
     const Result<JSONValue> reply = r.ask(QStringLiteral("profile"), {RArgument("big"), RArgument(2)});
-    ASSERT_TRUE(reply.has_value()) << reply.error().message.toStdString();
+    ASSERT_HAS_VALUE(reply);
     const Result<ColumnProfile> x = ColumnProfile::fromJson(*reply);
-    ASSERT_TRUE(x.has_value());
+    ASSERT_HAS_VALUE(x);
     const QStringList expected =
         rPrints(r, QStringLiteral("cat(sprintf('%.10g', c(length(unique(big$x)), mean(big$x), median(big$x), sd(big$x))))"))
             .split(u' ');
@@ -184,7 +185,7 @@ TEST(DataBackgroundWork, CommandsAndPagesGoAheadOfAPendingProfile)
     RDataSource source(r.session);
     source.fetchProfile(QStringLiteral("big"), 0, QStringLiteral("Profiling big$s\u2026"), nullptr,
                         [&](const Result<ColumnProfile> &profile) {
-                            EXPECT_TRUE(profile.has_value()) << profile.error().message.toStdString();
+                            EXPECT_HAS_VALUE(profile);
                             order.append(QStringLiteral("profile"));
                         });
     ASSERT_TRUE(test::waitUntil([&] { return r.session.backgroundRequests() == 1; }, 60000));
@@ -228,7 +229,7 @@ TEST(DataBackgroundWork, StopEndsPendingWork)
         ASSERT_EQ(working.size(), 1);
         EXPECT_TRUE(stillRuns(working.front()));
         r.session.interrupt();
-        ASSERT_TRUE(asked->reply.has_value()) << "Stop answers at once";
+        ASSERT_HAS_VALUE(asked->reply) << "Stop answers at once";
         EXPECT_EQ(asked->reply->error().message, QStringLiteral("R did not answer."));
         EXPECT_EQ(r.session.requestActivity(), QString());
         EXPECT_TRUE(test::waitUntil([&] { return !stillRuns(working.front()); }, 20000));
@@ -261,7 +262,7 @@ TEST(DataBackgroundWork, AHelperThatDiesFailsItsRequestAndNoneOutlivesTheSession
         ASSERT_EQ(still.size(), 1);
         left = still.front();
         r.session.shutDown();
-        ASSERT_TRUE(ended->reply.has_value());
+        ASSERT_HAS_VALUE(ended->reply);
         EXPECT_EQ(ended->reply->error().message, QStringLiteral("R is not running."));
     }
     EXPECT_TRUE(test::waitUntil([&] { return !stillRuns(left); }, 20000)) << "the helper outlived its R";

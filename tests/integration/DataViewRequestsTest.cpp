@@ -9,6 +9,7 @@
 #include "Data/DataQuery.h"
 #include "Data/RDataSource.h"
 #include "R/RLiteral.h"
+#include "ValueAssertions.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,11 +26,11 @@ const std::nullopt_t NA = std::nullopt;
 DataPage fetch(LiveRSession &r, const QString &expr, const DataQuery &query)
 {
     const Result<JSONValue> reply = r.ask(QStringLiteral("data"), {RArgument(expr)}, query.namedArguments());
-    EXPECT_TRUE(reply.has_value()) << expr.toStdString() << ": " << reply.error().message.toStdString();
+    EXPECT_HAS_VALUE(reply) << expr.toStdString() << ": " << reply.error().message.toStdString();
     if (!reply)
         return DataPage();
     const Result<DataPage> page = DataPage::fromJson(*reply);
-    EXPECT_TRUE(page.has_value()) << reply->serializedText().toStdString();
+    EXPECT_HAS_VALUE(page) << reply->serializedText().toStdString();
     return page.value_or(DataPage());
 }
 
@@ -271,9 +272,9 @@ TEST(DataViewRequests, ProfilesAndFiltersFormatOnlyWhatTheyShow)
     for (qint64 column = 0; column < 3; ++column) {
         SCOPED_TRACE(column);
         const Result<JSONValue> reply = r.ask(QStringLiteral("profile"), {RArgument("pd"), RArgument(column + 1)});
-        ASSERT_TRUE(reply.has_value()) << reply.error().message.toStdString();
+        ASSERT_HAS_VALUE(reply);
         const Result<ColumnProfile> profile = ColumnProfile::fromJson(*reply);
-        ASSERT_TRUE(profile.has_value());
+        ASSERT_HAS_VALUE(profile);
         EXPECT_EQ(profile->n, 1000000);
         EXPECT_EQ(profile->top.size(), 10);
         // The ten kept and the range's two ends; no other value.
@@ -399,12 +400,12 @@ TEST(DataViewRequests, DropViewForgetsSnapshotsAndEvaluatesNothing)
                                .arg(RLiteral::string(first));
     EXPECT_EQ(printed(r, exists), "TRUE TRUE TRUE");
     const Result<JSONValue> dropped = r.ask(QStringLiteral("dropView"), {RArgument(first)});
-    ASSERT_TRUE(dropped.has_value()) << dropped.error().message.toStdString();
+    ASSERT_HAS_VALUE(dropped);
     EXPECT_TRUE(dropped->isNull());
     EXPECT_EQ(printed(r, exists), "FALSE TRUE FALSE");
     EXPECT_FALSE(r.ask(QStringLiteral("data"), {RArgument(first)}, DataQuery().namedArguments()).has_value());
 
-    EXPECT_TRUE(r.ask(QStringLiteral("dropView"), {RArgument("view2")}).has_value());
+    EXPECT_HAS_VALUE(r.ask(QStringLiteral("dropView"), {RArgument("view2")}));
     EXPECT_EQ(printed(r, exists), "FALSE FALSE FALSE");
 
     // What is neither a key nor a snapshot's text is not evaluated.
@@ -412,10 +413,10 @@ TEST(DataViewRequests, DropViewForgetsSnapshotsAndEvaluatesNothing)
     fetch(r, "mtcars", 0, 1);
     for (const RArgument &odd : {RArgument("file.create('pwned')"), RArgument(".vesk$views[[\"view1\"]]; file.create('pwned')"),
                                  RArgument(3), RArgument::null(), RArgument(QStringList{"a", "b"})})
-        EXPECT_TRUE(r.ask(QStringLiteral("dropView"), {odd}).has_value()) << odd.literal().toStdString();
+        EXPECT_HAS_VALUE(r.ask(QStringLiteral("dropView"), {odd})) << odd.literal().toStdString();
     EXPECT_FALSE(QFile::exists(QDir::temp().filePath("pwned")));
     EXPECT_EQ(printed(r, QStringLiteral("cat(exists('mtcars', envir = .vesk$state$dataViews))")), "TRUE");
-    EXPECT_TRUE(r.ask(QStringLiteral("dropView"), {RArgument("mtcars")}).has_value());
+    EXPECT_HAS_VALUE(r.ask(QStringLiteral("dropView"), {RArgument("mtcars")}));
     EXPECT_EQ(printed(r, QStringLiteral("cat(exists('mtcars', envir = .vesk$state$dataViews))")), "FALSE");
 }
 
@@ -429,9 +430,9 @@ TEST(DataViewRequests, ProfilesAgreeWithRsOwnFunctions)
         "  f = factor(sample(c('lo', 'mid', 'hi'), 502, TRUE)), s = sample(c('a', 'b', 'c', 'd', NA), 502, TRUE),\n"
         "  l = c(TRUE, FALSE, NA)[sample.int(3, 502, TRUE)], same = 7)")).ok);
     const Result<JSONValue> reply = r.ask(QStringLiteral("profile"), {RArgument("pf")});
-    ASSERT_TRUE(reply.has_value()) << reply.error().message.toStdString();
+    ASSERT_HAS_VALUE(reply);
     const Result<QList<ColumnProfile>> profiles = ColumnProfile::list(*reply);
-    ASSERT_TRUE(profiles.has_value());
+    ASSERT_HAS_VALUE(profiles);
     ASSERT_EQ(profiles->size(), 7);
 
     // The same figures from R's own functions, as JSON.
@@ -452,7 +453,7 @@ TEST(DataViewRequests, ProfilesAgreeWithRsOwnFunctions)
         "  e\n"
         "})))"));
     const Result<JSONValue> truth = JSONValue::parse(expected);
-    ASSERT_TRUE(truth.has_value()) << expected.toStdString();
+    ASSERT_HAS_VALUE(truth) << expected.toStdString();
 
     for (const ColumnProfile &profile : *profiles) {
         SCOPED_TRACE(profile.name.toStdString());

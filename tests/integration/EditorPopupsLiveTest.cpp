@@ -12,6 +12,7 @@
 #include "Editor/SignatureHintPanel.h"
 
 #include "TestSupport.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -267,12 +268,12 @@ TEST_F(EditorPopupsLive, AKernelRequestInFlightDoesNotCountAsBusy)
                           [&](std::optional<CompletionResult> answer) { completed = answer; });
     EXPECT_FALSE(completed.has_value()) << "sent to R";
     ASSERT_TRUE(test::waitUntil([&] { return completed.has_value() && topics.has_value(); }, 30000));
-    ASSERT_TRUE(completed->has_value());
+    ASSERT_HAS_VALUE(*completed);
     EXPECT_EQ((*completed)->token, QStringLiteral("mea"));
 
     // The topics are kept for the session.
     EXPECT_TRUE(topics->value(QStringLiteral("stats")).contains(QStringLiteral("sd")));
-    ASSERT_TRUE(r.workspace->help().topicsCache().has_value());
+    ASSERT_HAS_VALUE(r.workspace->help().topicsCache());
     bool again = false;
     r.workspace->help().topics(nullptr, [&](const HelpModel::Topics &answer) {
         again = true;

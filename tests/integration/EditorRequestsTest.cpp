@@ -3,6 +3,7 @@
 #include "LiveRSession.h"
 
 #include "R/RLiteral.h"
+#include "ValueAssertions.h"
 
 #include <QTemporaryDir>
 
@@ -21,7 +22,7 @@ struct Reply {
 Reply complete(LiveRSession &r, const QString &line)
 {
     const Result<JSONValue> answer = r.ask(QStringLiteral("complete"), {RArgument(line)});
-    EXPECT_TRUE(answer.has_value()) << line.toStdString() << ": " << (answer ? "" : answer.error().message.toStdString());
+    EXPECT_HAS_VALUE(answer) << line.toStdString() << ": " << (answer ? "" : answer.error().message.toStdString());
     Reply reply;
     if (!answer)
         return reply;
@@ -102,7 +103,7 @@ TEST(EditorRequests, CompletionLoadsTheNamespaceBeforeDoubleColonAsTheConsoleDoe
     LiveRSession r;
     ASSERT_TRUE(r.run(QStringLiteral("stopifnot(!'tools' %in% loadedNamespaces())")).ok);
     const Result<JSONValue> loaded = r.ask(QStringLiteral("complete"), {RArgument(QStringLiteral("tools::file_ext"))});
-    ASSERT_TRUE(loaded.has_value());
+    ASSERT_HAS_VALUE(loaded);
     ASSERT_TRUE(r.run(QStringLiteral("stopifnot('tools' %in% loadedNamespaces())")).ok);
 }
 
@@ -141,7 +142,7 @@ TEST(EditorRequests, HelpTopicsListEachInstalledPackagesIndex)
 {
     LiveRSession r;
     const Result<JSONValue> topics = r.ask(QStringLiteral("helpTopics"));
-    ASSERT_TRUE(topics.has_value()) << topics.error().message.toStdString();
+    ASSERT_HAS_VALUE(topics);
     ASSERT_TRUE(topics->object());
     auto topicsOf = [&](const char *package) {
         QStringList names;

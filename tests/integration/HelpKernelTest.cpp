@@ -1,6 +1,7 @@
 // The kernel's help requests through RSession on the real R: R's own help
 // server answered in the same R, and a topic's page as text.
 #include "LiveRSession.h"
+#include "ValueAssertions.h"
 
 #include <QFileInfo>
 
@@ -48,14 +49,14 @@ TEST(HelpKernel, AnswersAsRsHelpServerWithoutPrinting)
         SCOPED_TRACE(c.name);
         const qsizetype outputs = r.payloads<SessionEvent::Output>().size();
         const Result<JSONValue> reply = help(r, c.path, c.query);
-        ASSERT_TRUE(reply.has_value()) << reply.error().message.toStdString();
+        ASSERT_HAS_VALUE(reply);
         EXPECT_EQ((*reply)["status"].number(), std::optional<double>(*c.status));
         if (c.header) {
             EXPECT_EQ((*reply)["header"].string(), c.header);
         }
         if (c.fileEnds) {
             const std::optional<QString> file = (*reply)["file"].string();
-            ASSERT_TRUE(file.has_value());
+            ASSERT_HAS_VALUE(file);
             EXPECT_TRUE(file->endsWith(*c.fileEnds)) << file->toStdString();
             EXPECT_TRUE(QFileInfo::exists(*file));
         }
@@ -76,18 +77,18 @@ TEST(HelpKernel, HelpTextIsThePlainPageOrNull)
     ASSERT_TRUE(r.ready);
     const Result<JSONValue> lm =
         r.ask(QStringLiteral("helpText"), {RArgument(QStringLiteral("lm"))}, {{QStringLiteral("package"), RArgument::null()}});
-    ASSERT_TRUE(lm.has_value());
-    ASSERT_TRUE(lm->string().has_value());
+    ASSERT_HAS_VALUE(lm);
+    ASSERT_HAS_VALUE(lm->string());
     EXPECT_TRUE(lm->string()->startsWith(QStringLiteral("Fitting Linear Models"))) << lm->string()->left(80).toStdString();
 
     const Result<JSONValue> inPackage = r.ask(QStringLiteral("helpText"), {RArgument(QStringLiteral("sd"))},
                                               {{QStringLiteral("package"), RArgument(QStringLiteral("stats"))}});
-    ASSERT_TRUE(inPackage.has_value());
+    ASSERT_HAS_VALUE(inPackage);
     EXPECT_TRUE(inPackage->string().value_or(QString()).startsWith(QStringLiteral("Standard Deviation")));
 
     const Result<JSONValue> unknown = r.ask(QStringLiteral("helpText"), {RArgument(QStringLiteral("zzqxNoSuchTopic"))},
                                             {{QStringLiteral("package"), RArgument::null()}});
-    ASSERT_TRUE(unknown.has_value());
+    ASSERT_HAS_VALUE(unknown);
     EXPECT_TRUE(unknown->isNull());
 }
 
@@ -112,7 +113,7 @@ TEST(HelpKernel, SearchOrderFollowsTheSearchPath)
     const auto order = [&] {
         QStringList names;
         const Result<JSONValue> reply = r.ask(QStringLiteral("helpSearchOrder"), {}, {});
-        EXPECT_TRUE(reply.has_value());
+        EXPECT_HAS_VALUE(reply);
         if (reply.has_value() && reply->array()) {
             for (const JSONValue &name : *reply->array())
                 names.append(name.string().value_or(QString()));

@@ -2,6 +2,7 @@
 // card, the qualifiers, and that nothing runs, loads or is read that the
 // pointer merely rests on.
 #include "LiveRSession.h"
+#include "ValueAssertions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -75,7 +76,7 @@ TEST(HoverKernel, AnswersEveryKindOfCardWithoutRunningTheName)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const Result<JSONValue> reply = hover(r, c.token, c.qualifier);
-        ASSERT_TRUE(reply.has_value()) << reply.error().message.toStdString();
+        ASSERT_HAS_VALUE(reply);
         if (c.kind == QLatin1String("null")) {
             EXPECT_TRUE(reply->isNull());
             continue;
@@ -100,7 +101,7 @@ TEST(HoverKernel, AnswersEveryKindOfCardWithoutRunningTheName)
 
     // The object's preview is the printed head, its header first.
     const Result<JSONValue> object = hover(r, QStringLiteral("df"));
-    ASSERT_TRUE(object.has_value());
+    ASSERT_HAS_VALUE(object);
     const QString preview = text(*object, "preview");
     EXPECT_TRUE(preview.trimmed().startsWith(QLatin1String("mpg cyl disp"))) << preview.toStdString();
     EXPECT_TRUE(preview.contains(QLatin1String("Mazda RX4")));
@@ -109,14 +110,14 @@ TEST(HoverKernel, AnswersEveryKindOfCardWithoutRunningTheName)
 
     // The function's description is its page's first paragraph.
     const Result<JSONValue> lm = hover(r, QStringLiteral("lm"));
-    ASSERT_TRUE(lm.has_value());
+    ASSERT_HAS_VALUE(lm);
     EXPECT_TRUE(text(*lm, "description").startsWith(QLatin1String("lm is used to fit linear models")))
         << text(*lm, "description").toStdString();
     EXPECT_LE(text(*lm, "description").size(), 601);
 
     // A package card carries R's own version and title of the package.
     const Result<JSONValue> stats = hover(r, QStringLiteral("stats"));
-    ASSERT_TRUE(stats.has_value());
+    ASSERT_HAS_VALUE(stats);
     const ExecResult version = r.run(QStringLiteral("cat('\\n<', as.character(packageVersion('stats')), '>\\n', sep = '')"));
     ASSERT_TRUE(version.ok);
     EXPECT_TRUE(r.outputText().contains(QLatin1Char('<') + text(*stats, "subtitle") + QLatin1Char('>')));
@@ -124,7 +125,7 @@ TEST(HoverKernel, AnswersEveryKindOfCardWithoutRunningTheName)
 
     // The column profiles match R's own counts.
     const Result<JSONValue> mpg = hover(r, QStringLiteral("mpg"), QStringLiteral("df"));
-    ASSERT_TRUE(mpg.has_value());
+    ASSERT_HAS_VALUE(mpg);
     const JSONValue &profile = (*mpg)["profile"];
     EXPECT_EQ(profile["n"].number(), std::optional<double>(32));
     EXPECT_EQ(profile["missing"].number(), std::optional<double>(0));
@@ -134,7 +135,7 @@ TEST(HoverKernel, AnswersEveryKindOfCardWithoutRunningTheName)
     EXPECT_FALSE(profile["histogram"].array()->isEmpty());
 
     const Result<JSONValue> species = hover(r, QStringLiteral("Species"), QStringLiteral("iris"));
-    ASSERT_TRUE(species.has_value());
+    ASSERT_HAS_VALUE(species);
     const JSONValue::Array *top = (*species)["profile"]["top"].array();
     ASSERT_TRUE(top);
     ASSERT_EQ(top->size(), 3);
@@ -152,7 +153,7 @@ TEST(HoverKernel, ProfilesALongColumnOnASampleWithItsWholeLength)
     ASSERT_TRUE(r.ready);
     ASSERT_TRUE(r.run(QStringLiteral("big <- data.frame(v = c(NA, NA, seq_len(2e6 - 2)))")).ok);
     const Result<JSONValue> reply = hover(r, QStringLiteral("v"), QStringLiteral("big"));
-    ASSERT_TRUE(reply.has_value());
+    ASSERT_HAS_VALUE(reply);
     EXPECT_EQ((*reply)["profile"]["n"].number(), std::optional<double>(2e6));
     EXPECT_EQ((*reply)["profile"]["missing"].number(), std::optional<double>(2));
     EXPECT_LE((*reply)["profile"]["unique"].number().value_or(0), 1e5);
@@ -180,13 +181,13 @@ TEST(HoverKernel, ObjectsCarryTheirLineageAndTheCodeThatMadeThem)
     ASSERT_TRUE(r.run(QStringLiteral("df <- data.frame(a = 1:3)\nm <- lm(a ~ 1, df)")).ok);
 
     const Result<JSONValue> df = hover(r, QStringLiteral("df"));
-    ASSERT_TRUE(df.has_value());
+    ASSERT_HAS_VALUE(df);
     EXPECT_EQ(names(*df, "usedBy"), QStringList{QStringLiteral("m")});
     EXPECT_EQ(names(*df, "from"), QStringList());
     EXPECT_EQ(text(*df, "code"), QStringLiteral("df <- data.frame(a = 1:3)"));
 
     const Result<JSONValue> m = hover(r, QStringLiteral("m"));
-    ASSERT_TRUE(m.has_value());
+    ASSERT_HAS_VALUE(m);
     ASSERT_TRUE((*m)["from"].array()) << "one name stays an array";
     EXPECT_EQ(names(*m, "from"), QStringList{QStringLiteral("df")});
     EXPECT_EQ(names(*m, "usedBy"), QStringList());
@@ -199,22 +200,22 @@ TEST(HoverKernel, ObjectsCarryTheirLineageAndTheCodeThatMadeThem)
     body += QStringLiteral("}\nz <- df; b <- df");
     ASSERT_TRUE(r.run(body).ok);
     const Result<JSONValue> f = hover(r, QStringLiteral("f"));
-    ASSERT_TRUE(f.has_value());
+    ASSERT_HAS_VALUE(f);
     const QStringList lines = text(*f, "code").split(QLatin1Char('\n'));
     EXPECT_EQ(lines.size(), 40);
     EXPECT_EQ(lines.first(), QStringLiteral("f <- function() {"));
     EXPECT_EQ(lines.last(), QStringLiteral("  x38 <- 38"));
     const Result<JSONValue> used = hover(r, QStringLiteral("df"));
-    ASSERT_TRUE(used.has_value());
+    ASSERT_HAS_VALUE(used);
     EXPECT_EQ(names(*used, "usedBy"), (QStringList{QStringLiteral("b"), QStringLiteral("m"), QStringLiteral("z")}));
 
     // A name that leaves takes its code and its place in others' lists.
     ASSERT_TRUE(r.run(QStringLiteral("rm(m, z, b)\nm <- 1")).ok);
     const Result<JSONValue> after = hover(r, QStringLiteral("df"));
-    ASSERT_TRUE(after.has_value());
+    ASSERT_HAS_VALUE(after);
     EXPECT_EQ(names(*after, "usedBy"), QStringList());
     const Result<JSONValue> fresh = hover(r, QStringLiteral("m"));
-    ASSERT_TRUE(fresh.has_value());
+    ASSERT_HAS_VALUE(fresh);
     EXPECT_EQ(names(*fresh, "from"), QStringList());
     EXPECT_EQ(text(*fresh, "code"), QStringLiteral("m <- 1"));
 }
@@ -235,7 +236,7 @@ TEST(HoverKernel, ATibblesCardShowsItsPrintWithoutColourCodes)
     EXPECT_EQ(printed.warnings, QStringList{QStringLiteral("a \"warning\"")});
 
     const Result<JSONValue> card = hover(r, QStringLiteral("tb"));
-    ASSERT_TRUE(card.has_value());
+    ASSERT_HAS_VALUE(card);
     const QString preview = text(*card, "preview");
     EXPECT_TRUE(preview.startsWith(QStringLiteral("# A tibble: 3 \u00d7 2"))) << preview.toStdString();
     EXPECT_TRUE(preview.contains(QStringLiteral("<int>"))) << preview.toStdString();
@@ -243,9 +244,9 @@ TEST(HoverKernel, ATibblesCardShowsItsPrintWithoutColourCodes)
 
     // Start-up code that sets colour keeps its setting; colour the user did
     // not set is not left behind.
-    ASSERT_TRUE(r.ask(QStringLiteral("configure"), {RArgument(QString()), RArgument(qint64(7))},
+    ASSERT_HAS_VALUE(r.ask(QStringLiteral("configure"), {RArgument(QString()), RArgument(qint64(7))},
                       {{QStringLiteral("startup"), RArgument(QStringLiteral("options(crayon.enabled = TRUE)"))}})
-                    .has_value());
+                    );
     const ExecResult options =
         r.run(QStringLiteral("cat(isTRUE(getOption('crayon.enabled')), is.null(getOption('cli.num_colors')))"));
     EXPECT_TRUE(options.output.endsWith(QStringLiteral("TRUE TRUE"))) << options.output.toStdString();

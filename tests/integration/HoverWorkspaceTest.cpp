@@ -346,9 +346,12 @@ TEST(HoverWorkspace, CardScreens)
         ASSERT_TRUE(answer.info) << shot.name;
         test::inBothAppearances([&](const QString &suffix) {
             HoverCard card(workspace, *answer.info, shot.qualifier, {});
-            card.resize(HoverCard::cardWidth, card.heightForWidth(HoverCard::cardWidth));
+            // A printed preview widens the card to its longest line.
+            const int width = HoverCard::widthFor(*answer.info, workspace.window());
+            EXPECT_GE(width, HoverCard::cardWidth);
+            card.resize(width, card.heightForWidth(width));
             card.show();
-            EXPECT_EQ(card.width(), HoverCard::cardWidth);
+            EXPECT_EQ(card.width(), width);
             test::saveScreen(card, QString::fromLatin1(shot.name) + suffix);
         });
     }

@@ -1,5 +1,6 @@
 // The Debugger items step R's own browser, and only while R is in it.
 #include "../Vesk/Shell/MenuTestTarget.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -122,7 +123,7 @@ TEST(MenuDebugger, DebugOnErrorOutlivesARestartOfR)
     workspace.run("stop(\"boom\")", ExecOrigin::console(), std::nullopt, 1,
                   [&](const ExecResult &r) { result = r; });
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 60000));
-    EXPECT_TRUE(result->error.has_value());
+    EXPECT_HAS_VALUE(result->error);
     EXPECT_NE(workspace.session().status().kind(), RSession::Status::Kind::Debugging);
     workspace.shutDown();
 }

@@ -4,6 +4,7 @@
 
 #include "RSyntax/ParseCheck.h"
 #include "RSyntax/RLineIndex.h"
+#include "ValueAssertions.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,14 +58,14 @@ QList<ParseCheck::Diagnostic> check(LiveRSession &r, const QString &text, RSourc
                                     bool expectFile = false)
 {
     const std::optional<ParseCheck::Request> request = ParseCheck::request(text, language);
-    EXPECT_TRUE(request.has_value());
+    EXPECT_HAS_VALUE(request);
     if (!request)
         return {};
     EXPECT_EQ(ParseCheck::needsFile(*request), expectFile);
     std::optional<QString> file;
     if (ParseCheck::needsFile(*request)) {
         file = writeCodeFile(request->code);
-        EXPECT_TRUE(file.has_value());
+        EXPECT_HAS_VALUE(file);
         struct stat info {};
         EXPECT_EQ(::stat(QFile::encodeName(*file).constData(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -74,7 +75,7 @@ QList<ParseCheck::Diagnostic> check(LiveRSession &r, const QString &text, RSourc
         QFile::remove(*file);
         EXPECT_FALSE(QFile::exists(*file));
     }
-    EXPECT_TRUE(reply.has_value()) << (reply.has_value() ? "" : reply.error().message.toStdString());
+    EXPECT_HAS_VALUE(reply) << (reply.has_value() ? "" : reply.error().message.toStdString());
     if (!reply.has_value())
         return {};
     EXPECT_NE(reply->array(), nullptr) << reply->serialized().toStdString();
@@ -93,7 +94,7 @@ void expectDiagnostics(const QString &text, const QList<ParseCheck::Diagnostic> 
             EXPECT_FALSE(got[i].underline.has_value());
             continue;
         }
-        ASSERT_TRUE(got[i].underline.has_value());
+        ASSERT_HAS_VALUE(got[i].underline);
         EXPECT_EQ(text.mid(got[i].underline->location, got[i].underline->length), expected[i].underlined);
         EXPECT_EQ(got[i].underline->location - lines.startOfLine(got[i].line - 1), expected[i].column);
     }

@@ -4,6 +4,7 @@
 #include "LiveRSession.h"
 
 #include "Plots/PlotGeometry.h"
+#include "ValueAssertions.h"
 
 #include <QColor>
 #include <QDir>
@@ -61,7 +62,7 @@ protected:
             s_r->ask(QStringLiteral("renderPlot"),
                      {RArgument(page), RArgument(plotWidth), RArgument(plotHeight), RArgument(plotScale)},
                      {{"xlim", xlim}, {"ylim", RArgument::null()}});
-        EXPECT_TRUE(reply.has_value()) << (reply ? "" : reply.error().message.toStdString());
+        EXPECT_HAS_VALUE(reply);
         if (!reply)
             return {};
         return {(*reply)["file"].string().value_or(QString()), PlotGeometry::fromJson(reply->find(u"info"))};
@@ -274,7 +275,7 @@ TEST_F(PlotKernel, RenderRemoveAndClear)
     const Result<JSONValue> render = s_r->ask(QStringLiteral("renderPlot"),
                                               {RArgument(page), RArgument(400.0), RArgument(304.0), RArgument(2.0)},
                                               {{"xlim", RArgument::null()}, {"ylim", RArgument::null()}});
-    ASSERT_TRUE(render.has_value()) << render.error().message.toStdString();
+    ASSERT_HAS_VALUE(render);
     const std::optional<QString> file = (*render)["file"].string();
     ASSERT_TRUE(file);
     expectImage(*file, 400, 304, 2);
@@ -283,7 +284,7 @@ TEST_F(PlotKernel, RenderRemoveAndClear)
     const Result<JSONValue> zoomed =
         s_r->ask(QStringLiteral("renderPlot"), {RArgument(page), RArgument(400.0), RArgument(304.0), RArgument(2.0)},
                  {{"xlim", RArgument(QList<double>{-1, 1})}, {"ylim", RArgument::null()}});
-    ASSERT_TRUE(zoomed.has_value());
+    ASSERT_HAS_VALUE(zoomed);
     const std::optional<PlotGeometry> geometry = PlotGeometry::fromJson((*zoomed).find(u"info"));
     ASSERT_TRUE(geometry);
     EXPECT_EQ(geometry->window().x, PlotSpan(-1, 1));
@@ -302,7 +303,7 @@ TEST_F(PlotKernel, RenderRemoveAndClear)
         return QDir(folder).entryList({QStringLiteral("page-%1-*.png").arg(page)}, QDir::Files);
     };
     EXPECT_FALSE(pageFiles().isEmpty());
-    EXPECT_TRUE(s_r->ask(QStringLiteral("removePlot"), {RArgument(page)}).has_value());
+    EXPECT_HAS_VALUE(s_r->ask(QStringLiteral("removePlot"), {RArgument(page)}));
     EXPECT_TRUE(pageFiles().isEmpty());
     EXPECT_FALSE(s_r->ask(QStringLiteral("renderPlot"), {RArgument(page), RArgument(400.0), RArgument(304.0), RArgument(2.0)},
                           {{"xlim", RArgument::null()}, {"ylim", RArgument::null()}})
@@ -311,7 +312,7 @@ TEST_F(PlotKernel, RenderRemoveAndClear)
     // Clearing removes every file, and page numbers keep counting up.
     const QList<Plot> more = plotsOf(QStringLiteral("plot(1); plot(2)"));
     ASSERT_EQ(more.size(), 2);
-    EXPECT_TRUE(s_r->ask(QStringLiteral("clearPlots")).has_value());
+    EXPECT_HAS_VALUE(s_r->ask(QStringLiteral("clearPlots")));
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
     const QList<Plot> after = plotsOf(QStringLiteral("plot(3)"));
     ASSERT_EQ(after.size(), 1);
@@ -350,7 +351,7 @@ TEST_F(PlotKernel, ADrawingWithoutASizeHasSetPlotSizes)
         QStringLiteral("renderPlot"), {RArgument(plots[0].page), RArgument(qQNaN()), RArgument(-1.0), RArgument(qQNaN())},
         {{"xlim", RArgument::null()}, {"ylim", RArgument::null()}});
     s_r->ask(QStringLiteral("setPlotSize"), {RArgument(plotWidth), RArgument(plotHeight), RArgument(plotScale)});
-    ASSERT_TRUE(reply.has_value());
+    ASSERT_HAS_VALUE(reply);
     expectImage((*reply)["file"].string().value_or(QString()), 240, 160, 1);
 }
 

@@ -3,6 +3,7 @@
 
 #include "R/RLiteral.h"
 #include "R/RPackage.h"
+#include "ValueAssertions.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,23 +60,23 @@ TEST(RKernelRequests, PackagesAvailableAndOutdatedFromALocalRepository)
     const Result<JSONValue> configured = r.ask(
         QStringLiteral("configure"),
         {RArgument(repository), RArgument(7), RArgument(QStringLiteral(".libPaths(c(%1, .libPaths()))").arg(RLiteral::string(library)))});
-    ASSERT_TRUE(configured.has_value()) << configured.error().message.toStdString();
+    ASSERT_HAS_VALUE(configured);
 
     const Result<JSONValue> available = r.ask(QStringLiteral("available"));
-    ASSERT_TRUE(available.has_value()) << available.error().message.toStdString();
+    ASSERT_HAS_VALUE(available);
     EXPECT_EQ((*available)["names"], JSONValue::array({"veskdemo"})) << "one name is still an array";
 
     const Result<JSONValue> outdated = r.ask(QStringLiteral("outdated"));
-    ASSERT_TRUE(outdated.has_value()) << outdated.error().message.toStdString();
+    ASSERT_HAS_VALUE(outdated);
     ASSERT_TRUE(outdated->array());
     ASSERT_EQ(outdated->array()->size(), 1);
     EXPECT_EQ((*outdated)[0]["name"].string(), QStringLiteral("veskdemo"));
     EXPECT_EQ((*outdated)[0]["available"].string(), QStringLiteral("2.0"));
 
     const Result<JSONValue> packages = r.ask(QStringLiteral("packages"));
-    ASSERT_TRUE(packages.has_value());
+    ASSERT_HAS_VALUE(packages);
     const auto list = RPackage::listFromJson(*packages);
-    ASSERT_TRUE(list.has_value()) << list.error().message.toStdString();
+    ASSERT_HAS_VALUE(list);
     const auto demo = std::find_if(list->begin(), list->end(), [](const RPackage &p) { return p.name == "veskdemo"; });
     ASSERT_NE(demo, list->end());
     EXPECT_EQ(demo->version, QStringLiteral("1.0"));
@@ -86,9 +87,9 @@ TEST(RKernelRequests, PackagesAvailableAndOutdatedFromALocalRepository)
     EXPECT_EQ(stats->priority, QStringLiteral("base"));
 
     // A repository that cannot be read is an error in R's words.
-    ASSERT_TRUE(r.ask(QStringLiteral("configure"), {RArgument(QUrl::fromLocalFile(dir.filePath("none")).toString()),
+    ASSERT_HAS_VALUE(r.ask(QStringLiteral("configure"), {RArgument(QUrl::fromLocalFile(dir.filePath("none")).toString()),
                                                     RArgument(7), RArgument("")})
-                    .has_value());
+                    );
     const Result<JSONValue> missing = r.ask(QStringLiteral("available"));
     ASSERT_FALSE(missing.has_value());
     EXPECT_FALSE(missing.error().message.isEmpty());
@@ -100,16 +101,16 @@ TEST(RKernelRequests, InspectReadsObjectsAndRunsNoCode)
     ASSERT_TRUE(r.run(QStringLiteral("df <- data.frame(a = 1:3, b = c('x', 'y', 'z'))\nassign('my data', list(m = 1))\n"
                                      "results <- list(model = 'lm')")).ok);
     const Result<JSONValue> frame = r.ask(QStringLiteral("inspect"), {RArgument("df")});
-    ASSERT_TRUE(frame.has_value()) << frame.error().message.toStdString();
+    ASSERT_HAS_VALUE(frame);
     EXPECT_EQ((*frame)["class"], JSONValue::array({"data.frame"}));
     EXPECT_TRUE((*frame)["str"].string()->contains("3 obs. of  2 variables"));
     EXPECT_TRUE((*frame)["summaryText"].string()->contains("Min."));
     EXPECT_TRUE((*frame)["head"].string()->contains("x"));
 
-    EXPECT_TRUE(r.ask(QStringLiteral("inspect"), {RArgument("my data")}).has_value()) << "an exact name needs no syntax";
-    EXPECT_TRUE(r.ask(QStringLiteral("inspect"), {RArgument("results[[\"model\"]]")}).has_value());
-    EXPECT_TRUE(r.ask(QStringLiteral("inspect"), {RArgument("df$a")}).has_value());
-    EXPECT_TRUE(r.ask(QStringLiteral("inspect"), {RArgument("stats::lm")}).has_value());
+    EXPECT_HAS_VALUE(r.ask(QStringLiteral("inspect"), {RArgument("my data")})) << "an exact name needs no syntax";
+    EXPECT_HAS_VALUE(r.ask(QStringLiteral("inspect"), {RArgument("results[[\"model\"]]")}));
+    EXPECT_HAS_VALUE(r.ask(QStringLiteral("inspect"), {RArgument("df$a")}));
+    EXPECT_HAS_VALUE(r.ask(QStringLiteral("inspect"), {RArgument("stats::lm")}));
 
     const char *refused[] = {"file.create('pwned')", "df[1]", "df$a + 1", "TRUE", "x <- 1", "df$\nb"};
     for (const char *expr : refused) {
@@ -126,12 +127,12 @@ TEST(RKernelRequests, InspectReadsObjectsAndRunsNoCode)
 TEST(RKernelRequests, SettingsRequestsAnswer)
 {
     LiveRSession r;
-    EXPECT_TRUE(r.ask(QStringLiteral("setPlotSize"), {RArgument(640.0), RArgument(480.0), RArgument(2.0)}).has_value());
-    EXPECT_TRUE(r.ask(QStringLiteral("setTheme"), {RArgument(true), RArgument("#007AFF"), RArgument(QStringList{"#007AFF"})})
-                    .has_value());
-    EXPECT_TRUE(r.ask(QStringLiteral("setDebugOnError"), {RArgument(false)}).has_value());
+    EXPECT_HAS_VALUE(r.ask(QStringLiteral("setPlotSize"), {RArgument(640.0), RArgument(480.0), RArgument(2.0)}));
+    EXPECT_HAS_VALUE(r.ask(QStringLiteral("setTheme"), {RArgument(true), RArgument("#007AFF"), RArgument(QStringList{"#007AFF"})})
+                    );
+    EXPECT_HAS_VALUE(r.ask(QStringLiteral("setDebugOnError"), {RArgument(false)}));
     const Result<JSONValue> configured = r.ask(QStringLiteral("configure"), {RArgument("https://cloud.r-project.org"), RArgument(4), RArgument("")});
-    ASSERT_TRUE(configured.has_value());
+    ASSERT_HAS_VALUE(configured);
     EXPECT_EQ((*configured)["output"].string(), QString());
     EXPECT_TRUE(r.run(QStringLiteral("print(pi)")).output.contains("3.142"));
 

@@ -2,6 +2,7 @@
 #include "LiveRSession.h"
 
 #include "R/RLiteral.h"
+#include "ValueAssertions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -210,7 +211,7 @@ TEST(RSessionExecution, LongCodeAndLongStartupCodeWork)
     const QString startup = QStringLiteral("y <- '") + QString(6000, QLatin1Char('a')) + QStringLiteral("'; cat(nchar(y))");
     const Result<JSONValue> reply = r.ask(QStringLiteral("configure"),
                                           {RArgument(""), RArgument(7), RArgument(startup)});
-    ASSERT_TRUE(reply.has_value()) << reply.error().message.toStdString();
+    ASSERT_HAS_VALUE(reply);
     EXPECT_EQ((*reply)["output"].string(), QStringLiteral("6000"));
     EXPECT_TRUE(added().isEmpty());
     EXPECT_EQ(r.session.status(), RSession::Status::idle());
@@ -238,7 +239,7 @@ TEST(RSessionExecution, StateAfterEachExecutionSurvivesClearingTheWorkspace)
     EXPECT_TRUE(r.payloads<SessionEvent::State>().last().state.env.isEmpty());
     EXPECT_TRUE(r.run(QStringLiteral("y <- 2")).ok) << "the kernel lives outside the global environment";
 
-    ASSERT_TRUE(r.ask(QStringLiteral("setWidth"), {RArgument(40)}).has_value());
+    ASSERT_HAS_VALUE(r.ask(QStringLiteral("setWidth"), {RArgument(40)}));
     EXPECT_TRUE(r.run(QStringLiteral("cat(getOption('width'))")).output.contains("40"));
 }
 
@@ -274,7 +275,7 @@ TEST(RSessionExecution, StatesCarryOnlyWhatTheCommandChanged)
     EXPECT_EQ(lastState().state.env.size(), 1);
 
     const int states = int(r.payloads<SessionEvent::State>().size());
-    ASSERT_TRUE(r.ask(QStringLiteral("listing")).has_value());
+    ASSERT_HAS_VALUE(r.ask(QStringLiteral("listing")));
     ASSERT_EQ(r.payloads<SessionEvent::State>().size(), states + 1);
     EXPECT_FALSE(lastState().changes);
     EXPECT_EQ(lastState().state.env.size(), 1);
@@ -356,7 +357,7 @@ namespace {
 TEST(RSessionExecution, DebugOnErrorBrowsesTheFailingFrame)
 {
     LiveRSession r;
-    ASSERT_TRUE(r.ask(QStringLiteral("setDebugOnError"), {RArgument(true)}).has_value());
+    ASSERT_HAS_VALUE(r.ask(QStringLiteral("setDebugOnError"), {RArgument(true)}));
     std::optional<ExecResult> result;
     r.session.enqueueExec(QStringLiteral("g <- function(v) { w <- v * 2; stop('bad ', w) }\ng(4)"), ExecOrigin::console(),
                           QStringLiteral("e.R"), 1, nullptr, [&](const ExecResult &res) { result = res; });

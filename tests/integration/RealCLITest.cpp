@@ -15,6 +15,7 @@
 #include "AgentTestKit.h"
 #include "ModelServiceStandIn.h"
 #include "TestSupport.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -219,7 +220,7 @@ TEST(RealCLI, SkipRunsNothing)
         if (const auto *tool = entry.get<AgentEntry::Tool>())
             call = tool->call;
     }
-    ASSERT_TRUE(call.has_value()) << c.seen();
+    ASSERT_HAS_VALUE(call) << c.seen();
     EXPECT_EQ(ToolCallSummary::title(*call), QStringLiteral("Skipped: A test run.")) << call->result.value_or("").toStdString();
     EXPECT_TRUE(c.agentCode().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(QDir(c.kit->workspace->environment().workingDirectory()).filePath("skipped-by-user")));
@@ -245,7 +246,7 @@ TEST(RealCLI, AnInstallThatFailsSaysSoOnItsCard)
     ASSERT_TRUE(c.settled()) << c.seen();
     const AgentApproval card = *c.card();
     EXPECT_EQ(card.progress, AgentApproval::Progress::Failed);
-    ASSERT_TRUE(card.failure.has_value());
+    ASSERT_HAS_VALUE(card.failure);
     EXPECT_TRUE(card.failure->contains(QStringLiteral("not available for this version of R")))
         << card.failure->toStdString();
     EXPECT_EQ(rows(*c.thread).filter("tool:").value(0), QStringLiteral("tool:install_packages:failed"));
@@ -348,7 +349,7 @@ TEST(RealCLI, AfterStopNothingHappensUntilTheNextMessageWhichGetsItsOwnReply)
         if (exchange.userText.contains("What now?"))
             answered = exchange.reply;
     }
-    ASSERT_TRUE(answered.has_value()) << "the next message did not reach the service\n" << c.seen();
+    ASSERT_HAS_VALUE(answered) << "the next message did not reach the service\n" << c.seen();
     EXPECT_EQ(rowsAfter(*c.thread, "What now?"), QStringList{"assistant:" + *answered}) << c.seen();
 }
 

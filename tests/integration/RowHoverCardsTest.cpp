@@ -22,6 +22,7 @@
 #include "Views/Navigator/WorkspaceNavigator.h"
 #include "Views/Navigator/WorkspaceObjectModel.h"
 #include "Views/Navigator/WorkspacePane.h"
+#include "ValueAssertions.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -202,7 +203,7 @@ TEST(RowHoverCardsLive, ScreensOfLineageCodeAndThePlainCard)
             answered = true;
         });
         ASSERT_TRUE(waitUntil([&] { return answered; }, 60000));
-        ASSERT_TRUE(info.has_value()) << token.toStdString();
+        ASSERT_HAS_VALUE(info) << token.toStdString();
         test::inBothAppearances([&](const QString &suffix) {
             HoverCard card(t.w(), *info, std::nullopt, {});
             card.adjustSize();

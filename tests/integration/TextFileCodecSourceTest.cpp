@@ -2,6 +2,7 @@
 #include "R/RLiteral.h"
 
 #include "TestSupport.h"
+#include "ValueAssertions.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,7 +64,7 @@ TEST(TextFileCodecSource, RReadsWhatTheCodecWrote)
         const QString path = folder.filePath(script.name + QStringLiteral(".R"));
         const QString text = QStringLiteral("x <- \"%1\"\n# a comment\ny <- \"%2\"\n").arg(script.first, script.second);
         const std::optional<QByteArray> bytes = TextFileCodec::encode(text, script.encoding, script.ending);
-        ASSERT_TRUE(bytes.has_value()) << script.name.toStdString();
+        ASSERT_HAS_VALUE(bytes) << script.name.toStdString();
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(*bytes);

@@ -12,6 +12,7 @@
 #include "../Vesk/Screens.h"
 #include "RunHelpers.h"
 #include "WindowTestKit.h"
+#include "ValueAssertions.h"
 
 #include <QFile>
 #include <QImage>
@@ -125,7 +126,7 @@ TEST(ViewerPaneR, KnittedReportsShowAndAreReadAgain)
     w.workspace().knitting().knit(document);
     ASSERT_TRUE(waitUntil([&] { return w.pane()->shown() == ViewerPane::Shown::Problem; }, pageMs));
     EXPECT_TRUE(w.pane()->state()->message().contains(QStringLiteral("the data went missing")));
-    EXPECT_TRUE(w.workspace().viewState().viewerURL().has_value()) << "the earlier report is kept";
+    EXPECT_HAS_VALUE(w.workspace().viewState().viewerURL()) << "the earlier report is kept";
     test::inBothAppearances([&](const QString &suffix) { test::saveScreen(*w.pane(), "viewer-knit-failed" + suffix); });
     w.pane()->state()->suggestions().last().action();
     ASSERT_TRUE(w.pageSays(QStringLiteral("document.body.innerText.indexOf('Second text.') >= 0"), true));

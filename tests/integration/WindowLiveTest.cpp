@@ -19,6 +19,7 @@
 
 #include "WindowTestKit.h"
 #include "../Vesk/Screens.h"
+#include "ValueAssertions.h"
 
 #include <QProcess>
 #include <QFile>
@@ -243,7 +244,7 @@ TEST(WindowLive, ASecondLaunchHandsItsFileToTheRunningWindow)
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     environment.set("XDG_RUNTIME_DIR", runtime);
     const std::optional<QString> socket = SingleInstance::socketPath();
-    ASSERT_TRUE(socket.has_value());
+    ASSERT_HAS_VALUE(socket);
 
     VeskApp::Options options;
     options.services = kit.services(false);

@@ -27,6 +27,7 @@
 #include "RunHelpers.h"
 #include "WindowTyping.h"
 #include "WindowTestKit.h"
+#include "ValueAssertions.h"
 
 #include <QApplication>
 #include <QDir>
@@ -349,7 +350,7 @@ TEST(WindowRecovery, AProjectOpenedElsewhereWhileTheSwitchWasAskedIsBroughtForwa
     ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == asking.get(); }));
     kit.answer(0);
     EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == other.get(); }));
-    ASSERT_TRUE(workspace.projectURL().has_value());
+    ASSERT_HAS_VALUE(workspace.projectURL());
     EXPECT_EQ(workspace.projectURL()->toLocalFile(), mine);
     ASSERT_TRUE(test::settled(workspace, rStartMs));
     EXPECT_EQ(workspace.session().info()->pid, pid);

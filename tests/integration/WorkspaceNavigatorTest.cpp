@@ -30,6 +30,7 @@
 #include "Views/Navigator/WorkspacePane.h"
 #include "Views/PaneEmptyState.h"
 #include "Views/PaneSuggestionButton.h"
+#include "ValueAssertions.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -449,7 +450,7 @@ TEST(WorkspaceMap, BandsEdgesFocusAndClicks)
     ASSERT_NE(view.filterBar(), nullptr);
     ASSERT_NE(qobject_cast<WorkspaceMapToggle *>(view.filterBar()->tail()), nullptr);
     WorkspaceMapCanvas *canvas = pane->map()->canvas();
-    EXPECT_TRUE(canvas->messageRect().has_value());
+    EXPECT_HAS_VALUE(canvas->messageRect());
     ASSERT_TRUE(t.run(QStringLiteral("a <- 1; b <- a + 1; k <- 5; d <- data.frame(z = 1)")).ok);
     QStringList bands;
     for (const WorkspaceMapCanvas::Band &band : canvas->bands())

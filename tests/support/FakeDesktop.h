@@ -10,6 +10,7 @@
 #include "QtPrinters.h"
 #include "Panes/DocumentPlatform.h"
 #include "Panes/DocumentStore.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +122,7 @@ inline bool saveNow(DocumentStore &store, EditorDocument &document, bool as)
 {
     std::optional<bool> saved;
     store.save(document, as, [&saved](bool written) { saved = written; });
-    EXPECT_TRUE(saved.has_value()) << "the save waits for an answer";
+    EXPECT_HAS_VALUE(saved) << "the save waits for an answer";
     return saved.value_or(false);
 }
 

@@ -51,6 +51,8 @@ struct AgentToolDescriptor {
     // What a call asks the user before it acts: one the user declined
     // failed, but nothing of it ran.
     std::optional<AgentApproval::Kind> approval = std::nullopt;
+    // The transcript's row shows the plot the call drew or looked at.
+    bool showsPlot = false;
 };
 
 } // namespace vesk

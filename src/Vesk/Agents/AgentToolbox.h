@@ -4,6 +4,7 @@
 #include "Agents/AgentToolDescriptor.h"
 #include "JSONValue.h"
 #include "MCP/MCPTool.h"
+#include "Result.h"
 
 #include <QByteArray>
 #include <QList>
@@ -69,9 +70,10 @@ public:
     // interruption, and the plots drawn.
     static QString describe(const ExecResult &result, const QString &code, bool edited);
 
-    // Why the agent may not read `expression` with the object tools, or
-    // none: only an exact name of the environment or a plain reference.
-    std::optional<QString> referenceProblem(const QString &expression) const;
+    // The call's "expression" when the object tools may read it (an exact
+    // name of the environment or a plain reference, with a workspace to
+    // read it in); otherwise what the agent is told instead.
+    Result<QString> checkedExpression(const JSONValue &arguments) const;
 
     // An integer argument: a finite JSON number within range, truncated
     // toward zero; anything else counts as missing.

@@ -63,35 +63,31 @@ std::optional<qint64> AgentToolbox::integerArgument(const JSONValue &value)
     return qint64(std::trunc(*number));
 }
 
-std::optional<QString> AgentToolbox::referenceProblem(const QString &expression) const
+Result<QString> AgentToolbox::checkedExpression(const JSONValue &arguments) const
 {
-    if (expression.trimmed().isEmpty())
-        return QStringLiteral("Missing expression.");
-    if (context()) {
-        for (const REnvObject &object : context()->environment()) {
-            if (object.name == expression)
-                return std::nullopt;
-        }
+    const std::optional<QString> expression = stringArgument(arguments, "expression");
+    if (!expression || !context() || expression->trimmed().isEmpty())
+        return Error{QStringLiteral("Missing expression.")};
+    for (const REnvObject &object : context()->environment()) {
+        if (object.name == *expression)
+            return *expression;
     }
-    if (RReference::isPlainReference(expression))
-        return std::nullopt;
+    if (RReference::isPlainReference(*expression))
+        return *expression;
     const bool runsCode = m_thread && m_thread->profile().has(AgentCapability::RunCode);
-    return u'`' + expression
-        + QStringLiteral("` is not a plain object reference. inspect_object and get_data only read names and "
-                         "references such as df, df$col, results[[\"model\"]] or stats::lm, and never run code. ")
-        + (runsCode ? QStringLiteral("To compute it, use run_r_code.")
-                    : QStringLiteral("You cannot run code; show the user the R code instead."));
+    return Error{u'`' + *expression
+                 + QStringLiteral("` is not a plain object reference. inspect_object and get_data only read names "
+                                  "and references such as df, df$col, results[[\"model\"]] or stats::lm, and never "
+                                  "run code. ")
+                 + (runsCode ? QStringLiteral("To compute it, use run_r_code.")
+                             : QStringLiteral("You cannot run code; show the user the R code instead."))};
 }
 
 void AgentToolbox::inspect(const JSONValue &arguments, const MCPToolCompletion &done)
 {
-    const std::optional<QString> expression = stringArgument(arguments, "expression");
-    if (!expression || !context()) {
-        done(MCPToolResult::error(QStringLiteral("Missing expression.")));
-        return;
-    }
-    if (const std::optional<QString> problem = referenceProblem(*expression)) {
-        done(MCPToolResult::error(*problem));
+    const Result<QString> expression = checkedExpression(arguments);
+    if (!expression) {
+        done(MCPToolResult::error(expression.error().message));
         return;
     }
     context()->session.request(
@@ -120,13 +116,9 @@ void AgentToolbox::inspect(const JSONValue &arguments, const MCPToolCompletion &
 
 void AgentToolbox::getData(const JSONValue &arguments, const MCPToolCompletion &done)
 {
-    const std::optional<QString> expression = stringArgument(arguments, "expression");
-    if (!expression || !context()) {
-        done(MCPToolResult::error(QStringLiteral("Missing expression.")));
-        return;
-    }
-    if (const std::optional<QString> problem = referenceProblem(*expression)) {
-        done(MCPToolResult::error(*problem));
+    const Result<QString> expression = checkedExpression(arguments);
+    if (!expression) {
+        done(MCPToolResult::error(expression.error().message));
         return;
     }
     const qint64 offset = std::max<qint64>(integerArgument(arguments["offset"]).value_or(0), 0);

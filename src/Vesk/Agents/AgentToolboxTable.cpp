@@ -53,11 +53,15 @@ QString byStatus(const AgentToolCall &call, const char *running, const char *don
     return QString::fromUtf8(done);
 }
 
+// Each row names its type, so a row that leaves out a required member
+// fails to compile at the row, not at the end of the whole table.
+using Row = AgentToolDescriptor;
+
 QList<AgentToolDescriptor> makeTable()
 {
     const QString expression = QStringLiteral("expression");
     return {
-        {
+        Row{
             .name = QStringLiteral("list_workspace"),
             .description = QStringLiteral("List the objects in the user's R global environment with class, "
                                           "dimensions and a one-line summary."),
@@ -70,7 +74,7 @@ QList<AgentToolDescriptor> makeTable()
             .symbol = QStringLiteral("magnifyingglass"),
             .title = [](const AgentToolCall &) { return QStringLiteral("Listed the workspace"); },
         },
-        {
+        Row{
             .name = QStringLiteral("inspect_object"),
             .description = QStringLiteral("Describe an R object: str(), summary() and, for data frames, the first "
                                           "rows."),
@@ -88,7 +92,7 @@ QList<AgentToolDescriptor> makeTable()
             .required = {expression},
             .addsCodeSentence = true,
         },
-        {
+        Row{
             .name = QStringLiteral("get_data"),
             .description = QStringLiteral("Read rows of a data frame (or matrix/vector) as tab-separated text. "
                                           "Supports paging and a text filter."),
@@ -109,7 +113,7 @@ QList<AgentToolDescriptor> makeTable()
             .required = {expression},
             .addsCodeSentence = true,
         },
-        {
+        Row{
             .name = QStringLiteral("view_plot"),
             .description = QStringLiteral("See a plot from the plot history as an image. Without `page`, shows the "
                                           "current plot."),
@@ -128,8 +132,9 @@ QList<AgentToolDescriptor> makeTable()
                 return number ? QString(QStringLiteral("Looked at plot ") + QString::number(*number))
                               : QStringLiteral("Looked at plot");
             },
+            .showsPlot = true,
         },
-        {
+        Row{
             .name = QStringLiteral("read_script"),
             .description = QStringLiteral("Read the script open in the editor with line numbers, plus the cursor "
                                           "line and the selection."),
@@ -142,7 +147,7 @@ QList<AgentToolDescriptor> makeTable()
             .symbol = QStringLiteral("doc.text"),
             .title = [](const AgentToolCall &) { return QStringLiteral("Read the script"); },
         },
-        {
+        Row{
             .name = QStringLiteral("read_help"),
             .description = QStringLiteral("Read an R help page as plain text."),
             .properties = JSONValue::Object{{QStringLiteral("topic"), string()}, {QStringLiteral("package"), string()}},
@@ -158,7 +163,7 @@ QList<AgentToolDescriptor> makeTable()
             },
             .required = {QStringLiteral("topic")},
         },
-        {
+        Row{
             .name = QStringLiteral("read_console"),
             .description = QStringLiteral("Read the recent console transcript: code, output, warnings and errors."),
             .properties = JSONValue::Object{{QStringLiteral("cells"), integer(1, 50)}},
@@ -170,7 +175,7 @@ QList<AgentToolDescriptor> makeTable()
             .symbol = QStringLiteral("terminal"),
             .title = [](const AgentToolCall &) { return QStringLiteral("Read the console"); },
         },
-        {
+        Row{
             .name = QStringLiteral("list_packages"),
             .description = QStringLiteral("List installed R packages with version and whether they are attached."),
             .properties = JSONValue::Object{{QStringLiteral("filter"), string()}},
@@ -182,7 +187,7 @@ QList<AgentToolDescriptor> makeTable()
             .symbol = QStringLiteral("shippingbox"),
             .title = [](const AgentToolCall &) { return QStringLiteral("Listed packages"); },
         },
-        {
+        Row{
             .name = QStringLiteral("run_r_code"),
             .description = QStringLiteral("Run R code in the user's live session (global environment), exactly as if "
                                           "typed at the console. Returns printed output, messages, warnings, errors "
@@ -207,8 +212,9 @@ QList<AgentToolDescriptor> makeTable()
             .required = {QStringLiteral("code")},
             .capability = AgentCapability::RunCode,
             .approval = AgentApproval::Kind::RunCode,
+            .showsPlot = true,
         },
-        {
+        Row{
             .name = QStringLiteral("propose_script_edit"),
             .description = QStringLiteral("Propose a change to the user's script. The user sees it in the editor and "
                                           "accepts or discards it; one change waits for review at a time. Modes: "
@@ -229,7 +235,7 @@ QList<AgentToolDescriptor> makeTable()
             .required = {QStringLiteral("mode"), QStringLiteral("code")},
             .capability = AgentCapability::EditScripts,
         },
-        {
+        Row{
             .name = QStringLiteral("install_packages"),
             .description = QStringLiteral("Install CRAN packages. The user always confirms first."),
             .properties = JSONValue::Object{{QStringLiteral("packages"),

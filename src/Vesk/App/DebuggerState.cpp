@@ -1,6 +1,7 @@
 #include "App/DebuggerState.h"
 
 #include "App/WorkspaceViewState.h"
+#include "GuardedContinuation.h"
 #include "Overloaded.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
@@ -154,11 +155,7 @@ void DebuggerState::rerunWithDebugger(const QString &code)
 {
     const bool previous = m_debugOnError;
     setDebugOnError(true);
-    QPointer<DebuggerState> self(this);
-    m_host.run(code, [self, previous](const ExecResult &) {
-        if (self)
-            self->setDebugOnError(previous);
-    });
+    m_host.run(code, guarded(this, [this, previous](const ExecResult &) { setDebugOnError(previous); }));
 }
 
 void DebuggerState::sendDebuggerCommand(const QString &command)
@@ -193,11 +190,7 @@ void DebuggerState::toggleBreakpoint(int line, const std::shared_ptr<EditorDocum
     // sends the whole set.
     if (m_session.status().kind() != RSession::Status::Kind::Idle || !document->url())
         return;
-    QPointer<DebuggerState> self(this);
-    QTimer::singleShot(0, this, [self, document, cleared] {
-        if (self)
-            self->applyBreakpoints(document, cleared);
-    });
+    QTimer::singleShot(0, this, guarded(this, [this, document, cleared] { applyBreakpoints(document, cleared); }));
 }
 
 void DebuggerState::applyBreakpoints(const std::shared_ptr<EditorDocument> &document, const QList<int> &cleared,

@@ -1,5 +1,6 @@
 #include "App/HoverService.h"
 
+#include "GuardedContinuation.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
 #include "R/EnvironmentListing.h"
@@ -73,54 +74,48 @@ void HoverService::hover(const QString &token, const std::optional<QString> &qua
 
 void HoverService::jumpToDefinition(const HoverRequest &request)
 {
-    QPointer<HoverService> self(this);
-    hover(request.token, request.qualifier, this, [self, request](std::optional<HoverInfo> info) {
-        if (!self)
-            return;
+    hover(request.token, request.qualifier, this, guarded(this, [this, request](std::optional<HoverInfo> info) {
         if (!info) {
-            self->m_host.showHelp(request.token, std::nullopt);
+            m_host.showHelp(request.token, std::nullopt);
             return;
         }
         switch (info->kind) {
         case HoverInfo::Kind::object:
-            self->m_documents.openData(RLiteral::name(info->title), info->title);
+            m_documents.openData(RLiteral::name(info->title), info->title);
             break;
         case HoverInfo::Kind::column:
             if (request.qualifier)
-                self->m_documents.openData(*request.qualifier, *request.qualifier);
+                m_documents.openData(*request.qualifier, *request.qualifier);
             break;
         case HoverInfo::Kind::function:
             // The user's own function goes to where it was written.
             if (!info->package) {
-                self->revealDefinition(request.token, info->title, info->helpPackage());
+                revealDefinition(request.token, info->title, info->helpPackage());
                 break;
             }
-            self->m_host.showHelp(info->title, info->helpPackage());
+            m_host.showHelp(info->title, info->helpPackage());
             break;
-        case HoverInfo::Kind::topic: self->m_host.showHelp(info->title, info->helpPackage()); break;
-        case HoverInfo::Kind::package: self->m_host.showPackageDocumentation(info->title); break;
+        case HoverInfo::Kind::topic: m_host.showHelp(info->title, info->helpPackage()); break;
+        case HoverInfo::Kind::package: m_host.showPackageDocumentation(info->title); break;
         }
-    });
+    }));
 }
 
 // A function of the user's: the line R read it from when its source
 // reference names a file, else its help page as for any other function.
 void HoverService::revealDefinition(const QString &token, const QString &topic, const std::optional<QString> &package)
 {
-    QPointer<HoverService> self(this);
     m_session.request(QStringLiteral("definition"), {RArgument(token)}, {}, this,
-                      [self, topic, package](const Result<JSONValue> &answer) {
-                          if (!self)
-                              return;
+                      guarded(this, [this, topic, package](const Result<JSONValue> &answer) {
                           const std::optional<QString> file =
                               answer.has_value() ? (*answer)["file"].string() : std::nullopt;
                           const std::optional<double> line =
                               answer.has_value() ? (*answer)["line"].number() : std::nullopt;
-                          if (file && line && *line >= 1 && canReveal(self->m_documents, *file))
-                              self->m_documents.reveal(*file, qint64(*line), true);
+                          if (file && line && *line >= 1 && canReveal(m_documents, *file))
+                              m_documents.reveal(*file, qint64(*line), true);
                           else
-                              self->m_host.showHelp(topic, package);
-                      });
+                              m_host.showHelp(topic, package);
+                      }));
 }
 
 } // namespace vesk

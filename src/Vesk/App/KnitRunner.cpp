@@ -2,6 +2,7 @@
 
 #include "App/ProposalReview.h"
 #include "App/WorkspaceViewState.h"
+#include "GuardedContinuation.h"
 
 #include "PathText.h"
 #include "Panes/DocumentStore.h"
@@ -80,11 +81,10 @@ void KnitRunner::knit(const std::shared_ptr<EditorDocument> &document)
     // needsSave rather than a text comparison: a report whose file was
     // deleted is written again before R renders it.
     if (!document->url() || document->needsSave()) {
-        QPointer<KnitRunner> self(this);
-        m_documents.save(*document, false, [self, document](bool saved) {
-            if (self && saved)
-                self->knitSaved(document);
-        });
+        m_documents.save(*document, false, guarded(this, [this, document](bool saved) {
+            if (saved)
+                knitSaved(document);
+        }));
         return;
     }
     knitSaved(document);
@@ -133,20 +133,17 @@ void KnitRunner::knitSaved(const std::shared_ptr<EditorDocument> &document)
     m_view.setViewerActivity(QStringLiteral("Knitting ") + document->title());
     m_view.setInspectorTab(InspectorTab::Viewer);
     m_view.setShowInspector(true);
-    QPointer<KnitRunner> self(this);
-    const auto finished = [self, document](const ExecResult &result) {
-        if (!self)
-            return;
-        self->m_view.setViewerActivity(std::nullopt);
-        if (result.ok || result.interrupted)
-            return;
-        QString message = result.error ? result.error->message : result.output.trimmed();
-        if (message.isEmpty())
-            message = QStringLiteral("See the console for details.");
-        self->m_view.setViewerProblem(ViewerProblem{ViewerProblem::KnitFailed{document->title(), message}});
-    };
     // The console names the document it knits, not the code that knits it.
-    m_run(code, QStringLiteral("Knit ") + document->title(), ExecOrigin::editor(document->title()), finished);
+    m_run(code, QStringLiteral("Knit ") + document->title(), ExecOrigin::editor(document->title()),
+          guarded(this, [this, document](const ExecResult &result) {
+            m_view.setViewerActivity(std::nullopt);
+            if (result.ok || result.interrupted)
+                return;
+            QString message = result.error ? result.error->message : result.output.trimmed();
+            if (message.isEmpty())
+                message = QStringLiteral("See the console for details.");
+            m_view.setViewerProblem(ViewerProblem{ViewerProblem::KnitFailed{document->title(), message}});
+          }));
 }
 
 void KnitRunner::installPandoc()
@@ -158,19 +155,16 @@ void KnitRunner::installPandoc()
     }
     m_view.setViewerActivity(QStringLiteral("Installing Pandoc with Homebrew"));
     m_view.setViewerProblem(std::nullopt);
-    QPointer<KnitRunner> self(this);
     runTool(*brew, {QStringLiteral("install"), QStringLiteral("pandoc")}, this,
-            [self](int status, const QString &output) {
-                if (!self)
-                    return;
-                self->m_view.setViewerActivity(std::nullopt);
-                if (status == 0 && self->m_tools.pandocDirectory()) {
-                    if (const std::shared_ptr<EditorDocument> waiting = self->m_pendingKnit)
-                        self->knit(waiting);
+            guarded(this, [this](int status, const QString &output) {
+                m_view.setViewerActivity(std::nullopt);
+                if (status == 0 && m_tools.pandocDirectory()) {
+                    if (const std::shared_ptr<EditorDocument> waiting = m_pendingKnit)
+                        knit(waiting);
                     return;
                 }
-                self->m_view.setViewerProblem(ViewerProblem{ViewerProblem::InstallFailed{lastLines(output)}});
-            });
+                m_view.setViewerProblem(ViewerProblem{ViewerProblem::InstallFailed{lastLines(output)}});
+            }));
 }
 
 void KnitRunner::runTool(const QString &program, const QStringList &arguments, QObject *context,

@@ -1,6 +1,7 @@
 #include "App/Workspace.h"
 #include "App/ConsoleSession.h"
 #include "App/HoverService.h"
+#include "GuardedContinuation.h"
 
 #include "Support/AssignProperty.h"
 
@@ -200,11 +201,7 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
                 // A run's completion follows its own finish, so the run just
                 // recorded is this one.
                 const QString id = m_finishedRunID;
-                QPointer<Workspace> self(this);
-                done(result, [self, id] {
-                    if (self)
-                        self->markRunFailed(id);
-                });
+                done(result, guarded(this, [this, id] { markRunFailed(id); }));
             });
         }});
 
@@ -229,11 +226,7 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
     m_debugger = std::make_unique<DebuggerState>(m_session, *m_viewState, std::move(debugging));
     m_syntax = std::make_unique<SyntaxChecker>(m_session, *m_documents, m_preferences, route);
 
-    QPointer<Workspace> self(this);
-    m_session.setOnEvent([self](const SessionEvent &event) {
-        if (self)
-            self->handle(event);
-    });
+    m_session.setOnEvent(guarded(this, [this](const SessionEvent &event) { handle(event); }));
     connect(&m_preferences, &Preferences::changed, this, &Workspace::preferencesChanged);
 
     // Stop drops what was queued; the user hears of it once the stopped
@@ -349,11 +342,7 @@ void Workspace::handle(const SessionEvent &event)
                        m_sessionReadyAt = now();
                        m_console.note(ready.info.version + QStringLiteral(" is ready."));
                        m_appliedROptions.clear();
-                       QPointer<Workspace> self(this);
-                       QTimer::singleShot(0, this, [self] {
-                           if (self)
-                               self->refreshROptions(true);
-                       });
+                       QTimer::singleShot(0, this, guarded(this, [this] { refreshROptions(true); }));
                    },
                    [this](const E::Exited &exited) { sessionEnded(exited.reason, exited.byQuitting); },
                    [this](const E::StartupStalled &stalled) { startupStalled(stalled.output); },
@@ -521,18 +510,15 @@ void Workspace::startupStalled(const QString &output)
     if (!cleaned.isEmpty())
         alert.informativeText += QStringLiteral("\n\nThe last thing R printed:\n") + cleaned.right(600);
     alert.buttons = {QStringLiteral("Restart Without .Rprofile"), QStringLiteral("Keep Waiting")};
-    QPointer<Workspace> self(this);
-    QTimer::singleShot(0, this, [self, alert] {
-        if (!self)
-            return;
-        self->present(alert, [self](int answer) {
-            if (!self || answer != 0 || self->m_session.status().kind() != RSession::Status::Kind::Starting)
+    QTimer::singleShot(0, this, guarded(this, [this, alert] {
+        present(alert, guarded(this, [this](int answer) {
+            if (answer != 0 || m_session.status().kind() != RSession::Status::Kind::Starting)
                 return;
-            self->m_console.note(QStringLiteral("Restarting R without .Rprofile\u2026"));
-            self->resetSessionState();
-            self->startR(false);
-        });
-    });
+            m_console.note(QStringLiteral("Restarting R without .Rprofile\u2026"));
+            resetSessionState();
+            startR(false);
+        }));
+    }));
 }
 
 void Workspace::sessionEnded(const QString &reason, bool byQuitting)
@@ -562,11 +548,10 @@ void Workspace::sessionEnded(const QString &reason, bool byQuitting)
     }
     m_automaticRestarts.append(current);
     m_console.note(text + QStringLiteral(" Starting a new session\u2026"));
-    QPointer<Workspace> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self && self->m_session.status().kind() == RSession::Status::Kind::Stopped)
-            self->startR(true);
-    });
+    QTimer::singleShot(0, this, guarded(this, [this] {
+        if (m_session.status().kind() == RSession::Status::Kind::Stopped)
+            startR(true);
+    }));
 }
 
 void Workspace::resetSessionState()
@@ -677,11 +662,7 @@ void Workspace::preferencesChanged()
     case RSession::Status::Kind::Busy:
     case RSession::Status::Kind::WaitingForInput:
     case RSession::Status::Kind::Debugging: {
-        QPointer<Workspace> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self)
-                self->refreshROptions(false);
-        });
+        QTimer::singleShot(0, this, guarded(this, [this] { refreshROptions(false); }));
         break;
     }
     default: break;
@@ -700,20 +681,17 @@ void Workspace::refreshROptions(bool startup)
             return;
         m_appliedROptions = options;
     }
-    QPointer<Workspace> self(this);
     m_session.request(QStringLiteral("configure"),
                       {RArgument(options[0]), RArgument(m_preferences.digits()), RArgument(startupCode)}, {}, this,
-                      [self](const Result<JSONValue> &reply) {
-                          if (!self)
-                              return;
+                      guarded(this, [this](const Result<JSONValue> &reply) {
                           if (!reply.has_value()) {
-                              self->m_console.note(QStringLiteral("Startup code failed: ") + reply.error().message);
+                              m_console.note(QStringLiteral("Startup code failed: ") + reply.error().message);
                               return;
                           }
                           const std::optional<QString> output = (*reply)["output"].string();
                           if (output && !output->isEmpty())
-                              self->m_console.note(*output);
-                      });
+                              m_console.note(*output);
+                      }));
 }
 
 void Workspace::present(const WorkspaceAlert &alert, WorkspaceAlert::Answer answer)

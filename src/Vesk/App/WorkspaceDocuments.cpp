@@ -1,6 +1,7 @@
 #include "App/Workspace.h"
 
 #include "Documents/DataImport.h"
+#include "GuardedContinuation.h"
 #include "Panes/DocumentStore.h"
 
 namespace vesk {
@@ -8,11 +9,7 @@ namespace vesk {
 void Workspace::showProblem(const QString &message, const QString &informativeText)
 {
     const WorkspaceAlert alert{message, informativeText, {QStringLiteral("OK")}};
-    QPointer<Workspace> self(this);
-    QTimer::singleShot(0, this, [self, alert] {
-        if (self)
-            self->present(alert, [](int) {});
-    });
+    QTimer::singleShot(0, this, guarded(this, [this, alert] { present(alert, [](int) {}); }));
 }
 
 void Workspace::showInViewer(const QUrl &url)

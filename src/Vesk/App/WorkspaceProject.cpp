@@ -1,5 +1,6 @@
 #include "App/Workspace.h"
 
+#include "GuardedContinuation.h"
 #include "Preferences/Preferences.h"
 #include "App/RecentProjects.h"
 #include "PathText.h"
@@ -108,15 +109,14 @@ void Workspace::confirmProjectSwitch(const QUrl &folder)
                  : QStringLiteral("Objects in the current session will be lost.");
     alert.buttons = {QStringLiteral("Restart"), QStringLiteral("Cancel")};
     // On this window, whose R restarts, whichever window is in front.
-    QPointer<Workspace> self(this);
-    present(alert, [self, folder](int answer) {
-        if (!self || answer != 0)
+    present(alert, guarded(this, [this, folder](int answer) {
+        if (answer != 0)
             return;
         // Another window may have opened the project while the question
         // waited.
-        if (!forwardedToHolder(*self, folder))
-            self->switchProject(folder);
-    });
+        if (!forwardedToHolder(*this, folder))
+            switchProject(folder);
+    }));
 }
 
 void Workspace::chooseProject()
@@ -124,22 +124,20 @@ void Workspace::chooseProject()
     const DocumentPlatform::FolderPanel panel{
         QStringLiteral("Choose a project folder. R starts there and the sidebar shows its files."),
         QStringLiteral("Open"), std::nullopt};
-    QPointer<Workspace> self(this);
-    documents().platform().folderPanel(panel, this, [self](const std::optional<QString> &folder) {
-        if (self && folder)
-            self->openProject(QUrl::fromLocalFile(*folder));
-    });
+    documents().platform().folderPanel(panel, this, guarded(this, [this](const std::optional<QString> &folder) {
+        if (folder)
+            openProject(QUrl::fromLocalFile(*folder));
+    }));
 }
 
 void Workspace::chooseWorkingDirectory()
 {
     const DocumentPlatform::FolderPanel panel{QString(), QStringLiteral("Choose"), m_environment->workingDirectory()};
-    QPointer<Workspace> self(this);
-    documents().platform().folderPanel(panel, this, [self](const std::optional<QString> &folder) {
-        if (self && folder)
-            self->run(QStringLiteral("setwd(") + RLiteral::string(*folder) + QLatin1Char(')'), ExecOrigin::console(),
-                      std::nullopt, 1);
-    });
+    documents().platform().folderPanel(panel, this, guarded(this, [this](const std::optional<QString> &folder) {
+        if (folder)
+            run(QStringLiteral("setwd(") + RLiteral::string(*folder) + QLatin1Char(')'), ExecOrigin::console(),
+                std::nullopt, 1);
+    }));
 }
 
 void Workspace::confirmClearWorkspace()
@@ -151,11 +149,10 @@ void Workspace::confirmClearWorkspace()
                             (count == 1 ? QStringLiteral(" object") : QStringLiteral(" objects")) +
                             QStringLiteral(" from the global environment. It can\u2019t be undone.");
     alert.buttons = {QStringLiteral("Remove All"), QStringLiteral("Cancel")};
-    QPointer<Workspace> self(this);
-    present(alert, [self](int answer) {
-        if (self && answer == 0)
-            self->run(QStringLiteral("rm(list = ls(all.names = TRUE))"), ExecOrigin::console(), std::nullopt, 1);
-    });
+    present(alert, guarded(this, [this](int answer) {
+        if (answer == 0)
+            run(QStringLiteral("rm(list = ls(all.names = TRUE))"), ExecOrigin::console(), std::nullopt, 1);
+    }));
 }
 
 } // namespace vesk

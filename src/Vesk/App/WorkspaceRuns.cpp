@@ -4,6 +4,7 @@
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorSession.h"
 #include "Editor/TextLines.h"
+#include "GuardedContinuation.h"
 #include "Panes/DocumentStore.h"
 #include "R/RLiteral.h"
 
@@ -107,11 +108,7 @@ void Workspace::source(const std::shared_ptr<EditorDocument> &document)
     // needsSave rather than a text comparison: a script whose file was
     // deleted is written again before R reads it.
     if (document->url() && document->needsSave()) {
-        QPointer<Workspace> self(this);
-        m_documents->save(*document, false, [self, document](bool) {
-            if (self)
-                self->sourceSaved(document);
-        });
+        m_documents->save(*document, false, guarded(this, [this, document](bool) { sourceSaved(document); }));
         return;
     }
     sourceSaved(document);
@@ -128,18 +125,14 @@ void Workspace::sourceSaved(const std::shared_ptr<EditorDocument> &document)
     const QString code = QStringLiteral("source(") + RLiteral::string(document->path())
                          + QStringLiteral(", encoding = ") + RLiteral::string(document->encoding().rName())
                          + QLatin1Char(')');
-    QPointer<Workspace> self(this);
     // Sourcing defines the functions anew, without the traces that held
     // the breakpoints, so they go to R again whatever the outcome.
     run(code, ExecOrigin::editor(document->title()), std::nullopt, 1,
-        [self, document, breakpoints](const ExecResult &) {
-            if (breakpoints.isEmpty() || !self)
+        guarded(this, [this, document, breakpoints](const ExecResult &) {
+            if (breakpoints.isEmpty())
                 return;
-            QTimer::singleShot(0, self, [self, document] {
-                if (self)
-                    self->m_debugger->applyBreakpoints(document, {});
-            });
-        });
+            QTimer::singleShot(0, this, [this, document] { m_debugger->applyBreakpoints(document, {}); });
+        }));
 }
 
 } // namespace vesk

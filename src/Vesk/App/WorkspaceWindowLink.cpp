@@ -1,6 +1,7 @@
 #include "App/Workspace.h"
 
 #include "App/WorkspaceRegistry.h"
+#include "GuardedContinuation.h"
 #include "Panes/DocumentStore.h"
 
 #include <QAbstractButton>
@@ -30,11 +31,8 @@ void Workspace::showAlert(const WorkspaceAlert &alert, QWidget *sheetParent, Wor
             box->setEscapeButton(button);
         buttons.append(button);
     }
-    QPointer<Workspace> self(this);
-    connect(box, &QMessageBox::finished, box, [box, buttons, self, answer] {
-        if (self)
-            answer(int(buttons.indexOf(box->clickedButton())));
-    });
+    connect(box, &QMessageBox::finished, box,
+            guarded(this, [box, buttons, answer] { answer(int(buttons.indexOf(box->clickedButton()))); }));
     box->open();
 }
 
@@ -63,23 +61,19 @@ void Workspace::requestCloseWindow()
         documents().platform().beep();
         return;
     }
-    QPointer<Workspace> self(this);
     QPointer<QWidget> window(m_window);
-    QTimer::singleShot(0, this, [self, window] {
-        if (!self)
-            return;
-        DocumentStore &documents = self->documents();
-        documents.reviewUnsaved(documents.scripts(), [self, window](bool proceed) {
-            if (!self || !proceed)
+    QTimer::singleShot(0, this, guarded(this, [this, window] {
+        documents().reviewUnsaved(documents().scripts(), guarded(this, [this, window](bool proceed) {
+            if (!proceed)
                 return;
-            if (self->hooks().endSession)
-                self->hooks().endSession(*self);
-            self->registry().remove(self);
-            self->m_mayCloseWindow = true;
+            if (hooks().endSession)
+                hooks().endSession(*this);
+            registry().remove(this);
+            m_mayCloseWindow = true;
             if (window)
                 window->close();
-        });
-    });
+        }));
+    }));
 }
 
 } // namespace vesk

@@ -4,6 +4,7 @@
 #include "Editor/EditorSession.h"
 #include "Editor/SignatureController.h"
 #include "Editor/VeskTextView.h"
+#include "GuardedContinuation.h"
 #include "RSyntax/RSourceSnapshot.h"
 #include "RSyntax/RTokenizer.h"
 
@@ -122,18 +123,16 @@ void CompletionController::run()
     const RLineIndex &lines = m_session.mirror().model().lines();
     const qint64 lineStart = lines.startOfLine(lines.lineContaining(caret));
     const bool tabFallback = m_tabFallback;
-    QPointer<CompletionController> self(this);
     provider(m_session.text().mid(lineStart, caret - lineStart), this,
-             [self, task, caret, generation, tabFallback](std::optional<CompletionResult> answer) {
+             guarded(this, [this, task, caret, generation, tabFallback](std::optional<CompletionResult> answer) {
                  // Dropped after a newer request, a cancel, an edit or a
                  // caret move.
-                 if (!self || task != self->m_task || task != self->m_requestID ||
-                     self->m_session.mirror().editGeneration() != generation ||
-                     self->m_session.selection() != TextRange{caret, 0})
+                 if (task != m_task || task != m_requestID || m_session.mirror().editGeneration() != generation
+                     || m_session.selection() != TextRange{caret, 0})
                      return;
-                 self->m_task = 0;
-                 self->present(answer, caret, tabFallback);
-             });
+                 m_task = 0;
+                 present(answer, caret, tabFallback);
+             }));
 }
 
 void CompletionController::present(const std::optional<CompletionResult> &answer, qint64 caret, bool tabFallback)

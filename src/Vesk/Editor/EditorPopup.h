@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EnumeratorCheck.h"
 #include "RSyntax/TextRange.h"
 
 #include <QPointF>
@@ -15,6 +16,8 @@ class EditorSession;
 
 // The floating helpers that follow an editor's text.
 enum class EditorPopupKind : quint8 { completion, signature, hover };
+inline constexpr int editorPopupKindCount = int(EditorPopupKind::hover) + 1;
+static_assert(isEnumeratorCount<EditorPopupKind, editorPopupKindCount>(), "the count is the last kind + 1");
 
 // One such helper as its editor sees it. The editor's EditorPopups makes
 // each on first use through the factory registered for its kind, tells it

@@ -16,9 +16,9 @@ namespace vesk {
 
 namespace {
 
-std::array<EditorPopupFactory, 3> &popupFactories()
+std::array<EditorPopupFactory, editorPopupKindCount> &popupFactories()
 {
-    static std::array<EditorPopupFactory, 3> factories;
+    static std::array<EditorPopupFactory, editorPopupKindCount> factories;
     return factories;
 }
 

@@ -67,7 +67,7 @@ protected:
 
 private:
     EditorSession &m_session;
-    std::unique_ptr<EditorPopup> m_popups[3];
+    std::unique_ptr<EditorPopup> m_popups[editorPopupKindCount];
     QPointer<QWidget> m_window;
     bool m_retired = false;
     bool m_holding = false;

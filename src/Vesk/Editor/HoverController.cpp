@@ -4,6 +4,7 @@
 #include "Editor/EditorSession.h"
 #include "Editor/HoverPanel.h"
 #include "Editor/VeskTextView.h"
+#include "GuardedContinuation.h"
 
 #include <QCursor>
 #include <QPointer>
@@ -74,19 +75,17 @@ void HoverController::fetch(RToken token, quint64 generation)
         return;
     const quint64 request = ++m_request;
     m_waiting = true;
-    QPointer<HoverController> self(this);
     provider(m_session.mirror().hoverRequest(token), this,
-             [self, request, token, generation](std::optional<HoverContent> content) {
-                 if (!self || request != self->m_request)
+             guarded(this, [this, request, token, generation](std::optional<HoverContent> content) {
+                 if (request != m_request)
                      return;
-                 self->m_waiting = false;
+                 m_waiting = false;
                  // A null answer keeps the candidate: the name is not asked
                  // about again until the pointer leaves it.
-                 if (!content || self->m_candidate != token ||
-                     self->m_session.mirror().editGeneration() != generation)
+                 if (!content || m_candidate != token || m_session.mirror().editGeneration() != generation)
                      return;
-                 self->show(*content, token);
-             });
+                 show(*content, token);
+             }));
 }
 
 void HoverController::show(const HoverContent &content, const RToken &token)

@@ -3,6 +3,7 @@
 #include "Editor/HoverCardView.h"
 #include "Editor/HoverController.h"
 #include "Editor/PopupGeometry.h"
+#include "GuardedContinuation.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -101,13 +102,12 @@ void HoverPanel::present(const HoverContent &content, const QRect &anchor, qreal
     if (editor)
         setPalette(editor->window()->palette());
 
-    QPointer<HoverPanel> self(this);
-    std::function<void()> dismiss = [self] {
-        if (self && self->m_owner)
-            self->m_owner->hide();
-        else if (self)
-            self->hideCard(false);
-    };
+    std::function<void()> dismiss = guarded(this, [this] {
+        if (m_owner)
+            m_owner->hide();
+        else
+            hideCard(false);
+    });
     QWidget *card = content.card ? content.card(dismiss) : nullptr;
     const int maxHeight = card ? hostedMaxHeight : plainMaxHeight;
     if (!card)

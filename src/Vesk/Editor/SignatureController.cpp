@@ -3,6 +3,7 @@
 #include "Editor/EditorSession.h"
 #include "Editor/SignatureHintPanel.h"
 #include "Editor/VeskTextView.h"
+#include "GuardedContinuation.h"
 #include "RSyntax/RSourceSnapshot.h"
 
 #include <QPointer>
@@ -114,24 +115,23 @@ void SignatureController::request(const QString &name, qint64 openParen, std::op
     m_openParen = openParen;
     m_nameStart = nameStart.value_or(std::max<qint64>(openParen - name.size(), 0));
     const quint64 task = m_task = ++m_requestID;
-    QPointer<SignatureController> self(this);
     // Asked once the change that opened the call is laid out.
-    QTimer::singleShot(0, this, [self, task, name] {
-        if (!self || task != self->m_task)
+    QTimer::singleShot(0, this, guarded(this, [this, task, name] {
+        if (task != m_task)
             return;
-        const EditorHooks::SignatureProvider &provider = self->m_session.hooks().signatureProvider;
+        const EditorHooks::SignatureProvider &provider = m_session.hooks().signatureProvider;
         if (!provider) {
-            self->m_task = 0;
+            m_task = 0;
             return;
         }
-        provider(name, self, [self, task](std::optional<QString> signature) {
-            if (!self || task != self->m_task)
+        provider(name, this, guarded(this, [this, task](std::optional<QString> signature) {
+            if (task != m_task)
                 return;
-            self->m_task = 0;
-            if (self->m_openParen && signature && !signature->isEmpty() && self->caretIsInsideCall())
-                self->show(*signature);
-        });
-    });
+            m_task = 0;
+            if (m_openParen && signature && !signature->isEmpty() && caretIsInsideCall())
+                show(*signature);
+        }));
+    }));
 }
 
 void SignatureController::show(const QString &signature)

@@ -25,7 +25,7 @@ static_assert(TabTable::inEnumOrder(table), "the rows follow the enum");
 
 const Descriptor &descriptor(InspectorTab tab)
 {
-    return table[int(tab)];
+    return TabTable::row(table, tab);
 }
 
 QList<InspectorTab> all()

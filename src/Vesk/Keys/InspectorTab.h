@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EnumeratorCheck.h"
 #include "Keys/KeyCommand.h"
 
 #include <QKeyCombination>
@@ -17,6 +18,7 @@ enum class InspectorTab : quint8 { Plots, Help, Viewer };
 namespace InspectorTabs {
 
 inline constexpr int count = int(InspectorTab::Viewer) + 1;
+static_assert(isEnumeratorCount<InspectorTab, count>(), "count is the last tab + 1");
 
 // What the tab bar, the View menu, the shortcut list, the palette and the
 // key bindings know of a tab; its pane and badge are the view's

@@ -1,5 +1,6 @@
 #include "Keys/KeyBindings.h"
 
+#include "Check.h"
 #include "Keys/InspectorTab.h"
 #include "Keys/NavigatorTab.h"
 
@@ -223,6 +224,7 @@ const char *keyCommandName(KeyCommand command)
         "historyNext", "approveRequest",
     };
     static_assert(std::size(names) == keyCommandCount);
+    VESK_CHECK(std::size_t(command) < std::size(names), return "?");
     return names[int(command)];
 }
 

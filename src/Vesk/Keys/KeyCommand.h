@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EnumeratorCheck.h"
+
 #include <QHashFunctions>
 
 #include <ostream>
@@ -96,6 +98,7 @@ enum class KeyCommand : quint8 {
 };
 
 inline constexpr int keyCommandCount = int(KeyCommand::approveRequest) + 1;
+static_assert(isEnumeratorCount<KeyCommand, keyCommandCount>(), "keyCommandCount is the last command + 1");
 
 // The command's name in the code, for test output.
 const char *keyCommandName(KeyCommand command);

@@ -29,7 +29,7 @@ static_assert(TabTable::inEnumOrder(table), "the rows follow the enum");
 
 const Descriptor &descriptor(NavigatorTab tab)
 {
-    return table[int(tab)];
+    return TabTable::row(table, tab);
 }
 
 QList<NavigatorTab> all()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EnumeratorCheck.h"
 #include "Keys/KeyCommand.h"
 
 #include <QKeyCombination>
@@ -17,6 +18,7 @@ enum class NavigatorTab : quint8 { Files, Workspace, Packages, History, Debug, F
 namespace NavigatorTabs {
 
 inline constexpr int count = int(NavigatorTab::Find) + 1;
+static_assert(isEnumeratorCount<NavigatorTab, count>(), "count is the last tab + 1");
 
 // What the tab bar, the View menu, the shortcut list, the palette and the
 // key bindings know of a tab; its pane, filter bar and alert are the

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Check.h"
+
 #include <QLatin1String>
 #include <QList>
 #include <QString>
@@ -13,6 +15,16 @@ namespace vesk {
 // the enum's order, each row naming its `tab` (and, for the rows of the
 // tabs' own table, its `rawValue`).
 namespace TabTable {
+
+// The row of a tab. A value that is no tab (a stale or corrupt one) reads
+// the first row, and the check says so.
+template <typename Row, std::size_t N>
+const Row &row(const Row (&rows)[N], decltype(Row::tab) tab)
+{
+    const std::size_t index = std::size_t(tab);
+    VESK_CHECK(index < N, return rows[0]);
+    return rows[index];
+}
 
 template <typename Row, std::size_t N>
 constexpr bool inEnumOrder(const Row (&rows)[N])

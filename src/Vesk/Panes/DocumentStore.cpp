@@ -1,5 +1,6 @@
 #include "Panes/DocumentStore.h"
 
+#include "GuardedContinuation.h"
 #include "PathText.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorSession.h"
@@ -144,15 +145,12 @@ void DocumentStore::close(const OpenItem &item)
         return;
     }
     setSelectedID(item.id());
-    QPointer<DocumentStore> self(this);
-    QTimer::singleShot(0, this, [self, item, document] {
-        if (!self)
-            return;
-        self->reviewUnsaved({document}, [self, item](bool proceed) {
-            if (self && proceed)
-                self->remove(item);
-        });
-    });
+    QTimer::singleShot(0, this, guarded(this, [this, item, document] {
+        reviewUnsaved({document}, guarded(this, [this, item](bool proceed) {
+            if (proceed)
+                remove(item);
+        }));
+    }));
 }
 
 void DocumentStore::remove(OpenItem item)

@@ -1,5 +1,6 @@
 #include "Panes/DocumentStore.h"
 
+#include "GuardedContinuation.h"
 #include "PathText.h"
 #include "Documents/TextFileCodec.h"
 #include "Editor/CodeEditorController.h"
@@ -123,19 +124,16 @@ void DocumentStore::revert(const std::shared_ptr<EditorDocument> &document)
         beep();
         return;
     }
-    QPointer<DocumentStore> self(this);
-    QTimer::singleShot(0, this, [self, document] {
-        if (!self)
-            return;
+    QTimer::singleShot(0, this, guarded(this, [this, document] {
         const WorkspaceAlert alert{QStringLiteral("Do you want to revert ") + quoted(document->title())
                                        + QStringLiteral(" to the saved version?"),
                                    QStringLiteral("Your current changes will be lost."),
                                    {QStringLiteral("Revert"), QStringLiteral("Cancel")}};
-        self->ask(alert, [self, document](int answer) {
-            if (self && answer == 0)
-                self->reload(*document);
-        });
-    });
+        ask(alert, guarded(this, [this, document](int answer) {
+            if (answer == 0)
+                reload(*document);
+        }));
+    }));
 }
 
 void DocumentStore::keepMine(EditorDocument &document)

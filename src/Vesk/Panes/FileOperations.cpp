@@ -4,6 +4,7 @@
 #include "Documents/FileMover.h"
 #include "Documents/FileNameRules.h"
 #include "Documents/FileTrash.h"
+#include "GuardedContinuation.h"
 #include "PathText.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/FileTreeModel.h"
@@ -127,35 +128,32 @@ void FileOperations::moveToTrash(const QString &item)
     }
     const QString path = FileTreeModel::folderKey(item);
     const QString name = QFileInfo(path).fileName();
-    QPointer<FileOperations> self(this);
-    QTimer::singleShot(0, this, [self, path, name] {
-        if (!self)
-            return;
+    QTimer::singleShot(0, this, guarded(this, [this, path, name] {
         const WorkspaceAlert question{QStringLiteral("Move ") + DocumentStore::quoted(name) + QStringLiteral(" to the Trash?"),
                                       QStringLiteral("You can put it back from the Trash in your file manager."),
                                       {QStringLiteral("Move to Trash"), QStringLiteral("Cancel")}};
-        self->m_host.present(question, [self, path, name](int answer) {
-            if (!self || answer != 0)
+        m_host.present(question, guarded(this, [this, path, name](int answer) {
+            if (answer != 0)
                 return;
             // The selection goes to the next row, or the one before the
             // last, as in a file manager.
             const std::optional<QString> neighbour =
-                neighbourRow(self->m_files.rows(self->m_host.filter()), path);
+                neighbourRow(m_files.rows(m_host.filter()), path);
             const Result<QString> trashed = FileTrash::moveToTrash(path);
             if (!trashed) {
-                self->m_host.present({DocumentStore::quoted(name) + QStringLiteral(" can\u2019t be moved to the Trash."),
-                               trashed.error().message,
-                               {QStringLiteral("OK")}},
-                              [](int) {});
+                m_host.present({DocumentStore::quoted(name) + QStringLiteral(" can\u2019t be moved to the Trash."),
+                                trashed.error().message,
+                                {QStringLiteral("OK")}},
+                               [](int) {});
                 return;
             }
-            FileTreeModel &tree = self->m_files;
+            FileTreeModel &tree = m_files;
             if (tree.selection() == path)
                 tree.setSelection(neighbour);
             tree.reload(QFileInfo(path).path());
-            self->m_documents.fileTrashed(QUrl::fromLocalFile(path));
-        });
-    });
+            m_documents.fileTrashed(QUrl::fromLocalFile(path));
+        }));
+    }));
 }
 
 } // namespace vesk

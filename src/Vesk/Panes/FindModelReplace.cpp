@@ -5,6 +5,7 @@
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorBuffer.h"
 #include "Editor/EditorSession.h"
+#include "GuardedContinuation.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
 #include "RSyntax/RLineIndex.h"
@@ -155,16 +156,15 @@ void FindModel::confirmReplaceAll()
     QStringList ids;
     for (const FindFileResult &result : std::as_const(m_results))
         ids.append(result.id);
-    QPointer<FindModel> self(this);
-    m_host.present(replaceAllAlert(), [self, generation, matcher, replacement, ids](int answer) {
-        if (!self || answer != 0)
+    m_host.present(replaceAllAlert(), guarded(this, [this, generation, matcher, replacement, ids](int answer) {
+        if (answer != 0)
             return;
-        if (self->m_generation != generation || !self->canReplace()) {
-            self->beep();
+        if (m_generation != generation || !canReplace()) {
+            beep();
             return;
         }
-        self->replace(ids, {}, std::nullopt, matcher, replacement);
-    });
+        replace(ids, {}, std::nullopt, matcher, replacement);
+    }));
 }
 
 void FindModel::replace(const QStringList &fileIDs, const QHash<QString, QSet<TextRange>> &only,

@@ -1,5 +1,6 @@
 #include "Panes/PackageStore.h"
 
+#include "GuardedContinuation.h"
 #include "Panes/InstallOutcome.h"
 #include "R/RLiteral.h"
 #include "Support/AssignProperty.h"
@@ -176,14 +177,10 @@ void PackageStore::runThenRefresh(const QString &code)
 {
     if (!m_host.run)
         return;
-    QPointer<PackageStore> self(this);
     // The listing starts as a task of its own, whatever came of the run.
-    m_host.run(code, [self](const ExecResult &, const std::function<void()> &) {
-        QTimer::singleShot(0, self, [self] {
-            if (self)
-                self->refresh();
-        });
-    });
+    m_host.run(code, guarded(this, [this](const ExecResult &, const std::function<void()> &) {
+        QTimer::singleShot(0, this, [this] { refresh(); });
+    }));
 }
 
 void PackageStore::install(const QStringList &names)
@@ -193,21 +190,18 @@ void PackageStore::install(const QStringList &names)
         return;
     setInstallProblem(std::nullopt);
     const qint64 generation = ++m_installGeneration;
-    QPointer<PackageStore> self(this);
-    m_host.run(*code, [self, names, generation](const ExecResult &result, const std::function<void()> &markFailed) {
-        QTimer::singleShot(0, self, [self, names, generation, result, markFailed] {
-            if (!self)
-                return;
+    m_host.run(*code, guarded(this, [this, names, generation](const ExecResult &result,
+                                                              const std::function<void()> &markFailed) {
+        QTimer::singleShot(0, this, [this, names, generation, result, markFailed] {
             // R's library after the run decides; a refresh already in flight
             // may have been asked for before it.
-            const auto judge = [self, names, generation, result, markFailed](const Result<JSONValue> &reply) {
-                if (!self)
-                    return;
-                self->takeListing(reply);
-                if (generation != self->m_installGeneration)
+            const auto judge = guarded(this, [this, names, generation, result,
+                                              markFailed](const Result<JSONValue> &reply) {
+                takeListing(reply);
+                if (generation != m_installGeneration)
                     return;
                 if (result.interrupted) {
-                    self->setInstallProblem(QStringLiteral("The installation was stopped before its end."));
+                    setInstallProblem(QStringLiteral("The installation was stopped before its end."));
                     return;
                 }
                 const std::optional<QString> failure =
@@ -217,15 +211,15 @@ void PackageStore::install(const QStringList &names)
                 QString text = QStringLiteral("The installation failed: ") + *failure;
                 if (!text.endsWith(QLatin1Char('.')))
                     text += QLatin1Char('.');
-                self->setInstallProblem(text);
+                setInstallProblem(text);
                 // An R error shows in the toolbar already.
                 if (result.ok && markFailed)
                     markFailed();
-            };
-            if (self->m_host.request)
-                self->m_host.request(QStringLiteral("packages"), self, judge);
+            });
+            if (m_host.request)
+                m_host.request(QStringLiteral("packages"), this, judge);
         });
-    });
+    }));
 }
 
 void PackageStore::remove(const RPackage &package) { runThenRefresh(removeCode(package.name)); }

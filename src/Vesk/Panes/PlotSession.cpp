@@ -1,5 +1,6 @@
 #include "Panes/PlotSession.h"
 
+#include "GuardedContinuation.h"
 #include "Panes/PlotTheme.h"
 #include "Preferences/Preferences.h"
 #include "R/RSessionError.h"
@@ -112,11 +113,7 @@ void PlotSession::sessionReady()
     m_appliedPlotTheme.clear();
     refreshPlotSize();
     // After the ready event's own handling, and before the options.
-    QPointer<PlotSession> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            self->refreshPlotTheme();
-    });
+    QTimer::singleShot(0, this, guarded(this, [this] { refreshPlotTheme(); }));
     schedule();
 }
 
@@ -321,26 +318,21 @@ void PlotSession::sendRender(qint64 page, QObject *context, std::function<void(b
     ++m_rendering[page];
     m_drawing = true;
     qCDebug(logPlots) << "drawing page" << page << "at" << m_lastPlotSize << "points";
-    QPointer<PlotSession> self(this);
-    const auto tell = [self, page](bool drawn) {
-        if (!self)
-            return;
-        if (--self->m_rendering[page] <= 0)
-            self->m_rendering.remove(page);
-        const std::vector<std::function<void(bool)>> waiting = self->m_waiting.take(page);
+    const auto tell = guarded(this, [this, page](bool drawn) {
+        if (--m_rendering[page] <= 0)
+            m_rendering.remove(page);
+        const std::vector<std::function<void(bool)>> waiting = m_waiting.take(page);
         for (const std::function<void(bool)> &callback : waiting)
             callback(drawn);
-    };
+    });
     m_session.request(
         QStringLiteral("renderPlot"),
         {RArgument(page), RArgument(m_lastPlotSize.width()), RArgument(m_lastPlotSize.height()), RArgument(screenScale())},
         {{QStringLiteral("xlim"), limits(x)}, {QStringLiteral("ylim"), limits(y)}}, this,
-        [self, page, zoom, tell](const Result<JSONValue> &reply) {
-            if (!self)
-                return;
-            self->drawingDone();
+        guarded(this, [this, page, zoom, tell](const Result<JSONValue> &reply) {
+            drawingDone();
             const std::optional<QString> file = reply.has_value() ? (*reply)["file"].string() : std::nullopt;
-            if (!file || !self->m_store.page(page)) {
+            if (!file || !m_store.page(page)) {
                 qCDebug(logPlots) << "page" << page << "not drawn:"
                                   << (reply.has_value() ? QStringLiteral("no longer kept") : reply.error().message);
                 tell(false);
@@ -349,12 +341,12 @@ void PlotSession::sendRender(qint64 page, QObject *context, std::function<void(b
             // Taken even when the zoom changed meanwhile, so the store never
             // names a file R has dropped; the new zoom's drawing follows.
             if (zoom)
-                self->m_drawnZoom.insert(page, *zoom);
+                m_drawnZoom.insert(page, *zoom);
             else
-                self->m_drawnZoom.remove(page);
-            self->m_store.update(page, QUrl::fromLocalFile(*file), false, PlotGeometry::fromJson(reply->find(u"info")));
+                m_drawnZoom.remove(page);
+            m_store.update(page, QUrl::fromLocalFile(*file), false, PlotGeometry::fromJson(reply->find(u"info")));
             tell(true);
-        });
+        }));
 }
 
 void PlotSession::zoomPlot(qint64 page, const std::optional<PlotZoom> &zoom)
@@ -371,7 +363,6 @@ void PlotSession::zoomPlot(qint64 page, const std::optional<PlotZoom> &zoom)
 void PlotSession::exportPlot(qint64 page, const QString &path, const QString &format, QSizeF points, double scale,
                              QObject *context, std::function<void(const Result<JSONValue> &)> done)
 {
-    QPointer<PlotSession> self(this);
     QPointer<QObject> guard(context);
     const bool hasContext = context != nullptr;
     // R draws into a private folder of ours; the user's file is then
@@ -379,17 +370,15 @@ void PlotSession::exportPlot(qint64 page, const QString &path, const QString &fo
     // killed meanwhile leaves the folder to the next start's sweep.
     auto folder = std::make_shared<QTemporaryDir>(
         QDir::temp().filePath(TemporaryLeftovers::name(QStringLiteral("rtmp"), QStringLiteral("XXXXXX"))));
-    auto finish = [self, guard, hasContext, done = std::move(done)](const Result<JSONValue> &result) {
-        if (!self)
-            return;
+    auto finish = guarded(this, [this, guard, hasContext, done = std::move(done)](const Result<JSONValue> &result) {
         // Not tied to any pane: the user may be anywhere now.
         if (!result.has_value()) {
             qCDebug(logPlots) << "export failed:" << result.error().message;
-            emit self->problem(exportFailed(result.error().message));
+            emit problem(exportFailed(result.error().message));
         }
         if (done && (!hasContext || guard))
             done(result);
-    };
+    });
     if (!folder->isValid()) {
         finish(Error{AtomicFile::couldNotSave(PathText::lastComponent(path), Error{AtomicFile::cause(EACCES)})});
         return;

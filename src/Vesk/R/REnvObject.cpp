@@ -1,5 +1,6 @@
 #include "R/REnvObject.h"
 
+#include "Check.h"
 #include "R/RecordFields.h"
 
 #include <cmath>
@@ -44,6 +45,7 @@ Result<REnvObject::Column> REnvObject::Column::fromJson(const JSONValue &json)
 
 QString REnvObject::kindText(Kind kind)
 {
+    VESK_CHECK(std::size_t(kind) < std::size(kindTexts), return QStringLiteral("other"));
     return QLatin1String(kindTexts[int(kind)]);
 }
 

@@ -2,6 +2,7 @@
 
 #include "App/RecentProjects.h"
 #include "App/WorkspaceRegistry.h"
+#include "GuardedContinuation.h"
 #include "PathText.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/FileTreeModel.h"
@@ -233,18 +234,15 @@ void VeskApp::reviewNext(QList<QPointer<Workspace>> pending, QList<QPointer<Work
         window->raise();
         window->activateWindow();
     }
-    QPointer<VeskApp> self(this);
     DocumentStore &documents = workspace->documents();
-    documents.reviewUnsaved(documents.scripts(), [self, pending, all](bool proceed) {
-        if (!self)
-            return;
+    documents.reviewUnsaved(documents.scripts(), guarded(this, [this, pending, all](bool proceed) {
         if (!proceed) {
             // Nothing is shut down; what was saved on the way stays saved.
-            self->m_quitting = false;
+            m_quitting = false;
             return;
         }
-        self->reviewNext(pending, all);
-    });
+        reviewNext(pending, all);
+    }));
 }
 
 void VeskApp::finishTermination(const QList<QPointer<Workspace>> &all)
@@ -285,11 +283,7 @@ void VeskApp::commitData(QSessionManager &manager)
     // The review asks over the windows; the logout waits for another try.
     if (manager.allowsInteraction())
         manager.cancel();
-    QPointer<VeskApp> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            self->quit();
-    });
+    QTimer::singleShot(0, this, guarded(this, [this] { quit(); }));
 }
 
 } // namespace vesk

@@ -1,7 +1,7 @@
 #include "Views/RowActionsListAccessible.h"
 
 #include "Views/RowActionsListView.h"
-#include "Views/RowActionsRowAccessible.h"
+#include "Views/AccessibleRow.h"
 
 #include <QAbstractItemModel>
 
@@ -57,7 +57,7 @@ QAccessibleInterface *RowActionsListAccessible::child(int index) const
     const QPersistentModelIndex row = list->model()->index(index, 0, list->rootIndex());
     if (const auto found = m_children.constFind(row); found != m_children.constEnd())
         return QAccessible::accessibleInterface(*found);
-    auto *made = new RowActionsRowAccessible(list, row);
+    auto *made = new AccessibleRow(std::make_unique<ItemViewRow>(list, row));
     m_children.insert(row, QAccessible::registerAccessibleInterface(made));
     return made;
 }

@@ -13,8 +13,8 @@ namespace vesk {
 class RowActionsListView;
 
 // A RowActionsListView for assistive technology: a list whose children
-// are its rows, each a RowActionsRowAccessible. It follows the view's
-// current model (the interface may be made before the view has its own),
+// are its rows, each an AccessibleRow of an ItemViewRow. It follows the
+// view's current model (the interface may be made before the view has its own),
 // and the rows' interfaces go whenever the model or its rows change.
 class RowActionsListAccessible : public QAccessibleWidget {
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Views/ItemViewRow.h"
+
 #include <QListView>
 
 #include <functional>
@@ -11,7 +13,7 @@ namespace vesk {
 // (a folder's "Expand …", a history entry's "Copy to Console") and, for a
 // row that opens and closes, its expanded state; the rows read their names
 // from the model's accessible text. Without actions set, rows have none.
-class RowActionsListView : public QListView {
+class RowActionsListView : public QListView, public ItemViewRow::Actions {
     Q_OBJECT
 public:
     struct RowActions {
@@ -25,10 +27,10 @@ public:
     explicit RowActionsListView(QWidget *parent = nullptr);
 
     void setRowActions(RowActions actions) { m_actions = std::move(actions); }
-    QStringList actionNames(const QModelIndex &row) const;
+    QStringList actionNames(const QModelIndex &row) const override;
     // Nothing for a name the row does not offer now.
-    void doAction(const QModelIndex &row, const QString &action);
-    std::optional<bool> isRowExpanded(const QModelIndex &row) const;
+    void doAction(const QModelIndex &row, const QString &action) override;
+    std::optional<bool> isRowExpanded(const QModelIndex &row) const override;
 
     void setModel(QAbstractItemModel *model) override;
 

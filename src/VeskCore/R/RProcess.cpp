@@ -84,8 +84,20 @@ qint64 parentOf(qint64 pid)
 // finished events to its RProcess by queued calls.
 class RProcessWorker : public ChildProcessWorker {
 public:
-    RProcessWorker(RProcess *owner, const QString &token)
-        : ChildProcessWorker(killDelayMs, endWaitMs), m_owner(owner), m_token(token), m_parser(token)
+    // What the worker tells its RProcess, which outlives it (its destructor
+    // waits for the thread): the states it keeps, read on the owner's
+    // thread, the decoder to run on frames, and where events go.
+    struct Owner {
+        std::atomic<bool> &stdinClosed;
+        std::atomic<bool> &running;
+        std::atomic<qint64> &pid;
+        const RProcess::EventDecoder &decoder;
+        // Called on this thread; delivers on the owner's.
+        std::function<void(QList<RProcessEvent>)> post;
+    };
+
+    RProcessWorker(Owner owner, const QString &token)
+        : ChildProcessWorker(killDelayMs, endWaitMs), m_owner(std::move(owner)), m_token(token), m_parser(token)
     {
     }
 
@@ -101,25 +113,25 @@ public:
                          [this](int status, QProcess::ExitStatus exitStatus) { finished(status, exitStatus); });
         QObject::connect(child, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
             if (error == QProcess::WriteError)
-                m_owner->m_stdinClosed = true;
+                m_owner.stdinClosed = true;
         });
         child->start();
         if (!child->waitForStarted(-1)) {
-            m_owner->m_stdinClosed = true;
+            m_owner.stdinClosed = true;
             post({RProcessEvent::exited(-1, QStringLiteral("Could not start R: %1").arg(child->errorString()))});
             return;
         }
-        m_owner->m_pid = child->processId();
-        m_owner->m_running = true;
+        m_owner.pid = child->processId();
+        m_owner.running = true;
         write(firstLine);
     }
 
     void write(const QByteArray &line)
     {
-        if (m_owner->m_stdinClosed || !process() || process()->state() != QProcess::Running)
+        if (m_owner.stdinClosed || !process() || process()->state() != QProcess::Running)
             return;
         if (process()->write(line) != line.size())
-            m_owner->m_stdinClosed = true;
+            m_owner.stdinClosed = true;
     }
 
     void interrupt()
@@ -191,12 +203,12 @@ private:
             return;
         QList<RProcessEvent> events;
         for (RStreamEvent &event : m_parser.feed(QByteArrayView(data))) {
-            if (event.kind() == RStreamEvent::Kind::Event && m_owner->m_decoder) {
+            if (event.kind() == RStreamEvent::Kind::Event && m_owner.decoder) {
                 // The only reference to the event's JSON, so that the
                 // decoder can take it apart without a copy.
                 JSONValue value = event.value();
                 event = RStreamEvent::text(QString());
-                std::shared_ptr<const RDecodedEvent> decoded = m_owner->m_decoder(value);
+                std::shared_ptr<const RDecodedEvent> decoded = m_owner.decoder(value);
                 event = RStreamEvent::event(std::move(value), std::move(decoded));
             }
             events.append(RProcessEvent::standardOutput(std::move(event)));
@@ -217,8 +229,8 @@ private:
             return;
         m_exitPending = true;
         killHelpers();
-        m_owner->m_running = false;
-        m_owner->m_stdinClosed = true;
+        m_owner.running = false;
+        m_owner.stdinClosed = true;
         readStdout();
         readStderr();
         QTimer::singleShot(exitDelayMs, process(), [this, status, exitStatus] {
@@ -239,14 +251,11 @@ private:
 
     void post(QList<RProcessEvent> events)
     {
-        if (events.isEmpty())
-            return;
-        RProcess *owner = m_owner;
-        QMetaObject::invokeMethod(owner, [owner, events = std::move(events)] { owner->deliver(events); },
-                                  Qt::QueuedConnection);
+        if (!events.isEmpty())
+            m_owner.post(std::move(events));
     }
 
-    RProcess *m_owner; // outlives this worker: its destructor waits for the thread
+    Owner m_owner;
     QString m_token;
     RStreamParser m_parser;
     bool m_exitPending = false;
@@ -374,7 +383,13 @@ Result<void> RProcess::start(const QMap<QString, QString> &extraEnvironment, boo
     env.insert(QString::fromLatin1(tokenVariable), m_token);
 
     m_started = true;
-    m_worker = new RProcessWorker(this, m_token);
+    m_worker = new RProcessWorker({m_stdinClosed, m_running, m_pid, m_decoder,
+                                   [this](QList<RProcessEvent> events) {
+                                       QMetaObject::invokeMethod(
+                                           this, [this, events = std::move(events)] { deliver(events); },
+                                           Qt::QueuedConnection);
+                                   }},
+                                  m_token);
     m_thread.start(m_worker);
 
     // Without source references: the kernel's own functions never need them,

@@ -96,8 +96,6 @@ signals:
     void event(const vesk::RProcessEvent &event);
 
 private:
-    friend class RProcessWorker;
-
     void deliver(const QList<RProcessEvent> &events);
 
     QString m_executable;
@@ -114,6 +112,7 @@ private:
     RProcessWorker *m_worker = nullptr; // lives on m_thread, which owns it
     bool m_started = false;
     bool m_finished = false;
+    // Written by the worker on its thread, read here.
     std::atomic<bool> m_stdinClosed = false;
     std::atomic<bool> m_running = false;
     std::atomic<qint64> m_pid = 0;

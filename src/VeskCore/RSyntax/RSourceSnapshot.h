@@ -18,8 +18,6 @@
 
 namespace vesk {
 
-class RSourceModel;
-
 // A read-only view of one version of a script: its text, language, line
 // index and the lexer state at every line start, with lines lexed on demand
 // and cached. Lines are 0-based, offsets UTF-16. Queries fill the cache, so
@@ -28,6 +26,10 @@ class RSourceSnapshot {
 public:
     // Lexes every line once, carrying states from RLineState::initial().
     RSourceSnapshot(const QString &text, RSourceLanguage language);
+    // Over the line index and the line-start states the source model keeps
+    // for `text`, so nothing is lexed again; they must be the text's.
+    RSourceSnapshot(const QString &text, RSourceLanguage language, const RLineIndex &lines,
+                    const QList<RLineState> &states);
     RSourceSnapshot(const RSourceSnapshot &) = delete;
     RSourceSnapshot &operator=(const RSourceSnapshot &) = delete;
 
@@ -101,10 +103,6 @@ public:
     std::optional<qint64> extendDown(qint64 start, qint64 end, const RBracketBalance &balance) const;
 
 private:
-    friend class RSourceModel;
-    RSourceSnapshot(const QString &text, RSourceLanguage language, const RLineIndex &lines,
-                    const QList<RLineState> &states);
-
     // The line must be valid.
     const RLineLexer::Line &lexed(qint64 line) const;
     bool isValidLine(qint64 line) const noexcept { return line >= 0 && line < lineCount(); }

@@ -9,6 +9,7 @@
 #include "AgentTestKit.h"
 #include "QtPrinters.h"
 #include "TestSupport.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,7 @@ TEST(Approvals, AutoRunLetsCodeThroughButNotInstalls)
     w.thread->setAutoRun(true);
     Answer run;
     w.thread->approvals().request(Kind::RunCode, "x <- 1", std::nullopt, MCPCancellation::create(), run.callback());
-    ASSERT_TRUE(run.code.has_value());
+    ASSERT_HAS_VALUE(run.code);
     EXPECT_EQ(*run.code, QStringLiteral("x <- 1"));
     EXPECT_EQ(rows(*w.thread), QStringList{"user:Go"});
     Answer install;
@@ -143,13 +144,13 @@ TEST(Approvals, ClosedThreadsAndWithdrawnCallsRunNothingEvenWithAutoRun)
     withdrawn->cancel();
     Answer cancelled;
     w.thread->approvals().request(Kind::RunCode, "x <- 1", std::nullopt, withdrawn, cancelled.callback());
-    ASSERT_TRUE(cancelled.code.has_value());
+    ASSERT_HAS_VALUE(cancelled.code);
     EXPECT_EQ(*cancelled.code, std::nullopt);
 
     w.thread->shutDown();
     Answer closed;
     w.thread->approvals().request(Kind::RunCode, "x <- 1", std::nullopt, MCPCancellation::create(), closed.callback());
-    ASSERT_TRUE(closed.code.has_value());
+    ASSERT_HAS_VALUE(closed.code);
     EXPECT_EQ(*closed.code, std::nullopt);
     EXPECT_EQ(rows(*w.thread), QStringList{"user:Go"});
 }

@@ -9,6 +9,7 @@
 
 #include "AgentTestKit.h"
 #include "TestSupport.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -386,7 +387,7 @@ TEST(AgentToolbox, PngDataScalesDownOnWhite)
         const QString path = folder.filePath(QStringLiteral("%1.png").arg(c.size.width()));
         ASSERT_TRUE(image.save(path));
         const std::optional<QByteArray> png = AgentToolbox::pngData(path, 1400);
-        ASSERT_TRUE(png.has_value());
+        ASSERT_HAS_VALUE(png);
         const QImage out = QImage::fromData(*png, "PNG");
         EXPECT_EQ(out.size(), c.expected);
         EXPECT_EQ(out.pixelColor(0, 0), QColor(Qt::white)) << "transparency comes out white";

@@ -11,6 +11,7 @@
 
 #include "AgentTestKit.h"
 #include "TestSupport.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -253,7 +254,7 @@ TEST(AgentToolbox, HandlersReadArgumentsLeniently)
     for (const Case &c : cases) {
         Call call;
         c.call(call.done());
-        ASSERT_TRUE(call.result.has_value()) << c.name << ": answered at once, without R";
+        ASSERT_HAS_VALUE(call.result) << c.name << ": answered at once, without R";
         EXPECT_EQ(call.text(), c.text) << c.name;
         EXPECT_EQ(call.result->isError, c.isError) << c.name;
     }
@@ -274,7 +275,7 @@ TEST(AgentToolbox, HandlersReadArgumentsLeniently)
     for (const auto &[call, text] : gone) {
         Call answer;
         call(answer.done());
-        ASSERT_TRUE(answer.result.has_value());
+        ASSERT_HAS_VALUE(answer.result);
         EXPECT_EQ(answer.text(), text);
     }
     Call script;
@@ -294,7 +295,7 @@ TEST(AgentToolbox, ProposalsGoToTheReviewOneAtATime)
                         first.done());
     EXPECT_EQ(first.text(), "Shown in the editor; the user will accept or discard it.");
     EXPECT_FALSE(first.result->isError);
-    ASSERT_TRUE(kit.workspace->proposals().proposal().has_value());
+    ASSERT_HAS_VALUE(kit.workspace->proposals().proposal());
     EXPECT_EQ(kit.workspace->proposals().proposal()->agent, AgentProfile::analyst().name);
     EXPECT_EQ(kit.workspace->proposals().proposal()->explanation, QStringLiteral("B."));
 

@@ -4,6 +4,7 @@
 #include "Preferences/Preferences.h"
 
 #include "TestSupport.h"
+#include "ValueAssertions.h"
 
 #include <QDir>
 #include <QFile>
@@ -142,13 +143,13 @@ TEST(ClaudeCLI, ReadsTheVersionOncePerFileState)
               QStringLiteral("Claude Code 2.0.14 is too old for Vesk, which needs 2.1.76 or later. "
                              "Update it with \u201cclaude update\u201d in a terminal, then try again."));
     cli.refresh();
-    EXPECT_TRUE(f.problem(cli, claude).has_value());
+    EXPECT_HAS_VALUE(f.problem(cli, claude));
     EXPECT_EQ(lines(counter), 2);
 
     // A link to it is the same file; a version that cannot be read is no
     // objection and is not read again.
     QFile::link(claude, f.path("bin/claude-link"));
-    EXPECT_TRUE(f.problem(cli, f.path("bin/claude-link")).has_value());
+    EXPECT_HAS_VALUE(f.problem(cli, f.path("bin/claude-link")));
     EXPECT_EQ(lines(counter), 2);
     const QString broken = f.path("tools/broken");
     writeScript(broken, "echo run >> '" + counter + "'\nexit 3");
@@ -174,8 +175,9 @@ TEST(ClaudeCLI, AcceptsTheRealCLI)
     ClaudeCLI cli(f.preferences, services);
     EXPECT_EQ(cli.executable(), real);
     EXPECT_EQ(f.problem(cli, real), std::nullopt);
-    ASSERT_TRUE(output && output->has_value()) << (output ? output->error().message.toStdString() : "not read");
+    ASSERT_TRUE(output.has_value()) << "not read";
+    ASSERT_HAS_VALUE(*output);
     const auto version = ClaudeCLIVersion::parse(output->value());
-    ASSERT_TRUE(version.has_value()) << output->value().toStdString();
+    ASSERT_HAS_VALUE(version) << output->value().toStdString();
     EXPECT_TRUE(ClaudeCLIVersion::isSupported(*version));
 }

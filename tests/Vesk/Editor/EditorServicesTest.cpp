@@ -1,6 +1,7 @@
 #include "EditorTestHost.h"
 
 #include "Editor/EditorPopup.h"
+#include "ValueAssertions.h"
 
 #include <QScrollBar>
 #include <QTextDocument>
@@ -138,7 +139,7 @@ TEST(EditorServices, RevealingLinesAndMatches)
     small.session().revealMatch({4, 100});
     EXPECT_EQ(small.session().selection(), (TextRange{4, 3}));
     EXPECT_FALSE(small.textView().flashRects().isEmpty());
-    EXPECT_TRUE(small.session().popups().screenRect({4, 3}).has_value());
+    EXPECT_HAS_VALUE(small.session().popups().screenRect({4, 3}));
 }
 
 TEST(EditorServices, PopupsHearOfEditsAndHideWithTheEditor)

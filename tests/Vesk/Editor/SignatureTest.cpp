@@ -4,6 +4,7 @@
 #include "Editor/CompletionController.h"
 #include "Editor/SignatureController.h"
 #include "Editor/SignatureHintPanel.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -150,7 +151,7 @@ TEST(Signature, NothingForAStringACommentAnEmptyAnswerOrEscape)
     empty.typeKeys(QStringLiteral("("));
     empty.answer(QString());
     EXPECT_FALSE(empty.shows());
-    EXPECT_TRUE(empty.signature().openParen().has_value()) << "still tracked";
+    EXPECT_HAS_VALUE(empty.signature().openParen()) << "still tracked";
 
     SignatureHost escaped(QStringLiteral("mean@"));
     escaped.typeKeys(QStringLiteral("("));

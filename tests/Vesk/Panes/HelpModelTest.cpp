@@ -9,6 +9,7 @@
 #include "Preferences/Preferences.h"
 #include "TestSupport.h"
 #include "Views/Help/HelpBridge.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -165,7 +166,7 @@ TEST(HelpModel, APageOpenedOtherThanByASearchClearsTheField)
     EXPECT_EQ(f.model.searchText(), QString());
 
     f.model.search(QStringLiteral("sd"));
-    ASSERT_TRUE(f.model.topicChoices().has_value());
+    ASSERT_HAS_VALUE(f.model.topicChoices());
     f.model.load(HelpModel::home());
     EXPECT_EQ(f.model.searchText(), QString());
     EXPECT_FALSE(f.model.topicChoices().has_value());

@@ -6,6 +6,7 @@
 #include "R/RSession.h"
 
 #include "TestSupport.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -179,7 +180,7 @@ TEST(PackageStore, RefreshFailuresKeepTheListAndOneRequestIsInFlight)
 
     store.refresh();
     host.answer(JSONValue::array({packageJson(package("a")), JSONValue::object({{"name", "b"}})}));
-    EXPECT_TRUE(store.error().has_value()) << "one bad element fails the list";
+    EXPECT_HAS_VALUE(store.error()) << "one bad element fails the list";
     EXPECT_EQ(names(store.packages()), QStringList({"stats"}));
 
     list(store, host, {package("b")});

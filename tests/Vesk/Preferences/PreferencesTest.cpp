@@ -1,6 +1,7 @@
 #include "Preferences/AppAppearance.h"
 #include "Preferences/Preferences.h"
 #include "AtomicFile.h"
+#include "ValueAssertions.h"
 
 #include <QApplication>
 #include <QFile>
@@ -90,7 +91,7 @@ TEST(Preferences, EveryKindRoundTripsThroughTheFile)
     for (const auto &[key, value] : values) {
         SCOPED_TRACE(key.toStdString());
         auto read = reopened->object(key);
-        ASSERT_TRUE(read.has_value());
+        ASSERT_HAS_VALUE(read);
         EXPECT_EQ(read->index(), value.index());
         if (key == u"nan")
             EXPECT_TRUE(std::isnan(std::get<double>(*read)));

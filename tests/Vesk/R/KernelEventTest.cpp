@@ -2,6 +2,7 @@
 #include "R/KernelEvent.h"
 
 #include "R/RSession.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 
 #include <set>
 #include <string>
+#include <utility>
+#include <variant>
 
 using namespace vesk;
 
@@ -18,7 +21,7 @@ namespace {
 JSONValue frame(const char *json)
 {
     Result<JSONValue> parsed = JSONValue::parse(QByteArray(json));
-    EXPECT_TRUE(parsed.has_value()) << json;
+    EXPECT_HAS_VALUE(parsed) << json;
     return parsed ? *parsed : JSONValue();
 }
 
@@ -31,11 +34,19 @@ std::string caseOf(const std::optional<KernelEvent> &event)
         std::visit([](const auto &decoded) { return std::decay_t<decltype(decoded)>::wireName; }, event->value()));
 }
 
+// The frame types of every case of the table.
+template <std::size_t... Cases>
+std::set<std::string> tableTypes(std::index_sequence<Cases...>)
+{
+    return {std::string(std::variant_alternative_t<Cases, KernelEvent::Value>::wireName)...};
+}
+
 } // namespace
 
-// Each type of frame the kernel writes has its case, and a frame as the
-// kernel writes it decodes to that case.
-TEST(KernelEvent, EveryFrameTheKernelWritesDecodesToItsCase)
+// Each type of frame the kernel writes has its case, a frame as the kernel
+// writes it decodes to that case, and each case is a frame the kernel
+// writes somewhere: a case it no longer sends is dead.
+TEST(KernelEvent, TheKernelsFramesAndTheTablesCasesAreTheSame)
 {
     QFile kernel(RSession::kernelURL());
     ASSERT_TRUE(kernel.open(QIODevice::ReadOnly));
@@ -76,6 +87,8 @@ TEST(KernelEvent, EveryFrameTheKernelWritesDecodesToItsCase)
         decoded.insert(type);
     }
     EXPECT_EQ(decoded, written) << "the frames above are the kernel's";
+    EXPECT_EQ(tableTypes(std::make_index_sequence<std::variant_size_v<KernelEvent::Value>>()), written)
+        << "the table's cases are the frames the kernel writes";
 }
 
 TEST(KernelEvent, AFrameWithoutWhatItsCaseNeedsIsNoEvent)

@@ -1,6 +1,7 @@
 #include "R/REnvDelta.h"
 
 #include "Console/WorkspaceChange.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ REnvDelta deltaBetween(const std::map<QString, QString> &before, const std::map<
 JSONValue json(const char *text)
 {
     auto parsed = JSONValue::parse(QByteArray(text));
-    EXPECT_TRUE(parsed.has_value()) << text;
+    EXPECT_HAS_VALUE(parsed) << text;
     return parsed.value_or(JSONValue());
 }
 
@@ -78,7 +79,7 @@ TEST(REnvDelta, AppliesLikeAFreshListing)
         const REnvDelta delta = deltaBetween(current, next);
         const QList<REnvObject> old = session;
         auto changes = delta.applyTo(session);
-        ASSERT_TRUE(changes.has_value()) << changes.error().message.toStdString();
+        ASSERT_HAS_VALUE(changes);
         const QList<REnvObject> expected = listingOf(next);
         EXPECT_EQ(session, expected);
         ASSERT_TRUE(REnvChange::apply(workspace, *changes));
@@ -143,7 +144,7 @@ TEST(REnvDelta, ChangesListTheObjectsBeforeAndAfter)
     delta.at = {0, 2};
     delta.removed = {"c"};
     auto changes = delta.applyTo(listing);
-    ASSERT_TRUE(changes.has_value());
+    ASSERT_HAS_VALUE(changes);
     EXPECT_EQ(*changes, (QList<REnvChange>{{object("a", "1"), object("a", "10"), 0},
                                            {std::nullopt, object("bb", "new"), 2},
                                            {object("c", "3"), std::nullopt, 2}}));
@@ -185,7 +186,7 @@ TEST(REnvDelta, DecodesTheStateObject)
 {
     auto delta = REnvDelta::fromJson(json(R"({"wd":"/","attached":[],"loaded":[],"revision":3,"base":2,"count":2,
         "changed":[{"name":"x","kind":"value"}],"at":[1],"removed":["y"]})"));
-    ASSERT_TRUE(delta.has_value()) << delta.error().message.toStdString();
+    ASSERT_HAS_VALUE(delta);
     EXPECT_EQ(delta->base, 2);
     EXPECT_EQ(delta->count, 2);
     ASSERT_EQ(delta->changed.size(), 1);

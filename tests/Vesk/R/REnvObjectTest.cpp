@@ -1,5 +1,6 @@
 #include "R/REnvObject.h"
 #include "R/RSessionState.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ namespace {
 JSONValue json(const char *text)
 {
     auto parsed = JSONValue::parse(QByteArray(text));
-    EXPECT_TRUE(parsed.has_value()) << text;
+    EXPECT_HAS_VALUE(parsed) << text;
     return parsed.value_or(JSONValue());
 }
 
@@ -33,7 +34,7 @@ TEST(REnvObject, DecodesEveryMember)
     auto object = REnvObject::fromJson(json(R"({"name":"df","kind":"data","class":["tbl_df","data.frame"],
         "type":"list","size":1264,"length":2,"dim":[150,5],"summary":"150 obs. of 5 variables",
         "columns":[{"name":"a","type":"double"},{"name":"b","type":"character"}],"from":["raw"]})"));
-    ASSERT_TRUE(object.has_value()) << object.error().message.toStdString();
+    ASSERT_HAS_VALUE(object);
     EXPECT_EQ(object->name, "df");
     EXPECT_EQ(object->id(), "df");
     EXPECT_EQ(object->kind, REnvObject::Kind::Data);
@@ -50,7 +51,7 @@ TEST(REnvObject, DecodesEveryMember)
 TEST(REnvObject, NameOnlyGivesFallbacks)
 {
     auto object = REnvObject::fromJson(json(R"({"name":"x"})"));
-    ASSERT_TRUE(object.has_value());
+    ASSERT_HAS_VALUE(object);
     REnvObject expected;
     expected.name = QStringLiteral("x");
     EXPECT_EQ(*object, expected);
@@ -89,7 +90,7 @@ TEST(REnvObject, UnusableMembersFallBack)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         auto object = REnvObject::fromJson(json(c.json));
-        ASSERT_TRUE(object.has_value());
+        ASSERT_HAS_VALUE(object);
         EXPECT_EQ(*object, c.expected);
     }
 }
@@ -204,7 +205,7 @@ TEST(RSessionState, DecodesAndFailsAsAWhole)
     auto state = RSessionState::fromJson(json(
         R"({"wd":"/home/u","env":[{"name":"x","kind":"value"},{"name":"f","kind":"function"}],
             "attached":["stats"],"loaded":["base","stats"]})"));
-    ASSERT_TRUE(state.has_value()) << state.error().message.toStdString();
+    ASSERT_HAS_VALUE(state);
     EXPECT_EQ(state->wd, "/home/u");
     ASSERT_EQ(state->env.size(), 2);
     EXPECT_EQ(state->env[1].kind, REnvObject::Kind::Function);

@@ -4,6 +4,7 @@
 #include "R/RFrame.h"
 #include "R/RInfo.h"
 #include "R/RPackage.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ namespace {
 JSONValue json(const char *text)
 {
     auto parsed = JSONValue::parse(QByteArray(text));
-    EXPECT_TRUE(parsed.has_value()) << text;
+    EXPECT_HAS_VALUE(parsed) << text;
     return parsed.value_or(JSONValue());
 }
 
@@ -25,12 +26,12 @@ JSONValue json(const char *text)
 TEST(RFrame, DecodesAndNamesItself)
 {
     auto full = RFrame::fromJson(json(R"j({"call":"f(x)","file":"/a.R","line":12})j"));
-    ASSERT_TRUE(full.has_value());
+    ASSERT_HAS_VALUE(full);
     EXPECT_EQ(*full, (RFrame{"f(x)", QStringLiteral("/a.R"), 12}));
     EXPECT_EQ(full->id(), "f(x)|/a.R|12");
 
     auto bare = RFrame::fromJson(json(R"j({"call":"g()"})j"));
-    ASSERT_TRUE(bare.has_value());
+    ASSERT_HAS_VALUE(bare);
     EXPECT_EQ(bare->id(), "g()||0");
     EXPECT_EQ(*RFrame::fromJson(json(R"j({"call":"g()","file":null,"line":null})j")), *bare);
 }
@@ -66,7 +67,7 @@ TEST(RFrame, RejectsBadMembers)
 TEST(RFrame, ListFailsAsAWhole)
 {
     auto frames = RFrame::listFromJson(json(R"j([{"call":"a()"},{"call":"b()","line":2}])j"));
-    ASSERT_TRUE(frames.has_value());
+    ASSERT_HAS_VALUE(frames);
     EXPECT_EQ(frames->size(), 2);
     EXPECT_FALSE(RFrame::listFromJson(json(R"j([{"call":"a()"},{"line":2}])j")).has_value());
     EXPECT_FALSE(RFrame::listFromJson(json(R"j({"call":"a()"})j")).has_value());
@@ -78,7 +79,7 @@ TEST(RPackage, DecodesByKey)
     auto package = RPackage::fromJson(json(
         R"j({"name":"stats","version":"4.2.2","library":"/usr/lib/R/library","title":null,
             "priority":"base","attached":true,"loaded":true})j"));
-    ASSERT_TRUE(package.has_value()) << package.error().message.toStdString();
+    ASSERT_HAS_VALUE(package);
     EXPECT_EQ(*package, (RPackage{"stats", "4.2.2", QStringLiteral("/usr/lib/R/library"), std::nullopt,
                                   QStringLiteral("base"), true, true}));
     EXPECT_EQ(package->id(), "stats");

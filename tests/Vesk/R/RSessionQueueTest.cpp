@@ -4,6 +4,7 @@
 #include "R/RSession.h"
 
 #include "TestSupport.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -166,7 +167,7 @@ TEST(RSessionQueue, IdentifiersLinesAndOrder)
     EXPECT_EQ(puppet.line(3), QStringLiteral(R"x(.vesk$packages("r2"))x"));
     puppet.say("printed while answering\n{E}{\"type\":\"response\",\"id\":\"r2\",\"result\":[1]}{U}{R}");
     ASSERT_TRUE(test::waitUntil([&] { return reply.has_value(); }));
-    ASSERT_TRUE(reply->has_value());
+    ASSERT_HAS_VALUE(*reply);
     EXPECT_EQ(**reply, JSONValue::array({1}));
 
     session.sendRaw(QStringLiteral("x"));
@@ -207,7 +208,7 @@ TEST(RSessionQueue, RequestsGoAheadOfExecutionsAtABrowserPrompt)
     session.sendRaw(QStringLiteral("n"));
     puppet.say("{E}{\"type\":\"response\",\"id\":\"r4\",\"result\":null}{U}Browse[1]> ");
     EXPECT_EQ(puppet.line(4), QStringLiteral("n"));
-    ASSERT_TRUE(reply.has_value());
+    ASSERT_HAS_VALUE(reply);
     EXPECT_EQ(**reply, JSONValue());
     puppet.say("Browse[2]> ");
     ASSERT_TRUE(test::waitUntil([&] { return session.status() == RSession::Status::debugging(2); }));
@@ -338,7 +339,7 @@ TEST(RSessionQueue, BackgroundWorkIsAskedAfterBehindOtherWork)
 
     puppet.say("{E}{\"type\":\"response\",\"id\":\"r5\",\"result\":{\"name\":\"x\"}}{U}{R}");
     ASSERT_TRUE(test::waitUntil([&] { return profile.has_value(); }));
-    ASSERT_TRUE(profile->has_value());
+    ASSERT_HAS_VALUE(*profile);
     EXPECT_EQ(**profile, JSONValue::object({{"name", "x"}}));
     EXPECT_EQ(session.requestActivity(), QString());
     EXPECT_EQ(session.backgroundRequests(), 0);
@@ -361,7 +362,7 @@ TEST(RSessionQueue, StopAndAGoneContextEndBackgroundWork)
     puppet.say("{E}{\"type\":\"response\",\"id\":\"r1\",\"pending\":\"t1\"}{U}{R}");
     ASSERT_TRUE(test::waitUntil([&] { return session.status() == RSession::Status::idle(); }));
     session.interrupt();
-    ASSERT_TRUE(profile.has_value());
+    ASSERT_HAS_VALUE(profile);
     EXPECT_EQ(profile->error().message, QStringLiteral("R did not answer."));
     EXPECT_EQ(session.requestActivity(), QString());
     EXPECT_EQ(puppet.line(3), QStringLiteral(R"x(.vesk$stopJobs("r2", c("t1")))x"));
@@ -427,7 +428,7 @@ TEST(RSessionQueue, RsExitFailsEverythingPending)
     puppet.line(2);
     puppet.say("{EXIT}");
     ASSERT_TRUE(test::waitUntil([&] { return session.status().kind() == RSession::Status::Kind::Stopped; }));
-    ASSERT_TRUE(reply.has_value());
+    ASSERT_HAS_VALUE(reply);
     EXPECT_EQ(reply->error().message, QStringLiteral("R is not running."));
     EXPECT_EQ(cancelled, 2);
     EXPECT_EQ(session.status(), RSession::Status::stopped(QStringLiteral("R quit.")));
@@ -738,7 +739,7 @@ TEST(RSessionKernelEvents, RepliesAndInput)
         s.puppet.say("{E}" + response + "{U}{R}");
         ASSERT_TRUE(test::waitUntil([&] { return reply.has_value(); }));
         if (c.result) {
-            ASSERT_TRUE(reply->has_value()) << reply->error().message.toStdString();
+            ASSERT_HAS_VALUE(*reply);
             EXPECT_EQ(**reply, *c.result);
         } else {
             ASSERT_FALSE(reply->has_value());

@@ -38,6 +38,7 @@
 #include "AgentCLIStandIn.h"
 #include "AgentTestKit.h"
 #include "MenuTestTarget.h"
+#include "ValueAssertions.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -745,21 +746,21 @@ TEST(InlineAssistBar, KeysAndActionsAskForTheChangeTheSelectionCalls)
     EXPECT_EQ(w.editor->proposalBar()->detail(), QStringLiteral("Accept or discard it before asking for another change."));
     QTest::keyClick(bar->field(), Qt::Key_Escape);
     EXPECT_TRUE(closed(w));
-    EXPECT_TRUE(workspace.proposals().proposal().has_value());
+    EXPECT_HAS_VALUE(workspace.proposals().proposal());
     workspace.proposals().setShowInlineAssist(true);
     bar = qobject_cast<InlineAssistBar *>(w.editor->inlineAssistBar());
     ASSERT_NE(bar, nullptr);
     QTest::mouseClick(actionButton(*bar, QStringLiteral("Explain")), Qt::LeftButton);
     EXPECT_TRUE(closed(w));
     EXPECT_EQ(request(w.hub()), QStringLiteral("Tutor: Explain this code step by step. [code analysis.R: z <- 3\n]"));
-    EXPECT_TRUE(workspace.proposals().proposal().has_value());
+    EXPECT_HAS_VALUE(workspace.proposals().proposal());
     // Cancel closes it too.
     workspace.proposals().setShowInlineAssist(true);
     bar = qobject_cast<InlineAssistBar *>(w.editor->inlineAssistBar());
     ASSERT_NE(bar, nullptr);
     QTest::mouseClick(bar->cancelButton(), Qt::LeftButton);
     EXPECT_TRUE(closed(w));
-    EXPECT_TRUE(workspace.proposals().proposal().has_value());
+    EXPECT_HAS_VALUE(workspace.proposals().proposal());
     workspace.proposals().rejectProposal();
 }
 
@@ -786,7 +787,7 @@ TEST(InlineAssistBar, ProgressStandsWhereTheBarStoodUntilTheProposalOrAFailure)
     EXPECT_EQ(progress->y(), barTop);
     EXPECT_TRUE(w.editor->rect().contains(progress->geometry())) << progress->geometry().x();
     // What the conversation is doing, "Working" when it does not say.
-    ASSERT_TRUE(thread->activity().has_value());
+    ASSERT_HAS_VALUE(thread->activity());
     EXPECT_EQ(progress->text(), *thread->activity());
     EXPECT_EQ(progress->stopButton()->text(), QStringLiteral("Stop"));
     InlineAssistProgress quiet(*w.hub().newThread(AgentProfile::analyst()), {});

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "QtPrinters.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -160,7 +161,7 @@ TEST(ClaudeCLILocator, LoginShellFindsTheCLIThroughBashProfile)
     }
 
     const auto version = ClaudeCLIVersion::read(home.filePath("bin/claude"), 20);
-    ASSERT_TRUE(version.has_value());
+    ASSERT_HAS_VALUE(version);
     EXPECT_EQ(ClaudeCLIVersion::parse(*version), (ClaudeCLIVersion::Version{2, 1, 80}));
 }
 

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "QtPrinters.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -480,6 +481,6 @@ TEST_F(ClaudeCodeProcessTest, PrivateFileNeverReplacesAnExistingFile)
     EXPECT_EQ(existing.readAll(), QByteArray("theirs"));
 
     const Result<QString> fresh = PrivateFile::create(QStringLiteral("vesk-mcp-new.json"), "{}");
-    ASSERT_TRUE(fresh.has_value());
+    ASSERT_HAS_VALUE(fresh);
     EXPECT_EQ(fileMode(*fresh), 0600);
 }

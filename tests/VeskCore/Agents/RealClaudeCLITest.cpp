@@ -7,6 +7,7 @@
 #include "QtPrinters.h"
 #include "RealClaudeCLI.h"
 #include "TestSupport.h"
+#include "ValueAssertions.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -83,9 +84,9 @@ protected:
 TEST_F(RealClaudeCLITest, VersionIsAccepted)
 {
     const Result<QString> output = ClaudeCLIVersion::read(m_cli, 60);
-    ASSERT_TRUE(output.has_value()) << output.error().message.toStdString();
+    ASSERT_HAS_VALUE(output);
     const auto version = ClaudeCLIVersion::parse(*output);
-    ASSERT_TRUE(version.has_value()) << output->toStdString();
+    ASSERT_HAS_VALUE(version) << output->toStdString();
     EXPECT_EQ(ClaudeCLIVersion::format(*version), QStringLiteral("2.1.347"));
     EXPECT_TRUE(ClaudeCLIVersion::isSupported(*version));
 }
@@ -99,7 +100,7 @@ TEST_F(RealClaudeCLITest, RawInitLineReportsOurServerAndItsTools)
     const ClaudeCodeConfiguration c = configuration(url, token);
     const Result<QString> file =
         PrivateFile::create(QStringLiteral("vesk-mcp-%1.json").arg(upperUuid()), c.mcpConfig->serialized());
-    ASSERT_TRUE(file.has_value());
+    ASSERT_HAS_VALUE(file);
 
     // The exact command line, with the raw output kept.
     QProcess cli;

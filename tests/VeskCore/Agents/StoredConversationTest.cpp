@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include "QtPrinters.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ TEST(StoredConversation, EncodesTheGoldenFile)
     ASSERT_FALSE(expected.isEmpty());
     EXPECT_EQ(richConversation().encoded(), std::optional(expected));
     const std::optional<C> decoded = C::decode(expected);
-    ASSERT_TRUE(decoded.has_value());
+    ASSERT_HAS_VALUE(decoded);
     EXPECT_EQ(*decoded, richConversation());
     EXPECT_EQ(decoded->encoded(), std::optional(expected));
 }
@@ -111,7 +112,7 @@ TEST(StoredConversation, DecodeTable)
                    return o;
                }()).serialized();
     const std::optional<C> minimal = C::decode(bare);
-    ASSERT_TRUE(minimal.has_value());
+    ASSERT_HAS_VALUE(minimal);
     EXPECT_EQ(minimal->cost, ConversationCost{});
     EXPECT_EQ(minimal->turns, 0);
     EXPECT_EQ(minimal->sessionID, std::nullopt);
@@ -120,7 +121,7 @@ TEST(StoredConversation, DecodeTable)
 
     // Broken entries cost only themselves; what loads is settled.
     const std::optional<C> lossy = C::decode(withMember("entries", badEntries));
-    ASSERT_TRUE(lossy.has_value());
+    ASSERT_HAS_VALUE(lossy);
     EXPECT_EQ(lossy->entries, survivors);
 }
 

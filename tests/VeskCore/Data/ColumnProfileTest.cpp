@@ -1,6 +1,7 @@
 #include "Data/ColumnProfile.h"
 
 #include "DataTestSupport.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ namespace {
 ColumnProfile decode(const char *text)
 {
     Result<QList<ColumnProfile>> list = ColumnProfile::list(json(text));
-    EXPECT_TRUE(list.has_value()) << text;
+    EXPECT_HAS_VALUE(list) << text;
     EXPECT_EQ(list.has_value() ? list->size() : 0, 1) << text;
     return list && !list->isEmpty() ? list->front() : ColumnProfile();
 }

@@ -2,6 +2,7 @@
 #include "Data/Lenient.h"
 
 #include "DataTestSupport.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ TEST(DataPage, DecodesOddRepliesIntoConsistentPages)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const Result<DataPage> page = DataPage::fromJson(json(c.json));
-        ASSERT_TRUE(page.has_value()) << page.error().message.toStdString();
+        ASSERT_HAS_VALUE(page);
         EXPECT_EQ(*page, c.expected);
     }
 }

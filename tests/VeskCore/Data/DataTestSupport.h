@@ -2,6 +2,7 @@
 
 #include "JSONValue.h"
 #include "QtPrinters.h"
+#include "ValueAssertions.h"
 
 #include <QString>
 
@@ -15,6 +16,6 @@
 inline vesk::JSONValue json(const char *text)
 {
     vesk::Result<vesk::JSONValue> value = vesk::JSONValue::parse(QByteArray(text));
-    EXPECT_TRUE(value.has_value()) << text;
+    EXPECT_HAS_VALUE(value) << text;
     return value.value_or(vesk::JSONValue());
 }

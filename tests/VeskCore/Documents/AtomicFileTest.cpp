@@ -1,5 +1,6 @@
 // The one writer of the user's data: whole or not at all, and told why.
 #include "AtomicFile.h"
+#include "ValueAssertions.h"
 
 #include <QDir>
 #include <QFile>
@@ -154,15 +155,15 @@ TEST(AtomicFile, PermissionsWhateverTheUmask)
     const UmaskGuard mask(0);
     QTemporaryDir folder;
     const QString plain = folder.filePath("plain.R");
-    ASSERT_TRUE(AtomicFile::write(plain, "a").has_value());
+    ASSERT_HAS_VALUE(AtomicFile::write(plain, "a"));
     EXPECT_EQ(modeOf(plain), 0666);
     ::chmod(QFile::encodeName(plain).constData(), 0750);
-    ASSERT_TRUE(AtomicFile::write(plain, "b").has_value());
+    ASSERT_HAS_VALUE(AtomicFile::write(plain, "b"));
     EXPECT_EQ(modeOf(plain), 0750);
     EXPECT_EQ(read(plain), QByteArray("b"));
 
     const QString nested = folder.filePath("Vesk/Conversations/key/c.json");
-    ASSERT_TRUE(AtomicFile::write(nested, "{}", AtomicFile::Access::privateToUser).has_value());
+    ASSERT_HAS_VALUE(AtomicFile::write(nested, "{}", AtomicFile::Access::privateToUser));
     EXPECT_EQ(modeOf(nested), 0600);
     for (const char *part : {"Vesk", "Vesk/Conversations", "Vesk/Conversations/key"})
         EXPECT_EQ(modeOf(folder.filePath(part)), 0700) << part;
@@ -172,7 +173,7 @@ TEST(AtomicFile, PermissionsWhateverTheUmask)
     const QString older = folder.filePath("open/history.json");
     put(older, "[]");
     ::chmod(QFile::encodeName(older).constData(), 0644);
-    ASSERT_TRUE(AtomicFile::write(older, "[1]", AtomicFile::Access::privateToUser).has_value());
+    ASSERT_HAS_VALUE(AtomicFile::write(older, "[1]", AtomicFile::Access::privateToUser));
     EXPECT_EQ(modeOf(older), 0600);
     EXPECT_EQ(modeOf(folder.filePath("open")), 0700);
 }

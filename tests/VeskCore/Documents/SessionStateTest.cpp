@@ -5,6 +5,7 @@
 #include "Documents/RecentList.h"
 #include "Documents/SessionFiles.h"
 #include "Documents/SessionState.h"
+#include "ValueAssertions.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,7 +137,7 @@ TEST(SessionState, EncodesSortedWithoutNulls)
                                         FileStamp{750000000.1234568, 1024}, std::nullopt});
     state.selectedIndex = 1;
     const std::optional<QByteArray> bytes = state.encoded();
-    ASSERT_TRUE(bytes.has_value());
+    ASSERT_HAS_VALUE(bytes);
     EXPECT_FALSE(bytes->contains("null"));
     EXPECT_TRUE(bytes->contains('\n')) << "pretty-printed";
 
@@ -150,7 +151,7 @@ TEST(SessionState, EncodesSortedWithoutNulls)
     EXPECT_EQ(state.autosaveNames(), QSet<QString>{QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E.txt")});
 
     const std::optional<QByteArray> empty = SessionState{}.encoded();
-    ASSERT_TRUE(empty.has_value());
+    ASSERT_HAS_VALUE(empty);
     EXPECT_EQ(QJsonDocument::fromJson(*empty).toJson(QJsonDocument::Compact), QByteArray(R"({"tabs":[]})"));
 
     SessionState broken;
@@ -168,7 +169,7 @@ TEST(SessionState, DatesSurviveTheRoundTripExactly)
         state.tabs.append(SessionState::Tab{QStringLiteral("/p.R"), std::nullopt, 0, std::nullopt, std::nullopt,
                                             FileStamp{date, std::numeric_limits<qint64>::max()}, std::nullopt});
         const std::optional<SessionState> back = SessionState::decode(state.encoded().value_or(QByteArray()));
-        ASSERT_TRUE(back.has_value());
+        ASSERT_HAS_VALUE(back);
         EXPECT_EQ(back->tabs[0].stamp->modified, date);
         EXPECT_EQ(back->tabs[0].stamp->size, std::numeric_limits<qint64>::max());
     }
@@ -215,7 +216,7 @@ TEST(SessionState, DecodingIsStrict)
     }
     const std::optional<SessionState> nulls = SessionState::decode(
         QByteArray(R"({"selectedIndex":null,"tabs":[{"untitledIndex":4,"path":null,"stamp":{"size":null}}]})"));
-    ASSERT_TRUE(nulls.has_value());
+    ASSERT_HAS_VALUE(nulls);
     EXPECT_EQ(nulls->selectedIndex, std::nullopt);
     EXPECT_EQ(nulls->tabs[0].untitledIndex, 4);
     EXPECT_EQ(nulls->tabs[0].path, std::nullopt);
@@ -232,9 +233,9 @@ TEST(FileStamp, ReadAndChange)
     file.close();
 
     const std::optional<FileStamp> empty = FileStamp::read(path);
-    ASSERT_TRUE(empty.has_value());
+    ASSERT_HAS_VALUE(empty);
     EXPECT_EQ(empty->size, 0);
-    ASSERT_TRUE(empty->modified.has_value());
+    ASSERT_HAS_VALUE(empty->modified);
     EXPECT_EQ(FileStamp::read(dir.path()), std::nullopt);
     EXPECT_EQ(FileStamp::read(dir.filePath(QStringLiteral("missing.R"))), std::nullopt);
     EXPECT_EQ(FileStamp::read(QString()), std::nullopt);
@@ -243,7 +244,7 @@ TEST(FileStamp, ReadAndChange)
     const struct timespec times[2] = {{1700000000, 123456789}, {1700000000, 123456789}};
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
     const std::optional<FileStamp> stamped = FileStamp::read(path);
-    ASSERT_TRUE(stamped.has_value());
+    ASSERT_HAS_VALUE(stamped);
     EXPECT_EQ(stamped->modified, double(1700000000 - 978307200) + 0.123456789);
     EXPECT_EQ(FileStamp::read(path), stamped) << "read the same way every time";
 

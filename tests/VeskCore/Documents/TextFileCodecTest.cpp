@@ -1,4 +1,5 @@
 #include "Documents/TextFileCodec.h"
+#include "ValueAssertions.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -154,7 +155,7 @@ TEST(TextFileCodec, FixturesRoundTripByteForByte)
                     bytes += lineBreak;
 
                 const std::optional<DecodedText> text = TextFileCodec::decode(bytes);
-                ASSERT_TRUE(text.has_value());
+                ASSERT_HAS_VALUE(text);
                 EXPECT_EQ(*text, decoded(finalBreak ? f.text + u'\n' : f.text, f.encoding, ending));
                 EXPECT_EQ(TextFileCodec::encode(text->text, text->encoding, text->lineEnding), bytes);
             }
@@ -165,12 +166,12 @@ TEST(TextFileCodec, FixturesRoundTripByteForByte)
 TEST(TextFileCodec, MixedEndingsAreWrittenInThePrevailingOne)
 {
     const std::optional<DecodedText> text = TextFileCodec::decode(QByteArray("a\r\nb\nc\r\nd\re\r\n"));
-    ASSERT_TRUE(text.has_value());
+    ASSERT_HAS_VALUE(text);
     EXPECT_EQ(text->lineEnding, LineEnding::crlf);
     EXPECT_EQ(TextFileCodec::encode(text->text, text->encoding, text->lineEnding),
               QByteArray("a\r\nb\r\nc\r\nd\r\ne\r\n"));
     // The file's own breaks come back byte for byte.
-    ASSERT_TRUE(text->mixedText.has_value());
+    ASSERT_HAS_VALUE(text->mixedText);
     EXPECT_EQ(TextFileCodec::encodeAsIs(*text->mixedText, TextFileEncoding::utf8), QByteArray("a\r\nb\nc\r\nd\re\r\n"));
 }
 
@@ -227,9 +228,9 @@ TEST(TextFileCodec, EveryRepresentableCharacterRoundTrips)
         // A sniff dense with control characters would read as binary.
         const QString text = QString(90000, u'a') + all;
         const std::optional<QByteArray> bytes = TextFileCodec::encode(text, encoding, LineEnding::lf);
-        ASSERT_TRUE(bytes.has_value());
+        ASSERT_HAS_VALUE(bytes);
         const std::optional<DecodedText> back = TextFileCodec::decode(*bytes);
-        ASSERT_TRUE(back.has_value());
+        ASSERT_HAS_VALUE(back);
         EXPECT_EQ(back->encoding, encoding);
         EXPECT_TRUE(back->text == text);
     }
@@ -238,14 +239,14 @@ TEST(TextFileCodec, EveryRepresentableCharacterRoundTrips)
     for (int b = 0x20; b < 0x100; ++b)
         bytes.append(char(b));
     const std::optional<DecodedText> latin = TextFileCodec::decode(bytes);
-    ASSERT_TRUE(latin.has_value());
+    ASSERT_HAS_VALUE(latin);
     EXPECT_EQ(latin->encoding, TextFileEncoding::latin1);
     EXPECT_EQ(TextFileCodec::encode(latin->text, latin->encoding, latin->lineEnding), bytes);
 
     for (char undefined : {'\x81', '\x8D', '\x8F', '\x90', '\x9D'})
         bytes.replace(char(undefined), 'b');
     const std::optional<DecodedText> western = TextFileCodec::decode(bytes);
-    ASSERT_TRUE(western.has_value());
+    ASSERT_HAS_VALUE(western);
     EXPECT_EQ(western->encoding, TextFileEncoding::windows1252);
     EXPECT_EQ(TextFileCodec::encode(western->text, western->encoding, western->lineEnding), bytes);
 }

@@ -1,4 +1,5 @@
 #include "JSONValue.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -173,7 +174,7 @@ TEST(JSONValue, RefusesTextNestedTooDeeply)
         return QByteArray(depth, '[') + QByteArray(depth, ']');
     };
     auto deepest = JSONValue::parse(nested(512));
-    ASSERT_TRUE(deepest.has_value());
+    ASSERT_HAS_VALUE(deepest);
     EXPECT_EQ(deepest->serialized(), nested(512));
     EXPECT_FALSE(JSONValue::parse(nested(513)).has_value());
     // Complete text: without the limit, destroying the value would

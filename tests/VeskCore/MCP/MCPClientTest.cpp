@@ -1,6 +1,7 @@
 #include "MCPTestServer.h"
 
 #include "TestSupport.h"
+#include "ValueAssertions.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -36,7 +37,7 @@ TEST(MCPClient, TheOfficialSDKClientTalksToTheServer)
     ASSERT_EQ(node.exitCode(), 0) << errors.toStdString() << output.toStdString();
 
     const Result<JSONValue> parsed = JSONValue::parse(output.trimmed());
-    ASSERT_TRUE(parsed.has_value()) << output.toStdString();
+    ASSERT_HAS_VALUE(parsed) << output.toStdString();
     const JSONValue &seen = *parsed;
     EXPECT_EQ(seen["sessionId"].string().value_or("").size(), 32);
     // Asked for a newer version than it has, the server agrees on its latest.

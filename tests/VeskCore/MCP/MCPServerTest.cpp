@@ -1,6 +1,7 @@
 #include "MCPTestServer.h"
 
 #include "TestSupport.h"
+#include "ValueAssertions.h"
 
 #include <QRegularExpression>
 
@@ -507,7 +508,7 @@ TEST(MCPServerStart, StartsOnceStopsAndStartsAgain)
     server.start(0, &context, [&](Result<QString> url) { outcomes.push_back(url); });
     ASSERT_TRUE(waitUntil([&] { return outcomes.size() == 2; }));
     EXPECT_EQ(outcomes[0].error().message, "The MCP server is already starting.") << "the second call answers first";
-    ASSERT_TRUE(outcomes[1].has_value());
+    ASSERT_HAS_VALUE(outcomes[1]);
     const QString url = outcomes[1].value();
     EXPECT_TRUE(QRegularExpression(R"(^http://127\.0\.0\.1:[1-9][0-9]*/mcp$)").match(url).hasMatch()) << url.toStdString();
     EXPECT_EQ(server.url(), url);

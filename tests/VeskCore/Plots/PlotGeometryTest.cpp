@@ -1,4 +1,5 @@
 #include "Plots/PlotGeometry.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@ namespace {
 JSONValue parsed(const char *json)
 {
     auto value = JSONValue::parse(QByteArray(json));
-    EXPECT_TRUE(value.has_value()) << json;
+    EXPECT_HAS_VALUE(value) << json;
     return value ? *value : JSONValue();
 }
 

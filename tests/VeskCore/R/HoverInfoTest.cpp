@@ -1,4 +1,5 @@
 #include "R/HoverInfo.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,9 @@ namespace {
 HoverInfo decoded(const char *json)
 {
     const Result<JSONValue> value = JSONValue::parse(QByteArray(json));
-    EXPECT_TRUE(value.has_value()) << json;
+    EXPECT_HAS_VALUE(value) << json;
     const std::optional<HoverInfo> info = HoverInfo::fromJSON(value.value_or(JSONValue()));
-    EXPECT_TRUE(info.has_value()) << json;
+    EXPECT_HAS_VALUE(info) << json;
     return info.value_or(HoverInfo{});
 }
 
@@ -40,7 +41,7 @@ TEST(HoverInfo, DecodesLenientlyAndNeedsAKindAndATitle)
               QStringList({QStringLiteral("raw"), QStringLiteral("lookup")}));
     EXPECT_TRUE(decoded(R"({"kind": "object", "title": "t", "from": "raw", "usedBy": {"a": "b"}})").from.isEmpty());
     const HoverInfo nullProfile = decoded(R"({"kind": "column", "title": "x", "profile": null})");
-    ASSERT_TRUE(nullProfile.profile.has_value());
+    ASSERT_HAS_VALUE(nullProfile.profile);
     EXPECT_TRUE(nullProfile.profile->isNull());
     const HoverInfo full = decoded(R"j({"kind": "function", "title": "lm", "signature": "lm(formula)",
         "helpTitle": "", "description": "d", "preview": "p", "package": "stats", "summary": "s",

@@ -1,4 +1,5 @@
 #include "R/RLocator.h"
+#include "ValueAssertions.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,7 +55,7 @@ TEST(RLocator, PreferredThenCandidatesInOrder)
 TEST(RLocator, FindsTheInstalledR)
 {
     const auto found = RLocator::find();
-    ASSERT_TRUE(found.has_value());
+    ASSERT_HAS_VALUE(found);
     EXPECT_TRUE(QFileInfo(*found).isExecutable());
 }
 

@@ -1,6 +1,7 @@
 #include "R/RProcess.h"
 
 #include "TestSupport.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +103,7 @@ TEST(RProcess, StartsRWithTheKernelAndEndsWithItsStatus)
 {
     RProcess process(test::rExecutable(), QDir::tempPath(), kernel);
     Recorder recorder(process);
-    ASSERT_TRUE(process.start({}, false).has_value());
+    ASSERT_HAS_VALUE(process.start({}, false));
     ASSERT_TRUE(test::waitUntil([&] { return recorder.hasReadyPrompt(); }, 60000));
     EXPECT_TRUE(process.isRunning());
     EXPECT_GT(process.processIdentifier(), 0);
@@ -137,7 +138,7 @@ TEST(RProcess, TheUsersJITLevelHoldsOnceTheKernelIsReady)
         QMap<QString, QString> extra;
         if (!setting.isEmpty())
             extra.insert(QStringLiteral("R_ENABLE_JIT"), setting);
-        ASSERT_TRUE(process.start(extra, false).has_value());
+        ASSERT_HAS_VALUE(process.start(extra, false));
         ASSERT_TRUE(test::waitUntil([&] { return recorder.hasReadyPrompt(); }, 60000));
         process.send(QStringLiteral("cat('jit', compiler::enableJIT(-1), '\\n'); q(status = 0)"));
         ASSERT_TRUE(test::waitUntil([&] { return recorder.exited(); }, 60000));
@@ -149,7 +150,7 @@ TEST(RProcess, ReportsTheSignalThatKilledR)
 {
     RProcess process(test::rExecutable(), QDir::tempPath(), kernel);
     Recorder recorder(process);
-    ASSERT_TRUE(process.start({}, false).has_value());
+    ASSERT_HAS_VALUE(process.start({}, false));
     ASSERT_TRUE(test::waitUntil([&] { return recorder.hasReadyPrompt(); }, 60000));
     ::kill(pid_t(process.processIdentifier()), SIGKILL);
     ASSERT_TRUE(test::waitUntil([&] { return recorder.exited(); }, 30000));
@@ -160,8 +161,8 @@ TEST(RProcess, KillsAChildThatIgnoresTerminate)
 {
     RProcess process(test::standInProgram(), QDir::tempPath(), kernel);
     Recorder recorder(process);
-    ASSERT_TRUE(process.start({{QStringLiteral("VESK_TEST_STANDIN"), QStringLiteral("rprocess_ignores_term")}}, false)
-                    .has_value());
+    ASSERT_HAS_VALUE(process.start({{QStringLiteral("VESK_TEST_STANDIN"), QStringLiteral("rprocess_ignores_term")}}, false)
+                    );
     ASSERT_TRUE(test::waitUntil([&] { return recorder.stdoutText().contains("waiting"); }, 30000));
     QElapsedTimer timer;
     timer.start();
@@ -176,8 +177,7 @@ TEST(RProcess, AnUnfinishedFrameReachesTheConsumerAsTextBeforeTheExit)
 {
     RProcess process(test::standInProgram(), QDir::tempPath(), kernel);
     Recorder recorder(process);
-    ASSERT_TRUE(
-        process.start({{QStringLiteral("VESK_TEST_STANDIN"), QStringLiteral("rprocess_half_frame")}}, false).has_value());
+    ASSERT_HAS_VALUE(process.start({{QStringLiteral("VESK_TEST_STANDIN"), QStringLiteral("rprocess_half_frame")}}, false));
     ASSERT_TRUE(test::waitUntil([&] { return recorder.exited(); }, 30000));
     EXPECT_EQ(recorder.stdoutText(), QChar(0x1E) + QStringLiteral("{\"type\":")) << "without the token";
     EXPECT_EQ(recorder.events.last(), RProcessEvent::exited(3, QStringLiteral("R exited with status 3.")));

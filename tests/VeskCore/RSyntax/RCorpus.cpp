@@ -30,7 +30,8 @@ QList<RCorpusText> build()
 {
     QList<RCorpusText> corpus;
     QSet<QString> seen;
-    const QStringList roots = {"/usr/lib/R", "/usr/share/R", "/usr/lib/R/site-library", "/usr/lib/R/library"};
+    QStringList roots = {"/usr/lib/R", "/usr/share/R", "/usr/lib/R/site-library", "/usr/lib/R/library"};
+    roots += QString::fromLocal8Bit(qgetenv("VESK_TEST_R_CORPUS")).split(u':', Qt::SkipEmptyParts);
     for (const QString &root : roots) {
         QDirIterator it(root, {"*.R"}, QDir::Files, QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
         while (it.hasNext()) {

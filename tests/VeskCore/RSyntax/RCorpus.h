@@ -12,7 +12,10 @@ struct RCorpusText {
 
 // Real R code from the installed R: the .R files that R and its packages
 // ship, and the deparsed base and stats namespaces (dumped by Rscript).
-// Built once per test binary; line breaks normalized to LF.
+// Built once per test binary; line breaks normalized to LF. It grows with
+// what the machine has installed, so a test over it judges each file, never
+// a count. VESK_TEST_R_CORPUS adds folders (separated by ':') to walk, such
+// as packages unpacked from their .deb files.
 const QList<RCorpusText> &rCorpus();
 
 // Token kind of every code unit (-1 where no token covers it).

@@ -110,7 +110,9 @@ TEST(RSyntaxCompleteness, AgreesWithRExceptTheKnownDeviations)
 // incomplete, and taking one for an error would send half a statement. A
 // beginning is lexed as the whole text is, so checking whole texts covers
 // every cut: over R's own code, an error is found only where R's parser
-// finds one (R ships a few templates that do not parse), on the same line.
+// finds one, on the same line. Packages ship files R itself does not parse
+// (templates, examples of errors), more of them the more are installed, so
+// each flagged file is judged by R, not by how many there are.
 TEST(RSyntaxCompleteness, AnErrorIsFoundOnlyWhereRFindsOne)
 {
     // Text pasted into R from elsewhere, which R rejects, found as well.
@@ -120,22 +122,22 @@ TEST(RSyntaxCompleteness, AnErrorIsFoundOnlyWhereRFindsOne)
         "q <- paste(\n  SELECT id FROM t\n)\n",
     };
     QStringList flagged;
+    QStringList names;
     QList<qint64> lines;
-    const auto check = [&](const QString &text) {
+    const auto check = [&](const QString &name, const QString &text) {
         const RSourceSnapshot snapshot(text, RSourceLanguage::r);
         const std::optional<qint64> error = RSyntax::firstSyntaxError(snapshot);
         if (error) {
             flagged.append(text);
+            names.append(name);
             lines.append(snapshot.lineContaining(*error) + 1);
         }
         return error.has_value();
     };
-    qsizetype corpusFlagged = 0;
     for (const test::RCorpusText &file : test::rCorpus())
-        corpusFlagged += check(file.text);
-    EXPECT_LT(corpusFlagged, 10);
+        check(file.name, file.text);
     for (const QString &text : rejected)
-        EXPECT_TRUE(check(text)) << text.toStdString();
+        EXPECT_TRUE(check(text, text)) << text.toStdString();
     // The line of R's error, 0 when the text parses.
     QList<qint64> byR;
     for (const QByteArray &line : eachThroughR(
@@ -145,5 +147,7 @@ TEST(RSyntaxCompleteness, AnErrorIsFoundOnlyWhereRFindsOne)
                           " cat(if (nzchar(m)) sub('^[^:]*:([0-9]+):.*$', '\\\\1', strsplit(m, '\\n')[[1]][1]) else '0',"
                           " '\\n', sep = '')")))
         byR.append(line.toLongLong());
-    EXPECT_EQ(byR, lines);
+    ASSERT_EQ(byR.size(), lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(byR[i], lines[i]) << names[i].toStdString() << (byR[i] == 0 ? ": R parses it" : "");
 }

@@ -1,5 +1,6 @@
 #include "Views/Assistant/MarkdownView.h"
 
+#include "GuardedContinuation.h"
 #include "Views/Assistant/CodeBlock.h"
 #include "Views/Assistant/MarkdownList.h"
 #include "Views/Assistant/MarkdownQuote.h"
@@ -101,11 +102,7 @@ void MarkdownView::build(std::optional<int> budgetMs)
 
 QWidget *MarkdownView::makeView(const MarkdownBlocks::Block &block)
 {
-    QPointer<MarkdownView> self(this);
-    const ReplyTextView::LinkHandler onLink = [self](const QUrl &url) {
-        if (self)
-            self->openLink(url);
-    };
+    const ReplyTextView::LinkHandler onLink = guarded(this, [this](const QUrl &url) { openLink(url); });
     QWidget *view = nullptr;
     if (const auto *code = std::get_if<MarkdownBlocks::Code>(&block)) {
         view = new CodeBlock(m_workspace, code->text, showsRun(code->language), this);

@@ -61,7 +61,8 @@ std::optional<qint64> plotFromResult(const std::optional<QString> &result)
 
 std::optional<qint64> thumbnailPage(const AgentToolCall &call)
 {
-    if ((call.name != u"run_r_code" && call.name != u"view_plot") || call.restored)
+    const AgentToolDescriptor *row = AgentToolbox::descriptor(call.name);
+    if (!row || !row->showsPlot || call.restored)
         return std::nullopt;
     if (call.plotPage)
         return call.plotPage;

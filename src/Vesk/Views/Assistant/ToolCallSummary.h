@@ -23,8 +23,9 @@ QString title(const AgentToolCall &call);
 // The first "Plot N" or "plot N" of a result; none without one, or when N
 // does not fit.
 std::optional<qint64> plotFromResult(const std::optional<QString> &result);
-// The page whose thumbnail the row shows: only for R code and plot looks,
-// never for a restored call; the recorded page before the result's.
+// The page whose thumbnail the row shows: only for a tool whose row shows
+// its plot (R code, plot looks), never for a restored call; the recorded
+// page before the result's.
 std::optional<qint64> thumbnailPage(const AgentToolCall &call);
 
 // The result as the expanded row shows it: tab-separated lines in a row

@@ -1,6 +1,7 @@
 #include "Views/DataScreen/HistogramAccessible.h"
 
-#include "Views/DataScreen/HistogramBarAccessible.h"
+#include "Views/AccessibleRow.h"
+#include "Views/DataScreen/HistogramBarRow.h"
 #include "Views/DataScreen/HistogramChart.h"
 
 #include <QAccessible>
@@ -49,7 +50,7 @@ QAccessibleInterface *HistogramAccessible::child(int index) const
         return nullptr;
     // One interface a bar, registered once and released with the chart's.
     while (m_bars.size() <= index) {
-        auto *bar = new HistogramBarAccessible(chart(), int(m_bars.size()));
+        auto *bar = new AccessibleRow(std::make_unique<HistogramBarRow>(chart(), int(m_bars.size())));
         m_bars.append(QAccessible::registerAccessibleInterface(bar));
     }
     return QAccessible::accessibleInterface(m_bars.at(index));

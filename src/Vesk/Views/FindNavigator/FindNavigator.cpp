@@ -1,6 +1,7 @@
 #include "Views/FindNavigator/FindNavigator.h"
 
 #include "App/Workspace.h"
+#include "GuardedContinuation.h"
 #include "Panes/FindListModel.h"
 #include "Panes/FindModel.h"
 #include "Search/FindInFiles.h"
@@ -397,13 +398,10 @@ void FindNavigator::focusSearchField()
     m_find.setWantsFocus(false);
     if (QWidget *focused = QApplication::focusWidget())
         focused->clearFocus();
-    QPointer<FindNavigator> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (!self)
-            return;
-        self->m_query->field()->setFocus(Qt::OtherFocusReason);
-        self->m_query->field()->selectAll();
-    });
+    QTimer::singleShot(0, this, guarded(this, [this] {
+        m_query->field()->setFocus(Qt::OtherFocusReason);
+        m_query->field()->selectAll();
+    }));
 }
 
 bool FindNavigator::downFromQuery()

@@ -1,120 +1,42 @@
 #include "Views/FindNavigator/FindResultsList.h"
 
-#include "Views/ListSelection.h"
 #include "App/Workspace.h"
+#include "GuardedContinuation.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
 #include "Panes/FindListModel.h"
 #include "Panes/FindModel.h"
-#include "Support/SystemColors.h"
-#include "Support/SystemFonts.h"
-#include "Support/WidgetInk.h"
 #include "Views/FindNavigator/FindRowView.h"
-#include "Views/RowActionsListView.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QListView>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace vesk {
 
-namespace {
-
-qint64 monotonicNow()
-{
-    static QElapsedTimer timer = [] {
-        QElapsedTimer started;
-        started.start();
-        return started;
-    }();
-    return timer.elapsed();
-}
-
-} // namespace
-
 FindResultsList::FindResultsList(Workspace &workspace, QWidget *parent, Clock clock)
-    : QWidget(parent), m_workspace(workspace), m_find(workspace.find()),
-      m_clock(clock ? std::move(clock) : Clock(&monotonicNow))
+    : FoldingRowList(parent, std::move(clock)), m_workspace(workspace), m_find(workspace.find())
 {
     setObjectName(QStringLiteral("findResults"));
     m_rows = new FindListModel(m_find, this);
     m_rows->setFilter(workspace.viewState().navigatorFilter());
-    auto *list = new RowActionsListView(this);
-    m_list = list;
-    // A file row's chevron, for assistive technology: its row's action;
-    // the row reports whether its matches show.
-    const auto fileOf = [this](const QModelIndex &index) -> const FindFileResult * {
-        if (index.row() < 0 || index.row() >= m_rows->rowCount() || !m_rows->row(index.row()).isFile())
-            return nullptr;
-        return &m_find.file(m_rows->row(index.row()));
-    };
-    list->setRowActions({[this, fileOf](const QModelIndex &index) {
-                             const FindFileResult *file = fileOf(index);
-                             if (!file)
-                                 return QStringList();
-                             const bool open = !m_find.collapsed().contains(file->id);
-                             return QStringList{(open ? QStringLiteral("Collapse ") : QStringLiteral("Expand "))
-                                                + file->title};
-                         },
-                         [this, fileOf](const QModelIndex &index, const QString &) {
-                             if (const FindFileResult *file = fileOf(index))
-                                 m_find.toggle(*file);
-                         },
-                         [this, fileOf](const QModelIndex &index) -> std::optional<bool> {
-                             const FindFileResult *file = fileOf(index);
-                             return file ? std::optional<bool>(!m_find.collapsed().contains(file->id)) : std::nullopt;
-                         }});
-    m_list->setObjectName(QStringLiteral("findResultList"));
-    m_list->setAccessibleName(QStringLiteral("Results"));
-    m_list->setModel(m_rows);
-    m_list->setItemDelegate(new FindRowView(m_list));
-    m_list->setUniformItemSizes(true);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_list->viewport()->setAutoFillBackground(false);
-    m_list->setAutoFillBackground(false);
-    m_list->installEventFilter(this);
-    m_list->viewport()->installEventFilter(this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_list);
+    list()->setObjectName(QStringLiteral("findResultList"));
+    list()->setAccessibleName(QStringLiteral("Results"));
+    setRows(m_rows, new FindRowView(list()));
 
-    m_emptyText = new QLabel(this);
-    m_emptyText->setObjectName(QStringLiteral("emptyState"));
-    m_emptyText->setFont(SystemFonts::system(12));
-    m_emptyText->setAlignment(Qt::AlignCenter);
-    m_emptyText->setWordWrap(true);
-    m_emptyText->setTextFormat(Qt::PlainText);
-    m_emptyText->setAttribute(Qt::WA_TransparentForMouseEvents);
-
-    connect(m_list, &QListView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (index.isValid())
-            activate(m_find.rowID(m_rows->row(index.row())));
-    });
-    connect(m_list, &QListView::customContextMenuRequested, this, &FindResultsList::showMenu);
-    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &FindResultsList::listSelectionChanged);
+    connect(list(), &QListView::customContextMenuRequested, this, &FindResultsList::showMenu);
     connect(&m_find, &FindModel::selectionChanged, this, &FindResultsList::selectionChanged);
-    for (auto signal : {&QAbstractItemModel::modelReset}) {
-        connect(m_rows, signal, this, &FindResultsList::showSelection);
-        connect(m_rows, signal, this, &FindResultsList::updateEmptyState);
-    }
+    connect(m_rows, &QAbstractItemModel::modelReset, this, &FindResultsList::showSelection);
+    connect(m_rows, &QAbstractItemModel::modelReset, this, &FindResultsList::updateEmptyState);
     connect(m_rows, &QAbstractItemModel::rowsInserted, this, [this] {
-        if (m_rows->rowCount() > 0 && !m_emptyText->isHidden())
+        if (m_rows->rowCount() > 0 && showsEmptyText())
             updateEmptyState();
         // The selected row may have just arrived.
-        if (m_find.selection() && m_list->selectionModel()->selectedIndexes().isEmpty())
+        if (m_find.selection() && list()->selectionModel()->selectedIndexes().isEmpty())
             showSelection();
     });
     connect(m_rows, &QAbstractItemModel::rowsRemoved, this, &FindResultsList::updateEmptyState);
@@ -153,31 +75,34 @@ QString FindResultsList::emptyText() const
 
 void FindResultsList::updateEmptyState()
 {
-    const QString text = emptyText();
-    m_emptyText->setVisible(!text.isEmpty());
-    if (!text.isEmpty()) {
-        m_emptyText->setText(text);
-        WidgetInk::setTextColor(m_emptyText, SystemColors::secondaryLabel(palette()));
-    }
-    resizeEvent(nullptr);
+    setEmptyText(emptyText());
 }
 
-void FindResultsList::resizeEvent(QResizeEvent *event)
+QString FindResultsList::rowID(int row) const
 {
-    if (event)
-        QWidget::resizeEvent(event);
-    const int width = std::max(0, this->width() - 40);
-    const int height = m_emptyText->heightForWidth(width);
-    m_emptyText->setGeometry(20, (this->height() - height) / 2, width, height);
-    m_emptyText->raise();
+    return m_find.rowID(m_rows->row(row));
 }
 
-void FindResultsList::activate(const QString &rowID)
+std::optional<FoldingRowList::Fold> FindResultsList::fold(int row) const
 {
-    const qint64 now = m_clock();
-    if (m_lastActivation && m_lastActivation->id == rowID && now - m_lastActivation->at < repeatGuardMs)
-        return;
-    m_lastActivation = Activation{rowID, now};
+    if (row < 0 || row >= m_rows->rowCount() || !m_rows->row(row).isFile())
+        return std::nullopt;
+    const FindFileResult &file = m_find.file(m_rows->row(row));
+    return Fold{file.title, !m_find.collapsed().contains(file.id)};
+}
+
+void FindResultsList::toggle(int row)
+{
+    m_find.toggle(m_find.file(m_rows->row(row)));
+}
+
+QRect FindResultsList::chevronRect(int, const QRect &rowRect) const
+{
+    return FindRowView::disclosureRect(rowRect);
+}
+
+void FindResultsList::open(const QString &rowID)
+{
     const std::optional<FindRow> row = m_find.row(rowID);
     if (!row)
         return;
@@ -187,26 +112,22 @@ void FindResultsList::activate(const QString &rowID)
         m_find.open(m_find.match(*row), true, false);
 }
 
-bool FindResultsList::handleKey(int key)
+std::optional<QString> FindResultsList::current() const
 {
-    const std::optional<QString> &selection = m_find.selection();
-    switch (key) {
-    case Qt::Key_Up:
-    case Qt::Key_Down: {
-        m_keyboardMove = true;
-        QPointer<FindResultsList> self(this);
-        QTimer::singleShot(keyboardMoveMs, this, [self] {
-            if (self)
-                self->m_keyboardMove = false;
-        });
+    return m_find.selection();
+}
+
+bool FindResultsList::takeKey(const QKeyEvent &event)
+{
+    if (!isUnmodified(event))
         return false;
-    }
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (!selection)
-            return false;
-        activate(*selection);
-        return true;
+    const std::optional<QString> &selection = m_find.selection();
+    switch (event.key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        m_keyboardMove = true;
+        QTimer::singleShot(keyboardMoveMs, this, guarded(this, [this] { m_keyboardMove = false; }));
+        return false;
     case Qt::Key_Right: {
         const std::optional<FindRow> row = selection ? m_find.row(*selection) : std::nullopt;
         if (!row || !row->isFile() || !m_find.collapsed().contains(m_find.file(*row).id))
@@ -232,38 +153,6 @@ bool FindResultsList::handleKey(int key)
     }
 }
 
-bool FindResultsList::handleChevron(QEvent *event)
-{
-    const auto *mouse = static_cast<QMouseEvent *>(event);
-    if (mouse->button() != Qt::LeftButton)
-        return false;
-    const QPoint at = mouse->position().toPoint();
-    const QModelIndex index = m_list->indexAt(at);
-    if (!index.isValid())
-        return false;
-    const FindRow &row = m_rows->row(index.row());
-    if (!row.isFile() || !FindRowView::disclosureRect(m_list->visualRect(index)).contains(at))
-        return false;
-    // The chevron is a button of its own: no selection, no activation.
-    if (event->type() == QEvent::MouseButtonPress)
-        m_find.toggle(m_find.file(row));
-    return true;
-}
-
-bool FindResultsList::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_list && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && handleKey(key->key()))
-            return true;
-    }
-    if (watched == m_list->viewport()
-        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick
-            || event->type() == QEvent::MouseButtonRelease))
-        return handleChevron(event);
-    return QWidget::eventFilter(watched, event);
-}
-
 void FindResultsList::selectionChanged()
 {
     showSelection();
@@ -281,20 +170,12 @@ void FindResultsList::selectionChanged()
 void FindResultsList::showSelection()
 {
     const std::optional<QString> &selection = m_find.selection();
-    const int row = selection ? m_rows->indexOf(*selection) : -1;
-    m_showingSelection = true;
-    ListSelection::show(*m_list, row >= 0 ? m_rows->index(row) : QModelIndex());
-    m_showingSelection = false;
+    showRow(selection ? m_rows->indexOf(*selection) : -1);
 }
 
-void FindResultsList::listSelectionChanged()
+void FindResultsList::picked(int row)
 {
-    if (m_showingSelection)
-        return;
-    const QModelIndexList selected = m_list->selectionModel()->selectedIndexes();
-    if (selected.isEmpty())
-        return;
-    m_find.setSelection(m_find.rowID(m_rows->row(selected.first().row())));
+    m_find.setSelection(rowID(row));
 }
 
 void FindResultsList::fillMenu(QMenu &menu, const QString &rowID)
@@ -342,17 +223,17 @@ void FindResultsList::fillMenu(QMenu &menu, const QString &rowID)
 
 void FindResultsList::showMenu(const QPoint &at)
 {
-    const QModelIndex index = m_list->indexAt(at);
+    const QModelIndex index = list()->indexAt(at);
     if (!index.isValid())
         return;
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    fillMenu(*menu, m_find.rowID(m_rows->row(index.row())));
+    fillMenu(*menu, rowID(index.row()));
     if (menu->isEmpty()) {
         delete menu;
         return;
     }
-    menu->popup(m_list->viewport()->mapToGlobal(at));
+    menu->popup(list()->viewport()->mapToGlobal(at));
 }
 
 } // namespace vesk

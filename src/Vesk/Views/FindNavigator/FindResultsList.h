@@ -1,13 +1,9 @@
 #pragma once
 
+#include "Views/FoldingRowList.h"
+
 #include <QString>
-#include <QWidget>
 
-#include <functional>
-#include <optional>
-
-class QLabel;
-class QListView;
 class QMenu;
 
 namespace vesk {
@@ -24,18 +20,14 @@ class Workspace;
 // with the focus in the editor, a file folds), never twice for one row
 // within 0.4 s; Right and Left fold files and step out of matches. The
 // empty list says why it is empty.
-class FindResultsList : public QWidget {
+class FindResultsList : public FoldingRowList {
     Q_OBJECT
 public:
-    // Milliseconds on a monotonic clock.
-    using Clock = std::function<qint64()>;
-    static constexpr qint64 repeatGuardMs = 400;
     static constexpr int keyboardMoveMs = 400;
 
     FindResultsList(Workspace &workspace, QWidget *parent = nullptr, Clock clock = {});
     ~FindResultsList() override;
 
-    QListView *list() const { return m_list; }
     FindListModel &rows() const { return *m_rows; }
     // The text over the empty list; empty while rows are listed.
     QString emptyText() const;
@@ -43,36 +35,29 @@ public:
     // in open scripts.
     void setKeyboardMove(bool moving) { m_keyboardMove = moving; }
     bool keyboardMove() const { return m_keyboardMove; }
-    void activate(const QString &rowID);
     // The context menu's items for the row; none for an unknown id.
     void fillMenu(QMenu &menu, const QString &rowID);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    QString rowID(int row) const override;
+    std::optional<Fold> fold(int row) const override;
+    void toggle(int row) override;
+    QRect chevronRect(int row, const QRect &rowRect) const override;
+    void open(const QString &rowID) override;
+    std::optional<QString> current() const override;
+    void picked(int row) override;
+    bool takeKey(const QKeyEvent &key) override;
 
 private:
-    bool handleKey(int key);
-    bool handleChevron(QEvent *event);
     void selectionChanged();
     void showSelection();
-    void listSelectionChanged();
     void updateEmptyState();
     void showMenu(const QPoint &at);
 
     Workspace &m_workspace;
     FindModel &m_find;
-    Clock m_clock;
     FindListModel *m_rows = nullptr;
-    QListView *m_list = nullptr;
-    QLabel *m_emptyText = nullptr;
     bool m_keyboardMove = false;
-    bool m_showingSelection = false;
-    struct Activation {
-        QString id;
-        qint64 at;
-    };
-    std::optional<Activation> m_lastActivation;
 };
 
 } // namespace vesk

@@ -11,6 +11,7 @@
 #include "Views/Hover/HoverPopover.h"
 #include "Views/Controls/Capsule.h"
 #include "Views/Controls/PaneHeader.h"
+#include "Views/Controls/SearchField.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -50,24 +51,14 @@ HelpPane::HelpPane(Workspace &workspace, QWebEngineProfile *profile, QWidget *pa
     packages->add(m_home);
     row->addWidget(packages);
 
-    auto *searchCapsule = new Capsule(header);
-    searchCapsule->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    searchCapsule->setFixedHeight(24);
-    searchCapsule->row()->setContentsMargins(9, 0, 9, 0);
-    searchCapsule->row()->setSpacing(5);
-    m_glass = new QLabel(searchCapsule);
-    m_glass->setFixedSize(12, 12);
-    searchCapsule->add(m_glass);
-    m_search = new QLineEdit(searchCapsule);
+    // The header's capsules are 24 high, the field with them.
+    auto *search = new SearchField(QStringLiteral("magnifyingglass"), QStringLiteral("Search help"),
+                                   SearchField::Look{11, 12, 12, false}, header);
+    search->setFixedHeight(24);
+    search->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_search = search->field();
     m_search->setObjectName(QStringLiteral("helpSearch"));
-    m_search->setPlaceholderText(QStringLiteral("Search help"));
-    m_search->setFrame(false);
-    m_search->setFont(SystemFonts::system(12));
-    m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
-    m_search->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    searchCapsule->row()->addWidget(m_search, 1);
-    row->addWidget(searchCapsule, 1);
+    row->addWidget(search, 1);
     column->addWidget(header);
 
     // R's chooser for a topic several packages document: the page shown is
@@ -188,8 +179,6 @@ void HelpPane::paintIcons()
     m_back->setIcon(Symbols::icon(QStringLiteral("chevron.left"), ink, 13));
     m_forward->setIcon(Symbols::icon(QStringLiteral("chevron.right"), ink, 13));
     m_home->setIcon(Symbols::icon(QStringLiteral("square.grid.2x2"), ink, 13));
-    m_glass->setPixmap(Symbols::pixmap(QStringLiteral("magnifyingglass"), 11, SystemColors::secondaryLabel(palette()),
-                                       devicePixelRatioF()));
 }
 
 void HelpPane::refresh()
@@ -201,7 +190,7 @@ void HelpPane::refresh()
 void HelpPane::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && m_glass) {
+    if (event->type() == QEvent::PaletteChange && m_choices) {
         paintIcons();
         showChoices();
     }

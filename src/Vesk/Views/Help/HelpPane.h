@@ -48,7 +48,6 @@ private:
     QToolButton *m_back = nullptr;
     QToolButton *m_forward = nullptr;
     QToolButton *m_home = nullptr;
-    QLabel *m_glass = nullptr;
     QLineEdit *m_search = nullptr;
     QLabel *m_choices = nullptr;
     std::unique_ptr<HoverPopover> m_popover;

@@ -2,6 +2,7 @@
 
 #include "App/ConsoleSession.h"
 #include "App/Workspace.h"
+#include "GuardedContinuation.h"
 #include "Support/Symbols.h"
 #include "Support/SystemColors.h"
 #include "Views/Controls/PaneHeader.h"
@@ -168,19 +169,11 @@ QList<HistoryEntry> HistoryPane::selected() const
 QMenu *HistoryPane::makeMenu(const HistoryEntry &entry, QWidget *parent)
 {
     auto *menu = new QMenu(parent);
-    QPointer<HistoryPane> self(this);
-    menu->addAction(QStringLiteral("Run"), this, [self, entry] {
-        if (self)
-            self->m_workspace.run(entry.code, ExecOrigin::console(), std::nullopt, 1);
-    });
-    menu->addAction(QStringLiteral("Copy to Console"), this, [self, entry] {
-        if (self)
-            self->copyToConsole(entry);
-    });
-    menu->addAction(QStringLiteral("Insert into Script"), this, [self, entry] {
-        if (self)
-            self->insert({entry});
-    });
+    menu->addAction(QStringLiteral("Run"), this, guarded(this, [this, entry] {
+                        m_workspace.run(entry.code, ExecOrigin::console(), std::nullopt, 1);
+                    }));
+    menu->addAction(QStringLiteral("Copy to Console"), this, guarded(this, [this, entry] { copyToConsole(entry); }));
+    menu->addAction(QStringLiteral("Insert into Script"), this, guarded(this, [this, entry] { insert({entry}); }));
     menu->addAction(QStringLiteral("Copy"), this, [entry] {
         QClipboard *clipboard = QGuiApplication::clipboard();
         clipboard->clear();

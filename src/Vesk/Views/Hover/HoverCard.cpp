@@ -17,22 +17,30 @@
 #include "Views/Hover/LineageGraph.h"
 #include "Views/SymbolView.h"
 
+#include <QCursor>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace vesk {
 
 namespace {
 
 constexpr int contentWidth = HoverCard::cardWidth - 2 * HoverCard::cardPadding;
+// What the preview's box and scroll area take around the printed text.
+constexpr int previewChrome = 16 + 2;
+// Kept free at the screen's edges.
+constexpr int screenMargin = 24;
 
 QLabel *label(const QString &text, const QFont &font, QWidget *parent, bool wraps = true)
 {
@@ -44,7 +52,35 @@ QLabel *label(const QString &text, const QFont &font, QWidget *parent, bool wrap
     return made;
 }
 
+QLabel *previewLabel(const QString &text)
+{
+    QLabel *made = label(text, SystemFonts::monospaced(11), nullptr, false);
+    made->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    made->adjustSize();
+    return made;
+}
+
+// Where a card may stand: the screen of the window it shows over, or the
+// one under the pointer.
+QRect roomOf(const QWidget *window)
+{
+    const QScreen *screen = window && window->screen() ? window->screen() : QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+}
+
 } // namespace
+
+int HoverCard::widthFor(const HoverInfo &info, const QWidget *window)
+{
+    if (!info.preview || info.preview->isEmpty())
+        return cardWidth;
+    // A print (a tibble's columns) is read whole where the screen has room.
+    std::unique_ptr<QLabel> text(previewLabel(*info.preview));
+    const int wanted = text->width() + previewChrome + 2 * cardPadding;
+    return std::clamp(wanted, cardWidth, std::max(cardWidth, roomOf(window).width() - 2 * screenMargin));
+}
 
 QString HoverCard::symbolName(HoverInfo::Kind kind)
 {
@@ -78,7 +114,7 @@ HoverCard::HoverCard(Workspace &workspace, HoverInfo info, std::optional<QString
     : QWidget(parent), m_workspace(&workspace), m_info(std::move(info)), m_qualifier(std::move(qualifier)),
       m_dismiss(std::move(dismiss))
 {
-    setFixedWidth(cardWidth);
+    setFixedWidth(widthFor(m_info, workspace.window()));
     setAccessibleName(m_info.title);
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
@@ -180,9 +216,7 @@ HoverCard::HoverCard(Workspace &workspace, HoverInfo info, std::optional<QString
         stack->addLayout(made);
     }
     if (m_info.preview && !m_info.preview->isEmpty()) {
-        QLabel *text = label(*m_info.preview, SystemFonts::monospaced(11), nullptr, false);
-        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        text->adjustSize();
+        QLabel *text = previewLabel(*m_info.preview);
         auto *scroll = new QScrollArea();
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidget(text);
@@ -193,10 +227,12 @@ HoverCard::HoverCard(Workspace &workspace, HoverInfo info, std::optional<QString
         text->setAutoFillBackground(false);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        // As tall as the print, within half the screen: the card itself
+        // scrolls past that.
         const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-        const bool wide = text->width() > contentWidth - 16;
+        const bool wide = text->width() > width() - 2 * cardPadding - previewChrome;
         const int wanted = text->height() + (wide ? bar : 0) + 2;
-        scroll->setFixedHeight(std::min(wanted, 150 - 16));
+        scroll->setFixedHeight(std::min(wanted, std::max(roomOf(workspace.window()).height() / 2, 150)));
         m_preview = new CodeBox(scroll, this);
         stack->addWidget(m_preview);
     }

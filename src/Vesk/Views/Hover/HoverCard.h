@@ -27,8 +27,12 @@ class HoverCard : public QWidget {
     Q_OBJECT
 
 public:
+    // The card's width, wider for a printed preview that needs it.
     static constexpr int cardWidth = 380;
     static constexpr int cardPadding = 14;
+    // As wide as the preview's longest line, within the screen of the
+    // window it shows over.
+    static int widthFor(const HoverInfo &info, const QWidget *window);
 
     HoverCard(Workspace &workspace, HoverInfo info, std::optional<QString> qualifier, std::function<void()> dismiss,
               QWidget *parent = nullptr);

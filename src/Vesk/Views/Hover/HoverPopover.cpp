@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -46,6 +48,18 @@ QRect HoverPopover::placement(QSize size, const QRect &anchor, const QRect &area
     return {x, y, width, height};
 }
 
+QRect HoverPopover::area(const QWidget *window)
+{
+    QRect room = PopupGeometry::area(window);
+    // Below the window's menu bar, which a card must not cover.
+    if (const auto *main = qobject_cast<const QMainWindow *>(window)) {
+        if (const QMenuBar *bar = main->menuWidget() ? qobject_cast<const QMenuBar *>(main->menuWidget()) : nullptr;
+            bar && bar->isVisible() && bar->height() > 0)
+            room.setTop(std::max(room.top(), bar->mapToGlobal(QPoint(0, bar->height())).y()));
+    }
+    return room;
+}
+
 void HoverPopover::present(QWidget *card, const QRect &anchor, Side side)
 {
     QWidget *window = m_host ? m_host->window() : nullptr;
@@ -66,12 +80,13 @@ void HoverPopover::present(QWidget *card, const QRect &anchor, Side side)
     const int height = std::max(card->hasHeightForWidth() ? card->heightForWidth(width) : 0, card->sizeHint().height());
     const QSize size(width, std::max(height, 1));
     card->resize(size);
-    QRect frame = placement(size, anchor, PopupGeometry::area(window), side);
+    const QRect room = area(window);
+    QRect frame = placement(size, anchor, room, side);
     const bool scrolls = frame.height() < size.height();
     m_scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     if (scrolls) {
         frame.setWidth(frame.width() + m_scroll->verticalScrollBar()->sizeHint().width());
-        frame = placement(frame.size(), anchor, PopupGeometry::area(window), side);
+        frame = placement(frame.size(), anchor, room, side);
     }
     attach(m_host);
     setGeometry(frame);

@@ -24,6 +24,10 @@ public:
 
     explicit HoverPopover(QWidget *host);
 
+    // Where a card over the window may stand: its screen below the
+    // window's menu bar.
+    static QRect area(const QWidget *window);
+
     // Shows `card` (taken over) beside `anchor`, in global coordinates.
     void present(QWidget *card, const QRect &anchor, Side side);
     // Hides the panel; its card goes once the events in flight are done.

@@ -2,6 +2,7 @@
 
 #include "App/HoverService.h"
 #include "App/Workspace.h"
+#include "GuardedContinuation.h"
 #include "Preferences/Preferences.h"
 #include "R/RLiteral.h"
 #include "Views/Hover/HoverCard.h"
@@ -151,11 +152,7 @@ void RowHoverCards::show(const HoverInfo &info, const Row &row, const QRect &rec
             dismiss();
         });
     }
-    QPointer<RowHoverCards> self(this);
-    auto *card = new HoverCard(*m_workspace, info, row.qualifier, [self] {
-        if (self)
-            self->dismiss();
-    });
+    auto *card = new HoverCard(*m_workspace, info, row.qualifier, guarded(this, [this] { dismiss(); }));
     m_closeTimer.stop();
     m_insideCard = false;
     m_shown = row;

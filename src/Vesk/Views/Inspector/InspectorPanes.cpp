@@ -44,7 +44,7 @@ static_assert(TabTable::inEnumOrder(table), "the rows follow the enum");
 
 const Pane &pane(InspectorTab tab)
 {
-    return table[int(tab)];
+    return TabTable::row(table, tab);
 }
 
 } // namespace vesk::InspectorPanes

@@ -1,51 +1,27 @@
 #include "Views/Navigator/FilesNavigator.h"
 
-#include "Views/ListSelection.h"
 #include "App/Workspace.h"
 #include "Panes/FileOperations.h"
 #include "PathText.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/FileListModel.h"
 #include "Panes/FileTreeModel.h"
-#include "Support/SystemColors.h"
-#include "Support/SystemFonts.h"
-#include "Support/WidgetInk.h"
 #include "Views/Controls/BusySpinner.h"
 #include "Views/Navigator/FileMenu.h"
 #include "Views/Navigator/FileRowView.h"
-#include "Views/RowActionsListView.h"
 #include "Views/Navigator/RenameField.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QListView>
-#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace vesk {
 
-namespace {
-
-qint64 monotonicNow()
-{
-    static QElapsedTimer timer = [] {
-        QElapsedTimer started;
-        started.start();
-        return started;
-    }();
-    return timer.elapsed();
-}
-
-} // namespace
-
 FilesNavigator::FilesNavigator(Workspace &workspace, QWidget *parent, Clock clock)
-    : QWidget(parent), m_workspace(workspace), m_tree(workspace.files()),
-      m_clock(clock ? std::move(clock) : Clock(&monotonicNow))
+    : FoldingRowList(parent, std::move(clock)), m_workspace(workspace), m_tree(workspace.files())
 {
     setObjectName(QStringLiteral("filesNavigator"));
     m_rows = new FileListModel(m_tree, this);
@@ -55,67 +31,18 @@ FilesNavigator::FilesNavigator(Workspace &workspace, QWidget *parent, Clock cloc
     // of the list, so the flag is up when it does.
     connect(m_rows, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { m_removingRows = true; });
     connect(m_rows, &QAbstractItemModel::rowsRemoved, this, [this] { m_removingRows = false; });
-    auto *list = new RowActionsListView(this);
-    m_list = list;
-    // A folder's chevron, for assistive technology: its row's action.
-    const auto folderOf = [this](const QModelIndex &index) -> const FileRow * {
-        if (index.row() < 0 || index.row() >= m_rows->rows().size())
-            return nullptr;
-        const FileRow &row = m_rows->row(index.row());
-        return row.item.isDirectory ? &row : nullptr;
-    };
-    list->setRowActions({[folderOf](const QModelIndex &index) {
-                             const FileRow *row = folderOf(index);
-                             if (!row)
-                                 return QStringList();
-                             return QStringList{(row->isExpanded ? QStringLiteral("Collapse ") : QStringLiteral("Expand "))
-                                                + row->item.name()};
-                         },
-                         [this, folderOf](const QModelIndex &index, const QString &) {
-                             if (const FileRow *row = folderOf(index))
-                                 m_tree.setExpanded(row->item.path, !m_tree.isExpanded(row->item.path));
-                         },
-                         [folderOf](const QModelIndex &index) -> std::optional<bool> {
-                             const FileRow *row = folderOf(index);
-                             return row ? std::optional<bool>(row->isExpanded) : std::nullopt;
-                         }});
-    m_list->setObjectName(QStringLiteral("fileList"));
-    m_list->setAccessibleName(QStringLiteral("Files"));
-    m_list->setModel(m_rows);
-    m_list->setItemDelegate(new FileRowView(m_list));
-    m_list->setUniformItemSizes(true);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setTextElideMode(Qt::ElideMiddle);
+    list()->setObjectName(QStringLiteral("fileList"));
+    list()->setAccessibleName(QStringLiteral("Files"));
+    setRows(m_rows, new FileRowView(list()));
+    list()->setTextElideMode(Qt::ElideMiddle);
     // Rows drag out as file URLs; nothing is dropped in.
-    m_list->setDragEnabled(true);
-    m_list->setDragDropMode(QAbstractItemView::DragOnly);
-    m_list->setAcceptDrops(false);
-    m_list->viewport()->setAutoFillBackground(false);
-    m_list->setAutoFillBackground(false);
-    m_list->installEventFilter(this);
-    m_list->viewport()->installEventFilter(this);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_list);
+    list()->setDragEnabled(true);
+    list()->setDragDropMode(QAbstractItemView::DragOnly);
+    list()->setAcceptDrops(false);
 
     m_spinner = new BusySpinner(16, this);
-    m_emptyText = new QLabel(this);
-    m_emptyText->setObjectName(QStringLiteral("emptyState"));
-    m_emptyText->setFont(SystemFonts::system(12));
-    m_emptyText->setAlignment(Qt::AlignCenter);
-    m_emptyText->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    connect(m_list, &QListView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (index.isValid())
-            activate(m_rows->row(index.row()).item.path);
-    });
-    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &FilesNavigator::listSelectionChanged);
     connect(&m_tree, &FileTreeModel::selectionChanged, this, &FilesNavigator::showSelection);
     connect(m_rows, &QAbstractItemModel::modelReset, this, &FilesNavigator::showSelection);
     connect(m_rows, &QAbstractItemModel::rowsInserted, this, &FilesNavigator::showSelection);
@@ -129,17 +56,16 @@ FilesNavigator::FilesNavigator(Workspace &workspace, QWidget *parent, Clock cloc
     connect(&workspace.environment(), &EnvironmentListing::workingDirectoryChanged, this, &FilesNavigator::followRoot);
     connect(&workspace.viewState(), &WorkspaceViewState::navigatorFilterChanged, this, &FilesNavigator::followFilter);
 
-    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_list, &QListView::customContextMenuRequested, this, &FilesNavigator::showFileMenu);
+    connect(list(), &QListView::customContextMenuRequested, this, &FilesNavigator::showFileMenu);
     connect(&m_tree, &FileTreeModel::renamingChanged, this, [this] {
-        m_list->viewport()->update();
+        list()->viewport()->update();
         syncRenameField();
     });
     connect(m_rows, &QAbstractItemModel::modelReset, this, &FilesNavigator::syncRenameField);
     connect(m_rows, &QAbstractItemModel::layoutChanged, this, &FilesNavigator::syncRenameField);
     connect(m_rows, &QAbstractItemModel::rowsInserted, this, &FilesNavigator::syncRenameField);
     connect(m_rows, &QAbstractItemModel::rowsRemoved, this, &FilesNavigator::syncRenameField);
-    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &FilesNavigator::syncRenameField);
+    connect(list()->verticalScrollBar(), &QScrollBar::valueChanged, this, &FilesNavigator::syncRenameField);
 
     m_rows->setFilter(workspace.viewState().navigatorFilter());
     followRoot();
@@ -189,56 +115,76 @@ void FilesNavigator::updateEmptyState()
 {
     const QString state = emptyState();
     m_spinner->setVisible(state == QStringLiteral("spinner"));
-    const bool text = !state.isEmpty() && state != QStringLiteral("spinner");
-    m_emptyText->setVisible(text);
-    if (text) {
-        m_emptyText->setText(state);
-        WidgetInk::setTextColor(m_emptyText, SystemColors::secondaryLabel(palette()));
-        m_emptyText->adjustSize();
-    }
-    resizeEvent(nullptr);
+    setEmptyText(state == QStringLiteral("spinner") ? QString() : state);
 }
 
 void FilesNavigator::resizeEvent(QResizeEvent *event)
 {
-    if (event)
-        QWidget::resizeEvent(event);
+    FoldingRowList::resizeEvent(event);
     const QPoint centre = rect().center();
     const QSize spinner = m_spinner->sizeHint();
     m_spinner->setGeometry(QRect(centre - QPoint(spinner.width() / 2, spinner.height() / 2), spinner));
-    const QSize text(std::min(width() - 16, m_emptyText->sizeHint().width()), m_emptyText->sizeHint().height());
-    m_emptyText->setGeometry(QRect(centre - QPoint(text.width() / 2, text.height() / 2), text));
     m_spinner->raise();
-    m_emptyText->raise();
 }
 
-void FilesNavigator::activate(const QString &path)
+QString FilesNavigator::rowID(int row) const
+{
+    return m_rows->row(row).item.path;
+}
+
+std::optional<FoldingRowList::Fold> FilesNavigator::fold(int row) const
+{
+    if (row < 0 || row >= m_rows->rows().size() || !m_rows->row(row).item.isDirectory)
+        return std::nullopt;
+    const FileRow &folder = m_rows->row(row);
+    return Fold{folder.item.name(), folder.isExpanded};
+}
+
+void FilesNavigator::toggle(int row)
+{
+    const QString &path = m_rows->row(row).item.path;
+    m_tree.setExpanded(path, !m_tree.isExpanded(path));
+}
+
+QRect FilesNavigator::chevronRect(int row, const QRect &rowRect) const
+{
+    return FileRowView::disclosureRect(rowRect, m_rows->row(row).depth);
+}
+
+std::optional<QString> FilesNavigator::current() const
+{
+    // Return belongs to the name field while a row is renamed.
+    if (m_tree.renaming())
+        return std::nullopt;
+    return m_tree.selection();
+}
+
+void FilesNavigator::open(const QString &path)
 {
     const std::optional<FileItem> item = m_tree.item(path);
     if (!item)
         return;
-    const qint64 now = m_clock();
-    if (m_lastOpen && m_lastOpen->path == item->path && now - m_lastOpen->at < repeatGuardMs)
-        return;
-    m_lastOpen = Activation{item->path, now};
     if (item->isDirectory)
         m_tree.setExpanded(item->path, !m_tree.isExpanded(item->path));
     else
         m_workspace.documents().open(item->url(), false);
 }
 
-bool FilesNavigator::handleKey(int key)
+bool FilesNavigator::takeKey(const QKeyEvent &key)
 {
     if (m_tree.renaming())
         return false;
     const std::optional<QString> &selection = m_tree.selection();
-    switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
+    // Backspace stays the list's own.
+    if (key.matches(QKeySequence::Delete)) {
         if (!selection)
             return false;
-        activate(*selection);
+        m_workspace.fileOperations().moveToTrash(*selection);
         return true;
+    }
+    if (!isUnmodified(key))
+        return false;
+    switch (key.key()) {
     case Qt::Key_Right: {
         if (!selection)
             return false;
@@ -266,67 +212,23 @@ bool FilesNavigator::handleKey(int key)
     }
 }
 
-bool FilesNavigator::handleChevron(QEvent *event)
-{
-    const auto *mouse = static_cast<QMouseEvent *>(event);
-    if (mouse->button() != Qt::LeftButton)
-        return false;
-    const QPoint at = mouse->position().toPoint();
-    const QModelIndex index = m_list->indexAt(at);
-    if (!index.isValid())
-        return false;
-    const FileRow &row = m_rows->row(index.row());
-    if (!row.item.isDirectory || !FileRowView::disclosureRect(m_list->visualRect(index), row.depth).contains(at))
-        return false;
-    // The chevron is a button of its own: no selection, no activation, and
-    // no repeat guard, so two quick clicks toggle twice.
-    if (event->type() == QEvent::MouseButtonPress)
-        m_tree.setExpanded(row.item.path, !m_tree.isExpanded(row.item.path));
-    return true;
-}
-
 bool FilesNavigator::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_list && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        // Backspace stays the list's own.
-        if (key->matches(QKeySequence::Delete)) {
-            if (m_tree.renaming() || !m_tree.selection())
-                return false;
-            m_workspace.fileOperations().moveToTrash(*m_tree.selection());
-            return true;
-        }
-        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && handleKey(key->key()))
-            return true;
-    }
-    if (watched == m_list->viewport() && event->type() == QEvent::Resize)
+    if (watched == list()->viewport() && event->type() == QEvent::Resize)
         QTimer::singleShot(0, this, &FilesNavigator::syncRenameField);
-    if (watched == m_list->viewport()
-        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick
-            || event->type() == QEvent::MouseButtonRelease))
-        return handleChevron(event);
-    return QWidget::eventFilter(watched, event);
+    return FoldingRowList::eventFilter(watched, event);
 }
 
 void FilesNavigator::showSelection()
 {
     const std::optional<QString> &selection = m_tree.selection();
-    const int row = selection ? m_rows->indexOf(*selection) : -1;
-    m_showingSelection = true;
-    ListSelection::show(*m_list, row >= 0 ? m_rows->index(row) : QModelIndex());
-    m_showingSelection = false;
+    showRow(selection ? m_rows->indexOf(*selection) : -1);
 }
 
-void FilesNavigator::listSelectionChanged()
+void FilesNavigator::picked(int row)
 {
-    if (m_showingSelection || m_removingRows)
-        return;
-    const QModelIndexList selected = m_list->selectionModel()->selectedIndexes();
-    // A row that scrolled out of the list by a filter keeps the tree's
-    // selection; only the user's choice changes it.
-    if (selected.isEmpty())
-        return;
-    m_tree.setSelection(m_rows->row(selected.first().row()).item.path);
+    if (!m_removingRows)
+        m_tree.setSelection(m_rows->row(row).item.path);
 }
 
 } // namespace vesk
@@ -343,7 +245,7 @@ void FilesNavigator::syncRenameField()
         m_renameField->deleteLater();
         m_renameField = nullptr;
         if (hadFocus)
-            m_list->setFocus(Qt::OtherFocusReason);
+            list()->setFocus(Qt::OtherFocusReason);
     }
     if (!renaming)
         return;
@@ -358,10 +260,10 @@ void FilesNavigator::syncRenameField()
     const FileRow &shown = m_rows->row(row);
     const bool made = !m_renameField;
     if (made) {
-        m_renameField = new RenameField(m_workspace, shown.item.path, shown.item.isDirectory, m_list->viewport());
-        m_list->scrollTo(index);
+        m_renameField = new RenameField(m_workspace, shown.item.path, shown.item.isDirectory, list()->viewport());
+        list()->scrollTo(index);
     }
-    const QRect name = FileRowView::nameRect(m_list->visualRect(index), shown.depth);
+    const QRect name = FileRowView::nameRect(list()->visualRect(index), shown.depth);
     m_renameField->setGeometry(name.adjusted(-3, 0, 0, 0));
     m_renameField->show();
     if (made)
@@ -380,7 +282,7 @@ QMenu *FilesNavigator::fileMenu(const std::optional<QString> &path)
 
 void FilesNavigator::showFileMenu(const QPoint &at)
 {
-    const QModelIndex index = m_list->indexAt(at);
+    const QModelIndex index = list()->indexAt(at);
     const std::optional<QString> path =
         index.isValid() ? std::optional<QString>(m_rows->row(index.row()).item.path) : std::nullopt;
     QMenu *menu = fileMenu(path);
@@ -389,7 +291,7 @@ void FilesNavigator::showFileMenu(const QPoint &at)
         delete menu;
         return;
     }
-    menu->popup(m_list->viewport()->mapToGlobal(at));
+    menu->popup(list()->viewport()->mapToGlobal(at));
 }
 
 } // namespace vesk

@@ -1,14 +1,12 @@
 #pragma once
 
+#include "Views/FoldingRowList.h"
+
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 
-#include <functional>
 #include <optional>
 
-class QLabel;
-class QListView;
 class QMenu;
 
 namespace vesk {
@@ -25,26 +23,18 @@ class Workspace;
 // keys. The tree is rooted at the project folder, else at R's working
 // directory, and follows both. Its state lives in the workspace's tree, so
 // this view can be made anew each time the tab is shown.
-class FilesNavigator : public QWidget {
+class FilesNavigator : public FoldingRowList {
     Q_OBJECT
 public:
-    // Milliseconds on a monotonic clock.
-    using Clock = std::function<qint64()>;
-    // A second activation of one item within this time is the same one.
-    static constexpr qint64 repeatGuardMs = 400;
-
     FilesNavigator(Workspace &workspace, QWidget *parent = nullptr, Clock clock = {});
     ~FilesNavigator() override;
 
-    QListView *list() const { return m_list; }
     FileListModel &rows() const { return *m_rows; }
     // The folder the tree should have as its root now.
     QString rootFolder() const;
     // What the empty list shows: "spinner", "No matches", "Empty folder", or
     // nothing while there are rows.
     QString emptyState() const;
-    // Opens a listed file or opens or closes a listed folder.
-    void activate(const QString &path);
     // The row's name field while the tree renames a shown row.
     RenameField *renameField() const;
     // The context menu for the item, or for empty space with none; the
@@ -54,30 +44,27 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // A row's id is its item's path; activating it opens a file or opens
+    // or closes a folder.
+    QString rowID(int row) const override;
+    std::optional<Fold> fold(int row) const override;
+    void toggle(int row) override;
+    QRect chevronRect(int row, const QRect &rowRect) const override;
+    void open(const QString &path) override;
+    std::optional<QString> current() const override;
+    void picked(int row) override;
+    bool takeKey(const QKeyEvent &key) override;
 
 private:
-    // Whether the key was used; an unused one goes on to the list.
-    bool handleKey(int key);
-    bool handleChevron(QEvent *event);
     void followRoot();
     void followFilter();
     void showSelection();
-    void listSelectionChanged();
     void updateEmptyState();
 
     Workspace &m_workspace;
     FileTreeModel &m_tree;
-    Clock m_clock;
     FileListModel *m_rows = nullptr;
-    QListView *m_list = nullptr;
     BusySpinner *m_spinner = nullptr;
-    QLabel *m_emptyText = nullptr;
-    struct Activation {
-        QString path;
-        qint64 at;
-    };
-    std::optional<Activation> m_lastOpen;
-    bool m_showingSelection = false;
     bool m_removingRows = false;
     // Shows, places or takes away the rename field as the tree's renaming
     // marker and the rows change.

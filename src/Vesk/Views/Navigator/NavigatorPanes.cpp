@@ -48,7 +48,7 @@ static_assert(TabTable::inEnumOrder(table), "the rows follow the enum");
 
 const Pane &pane(NavigatorTab tab)
 {
-    return table[int(tab)];
+    return TabTable::row(table, tab);
 }
 
 } // namespace vesk::NavigatorPanes

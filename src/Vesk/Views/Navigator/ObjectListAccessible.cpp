@@ -1,7 +1,7 @@
 #include "Views/Navigator/ObjectListAccessible.h"
 
 #include "Views/Navigator/ObjectListView.h"
-#include "Views/Navigator/ObjectRowAccessible.h"
+#include "Views/AccessibleRow.h"
 
 #include <QAbstractItemModel>
 
@@ -61,7 +61,7 @@ QAccessibleInterface *ObjectListAccessible::child(int index) const
     const QPersistentModelIndex &row = all[index];
     if (const auto found = m_children.constFind(row); found != m_children.constEnd())
         return QAccessible::accessibleInterface(*found);
-    auto *made = new ObjectRowAccessible(view(), row);
+    auto *made = new AccessibleRow(std::make_unique<ItemViewRow>(view(), row));
     m_children.insert(row, QAccessible::registerAccessibleInterface(made));
     return made;
 }

@@ -11,8 +11,9 @@ namespace vesk {
 class ObjectListView;
 
 // The object list as assistive technology sees it: a tree whose children
-// are the rows in view order, each an ObjectRowAccessible. The rows are
-// listed again after any change of the model or of what is expanded.
+// are the rows in view order, each an AccessibleRow of an ItemViewRow. The
+// rows are listed again after any change of the model or of what is
+// expanded.
 class ObjectListAccessible : public QAccessibleWidget {
 public:
     explicit ObjectListAccessible(ObjectListView *view);

@@ -40,4 +40,35 @@ void ObjectListView::openRow(const QModelIndex &index)
         m_open(index);
 }
 
+std::optional<bool> ObjectListView::isRowExpanded(const QModelIndex &row) const
+{
+    if (!row.isValid() || !row.parent().isValid() || !model()->hasChildren(row))
+        return std::nullopt;
+    return isExpanded(row);
+}
+
+QStringList ObjectListView::actionNames(const QModelIndex &row) const
+{
+    return canOpen(row) ? QStringList{openAction()} : QStringList();
+}
+
+void ObjectListView::doAction(const QModelIndex &row, const QString &action)
+{
+    if (action == openAction())
+        openRow(row);
+}
+
+QStringList ObjectListView::keyBindings(const QModelIndex &row, const QString &action) const
+{
+    return action == openAction() && canOpen(row) ? QStringList{QStringLiteral("Return")} : QStringList();
+}
+
+QAccessible::Role ObjectListView::rowRole(const QModelIndex &row) const
+{
+    // The group titles head their sections; they cannot be selected.
+    if (!row.parent().isValid() && !(row.flags() & Qt::ItemIsSelectable))
+        return QAccessible::Heading;
+    return QAccessible::TreeItem;
+}
+
 } // namespace vesk

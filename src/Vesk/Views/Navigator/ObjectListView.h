@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Views/ItemViewRow.h"
+
 #include <QTreeView>
 
 #include <functional>
@@ -11,7 +13,7 @@ namespace vesk {
 // order the tree's own focus and selection events number them in), and an
 // object's row offers the "Open" action, which does what Return and a
 // double click do.
-class ObjectListView : public QTreeView {
+class ObjectListView : public QTreeView, public ItemViewRow::Actions {
     Q_OBJECT
 public:
     static QString openAction() { return QStringLiteral("Open"); }
@@ -22,6 +24,15 @@ public:
     void setOpener(std::function<bool(const QModelIndex &)> canOpen, std::function<void(const QModelIndex &)> open);
     bool canOpen(const QModelIndex &index) const { return m_canOpen && m_canOpen(index); }
     void openRow(const QModelIndex &index);
+
+    // Its rows for assistive technology: a group's title heads its
+    // section, an object with columns opens and closes, and "Open" (Return)
+    // opens what can be opened.
+    std::optional<bool> isRowExpanded(const QModelIndex &row) const override;
+    QStringList actionNames(const QModelIndex &row) const override;
+    void doAction(const QModelIndex &row, const QString &action) override;
+    QStringList keyBindings(const QModelIndex &row, const QString &action) const override;
+    QAccessible::Role rowRole(const QModelIndex &row) const override;
 
 private:
     std::function<bool(const QModelIndex &)> m_canOpen;

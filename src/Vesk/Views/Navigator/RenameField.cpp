@@ -1,6 +1,7 @@
 #include "Views/Navigator/RenameField.h"
 
 #include "App/Workspace.h"
+#include "GuardedContinuation.h"
 #include "Panes/FileOperations.h"
 #include "Documents/FileNameRules.h"
 #include "Panes/DocumentStore.h"
@@ -93,17 +94,14 @@ void RenameField::commit(bool fromReturn)
                                    + QStringLiteral("\u201D."),
                                *problem,
                                {QStringLiteral("OK")}};
-    QPointer<RenameField> self(this);
-    QTimer::singleShot(0, this, [self, alert] {
-        if (!self || !self->m_workspace)
+    QTimer::singleShot(0, this, guarded(this, [this, alert] {
+        if (!m_workspace)
             return;
-        self->m_workspace->present(alert, [self](int) {
-            if (!self)
-                return;
-            self->m_explaining = false;
-            self->setFocus(Qt::OtherFocusReason);
-        });
-    });
+        m_workspace->present(alert, guarded(this, [this](int) {
+            m_explaining = false;
+            setFocus(Qt::OtherFocusReason);
+        }));
+    }));
 }
 
 void RenameField::finish(const std::optional<QString> &renamed)

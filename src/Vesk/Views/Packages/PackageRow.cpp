@@ -1,6 +1,7 @@
 #include "Views/Packages/PackageRow.h"
 
 #include "App/Workspace.h"
+#include "GuardedContinuation.h"
 #include "PathText.h"
 #include "Panes/HelpModel.h"
 #include "Panes/PackageStore.h"
@@ -124,11 +125,7 @@ void PackageRow::contextMenuEvent(QContextMenuEvent *event)
 QMenu *PackageRow::makeMenu(QWidget *parent)
 {
     auto *menu = new QMenu(parent);
-    QPointer<PackageRow> self(this);
-    menu->addAction(QStringLiteral("Show Documentation"), this, [self] {
-        if (self)
-            self->openIndex();
-    });
+    menu->addAction(QStringLiteral("Show Documentation"), this, guarded(this, [this] { openIndex(); }));
     const RPackage package = m_package;
     QPointer<Workspace> workspace(&m_workspace);
     menu->addAction(package.attached ? QStringLiteral("Detach") : QStringLiteral("Load"), this, [workspace, package] {
@@ -142,10 +139,8 @@ QMenu *PackageRow::makeMenu(QWidget *parent)
         });
     }
     menu->addSeparator();
-    QAction *remove = menu->addAction(QStringLiteral("Remove\u2026"), this, [self] {
-        if (self)
-            self->confirmRemove();
-    });
+    QAction *remove =
+        menu->addAction(QStringLiteral("Remove\u2026"), this, guarded(this, [this] { confirmRemove(); }));
     remove->setEnabled(package.priority != QStringLiteral("base"));
     return menu;
 }

@@ -1,6 +1,7 @@
 #include "Views/Palette/CommandPalette.h"
 
 #include "Agents/AgentProfile.h"
+#include "GuardedContinuation.h"
 #include "Views/Assistant/AssistantActions.h"
 
 #include "GraphemeText.h"
@@ -338,25 +339,21 @@ void CommandPalette::changeEvent(QEvent *event)
 
 void CommandPalette::startLoads()
 {
-    QPointer<CommandPalette> self(this);
-    m_workspace.help().topics(this, [self](const HelpModel::Topics &topics) {
-        if (!self)
-            return;
-        self->m_topics = topics;
-        self->m_topicsLoaded = true;
-        self->scheduleRefresh();
-    });
+    m_workspace.help().topics(this, guarded(this, [this](const HelpModel::Topics &topics) {
+        m_topics = topics;
+        m_topicsLoaded = true;
+        scheduleRefresh();
+    }));
 
     const QString root = m_workspace.projectURL() ? m_workspace.projectURL()->toLocalFile()
                                                   : m_workspace.environment().workingDirectory();
-    PaletteFiles::projectFilesInBackground(root, QDir::homePath(), this, [self](const PaletteFiles::Listing &files) {
-        if (!self)
-            return;
-        self->m_projectFiles = files.paths;
-        self->m_filesCapped = files.capped;
-        self->m_filesListed = true;
-        self->scheduleRefresh();
-    });
+    PaletteFiles::projectFilesInBackground(root, QDir::homePath(), this,
+                                           guarded(this, [this](const PaletteFiles::Listing &files) {
+                                               m_projectFiles = files.paths;
+                                               m_filesCapped = files.capped;
+                                               m_filesListed = true;
+                                               scheduleRefresh();
+                                           }));
 }
 
 void CommandPalette::scheduleRefresh()

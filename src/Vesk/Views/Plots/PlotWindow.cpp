@@ -1,5 +1,6 @@
 #include "Views/Plots/PlotWindow.h"
 
+#include "GuardedContinuation.h"
 #include "Panes/PlotSession.h"
 #include "Plots/PlotGeometry.h"
 
@@ -55,11 +56,8 @@ void PlotWindow::requestDrawing()
     const QString path = m_folder->filePath(QStringLiteral("vesk-plot-")
                                             + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
                                             + QStringLiteral(".pdf"));
-    QPointer<PlotWindow> self(this);
-    m_session->drawForWindow(m_page, wanted, path, this, [self](const QByteArray &bytes) {
-        if (self)
-            self->showPdf(bytes);
-    });
+    m_session->drawForWindow(m_page, wanted, path, this,
+                             guarded(this, [this](const QByteArray &bytes) { showPdf(bytes); }));
 }
 
 bool PlotWindow::showPdf(const QByteArray &bytes)

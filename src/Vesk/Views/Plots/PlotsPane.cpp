@@ -2,6 +2,7 @@
 
 #include "Agents/AgentHub.h"
 #include "Agents/AgentProfile.h"
+#include "GuardedContinuation.h"
 #include "Views/Assistant/AssistantActions.h"
 #include "App/Workspace.h"
 #include "Panes/PlotSession.h"
@@ -307,50 +308,30 @@ QMenu *PlotsPane::plotMenu(qint64 page, QWidget *parent)
 
 void PlotsPane::fillPlotMenu(QMenu *menu, qint64 page)
 {
-    QPointer<PlotsPane> self(this);
     const PlotStore::Page *found = m_workspace.plots().page(page);
     if (found && found->zoom) {
-        menu->addAction(QStringLiteral("Reset Zoom"), this, [self, page] {
-            if (self)
-                self->m_workspace.plotSession().zoomPlot(page, std::nullopt);
-        });
+        menu->addAction(QStringLiteral("Reset Zoom"), this,
+                        guarded(this, [this, page] { m_workspace.plotSession().zoomPlot(page, std::nullopt); }));
         menu->addSeparator();
     }
-    menu->addAction(QStringLiteral("Open in Window"), this, [self, page] {
-        if (self)
-            self->openInWindow(page);
-    });
-    menu->addAction(QStringLiteral("Copy Image"), this, [self, page] {
-        if (self)
-            self->copyImage(page);
-    });
+    menu->addAction(QStringLiteral("Open in Window"), this, guarded(this, [this, page] { openInWindow(page); }));
+    menu->addAction(QStringLiteral("Copy Image"), this, guarded(this, [this, page] { copyImage(page); }));
     const std::pair<const char *, const char *> formats[] = {
         {"Save as PNG\u2026", "png"}, {"Save as PDF\u2026", "pdf"}, {"Save as SVG\u2026", "svg"}};
     for (const auto &[title, format] : formats) {
         const QString text = QString::fromLatin1(format);
-        menu->addAction(QString::fromUtf8(title), this, [self, page, text] {
-            if (self)
-                self->exportPlot(page, text);
-        });
+        menu->addAction(QString::fromUtf8(title), this, guarded(this, [this, page, text] { exportPlot(page, text); }));
     }
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Improve with Plot Designer"), this, [self, page] {
-        if (self)
-            self->m_workspace.agents().improvePlot(int(page));
-    });
-    menu->addAction(QStringLiteral("Explain This Plot"), this, [self, page] {
-        if (self)
-            self->m_workspace.agents().explainPlot(int(page));
-    });
+    menu->addAction(QStringLiteral("Improve with Plot Designer"), this,
+                    guarded(this, [this, page] { m_workspace.agents().improvePlot(int(page)); }));
+    menu->addAction(QStringLiteral("Explain This Plot"), this,
+                    guarded(this, [this, page] { m_workspace.agents().explainPlot(int(page)); }));
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Remove Plot"), this, [self, page] {
-        if (self)
-            self->m_workspace.plotSession().removePlot(page);
-    });
-    menu->addAction(QStringLiteral("Clear All Plots"), this, [self] {
-        if (self)
-            self->m_workspace.plotSession().clearPlots();
-    });
+    menu->addAction(QStringLiteral("Remove Plot"), this,
+                    guarded(this, [this, page] { m_workspace.plotSession().removePlot(page); }));
+    menu->addAction(QStringLiteral("Clear All Plots"), this,
+                    guarded(this, [this] { m_workspace.plotSession().clearPlots(); }));
 }
 
 void PlotsPane::runExportPanel(const ExportPanel &panel, QObject *context,
@@ -384,32 +365,28 @@ void PlotsPane::exportPlot(qint64 page, const QString &format)
     auto *options = new PlotExportOptions(m_workspace.plotSession().lastPlotSize(), m_workspace.preferences(), this);
     const ExportPanel panel{QStringLiteral("plot-") + QString::number(page) + u'.' + format,
                             m_workspace.environment().workingDirectory(), format, options};
-    QPointer<PlotsPane> self(this);
     const ExportPanelRunner run = m_exportPanel ? m_exportPanel : ExportPanelRunner(&PlotsPane::runExportPanel);
-    run(panel, this, [self, page, format, options](const std::optional<QString> &path) {
-        if (!self)
-            return;
+    run(panel, this, guarded(this, [this, page, format, options](const std::optional<QString> &path) {
         if (!path) {
             options->deleteLater();
             return;
         }
         // Kept for the next export even when R then fails.
-        self->m_workspace.preferences().set(QStringLiteral("plotExportDPI"), qint64(options->dpi()));
+        m_workspace.preferences().set(QStringLiteral("plotExportDPI"), qint64(options->dpi()));
         const QSizeF points = options->points();
         const double scale = double(options->dpi()) / 72;
         options->deleteLater();
         // A failure is told wherever the user is by then.
-        self->m_workspace.plotSession().exportPlot(page, *path, format, points, scale);
-    });
+        m_workspace.plotSession().exportPlot(page, *path, format, points, scale);
+    }));
 }
 
 void PlotsPane::openInWindow(qint64 id)
 {
-    QPointer<PlotsPane> self(this);
-    m_workspace.plotSession().drawNow(id, this, [self, id](bool drawn) {
-        if (drawn && self)
-            self->showWindow(id);
-    });
+    m_workspace.plotSession().drawNow(id, this, guarded(this, [this, id](bool drawn) {
+        if (drawn)
+            showWindow(id);
+    }));
 }
 
 void PlotsPane::showWindow(qint64 id)
@@ -444,15 +421,10 @@ void PlotsPane::refresh()
         if (!shown || shown->page() != selected->id) {
             shown = new PlotCard(selected->id);
             const qint64 id = selected->id;
-            QPointer<PlotsPane> self(this);
-            shown->setOnZoom([self, id](const std::optional<PlotZoom> &zoom) {
-                if (self)
-                    self->m_workspace.plotSession().zoomPlot(id, zoom);
-            });
-            shown->setOnOpen([self, id] {
-                if (self)
-                    self->openInWindow(id);
-            });
+            shown->setOnZoom(guarded(this, [this, id](const std::optional<PlotZoom> &zoom) {
+                m_workspace.plotSession().zoomPlot(id, zoom);
+            }));
+            shown->setOnOpen(guarded(this, [this, id] { openInWindow(id); }));
             m_area->setContent(shown);
         }
         shown->setImage(image, selected->file);

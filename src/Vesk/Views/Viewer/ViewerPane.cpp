@@ -2,6 +2,7 @@
 
 #include "Agents/AgentHub.h"
 #include "Agents/AgentProfile.h"
+#include "GuardedContinuation.h"
 #include "Views/Assistant/AssistantActions.h"
 #include "App/KnitRunner.h"
 #include "App/Workspace.h"
@@ -156,11 +157,8 @@ QList<PaneEmptyState::Suggestion> ViewerPane::viewerSuggestions()
                             workspace->run(code, ExecOrigin::console(), std::nullopt, 1);
                     }});
     }
-    QPointer<ViewerPane> self(this);
-    out.append({QStringLiteral("Open an HTML file\u2026"), QStringLiteral("folder"), false, [self] {
-                    if (self)
-                        self->openHTMLFile();
-                }});
+    out.append({QStringLiteral("Open an HTML file\u2026"), QStringLiteral("folder"), false,
+                guarded(this, [this] { openHTMLFile(); })});
     return out;
 }
 

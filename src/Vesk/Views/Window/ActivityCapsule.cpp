@@ -1,6 +1,7 @@
 #include "Views/Window/ActivityCapsule.h"
 
 #include "App/Workspace.h"
+#include "GuardedContinuation.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
 #include "Support/WidgetInk.h"
@@ -219,21 +220,17 @@ void ActivityCapsule::setShowDetails(bool show)
         details->deleteLater();
         return;
     }
-    QPointer<ActivityCapsule> self(this);
-    auto *details = new SessionDetails(m_workspace, [self] {
-        if (self)
-            self->setShowDetails(false);
-    });
+    auto *details = new SessionDetails(m_workspace, guarded(this, [this] { setShowDetails(false); }));
     details->setWindowFlags(Qt::Popup);
     // The click that closes it from outside is not replayed, so a click on
     // the capsule closes it rather than opening it again.
     details->setAttribute(Qt::WA_NoMouseReplay);
-    connect(details, &SessionDetails::hidden, this, [self, details] {
-        if (!self || self->m_details != details)
+    connect(details, &SessionDetails::hidden, this, guarded(this, [this, details] {
+        if (m_details != details)
             return;
-        self->m_details = nullptr;
+        m_details = nullptr;
         details->deleteLater();
-    });
+    }));
     m_details = details;
     details->adjustSize();
     QPoint at = mapToGlobal(QPoint((width() - details->width()) / 2, height() + 4));

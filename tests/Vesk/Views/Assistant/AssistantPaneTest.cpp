@@ -19,6 +19,7 @@
 #include "AgentStreamLines.h"
 #include "AgentTestKit.h"
 #include "TestSupport.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -262,7 +263,7 @@ TEST(AgentGallery, CLIStatusCardsAndStarters)
     EXPECT_EQ(gallery.statusText(),
               "Agents need the Claude Code CLI. Install it, then set its path in Settings if Vesk can\u2019t find it.");
     kit.preferences.set("claudePath", standInProgram());
-    ASSERT_TRUE(kit.cli->executable().has_value());
+    ASSERT_HAS_VALUE(kit.cli->executable());
     EXPECT_EQ(gallery.statusText(), QString());
 
     // A card per profile, in order.

@@ -18,6 +18,7 @@
 
 #include "../../Screens.h"
 #include "WindowTestKit.h"
+#include "ValueAssertions.h"
 
 #include <QAction>
 #include <QCryptographicHash>
@@ -445,7 +446,7 @@ TEST(HelpPane, ThePolicysHashIsRsInlineHandler)
                                     {{QStringLiteral("query"), RArgument::null()}}, nullptr,
                                     [&](const Result<JSONValue> &r) { reply = r; });
     ASSERT_TRUE(waitUntil([&] { return reply.has_value(); }, pageMs));
-    ASSERT_TRUE(reply->has_value());
+    ASSERT_HAS_VALUE(*reply);
     const QString payload = (**reply)["payload"].string().value_or(QString());
     const QRegularExpressionMatch handler = QRegularExpression(QStringLiteral("onload=\"([^\"]*)\"")).match(payload);
     ASSERT_TRUE(handler.hasMatch());

@@ -23,16 +23,20 @@
 #include "TestSupport.h"
 
 #include "../../Screens.h"
+#include "ValueAssertions.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -55,9 +59,9 @@ struct Stage {
     {
         const Result<JSONValue> json =
             JSONValue::parse((QStringLiteral(R"({"wd":"/","env":[)") + entries + QStringLiteral(R"(],"attached":[],"loaded":[]})")).toUtf8());
-        ASSERT_TRUE(json.has_value());
+        ASSERT_HAS_VALUE(json);
         Result<RSessionState> state = RSessionState::fromJson(*json);
-        ASSERT_TRUE(state.has_value()) << state.error().message.toStdString();
+        ASSERT_HAS_VALUE(state);
         workspace.session().onEvent()(SessionEvent(SessionEvent::State{*state, std::nullopt}));
     }
     // An answer R gave before, so none has to be asked.
@@ -428,7 +432,9 @@ TEST(HoverPopover, AsWideAsItsCardAndOnScreenWithItsBar)
     HoverPopover panel(&host);
     auto *card = new HoverCard(s.workspace, info, std::nullopt, [] {});
     panel.present(card, QRect(area.right() - 40, area.center().y(), 30, 16), HoverPopover::Side::trailing);
-    EXPECT_EQ(card->width(), HoverCard::cardWidth);
+    // The long printed lines widen the card as far as the screen allows.
+    EXPECT_GT(card->width(), HoverCard::cardWidth);
+    EXPECT_LE(card->width(), area.width());
     const QRect frame = panel.geometry();
     EXPECT_LE(frame.right(), area.right());
     EXPECT_GE(frame.left(), area.left());
@@ -452,8 +458,48 @@ TEST(HoverPopover, AsWideAsItsCardAndOnScreenWithItsBar)
     // Below the word there is room for part of the card only: it scrolls.
     ASSERT_LT(editorFrame.height(), shared->card()->height());
     EXPECT_EQ(editorFrame.width(),
-              HoverCard::cardWidth + shared->findChild<QScrollArea *>()->verticalScrollBar()->sizeHint().width());
+              shared->card()->width() + shared->findChild<QScrollArea *>()->verticalScrollBar()->sizeHint().width());
     shared->hideCard(false);
+}
+
+// A tibble's print, as R writes it at the width the kernel prints previews
+// in: the card is wide and tall enough to show it whole, and over a window
+// with a menu bar it stays below the bar, even for a row at the very top.
+TEST(HoverPopover, ATibblesPrintShowsWholeBelowTheMenuBar)
+{
+    Stage s;
+    QMainWindow window;
+    window.menuBar()->addMenu(QStringLiteral("File"));
+    window.setCentralWidget(new QWidget);
+    window.resize(900, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    HoverInfo info = object(QStringLiteral("orders"));
+    info.subtitle = QStringLiteral("tbl_df \u00b7 6 \u00d7 7");
+    info.preview = QStringLiteral(
+        "# A tibble: 6 \u00d7 7\n"
+        "     id store region revenue units date       returned\n"
+        "  <int> <chr> <chr>    <dbl> <int> <date>     <lgl>   \n"
+        "1     1 Bath  North    1200.    12 2024-01-01 FALSE   \n"
+        "2     2 Leeds North     830.     8 2024-01-02 TRUE    \n"
+        "3     3 York  North     455      5 2024-01-03 FALSE   \n"
+        "4     4 Bath  North     991.    10 2024-01-04 FALSE   \n"
+        "5     5 Hull  North    1320     14 2024-01-05 TRUE    \n"
+        "6     6 Leeds North     610.     6 2024-01-06 FALSE   ");
+    const int barBottom = window.menuBar()->mapToGlobal(QPoint(0, window.menuBar()->height())).y();
+    test::inBothAppearances([&](const QString &suffix) {
+        HoverPopover panel(window.centralWidget());
+        auto *card = new HoverCard(s.workspace, info, std::nullopt, [] {});
+        // A row at the top of the window, as the Workspace tab's first one.
+        const QPoint top = window.centralWidget()->mapToGlobal(QPoint(20, 2));
+        panel.present(card, QRect(top, QSize(120, 16)), HoverPopover::Side::trailing);
+        EXPECT_GE(panel.geometry().top(), barBottom) << "over the menu bar";
+        const auto *preview = card->previewView()->findChild<QScrollArea *>();
+        ASSERT_NE(preview, nullptr);
+        EXPECT_EQ(preview->horizontalScrollBar()->maximum(), 0) << "the print is cut at the side";
+        EXPECT_EQ(preview->verticalScrollBar()->maximum(), 0) << "the print is cut at the bottom";
+        test::saveWithPanel(window, panel, QStringLiteral("hover-tibble") + suffix);
+    });
 }
 
 TEST(HoverPopover, BesideTheAnchorInsideTheArea)

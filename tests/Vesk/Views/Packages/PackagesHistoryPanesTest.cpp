@@ -24,6 +24,7 @@
 
 #include "../../Screens.h"
 #include "TestSupport.h"
+#include "ValueAssertions.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -139,7 +140,7 @@ TEST(PackagesPane, UpdateStatusTexts)
                         {}});
     EXPECT_EQ(PackagesPane::updateStatus(store), std::nullopt);
     store.checkUpdates();
-    ASSERT_TRUE(PackagesPane::updateStatus(store).has_value());
+    ASSERT_HAS_VALUE(PackagesPane::updateStatus(store));
     EXPECT_EQ(PackagesPane::updateStatus(store)->text, QStringLiteral("All packages are up to date."));
     EXPECT_EQ(PackagesPane::updateStatus(store)->symbol, QStringLiteral("checkmark.circle"));
     JSONValue::Array twelve;

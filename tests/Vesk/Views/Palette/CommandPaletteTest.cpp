@@ -14,6 +14,7 @@
 #include "Views/Palette/PaletteRow.h"
 
 #include "TestSupport.h"
+#include "ValueAssertions.h"
 
 #include <QApplication>
 #include <QDir>
@@ -381,7 +382,7 @@ TEST(PaletteCommands, ScriptRowsFollowTheSelectedScript)
                                                     QStringLiteral("y <- 2\n"), std::nullopt, std::nullopt)));
     const QList<PaletteItem> items = PaletteCommands::items(*f.workspace);
     items[4].action();
-    EXPECT_TRUE(f.workspace->proposals().reviewReminder().has_value());
+    EXPECT_HAS_VALUE(f.workspace->proposals().reviewReminder());
     EXPECT_TRUE(f.workspace->consoleHistory().history().isEmpty());
 
     // No tab selected: the script rows are gone.

@@ -15,6 +15,7 @@
 #include "Views/Inspector/InspectorTabBar.h"
 #include "Views/Inspector/InspectorView.h"
 #include "Views/Help/HelpPane.h"
+#include "Views/Plots/PlotExportOptions.h"
 #include "Views/Plots/PlotsPane.h"
 #include "Views/Plots/PlotStripThumbnail.h"
 #include "Views/Controls/BusySpinner.h"
@@ -31,6 +32,7 @@
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
@@ -269,6 +271,32 @@ TEST(PlotSession, RedrawsOnlyWhatIsNotDrawnAtTheSize)
     f.plots().record(1, false);
     EXPECT_TRUE(PlotSession::needsRedraw(page, QSizeF(720, 540))) << "R drew on it since";
     EXPECT_FALSE(f.workspace->plotSession().hasCurrentPicture(1));
+}
+
+// The export panel (Qt's own file dialog with the size and resolution
+// below it) takes the appearance, light or dark, as the window does.
+TEST(PlotsPane, TheExportPanelFollowsTheAppearance)
+{
+    PlotFixture f;
+    test::inBothAppearances([&](const QString &suffix) {
+        PlotExportOptions options(QSizeF(400, 300), f.preferences);
+        QObject context;
+        PlotsPane::runExportPanel({QStringLiteral("plot-1.png"), f.folder.path(), QStringLiteral("png"), &options},
+                                  &context, [](const std::optional<QString> &) {});
+        QFileDialog *dialog = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *found = qobject_cast<QFileDialog *>(top); found && found->isVisible())
+                dialog = found;
+        }
+        ASSERT_NE(dialog, nullptr);
+        const QImage shown = QImage(test::saveScreen(*dialog, QStringLiteral("plot-export-panel") + suffix));
+        const QColor window = QApplication::palette().color(QPalette::Window);
+        EXPECT_EQ(dialog->palette().color(QPalette::Window), window);
+        // The dialog's face, a corner away from its controls.
+        EXPECT_LT(std::abs(shown.pixelColor(4, shown.height() - 4).lightness() - window.lightness()), 24);
+        dialog->reject();
+        pumpEvents(50);
+    });
 }
 
 TEST(PlotsPane, ReportsItsRoom)
