@@ -237,6 +237,19 @@ showWarnings <- function() {
 pieceLimit <- 4000L
 lineDirectiveSafe <- function(name) !grepl("[\"\n\r]", name)
 
+# The character of `line` at R's column `column`: R's parser counts
+# characters, a tab moving to the next multiple of eight.
+charAt <- function(line, column) {
+    if (!grepl("\t", line, fixed = TRUE)) return(column)
+    chars <- strsplit(line, "", fixed = TRUE)[[1L]]
+    at <- 0L
+    for (i in seq_along(chars)) {
+        at <- if (chars[[i]] == "\t") (at %/% 8L + 1L) * 8L else at + 1L
+        if (at >= column) return(i)
+    }
+    length(chars)
+}
+
 # What R's loop reads for the expression at `ref` (a source reference into
 # `lines`, the code's lines): its text, in lines, placed at its column. Code
 # is read under a #line directive naming its file and line, so that R's
@@ -249,16 +262,12 @@ feedOf <- function(ref, lines, file) {
     last <- ref[[3L]]
     body <- lines[first:last]
     n <- length(body)
-    bytesFirst <- ref[[2L]]
-    bytesLast <- ref[[4L]]
-    useBytes <- function(x) { Encoding(x) <- "bytes"; x }
     if (n == 1L) {
-        body[1L] <- substr(useBytes(body[1L]), bytesFirst, bytesLast)
+        body[1L] <- substr(body[1L], charAt(body[1L], ref[[5L]]), charAt(body[1L], ref[[6L]]))
     } else {
-        body[1L] <- substr(useBytes(body[1L]), bytesFirst, nchar(useBytes(body[1L]), "bytes"))
-        body[n] <- substr(useBytes(body[n]), 1L, bytesLast)
+        body[1L] <- substring(body[1L], charAt(body[1L], ref[[5L]]))
+        body[n] <- substr(body[n], 1L, charAt(body[n], ref[[6L]]))
     }
-    body <- enc2utf8(vapply(body, function(x) { Encoding(x) <- "UTF-8"; x }, "", USE.NAMES = FALSE))
     # The expression starts where it started on its line.
     body[1L] <- paste0(strrep(" ", max(0L, ref[[5L]] - 1L)), body[1L])
     long <- any(nchar(body, "bytes") > pieceLimit)

@@ -261,6 +261,9 @@ TEST(ConsoleConformance, TheConsoleShowsWhatRPrints)
          QStringLiteral("suppressPackageStartupMessages(library(ggplot2)); p <- ggplot(mtcars, aes(wt, mpg)) + geom_smooth() + geom_smooth(method = \"lm\")\n"
                         "invisible(ggplot_build(p)); cat(\"built\\n\")")},
         {"the search path", QStringLiteral("search(); nrow(showConnections(all = TRUE))")},
+        {"several expressions on a line with tabs and characters of several bytes",
+         QStringLiteral("x <- \"\u00e9\"; y <- \"\u00fc\";\tz <- \"\u65e5\u672c\"; cat(x, y, z, \"\\n\")\n"
+                        "\ta <- 1;\tb <- \"\\tq\"; b\nf <- function() {\n\t\"\u65e5\"\n}; f; f()")},
     };
     for (const ConformanceCase &c : cases) {
         SCOPED_TRACE(c.name);
