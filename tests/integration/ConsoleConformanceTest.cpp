@@ -411,7 +411,9 @@ TEST(ConsoleConformance, RsGraphicsPromptWaitsForReturn)
     r.session.enqueueExec(QStringLiteral("par(ask = TRUE); plot(1); plot(2); cat(\"after\\n\")"), ExecOrigin::console(),
                           std::nullopt, 1, nullptr, [&](const ExecResult &done) { result = done; });
     ASSERT_TRUE(r.waitFor(RSession::Status::waitingForInput()));
-    EXPECT_TRUE(r.outputText().contains(QStringLiteral("Hit <Return> to see next plot:"))) << r.outputText().toStdString();
+    // R asks, then prints its question.
+    EXPECT_TRUE(waitUntil([&] { return r.outputText().contains(QStringLiteral("Hit <Return> to see next plot:")); }, 30000))
+        << r.outputText().toStdString();
     EXPECT_FALSE(result.has_value());
     // Return answers each page's question, as at R's own prompt.
     int answers = 0;
