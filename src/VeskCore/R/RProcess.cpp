@@ -6,6 +6,7 @@
 #include "R/RStreamParser.h"
 #include "R/ToolLocator.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -404,6 +405,20 @@ void RProcess::terminate()
         return;
     m_stdinClosed = true;
     QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->terminate(); }, Qt::QueuedConnection);
+}
+
+void RProcess::retire()
+{
+    terminate();
+    setParent(QCoreApplication::instance());
+    if (!m_started || m_finished) {
+        deleteLater();
+        return;
+    }
+    connect(this, &RProcess::event, this, [this](const RProcessEvent &event) {
+        if (event.kind() == RProcessEvent::Kind::Exited)
+            deleteLater();
+    });
 }
 
 void RProcess::kill()
