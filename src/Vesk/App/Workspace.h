@@ -1,6 +1,8 @@
 #pragma once
 
+#include "App/BrowseRouter.h"
 #include "App/ConsoleHistory.h"
+#include "App/ConsoleSession.h"
 #include "App/DebuggerState.h"
 #include "App/KnitRunner.h"
 #include "App/LastRun.h"
@@ -17,12 +19,15 @@
 #include "Editor/HistoryDirection.h"
 #include "Panes/DocumentHost.h"
 #include "Panes/DocumentPlatform.h"
+#include "Panes/FileOperations.h"
+#include "Panes/PackageStore.h"
 #include "Plots/PlotSpan.h"
 #include "Plots/PlotZoom.h"
 #include "R/EnvironmentListing.h"
 #include "R/RArgument.h"
 #include "R/REnvObject.h"
 #include "R/RSession.h"
+#include "R/RouteEvents.h"
 
 #include <QDateTime>
 #include <QList>
@@ -45,17 +50,14 @@ namespace vesk {
 
 class AgentHub;
 struct AgentContext;
-class BrowseRouter;
+class EnvironmentFeed;
 class HelpModel;
-class PackageStore;
 class ClaudeCLI;
-class ConsoleSession;
 class DocumentStore;
 class PlotSession;
 class PlotStore;
 class EditorDocument;
 class FileTreeModel;
-class FileOperations;
 class FindModel;
 struct FindHost;
 class CodeEditorController;
@@ -293,8 +295,15 @@ private:
     void setLastRun(const std::optional<LastRun> &lastRun);
     void setStartupProblem(const std::optional<QString> &problem);
     QDateTime now() const;
-    // The document store's calls into the window.
-    DocumentHost documentHost();
+    // The window's collaborators with defaults for those left empty.
+    static Services completed(Services services);
+    // The parts' calls into the window.
+    DocumentHost documentHost(const RouteEvents &route);
+    FileOperations::Host fileOperationsHost();
+    BrowseRouter::Host browseHost(const RouteEvents &route);
+    PackageStore::Host packagesHost();
+    ConsoleSession::Host consoleHost();
+    DebuggerState::Host debuggerHost(const RouteEvents &route);
     // What the agents may touch of the window, for the hub.
     AgentContext agentContext();
     // The find model's calls into the window (WorkspaceFind.cpp).
@@ -358,6 +367,9 @@ private:
     };
     std::vector<EventRoute> m_routes;
     std::unique_ptr<HoverService> m_hovers;
+    // Goes first: it reads the listing, the console, the packages and the
+    // documents.
+    std::unique_ptr<EnvironmentFeed> m_environmentFeed;
 };
 
 } // namespace vesk

@@ -196,13 +196,14 @@ void RSession::request(const QString &name, const QList<RArgument> &positional,
             guarded(RSessionError::notRunning().toError());
         return;
     }
-    const QString id = nextIdentifier();
-    queue(RequestLine{.id = id,
-                      .line = KernelLines::request(id, name, positional, named),
-                      .activity = activity,
-                      .completion = std::move(guarded),
-                      .context = context,
-                      .hasContext = context != nullptr});
+    RequestLine pending;
+    pending.id = nextIdentifier();
+    pending.line = KernelLines::request(pending.id, name, positional, named);
+    pending.activity = activity;
+    pending.completion = std::move(guarded);
+    pending.context = context;
+    pending.hasContext = context != nullptr;
+    queue(std::move(pending));
 }
 
 void RSession::queue(Line line)
