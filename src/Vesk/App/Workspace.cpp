@@ -6,6 +6,7 @@
 
 #include "Agents/AgentHub.h"
 #include "Agents/AgentThread.h"
+#include "GraphemeText.h"
 #include "Overloaded.h"
 #include "R/RLocator.h"
 #include "R/ToolLocator.h"
@@ -313,6 +314,10 @@ void Workspace::setStartupProblem(const std::optional<QString> &problem)
 {
     assignProperty(this, m_startupProblem, problem, &Workspace::startupProblemChanged);
 }
+void Workspace::setSessionProblem(const std::optional<QString> &problem)
+{
+    assignProperty(this, m_sessionProblem, problem, &Workspace::sessionProblemChanged);
+}
 // MARK: Event dispatch
 
 void Workspace::routeEvents(SessionEvent::Kind kind, QObject *owner, EventHandler handler)
@@ -345,7 +350,7 @@ void Workspace::handle(const SessionEvent &event)
                                self->refreshROptions(true);
                        });
                    },
-                   [this](const E::Exited &exited) { sessionEnded(exited.reason, exited.byQuitting); },
+                   [this](const E::Exited &exited) { sessionEnded(exited); },
                    [this](const E::StartupStalled &stalled) { startupStalled(stalled.output); },
                    // These went to the parts that own them through their
                    // routes: the console's events to the transcript (and a
@@ -416,6 +421,17 @@ void Workspace::run(const QString &code, const ExecOrigin &origin, const std::op
     line += lineBreaks(QStringView(code).first(leading));
     if (origin.kind() != ExecOrigin::Kind::System)
         m_history->record(trimmed, originText(origin));
+    // The session cancels it; the user hears why, and finds it again in
+    // the history.
+    const RSession::Status::Kind status = m_session.status().kind();
+    if ((status == RSession::Status::Kind::NotStarted || status == RSession::Status::Kind::Stopped)
+        && origin.kind() != ExecOrigin::Kind::System) {
+        const QString first = trimmed.section(QLatin1Char('\n'), 0, 0);
+        const QString shown = GraphemeText::prefix(first, 60);
+        m_console.note(QStringLiteral("R isn\u2019t running, so \u201C") + shown
+                       + (shown.size() < trimmed.size() ? QStringLiteral("\u2026") : QString())
+                       + QStringLiteral("\u201D was not run. Use Session \u203A Restart R to start it."));
+    }
     m_session.enqueueExec(trimmed, origin, file, line, this, std::move(completion));
 }
 
@@ -443,6 +459,7 @@ void Workspace::startR(bool loadInitFile)
         return;
     }
     setStartupProblem(std::nullopt);
+    setSessionProblem(std::nullopt);
     // A set path that is not there falls back to the R found elsewhere;
     // the user must know which R runs.
     if (!configured.isEmpty() && *executable != configured)
@@ -499,29 +516,46 @@ void Workspace::startupStalled(const QString &output)
     });
 }
 
-void Workspace::sessionEnded(const QString &reason, bool byQuitting)
+void Workspace::noteProblem(const QString &text)
 {
+    m_console.note(text);
+    setSessionProblem(text);
+}
+
+void Workspace::sessionEnded(const SessionEvent::Exited &exited)
+{
+    const QString &reason = exited.reason;
+    const bool byQuitting = exited.byQuitting;
     resetSessionState();
     const bool wasReady = m_sessionReadyAt.has_value();
     m_sessionReadyAt.reset();
+    // Its files could not be written, or the program could not be run: the
+    // reason says why and, where Vesk knows, what to do.
+    if (!exited.started) {
+        QString text = reason;
+        if (!text.endsWith(QLatin1Char('.')))
+            text += QLatin1Char('.');
+        noteProblem(text + QStringLiteral(" Use Session \u203A Restart R to try again."));
+        return;
+    }
     if (!wasReady) {
         QString text = byQuitting ? QStringLiteral("R quit") : reason;
         if (!byQuitting && text.endsWith(QLatin1Char('.')))
             text.chop(1);
         if (const std::optional<QString> chosen = configuredR())
-            m_console.note(text + QStringLiteral(" while starting ") + DocumentStore::quoted(*chosen)
-                           + QStringLiteral(", the R set in Settings \u203A R. Check that it is R, then use Session "
-                                            "\u203A Restart R."));
+            noteProblem(text + QStringLiteral(" while starting ") + DocumentStore::quoted(*chosen)
+                        + QStringLiteral(", the R set in Settings \u203A R. Check that it is R, then use Session "
+                                         "\u203A Restart R."));
         else
-            m_console.note(text + QStringLiteral(" while starting. Check the project\u2019s .Rprofile, then use Session \u203A Restart R."));
+            noteProblem(text + QStringLiteral(" while starting. Check the project\u2019s .Rprofile, then use Session \u203A Restart R."));
         return;
     }
     const QDateTime current = now();
     m_automaticRestarts.removeIf([&](const QDateTime &at) { return at.msecsTo(current) > qint64(restartWindowSeconds * 1000); });
     const QString text = byQuitting ? QStringLiteral("R session ended.") : reason;
     if (m_automaticRestarts.size() > 2) {
-        m_console.note(text + QStringLiteral(" R stopped several times in a minute, so Vesk did not start it again. Use "
-                                             "Session \u203A Restart R when you\u2019re ready."));
+        noteProblem(text + QStringLiteral(" R stopped several times in a minute, so Vesk did not start it again. Use "
+                                          "Session \u203A Restart R when you\u2019re ready."));
         return;
     }
     m_automaticRestarts.append(current);

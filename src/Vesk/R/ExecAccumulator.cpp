@@ -56,6 +56,10 @@ ExecResult ExecAccumulator::result(bool forcedInterrupt) const
     for (const QString &warning : m_warnings)
         out.warnings.append(ANSIText::strip(warning));
     out.plots = m_plots;
+    if (m_crashed)
+        out.rEnded = ExecResult::REnd::Crashed;
+    else if (m_terminated)
+        out.rEnded = ExecResult::REnd::Terminated;
     return out;
 }
 

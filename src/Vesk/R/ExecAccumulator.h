@@ -35,6 +35,8 @@ public:
     void finish(bool ok);
     // R crashed during the run: it failed, it was not interrupted.
     void crash(const RErrorInfo &error);
+    // A signal ended R during the run.
+    void terminate() { m_terminated = true; }
 
     // A SIGINT that reaches R before the run has begun only redraws its
     // prompt, and the run it was meant for would go ahead uninterrupted:
@@ -64,6 +66,7 @@ private:
     bool m_started = false;
     bool m_interruptWhenStarted = false;
     bool m_crashed = false;
+    bool m_terminated = false;
 };
 
 } // namespace vesk

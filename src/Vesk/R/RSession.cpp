@@ -6,6 +6,7 @@
 #include "R/RDebugLocationScan.h"
 #include "R/RDecodedState.h"
 #include "R/RProcess.h"
+#include "Support/AssignProperty.h"
 
 #include <algorithm>
 #include <ostream>
@@ -132,10 +133,7 @@ void RSession::start(const QString &executable, const QString &workingDirectory,
     m_crashWatch.reset();
     m_listing.reset();
     // The last R's version must not stand for one that has not reported.
-    if (m_info) {
-        m_info.reset();
-        emit infoChanged();
-    }
+    assignProperty(this, m_info, std::nullopt, &RSession::infoChanged);
 
     qCDebug(logR) << "starting R" << executable << "in" << workingDirectory << (loadInitFile ? "" : "without the init file");
     m_process = new RProcess(executable, workingDirectory, kernel, this);
@@ -146,7 +144,9 @@ void RSession::start(const QString &executable, const QString &workingDirectory,
     if (!started) {
         qCDebug(logR) << "R could not start:" << started.error().message;
         retireProcess();
-        setStatus(Status::stopped(QStringLiteral("Could not start R: ") + started.error().message));
+        const QString reason = QStringLiteral("Could not start R: ") + started.error().message;
+        setStatus(Status::stopped(reason));
+        report(SessionEvent::Exited{reason, false, false});
         return;
     }
     connect(m_process, &RProcess::event, this, [this, generation](const RProcessEvent &event) {
@@ -294,12 +294,6 @@ int RSession::backgroundRequests() const noexcept
     return m_background.size() + m_queue.resumes() + (inFlight && inFlight->asksAfterTicket() ? 1 : 0);
 }
 
-RequestLine *RSession::requestInFlight() { return m_requestSlot ? std::get_if<RequestLine>(&*m_requestSlot) : nullptr; }
-const RequestLine *RSession::requestInFlight() const
-{
-    return m_requestSlot ? std::get_if<RequestLine>(&*m_requestSlot) : nullptr;
-}
-
 void RSession::updateRequestActivity()
 {
     QString activity = requestInFlight() ? requestInFlight()->activity : QString();
@@ -362,11 +356,6 @@ void RSession::write(const QString &line)
 {
     if (m_process && !m_crashWatch.hasCrashed())
         m_process->send(line);
-}
-
-QStringList RSession::queuedCode() const
-{
-    return m_queue.code();
 }
 
 void RSession::updateQueueCount()
@@ -462,13 +451,14 @@ void RSession::processExited(const RProcessEvent &event)
 {
     const qint64 generation = m_generation;
     showStderr(m_crashWatch.release());
+    if (m_exec && event.ending() == RProcessEvent::Ending::Signalled)
+        m_exec->terminate();
     failAll();
     if (generation != m_generation)
         return;
     m_rawPieces.clear();
     m_startup.stop();
-    RProcess *process = std::exchange(m_process, nullptr);
-    if (process) {
+    if (RProcess *process = std::exchange(m_process, nullptr)) {
         process->disconnect(this);
         process->deleteLater();
     }
@@ -477,7 +467,8 @@ void RSession::processExited(const RProcessEvent &event)
     // The session ended the crashed R: the crash is why it stopped.
     const QString reason = crashed ? crashedReason() : event.text();
     setStatus(Status::stopped(reason));
-    report(SessionEvent::Exited{reason, !crashed && (m_quitting || event.status() == 0)});
+    report(SessionEvent::Exited{reason, !crashed && (m_quitting || event.status() == 0),
+                                event.ending() != RProcessEvent::Ending::NotStarted});
 }
 
 void RSession::handleStderr(const QString &text)
@@ -588,10 +579,7 @@ void RSession::handleKernelEvent(const RDecodedEvent *decoded)
     std::visit(Overloaded{
                    [this](const E::Ready &ready) {
                        qCDebug(logR) << "R is ready:" << ready.info.version << "process" << ready.info.pid;
-                       if (m_info != ready.info) {
-                           m_info = ready.info;
-                           emit infoChanged();
-                       }
+                       assignProperty(this, m_info, ready.info, &RSession::infoChanged);
                        setStatus(Status::busy());
                        report(ready);
                    },

@@ -84,7 +84,8 @@ public:
     ~RSession() override;
 
     // Starts a new R process, replacing any running one. A launch failure
-    // shows as the status stopped("Could not start R: …").
+    // shows as the status stopped("Could not start R: …") and is reported as
+    // R's end (Exited, not started).
     void start(const QString &executable, const QString &workingDirectory, const QString &kernel, bool loadInitFile);
     // The kernel script a window's session sources, compiled in.
     static QString kernelURL() { return QStringLiteral(":/vesk/kernel.R"); }
@@ -123,7 +124,7 @@ public:
     const std::optional<QDateTime> &executionStarted() const noexcept { return m_executionStarted; }
     int queuedExecutions() const noexcept { return m_queuedExecutions; }
     // The code of the queued executions, next first.
-    QStringList queuedCode() const;
+    QStringList queuedCode() const { return m_queue.code(); }
     bool isExecuting() const noexcept { return m_isExecuting; }
     // No code of the user's runs or waits: R is idle, or busy only with a
     // kernel request of ours, which it answers at once. The editors' hints
@@ -197,8 +198,11 @@ private:
     void retireProcess();
     // The request in flight, when the request slot holds one: what R
     // prints meanwhile is its answer, not the console's.
-    RequestLine *requestInFlight();
-    const RequestLine *requestInFlight() const;
+    RequestLine *requestInFlight() { return m_requestSlot ? std::get_if<RequestLine>(&*m_requestSlot) : nullptr; }
+    const RequestLine *requestInFlight() const
+    {
+        return m_requestSlot ? std::get_if<RequestLine>(&*m_requestSlot) : nullptr;
+    }
     void updateRequestActivity();
 
     void handle(const RProcessEvent &event);

@@ -24,6 +24,7 @@ TEST(ExecAccumulator, OutcomesOfARun)
         bool ok;
         bool interrupted;
         bool error;
+        std::optional<ExecResult::REnd> rEnded = std::nullopt;
     };
     const Case cases[] = {
         {"ran to its end", [](ExecAccumulator &run) { run.finish(true); }, false, true, false, false},
@@ -31,7 +32,9 @@ TEST(ExecAccumulator, OutcomesOfARun)
         {"interrupted", [](ExecAccumulator &run) { run.take(E::Interrupted{}); }, false, false, true, false},
         {"ended before its end", [](ExecAccumulator &) {}, true, false, true, false},
         {"ended by a restart after its end", [](ExecAccumulator &run) { run.finish(true); }, true, false, true, false},
-        {"R crashed", [&](ExecAccumulator &run) { run.crash(failure); }, true, false, false, true},
+        {"R crashed", [&](ExecAccumulator &run) { run.crash(failure); }, true, false, false, true, ExecResult::REnd::Crashed},
+        {"R terminated by a signal", [](ExecAccumulator &run) { run.terminate(); }, true, false, true, false,
+         ExecResult::REnd::Terminated},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -41,6 +44,7 @@ TEST(ExecAccumulator, OutcomesOfARun)
         EXPECT_EQ(result.ok, c.ok);
         EXPECT_EQ(result.interrupted, c.interrupted);
         EXPECT_EQ(result.error.has_value(), c.error);
+        EXPECT_EQ(result.rEnded, c.rEnded);
     }
 }
 
