@@ -8,9 +8,6 @@
 #include "R/RProcess.h"
 #include "Support/AssignProperty.h"
 
-#include <algorithm>
-#include <ostream>
-
 namespace vesk {
 
 namespace {
