@@ -38,6 +38,7 @@ TEST(RSessionLifecycle, KilledR)
     EXPECT_EQ(r.session.status().reason(), QStringLiteral("R was terminated by signal 9."));
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->interrupted);
+    EXPECT_EQ(result->rEnded, ExecResult::REnd::Terminated);
     ASSERT_GE(r.events.size(), 3);
     EXPECT_EQ(r.events.last(), SessionEvent(SessionEvent::Exited{QStringLiteral("R was terminated by signal 9."), false}));
     EXPECT_EQ(r.events[r.events.size() - 2].kind(), SessionEvent::Kind::ExecFinished);

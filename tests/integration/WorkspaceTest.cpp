@@ -6,15 +6,20 @@
 #include "Console/WorkspaceChange.h"
 #include "R/RLiteral.h"
 #include "Views/Window/ActivityText.h"
+#include "Views/Window/SessionDetails.h"
 
 #include "LiveWorkspace.h"
 #include "TestSupport.h"
+#include "../Vesk/Screens.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <functional>
 
 using namespace vesk;
 using Item = ConsoleModel::Item;
@@ -188,7 +193,7 @@ TEST(Workspace, ASegfaultIsSaidTheQueueAccountedForAndRStartedAgain)
             crashed = &cell;
     }
     ASSERT_TRUE(crashed);
-    EXPECT_EQ(crashed->state, ConsoleModel::Cell::State::Failed);
+    EXPECT_EQ(crashed->state, ConsoleModel::Cell::State::Crashed);
     QStringList errors;
     for (const ConsoleModel::Item &item : crashed->items) {
         if (const auto *error = std::get_if<ConsoleModel::Item::Error>(&item.kind))
@@ -277,6 +282,88 @@ TEST(Workspace, QuittingRestartsAndStartupCodeRunsOncePerProcess)
     ASSERT_TRUE(test::waitUntil([&] { return w.notesEndingWith(QStringLiteral("from startup")) == 2; }, 60000));
 }
 
+// An R that kills itself: its cell says that R was terminated, not that it
+// was interrupted, and the note below says by which signal.
+TEST(Workspace, ARunWhoseRIsKilledSaysSoInItsCell)
+{
+    LiveWorkspace w;
+    w.workspace->startR(false);
+    ASSERT_TRUE(w.idle());
+    for (const int signal : {6, 9}) {
+        SCOPED_TRACE(signal);
+        const QString code = QStringLiteral("tools::pskill(Sys.getpid(), %1L); Sys.sleep(30)").arg(signal);
+        std::optional<ExecResult> result;
+        w.workspace->run(code, ExecOrigin::console(), std::nullopt, 1, [&](const ExecResult &r) { result = r; });
+        const QString said = QStringLiteral("R was terminated by signal %1. Starting a new session\u2026").arg(signal);
+        ASSERT_TRUE(test::waitUntil([&] { return w.notesEndingWith(said) == 1; }, 60000));
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->rEnded, ExecResult::REnd::Terminated);
+        ASSERT_TRUE(w.cellOf(code));
+        EXPECT_EQ(w.cellOf(code)->state, ConsoleModel::Cell::State::Terminated);
+        ASSERT_TRUE(w.idle());
+    }
+}
+
+// R cannot start when its files cannot be written to the temporary folder:
+// the console and the session's popover say why and what to do, every
+// time, and code typed meanwhile is refused with a word, not dropped.
+TEST(Workspace, AStartWithoutATemporaryFolderIsSaidAndTypedCodeIsNotLost)
+{
+    LiveWorkspace w;
+    QTemporaryFile notAFolder;
+    ASSERT_TRUE(notAFolder.open());
+    const QByteArray temporary = qgetenv("TMPDIR");
+    const auto startWithoutTemporaryFolder = [&](const std::function<void()> &start) {
+        qputenv("TMPDIR", notAFolder.fileName().toUtf8());
+        start();
+        if (temporary.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", temporary);
+    };
+    const QString said = QStringLiteral("Could not start R: The kernel script could not be written to the temporary "
+                                        "folder \u201C%1\u201D (Not a directory). Vesk needs a temporary folder it "
+                                        "can write: free space in it, or set TMPDIR to another folder. Use Session "
+                                        "\u203A Restart R to try again.")
+                             .arg(notAFolder.fileName());
+    startWithoutTemporaryFolder([&] { w.workspace->startR(false); });
+    EXPECT_EQ(w.workspace->session().status().kind(), RSession::Status::Kind::Stopped);
+    EXPECT_EQ(w.notesEndingWith(said), 1);
+    EXPECT_EQ(w.workspace->sessionProblem(), said);
+
+    SessionDetails details(*w.workspace, {});
+    details.adjustSize();
+    details.show();
+    EXPECT_EQ(details.problemText(), said);
+    EXPECT_EQ(details.height(), details.heightForWidth(details.width())) << "every wrapped line shows";
+    test::inBothAppearances([&](const QString &suffix) { test::saveScreen(details, "session-details-no-start" + suffix); });
+
+    w.workspace->consoleSession().setInput(QStringLiteral("cat(1)"));
+    w.workspace->submitConsole();
+    EXPECT_EQ(w.notesEndingWith(QStringLiteral("R isn\u2019t running, so \u201Ccat(1)\u201D was not run. Use Session "
+                                               "\u203A Restart R to start it.")),
+              1);
+    ASSERT_FALSE(w.workspace->consoleHistory().history().isEmpty());
+    EXPECT_EQ(w.workspace->consoleHistory().history().last().code, QStringLiteral("cat(1)"));
+    w.workspace->run(QStringLiteral("x <- 1\nplot(x)"), ExecOrigin::editor(QStringLiteral("a.R")), std::nullopt, 1);
+    EXPECT_EQ(w.notesEndingWith(QStringLiteral("R isn\u2019t running, so \u201Cx <- 1\u2026\u201D was not run. Use "
+                                               "Session \u203A Restart R to start it.")),
+              1);
+    w.workspace->run(QStringLiteral("invisible(0)"), ExecOrigin::system(), std::nullopt, 1);
+    EXPECT_EQ(w.notesEndingWith(QStringLiteral("to start it.")), 2) << "the system's own code goes unsaid";
+
+    // Restart R says it again when it fails again, and once R runs the
+    // problem is gone.
+    startWithoutTemporaryFolder([&] { w.workspace->restartR(); });
+    EXPECT_EQ(w.notesEndingWith(QStringLiteral("Restarting R\u2026")), 1);
+    EXPECT_EQ(w.notesEndingWith(said), 2);
+    w.workspace->restartR();
+    EXPECT_EQ(w.workspace->sessionProblem(), std::nullopt);
+    EXPECT_EQ(details.problemText(), QString());
+    ASSERT_TRUE(w.idle());
+    EXPECT_EQ(w.notesEndingWith(said), 2);
+}
+
 TEST(Workspace, REndingBeforeReadyIsExplainedAndNotRestarted)
 {
     LiveWorkspace w;
@@ -291,6 +378,7 @@ TEST(Workspace, REndingBeforeReadyIsExplainedAndNotRestarted)
     test::pumpEvents(300);
     EXPECT_EQ(w.workspace->session().status().kind(), RSession::Status::Kind::Stopped);
     EXPECT_EQ(w.notesEndingWith(QStringLiteral(" Starting a new session\u2026")), 0);
+    EXPECT_EQ(w.workspace->sessionProblem(), note) << "the session's popover says it too";
 }
 
 TEST(Workspace, ChangedOptionsReachRunningROnlyWhenTheyDiffer)

@@ -1,9 +1,11 @@
 #include "App/ConsoleSession.h"
 
+#include "App/ConsoleHistory.h"
 #include "Console/ConsoleModel.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorSession.h"
 #include "Editor/VeskTextView.h"
+#include "GraphemeText.h"
 #include "Overloaded.h"
 #include "R/RSession.h"
 #include "Support/AssignProperty.h"
@@ -13,12 +15,14 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace vesk {
 
 ConsoleSession::ConsoleSession(RSession &session, ConsoleModel &console, CodeEditorController &input,
-                               const RouteEvents &route, QObject *parent)
-    : QObject(parent), m_session(session), m_console(console), m_inputController(input)
+                               ConsoleHistory &history, const RouteEvents &route, Host host, QObject *parent)
+    : QObject(parent), m_session(session), m_console(console), m_inputController(input), m_history(history),
+      m_host(std::move(host))
 {
     m_widthTimer.setSingleShot(true);
     m_widthTimer.setInterval(widthDelayMs);
@@ -27,6 +31,51 @@ ConsoleSession::ConsoleSession(RSession &session, ConsoleModel &console, CodeEdi
     // shows.
     for (int kind = 0; kind < SessionEvent::kindCount; ++kind)
         route(SessionEvent::Kind(kind), this, [this](const SessionEvent &event) { take(event); });
+    connect(&m_session, &RSession::queuedExecutionsDiscarded, this, [this](int count) {
+        m_discarded += count;
+        noteDiscarded();
+    });
+    connect(&m_session, &RSession::isExecutingChanged, this, &ConsoleSession::noteDiscarded);
+}
+
+void ConsoleSession::noteDiscarded()
+{
+    if (m_discarded == 0 || m_session.isExecuting())
+        return;
+    const int count = std::exchange(m_discarded, 0);
+    m_console.note(count == 1 ? QStringLiteral("1 queued command was not run.")
+                              : QString::number(count) + QStringLiteral(" queued commands were not run."));
+}
+
+void ConsoleSession::submit()
+{
+    const QString text = m_input;
+    const RSession::Status::Kind kind = m_session.status().kind();
+    const bool debugging = kind == RSession::Status::Kind::Debugging;
+    const bool waiting = kind == RSession::Status::Kind::WaitingForInput;
+    const bool blank = GraphemeText::trimmedSpacesAndTabs(text).isEmpty();
+    // An agent is never handed a blank message, not even while R waits for
+    // a line or debugs: that would start the CLI for nothing.
+    if (blank && ((!debugging && !waiting) || m_askMode))
+        return;
+    setInput(QString());
+    m_history.resetCursor();
+    if (m_askMode) {
+        m_host.ask(text);
+        return;
+    }
+    if (!debugging && !waiting) {
+        m_host.run(text);
+        emit submitted();
+        return;
+    }
+    const QList<HistoryEntry> &history = m_history.history();
+    if (debugging && !text.isEmpty() && (history.isEmpty() || history.last().code != text))
+        m_history.appendHistory(text, QStringLiteral("debugger"));
+    if (debugging)
+        m_host.browserLineSent(text);
+    m_session.sendRaw(text);
+    emit submitted();
 }
 
 void ConsoleSession::take(const SessionEvent &event)

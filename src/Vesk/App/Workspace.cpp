@@ -17,11 +17,11 @@
 #include "App/HistoryStore.h"
 #include "App/ProposalReview.h"
 #include "App/WorkspaceViewState.h"
+#include "App/EnvironmentFeed.h"
 #include "Preferences/Preferences.h"
 #include "App/WorkspaceRegistry.h"
 #include "App/SyntaxChecker.h"
 #include "Console/ANSIText.h"
-#include "Console/WorkspaceChange.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/PlotSession.h"
 #include "Panes/PlotStore.h"
@@ -73,74 +73,22 @@ std::optional<QString> originText(const ExecOrigin &origin)
 Workspace::Workspace(Preferences &preferences, QObject *parent) : Workspace(preferences, Services(), parent) {}
 
 Workspace::Workspace(Preferences &preferences, Services services, QObject *parent)
-    : QObject(parent), m_preferences(preferences), m_services(std::move(services)), m_session(this),
+    : QObject(parent), m_preferences(preferences), m_services(completed(std::move(services))), m_session(this),
       m_console(this), m_consoleController(std::make_unique<CodeEditorController>())
 {
-    if (!m_services.clock)
-        m_services.clock = [] { return QDateTime::currentDateTimeUtc(); };
-    if (!m_services.registry)
-        m_services.registry = &WorkspaceRegistry::shared();
-    if (!m_services.findR)
-        m_services.findR = [](const QString &preferred) { return RLocator::find(preferred); };
-    if (m_services.historyFolder.isEmpty())
-        m_services.historyFolder = HistoryStore::folder();
-    Tools &tools = m_services.tools;
-    if (!tools.quarto)
-        tools.quarto = [] { return ToolLocator().quarto(); };
-    if (!tools.pandocDirectory)
-        tools.pandocDirectory = [] { return ToolLocator().pandocDirectory(); };
-    if (!tools.homebrew)
-        tools.homebrew = [] { return ToolLocator().homebrew(); };
-    m_environment = std::make_unique<EnvironmentListing>(
-        [this](SessionEvent::Kind kind, QObject *owner, EventHandler handler) {
-            routeEvents(kind, owner, std::move(handler));
-        },
-        QDir::homePath());
-    m_documents = std::make_unique<DocumentStore>(m_preferences, m_services.documentPlatform, documentHost());
-    // R's View() opens or selects a data tab.
-    routeEvents(SessionEvent::Kind::View, m_documents.get(), [documents = m_documents.get()](const SessionEvent &event) {
-        if (const auto *view = event.get<SessionEvent::View>())
-            documents->openData(view->expr, view->title);
-    });
-    // file.edit() opens the file as text in a tab, whatever its kind; the
-    // kernel has made it when it was missing.
-    routeEvents(SessionEvent::Kind::OpenFile, m_documents.get(),
-                [documents = m_documents.get()](const SessionEvent &event) {
-                    if (const auto *open = event.get<SessionEvent::OpenFile>())
-                        documents->open(open->file, true);
-                });
-    // Data tabs follow R: what they showed ends with it (resetSessionState),
-    // and a new R is asked again.
-    routeEvents(SessionEvent::Kind::Ready, m_documents.get(),
-                [documents = m_documents.get()](const SessionEvent &) { documents->dataSessionStarted(); });
+    const RouteEvents route = [this](SessionEvent::Kind kind, QObject *owner, EventHandler handler) {
+        routeEvents(kind, owner, std::move(handler));
+    };
+    m_environment = std::make_unique<EnvironmentListing>(route, QDir::homePath());
+    m_documents = std::make_unique<DocumentStore>(m_preferences, m_services.documentPlatform, documentHost(route));
     m_files = std::make_unique<FileTreeModel>();
-    FileOperations::Host fileHost;
-    fileHost.showProblem = [this](const QString &message, const QString &informativeText) {
-        showProblem(message, informativeText);
-    };
-    fileHost.present = [this](const WorkspaceAlert &alert, WorkspaceAlert::Answer answer) {
-        present(alert, std::move(answer));
-    };
-    fileHost.hasSheet = [this] { return hasSheet(); };
-    fileHost.showFiles = [this] {
-        if (m_viewState->navigatorTab() != NavigatorTab::Files)
-            m_viewState->setNavigatorTab(NavigatorTab::Files);
-        if (m_viewState->sidebarMode() != SidebarMode::Navigator)
-            m_viewState->setSidebarMode(SidebarMode::Navigator);
-        m_viewState->setShowSidebar(true);
-        m_viewState->setNavigatorFilter(QString());
-    };
-    fileHost.filter = [this] { return m_viewState->navigatorFilter(); };
-    m_fileOperations = std::make_unique<FileOperations>(*m_files, *m_documents, std::move(fileHost));
+    m_fileOperations = std::make_unique<FileOperations>(*m_files, *m_documents, fileOperationsHost());
     m_history = std::make_unique<ConsoleHistory>(m_services.historyFolder, m_services.clock);
     connect(m_history.get(), &ConsoleHistory::saveFailed, this, [this](const QString &message) {
         showProblem(message, QStringLiteral("The history file keeps what it held; Vesk tries again after the next "
                                             "command."));
     });
     m_viewState = std::make_unique<WorkspaceViewState>();
-    const RouteEvents route = [this](SessionEvent::Kind kind, QObject *owner, EventHandler handler) {
-        routeEvents(kind, owner, std::move(handler));
-    };
     m_proposals = std::make_unique<ProposalReview>(*m_documents);
     m_knitting = std::make_unique<KnitRunner>(
         *m_documents, *m_proposals, *m_viewState,
@@ -156,17 +104,6 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
             m_agents->endInlineAssist();
     });
     setUpPlots();
-    connect(m_environment.get(), &EnvironmentListing::stateArriving, this,
-            [this](const SessionEvent::State &payload, bool followsChanges) {
-                if (m_environment->isCurrent() && m_preferences.showWorkspaceChanges())
-                    m_console.attach(followsChanges ? WorkspaceChange::diff(*payload.changes)
-                                                    : WorkspaceChange::diff(m_environment->objects(), payload.state.env));
-                if (payload.state.attached != m_environment->attachedPackages())
-                    m_packages->markAttached(payload.state.attached);
-            });
-    // The open data views reload first; then files that R code wrote are
-    // noticed at once.
-    connect(m_environment.get(), &EnvironmentListing::stateReported, this, [this] { m_documents->refreshDataViews(); });
     m_find = std::make_unique<FindModel>(findHost());
     m_help = std::make_unique<HelpModel>(m_session);
     connect(m_help.get(), &HelpModel::shownRequested, this, [this] {
@@ -181,34 +118,17 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
         m_session, *m_documents, *m_environment,
         HoverService::Host{[this](const QString &topic, const std::optional<QString> &package) { m_help->showTopic(topic, package); },
                            [this](const QString &package) { m_help->showPackageDocumentation(package); }});
-    BrowseRouter::Host browse;
-    browse.route = route;
-    browse.showInViewer = [this](const QUrl &url) { showInViewer(url); };
-    browse.openURL = [this](const QUrl &url) {
-        if (const auto &open = m_documents->platform().openURL)
-            open(url);
-    };
-    browse.note = [this](const QString &text) { m_console.note(text); };
-    m_browse = std::make_unique<BrowseRouter>(*m_help, std::move(browse));
-    m_packages = std::make_unique<PackageStore>(PackageStore::Host{
-        [this](const QString &name, QObject *context, std::function<void(const Result<JSONValue> &)> done) {
-            m_session.request(name, {}, {}, context, std::move(done));
-        },
-        [this](const QString &code, PackageStore::RunDone done) {
-            run(code, ExecOrigin::console(), std::nullopt, 1, [this, done = std::move(done)](const ExecResult &result) {
-                if (!done)
-                    return;
-                // A run's completion follows its own finish, so the run just
-                // recorded is this one.
-                const QString id = m_finishedRunID;
-                done(result, guarded(this, [this, id] { markRunFailed(id); }));
-            });
-        }});
+    m_browse = std::make_unique<BrowseRouter>(*m_help, browseHost(route));
+    m_packages = std::make_unique<PackageStore>(packagesHost());
+    m_environmentFeed =
+        std::make_unique<EnvironmentFeed>(*m_environment, m_console, *m_packages, *m_documents, m_preferences);
 
     // Registered after the parts above: R hears of the console's width
     // after what a new R is told first, and the transcript takes R's output
     // after its other owners.
-    m_consoleSession = std::make_unique<ConsoleSession>(m_session, m_console, *m_consoleController, route);
+    m_consoleSession = std::make_unique<ConsoleSession>(m_session, m_console, *m_consoleController, *m_history, route,
+                                                        consoleHost());
+    connect(m_consoleSession.get(), &ConsoleSession::submitted, this, &Workspace::consoleSubmitted);
     // The console's route has finished the command's cell.
     routeEvents(SessionEvent::Kind::ExecFinished, this, [this](const SessionEvent &event) {
         if (const auto *finished = event.get<SessionEvent::ExecFinished>())
@@ -217,33 +137,11 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
     // After the console's routes and the last run: a new R hears of
     // debug-on-error after the console's width, and a finished run ends the
     // browser once its cell is complete; the syntax checks come last.
-    DebuggerState::Host debugging;
-    debugging.route = route;
-    debugging.run = [this](const QString &code, RSession::ExecCompletion completion) {
-        run(code, ExecOrigin::console(), std::nullopt, 1, std::move(completion));
-    };
-    debugging.note = [this](const QString &text) { m_console.note(text); };
-    m_debugger = std::make_unique<DebuggerState>(m_session, *m_viewState, std::move(debugging));
+    m_debugger = std::make_unique<DebuggerState>(m_session, *m_viewState, debuggerHost(route));
     m_syntax = std::make_unique<SyntaxChecker>(m_session, *m_documents, m_preferences, route);
 
     m_session.setOnEvent(guarded(this, [this](const SessionEvent &event) { handle(event); }));
     connect(&m_preferences, &Preferences::changed, this, &Workspace::preferencesChanged);
-
-    // Stop drops what was queued; the user hears of it once the stopped
-    // code has ended, so the note follows its output.
-    auto discarded = std::make_shared<int>(0);
-    const auto noteDiscarded = [this, discarded] {
-        if (*discarded == 0 || m_session.isExecuting())
-            return;
-        const int count = std::exchange(*discarded, 0);
-        m_console.note(count == 1 ? QStringLiteral("1 queued command was not run.")
-                                  : QString::number(count) + QStringLiteral(" queued commands were not run."));
-    };
-    connect(&m_session, &RSession::queuedExecutionsDiscarded, this, [discarded, noteDiscarded](int count) {
-        *discarded += count;
-        noteDiscarded();
-    });
-    connect(&m_session, &RSession::isExecutingChanged, this, noteDiscarded);
 }
 
 Workspace::~Workspace()
@@ -254,10 +152,32 @@ Workspace::~Workspace()
     m_session.setOnEvent({});
 }
 
-DocumentHost Workspace::documentHost()
+Workspace::Services Workspace::completed(Services services)
 {
-    // The store dies before the workspace, so the calls need no guard.
+    if (!services.clock)
+        services.clock = [] { return QDateTime::currentDateTimeUtc(); };
+    if (!services.registry)
+        services.registry = &WorkspaceRegistry::shared();
+    if (!services.findR)
+        services.findR = [](const QString &preferred) { return RLocator::find(preferred); };
+    if (services.historyFolder.isEmpty())
+        services.historyFolder = HistoryStore::folder();
+    Tools &tools = services.tools;
+    if (!tools.quarto)
+        tools.quarto = [] { return ToolLocator().quarto(); };
+    if (!tools.pandocDirectory)
+        tools.pandocDirectory = [] { return ToolLocator().pandocDirectory(); };
+    if (!tools.homebrew)
+        tools.homebrew = [] { return ToolLocator().homebrew(); };
+    return services;
+}
+
+// The parts die before the workspace, so the hosts' calls need no guard.
+
+DocumentHost Workspace::documentHost(const RouteEvents &route)
+{
     DocumentHost host;
+    host.route = route;
     host.projectFolder = [this]() -> std::optional<QString> {
         return m_projectURL ? std::optional<QString>(m_projectURL->toLocalFile()) : std::nullopt;
     };
@@ -305,6 +225,79 @@ DocumentHost Workspace::documentHost()
     return host;
 }
 
+FileOperations::Host Workspace::fileOperationsHost()
+{
+    FileOperations::Host host;
+    host.showProblem = [this](const QString &message, const QString &informativeText) {
+        showProblem(message, informativeText);
+    };
+    host.present = [this](const WorkspaceAlert &alert, WorkspaceAlert::Answer answer) {
+        present(alert, std::move(answer));
+    };
+    host.hasSheet = [this] { return hasSheet(); };
+    host.showFiles = [this] {
+        if (m_viewState->navigatorTab() != NavigatorTab::Files)
+            m_viewState->setNavigatorTab(NavigatorTab::Files);
+        if (m_viewState->sidebarMode() != SidebarMode::Navigator)
+            m_viewState->setSidebarMode(SidebarMode::Navigator);
+        m_viewState->setShowSidebar(true);
+        m_viewState->setNavigatorFilter(QString());
+    };
+    host.filter = [this] { return m_viewState->navigatorFilter(); };
+    return host;
+}
+
+BrowseRouter::Host Workspace::browseHost(const RouteEvents &route)
+{
+    BrowseRouter::Host host;
+    host.route = route;
+    host.showInViewer = [this](const QUrl &url) { showInViewer(url); };
+    host.openURL = [this](const QUrl &url) {
+        if (const auto &open = m_documents->platform().openURL)
+            open(url);
+    };
+    host.note = [this](const QString &text) { m_console.note(text); };
+    return host;
+}
+
+PackageStore::Host Workspace::packagesHost()
+{
+    return PackageStore::Host{
+        [this](const QString &name, QObject *context, std::function<void(const Result<JSONValue> &)> done) {
+            m_session.request(name, {}, {}, context, std::move(done));
+        },
+        [this](const QString &code, PackageStore::RunDone done) {
+            run(code, ExecOrigin::console(), std::nullopt, 1, [this, done = std::move(done)](const ExecResult &result) {
+                if (!done)
+                    return;
+                // A run's completion follows its own finish, so the run just
+                // recorded is this one.
+                const QString id = m_finishedRunID;
+                done(result, guarded(this, [this, id] { markRunFailed(id); }));
+            });
+        }};
+}
+
+ConsoleSession::Host Workspace::consoleHost()
+{
+    ConsoleSession::Host host;
+    host.run = [this](const QString &code) { run(code, ExecOrigin::console(), std::nullopt, 1); };
+    host.ask = [this](const QString &text) { agents().askFromConsole(text); };
+    host.browserLineSent = [this](const QString &line) { m_debugger->browserLineSent(line); };
+    return host;
+}
+
+DebuggerState::Host Workspace::debuggerHost(const RouteEvents &route)
+{
+    DebuggerState::Host host;
+    host.route = route;
+    host.run = [this](const QString &code, RSession::ExecCompletion completion) {
+        run(code, ExecOrigin::console(), std::nullopt, 1, std::move(completion));
+    };
+    host.note = [this](const QString &text) { m_console.note(text); };
+    return host;
+}
+
 QDateTime Workspace::now() const
 {
     return m_services.clock();
@@ -315,6 +308,10 @@ void Workspace::setLastRun(const std::optional<LastRun> &lastRun) { assignProper
 void Workspace::setStartupProblem(const std::optional<QString> &problem)
 {
     assignProperty(this, m_startupProblem, problem, &Workspace::startupProblemChanged);
+}
+void Workspace::setSessionProblem(const std::optional<QString> &problem)
+{
+    assignProperty(this, m_sessionProblem, problem, &Workspace::sessionProblemChanged);
 }
 // MARK: Event dispatch
 
@@ -344,7 +341,7 @@ void Workspace::handle(const SessionEvent &event)
                        m_appliedROptions.clear();
                        QTimer::singleShot(0, this, guarded(this, [this] { refreshROptions(true); }));
                    },
-                   [this](const E::Exited &exited) { sessionEnded(exited.reason, exited.byQuitting); },
+                   [this](const E::Exited &exited) { sessionEnded(exited); },
                    [this](const E::StartupStalled &stalled) { startupStalled(stalled.output); },
                    // These went to the parts that own them through their
                    // routes: the console's events to the transcript (and a
@@ -415,38 +412,23 @@ void Workspace::run(const QString &code, const ExecOrigin &origin, const std::op
     line += lineBreaks(QStringView(code).first(leading));
     if (origin.kind() != ExecOrigin::Kind::System)
         m_history->record(trimmed, originText(origin));
+    // The session cancels it; the user hears why, and finds it again in
+    // the history.
+    const RSession::Status::Kind status = m_session.status().kind();
+    if ((status == RSession::Status::Kind::NotStarted || status == RSession::Status::Kind::Stopped)
+        && origin.kind() != ExecOrigin::Kind::System) {
+        const QString first = trimmed.section(QLatin1Char('\n'), 0, 0);
+        const QString shown = GraphemeText::prefix(first, 60);
+        m_console.note(QStringLiteral("R isn\u2019t running, so \u201C") + shown
+                       + (shown.size() < trimmed.size() ? QStringLiteral("\u2026") : QString())
+                       + QStringLiteral("\u201D was not run. Use Session \u203A Restart R to start it."));
+    }
     m_session.enqueueExec(trimmed, origin, file, line, this, std::move(completion));
 }
 
 void Workspace::submitConsole()
 {
-    const QString text = m_consoleSession->input();
-    const RSession::Status::Kind kind = m_session.status().kind();
-    const bool debugging = kind == RSession::Status::Kind::Debugging;
-    const bool waiting = kind == RSession::Status::Kind::WaitingForInput;
-    const bool blank = GraphemeText::trimmedSpacesAndTabs(text).isEmpty();
-    // An agent is never handed a blank message, not even while R waits for
-    // a line or debugs: that would start the CLI for nothing.
-    if (blank && ((!debugging && !waiting) || m_consoleSession->askMode()))
-        return;
-    m_consoleSession->setInput(QString());
-    m_history->resetCursor();
-    if (m_consoleSession->askMode()) {
-        agents().askFromConsole(text);
-        return;
-    }
-    if (!debugging && !waiting) {
-        run(text, ExecOrigin::console(), std::nullopt, 1);
-        emit consoleSubmitted();
-        return;
-    }
-    const QList<HistoryEntry> &history = m_history->history();
-    if (debugging && !text.isEmpty() && (history.isEmpty() || history.last().code != text))
-        m_history->appendHistory(text, QStringLiteral("debugger"));
-    if (debugging)
-        m_debugger->browserLineSent(text);
-    m_session.sendRaw(text);
-    emit consoleSubmitted();
+    m_consoleSession->submit();
 }
 
 void Workspace::loadHistory()
@@ -468,6 +450,7 @@ void Workspace::startR(bool loadInitFile)
         return;
     }
     setStartupProblem(std::nullopt);
+    setSessionProblem(std::nullopt);
     // A set path that is not there falls back to the R found elsewhere;
     // the user must know which R runs.
     if (!configured.isEmpty() && *executable != configured)
@@ -521,29 +504,46 @@ void Workspace::startupStalled(const QString &output)
     }));
 }
 
-void Workspace::sessionEnded(const QString &reason, bool byQuitting)
+void Workspace::noteProblem(const QString &text)
 {
+    m_console.note(text);
+    setSessionProblem(text);
+}
+
+void Workspace::sessionEnded(const SessionEvent::Exited &exited)
+{
+    const QString &reason = exited.reason;
+    const bool byQuitting = exited.byQuitting;
     resetSessionState();
     const bool wasReady = m_sessionReadyAt.has_value();
     m_sessionReadyAt.reset();
+    // Its files could not be written, or the program could not be run: the
+    // reason says why and, where Vesk knows, what to do.
+    if (!exited.started) {
+        QString text = reason;
+        if (!text.endsWith(QLatin1Char('.')))
+            text += QLatin1Char('.');
+        noteProblem(text + QStringLiteral(" Use Session \u203A Restart R to try again."));
+        return;
+    }
     if (!wasReady) {
         QString text = byQuitting ? QStringLiteral("R quit") : reason;
         if (!byQuitting && text.endsWith(QLatin1Char('.')))
             text.chop(1);
         if (const std::optional<QString> chosen = configuredR())
-            m_console.note(text + QStringLiteral(" while starting ") + DocumentStore::quoted(*chosen)
-                           + QStringLiteral(", the R set in Settings \u203A R. Check that it is R, then use Session "
-                                            "\u203A Restart R."));
+            noteProblem(text + QStringLiteral(" while starting ") + DocumentStore::quoted(*chosen)
+                        + QStringLiteral(", the R set in Settings \u203A R. Check that it is R, then use Session "
+                                         "\u203A Restart R."));
         else
-            m_console.note(text + QStringLiteral(" while starting. Check the project\u2019s .Rprofile, then use Session \u203A Restart R."));
+            noteProblem(text + QStringLiteral(" while starting. Check the project\u2019s .Rprofile, then use Session \u203A Restart R."));
         return;
     }
     const QDateTime current = now();
     m_automaticRestarts.removeIf([&](const QDateTime &at) { return at.msecsTo(current) > qint64(restartWindowSeconds * 1000); });
     const QString text = byQuitting ? QStringLiteral("R session ended.") : reason;
     if (m_automaticRestarts.size() > 2) {
-        m_console.note(text + QStringLiteral(" R stopped several times in a minute, so Vesk did not start it again. Use "
-                                             "Session \u203A Restart R when you\u2019re ready."));
+        noteProblem(text + QStringLiteral(" R stopped several times in a minute, so Vesk did not start it again. Use "
+                                          "Session \u203A Restart R when you\u2019re ready."));
         return;
     }
     m_automaticRestarts.append(current);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "App/BrowseRouter.h"
 #include "App/ConsoleHistory.h"
+#include "App/ConsoleSession.h"
 #include "App/DebuggerState.h"
 #include "App/KnitRunner.h"
 #include "App/LastRun.h"
@@ -17,12 +19,15 @@
 #include "Editor/HistoryDirection.h"
 #include "Panes/DocumentHost.h"
 #include "Panes/DocumentPlatform.h"
+#include "Panes/FileOperations.h"
+#include "Panes/PackageStore.h"
 #include "Plots/PlotSpan.h"
 #include "Plots/PlotZoom.h"
 #include "R/EnvironmentListing.h"
 #include "R/RArgument.h"
 #include "R/REnvObject.h"
 #include "R/RSession.h"
+#include "R/RouteEvents.h"
 
 #include <QDateTime>
 #include <QList>
@@ -45,17 +50,14 @@ namespace vesk {
 
 class AgentHub;
 struct AgentContext;
-class BrowseRouter;
+class EnvironmentFeed;
 class HelpModel;
-class PackageStore;
 class ClaudeCLI;
-class ConsoleSession;
 class DocumentStore;
 class PlotSession;
 class PlotStore;
 class EditorDocument;
 class FileTreeModel;
-class FileOperations;
 class FindModel;
 struct FindHost;
 class CodeEditorController;
@@ -175,9 +177,14 @@ public:
     const std::optional<LastRun> &lastRun() const { return m_lastRun; }
 
     const std::optional<QString> &startupProblem() const { return m_startupProblem; }
+    // Why R is not running, with what to do, as the console said it: R could
+    // not start, ended while starting, or stopped too often to be started
+    // again. None while R starts or runs.
+    const std::optional<QString> &sessionProblem() const { return m_sessionProblem; }
 
     // Runs code in R: trimmed, recorded in the history unless it is the
-    // system's, and queued. `line` is the 1-based line of the code's first
+    // system's, and queued. While R is not running nothing runs, and the
+    // console says so unless the code is the system's. `line` is the 1-based line of the code's first
     // line in `file`; blank lines trimmed from the front are added to it.
     // The completion gets ExecResult::cancelled() when nothing runs.
     void run(const QString &code, const ExecOrigin &origin, const std::optional<QString> &file, qint64 line,
@@ -274,6 +281,7 @@ signals:
     // A line of the console input went to R, in whatever status.
     void consoleSubmitted();
     void startupProblemChanged();
+    void sessionProblemChanged();
 
 private:
     void handle(const SessionEvent &event);
@@ -283,7 +291,9 @@ private:
     // a package R only warned about) shows failed while it is the last run.
     void markRunFailed(const QString &execID);
     void syncDebugState();
-    void sessionEnded(const QString &reason, bool byQuitting);
+    void sessionEnded(const SessionEvent::Exited &exited);
+    // A note in the console that the popover repeats while R is not running.
+    void noteProblem(const QString &text);
     void startupStalled(const QString &output);
     // The R executable that Settings › R names, when it is there: what a
     // failed start names instead of the project's .Rprofile.
@@ -292,9 +302,17 @@ private:
     void preferencesChanged();
     void setLastRun(const std::optional<LastRun> &lastRun);
     void setStartupProblem(const std::optional<QString> &problem);
+    void setSessionProblem(const std::optional<QString> &problem);
     QDateTime now() const;
-    // The document store's calls into the window.
-    DocumentHost documentHost();
+    // The window's collaborators with defaults for those left empty.
+    static Services completed(Services services);
+    // The parts' calls into the window.
+    DocumentHost documentHost(const RouteEvents &route);
+    FileOperations::Host fileOperationsHost();
+    BrowseRouter::Host browseHost(const RouteEvents &route);
+    PackageStore::Host packagesHost();
+    ConsoleSession::Host consoleHost();
+    DebuggerState::Host debuggerHost(const RouteEvents &route);
     // What the agents may touch of the window, for the hub.
     AgentContext agentContext();
     // The find model's calls into the window (WorkspaceFind.cpp).
@@ -322,6 +340,7 @@ private:
     // The execution that finished last, whether or not it made a last run.
     QString m_finishedRunID;
     std::optional<QString> m_startupProblem;
+    std::optional<QString> m_sessionProblem;
     QStringList m_appliedROptions;
     std::optional<QDateTime> m_sessionReadyAt;
     QList<QDateTime> m_automaticRestarts;
@@ -358,6 +377,9 @@ private:
     };
     std::vector<EventRoute> m_routes;
     std::unique_ptr<HoverService> m_hovers;
+    // Goes first: it reads the listing, the console, the packages and the
+    // documents.
+    std::unique_ptr<EnvironmentFeed> m_environmentFeed;
 };
 
 } // namespace vesk

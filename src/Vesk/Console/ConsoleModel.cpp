@@ -199,9 +199,12 @@ void ConsoleModel::finish(const QString &execID, const ExecResult &result)
             continue;
         update(i, [&](Cell &cell) {
             cell.finished = QDateTime::currentDateTimeUtc();
-            cell.state = result.interrupted ? Cell::State::Interrupted
-                         : result.error     ? Cell::State::Failed
-                                            : Cell::State::Done;
+            using End = ExecResult::REnd;
+            cell.state = result.rEnded == End::Crashed    ? Cell::State::Crashed
+                         : result.rEnded == End::Terminated ? Cell::State::Terminated
+                         : result.interrupted               ? Cell::State::Interrupted
+                         : result.error                     ? Cell::State::Failed
+                                                            : Cell::State::Done;
         });
         return;
     }
@@ -485,6 +488,8 @@ void PrintTo(ConsoleModel::Cell::State state, std::ostream *os)
     case ConsoleModel::Cell::State::Done: *os << "done"; break;
     case ConsoleModel::Cell::State::Failed: *os << "failed"; break;
     case ConsoleModel::Cell::State::Interrupted: *os << "interrupted"; break;
+    case ConsoleModel::Cell::State::Terminated: *os << "terminated"; break;
+    case ConsoleModel::Cell::State::Crashed: *os << "crashed"; break;
     }
 }
 

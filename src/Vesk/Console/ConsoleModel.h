@@ -59,7 +59,9 @@ public:
     };
 
     struct Cell {
-        enum class State { Running, Done, Failed, Interrupted };
+        // Terminated and Crashed: R ended during the run, by a signal or
+        // crashing.
+        enum class State { Running, Done, Failed, Interrupted, Terminated, Crashed };
 
         QUuid id;
         // Absent for the system's own cells.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "R/RouteEvents.h"
 #include "Support/WorkspaceAlert.h"
 
 #include <QString>
@@ -17,6 +18,8 @@ class EditorDocument;
 // workspace. A store without a window (every member empty) shows its
 // questions application-modal through the platform and leaves the rest out.
 struct DocumentHost {
+    // Where the store takes the R events it owns (View, OpenFile, Ready).
+    RouteEvents route;
     // The window's project folder; none without a project.
     std::function<std::optional<QString>()> projectFolder;
     // Whether the window shows a dialog of its own already.

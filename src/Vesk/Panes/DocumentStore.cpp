@@ -27,6 +27,27 @@ DocumentStore::DocumentStore(Preferences &preferences, const DocumentPlatform &p
     connect(&m_autosaveTimer, &QTimer::timeout, this, &DocumentStore::flushAutosave);
     connect(this, &DocumentStore::itemsChanged, this, &DocumentStore::watchFolders);
     liveStores().append(this);
+    routeEvents();
+}
+
+void DocumentStore::routeEvents()
+{
+    if (!m_host.route)
+        return;
+    // R's View() opens or selects a data tab.
+    m_host.route(SessionEvent::Kind::View, this, [this](const SessionEvent &event) {
+        if (const auto *view = event.get<SessionEvent::View>())
+            openData(view->expr, view->title);
+    });
+    // file.edit() opens the file as text in a tab, whatever its kind; the
+    // kernel has made it when it was missing.
+    m_host.route(SessionEvent::Kind::OpenFile, this, [this](const SessionEvent &event) {
+        if (const auto *file = event.get<SessionEvent::OpenFile>())
+            open(file->file, true);
+    });
+    // Data tabs follow R: what they showed ends with R, and a new R is
+    // asked again.
+    m_host.route(SessionEvent::Kind::Ready, this, [this](const SessionEvent &) { dataSessionStarted(); });
 }
 
 DocumentStore::~DocumentStore()

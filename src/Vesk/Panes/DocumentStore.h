@@ -199,6 +199,9 @@ signals:
     void keptElsewhereChanged();
 
 private:
+    // Takes the R events the store owns through the host's route.
+    void routeEvents();
+
     struct FileRead {
         enum class Outcome : quint8 { read, failed, tooLarge };
         Outcome outcome = Outcome::failed;

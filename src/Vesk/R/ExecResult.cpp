@@ -15,6 +15,9 @@ ExecResult ExecResult::cancelled()
 void PrintTo(const ExecResult &result, std::ostream *os)
 {
     *os << "ExecResult(" << (result.ok ? "ok" : "failed") << (result.interrupted ? ", interrupted" : "")
+        << (result.rEnded == ExecResult::REnd::Terminated ? ", R terminated"
+            : result.rEnded == ExecResult::REnd::Crashed  ? ", R crashed"
+                                                          : "")
         << ", output " << result.output.toStdString();
     if (result.error)
         *os << ", error " << result.error->message.toStdString();

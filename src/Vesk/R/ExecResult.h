@@ -25,6 +25,11 @@ struct ExecResult {
     QList<qint64> plots;
     // Interrupted, or did not finish.
     bool interrupted = false;
+    // How R ended during the run, when it ended by itself: a signal
+    // terminated it, or it crashed. None while R lives on, and when R quit
+    // or Vesk ended it.
+    enum class REnd { Terminated, Crashed };
+    std::optional<REnd> rEnded;
 
     // The result of an execution that never ran: cancelled while queued,
     // or refused because R is not running.

@@ -141,7 +141,7 @@ bool operator==(const SessionEvent::ExecFinished &a, const SessionEvent::ExecFin
 }
 bool operator==(const SessionEvent::Exited &a, const SessionEvent::Exited &b)
 {
-    return a.reason == b.reason && a.byQuitting == b.byQuitting;
+    return a.reason == b.reason && a.byQuitting == b.byQuitting && a.started == b.started;
 }
 bool operator==(const SessionEvent::StartupStalled &a, const SessionEvent::StartupStalled &b)
 {
@@ -182,7 +182,8 @@ void PrintTo(const SessionEvent &event, std::ostream *os)
                    },
                    [os](const E::Exited &payload) {
                        *os << "(" << payload.reason.toStdString() << ", "
-                           << (payload.byQuitting ? "quitting" : "not quitting") << ")";
+                           << (payload.byQuitting ? "quitting" : "not quitting") << (payload.started ? "" : ", never started")
+                           << ")";
                    },
                    [os](const E::DebugLocation &payload) {
                        *os << "(" << payload.file.toStdString() << "#" << payload.line << ")";

@@ -159,6 +159,9 @@ public:
         static constexpr const char *name = "exited";
         QString reason;
         bool byQuitting;
+        // False when R never ran: it could not be launched, or the files it
+        // needs could not be written.
+        bool started = true;
     };
     struct StartupStalled {
         static constexpr Kind kind = Kind::StartupStalled;

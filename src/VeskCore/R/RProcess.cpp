@@ -6,6 +6,7 @@
 #include "R/RStreamParser.h"
 #include "R/ToolLocator.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,6 +45,27 @@ bool localeInstalled(const QString &name)
         return false;
     freelocale(locale);
     return true;
+}
+
+// Writes all of `bytes` and flushes them. A write cut short (a full disk, a
+// file size limit) counts as written in Qt; the rest, written again, fails
+// with the reason.
+bool writeAll(QFileDevice &file, const QByteArray &bytes)
+{
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return file.flush();
+}
+
+// What to do about a temporary folder that R's files cannot be written to.
+QString temporaryFolderAdvice()
+{
+    return QStringLiteral("Vesk needs a temporary folder it can write: free space in it, or set TMPDIR to another "
+                          "folder.");
 }
 
 QString exitReason(int status, QProcess::ExitStatus exitStatus)
@@ -118,7 +140,8 @@ public:
         child->start();
         if (!child->waitForStarted(-1)) {
             m_owner.stdinClosed = true;
-            post({RProcessEvent::exited(-1, QStringLiteral("Could not start R: %1").arg(child->errorString()))});
+            post({RProcessEvent::exited(-1, QStringLiteral("Could not start R: %1").arg(child->errorString()),
+                                        RProcessEvent::Ending::NotStarted)});
             return;
         }
         m_owner.pid = child->processId();
@@ -244,7 +267,9 @@ private:
                 text.remove(m_token);
                 events.append(RProcessEvent::standardOutput(RStreamEvent::text(std::move(text))));
             }
-            events.append(RProcessEvent::exited(status, exitReason(status, exitStatus)));
+            events.append(RProcessEvent::exited(status, exitReason(status, exitStatus),
+                                                exitStatus == QProcess::CrashExit ? RProcessEvent::Ending::Signalled
+                                                                                  : RProcessEvent::Ending::Exited));
             post(std::move(events));
         });
     }
@@ -340,6 +365,17 @@ Result<void> RProcess::start(const QMap<QString, QString> &extraEnvironment, boo
     if (program.isDir() || !program.isExecutable())
         return Error{QStringLiteral("The file “%1” is not executable.").arg(m_executable)};
 
+    // Qt gives an empty temporary path for a TMPDIR that does not exist:
+    // the private files would go into the working directory.
+    const QString temporary = QDir::tempPath();
+    if (temporary.isEmpty())
+        return Error{QStringLiteral("The temporary folder \u201C%1\u201D does not exist. %2")
+                         .arg(qEnvironmentVariable("TMPDIR"), temporaryFolderAdvice())};
+    const auto unwritable = [&temporary](const QString &what, const QString &why) {
+        return Error{QStringLiteral("%1 could not be written to the temporary folder \u201C%2\u201D (%3). %4")
+                         .arg(what, temporary, why, temporaryFolderAdvice())};
+    };
+
     QString kernelPath = m_kernelScript;
     if (kernelPath.startsWith(QLatin1String(":/"))) {
         QFile resource(kernelPath);
@@ -347,22 +383,23 @@ Result<void> RProcess::start(const QMap<QString, QString> &extraEnvironment, boo
             return Error{QStringLiteral("The kernel script “%1” is missing.").arg(kernelPath)};
         // QTemporaryFile creates its file exclusively, readable by us alone.
         m_kernelCopy = std::make_unique<QTemporaryFile>(QDir::temp().filePath(TemporaryLeftovers::name(QStringLiteral("kernel"), QStringLiteral("XXXXXX.R"))));
-        if (!m_kernelCopy->open() || m_kernelCopy->write(resource.readAll()) < 0 || !m_kernelCopy->flush())
-            return Error{QStringLiteral("The kernel script could not be written: %1").arg(m_kernelCopy->errorString())};
+        if (!m_kernelCopy->open() || !writeAll(*m_kernelCopy, resource.readAll()))
+            return unwritable(QStringLiteral("The kernel script"), m_kernelCopy->errorString());
         kernelPath = m_kernelCopy->fileName();
     }
     // Readline would complete on TAB (and eat it from raw lines), and the
     // user's own readline settings would reach R.
     m_inputrc = std::make_unique<QTemporaryFile>(QDir::temp().filePath(TemporaryLeftovers::name(QStringLiteral("inputrc"), QStringLiteral("XXXXXX"))));
-    if (!m_inputrc->open() || m_inputrc->write("\"\\t\": self-insert\n") < 0 || !m_inputrc->flush())
-        return Error{QStringLiteral("The readline settings could not be written: %1").arg(m_inputrc->errorString())};
+    if (!m_inputrc->open() || !writeAll(*m_inputrc, "\"\\t\": self-insert\n"))
+        return unwritable(QStringLiteral("R\u2019s readline settings"), m_inputrc->errorString());
 
     // R makes its session folder in TMPDIR and leaves it behind when it is
     // ended by a signal; a folder of our own (0700) goes as a whole.
     m_temporaryFolder = std::make_unique<QTemporaryDir>(
         QDir::temp().filePath(TemporaryLeftovers::name(QStringLiteral("rtmp"), QStringLiteral("XXXXXX"))));
     if (!m_temporaryFolder->isValid())
-        return Error{QStringLiteral("R's temporary folder could not be made: %1").arg(m_temporaryFolder->errorString())};
+        return Error{QStringLiteral("R\u2019s temporary folder could not be made in \u201C%1\u201D (%2). %3")
+                         .arg(temporary, m_temporaryFolder->errorString(), temporaryFolderAdvice())};
 
     // The console R's loop reads through (console.c), loaded by the kernel
     // from R's own private folder.
@@ -372,8 +409,8 @@ Result<void> RProcess::start(const QMap<QString, QString> &extraEnvironment, boo
         if (!resource.open(QIODevice::ReadOnly))
             return Error{QStringLiteral("The kernel's console library is missing.")};
         QFile copy(consolePath);
-        if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly) || copy.write(resource.readAll()) < 0 || !copy.flush())
-            return Error{QStringLiteral("The kernel's console library could not be written: %1").arg(copy.errorString())};
+        if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !writeAll(copy, resource.readAll()))
+            return unwritable(QStringLiteral("The kernel\u2019s console library"), copy.errorString());
     }
 
     QProcessEnvironment env = environment(extraEnvironment);
@@ -432,6 +469,20 @@ void RProcess::terminate()
         return;
     m_stdinClosed = true;
     QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->terminate(); }, Qt::QueuedConnection);
+}
+
+void RProcess::retire()
+{
+    terminate();
+    setParent(QCoreApplication::instance());
+    if (!m_started || m_finished) {
+        deleteLater();
+        return;
+    }
+    connect(this, &RProcess::event, this, [this](const RProcessEvent &event) {
+        if (event.kind() == RProcessEvent::Kind::Exited)
+            deleteLater();
+    });
 }
 
 void RProcess::kill()

@@ -73,6 +73,10 @@ public:
     void interrupt();
     // SIGTERM, then SIGKILL 2 s later if R is still running.
     void terminate();
+    // Terminates R, and the object deletes itself once R is gone (so that a
+    // polite end gets its 2 s), or at the latest with the application: for
+    // an owner that lets go of the run.
+    void retire();
     // SIGKILL at once: for an R that can no longer end itself (one waiting
     // at its crash prompt, which would spin on a closed input).
     void kill();

@@ -14,6 +14,9 @@ namespace vesk {
 class RProcessEvent {
 public:
     enum class Kind { Stdout, Stderr, Exited };
+    // How the run ended: R exited with a status, a signal ended it, or the
+    // program never started.
+    enum class Ending { Exited, Signalled, NotStarted };
 
     static RProcessEvent standardOutput(RStreamEvent event)
     {
@@ -27,11 +30,13 @@ public:
         result.m_text = std::move(text);
         return result;
     }
-    static RProcessEvent exited(int status, QString reason)
+    // `status` is the signal's number when a signal ended R.
+    static RProcessEvent exited(int status, QString reason, Ending ending = Ending::Exited)
     {
         RProcessEvent result(Kind::Exited);
         result.m_status = status;
         result.m_text = std::move(reason);
+        result.m_ending = ending;
         return result;
     }
 
@@ -40,6 +45,7 @@ public:
     // The standard-error text, or the exit reason.
     const QString &text() const noexcept { return m_text; }
     int status() const noexcept { return m_status; }
+    Ending ending() const noexcept { return m_ending; }
 
     friend bool operator==(const RProcessEvent &, const RProcessEvent &) = default;
     friend void PrintTo(const RProcessEvent &event, std::ostream *os);
@@ -51,6 +57,7 @@ private:
     RStreamEvent m_stream = RStreamEvent::text(QString());
     QString m_text;
     int m_status = 0;
+    Ending m_ending = Ending::Exited;
 };
 
 } // namespace vesk

@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryFile>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace vesk;
@@ -31,6 +35,23 @@ VESK_TEST_STANDIN(rprocess_half_frame)
     std::printf("\x1e%s{\"type\":", qgetenv("VESK_KERNEL_TOKEN").constData());
     std::fflush(stdout);
     return 3;
+}
+
+// RProcess::start with writes limited to 4 KiB, as on a full disk; prints
+// why it failed.
+VESK_TEST_STANDIN(rprocess_small_writes)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    int argc = 1;
+    char name[] = "rprocess_small_writes";
+    char *argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    RProcess process(arguments.value(0), QDir::tempPath(), QStringLiteral(":/vesk/kernel.R"));
+    const Result<void> started = process.start({}, false);
+    std::printf("%s", started ? "started" : started.error().message.toUtf8().constData());
+    return 0;
 }
 
 namespace {
@@ -181,6 +202,52 @@ TEST(RProcess, AnUnfinishedFrameReachesTheConsumerAsTextBeforeTheExit)
     ASSERT_TRUE(test::waitUntil([&] { return recorder.exited(); }, 30000));
     EXPECT_EQ(recorder.stdoutText(), QChar(0x1E) + QStringLiteral("{\"type\":")) << "without the token";
     EXPECT_EQ(recorder.events.last(), RProcessEvent::exited(3, QStringLiteral("R exited with status 3.")));
+}
+
+// The files R needs go into the temporary folder; when they cannot, the
+// reason names the folder and what to do, and nothing is written elsewhere
+// (Qt's temporary path is empty for a TMPDIR that does not exist, which
+// would put them into the working directory).
+TEST(RProcess, ATemporaryFolderThatCannotBeWrittenIsNamedWithWhatToDo)
+{
+    const QString advice = QStringLiteral("Vesk needs a temporary folder it can write: free space in it, or set TMPDIR "
+                                          "to another folder.");
+    QTemporaryFile notAFolder;
+    ASSERT_TRUE(notAFolder.open());
+    const QString missing = QDir::temp().filePath(QStringLiteral("vesk-no-such-folder/inside"));
+    const struct {
+        QString tmpdir;
+        QString reason;
+    } cases[] = {
+        {notAFolder.fileName(), QStringLiteral("The kernel script could not be written to the temporary folder "
+                                               "\u201C%1\u201D (Not a directory). ").arg(notAFolder.fileName()) + advice},
+        {missing, QStringLiteral("The temporary folder \u201C%1\u201D does not exist. ").arg(missing) + advice},
+    };
+    const QByteArray temporary = qgetenv("TMPDIR");
+    const QStringList before = QDir::current().entryList({QStringLiteral("vesk-*")}, QDir::AllEntries | QDir::Hidden);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tmpdir.toStdString());
+        RProcess process(test::rExecutable(), QDir::homePath(), kernel);
+        qputenv("TMPDIR", c.tmpdir.toUtf8());
+        const Result<void> started = process.start({}, false);
+        if (temporary.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", temporary);
+        ASSERT_FALSE(started.has_value());
+        EXPECT_EQ(started.error().message, c.reason);
+        EXPECT_FALSE(process.hasStarted());
+    }
+    EXPECT_EQ(QDir::current().entryList({QStringLiteral("vesk-*")}, QDir::AllEntries | QDir::Hidden), before);
+
+    // A write that fails on its way, as when the disk fills.
+    QProcess child;
+    child.setEnvironment(test::standInEnvironment(QStringLiteral("rprocess_small_writes")));
+    child.start(test::standInProgram(), {test::rExecutable()});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(child.readAllStandardOutput()),
+              QStringLiteral("The kernel script could not be written to the temporary folder \u201C%1\u201D (File "
+                             "too large). ").arg(QDir::tempPath()) + advice);
 }
 
 TEST(RProcess, LaunchFailureIsReported)

@@ -51,9 +51,9 @@ ConsoleCellHeader::ConsoleCellHeader(Workspace &workspace, QWidget *parent)
     m_origin->setFont(SystemFonts::system(10.5, QFont::Medium));
     m_spinner = new BusySpinner(11, meta);
     metaRow->addWidget(m_spinner);
-    m_interrupted = new QLabel(QStringLiteral("Interrupted"), meta);
-    m_interrupted->setFont(SystemFonts::system(10.5));
-    metaRow->addWidget(m_interrupted);
+    m_ending = new QLabel(meta);
+    m_ending->setFont(SystemFonts::system(10.5));
+    metaRow->addWidget(m_ending);
     m_duration = new QLabel(meta);
     // The desktop's UI fonts draw digits of one width.
     m_duration->setFont(SystemFonts::system(10.5));
@@ -95,11 +95,16 @@ void ConsoleCellHeader::setCell(const ConsoleModel::Cell &cell, qreal fontSize)
     m_origin->setText(labelled ? cell.origin.label() : QString());
     m_origin->setVisible(labelled);
     const bool running = cell.state == ConsoleModel::Cell::State::Running;
-    const bool interrupted = cell.state == ConsoleModel::Cell::State::Interrupted;
+    using State = ConsoleModel::Cell::State;
+    const QString ending = cell.state == State::Interrupted  ? QStringLiteral("Interrupted")
+                           : cell.state == State::Terminated ? QStringLiteral("R was terminated")
+                           : cell.state == State::Crashed    ? QStringLiteral("R crashed")
+                                                             : QString();
     m_spinner->setVisible(running);
-    m_interrupted->setVisible(interrupted);
+    m_ending->setText(ending);
+    m_ending->setVisible(!ending.isEmpty());
     const std::optional<double> duration = cell.duration();
-    m_duration->setVisible(!running && !interrupted && duration.has_value());
+    m_duration->setVisible(!running && ending.isEmpty() && duration.has_value());
     m_duration->setText(duration ? formatDuration(*duration) : QString());
     updateColors();
     updateGeometry();
@@ -118,7 +123,9 @@ void ConsoleCellHeader::updateColors()
     WidgetInk::setTextColor(m_mark, m_cell.state == ConsoleModel::Cell::State::Running ? SystemColors::accent(pal) : muted);
     WidgetInk::setTextColor(m_origin, SystemColors::secondaryLabel(pal));
     WidgetInk::setTextColor(m_title, SystemColors::label(pal));
-    WidgetInk::setTextColor(m_interrupted, SystemColors::orange(pal));
+    // Stopped on purpose in orange; R's own end in red.
+    WidgetInk::setTextColor(m_ending, m_cell.state == ConsoleModel::Cell::State::Interrupted ? SystemColors::orange(pal)
+                                                                                             : SystemColors::red(pal));
     QColor faint = SystemColors::tertiaryLabel(pal);
     // Transparent rather than hidden, so the header does not shift.
     if (!m_hovering)

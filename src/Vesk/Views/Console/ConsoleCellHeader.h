@@ -16,9 +16,10 @@ class CodeEditorView;
 class Workspace;
 
 // The head of a console cell: the prompt mark, the code in a read-only
-// editor (or the cell's title in its place), and the cell's status at the right (who ran it, a spinner while
-// it runs, "Interrupted", or how long it took, shown while the pointer is
-// over the header).
+// editor (or the cell's title in its place), and the cell's status at the
+// right (who ran it, a spinner while it runs, how it ended when not by
+// itself, "Interrupted", "R was terminated" or "R crashed", or how long it
+// took, shown while the pointer is over the header).
 class ConsoleCellHeader : public QWidget {
     Q_OBJECT
 public:
@@ -35,7 +36,8 @@ public:
     QLabel *title() const { return m_title; }
     QLabel *origin() const { return m_origin; }
     BusySpinner *spinner() const { return m_spinner; }
-    QLabel *interrupted() const { return m_interrupted; }
+    // "Interrupted", "R was terminated", "R crashed"; hidden otherwise.
+    QLabel *ending() const { return m_ending; }
     QLabel *duration() const { return m_duration; }
     // Whether the duration is drawn (it keeps its place when it is not).
     bool showsDuration() const;
@@ -62,7 +64,7 @@ private:
     QLabel *m_title = nullptr;
     QLabel *m_origin = nullptr;
     BusySpinner *m_spinner = nullptr;
-    QLabel *m_interrupted = nullptr;
+    QLabel *m_ending = nullptr;
     QLabel *m_duration = nullptr;
 };
 

@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vesk {
@@ -60,9 +61,13 @@ SessionDetails::SessionDetails(Workspace &workspace, std::function<void()> dismi
     m_directory = label(QString(), 12, QFont::Normal, this);
     m_directory->setWordWrap(true);
     m_process = label(QString(), 10.5, QFont::Normal, this);
+    m_problem = label(QString(), 12, QFont::Normal, this);
+    m_problem->setWordWrap(true);
     header->addWidget(m_version);
     header->addWidget(m_directory);
     header->addWidget(m_process);
+    header->addSpacing(4);
+    header->addWidget(m_problem);
     column->addLayout(header);
 
     m_counts = new QGridLayout;
@@ -97,6 +102,7 @@ SessionDetails::SessionDetails(Workspace &workspace, std::function<void()> dismi
     connect(&m_workspace.session(), &RSession::infoChanged, this, &SessionDetails::refresh);
     connect(&m_workspace.plots(), &PlotStore::pagesChanged, this, &SessionDetails::refresh);
     connect(&m_workspace.session(), &RSession::isExecutingChanged, this, &SessionDetails::refresh);
+    connect(&m_workspace, &Workspace::sessionProblemChanged, this, &SessionDetails::refresh);
     rebuildProjects();
     refresh();
 }
@@ -157,6 +163,12 @@ void SessionDetails::refresh()
     m_directory->setText(PathText::abbreviatingHome(m_workspace.environment().workingDirectory(), QDir::homePath()));
     m_process->setVisible(info.has_value());
     m_process->setText(info ? QStringLiteral("Process %1").arg(info->pid) : QString());
+    const std::optional<QString> &problem = m_workspace.sessionProblem();
+    m_problem->setVisible(problem.has_value());
+    // A path in the reason breaks after its slashes rather than running
+    // past the popover's edge.
+    m_problem->setText(problem.value_or(QString()).replace(QLatin1Char('/'), QStringLiteral("/​")));
+    WidgetInk::setTextColor(m_problem, SystemColors::red(palette()));
     WidgetInk::setTextColor(m_directory, SystemColors::secondaryLabel(palette()));
     WidgetInk::setTextColor(m_process, SystemColors::tertiaryLabel(palette()));
 
@@ -178,6 +190,10 @@ void SessionDetails::refresh()
     }
     m_counts->setColumnStretch(1, 1);
     m_interrupt->setEnabled(m_workspace.session().isExecuting());
+    // Open, it grows or shrinks with the problem's lines, once the labels
+    // have their new text laid out.
+    if (isVisible())
+        QTimer::singleShot(0, this, [this] { adjustSize(); });
 }
 
 QList<std::pair<QString, QString>> SessionDetails::counts() const
@@ -210,6 +226,16 @@ QString SessionDetails::workingDirectoryText() const
 QString SessionDetails::processText() const
 {
     return m_process->isHidden() ? QString() : m_process->text();
+}
+
+QSize SessionDetails::sizeHint() const
+{
+    return QSize(detailsWidth, heightForWidth(detailsWidth));
+}
+
+QString SessionDetails::problemText() const
+{
+    return m_problem->isHidden() ? QString() : m_problem->text().remove(QChar(0x200B));
 }
 
 void SessionDetails::hideEvent(QHideEvent *event)

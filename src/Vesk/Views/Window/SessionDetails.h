@@ -14,7 +14,8 @@ namespace vesk {
 class Workspace;
 
 // The popover under the activity capsule: the R session's version, working
-// directory and process, four counts, the project actions with the recent
+// directory and process, why R is not running when it could not start or
+// stopped, four counts, the project actions with the recent
 // projects, and Restart R, Interrupt and Clear Console. Every action closes
 // the popover first and then does its one thing.
 class SessionDetails : public QFrame {
@@ -29,6 +30,8 @@ public:
     QString workingDirectoryText() const;
     // "Process 1234", empty before R has reported.
     QString processText() const;
+    // Why R is not running and what to do; empty while R starts or runs.
+    QString problemText() const;
     // The counts by label, in order.
     QList<std::pair<QString, QString>> counts() const;
     // The project section's buttons, in order, and the session row's.
@@ -36,6 +39,9 @@ public:
     QPushButton *restartButton() const { return m_restart; }
     QPushButton *interruptButton() const { return m_interrupt; }
     QPushButton *clearButton() const { return m_clear; }
+
+    // At its fixed width, tall enough for every wrapped line.
+    QSize sizeHint() const override;
 
 signals:
     // Closed, by an action or a click elsewhere.
@@ -56,6 +62,7 @@ private:
     QLabel *m_version = nullptr;
     QLabel *m_directory = nullptr;
     QLabel *m_process = nullptr;
+    QLabel *m_problem = nullptr;
     QGridLayout *m_counts = nullptr;
     QVBoxLayout *m_projects = nullptr;
     QList<QPushButton *> m_projectButtons;

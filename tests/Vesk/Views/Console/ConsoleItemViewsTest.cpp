@@ -268,10 +268,35 @@ TEST(ConsoleCellHeader, StateShowsAsSpinnerInterruptionOrDurationOnHover)
     interrupted.interrupted = true;
     f.workspace->console().finish(QStringLiteral("t9"), interrupted);
     header.setCell(f.console().cells().last(), 12.5);
-    EXPECT_TRUE(header.interrupted()->isVisible());
+    EXPECT_TRUE(header.ending()->isVisible());
+    EXPECT_EQ(header.ending()->text(), QStringLiteral("Interrupted"));
     EXPECT_FALSE(header.duration()->isVisible());
     EXPECT_TRUE(header.origin()->isVisible());
     EXPECT_EQ(header.origin()->text(), QStringLiteral("analysis.R"));
+
+    // R's own end is said as such, never as an interruption.
+    const struct {
+        ExecResult::REnd end;
+        const char *text;
+        const char *screen;
+    } ends[] = {{ExecResult::REnd::Terminated, "R was terminated", "cell-header-r-terminated"},
+                {ExecResult::REnd::Crashed, "R crashed", "cell-header-r-crashed"}};
+    int id = 10;
+    for (const auto &end : ends) {
+        SCOPED_TRACE(end.text);
+        const QString exec = QStringLiteral("t%1").arg(++id);
+        f.workspace->console().begin(exec, QStringLiteral("tools::pskill(Sys.getpid())"), ExecOrigin::console());
+        ExecResult ended;
+        ended.interrupted = end.end == ExecResult::REnd::Terminated;
+        ended.rEnded = end.end;
+        f.workspace->console().finish(exec, ended);
+        header.setCell(f.console().cells().last(), 12.5);
+        EXPECT_EQ(header.ending()->text(), QString::fromUtf8(end.text));
+        EXPECT_TRUE(header.ending()->isVisible());
+        EXPECT_FALSE(header.duration()->isVisible());
+        EXPECT_EQ(header.ending()->palette().color(QPalette::WindowText), SystemColors::red(header.palette()));
+        test::saveScreen(header, QString::fromUtf8(end.screen));
+    }
 }
 
 TEST(ConsoleRowView, EveryRowOfACellOffersTheCellsMenu)
