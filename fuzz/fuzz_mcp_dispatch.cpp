@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (mode == 1)
         request.headers.insert(QStringLiteral("mcp-session-id"),
                                server().createSession(QStringLiteral("fuzz"), std::nullopt,
-                                                      MCPServer::fallbackProtocolVersion()));
+                                                      MCPServer::latestProtocolVersion()));
     else if (mode == 2)
         request.headers.insert(QStringLiteral("mcp-session-id"), QStringLiteral("0000"));
     request.body = QByteArray(reinterpret_cast<const char *>(data), qsizetype(size));
