@@ -53,7 +53,9 @@ QString RCrashReport::take()
     QString text = std::exchange(m_held, QString());
     m_holding = false;
     m_tail.clear();
-    text.truncate(text.indexOf(actions));
+    // A report cut before its choices is kept whole.
+    if (const qsizetype at = text.indexOf(actions); at >= 0)
+        text.truncate(at);
     return text;
 }
 
