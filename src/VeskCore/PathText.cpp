@@ -75,15 +75,26 @@ QString abbreviatingHome(const QString &path, const QString &home)
     return path;
 }
 
-QString oneLine(const QString &name)
+bool isBidiControl(QChar c)
 {
-    QString line = name;
-    for (QChar &c : line) {
+    const char16_t unit = c.unicode();
+    return (unit >= 0x202A && unit <= 0x202E) || (unit >= 0x2066 && unit <= 0x2069) || unit == 0x200E || unit == 0x200F;
+}
+
+QString displayName(const QString &name)
+{
+    QString shown;
+    shown.reserve(name.size());
+    for (const QChar c : name) {
         const char16_t unit = c.unicode();
         if (unit == u'\n' || unit == u'\r' || unit == 0x85 || unit == 0x2028 || unit == 0x2029)
-            c = QChar(0x23CE);
+            shown += QChar(0x23CE);
+        else if (isBidiControl(c))
+            shown += QStringLiteral("\\u") + QString::number(unit, 16).toUpper();
+        else
+            shown += c;
     }
-    return line;
+    return shown;
 }
 
 std::optional<QString> moved(const QString &path, const QString &from, const QString &to)

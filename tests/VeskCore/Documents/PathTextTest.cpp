@@ -30,3 +30,27 @@ TEST(PathText, AbbreviatesOnlyTheHomeFolder)
                   QString::fromUtf8(c.expected));
     }
 }
+
+// Every bidirectional control is written out, so a name reads as it is;
+// line breaks show as one mark; everything else, right-to-left letters
+// included, stays, and a name shown once shows the same again.
+TEST(PathText, NamesAreShownWithTheirControlsWrittenOut)
+{
+    const char16_t controls[] = {0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069, 0x200E, 0x200F};
+    for (const char16_t control : controls) {
+        const QString name = QStringLiteral("a") + QChar(control) + QStringLiteral(".R");
+        const QString shown = PathText::displayName(name);
+        EXPECT_EQ(shown, QStringLiteral("a\\u") + QString::number(control, 16).toUpper() + QStringLiteral(".R"));
+        EXPECT_EQ(PathText::displayName(shown), shown);
+        EXPECT_TRUE(PathText::isBidiControl(QChar(control)));
+    }
+    EXPECT_EQ(PathText::displayName(QStringLiteral("\u05E9\u05DC\u05D5\u05DD\u202E.R")),
+              QStringLiteral("\u05E9\u05DC\u05D5\u05DD\\u202E.R"));
+    EXPECT_EQ(PathText::displayName(QStringLiteral("two\nlines\r\u2028.R")), QStringLiteral("two\u23CElines\u23CE\u23CE.R"));
+    for (const QString &plain : {QStringLiteral("\u05E9\u05DC\u05D5\u05DD.R"), QStringLiteral("caf\u00E9 \U0001F600.R"),
+                                QStringLiteral("zero\u200Bwidth.R")}) {
+        EXPECT_EQ(PathText::displayName(plain), plain);
+    }
+    EXPECT_FALSE(PathText::isBidiControl(QChar(0x200B)));
+    EXPECT_FALSE(PathText::isBidiControl(QChar(0x2065)));
+}

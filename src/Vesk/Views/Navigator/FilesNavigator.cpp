@@ -69,7 +69,7 @@ FilesNavigator::FilesNavigator(Workspace &workspace, QWidget *parent, Clock cloc
                              if (!row)
                                  return QStringList();
                              return QStringList{(row->isExpanded ? QStringLiteral("Collapse ") : QStringLiteral("Expand "))
-                                                + row->item.name()};
+                                                + PathText::displayName(row->item.name())};
                          },
                          [this, folderOf](const QModelIndex &index, const QString &) {
                              if (const FileRow *row = folderOf(index))

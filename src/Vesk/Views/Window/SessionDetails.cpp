@@ -143,7 +143,7 @@ void SessionDetails::rebuildProjects()
         const QUrl folder = recent[i];
         const bool current = m_workspace.projectURL() && *m_workspace.projectURL() == folder;
         m_projects->addWidget(projectButton(current ? QStringLiteral("checkmark") : QStringLiteral("folder"),
-                                            PathText::lastComponent(folder.toLocalFile()),
+                                            PathText::displayName(PathText::lastComponent(folder.toLocalFile())),
                                             [ws, folder] { ws->openProject(folder); }));
     }
     m_projects->addWidget(
