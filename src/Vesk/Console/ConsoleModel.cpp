@@ -239,6 +239,12 @@ void ConsoleModel::enqueue(Stream stream, const QString &text)
         m_pending.last().text += text;
     else
         m_pending.append(Pending{stream, text});
+    // A line of millions of characters is written as it comes, a share at
+    // a time: the run keeps only its ends, and a share costs little.
+    if (m_pending.last().text.size() >= pendingLimit) {
+        flush();
+        return;
+    }
     if (!m_flushTimer.isActive())
         m_flushTimer.start(nextFlushDelay());
 }

@@ -86,6 +86,9 @@ public:
     static constexpr qint64 heavyBatchBytes = 4000;
     static constexpr int quickFlushMs = 40;
     static constexpr int heavyFlushMs = 120;
+    // Pending output of this many UTF-16 units is written at once, not
+    // held for the timer.
+    static constexpr qsizetype pendingLimit = 1 << 20;
 
     explicit ConsoleModel(QObject *parent = nullptr);
 

@@ -53,6 +53,9 @@ constexpr qsizetype unitBytes(char16_t unit) noexcept
 
 qsizetype utf8Size(QStringView text) noexcept
 {
+    // Most output is ASCII, which this answers at the speed of a scan.
+    if (QtPrivate::isAscii(text))
+        return text.size();
     qsizetype bytes = 0;
     for (const QChar c : text)
         bytes += unitBytes(c.unicode());

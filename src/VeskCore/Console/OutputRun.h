@@ -45,6 +45,10 @@ public:
     // The identifier of the marker that stands for the dropped chunks.
     QUuid markerID() const noexcept { return m_markerID; }
 
+    // A write far longer than the kept chunks hold (a line of millions of
+    // characters) costs what it keeps: its middle, which the chunk limit
+    // would drop, is counted (its line feeds, about the chunks it would
+    // make) without being cut into chunks.
     void write(QStringView output);
 
     // The kept chunks joined; dropped chunks leave no trace.
@@ -54,6 +58,9 @@ public:
     friend bool operator==(const OutputRun &, const OutputRun &) = default;
 
 private:
+    // The long write's way; false, having done nothing, for any other.
+    bool skipMiddle(QStringView output);
+
     qsizetype m_maxBytes;
     qsizetype m_maxLines;
     qsizetype m_maxChunks;
