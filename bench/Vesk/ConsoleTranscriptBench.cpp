@@ -77,10 +77,13 @@ struct ShownConsole {
         workspace->shutDown();
     }
 
-    bool showsNewest(const QString &end)
+    // `now`: the transcript takes the model's latest state at once, instead
+    // of in its own turn.
+    bool showsNewest(const QString &end, bool now = true)
     {
         ConsoleTranscript &transcript = *pane->transcript();
-        transcript.refreshNow();
+        if (now)
+            transcript.refreshNow();
         if (transcript.rows().isEmpty())
             return false;
         ConsoleRowView *view = transcript.rowView(transcript.rows().last().id);
@@ -155,7 +158,9 @@ void BM_LongLine_ConsolePane(benchmark::State &state)
         timer.start();
         console.workspace->run(longLine, ExecOrigin::console(), std::nullopt, 1,
                                [&](const ExecResult &) { finished = true; });
-        waitFor([&] { return finished && console.showsNewest(QStringLiteral("xxy")); });
+        // The transcript follows in its own turns: a refresh forced here
+        // would be the benchmark's work, not the window's.
+        waitFor([&] { return finished && console.showsNewest(QStringLiteral("xxy"), false); });
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
         stall = std::max(stall, watch.longest);
     }

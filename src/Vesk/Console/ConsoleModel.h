@@ -88,7 +88,7 @@ public:
     static constexpr int heavyFlushMs = 120;
     // Pending output of this many UTF-16 units is written at once, not
     // held for the timer.
-    static constexpr qsizetype pendingLimit = 1 << 20;
+    static constexpr qsizetype pendingLimit = 1 << 23;
 
     explicit ConsoleModel(QObject *parent = nullptr);
 

@@ -62,13 +62,16 @@ qsizetype utf8Size(QStringView text) noexcept
     return bytes;
 }
 
-Split split(const QString &text, qsizetype maxBytes, qsizetype maxLines)
+Split split(const QString &text, qsizetype maxBytes, qsizetype maxLines, qsizetype maxLineBytes)
 {
     maxBytes = std::max<qsizetype>(maxBytes, 16);
     maxLines = std::max<qsizetype>(maxLines, 1);
+    maxLineBytes = maxLineBytes < 0 ? maxBytes : std::clamp<qsizetype>(maxLineBytes, 16, maxBytes);
     const qsizetype n = text.size();
     // A UTF-16 unit never takes more than 3 bytes, so short texts need no count.
-    if ((n <= maxBytes / 3 || utf8Size(text) <= maxBytes) && lineBreaks(text) <= maxLines)
+    const bool withinBytes = n <= maxBytes / 3 || utf8Size(text) <= maxBytes;
+    const bool withinLine = maxLineBytes == maxBytes || n <= maxLineBytes / 3 || utf8Size(text) <= maxLineBytes;
+    if (withinBytes && withinLine && lineBreaks(text) <= maxLines)
         return Split{{}, text};
 
     Split result;
@@ -81,15 +84,18 @@ Split split(const QString &text, qsizetype maxBytes, qsizetype maxLines)
     };
     for (;;) {
         qsizetype bytes = 0;
+        qsizetype lineBytes = 0;
         qsizetype lines = 0;
         qsizetype lastLineFeed = -1;
         qsizetype p = start;
-        while (p < n && bytes < maxBytes && lines < maxLines) {
+        while (p < n && bytes < maxBytes && lines < maxLines && lineBytes < maxLineBytes) {
             const char16_t unit = text[p].unicode();
             bytes += unitBytes(unit);
+            lineBytes += unitBytes(unit);
             if (unit == u'\n') {
                 ++lines;
                 lastLineFeed = p;
+                lineBytes = 0;
             }
             ++p;
         }

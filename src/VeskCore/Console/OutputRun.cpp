@@ -23,9 +23,10 @@ namespace {
 // line start; otherwise not inside a character or an escape sequence.
 qsizetype keptEndStart(QStringView output, qsizetype from, qsizetype at, qsizetype reach)
 {
-    const qsizetype lineFeed = output.first(at).lastIndexOf(u'\n');
-    if (lineFeed >= std::max(from, at - reach))
-        return lineFeed + 1;
+    const qsizetype near = std::max(from, at - reach);
+    const qsizetype lineFeed = output.sliced(near, at - near).lastIndexOf(u'\n');
+    if (lineFeed >= 0)
+        return near + lineFeed + 1;
     if (at > from && output[at].isLowSurrogate() && output[at - 1].isHighSurrogate())
         --at;
     const qsizetype escape = output.sliced(std::max(from, at - 32), at - std::max(from, at - 32)).lastIndexOf(u'\x1b');
@@ -80,7 +81,7 @@ void OutputRun::write(QStringView output)
         m_chunks.append(Chunk{QUuid::createUuid(), QString()});
     Chunk &live = m_chunks.last();
     live.text = ConsoleText::appending(output, std::move(live.text), m_cursor);
-    OutputChunks::Split pieces = OutputChunks::split(live.text, m_maxBytes, m_maxLines);
+    OutputChunks::Split pieces = OutputChunks::split(live.text, m_maxBytes, m_maxLines, OutputChunks::maxLineBytes);
     if (pieces.frozen.isEmpty())
         return;
     // `live` keeps its identifier: the first piece was already shown in it.

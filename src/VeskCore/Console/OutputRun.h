@@ -13,7 +13,8 @@
 namespace vesk {
 
 // The output of one stream of one console cell, kept as chunks of bounded
-// size (limits in UTF-8 bytes and line feeds). Earlier chunks are frozen; the
+// size (limits in UTF-8 bytes and line feeds; a long line is cut into
+// pieces of OutputChunks::maxLineBytes). Earlier chunks are frozen; the
 // last one is live and still changes as carriage returns, backspaces and
 // erasing rewrite its last line. When there are too many chunks, the oldest
 // after the first are dropped and counted.

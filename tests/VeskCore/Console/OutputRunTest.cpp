@@ -8,6 +8,8 @@
 #include <QRandomGenerator>
 #include <QSet>
 
+#include <tuple>
+
 using vesk::ANSIRun;
 using vesk::ANSIStyle;
 using vesk::OutputRun;
@@ -85,6 +87,25 @@ TEST(OutputChunksSplit, ByteLimitTable)
         const OutputChunks::Split split = OutputChunks::split(c.text, c.maxBytes, c.maxLines);
         EXPECT_EQ(split.frozen, c.frozen);
         EXPECT_EQ(split.live, c.live);
+    }
+}
+
+// A line without line feeds is cut at the line limit when one is given; a
+// piece with a line feed still ends after its last one.
+TEST(OutputChunksSplit, ALongLineIsCutAtTheLineLimit)
+{
+    const QString x2000(2000, u'x');
+    const std::tuple<QString, qsizetype, QStringList, QString> cases[] = {
+        {QString(5000, u'x'), -1, {}, QString(5000, u'x')},
+        {QString(5000, u'x'), 2000, {x2000, x2000}, QString(1000, u'x')},
+        {QStringLiteral("a\n") + QString(5000, u'x'), 2000, {QStringLiteral("a\n"), x2000, x2000}, QString(1000, u'x')},
+        {lines(0, 50), 2000, {}, lines(0, 50)},
+    };
+    for (const auto &[text, lineLimit, frozen, live] : cases) {
+        SCOPED_TRACE(lineLimit);
+        const OutputChunks::Split split = OutputChunks::split(text, OutputChunks::maxBytes, OutputChunks::maxLines, lineLimit);
+        EXPECT_EQ(split.frozen, frozen);
+        EXPECT_EQ(split.live, live);
     }
 }
 
