@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <ostream>
 
 namespace vesk {
 
@@ -25,6 +26,11 @@ public:
         QStringList files;
         QStringList changed;
         friend bool operator==(const CutShort &, const CutShort &) = default;
+        friend void PrintTo(const CutShort &run, std::ostream *os)
+        {
+            *os << "CutShort{" << run.folder.toStdString() << ", files [" << run.files.join(u',').toStdString()
+                << "], changed [" << run.changed.join(u',').toStdString() << "]}";
+        }
     };
 
     // Starts a record in `journals` for a run over `files` in `folder`;
