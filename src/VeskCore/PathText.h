@@ -34,10 +34,12 @@ QString abbreviatingHome(const QString &path, const QString &home);
 
 // A file name (or path) as the user is shown it, wherever a name is shown:
 // on one line, every line break a file name may hold (LF, CR, NEL, line
-// and paragraph separators) shown as "⏎", and every bidirectional control
+// and paragraph separators) shown as "⏎", every bidirectional control
 // (U+202A–U+202E, U+2066–U+2069, U+200E, U+200F) written out as "\u202E",
-// so that no name reads as something it is not ("שלום" + U+202E + ".R"
-// would show as "R.שלום"). A name shown so shows the same again.
+// and a name whose first letter reads right to left led by a left-to-right
+// mark, so that it reads from the left as it is stored: no name reads as
+// something it is not ("שלום" + U+202E + ".R" would show as "R.שלום"). A
+// name shown so shows the same again.
 QString displayName(const QString &name);
 // Whether the character is one of those bidirectional controls.
 bool isBidiControl(QChar c);

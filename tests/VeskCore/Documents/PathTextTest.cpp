@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace vesk;
 
 TEST(PathText, AbbreviatesOnlyTheHomeFolder)
@@ -44,12 +46,24 @@ TEST(PathText, NamesAreShownWithTheirControlsWrittenOut)
         EXPECT_EQ(PathText::displayName(shown), shown);
         EXPECT_TRUE(PathText::isBidiControl(QChar(control)));
     }
-    EXPECT_EQ(PathText::displayName(QStringLiteral("\u05E9\u05DC\u05D5\u05DD\u202E.R")),
-              QStringLiteral("\u05E9\u05DC\u05D5\u05DD\\u202E.R"));
     EXPECT_EQ(PathText::displayName(QStringLiteral("two\nlines\r\u2028.R")), QStringLiteral("two\u23CElines\u23CE\u23CE.R"));
-    for (const QString &plain : {QStringLiteral("\u05E9\u05DC\u05D5\u05DD.R"), QStringLiteral("caf\u00E9 \U0001F600.R"),
-                                QStringLiteral("zero\u200Bwidth.R")}) {
+    for (const QString &plain : {QStringLiteral("caf\u00E9 \U0001F600.R"), QStringLiteral("zero\u200Bwidth.R"),
+                                QStringLiteral("a \u05E9\u05DC\u05D5\u05DD.R")}) {
         EXPECT_EQ(PathText::displayName(plain), plain);
+    }
+    // A name that starts in Hebrew or Arabic reads from the left, led by a
+    // mark of that, which a second showing keeps and no other name gets.
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
+    for (const auto &[name, shown] :
+         {std::pair{hebrew + QStringLiteral("\u202E.R"), QStringLiteral("\u200E") + hebrew + QStringLiteral("\\u202E.R")},
+          std::pair{hebrew + QStringLiteral(".R"), QStringLiteral("\u200E") + hebrew + QStringLiteral(".R")},
+          std::pair{QStringLiteral("\u200E") + hebrew, QStringLiteral("\u200E") + hebrew},
+          std::pair{QStringLiteral("\u200Eabc"), QStringLiteral("\\u200Eabc")},
+          std::pair{QStringLiteral("\u202E") + hebrew, QStringLiteral("\\u202E") + hebrew},
+          std::pair{QStringLiteral("2024 ") + hebrew, QStringLiteral("\u200E2024 ") + hebrew},
+          std::pair{QStringLiteral("\u0645\u0644\u0641.R"), QStringLiteral("\u200E\u0645\u0644\u0641.R")}}) {
+        EXPECT_EQ(PathText::displayName(name), shown) << name.toStdString();
+        EXPECT_EQ(PathText::displayName(shown), shown) << name.toStdString();
     }
     EXPECT_FALSE(PathText::isBidiControl(QChar(0x200B)));
     EXPECT_FALSE(PathText::isBidiControl(QChar(0x2065)));

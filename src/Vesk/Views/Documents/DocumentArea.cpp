@@ -38,6 +38,10 @@ DocumentArea::DocumentArea(Workspace &workspace, QWidget *parent) : QWidget(pare
     connect(&documents, &DocumentStore::keptElsewhereChanged, this, &DocumentArea::refreshKeptBar);
     connect(&documents, &DocumentStore::setAsideChanged, this, &DocumentArea::refreshKeptBar);
     connect(&documents, &DocumentStore::heldElsewhereChanged, this, &DocumentArea::refreshHeldBar);
+    // Room under the bars while no tab is open: a notice may show before
+    // the first tab.
+    m_content = new QWidget(this);
+    m_column->addWidget(m_content, 1);
     selectionChanged();
     refreshKeptBar();
     refreshHeldBar();

@@ -154,7 +154,8 @@ void SessionDetails::refresh()
 {
     const std::optional<RInfo> &info = m_workspace.session().info();
     m_version->setText(info ? info->version : QStringLiteral("R"));
-    m_directory->setText(PathText::abbreviatingHome(m_workspace.environment().workingDirectory(), QDir::homePath()));
+    m_directory->setText(
+        PathText::displayName(PathText::abbreviatingHome(m_workspace.environment().workingDirectory(), QDir::homePath())));
     m_process->setVisible(info.has_value());
     m_process->setText(info ? QStringLiteral("Process %1").arg(info->pid) : QString());
     WidgetInk::setTextColor(m_directory, SystemColors::secondaryLabel(palette()));
