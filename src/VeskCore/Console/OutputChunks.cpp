@@ -28,9 +28,25 @@ qsizetype scalarBoundary(QByteArrayView text, qsizetype position) noexcept
     return std::min(at, text.size());
 }
 
+// A loop the compiler turns into vector instructions: a line of millions
+// of characters is counted at the speed of memory.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("tree-vectorize")))
+#endif
 qsizetype lineBreaks(QStringView text) noexcept
 {
-    return text.count(u'\n');
+    const char16_t *units = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype total = 0;
+    // Blocks whose count fits the narrow sum that vector lanes keep.
+    for (qsizetype at = 0; at < n;) {
+        const qsizetype end = std::min(n, at + 0xFFFF);
+        quint16 block = 0;
+        for (; at < end; ++at)
+            block += units[at] == u'\n';
+        total += block;
+    }
+    return total;
 }
 
 qsizetype scalarBoundary(QStringView text, qsizetype position) noexcept

@@ -39,8 +39,11 @@ bool OutputRun::skipMiddle(QStringView output)
 {
     const qsizetype limit = std::max<qsizetype>(m_maxBytes, 16);
     // More than the kept chunks can hold, whatever their bytes: a unit is
-    // at least one byte, and the line limit only makes chunks shorter.
-    const qsizetype keptEnd = (m_maxChunks + 1) * limit;
+    // at least one byte, and the line limit only makes chunks shorter; an
+    // end without line feeds is cut into pieces of the line limit.
+    qsizetype keptEnd = (m_maxChunks + 1) * limit;
+    if (output.size() > keptEnd && !output.sliced(output.size() - keptEnd).contains(u'\n'))
+        keptEnd = (m_maxChunks + 1) * std::clamp<qsizetype>(OutputChunks::maxLineBytes, 16, limit);
     qsizetype head = 0;
     if (m_chunks.size() < 2) {
         // The first chunk, which stays, is filled and cut first.
