@@ -118,8 +118,8 @@ void DocumentStore::beginSession()
         releaseKey(old);
         m_sessionKey.reset();
         // A window without a project keeps its scripts: they join the
-        // project's session. A project's go, and its unsaved ones are named
-        // in a bar that opens them again.
+        // project's session. A project's scripts go, and the unsaved ones
+        // are named in a bar that opens them again.
         const bool putsScriptsAway = projectKeyOf(old) != SessionFiles::noProjectKey;
         if (putsScriptsAway && m_sessionFolder) {
             QStringList titles;
