@@ -8,10 +8,12 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <ctime>
 #include <limits>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,13 +122,23 @@ QByteArray writeName(const QByteArray &fileName, qint64 pid, const QByteArray &r
 
 QStringList sweepWrites(const QString &folder)
 {
+    // Runs before a save on the main thread: a folder of a hundred thousand
+    // files is read name by name, and only the names that may be ours are
+    // looked at further.
     QStringList removed;
-    const QDir dir(folder);
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return removed;
     const uid_t me = ::getuid();
-    const QStringList names =
-        dir.entryList({QStringLiteral(".*.vesk-*")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &entry : names) {
-        const QString path = dir.filePath(entry);
+    QStringList candidates;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.' && std::strstr(entry->d_name, ".vesk-"))
+            candidates.append(QFile::decodeName(entry->d_name));
+    }
+    ::closedir(dir);
+    const QDir parent(folder);
+    for (const QString &entry : std::as_const(candidates)) {
+        const QString path = parent.filePath(entry);
         if (isLeftOverWrite(path, entry, me) && QFile::remove(path))
             removed << entry;
     }
