@@ -1,10 +1,12 @@
 // 1,000,000 short lines from R through the session, the console model and
 // the console pane on screen (offscreen) until the newest line is shown,
-// next to plain R writing them to a pipe. While it runs a 5 ms timer
+// next to plain R writing them to a pipe; and one line of 10^7 characters
+// the same way. While it runs a 5 ms timer
 // measures the longest time the event loop was kept from it, and the
 // process's resident memory is read once the console's output limits are
 // reached and again at the end. Run with R installed (/usr/bin/R).
 #include "PlainR.h"
+#include "StallWatch.h"
 
 #include "Preferences/Preferences.h"
 #include "App/Workspace.h"
@@ -32,6 +34,8 @@ using bench::waitFor;
 namespace {
 
 const QString oneMillionLines = QStringLiteral("cat(paste0('line ', seq_len(1e6), '\\n'), sep = '')");
+// Ends in "y" so that its last piece is told apart from the rest.
+const QString longLine = QStringLiteral("cat(strrep('x', 1e7 - 1), 'y', sep = '')");
 
 double residentMB()
 {
@@ -73,16 +77,19 @@ struct ShownConsole {
         workspace->shutDown();
     }
 
-    bool showsNewestLine()
+    // `now`: the transcript takes the model's latest state at once, instead
+    // of in its own turn.
+    bool showsNewest(const QString &end, bool now = true)
     {
         ConsoleTranscript &transcript = *pane->transcript();
-        transcript.refreshNow();
+        if (now)
+            transcript.refreshNow();
         if (transcript.rows().isEmpty())
             return false;
         ConsoleRowView *view = transcript.rowView(transcript.rows().last().id);
-        return view && view->itemView() && view->itemView()->shownText().endsWith(QStringLiteral("line 1000000")) &&
-               view->isVisible();
+        return view && view->itemView() && view->itemView()->shownText().endsWith(end) && view->isVisible();
     }
+    bool showsNewestLine() { return showsNewest(QStringLiteral("line 1000000")); }
 };
 
 void BM_MillionLines_ConsolePane(benchmark::State &state)
@@ -137,7 +144,39 @@ void BM_MillionLines_PlainR(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * 1000000);
 }
 
+// The longest stall is the figure: the window must stay answering while a
+// line of ten million characters arrives and is cut into the transcript.
+void BM_LongLine_ConsolePane(benchmark::State &state)
+{
+    ShownConsole console;
+    double stall = 0;
+    for (auto _ : state) {
+        console.workspace->console().clear();
+        bool finished = false;
+        bench::StallWatch watch;
+        QElapsedTimer timer;
+        timer.start();
+        console.workspace->run(longLine, ExecOrigin::console(), std::nullopt, 1,
+                               [&](const ExecResult &) { finished = true; });
+        // The transcript follows in its own turns: a refresh forced here
+        // would be the benchmark's work, not the window's.
+        waitFor([&] { return finished && console.showsNewest(QStringLiteral("xxy"), false); });
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        stall = std::max(stall, watch.longest);
+    }
+    state.counters["longest_stall_ms"] = stall;
+}
+
+void BM_LongLine_PlainR(benchmark::State &state)
+{
+    PlainR r;
+    for (auto _ : state)
+        state.SetIterationTime(r.run(longLine));
+}
+
 } // namespace
 
+BENCHMARK(BM_LongLine_ConsolePane)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongLine_PlainR)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MillionLines_ConsolePane)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MillionLines_PlainR)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

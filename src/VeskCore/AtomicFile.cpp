@@ -2,10 +2,15 @@
 
 #include "Background.h"
 #include "Logging.h"
+#include "PathText.h"
+#include "TemporaryLeftovers.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QThreadPool>
 
@@ -43,18 +48,47 @@ QString resolved(const QString &path)
     return canonical.isEmpty() ? info.symLinkTarget() : canonical;
 }
 
-// ".<name>.vesk-XXXXXX": hidden, so file lists do not flash it, and short
-// enough for the file system whatever the target's name.
+// ".<name>.vesk-<pid>-XXXXXX": hidden, so file lists do not flash it, short
+// enough for the file system whatever the target's name, and with the
+// writer's process id, so what a killed writer left can be told and
+// removed (TemporaryLeftovers).
 QByteArray temporaryName(const QString &fileName)
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     QByteArray name = QFile::encodeName(fileName);
     if (name.size() > 200)
         name.clear();
-    QByteArray out = QByteArray(".") + name + ".vesk-";
+    QByteArray random;
     for (int i = 0; i < 6; ++i)
-        out.append(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
-    return out;
+        random.append(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+    return TemporaryLeftovers::writeName(name, ::getpid(), random);
+}
+
+// Removes what writers that are gone left in the folder, at most once a
+// minute a folder: a folder written file after file (Replace All) is
+// listed once. Before the write, so their bytes no longer take the room
+// it needs. Any thread.
+void sweepBefore(const QString &folder)
+{
+    constexpr qint64 intervalMs = 60'000;
+    static QMutex mutex;
+    static QHash<QString, qint64> lastSwept;
+    static QElapsedTimer clock;
+    {
+        const QMutexLocker locked(&mutex);
+        if (!clock.isValid())
+            clock.start();
+        const qint64 now = clock.elapsed();
+        const auto found = lastSwept.constFind(folder);
+        if (found != lastSwept.cend() && now - *found < intervalMs)
+            return;
+        if (lastSwept.size() > 1000)
+            lastSwept.clear();
+        lastSwept.insert(folder, now);
+    }
+    const QStringList removed = TemporaryLeftovers::sweepWrites(folder);
+    if (!removed.isEmpty())
+        qCDebug(logDocuments) << "removed what interrupted writes left in" << folder << removed;
 }
 
 // Written to disk, or the errno value of the step that failed.
@@ -135,7 +169,7 @@ QString cause(int error)
 
 QString couldNotSave(const QString &name, const Error &error)
 {
-    return QStringLiteral("\u201C") + name + QStringLiteral("\u201D couldn\u2019t be saved: ") + error.message
+    return QStringLiteral("\u201C") + PathText::displayName(name) + QStringLiteral("\u201D couldn\u2019t be saved: ") + error.message
            + QLatin1Char('.');
 }
 
@@ -193,6 +227,7 @@ Result<void> writeWhole(const QString &target, const QByteArray &bytes, Access a
     if (exists && ::access(nativeTarget.constData(), W_OK) != 0)
         return Error{QStringLiteral("the file isn\u2019t writable")};
 
+    sweepBefore(folder);
     const QByteArray nativeFolder = QFile::encodeName(folder);
     QByteArray temporary;
     int fd = -1;

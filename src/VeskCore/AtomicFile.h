@@ -30,7 +30,9 @@ enum class Access {
 // failure: the temporary file is removed, the target untouched, and the
 // error's message is the cause in words, in lower case without a final
 // stop ("the disk is full"), for couldNotSave(). An existing target that
-// is not writable is refused, as the user asked for it to stay.
+// is not writable is refused, as the user asked for it to stay. The
+// temporary file's name carries this process's id; before writing, the
+// temporary files that writers now gone left in the folder are removed.
 Result<void> write(const QString &path, const QByteArray &bytes, Access access = Access::kept);
 
 // One file of a batch.

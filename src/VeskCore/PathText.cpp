@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace vesk::PathText {
 
 namespace {
@@ -75,15 +77,57 @@ QString abbreviatingHome(const QString &path, const QString &home)
     return path;
 }
 
-QString oneLine(const QString &name)
+bool isBidiControl(QChar c)
 {
-    QString line = name;
-    for (QChar &c : line) {
+    const char16_t unit = c.unicode();
+    return (unit >= 0x202A && unit <= 0x202E) || (unit >= 0x2066 && unit <= 0x2069) || unit == 0x200E || unit == 0x200F;
+}
+
+namespace {
+
+constexpr char16_t leftToRightMark = 0x200E;
+
+// Whether the first character with a strong direction reads right to left.
+bool startsRightToLeft(QStringView text)
+{
+    for (const QChar c : text) {
+        switch (c.direction()) {
+        case QChar::DirR:
+        case QChar::DirAL: return true;
+        case QChar::DirL: return false;
+        default: break;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+QString displayName(const QString &name)
+{
+    // The mark this function puts before a name is taken off again, so that
+    // a name shown once shows the same again.
+    QStringView body(name);
+    if (body.startsWith(QChar(leftToRightMark)) && startsRightToLeft(body.sliced(1))
+        && std::none_of(body.begin() + 1, body.end(), isBidiControl))
+        body = body.sliced(1);
+    QString shown;
+    shown.reserve(body.size() + 1);
+    for (const QChar c : body) {
         const char16_t unit = c.unicode();
         if (unit == u'\n' || unit == u'\r' || unit == 0x85 || unit == 0x2028 || unit == 0x2029)
-            c = QChar(0x23CE);
+            shown += QChar(0x23CE);
+        else if (isBidiControl(c))
+            shown += QStringLiteral("\\u") + QString::number(unit, 16).toUpper();
+        else
+            shown += c;
     }
-    return line;
+    // Read from the left whatever its first letter: a view would otherwise
+    // lay a name that starts in Hebrew out from the right, "שלום.R" as
+    // "R.שלום".
+    if (startsRightToLeft(shown))
+        shown.prepend(QChar(leftToRightMark));
+    return shown;
 }
 
 std::optional<QString> moved(const QString &path, const QString &from, const QString &to)

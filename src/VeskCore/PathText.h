@@ -32,9 +32,17 @@ QString deletingLastComponent(const QString &path);
 // the root as home abbreviates nothing.
 QString abbreviatingHome(const QString &path, const QString &home);
 
-// A name for a one-line title: every line break a file name may hold (LF,
-// CR, NEL, line and paragraph separators) shown as "⏎".
-QString oneLine(const QString &name);
+// A file name (or path) as the user is shown it, wherever a name is shown:
+// on one line, every line break a file name may hold (LF, CR, NEL, line
+// and paragraph separators) shown as "⏎", every bidirectional control
+// (U+202A–U+202E, U+2066–U+2069, U+200E, U+200F) written out as "\u202E",
+// and a name whose first letter reads right to left led by a left-to-right
+// mark, so that it reads from the left as it is stored: no name reads as
+// something it is not ("שלום" + U+202E + ".R" would show as "R.שלום"). A
+// name shown so shows the same again.
+QString displayName(const QString &name);
+// Whether the character is one of those bidirectional controls.
+bool isBidiControl(QChar c);
 // Where `path` is after the item `from` moved to `to`: `to` for the item
 // itself, the same place under `to` for what lay inside it; none for a path
 // that the move leaves alone. All three are standardized paths.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,10 @@ namespace vesk::TemporaryLeftovers {
 // "vesk-inputrc-<pid>-XXXXXX". A run that was killed leaves them behind;
 // the next start removes those whose process is gone.
 
+// Whether a process of that id exists, ours or another user's; an id that
+// cannot be a process counts as existing, so nothing of it is removed.
+bool processExists(qint64 pid);
+
 // The file name for a new private file of this process: `prefix` ("mcp",
 // "kernel", "inputrc", "rtmp"), this process's id, then `rest`.
 QString name(const QString &prefix, const QString &rest);
@@ -25,5 +30,18 @@ std::optional<qint64> owner(const QString &fileName);
 // that exists but is not ours (EPERM) keeps its files, and so does a file
 // that is not a regular file (for "rtmp": a folder).
 QStringList sweep(const QString &folder);
+
+// A write's temporary file beside its target (AtomicFile):
+// ".<name>.vesk-<pid>-XXXXXX", hidden, with the writer's process id.
+QByteArray writeName(const QByteArray &fileName, qint64 pid, const QByteArray &random);
+// Removes, from `folder`, the temporary files of writes whose writer is
+// gone: this user's regular files named as above whose process no longer
+// exists, and those of the older form without a process id
+// (".<name>.vesk-XXXXXX") that are a day old, which no write lasts.
+// Returns their names.
+QStringList sweepWrites(const QString &folder);
+// The same in `root` and every folder below it (links not followed), for a
+// project opened after a run was killed; stops after `entryLimit` entries.
+QStringList sweepWritesBelow(const QString &root, qsizetype entryLimit = 200'000);
 
 } // namespace vesk::TemporaryLeftovers

@@ -8,6 +8,7 @@
 #include "Shell/ScriptHooks.h"
 #include "Shell/VeskApp.h"
 #include "Documents/AutosaveStore.h"
+#include "Documents/SessionFiles.h"
 #include "Documents/SessionState.h"
 #include "Editor/CodeEditorView.h"
 #include "Editor/EditorSession.h"
@@ -16,6 +17,7 @@
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
 #include "Views/Documents/DocumentArea.h"
+#include "Views/Documents/NoticeBar.h"
 #include "Views/Documents/ScriptEditor.h"
 #include "Views/Window/MainArea.h"
 #include "Views/Window/WorkspaceWindow.h"
@@ -141,6 +143,33 @@ VESK_TEST_STANDIN(session_window)
         return app.exec();
     }
 
+    if (arguments.value(0) == QLatin1String("beside")) {
+        // Another process holds the project: nothing of it is restored or
+        // written here, the bar says who holds it, and a draft made here
+        // is backed up under a name of its own.
+        QJsonObject result{{QStringLiteral("heldBy"), store.heldElsewhere() ? store.heldElsewhere()->pid : -1},
+                           {QStringLiteral("tabs"), int(store.scripts().size())}};
+        NoticeBar *bar = window->mainArea()->documentArea()->heldElsewhereBar();
+        result.insert(QStringLiteral("bar"), bar && bar->isVisible() ? bar->message() : QString());
+        const QString projectSession = AutosaveStore::sessionFilePath(SessionFiles::key(project));
+        const QByteArray sessionBefore = read(projectSession);
+        QHash<QString, QByteArray> autosavesBefore;
+        for (const QString &name : autosaveFiles())
+            autosavesBefore.insert(name, read(QDir(AutosaveStore::autosaves()).filePath(name)));
+        store.setAutosaveDelayMs(10);
+        const std::shared_ptr<EditorDocument> draft = store.newScript(QString(), CodeLanguage::r, std::nullopt);
+        typeAtEnd(editorOf(*window, draft), QStringLiteral("beside <- 1"));
+        const bool saved = test::waitUntil([&] { return draft->autosavedEdits() == draft->edits(); }, 20000);
+        bool untouched = read(projectSession) == sessionBefore;
+        for (auto it = autosavesBefore.cbegin(); it != autosavesBefore.cend(); ++it)
+            untouched = untouched && read(QDir(AutosaveStore::autosaves()).filePath(it.key())) == it.value();
+        result.insert(QStringLiteral("untouched"), untouched);
+        result.insert(QStringLiteral("draftAutosaved"),
+                      saved && draft->autosaveName() && !autosavesBefore.contains(*draft->autosaveName()));
+        say(QJsonDocument(result).toJson(QJsonDocument::Compact));
+        return app.exec();
+    }
+
     if (arguments.value(0) == QLatin1String("recover")) {
         QJsonArray texts;
         for (const std::shared_ptr<EditorDocument> &script : store.scripts())
@@ -188,6 +217,81 @@ VESK_TEST_STANDIN(session_window)
     say(QJsonDocument(result).toJson(QJsonDocument::Compact));
     // Killed here, both windows open.
     return app.exec();
+}
+
+namespace {
+
+struct Home {
+    QTemporaryDir home;
+    QString data = home.filePath(QStringLiteral("data"));
+    QString project = home.filePath(QStringLiteral("my project"));
+
+    Home()
+    {
+        QDir().mkpath(project);
+        for (const char *name : {"a.R", "b.R", "c.R"}) {
+            QFile file(QDir(project).filePath(QString::fromLatin1(name)));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(QByteArray(name, 1) + " <- 1\n");
+        }
+    }
+    bool start(QProcess &child, const char *phase)
+    {
+        QStringList environment = test::standInEnvironment(QStringLiteral("session_window"));
+        environment << QStringLiteral("HOME=") + home.path() << QStringLiteral("XDG_DATA_HOME=") + data
+                    << QStringLiteral("XDG_CONFIG_HOME=") + home.filePath(QStringLiteral("config"))
+                    << QStringLiteral("QT_QPA_PLATFORM=offscreen");
+        child.setEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(test::standInProgram(), {QString::fromLatin1(phase), project});
+        return child.waitForStarted(10000);
+    }
+    static QByteArray lineOf(QProcess &child)
+    {
+        test::waitUntil([&] { return child.canReadLine() || child.state() == QProcess::NotRunning; }, 60000);
+        return child.readLine().trimmed();
+    }
+    static void kill(QProcess &child)
+    {
+        ::kill(pid_t(child.processId()), SIGKILL);
+        child.waitForFinished(10000);
+    }
+};
+
+} // namespace
+
+// Two Vesk processes of one user on one project (a Vesk on each display,
+// one HOME): the second restores nothing of the first's, never writes its
+// session file or autosave copies, says in a bar who holds the project and
+// backs its own draft up apart; after both are killed, the next window on
+// the project has both processes' texts.
+TEST(SessionRestore, ASecondProcessLeavesTheProjectToTheFirst)
+{
+    Home h;
+    QProcess first;
+    ASSERT_TRUE(h.start(first, "edit"));
+    ASSERT_EQ(Home::lineOf(first), QByteArray("FLUSHED"));
+    QProcess second;
+    ASSERT_TRUE(h.start(second, "beside"));
+    const QJsonObject beside = QJsonDocument::fromJson(Home::lineOf(second)).object();
+    const qint64 holder = first.processId();
+    Home::kill(second);
+    Home::kill(first);
+    ASSERT_FALSE(beside.isEmpty());
+    EXPECT_EQ(beside.value(QStringLiteral("heldBy")).toInteger(), holder);
+    EXPECT_EQ(beside.value(QStringLiteral("tabs")).toInt(), 0);
+    EXPECT_EQ(beside.value(QStringLiteral("bar")).toString(),
+              DocumentArea::heldElsewhereMessage(QStringLiteral("my project"), holder));
+    EXPECT_TRUE(beside.value(QStringLiteral("untouched")).toBool());
+    EXPECT_TRUE(beside.value(QStringLiteral("draftAutosaved")).toBool());
+
+    QProcess recovering;
+    ASSERT_TRUE(h.start(recovering, "recover"));
+    ASSERT_TRUE(recovering.waitForFinished(60000));
+    const QJsonArray texts =
+        QJsonDocument::fromJson(recovering.readAllStandardOutput()).object().value(QStringLiteral("texts")).toArray();
+    EXPECT_TRUE(texts.contains(QStringLiteral("beside <- 1")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("a <- 1\na <- 2 # edited")));
 }
 
 TEST(SessionRestore, EveryTextComesBackAfterSIGKILL)

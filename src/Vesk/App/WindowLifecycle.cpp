@@ -7,6 +7,10 @@
 #include "Panes/DocumentStore.h"
 
 #include "PathText.h"
+#include "Panes/FindModel.h"
+#include "TemporaryLeftovers.h"
+
+#include <QThreadPool>
 
 #include <QFileInfo>
 
@@ -24,6 +28,7 @@ void WindowLifecycle::firstTask(Workspace &workspace)
         restoreLastProject(workspace);
     if (workspace.hooks().beginSession)
         workspace.hooks().beginSession(workspace);
+    projectOpened(workspace);
     if (m_launchWindow == &workspace) {
         m_launchWindow.clear();
         nameKeptWork(workspace);
@@ -92,10 +97,20 @@ void WindowLifecycle::restoreLastProject(Workspace &workspace)
     }
 }
 
+void WindowLifecycle::projectOpened(Workspace &workspace)
+{
+    if (!workspace.projectURL())
+        return;
+    const QString folder = PathText::standardized(workspace.projectURL()->toLocalFile());
+    QThreadPool::globalInstance()->start([folder] { TemporaryLeftovers::sweepWritesBelow(folder); });
+    workspace.find().tellCutShortReplacements(folder);
+}
+
 void WindowLifecycle::projectChanged(Workspace &workspace)
 {
     if (workspace.hooks().beginSession)
         workspace.hooks().beginSession(workspace);
+    projectOpened(workspace);
     workspace.loadHistory();
     if (workspace.hooks().searchAgain)
         workspace.hooks().searchAgain(workspace);

@@ -51,6 +51,10 @@ private:
     void restoreLastProject(Workspace &workspace);
     // Tells the launch's window which other projects kept unsaved text.
     static void nameKeptWork(Workspace &workspace);
+    // What a killed run left in the project: the temporary files of its
+    // writes are removed (off the main thread) and a replacement it cut
+    // short is told.
+    static void projectOpened(Workspace &workspace);
     void start(Workspace &workspace);
 
     bool m_launchRestoreDone = false;

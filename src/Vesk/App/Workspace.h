@@ -243,7 +243,8 @@ public:
     // Makes the folder the project: started R, when it was not running;
     // only moves it to the front of the recent projects when it is the
     // project already; otherwise switches, restarting R, after asking when
-    // R holds objects or is busy.
+    // R holds objects or is busy, and first about unsaved scripts that have
+    // no autosave copy (the switch puts the project's scripts away).
     void openProject(const QUrl &folder);
     // Sets the project and the working directory to the folder without
     // anything else: what a launch does before R first starts.
@@ -317,6 +318,8 @@ private:
     AgentContext agentContext();
     // The find model's calls into the window (WorkspaceFind.cpp).
     FindHost findHost();
+    // openProject() once the scripts to put away are safe.
+    void openProjectNow(const QUrl &folder);
     void switchProject(const QUrl &folder);
     void confirmProjectSwitch(const QUrl &folder);
     void showAlert(const WorkspaceAlert &alert, QWidget *sheetParent, WorkspaceAlert::Answer answer);

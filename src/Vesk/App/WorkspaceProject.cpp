@@ -16,7 +16,7 @@ namespace {
 
 QString folderName(const QUrl &folder)
 {
-    return PathText::lastComponent(folder.toLocalFile());
+    return PathText::displayName(PathText::lastComponent(folder.toLocalFile()));
 }
 
 bool sameFolder(const QUrl &a, const QUrl &b)
@@ -72,6 +72,21 @@ void Workspace::openProject(const QUrl &folder)
     // windows, two R sessions and its files editable twice.
     if (forwardedToHolder(*this, folder))
         return;
+    if (!m_projectURL || sameFolder(*m_projectURL, folder)) {
+        openProjectNow(folder);
+        return;
+    }
+    // The switch puts this project's scripts away: unsaved text that only
+    // the window holds is asked about first, as closing does.
+    QPointer<Workspace> self(this);
+    documents().reviewBeforePuttingAway([self, folder](bool proceed) {
+        if (self && proceed && !forwardedToHolder(*self, folder))
+            self->openProjectNow(folder);
+    });
+}
+
+void Workspace::openProjectNow(const QUrl &folder)
+{
     const RSession::Status::Kind status = m_session.status().kind();
     if (status == RSession::Status::Kind::NotStarted || status == RSession::Status::Kind::Stopped) {
         setProject(folder);

@@ -250,6 +250,8 @@ void ConsoleModel::dropPending()
     m_flushTimer.stop();
     m_pending.clear();
     m_run.reset();
+    m_runUnshown = false;
+    m_absorbedBytes = 0;
 }
 
 int ConsoleModel::nextFlushDelay() const
@@ -265,35 +267,68 @@ void ConsoleModel::enqueue(Stream stream, const QString &text)
         m_pending.last().text += text;
     else
         m_pending.append(Pending{stream, text});
+    // A line of millions of characters goes into its run as it comes, a
+    // share at a time: the run keeps only its ends, so a share costs little
+    // and the pending text stays small. The transcript hears of it at the
+    // next flush, as of any output.
+    if (m_pending.last().text.size() >= pendingLimit)
+        absorbPending();
     if (!m_flushTimer.isActive())
         m_flushTimer.start(nextFlushDelay());
+}
+
+void ConsoleModel::absorbPending()
+{
+    const QList<Pending> batch = std::exchange(m_pending, {});
+    for (const Pending &entry : batch) {
+        m_absorbedBytes += OutputChunks::utf8Size(entry.text);
+        writeRun(entry.text, entry.stream);
+    }
 }
 
 void ConsoleModel::flush()
 {
     m_flushTimer.stop();
-    if (m_pending.isEmpty()) {
+    if (m_pending.isEmpty() && !m_runUnshown) {
         m_lastBatchBytes = 0;
         return;
     }
     const QList<Pending> batch = std::exchange(m_pending, {});
-    qint64 bytes = 0;
+    qint64 bytes = std::exchange(m_absorbedBytes, 0);
     for (const Pending &entry : batch)
         bytes += OutputChunks::utf8Size(entry.text);
     m_lastBatchBytes = bytes;
     for (const Pending &entry : batch)
-        write(entry.text, entry.stream);
+        writeRun(entry.text, entry.stream);
+    if (m_runUnshown)
+        showRun();
 }
 
-void ConsoleModel::write(const QString &text, Stream stream)
+void ConsoleModel::writeRun(const QString &text, Stream stream)
 {
     const qsizetype index = runningCellIndex();
     const Cell &cell = m_cells[index];
-    if (!m_run || m_run->cellID != cell.id || m_run->stream != stream || cell.items.size() < m_run->firstItem)
+    if (!m_run || m_run->cellID != cell.id || m_run->stream != stream || cell.items.size() < m_run->firstItem) {
+        // The run that ends is shown as it stands before the next starts.
+        if (m_runUnshown)
+            showRun();
         m_run = ActiveRun{cell.id, stream, cell.items.size(), OutputRun(runMaxBytes, runMaxLines, runMaxChunks)};
+    }
     m_run->output.write(text);
+    m_runUnshown = true;
+}
 
-    const bool isStderr = stream == Stream::Stderr;
+void ConsoleModel::showRun()
+{
+    m_runUnshown = false;
+    if (!m_run)
+        return;
+    qsizetype index = m_cells.size() - 1;
+    while (index >= 0 && m_cells[index].id != m_run->cellID)
+        --index;
+    if (index < 0)
+        return;
+    const bool isStderr = m_run->stream == Stream::Stderr;
     QList<Item> items;
     const QList<OutputRun::Chunk> &chunks = m_run->output.chunks();
     items.reserve(chunks.size() + 1);

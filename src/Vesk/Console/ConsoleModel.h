@@ -92,6 +92,9 @@ public:
     static constexpr qint64 heavyBatchBytes = 4000;
     static constexpr int quickFlushMs = 40;
     static constexpr int heavyFlushMs = 120;
+    // Pending output of this many UTF-16 units goes into its run at once;
+    // the transcript hears of it at the next flush.
+    static constexpr qsizetype pendingLimit = 1 << 20;
 
     explicit ConsoleModel(QObject *parent = nullptr);
 
@@ -151,7 +154,13 @@ private:
     void update(qsizetype index, Change change);
     void bumpRevision();
     void enqueue(Stream stream, const QString &text);
-    void write(const QString &text, Stream stream);
+    // Writes the pending output into its runs now, without showing it.
+    void absorbPending();
+    // Applies output to the run of its stream in the running cell, which
+    // the cell's items show only from showRun() on.
+    void writeRun(const QString &text, Stream stream);
+    // The cell's items from the current run's chunks.
+    void showRun();
     void dropPending();
 
     QList<Cell> m_cells;
@@ -164,6 +173,10 @@ private:
     ConsoleText::Cursor m_messageCursor;
     QUuid m_messageItem;
     QHash<QString, QString> m_titles;
+    // The run holds output its cell does not show yet.
+    bool m_runUnshown = false;
+    // Bytes of the batch written into runs before the flush that shows them.
+    qint64 m_absorbedBytes = 0;
 };
 
 void PrintTo(const ConsoleModel::Item &item, std::ostream *os);

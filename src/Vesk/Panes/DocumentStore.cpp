@@ -56,7 +56,7 @@ DocumentStore::~DocumentStore()
     // A window that went without ending its session must not keep its
     // project from the next window.
     if (m_sessionKey)
-        SessionClaims::claimed().remove(*m_sessionKey);
+        releaseKey(*m_sessionKey);
 }
 
 void DocumentStore::setSelectedID(const std::optional<QUuid> &id)
@@ -245,7 +245,7 @@ void DocumentStore::reveal(const QString &file, qint64 line, bool focus)
 
 QString DocumentStore::quoted(const QString &name)
 {
-    return QStringLiteral("\u201C") + name + QStringLiteral("\u201D");
+    return QStringLiteral("\u201C") + PathText::displayName(name) + QStringLiteral("\u201D");
 }
 
 std::optional<QString> DocumentStore::projectFolder() const

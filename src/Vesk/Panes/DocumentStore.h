@@ -4,6 +4,7 @@
 #include "Panes/DocumentHost.h"
 #include "Panes/DocumentPlatform.h"
 #include "Documents/FileStamp.h"
+#include "Documents/SessionLock.h"
 #include "Documents/SessionState.h"
 #include "Documents/TextFileEncoding.h"
 #include "Panes/OpenItem.h"
@@ -17,6 +18,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
@@ -161,10 +163,11 @@ public:
 
     // ---- the document session and autosave ----
     // Takes the session key of the workspace's project: when no other
-    // window holds it, claims it, restores the project's tabs (with those
-    // that further windows on it left) and writes the session file back;
-    // otherwise takes a key of its own for this window, restores nothing
-    // and autosaves under it. Leaves the previous key's session first.
+    // window and no other Vesk process holds it, claims it, restores the
+    // project's tabs (with those that further windows on it left) and
+    // writes the session file back; otherwise takes a key of its own for
+    // this window, restores nothing and autosaves under it. Leaves the
+    // previous key's session first.
     void beginSession();
     // Writes the autosaves and the session file and gives the key up; the
     // open scripts stay, and so do the autosave copies of unsaved ones.
@@ -184,6 +187,24 @@ public:
     // until the user opens or dismisses them.
     const QList<QUrl> &keptElsewhere() const { return m_keptElsewhere; }
     void setKeptElsewhere(const QList<QUrl> &projects);
+    // Unsaved scripts put away when the window switched to another project:
+    // that project and their titles, until the user opens or dismisses it.
+    struct SetAside {
+        QUrl project;
+        QStringList titles;
+        friend bool operator==(const SetAside &, const SetAside &) = default;
+    };
+    const std::optional<SetAside> &setAside() const { return m_setAside; }
+    void setSetAside(const std::optional<SetAside> &setAside);
+    // Before the window's scripts are put away: `done` gets true when every
+    // unsaved one has its autosave copy written (flushed now), so nothing
+    // of it is lost; otherwise it asks about those without one as closing
+    // does, and `done` gets its answer.
+    void reviewBeforePuttingAway(std::function<void(bool)> done);
+    // The other Vesk process that holds this window's project, when it
+    // does: this window then neither restores the project's tabs nor
+    // writes its files, and backs its own work up apart.
+    const std::optional<SessionLock::Holder> &heldElsewhere() const { return m_heldElsewhere; }
     // For tests: the debounce of scheduleAutosave().
     void setAutosaveDelayMs(int milliseconds) { m_autosaveTimer.setInterval(milliseconds); }
 
@@ -197,6 +218,8 @@ signals:
     // Each time an autosave is asked for.
     void autosaveScheduled();
     void keptElsewhereChanged();
+    void heldElsewhereChanged();
+    void setAsideChanged();
 
 private:
     // Takes the R events the store owns through the host's route.
@@ -226,15 +249,34 @@ private:
     void follow(EditorDocument &document);
     void edited(EditorDocument &document);
     void confirmOverwrite(const EditorDocument &document, const QString &target, std::function<void(bool)> answer);
+    // The files a run of saves could not write, told together at its end;
+    // a save outside a run tells its own.
+    struct SaveFailure {
+        QString name;
+        Error error;
+        bool existed = false;
+    };
+    using SaveFailures = std::shared_ptr<QList<SaveFailure>>;
+    // The question to tell them with.
+    static WorkspaceAlert saveFailureAlert(const QList<SaveFailure> &failures);
+    void saveDocument(EditorDocument &document, bool as, SaveFailures failures, std::function<void(bool)> done);
     // Encodes the script for `target`, asking when its encoding cannot hold
     // its text, and writes it.
-    void writeScript(EditorDocument &document, const QString &target, std::function<void(bool)> done);
+    void writeScript(EditorDocument &document, const QString &target, SaveFailures failures,
+                     std::function<void(bool)> done);
     // `written`: the text with the file's own mixed line breaks, as written.
     void finishSave(EditorDocument &document, const QString &target, const QByteArray &data,
-                    TextFileEncoding encoding, const std::optional<QString> &written, std::function<void(bool)> done);
-    // Saves the scripts one after another, selecting each untitled one;
-    // stops at the first that is not saved.
+                    TextFileEncoding encoding, const std::optional<QString> &written, SaveFailures failures,
+                    std::function<void(bool)> done);
+    // Saves the scripts one after another, selecting each untitled one. A
+    // file that cannot be written does not stop the others; a panel or a
+    // question answered with Cancel does. Every file that was not written
+    // is named in one alert at the end, and `done` gets true only when all
+    // were saved.
     void saveInTurn(QList<std::shared_ptr<EditorDocument>> documents, std::function<void(bool)> done);
+    void saveNextInTurn(QList<std::shared_ptr<EditorDocument>> documents, SaveFailures failures,
+                        std::function<void(bool)> done);
+    void tellSaveFailures(const SaveFailures &failures, std::function<void(bool)> done);
     std::optional<QString> projectFolder() const;
     // Problems reach the user without waiting for them.
     void showProblem(const QString &message, const QString &informativeText);
@@ -245,6 +287,9 @@ private:
     void releaseDataView(const DataDocument &document);
 
     void restore(const SessionState &state);
+    // Gives a session key up in this process and for the others.
+    static void releaseKey(const QString &key);
+    void setHeldElsewhere(const std::optional<SessionLock::Holder> &holder);
     // The tabs of the sessions that other windows on the project left.
     void restoreWindowSessions(const QString &projectKey);
     // The session file of the key held; a further window's lists only its
@@ -291,6 +336,10 @@ private:
     std::unique_ptr<FolderWatcher> m_folders;
     QSet<QString> m_watchedFolders;
     QList<QUrl> m_keptElsewhere;
+    std::optional<SessionLock::Holder> m_heldElsewhere;
+    // The project folder of the session key held.
+    std::optional<QString> m_sessionFolder;
+    std::optional<SetAside> m_setAside;
 };
 
 } // namespace vesk

@@ -1,6 +1,7 @@
 #include "Panes/DocumentStore.h"
 
 #include "Panes/EditorDocument.h"
+#include "ListText.h"
 #include "Documents/FileNameRules.h"
 #include "PathText.h"
 #include "Documents/TextFileCodec.h"
@@ -10,6 +11,8 @@
 #include "AtomicFile.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace vesk {
 
@@ -21,6 +24,12 @@ const QString losesChanges = QStringLiteral("Your changes will be lost if you do
 } // namespace
 
 void DocumentStore::save(EditorDocument &document, bool as, std::function<void(bool saved)> done)
+{
+    saveDocument(document, as, nullptr, std::move(done));
+}
+
+void DocumentStore::saveDocument(EditorDocument &document, bool as, SaveFailures failures,
+                                 std::function<void(bool)> done)
 {
     if (!done)
         done = [](bool) {};
@@ -46,27 +55,28 @@ void DocumentStore::save(EditorDocument &document, bool as, std::function<void(b
         panel.folder = projectFolder();
         if (!panel.folder && document.url())
             panel.folder = PathText::deletingLastComponent(document.path());
-        m_platform.savePanel(panel, this, [this, script, done](const std::optional<QString> &chosen) {
+        m_platform.savePanel(panel, this, [this, script, failures, done](const std::optional<QString> &chosen) {
             if (!script || !chosen || chosen->isEmpty()) {
                 done(false);
                 return;
             }
             // The panel asked itself before replacing a file.
-            writeScript(*script, PathText::standardized(*chosen), done);
+            writeScript(*script, PathText::standardized(*chosen), failures, done);
         });
         return;
     }
     const QString target = document.path();
-    confirmOverwrite(document, target, [this, script, target, done](bool confirmed) {
+    confirmOverwrite(document, target, [this, script, target, failures, done](bool confirmed) {
         if (!script || !confirmed) {
             done(false);
             return;
         }
-        writeScript(*script, target, done);
+        writeScript(*script, target, failures, done);
     });
 }
 
-void DocumentStore::writeScript(EditorDocument &document, const QString &target, std::function<void(bool)> done)
+void DocumentStore::writeScript(EditorDocument &document, const QString &target, SaveFailures failures,
+                                std::function<void(bool)> done)
 {
     const TextFileEncoding encoding = document.encoding();
     // A file of mixed breaks keeps the break of every line the user did
@@ -82,7 +92,7 @@ void DocumentStore::writeScript(EditorDocument &document, const QString &target,
     };
     const std::optional<QByteArray> data = encoded(document, encoding);
     if (data) {
-        finishSave(document, target, *data, encoding, asRead, std::move(done));
+        finishSave(document, target, *data, encoding, asRead, std::move(failures), std::move(done));
         return;
     }
     const QPointer<EditorDocument> script(&document);
@@ -91,7 +101,7 @@ void DocumentStore::writeScript(EditorDocument &document, const QString &target,
                            + QLatin1Char('.'),
                        QStringLiteral("Some characters can\u2019t be stored in this encoding. Save the file as UTF-8 instead?"),
                        {QStringLiteral("Save as UTF-8"), cancelButtonTitle}},
-        this, [this, script, target, done, encoded, asRead](int answer) {
+        this, [this, script, target, failures, done, encoded, asRead](int answer) {
             if (!script || answer != 0) {
                 done(false);
                 return;
@@ -101,22 +111,24 @@ void DocumentStore::writeScript(EditorDocument &document, const QString &target,
                 done(false);
                 return;
             }
-            finishSave(*script, target, *utf8, TextFileEncoding::utf8, asRead, done);
+            finishSave(*script, target, *utf8, TextFileEncoding::utf8, asRead, failures, done);
         });
 }
 
 void DocumentStore::finishSave(EditorDocument &document, const QString &target, const QByteArray &data,
-                               TextFileEncoding encoding, const std::optional<QString> &written,
+                               TextFileEncoding encoding, const std::optional<QString> &written, SaveFailures failures,
                                std::function<void(bool)> done)
 {
     const bool existed = QFileInfo::exists(target);
     if (const Result<void> written = write(data, target); !written) {
         // The script keeps its edits and stays marked as edited.
-        m_platform.alert(WorkspaceAlert{AtomicFile::couldNotSave(PathText::lastComponent(target), written.error()),
-                                        existed ? QStringLiteral("The file on disk is as it was, and your changes are still here.")
-                                                : QStringLiteral("Your changes are still here."),
-                                        {QStringLiteral("OK")}},
-                         this, [done](int) { done(false); });
+        const SaveFailure failure{PathText::lastComponent(target), written.error(), existed};
+        if (failures) {
+            failures->append(failure);
+            done(false);
+            return;
+        }
+        m_platform.alert(saveFailureAlert({failure}), this, [done](int) { done(false); });
         return;
     }
 
@@ -172,20 +184,68 @@ void DocumentStore::saveAll()
 
 void DocumentStore::saveInTurn(QList<std::shared_ptr<EditorDocument>> documents, std::function<void(bool)> done)
 {
+    saveNextInTurn(std::move(documents), std::make_shared<QList<SaveFailure>>(), std::move(done));
+}
+
+void DocumentStore::saveNextInTurn(QList<std::shared_ptr<EditorDocument>> documents, SaveFailures failures,
+                                   std::function<void(bool)> done)
+{
     if (documents.isEmpty()) {
-        done(true);
+        tellSaveFailures(failures, std::move(done));
         return;
     }
     const std::shared_ptr<EditorDocument> document = documents.takeFirst();
     if (!document->url())
         setSelectedID(document->id());
     QPointer<DocumentStore> self(this);
-    save(*document, false, [self, documents, done](bool saved) {
-        if (!self || !saved)
+    const qsizetype failedBefore = failures->size();
+    saveDocument(*document, false, failures, [self, documents, failures, failedBefore, done](bool saved) {
+        if (!self) {
             done(false);
-        else
-            self->saveInTurn(documents, done);
+            return;
+        }
+        // A file that could not be written lets the others go on; a
+        // cancelled panel or question ends the run.
+        if (saved || failures->size() > failedBefore) {
+            self->saveNextInTurn(documents, failures, done);
+            return;
+        }
+        self->tellSaveFailures(failures, [done](bool) { done(false); });
     });
+}
+
+void DocumentStore::tellSaveFailures(const SaveFailures &failures, std::function<void(bool)> done)
+{
+    if (failures->isEmpty()) {
+        done(true);
+        return;
+    }
+    m_platform.alert(saveFailureAlert(*failures), this, [done](int) { done(false); });
+}
+
+WorkspaceAlert DocumentStore::saveFailureAlert(const QList<SaveFailure> &failures)
+{
+    const bool anyExisted = std::any_of(failures.cbegin(), failures.cend(), [](const SaveFailure &f) { return f.existed; });
+    const QString kept = anyExisted ? (failures.size() == 1 ? QStringLiteral("The file on disk is as it was, and your changes are still here.")
+                                                            : QStringLiteral("The files on disk are as they were, and your changes are still here."))
+                                    : QStringLiteral("Your changes are still here.");
+    if (failures.size() == 1)
+        return {AtomicFile::couldNotSave(failures.first().name, failures.first().error), kept, {QStringLiteral("OK")}};
+    QStringList names;
+    bool oneCause = true;
+    for (const SaveFailure &failure : failures) {
+        names.append(quoted(failure.name));
+        oneCause = oneCause && failure.error.message == failures.first().error.message;
+    }
+    // Every file is named: the user must know which ones still wait.
+    const QString message = ListText::joined(names) + QStringLiteral(" couldn\u2019t be saved")
+                            + (oneCause ? QStringLiteral(": ") + failures.first().error.message : QString()) + u'.';
+    QString detail;
+    if (!oneCause) {
+        for (const SaveFailure &failure : failures)
+            detail += quoted(failure.name) + QStringLiteral(": ") + failure.error.message + QStringLiteral(".\n");
+    }
+    return {message, detail + kept, {QStringLiteral("OK")}};
 }
 
 void DocumentStore::reviewUnsaved(const QList<std::shared_ptr<EditorDocument>> &documents,

@@ -3,6 +3,7 @@
 #include "Documents/AutosaveStore.h"
 #include "PathText.h"
 #include "Documents/SessionFiles.h"
+#include "Documents/SessionLock.h"
 #include "Documents/TextFileCodec.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorSession.h"
@@ -62,13 +63,21 @@ bool isWindowKey(const QString &key)
     return key.contains(windowSeparator);
 }
 
+// A key that neither a window of this process nor another process holds;
+// this process owns it from here on.
 QString freeWindowKey(const QString &projectKey)
 {
     for (int number = 2;; ++number) {
         const QString key = projectKey + windowSeparator + QString::number(number);
-        if (!SessionClaims::claimed().contains(key))
+        if (!SessionClaims::claimed().contains(key) && !SessionLock::acquire(AutosaveStore::locks(), key))
             return key;
     }
+}
+
+// Held by a window of this process or by another process.
+bool isHeld(const QString &key)
+{
+    return SessionClaims::claimed().contains(key) || SessionLock::holder(AutosaveStore::locks(), key);
 }
 
 } // namespace
@@ -91,6 +100,12 @@ void DocumentStore::agentsEndSession()
         m_host.agentsEndSession();
 }
 
+void DocumentStore::releaseKey(const QString &key)
+{
+    SessionClaims::claimed().remove(key);
+    SessionLock::release(AutosaveStore::locks(), key);
+}
+
 void DocumentStore::beginSession()
 {
     const std::optional<QString> project = projectFolder();
@@ -100,18 +115,41 @@ void DocumentStore::beginSession()
     if (m_sessionKey) {
         const QString old = *m_sessionKey;
         flushAutosave();
-        SessionClaims::claimed().remove(old);
+        releaseKey(old);
         m_sessionKey.reset();
         // A window without a project keeps its scripts: they join the
-        // project's session.
-        putAway(projectKeyOf(old) != SessionFiles::noProjectKey);
+        // project's session. A project's scripts go, and the unsaved ones
+        // are named in a bar that opens them again.
+        const bool putsScriptsAway = projectKeyOf(old) != SessionFiles::noProjectKey;
+        if (putsScriptsAway && m_sessionFolder) {
+            QStringList titles;
+            for (const std::shared_ptr<EditorDocument> &document : scripts()) {
+                if (document->needsSave())
+                    titles.append(document->title());
+            }
+            setSetAside(titles.isEmpty() ? std::nullopt
+                                         : std::optional<SetAside>(SetAside{QUrl::fromLocalFile(*m_sessionFolder), titles}));
+        }
+        putAway(putsScriptsAway);
     }
-    const bool claimed = !SessionClaims::claimed().contains(projectKey);
+    // Another window of this process, or another Vesk process of the
+    // user, may hold the project.
+    std::optional<SessionLock::Holder> elsewhere;
+    bool claimed = !SessionClaims::claimed().contains(projectKey);
+    if (claimed) {
+        elsewhere = SessionLock::acquire(AutosaveStore::locks(), projectKey);
+        claimed = !elsewhere;
+    }
     // Every window autosaves; only the project's own key restores.
     const QString key = claimed ? projectKey : freeWindowKey(projectKey);
     SessionClaims::claimed().insert(key);
     agentsBeginSession(projectKey, claimed);
     m_sessionKey = key;
+    m_sessionFolder = project;
+    setHeldElsewhere(elsewhere);
+    // Back on the project whose work was put away: it comes back here.
+    if (m_setAside && SessionFiles::key(PathText::standardized(m_setAside->project.toLocalFile())) == projectKey)
+        setSetAside(std::nullopt);
     if (claimed) {
         QFile file(AutosaveStore::sessionFilePath(key));
         if (file.open(QIODevice::ReadOnly)) {
@@ -138,7 +176,7 @@ void DocumentStore::restoreWindowSessions(const QString &projectKey)
     const QStringList names = QDir(folder).entryList({prefix + QStringLiteral("*.json")}, QDir::Files, QDir::Name);
     for (const QString &name : names) {
         const QString key = name.chopped(5);
-        if (projectKeyOf(key) != projectKey || SessionClaims::claimed().contains(key))
+        if (projectKeyOf(key) != projectKey || isHeld(key))
             continue;
         QFile file(AutosaveStore::sessionFilePath(key));
         if (!file.open(QIODevice::ReadOnly))
@@ -162,7 +200,8 @@ QList<QUrl> DocumentStore::projectsWithKeptWork(const QList<QUrl> &candidates)
         return {};
     const QDir sessions(folder);
     const auto keptWork = [&](const QString &key) {
-        if (SessionClaims::claimed().contains(key))
+        // What a live process holds is its own, not work left behind.
+        if (isHeld(key))
             return false;
         QFile file(sessions.filePath(key + QStringLiteral(".json")));
         if (!file.open(QIODevice::ReadOnly))
@@ -226,14 +265,48 @@ void DocumentStore::autosaveWritten(const Result<void> &result)
                                "still open; save them once the problem is solved."));
 }
 
+void DocumentStore::setSetAside(const std::optional<SetAside> &setAside)
+{
+    if (setAside == m_setAside)
+        return;
+    m_setAside = setAside;
+    emit setAsideChanged();
+}
+
+void DocumentStore::reviewBeforePuttingAway(std::function<void(bool)> done)
+{
+    flushAutosave();
+    QList<std::shared_ptr<EditorDocument>> unbacked;
+    for (const std::shared_ptr<EditorDocument> &document : scripts()) {
+        const bool backedUp = m_sessionKey && document->autosaveName() && document->autosavedEdits() == document->edits();
+        if (document->needsSave() && !backedUp)
+            unbacked.append(document);
+    }
+    // Without a copy on disk (the disk is full, or no data folder) the
+    // window is the only place that holds the text.
+    if (unbacked.isEmpty())
+        done(true);
+    else
+        reviewUnsaved(unbacked, std::move(done));
+}
+
+void DocumentStore::setHeldElsewhere(const std::optional<SessionLock::Holder> &holder)
+{
+    if (holder == m_heldElsewhere)
+        return;
+    m_heldElsewhere = holder;
+    emit heldElsewhereChanged();
+}
+
 void DocumentStore::endSession()
 {
     agentsEndSession();
     if (!m_sessionKey)
         return;
     flushAutosave();
-    SessionClaims::claimed().remove(*m_sessionKey);
+    releaseKey(*m_sessionKey);
     m_sessionKey.reset();
+    m_sessionFolder.reset();
     m_autosaveTimer.stop();
 }
 

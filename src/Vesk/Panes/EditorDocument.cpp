@@ -111,9 +111,9 @@ QString EditorDocument::path() const
 QString EditorDocument::title() const
 {
     if (m_url)
-        return PathText::oneLine(PathText::lastComponent(path()));
+        return PathText::displayName(PathText::lastComponent(path()));
     if (m_suggestedName)
-        return PathText::oneLine(*m_suggestedName);
+        return PathText::displayName(*m_suggestedName);
     if (m_untitledIndex < 2)
         return QStringLiteral("Untitled");
     return QStringLiteral("Untitled ") + QString::number(m_untitledIndex);

@@ -123,14 +123,16 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
         return {};
     const FileRow &row = m_rows.at(index.row());
     switch (role) {
-    case Qt::DisplayRole: return row.item.name();
-    case Qt::AccessibleTextRole:
-        return row.item.isDirectory ? row.item.name() + QStringLiteral(", folder") : row.item.name();
+    case Qt::DisplayRole: return PathText::displayName(row.item.name());
+    case Qt::AccessibleTextRole: {
+        const QString name = PathText::displayName(row.item.name());
+        return row.item.isDirectory ? name + QStringLiteral(", folder") : name;
+    }
     case Qt::AccessibleDescriptionRole:
         if (!row.item.isDirectory)
             return QString();
         return row.isExpanded ? QStringLiteral("expanded") : QStringLiteral("collapsed");
-    case Qt::ToolTipRole: return PathText::abbreviatingHome(row.item.path, QDir::homePath());
+    case Qt::ToolTipRole: return PathText::displayName(PathText::abbreviatingHome(row.item.path, QDir::homePath()));
     case PathRole: return row.item.path;
     case RowRole: return QVariant::fromValue(index.row());
     default: return {};

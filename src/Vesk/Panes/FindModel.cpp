@@ -292,7 +292,7 @@ void FindModel::applyIncoming()
                     result.documentID = id;
             }
             if (result.url)
-                result.title = QFileInfo(*hit.path).fileName();
+                result.title = PathText::displayName(QFileInfo(*hit.path).fileName());
             else
                 result.title = titles.value(hit.id, QStringLiteral("Untitled"));
             result.folder = folderText(result.url, incoming.folder, m_home);

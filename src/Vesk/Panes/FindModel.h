@@ -5,6 +5,7 @@
 #include "Panes/FindMatch.h"
 #include "Panes/FindRow.h"
 #include "Panes/FindScope.h"
+#include "Documents/ReplaceJournal.h"
 #include "RSyntax/TextRange.h"
 #include "Search/FindInFiles.h"
 #include "Search/FindInFilesRunner.h"
@@ -137,6 +138,12 @@ public:
     void confirmReplaceAll();
     // The texts of the Replace All question for the results shown now.
     WorkspaceAlert replaceAllAlert() const;
+    // Tells of each replacement in closed files under `project` that an
+    // earlier run left unfinished (it was killed), naming the files it
+    // had changed; once, its record then goes.
+    void tellCutShortReplacements(const QString &project);
+    // "Replace All in “p” was cut short." with the files it changed.
+    static WorkspaceAlert cutShortAlert(const ReplaceJournal::CutShort &run);
     // While replacing: the files done and the files in all.
     qsizetype replacedFiles() const { return m_replaceRun ? m_replaceRun->finished : 0; }
     qsizetype filesToReplace() const { return m_replaceRun ? m_replaceRun->files.size() : 0; }
@@ -215,7 +222,7 @@ private:
     // Replaces in a closed file on disk; any thread.
     static std::optional<QString> replaceOnDisk(const FindFileResult &result, const std::optional<QSet<TextRange>> &only,
                                                 const TextMatcher &matcher, const QString &replacement,
-                                                const std::optional<QString> &folder);
+                                                const std::optional<QString> &folder, ReplaceJournal *journal);
     std::optional<QString> replace(const FindFileResult &result, const std::optional<QSet<TextRange>> &only,
                                    const TextMatcher &matcher, const QString &replacement);
     void beep() const;

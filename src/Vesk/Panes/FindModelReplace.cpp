@@ -1,6 +1,10 @@
 #include "Panes/FindModel.h"
 
 #include "AtomicFile.h"
+#include "Documents/AutosaveStore.h"
+#include "Documents/ReplaceJournal.h"
+#include "ListText.h"
+#include "PathText.h"
 #include "Documents/TextFileCodec.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorBuffer.h"
@@ -131,14 +135,58 @@ WorkspaceAlert FindModel::replaceAllAlert() const
         names.append(quoted(m_results.at(i).title));
     if (m_results.size() > 5)
         names.append(QLocale().toString(qint64(m_results.size() - 5)) + QStringLiteral(" more"));
-    QString list = names.value(0);
-    if (names.size() > 1)
-        list = names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
-    text += QStringLiteral(" in ") + list
+    text += QStringLiteral(" in ") + ListText::joined(names)
             + QStringLiteral(". Open documents change in the editor, where you can undo; other files are saved "
                              "right away.");
     alert.informativeText = text;
     alert.buttons = {QStringLiteral("Replace All"), QStringLiteral("Cancel")};
+    return alert;
+}
+
+void FindModel::tellCutShortReplacements(const QString &project)
+{
+    if (!m_host.showProblem)
+        return;
+    for (const ReplaceJournal::CutShort &run : ReplaceJournal::takeCutShort(AutosaveStore::replacements(), project)) {
+        const WorkspaceAlert alert = cutShortAlert(run);
+        m_host.showProblem(alert.message, alert.informativeText);
+    }
+}
+
+WorkspaceAlert FindModel::cutShortAlert(const ReplaceJournal::CutShort &run)
+{
+    // Named from the searched folder, which the user knows them by.
+    const QString prefix = run.folder.endsWith(u'/') ? run.folder : run.folder + u'/';
+    const auto name = [&prefix](const QString &path) {
+        return quoted(PathText::displayName(path.startsWith(prefix) ? path.mid(prefix.size()) : path));
+    };
+    QStringList changed;
+    for (const QString &path : run.changed) {
+        if (!changed.contains(name(path)))
+            changed.append(name(path));
+    }
+    const qsizetype untouched = std::max<qsizetype>(0, run.files.size() - changed.size());
+    WorkspaceAlert alert;
+    alert.message = QStringLiteral("Replace All in ") + quoted(PathText::displayName(PathText::lastComponent(run.folder)))
+                    + QStringLiteral(" was cut short.");
+    if (changed.isEmpty()) {
+        alert.informativeText = QStringLiteral("Vesk ended before it changed any of the ")
+                                + counted(run.files.size(), "file", "files")
+                                + QStringLiteral("; they are as they were.");
+    } else {
+        // An alert is read, not scrolled: past a screenful the rest is counted.
+        constexpr qsizetype named = 30;
+        QStringList shown = changed.mid(0, named);
+        if (changed.size() > named)
+            shown.append(counted(changed.size() - named, "other file", "other files"));
+        alert.informativeText =
+            QStringLiteral("Vesk ended while it replaced in closed files. It had changed ") + ListText::joined(shown) + u'.'
+            + (untouched > 0 ? QStringLiteral(" The other ")
+                                   + counted(untouched, "file is as it was", "files are as they were")
+                                   + QStringLiteral("; search again to replace what is left.")
+                             : QString());
+    }
+    alert.buttons = {QStringLiteral("OK")};
     return alert;
 }
 
@@ -202,16 +250,30 @@ void FindModel::replace(const QStringList &fileIDs, const QHash<QString, QSet<Te
     m_replaceRun = std::move(run);
     setStatus(Status::replacing);
     if (!closed.isEmpty()) {
+        // A kill midway leaves some files changed and some not: the record
+        // names them when the project opens next.
+        std::shared_ptr<ReplaceJournal> journal;
+        if (m_shownFolder) {
+            QStringList paths;
+            for (const OnDisk &file : std::as_const(closed)) {
+                if (file.result.url)
+                    paths.append(file.result.url->toLocalFile());
+            }
+            journal = ReplaceJournal::begin(AutosaveStore::replacements(), *m_shownFolder, paths);
+        }
         // Everything the thread needs goes with it by value. The model
         // waits for it when it goes (its pool does), and an answer still
         // posted then goes with the model.
         FindModel *model = this;
-        m_writer.start([model, closed = std::move(closed), matcher, replacement, folder = m_shownFolder] {
+        m_writer.start([model, closed = std::move(closed), matcher, replacement, folder = m_shownFolder, journal] {
             for (const OnDisk &file : closed) {
-                const std::optional<QString> error = replaceOnDisk(file.result, file.only, matcher, replacement, folder);
+                const std::optional<QString> error =
+                    replaceOnDisk(file.result, file.only, matcher, replacement, folder, journal.get());
                 QMetaObject::invokeMethod(
                     model, [model, index = file.index, error] { model->replaced(index, error); }, Qt::QueuedConnection);
             }
+            if (journal)
+                journal->finish();
         });
     }
     // Open documents go a slice a turn, so the window paints and answers in
@@ -302,12 +364,12 @@ std::optional<QString> FindModel::replace(const FindFileResult &result, const st
         return std::nullopt;
     }
 
-    return replaceOnDisk(result, only, matcher, replacement, m_shownFolder);
+    return replaceOnDisk(result, only, matcher, replacement, m_shownFolder, nullptr);
 }
 
 std::optional<QString> FindModel::replaceOnDisk(const FindFileResult &result, const std::optional<QSet<TextRange>> &only,
                                                const TextMatcher &matcher, const QString &replacement,
-                                               const std::optional<QString> &folder)
+                                               const std::optional<QString> &folder, ReplaceJournal *journal)
 {
     if (!result.url)
         return std::nullopt;
@@ -340,6 +402,8 @@ std::optional<QString> FindModel::replaceOnDisk(const FindFileResult &result, co
     const Result<void> written = DocumentStore::write(*encoded, path);
     if (!written)
         return AtomicFile::couldNotSave(result.title, written.error());
+    if (journal)
+        journal->changed(path);
     return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 #include "Documents/RecentList.h"
 #include "Panes/DocumentPlatform.h"
 #include "Panes/RecentFiles.h"
+#include "PathText.h"
 #include "Support/Symbols.h"
 
 #include <QMenu>
@@ -55,7 +56,7 @@ void OpenRecentMenu::rebuild()
     const QIcon folderIcon = Symbols::icon(QStringLiteral("folder"), ink);
     for (qsizetype i = 0; i < files.size(); ++i) {
         const QUrl url = files[i];
-        m_menu->addAction(fileIcon, fileTitles.value(i), this, [this, url] {
+        m_menu->addAction(fileIcon, PathText::displayName(fileTitles.value(i)), this, [this, url] {
             if (m_openFile)
                 m_openFile(url);
         });
@@ -64,7 +65,7 @@ void OpenRecentMenu::rebuild()
         m_menu->addSeparator();
     for (qsizetype i = 0; i < projects.size(); ++i) {
         const QUrl url = projects[i];
-        m_menu->addAction(folderIcon, projectTitles.value(i), this, [this, url] {
+        m_menu->addAction(folderIcon, PathText::displayName(projectTitles.value(i)), this, [this, url] {
             if (m_openProject)
                 m_openProject(url);
         });

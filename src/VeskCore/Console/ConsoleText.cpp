@@ -235,10 +235,8 @@ QString Line::write(QStringView input, QString &output, bool continuesLine)
     return QString();
 }
 
-// Whether `chunk` can change what is already written: carriage returns,
-// backspaces and erase-in-line sequences can, and so can a control sequence
-// cut off at its end, which may turn out to be an erase. Chunks that cannot
-// are appended as they are.
+} // namespace
+
 bool needsEmulation(QStringView chunk) noexcept
 {
     if (chunk.contains(u'\r') || chunk.contains(u'\b'))
@@ -257,8 +255,6 @@ bool needsEmulation(QStringView chunk) noexcept
     }
     return false;
 }
-
-} // namespace
 
 QString appending(QStringView chunk, QString stored, Cursor &cursor)
 {

@@ -26,6 +26,12 @@ struct Cursor {
 
 void PrintTo(const Cursor &cursor, std::ostream *out);
 
+// Whether `chunk` can change what is already written: carriage returns,
+// backspaces and erase-in-line sequences can, and so can a control sequence
+// cut off at its end, which may turn out to be an erase. Chunks that cannot
+// are appended as they are.
+bool needsEmulation(QStringView chunk) noexcept;
+
 // Applies `chunk` to `stored` and returns the new stored text. Pass the
 // stored text by move: only its live line is rewritten, so the cost of a
 // chunk does not grow with the length of the stored text.

@@ -28,9 +28,25 @@ qsizetype scalarBoundary(QByteArrayView text, qsizetype position) noexcept
     return std::min(at, text.size());
 }
 
+// A loop the compiler turns into vector instructions: a line of millions
+// of characters is counted at the speed of memory.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("tree-vectorize")))
+#endif
 qsizetype lineBreaks(QStringView text) noexcept
 {
-    return text.count(u'\n');
+    const char16_t *units = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype total = 0;
+    // Blocks whose count fits the narrow sum that vector lanes keep.
+    for (qsizetype at = 0; at < n;) {
+        const qsizetype end = std::min(n, at + 0xFFFF);
+        quint16 block = 0;
+        for (; at < end; ++at)
+            block += units[at] == u'\n';
+        total += block;
+    }
+    return total;
 }
 
 qsizetype scalarBoundary(QStringView text, qsizetype position) noexcept
@@ -53,19 +69,25 @@ constexpr qsizetype unitBytes(char16_t unit) noexcept
 
 qsizetype utf8Size(QStringView text) noexcept
 {
+    // Most output is ASCII, which this answers at the speed of a scan.
+    if (QtPrivate::isAscii(text))
+        return text.size();
     qsizetype bytes = 0;
     for (const QChar c : text)
         bytes += unitBytes(c.unicode());
     return bytes;
 }
 
-Split split(const QString &text, qsizetype maxBytes, qsizetype maxLines)
+Split split(const QString &text, qsizetype maxBytes, qsizetype maxLines, qsizetype maxLineBytes)
 {
     maxBytes = std::max<qsizetype>(maxBytes, 16);
     maxLines = std::max<qsizetype>(maxLines, 1);
+    maxLineBytes = maxLineBytes < 0 ? maxBytes : std::clamp<qsizetype>(maxLineBytes, 16, maxBytes);
     const qsizetype n = text.size();
     // A UTF-16 unit never takes more than 3 bytes, so short texts need no count.
-    if ((n <= maxBytes / 3 || utf8Size(text) <= maxBytes) && lineBreaks(text) <= maxLines)
+    const bool withinBytes = n <= maxBytes / 3 || utf8Size(text) <= maxBytes;
+    const bool withinLine = maxLineBytes == maxBytes || n <= maxLineBytes / 3 || utf8Size(text) <= maxLineBytes;
+    if (withinBytes && withinLine && lineBreaks(text) <= maxLines)
         return Split{{}, text};
 
     Split result;
@@ -78,15 +100,18 @@ Split split(const QString &text, qsizetype maxBytes, qsizetype maxLines)
     };
     for (;;) {
         qsizetype bytes = 0;
+        qsizetype lineBytes = 0;
         qsizetype lines = 0;
         qsizetype lastLineFeed = -1;
         qsizetype p = start;
-        while (p < n && bytes < maxBytes && lines < maxLines) {
+        while (p < n && bytes < maxBytes && lines < maxLines && lineBytes < maxLineBytes) {
             const char16_t unit = text[p].unicode();
             bytes += unitBytes(unit);
+            lineBytes += unitBytes(unit);
             if (unit == u'\n') {
                 ++lines;
                 lastLineFeed = p;
+                lineBytes = 0;
             }
             ++p;
         }

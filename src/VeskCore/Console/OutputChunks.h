@@ -14,6 +14,11 @@ namespace vesk::OutputChunks {
 
 inline constexpr qsizetype maxBytes = 6000;
 inline constexpr qsizetype maxLines = 200;
+// The most bytes of one line a console chunk holds before the line is cut:
+// a text view lays out a line without break opportunities in time that
+// grows with the square of its length, so a line of thousands of such
+// characters is shown as pieces of this size.
+inline constexpr qsizetype maxLineBytes = 1000;
 
 // Line feed bytes in `text`.
 qsizetype lineBreaks(QByteArrayView text) noexcept;
@@ -47,7 +52,9 @@ struct Split {
 // the byte limit would split. Each piece after the first starts with the SGR
 // sequence of the style in force where it was cut, so every piece renders
 // alone as it did in the whole text. The last piece is the live text; a text
-// within both limits comes back whole as the live text.
-Split split(const QString &text, qsizetype maxBytes, qsizetype maxLines);
+// within both limits comes back whole as the live text. A line longer than
+// `maxLineBytes` bytes (at least 16) is cut into pieces of that size, each
+// a piece of its own; by default a line may take all of `maxBytes`.
+Split split(const QString &text, qsizetype maxBytes, qsizetype maxLines, qsizetype maxLineBytes = -1);
 
 } // namespace vesk::OutputChunks

@@ -13,7 +13,8 @@
 namespace vesk {
 
 // The output of one stream of one console cell, kept as chunks of bounded
-// size (limits in UTF-8 bytes and line feeds). Earlier chunks are frozen; the
+// size (limits in UTF-8 bytes and line feeds; a long line is cut into
+// pieces of OutputChunks::maxLineBytes). Earlier chunks are frozen; the
 // last one is live and still changes as carriage returns, backspaces and
 // erasing rewrite its last line. When there are too many chunks, the oldest
 // after the first are dropped and counted.
@@ -45,6 +46,10 @@ public:
     // The identifier of the marker that stands for the dropped chunks.
     QUuid markerID() const noexcept { return m_markerID; }
 
+    // A write far longer than the kept chunks hold (a line of millions of
+    // characters) costs what it keeps: its middle, which the chunk limit
+    // would drop, is counted (its line feeds, about the chunks it would
+    // make) without being cut into chunks.
     void write(QStringView output);
 
     // The kept chunks joined; dropped chunks leave no trace.
@@ -54,6 +59,9 @@ public:
     friend bool operator==(const OutputRun &, const OutputRun &) = default;
 
 private:
+    // The long write's way; false, having done nothing, for any other.
+    bool skipMiddle(QStringView output);
+
     qsizetype m_maxBytes;
     qsizetype m_maxLines;
     qsizetype m_maxChunks;

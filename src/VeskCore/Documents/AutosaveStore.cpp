@@ -50,6 +50,18 @@ QString conversations()
     return folder;
 }
 
+QString locks()
+{
+    static const QString folder = below(QStringLiteral("Locks"));
+    return folder;
+}
+
+QString replacements()
+{
+    static const QString folder = below(QStringLiteral("Replacements"));
+    return folder;
+}
+
 QString sessionFilePath(const QString &key)
 {
     const QString folder = sessions();

@@ -22,6 +22,10 @@ QString autosaves();
 QString sessions();
 // One archive folder per session key lives below it.
 QString conversations();
+// The session keys' locks (SessionLock): which process owns each.
+QString locks();
+// The records of replacements under way (ReplaceJournal).
+QString replacements();
 
 // The session file of a key: sessions()/<key>.json.
 QString sessionFilePath(const QString &key);

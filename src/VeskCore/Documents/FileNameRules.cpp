@@ -1,5 +1,7 @@
 #include "Documents/FileNameRules.h"
 
+#include "PathText.h"
+
 #include <QSet>
 
 namespace vesk::FileNameRules {
@@ -16,7 +18,7 @@ std::optional<QString> problem(const QString &name, const QStringList &existing,
     if (trimmed.isEmpty())
         return QStringLiteral("Enter a name.");
     if (trimmed == QLatin1String(".") || trimmed == QLatin1String(".."))
-        return QStringLiteral("\u201C%1\u201D is reserved by the system.").arg(trimmed);
+        return QStringLiteral("\u201C%1\u201D is reserved by the system.").arg(PathText::displayName(trimmed));
     if (trimmed.contains(QLatin1Char('/')) || trimmed.contains(QLatin1Char(':')))
         return QStringLiteral("Names can\u2019t contain \u201C/\u201D or \u201C:\u201D.");
     if (trimmed.toUtf8().size() > 255)
@@ -31,7 +33,7 @@ std::optional<QString> problem(const QString &name, const QStringList &existing,
     for (const QString &other : existing) {
         if (other.toLower() != lower || (sameAsCurrent && other == *current))
             continue;
-        return QStringLiteral("\u201C%1\u201D already exists. Choose a different name.").arg(trimmed);
+        return QStringLiteral("\u201C%1\u201D already exists. Choose a different name.").arg(PathText::displayName(trimmed));
     }
     return std::nullopt;
 }
@@ -41,7 +43,10 @@ std::optional<QString> fileNameFrom(const QString &proposed)
     QString name = proposed;
     name.replace(u'\\', u'/');
     name = name.section(u'/', -1);
-    name.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f || c == u':'; });
+    // A bidirectional control would make the name read as another.
+    name.removeIf([](QChar c) {
+        return c.unicode() < 0x20 || c.unicode() == 0x7f || c == u':' || PathText::isBidiControl(c);
+    });
     name = name.trimmed();
     qsizetype dots = 0;
     while (dots < name.size() && name.at(dots) == u'.')

@@ -22,7 +22,7 @@ std::optional<QString> problem(const QString &name, const QStringList &existing,
 
 // The file name a name proposed by someone other than the user (an agent)
 // comes down to: its last path component, without control characters,
-// colons and leading dots, so that it names a plain file in the folder it
+// bidirectional controls, colons and leading dots, so that it names a plain file in the folder it
 // is saved in; none when nothing is left.
 std::optional<QString> fileNameFrom(const QString &proposed);
 

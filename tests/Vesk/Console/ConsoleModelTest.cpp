@@ -1,6 +1,7 @@
 #include "Console/ANSIText.h"
 #include "Console/ConsoleModel.h"
 #include "Console/ConsoleRow.h"
+#include "Console/OutputRun.h"
 
 #include "TestSupport.h"
 
@@ -150,6 +151,41 @@ TEST(ConsoleModel, MillionLinesStayWithinTheCellBound)
     const auto *marker = std::get_if<Item::Omitted>(&cell.items[1].kind);
     ASSERT_NE(marker, nullptr);
     EXPECT_GT(marker->lines, 990000);
+}
+
+// Output past the pending limit goes into its run as it comes, and the
+// cell shows it only at the next flush, once; a run of the other stream in
+// between shows too, in order, and the batch counts every byte.
+TEST(ConsoleModel, ALineOfMillionsOfCharactersIsShownAtTheFlush)
+{
+    ConsoleModel model;
+    model.begin("r1", "cat(strrep('x', 3e6))", ExecOrigin::console());
+    const qint64 before = model.revision();
+    const QString share(700'000, u'x');
+    model.append(Item::Output{share});
+    model.append(Item::Output{share});
+    EXPECT_EQ(model.revision(), before) << "nothing shown before the flush";
+    // A run that ends shows as it stands when the next begins.
+    model.append(Item::Stderr{QStringLiteral("warning\n")});
+    model.append(Item::Output{share});
+    model.append(Item::Output{share + QStringLiteral("END")});
+    EXPECT_EQ(model.revision(), before + 2);
+    EXPECT_TRUE(model.isFlushScheduled());
+    model.flush();
+    EXPECT_EQ(model.revision(), before + 3);
+    EXPECT_EQ(model.lastBatchBytes(), 4 * 700'000 + 8 + 3);
+    const ConsoleModel::Cell &cell = model.cells().last();
+    ASSERT_GE(cell.items.size(), 5);
+    const qsizetype stderrAt = 1 + 1 + (OutputRun::defaultMaxChunks - 1);
+    ASSERT_LT(stderrAt, cell.items.size());
+    EXPECT_EQ(cell.items[1].kind, Item::Kind(Item::Omitted{0, false}));
+    EXPECT_EQ(cell.items[stderrAt].kind, Item::Kind(Item::Stderr{QStringLiteral("warning\n")}));
+    const auto *last = std::get_if<Item::Output>(&cell.items.last().kind);
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(last->text.endsWith(QStringLiteral("xEND")));
+    EXPECT_EQ(cell.items.size(), 2 * (OutputRun::defaultMaxChunks + 1) + 1);
+    model.flush();
+    EXPECT_EQ(model.revision(), before + 3) << "a second flush has nothing to show";
 }
 
 TEST(ConsoleModel, CellLifecycle)

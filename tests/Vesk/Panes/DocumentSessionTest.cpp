@@ -13,8 +13,15 @@
 #include "Panes/SessionClaims.h"
 #include "App/ProposalReview.h"
 
+#include "Documents/SessionLock.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+
+#include <cstdio>
+
+#include <unistd.h>
 
 using namespace vesk;
 using test::DocumentFixture;
@@ -96,6 +103,18 @@ SessionState::Tab untitledTab(std::optional<QString> autosave, int index, std::o
 }
 
 } // namespace
+
+// arguments: the lock folder and a session key. Another Vesk process of the
+// user: it owns the key, says "held" and waits to be killed.
+VESK_TEST_STANDIN(other_vesk)
+{
+    if (SessionLock::acquire(arguments.value(0), arguments.value(1)))
+        return 2;
+    std::fputs("held\n", stdout);
+    std::fflush(stdout);
+    ::pause();
+    return 0;
+}
 
 TEST(DocumentSession, AFirstSessionOrAnUnreadableFileIsWrittenAtOnce)
 {
@@ -308,6 +327,60 @@ TEST(DocumentSession, AFurtherWindowOnAProjectAutosavesUnderAKeyOfItsOwn)
     EXPECT_EQ(merged->tabs.size(), 2);
 }
 
+// A second Vesk process of the user on the project (another display, the
+// same data folder): while it lives this window restores nothing of the
+// project, never writes its session file or autosave copies, backs its
+// own work up under a key of its own and says who holds the project; the
+// kept-work bar leaves the live process's work alone. Once that process is
+// killed its lock is stale, and the next window restores both.
+TEST(DocumentSession, AProjectAnotherProcessHoldsIsLeftToIt)
+{
+    Session s;
+    const QString theirs = newAutosave(QStringLiteral("held <- 1\n"));
+    SessionState state;
+    state.tabs = {untitledTab(theirs, 1)};
+    s.storeSession(state);
+    const QByteArray before = DocumentFixture::read(AutosaveStore::sessionFilePath(s.key()));
+
+    QProcess other;
+    other.setEnvironment(test::standInEnvironment(QStringLiteral("other_vesk")));
+    other.start(test::standInProgram(), {AutosaveStore::locks(), s.key()});
+    ASSERT_TRUE(other.waitForReadyRead(10000));
+    ASSERT_EQ(other.readLine().trimmed(), QByteArray("held"));
+
+    s.store().beginSession();
+    EXPECT_EQ(s.store().sessionKey(), s.key() + QStringLiteral("~2"));
+    EXPECT_EQ(s.store().heldElsewhere(), SessionLock::Holder{other.processId()});
+    EXPECT_TRUE(s.titles().isEmpty()) << "the other process restored it";
+    EXPECT_TRUE(DocumentStore::projectsWithKeptWork({QUrl::fromLocalFile(s.project)}).isEmpty())
+        << "work a live process holds is not offered";
+    const std::shared_ptr<EditorDocument> draft = s.store().newScript(QString(), CodeLanguage::r, {});
+    s.edit(*draft, QStringLiteral("mine <- 2\n"));
+    ASSERT_TRUE(test::waitUntil([&] { return draft->autosavedEdits() == draft->edits(); }));
+    EXPECT_NE(draft->autosaveName(), theirs);
+    EXPECT_EQ(DocumentFixture::read(AutosaveStore::sessionFilePath(s.key())), before);
+    EXPECT_EQ(DocumentFixture::read(autosave(theirs)), QByteArray("held <- 1\n"));
+
+    other.kill();
+    ASSERT_TRUE(other.waitForFinished(10000));
+    EXPECT_EQ(DocumentStore::projectsWithKeptWork({QUrl::fromLocalFile(s.project)}),
+              QList<QUrl>{QUrl::fromLocalFile(s.project)});
+    // The window goes, as a quit leaves it: its copy stays on disk.
+    s.store().endSession();
+    s.store().putAway(true);
+
+    Session next;
+    next.project = s.project;
+    next.workspace->setProjectURL(QUrl::fromLocalFile(s.project));
+    next.store().beginSession();
+    EXPECT_EQ(next.store().sessionKey(), s.key());
+    EXPECT_EQ(next.store().heldElsewhere(), std::nullopt);
+    QStringList texts;
+    for (const std::shared_ptr<EditorDocument> &script : next.store().scripts())
+        texts.append(script->text());
+    EXPECT_EQ(texts, (QStringList{"held <- 1\n", "mine <- 2\n"}));
+}
+
 TEST(DocumentSession, AutosaveFollowsTheLastEditAndTheReviewedText)
 {
     Session s;
@@ -429,15 +502,53 @@ TEST(DocumentSession, SwitchingProjects)
     ASSERT_TRUE(left);
     ASSERT_EQ(left->tabs.size(), 2);
     EXPECT_TRUE(left->tabs[1].autosave);
+    // ... and named, for the bar that opens them again.
+    EXPECT_EQ(s.store().setAside(),
+              (DocumentStore::SetAside{QUrl::fromLocalFile(s.project), {QStringLiteral("Untitled"), QStringLiteral("gone.R")}}));
 
     s.workspace->setProjectURL(QUrl::fromLocalFile(s.project));
     s.store().beginSession();
+    EXPECT_EQ(s.store().setAside(), std::nullopt) << "back where they are";
     ASSERT_EQ(s.titles(), (QStringList{"Untitled", "gone.R"}));
     EXPECT_EQ(s.script(QStringLiteral("Untitled"))->text(), QStringLiteral("l <- 2\n"));
     EXPECT_EQ(s.script(QStringLiteral("gone.R"))->text(), QStringLiteral("g <- 1\n"));
     EXPECT_EQ(s.script(QStringLiteral("gone.R"))->diskState(), DiskState::deleted);
     EXPECT_EQ(s.selectedTitle(), QStringLiteral("gone.R"));
     QFile::remove(AutosaveStore::sessionFilePath(SessionFiles::key(other)));
+}
+
+// Switching the window to another project puts the project's scripts away:
+// unsaved text with a copy on disk goes quietly, and is named; text whose
+// copy could not be written (a full disk) is asked about first, as closing
+// asks, and Cancel keeps the window on its project.
+TEST(DocumentSession, ASwitchAsksAboutTextThatOnlyTheWindowHolds)
+{
+    Session s;
+    s.store().beginSession();
+    const std::shared_ptr<EditorDocument> kept = s.open(s.write(QStringLiteral("project/kept.R"), "k <- 1\n"));
+    s.edit(*kept, QStringLiteral("k <- 2\n"));
+    std::optional<bool> proceed;
+    s.store().reviewBeforePuttingAway([&](bool answer) { proceed = answer; });
+    EXPECT_EQ(proceed, true);
+    EXPECT_TRUE(s.sheets.isEmpty());
+    ASSERT_TRUE(kept->autosaveName());
+
+    const QString folder = AutosaveStore::autosaves();
+    AtomicFile::setSeam([&](AtomicFile::Step at, const QString &target) {
+        return at == AtomicFile::Step::write && QFileInfo(target).absolutePath() == folder ? ENOSPC : 0;
+    });
+    const std::shared_ptr<EditorDocument> lost = s.store().newScript(QString(), CodeLanguage::r, {});
+    s.edit(*lost, QStringLiteral("only <- here\n"));
+    s.sheetAnswers = {1};
+    const QString other = s.path(QStringLiteral("elsewhere"));
+    QDir().mkpath(other);
+    s.workspace->openProject(QUrl::fromLocalFile(other));
+    AtomicFile::setSeam({});
+    ASSERT_EQ(s.sheets.size(), 1);
+    EXPECT_EQ(s.sheets[0].message, QStringLiteral("Do you want to save the changes you made to \u201CUntitled\u201D?"))
+        << "only the script without a copy";
+    EXPECT_EQ(s.workspace->projectURL(), QUrl::fromLocalFile(s.project));
+    EXPECT_EQ(s.titles(), (QStringList{"kept.R", "Untitled"}));
 }
 
 // A kill at any moment of a rename leaves a session whose tab names the file

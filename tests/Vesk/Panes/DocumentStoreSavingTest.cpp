@@ -324,6 +324,50 @@ TEST(DocumentStoreSaving, SaveAllStopsAtTheFirstSaveThatDoesNotHappen)
     EXPECT_EQ(DocumentFixture::read(f.path(QStringLiteral("d.R"))), QByteArray("c2\n"));
 }
 
+// A full disk (or a quota) refuses some files: the others are still saved,
+// and one alert names every file that was not, with its cause; the review
+// before closing then keeps the window.
+TEST(DocumentStoreSaving, SaveAllNamesEveryFileItCouldNotSave)
+{
+    DocumentFixture f;
+    QList<std::shared_ptr<EditorDocument>> scripts;
+    for (const char *name : {"a.R", "b.R", "c.R", "d.R"}) {
+        scripts.append(f.open(f.write(QString::fromLatin1(name), "old\n")));
+        scripts.last()->setText(QStringLiteral("new\n"));
+    }
+    QHash<QString, int> failing{{QStringLiteral("a.R"), ENOSPC}, {QStringLiteral("c.R"), ENOSPC}};
+    AtomicFile::setSeam([&](AtomicFile::Step at, const QString &target) {
+        return at == AtomicFile::Step::write ? failing.value(QFileInfo(target).fileName(), 0) : 0;
+    });
+    f.store().saveAll();
+    ASSERT_EQ(f.alerts.size(), 1);
+    EXPECT_EQ(f.alerts[0].message, QStringLiteral("\u201Ca.R\u201D and \u201Cc.R\u201D couldn\u2019t be saved: the disk is full."));
+    EXPECT_EQ(f.alerts[0].informativeText,
+              QStringLiteral("The files on disk are as they were, and your changes are still here."));
+    const QList<bool> unsaved{true, false, true, false};
+    for (qsizetype i = 0; i < scripts.size(); ++i) {
+        EXPECT_EQ(scripts[i]->needsSave(), unsaved[i]) << i;
+        EXPECT_EQ(DocumentFixture::read(scripts[i]->path()), unsaved[i] ? QByteArray("old\n") : QByteArray("new\n"));
+    }
+
+    // Causes of their own are each told; the review's Save All keeps the
+    // window open.
+    scripts[1]->setText(QStringLiteral("newer\n"));
+    failing = {{QStringLiteral("a.R"), ENOSPC}, {QStringLiteral("c.R"), EDQUOT}};
+    f.alerts.clear();
+    f.sheetAnswers = {0};
+    std::optional<bool> result;
+    f.store().reviewUnsaved(scripts, [&](bool proceed) { result = proceed; });
+    AtomicFile::setSeam({});
+    EXPECT_EQ(result, false);
+    ASSERT_EQ(f.alerts.size(), 1);
+    EXPECT_EQ(f.alerts[0].message, QStringLiteral("\u201Ca.R\u201D and \u201Cc.R\u201D couldn\u2019t be saved."));
+    EXPECT_EQ(f.alerts[0].informativeText,
+              QStringLiteral("\u201Ca.R\u201D: the disk is full.\n\u201Cc.R\u201D: your disk quota is used up.\n"
+                             "The files on disk are as they were, and your changes are still here."));
+    EXPECT_EQ(DocumentFixture::read(scripts[1]->path()), QByteArray("newer\n"));
+}
+
 TEST(DocumentStoreSaving, TheReviewNamesWhatWouldBeLost)
 {
     DocumentFixture f;

@@ -5,6 +5,8 @@
 #include "Editor/CodeEditorView.h"
 #include "Editor/EditorSession.h"
 #include "Editor/VeskTextView.h"
+#include "Documents/AutosaveStore.h"
+#include "Documents/ReplaceJournal.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
 #include "Panes/FindListModel.h"
@@ -20,6 +22,9 @@
 #include <QTest>
 
 #include <functional>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vesk {
 
@@ -580,6 +585,39 @@ TEST(FindModel, ReplaceAllInClosedFilesKeepsTheirFormAndStaysInTheFolder)
     ASSERT_TRUE(p.finished());
     ASSERT_TRUE(waitUntil([&] { return p.kit.alerts.size() == 6; }));
     EXPECT_EQ(p.kit.alerts.at(5).message, QStringLiteral("A file couldn\u2019t be changed."));
+    // Whole runs leave no record to be told of.
+    EXPECT_TRUE(ReplaceJournal::takeCutShort(AutosaveStore::replacements(), p.root).isEmpty());
+}
+
+// A Replace All whose process was killed while it wrote closed files is
+// told when the project opens next, with the files it had changed, named
+// from the searched folder; once.
+TEST(FindModel, AReplaceAllCutShortIsToldWithTheFilesItChanged)
+{
+    Project p;
+    const QStringList files{p.path(QStringLiteral("a.R")), p.path(QStringLiteral("R/b.R")), p.path(QStringLiteral("c.R")),
+                            p.path(QStringLiteral("d.R"))};
+    const pid_t killed = ::fork();
+    if (killed == 0) {
+        std::unique_ptr<ReplaceJournal> journal = ReplaceJournal::begin(AutosaveStore::replacements(), p.root, files);
+        if (!journal)
+            ::_exit(1);
+        journal->changed(files[0]);
+        journal->changed(files[1]);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    p.find().tellCutShortReplacements(p.root);
+    p.find().tellCutShortReplacements(p.root);
+    ASSERT_TRUE(waitUntil([&] { return !p.kit.alerts.isEmpty(); }));
+    test::pumpEvents(50);
+    ASSERT_EQ(p.kit.alerts.size(), 1);
+    EXPECT_EQ(p.kit.alerts[0].message, QStringLiteral("Replace All in \u201Cp\u201D was cut short."));
+    EXPECT_EQ(p.kit.alerts[0].informativeText,
+              QStringLiteral("Vesk ended while it replaced in closed files. It had changed \u201Ca.R\u201D and "
+                             "\u201CR/b.R\u201D. The other 2 files are as they were; search again to replace what is left."));
 }
 
 // Many files are replaced while the window goes on: open scripts a slice a

@@ -8,6 +8,8 @@
 #include <QRandomGenerator>
 #include <QSet>
 
+#include <tuple>
+
 using vesk::ANSIRun;
 using vesk::ANSIStyle;
 using vesk::OutputRun;
@@ -85,6 +87,25 @@ TEST(OutputChunksSplit, ByteLimitTable)
         const OutputChunks::Split split = OutputChunks::split(c.text, c.maxBytes, c.maxLines);
         EXPECT_EQ(split.frozen, c.frozen);
         EXPECT_EQ(split.live, c.live);
+    }
+}
+
+// A line without line feeds is cut at the line limit when one is given; a
+// piece with a line feed still ends after its last one.
+TEST(OutputChunksSplit, ALongLineIsCutAtTheLineLimit)
+{
+    const QString x2000(2000, u'x');
+    const std::tuple<QString, qsizetype, QStringList, QString> cases[] = {
+        {QString(5000, u'x'), -1, {}, QString(5000, u'x')},
+        {QString(5000, u'x'), 2000, {x2000, x2000}, QString(1000, u'x')},
+        {QStringLiteral("a\n") + QString(5000, u'x'), 2000, {QStringLiteral("a\n"), x2000, x2000}, QString(1000, u'x')},
+        {lines(0, 50), 2000, {}, lines(0, 50)},
+    };
+    for (const auto &[text, lineLimit, frozen, live] : cases) {
+        SCOPED_TRACE(lineLimit);
+        const OutputChunks::Split split = OutputChunks::split(text, OutputChunks::maxBytes, OutputChunks::maxLines, lineLimit);
+        EXPECT_EQ(split.frozen, frozen);
+        EXPECT_EQ(split.live, live);
     }
 }
 
@@ -195,4 +216,60 @@ TEST(OutputRun, StaysBoundedForAnyOutput)
     for (const OutputRun::Chunk &chunk : run.chunks())
         EXPECT_LE(OutputChunks::utf8Size(chunk.text), OutputChunks::maxBytes + 32);
     EXPECT_TRUE(ANSIText::strip(run.chunks().last().text).startsWith(u"100%"));
+}
+
+// A write far longer than the run keeps (a line of millions of characters)
+// is not cut whole: its middle is counted and dropped. What stays is what
+// the same output written in small pieces keeps: the first chunk, as many
+// newest chunks, every chunk within the limits, the newest text whole, the
+// dropped line feeds counted, and the colour in force carried across.
+TEST(OutputRun, AWriteFarLongerThanTheRunKeepsIsCountedNotCut)
+{
+    const QString red = QStringLiteral("\x1b[31m");
+    struct Case {
+        const char *name;
+        QString output;
+    };
+    const Case cases[] = {
+        {"one long line", QString(2'000'000, u'x') + QStringLiteral("END")},
+        {"many lines", lines(0, 120'000)},
+        {"a line after many", lines(0, 50'000) + QString(600'000, u'y') + QStringLiteral("END")},
+        {"coloured", red + QString(1'000'000, u'r') + QStringLiteral("\x1b[0mEND")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OutputRun whole;
+        whole.write(u"before\n");
+        whole.write(c.output);
+        OutputRun pieces;
+        pieces.write(u"before\n");
+        for (qsizetype at = 0; at < c.output.size(); at += 4096)
+            pieces.write(QStringView(c.output).mid(at, 4096));
+
+        ASSERT_EQ(whole.chunks().size(), pieces.chunks().size());
+        EXPECT_EQ(whole.chunks().size(), OutputRun::defaultMaxChunks);
+        EXPECT_EQ(whole.chunks().first().text, pieces.chunks().first().text);
+        EXPECT_GE(whole.omittedChunks(), 1);
+        for (const OutputRun::Chunk &chunk : whole.chunks()) {
+            EXPECT_LE(OutputChunks::utf8Size(chunk.text), OutputChunks::maxBytes + 32);
+            EXPECT_LE(OutputChunks::lineBreaks(chunk.text), OutputChunks::maxLines);
+        }
+        // Every line feed is kept or counted, as when written in pieces.
+        const qsizetype all = OutputChunks::lineBreaks(QStringView(u"before\n")) + OutputChunks::lineBreaks(c.output);
+        EXPECT_EQ(whole.omittedLines() + OutputChunks::lineBreaks(whole.text()), all);
+        EXPECT_EQ(pieces.omittedLines() + OutputChunks::lineBreaks(pieces.text()), all);
+        // The newest text shows as the output ends, in its colours.
+        const auto newest = [](const OutputRun &run) {
+            QString text;
+            for (qsizetype k = 1; k < run.chunks().size(); ++k)
+                text += run.chunks()[k].text;
+            return rendered(text);
+        };
+        const QList<std::pair<QChar, ANSIStyle>> shown = newest(whole);
+        const QList<std::pair<QChar, ANSIStyle>> output = rendered(QStringLiteral("before\n") + c.output);
+        ASSERT_LE(shown.size(), output.size());
+        EXPECT_EQ(shown, output.mid(output.size() - shown.size()));
+        // About as much of it as the pieces keep: at most a chunk less.
+        EXPECT_GE(shown.size(), newest(pieces).size() - OutputChunks::maxBytes);
+    }
 }

@@ -1,6 +1,9 @@
 // The one writer of the user's data: whole or not at all, and told why.
 #include "AtomicFile.h"
 #include "ValueAssertions.h"
+#include "TemporaryLeftovers.h"
+
+#include "QtPrinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +17,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -207,5 +211,81 @@ TEST(AtomicFile, ABatchWritesEachFileAsOneWriteWould)
             EXPECT_EQ(modeOf(file), 0600);
         for (const char *part : {"one", "two"})
             EXPECT_EQ(modeOf(folder.filePath(part)), 0700) << part;
+}
+
+// A writer killed between its temporary write and its rename leaves the
+// target as it was and a temporary file named with its process id; the
+// next write into that folder removes it, and only it: a live writer's
+// file stays, and so does a young one of the older form without an id,
+// while one of that form a day old goes.
+TEST(AtomicFile, WhatAKilledWriterLeftGoesWithTheNextWrite)
+{
+    QTemporaryDir folder;
+    const QString target = folder.filePath("r0248.R");
+    put(target, "old <- 1\n");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        AtomicFile::setSeam([&](Step step, const QString &) {
+            if (step == Step::rename) {
+                (void)::write(ready[1], "r", 1);
+                ::pause();
+            }
+            return 0;
+        });
+        (void)AtomicFile::write(target, "new <- 2\n");
+        ::_exit(1);
     }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+    const QString left = QStringLiteral(".r0248.R.vesk-%1-").arg(child);
+    const QStringList before = entries(folder.path());
+    ASSERT_EQ(before.size(), 2) << before.join(u' ').toStdString();
+    ASSERT_TRUE(before.first().startsWith(left)) << before.first().toStdString();
+    EXPECT_EQ(read(folder.filePath(before.first())), QByteArray("new <- 2\n"));
+    EXPECT_EQ(read(target), QByteArray("old <- 1\n"));
+
+    const QString live = QStringLiteral(".a.R.vesk-%1-Ab12Cd").arg(::getpid());
+    const QString young = QStringLiteral(".b.R.vesk-Ab12Cd");
+    const QString aged = QStringLiteral(".c.R.vesk-Zz98Yy");
+    for (const QString &name : {live, young, aged})
+        put(folder.filePath(name), "partial");
+    const struct timeval dayAndMore[2] = {{::time(nullptr) - 25 * 3600, 0}, {::time(nullptr) - 25 * 3600, 0}};
+    ASSERT_EQ(::utimes(QFile::encodeName(folder.filePath(aged)).constData(), dayAndMore), 0);
+
+    ASSERT_TRUE(AtomicFile::write(folder.filePath("other.R"), "x\n").has_value());
+    EXPECT_EQ(entries(folder.path()), (QStringList{live, young, "other.R", "r0248.R"}));
+    EXPECT_EQ(read(target), QByteArray("old <- 1\n"));
+}
+
+// A project opened after a kill is swept below its root, links not
+// followed.
+TEST(AtomicFile, TheSweepBelowAProjectReachesItsSubfolders)
+{
+    QTemporaryDir project;
+    QTemporaryDir outside;
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const QString name = QStringLiteral(".s.R.vesk-%1-Ab12Cd").arg(gone);
+    ASSERT_TRUE(QDir().mkpath(project.filePath("R/deeper")));
+    for (const QString &folder : {project.path(), project.filePath("R/deeper"), outside.path()})
+        put(QDir(folder).filePath(name), "partial");
+    put(project.filePath("R/deeper/s.R"), "kept\n");
+    ASSERT_TRUE(QFile::link(outside.path(), project.filePath("R/linked")));
+
+    QStringList removed = TemporaryLeftovers::sweepWritesBelow(project.path());
+    removed.sort();
+    EXPECT_EQ(removed, (QStringList{project.filePath(name), project.filePath("R/deeper/" + name)}));
+    EXPECT_EQ(entries(project.filePath("R/deeper")), QStringList{"s.R"});
+    EXPECT_EQ(entries(outside.path()), QStringList{name});
 }

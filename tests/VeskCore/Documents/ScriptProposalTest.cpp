@@ -30,6 +30,10 @@ TEST(ScriptProposal, ModesAndMessage)
     // An agent's title names a file, never a path.
     EXPECT_EQ(ScriptProposal(QStringLiteral("Analyst"), Mode::newDocument, QString(), QStringLiteral("../up/a.R")).title,
               QStringLiteral("a.R"));
+    // ... and reads as it is: a bidirectional control is dropped.
+    EXPECT_EQ(
+        ScriptProposal(QStringLiteral("Analyst"), Mode::newDocument, QString(), QStringLiteral("escaped4.R\u202E")).title,
+        QStringLiteral("escaped4.R"));
     EXPECT_EQ(ScriptProposal(QStringLiteral("Analyst"), Mode::newDocument, QString(), QStringLiteral("../")).title,
               std::nullopt);
 }

@@ -50,7 +50,7 @@ ConsoleHeader::ConsoleHeader(Workspace &workspace, QWidget *parent) : QWidget(pa
 
 QString ConsoleHeader::displayPath(const QString &path, const QString &home)
 {
-    return PathText::abbreviatingHome(path, home);
+    return PathText::displayName(PathText::abbreviatingHome(path, home));
 }
 
 QString ConsoleHeader::shownPath() const
@@ -61,7 +61,7 @@ QString ConsoleHeader::shownPath() const
 void ConsoleHeader::refresh()
 {
     m_path->setText(displayPath(m_workspace.environment().workingDirectory(), QDir::homePath()));
-    m_path->setToolTip(m_workspace.environment().workingDirectory());
+    m_path->setToolTip(PathText::displayName(m_workspace.environment().workingDirectory()));
 }
 
 void ConsoleHeader::updateColors()

@@ -1,6 +1,7 @@
 #include "Views/Documents/DocumentArea.h"
 
 #include "App/Workspace.h"
+#include "ListText.h"
 #include "PathText.h"
 #include "Panes/EditorDocument.h"
 #include "Support/SystemColors.h"
@@ -35,8 +36,15 @@ DocumentArea::DocumentArea(Workspace &workspace, QWidget *parent) : QWidget(pare
     connect(&documents, &DocumentStore::itemsChanged, this, &DocumentArea::selectionChanged);
     connect(&documents, &DocumentStore::showsGoToLineChanged, this, &DocumentArea::refreshGoToLine);
     connect(&documents, &DocumentStore::keptElsewhereChanged, this, &DocumentArea::refreshKeptBar);
+    connect(&documents, &DocumentStore::setAsideChanged, this, &DocumentArea::refreshKeptBar);
+    connect(&documents, &DocumentStore::heldElsewhereChanged, this, &DocumentArea::refreshHeldBar);
+    // Room under the bars while no tab is open: a notice may show before
+    // the first tab.
+    m_content = new QWidget(this);
+    m_column->addWidget(m_content, 1);
     selectionChanged();
     refreshKeptBar();
+    refreshHeldBar();
 }
 
 QString DocumentArea::restoredMessage(const QDateTime &when, const QDateTime &now)
@@ -55,13 +63,29 @@ QString DocumentArea::keptWorkMessage(const QList<QUrl> &projects)
     for (const QUrl &project : projects)
         names.append(project.isEmpty() ? QStringLiteral("a window without a project")
                                        : DocumentStore::quoted(PathText::lastComponent(project.toLocalFile())));
-    QString joined = names.value(0);
-    for (qsizetype i = 1; i < names.size(); ++i)
-        joined += (i + 1 == names.size() ? QStringLiteral(" and ") : QStringLiteral(", ")) + names[i];
+    const QString joined = ListText::joined(names);
     // The names first: a narrow editor cuts the end of the text.
     return joined.left(1).toUpper() + joined.mid(1)
            + (names.size() == 1 ? QStringLiteral(" has") : QStringLiteral(" have"))
            + QStringLiteral(" unsaved changes from the last session.");
+}
+
+QString DocumentArea::setAsideMessage(const QUrl &project, const QStringList &titles)
+{
+    QStringList names;
+    for (const QString &title : titles)
+        names.append(DocumentStore::quoted(title));
+    const QString folder = DocumentStore::quoted(PathText::lastComponent(project.toLocalFile()));
+    return ListText::joined(names) + QStringLiteral(" of ") + folder
+           + (names.size() == 1 ? QStringLiteral(" has") : QStringLiteral(" have"))
+           + QStringLiteral(" unsaved changes, kept for when ") + folder + QStringLiteral(" opens again.");
+}
+
+QString DocumentArea::heldElsewhereMessage(const QString &project, qint64 pid)
+{
+    return DocumentStore::quoted(project) + QStringLiteral(" is open in another Vesk as well")
+           + (pid > 0 ? QStringLiteral(" (process ") + QString::number(pid) + QStringLiteral(")") : QString())
+           + QStringLiteral(". Its restored tabs stay there; unsaved changes here are backed up apart from them.");
 }
 
 JumpBar *DocumentArea::jumpBar() const
@@ -82,6 +106,11 @@ NoticeBar *DocumentArea::restoredBar() const
 NoticeBar *DocumentArea::keptWorkBar() const
 {
     return m_keptBar;
+}
+
+NoticeBar *DocumentArea::heldElsewhereBar() const
+{
+    return m_heldBar;
 }
 
 ScriptEditor *DocumentArea::scriptEditor() const
@@ -229,32 +258,69 @@ void DocumentArea::refreshRestoredBar()
 
 void DocumentArea::refreshKeptBar()
 {
-    const QList<QUrl> &projects = m_workspace.documents().keptElsewhere();
-    const bool shows = !projects.isEmpty() && m_workspace.hooks().openWindow;
+    DocumentStore &documents = m_workspace.documents();
+    const std::optional<DocumentStore::SetAside> &setAside = documents.setAside();
+    const QList<QUrl> &projects = documents.keptElsewhere();
+    const bool shows = (setAside || !projects.isEmpty()) && m_workspace.hooks().openWindow;
+    const int at = m_keptBar ? m_column->indexOf(m_keptBar) : (m_heldDivider ? m_column->indexOf(m_heldDivider) + 1 : 0);
     drop(m_keptBar);
     drop(m_keptDivider);
     m_keptBar = nullptr;
     m_keptDivider = nullptr;
     if (!shows)
         return;
-    m_keptBar = new NoticeBar(QStringLiteral("clock.arrow.circlepath"), &SystemColors::blue, keptWorkMessage(projects),
-                              {projects.size() == 1 ? QStringLiteral("Open") : QStringLiteral("Open All"),
-                               QStringLiteral("Dismiss")},
+    // The scripts this window put away come first: the user just did it.
+    const bool single = setAside || projects.size() == 1;
+    m_keptBar = new NoticeBar(QStringLiteral("clock.arrow.circlepath"), &SystemColors::blue,
+                              setAside ? setAsideMessage(setAside->project, setAside->titles) : keptWorkMessage(projects),
+                              {single ? QStringLiteral("Open") : QStringLiteral("Open All"), QStringLiteral("Dismiss")},
                               this);
-    m_keptBar->button(0)->setToolTip(projects.size() == 1 ? QStringLiteral("Open it in a new window")
-                                                          : QStringLiteral("Open each in a new window"));
+    m_keptBar->button(0)->setToolTip(single ? QStringLiteral("Open it in a new window")
+                                            : QStringLiteral("Open each in a new window"));
     m_keptDivider = new Divider(0.6, this);
     connect(m_keptBar, &NoticeBar::clicked, this, [this](int index) {
-        DocumentStore &documents = m_workspace.documents();
-        const QList<QUrl> kept = documents.keptElsewhere();
-        documents.setKeptElsewhere({});
+        DocumentStore &store = m_workspace.documents();
+        QList<QUrl> open;
+        if (const std::optional<DocumentStore::SetAside> aside = store.setAside()) {
+            open = {aside->project};
+            store.setSetAside(std::nullopt);
+        } else {
+            open = store.keptElsewhere();
+            store.setKeptElsewhere({});
+        }
         if (index != 0)
             return;
-        for (const QUrl &project : kept)
+        for (const QUrl &project : open)
             m_workspace.hooks().openWindow(project);
     });
-    m_column->insertWidget(0, m_keptBar);
-    m_column->insertWidget(1, m_keptDivider);
+    m_column->insertWidget(at, m_keptBar);
+    m_column->insertWidget(at + 1, m_keptDivider);
+}
+
+void DocumentArea::refreshHeldBar()
+{
+    const std::optional<SessionLock::Holder> &holder = m_workspace.documents().heldElsewhere();
+    const std::optional<QUrl> &project = m_workspace.projectURL();
+    const bool shows = holder && holder->pid != m_heldDismissed.value_or(-1);
+    drop(m_heldBar);
+    drop(m_heldDivider);
+    m_heldBar = nullptr;
+    m_heldDivider = nullptr;
+    if (!shows)
+        return;
+    const QString name =
+        project ? PathText::lastComponent(project->toLocalFile()) : QStringLiteral("The window without a project");
+    m_heldBar = new NoticeBar(QStringLiteral("exclamationmark.triangle"), &SystemColors::orange,
+                              heldElsewhereMessage(name, holder->pid), {QStringLiteral("Dismiss")}, this);
+    m_heldBar->button(0)->setToolTip(QStringLiteral("Hide this note"));
+    m_heldDivider = new Divider(0.6, this);
+    connect(m_heldBar, &NoticeBar::clicked, this, [this] {
+        if (const std::optional<SessionLock::Holder> &shown = m_workspace.documents().heldElsewhere())
+            m_heldDismissed = shown->pid;
+        refreshHeldBar();
+    });
+    m_column->insertWidget(0, m_heldBar);
+    m_column->insertWidget(1, m_heldDivider);
 }
 
 void DocumentArea::refreshGoToLine()

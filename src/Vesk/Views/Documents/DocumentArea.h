@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 #include <QUrl>
 #include <QUuid>
 #include <QWidget>
@@ -23,8 +24,10 @@ class NoticeBar;
 class ScriptEditor;
 class Workspace;
 
-// The upper half of the main area: the notice of other projects' kept
-// work, while there is one; the tab bar; for a script tab the jump bar,
+// The upper half of the main area: the notice that another Vesk holds the
+// project, while it does; the notice of other projects' kept work or of
+// the scripts put away with the last project, while there is one; the tab
+// bar; for a script tab the jump bar,
 // while its file changed on disk the disk-change bar, and while its text
 // came back from an autosave copy the notice of that; then the selected
 // tab's editor or data screen, made afresh for each tab. It also presents
@@ -39,6 +42,7 @@ public:
     DiskChangeBar *diskChangeBar() const;
     NoticeBar *restoredBar() const;
     NoticeBar *keptWorkBar() const;
+    NoticeBar *heldElsewhereBar() const;
     ScriptEditor *scriptEditor() const;
     // The selected tab's view: a script editor, a data screen or nothing.
     QWidget *content() const { return m_content; }
@@ -50,12 +54,18 @@ public:
     // Which projects hold kept work, as one sentence: "“p2” and a window
     // without a project have unsaved changes from the last session."
     static QString keptWorkMessage(const QList<QUrl> &projects);
+    // The scripts put away with a project, named: "“a.R” and “b.R” of “p1”
+    // have unsaved changes, kept for when “p1” opens again."
+    static QString setAsideMessage(const QUrl &project, const QStringList &titles);
+    // "“p1” is open in another Vesk as well (process 4242). …"
+    static QString heldElsewhereMessage(const QString &project, qint64 pid);
 
 private:
     void selectionChanged();
     void refreshDiskBar();
     void refreshRestoredBar();
     void refreshKeptBar();
+    void refreshHeldBar();
     // Where a bar under the jump bar goes: after it and the bars above.
     int barsEnd() const;
     void refreshGoToLine();
@@ -73,6 +83,10 @@ private:
     QPointer<QWidget> m_restoredDivider;
     QPointer<NoticeBar> m_keptBar;
     QPointer<QWidget> m_keptDivider;
+    QPointer<NoticeBar> m_heldBar;
+    QPointer<QWidget> m_heldDivider;
+    // The holder the bar was dismissed for; a new one shows again.
+    std::optional<qint64> m_heldDismissed;
     QPointer<QWidget> m_content;
     QPointer<ScriptEditor> m_scriptEditor;
     QPointer<GoToLineSheet> m_sheet;

@@ -14,7 +14,7 @@ QStringList components(const std::optional<QUrl> &file, const QString &title, co
     const QString prefix = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
     const QString relative =
         !base.isEmpty() && path.startsWith(prefix) ? path.mid(prefix.size()) : PathText::lastComponent(path);
-    return PathText::oneLine(relative).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return PathText::displayName(relative).split(QLatin1Char('/'), Qt::SkipEmptyParts);
 }
 
 std::optional<QString> fileFormat(TextFileEncoding encoding, LineEnding lineEnding, bool mixedEndings)

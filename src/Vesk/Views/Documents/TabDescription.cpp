@@ -33,7 +33,7 @@ QString helpText(const OpenItem &item, const QString &home)
     const EditorDocument &script = *item.script();
     if (!script.url())
         return QStringLiteral("Not saved yet");
-    QString text = PathText::abbreviatingHome(script.path(), home);
+    QString text = PathText::displayName(PathText::abbreviatingHome(script.path(), home));
     if (script.diskState() == DiskState::deleted)
         text += QStringLiteral(" (deleted)");
     return text;

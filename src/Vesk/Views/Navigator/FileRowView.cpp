@@ -2,6 +2,7 @@
 
 #include "Panes/FileListModel.h"
 #include "Panes/FileTreeModel.h"
+#include "PathText.h"
 #include "Support/Symbols.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
@@ -94,7 +95,7 @@ void FileRowView::paint(QPainter *painter, const QStyleOptionViewItem &option, c
     painter->setPen(ink);
     const QRect textRect(x, option.rect.top(), std::max(0, option.rect.right() - trailingMargin - x),
                          option.rect.height());
-    const QString name = QFontMetrics(font).elidedText(row->item.name(), Qt::ElideMiddle, textRect.width());
+    const QString name = QFontMetrics(font).elidedText(PathText::displayName(row->item.name()), Qt::ElideMiddle, textRect.width());
     painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, name);
     painter->restore();
 }

@@ -137,7 +137,7 @@ std::optional<FoldingRowList::Fold> FilesNavigator::fold(int row) const
     if (row < 0 || row >= m_rows->rows().size() || !m_rows->row(row).item.isDirectory)
         return std::nullopt;
     const FileRow &folder = m_rows->row(row);
-    return Fold{folder.item.name(), folder.isExpanded};
+    return Fold{PathText::displayName(folder.item.name()), folder.isExpanded};
 }
 
 void FilesNavigator::toggle(int row)

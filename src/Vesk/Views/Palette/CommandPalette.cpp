@@ -268,7 +268,7 @@ QList<PaletteItem> CommandPalette::results() const
         const QString &path = m_projectFiles[i];
         PaletteItem item;
         item.section = PaletteItem::Section::files;
-        item.title = PathText::lastComponent(path);
+        item.title = PathText::displayName(PathText::lastComponent(path));
         item.subtitle = PaletteRanking::fileSubtitle(path, home);
         item.symbol = QStringLiteral("doc");
         item.action = [workspace, url = QUrl::fromLocalFile(path)] {

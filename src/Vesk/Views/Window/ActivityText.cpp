@@ -38,7 +38,7 @@ QString projectName(const std::optional<QUrl> &project)
 {
     if (!project)
         return QStringLiteral("Home");
-    return PathText::lastComponent(project->toLocalFile());
+    return PathText::displayName(PathText::lastComponent(project->toLocalFile()));
 }
 
 QString shortTime(const QDateTime &time)

@@ -21,7 +21,10 @@ MainArea::MainArea(Workspace &workspace, QWidget *parent) : QStackedWidget(paren
     addWidget(m_notice);
     addWidget(m_split);
     connect(&workspace, &Workspace::startupProblemChanged, this, &MainArea::refresh);
-    connect(&workspace.documents(), &DocumentStore::itemsChanged, this, &MainArea::refresh);
+    DocumentStore &documents = workspace.documents();
+    for (auto signal : {&DocumentStore::itemsChanged, &DocumentStore::keptElsewhereChanged,
+                        &DocumentStore::setAsideChanged, &DocumentStore::heldElsewhereChanged})
+        connect(&documents, signal, this, &MainArea::refresh);
     refresh();
 }
 
@@ -33,7 +36,12 @@ ConsolePane *MainArea::consolePane() const
 void MainArea::refresh()
 {
     setCurrentWidget(m_workspace.startupProblem() ? static_cast<QWidget *>(m_notice) : m_split);
-    m_split->setShowsTop(!m_workspace.documents().items().isEmpty());
+    // The notices about the window's work show above the tabs even before
+    // a tab opens: the scripts put away by a switch of project are named
+    // in a window that has none.
+    const DocumentStore &documents = m_workspace.documents();
+    m_split->setShowsTop(!documents.items().isEmpty() || !documents.keptElsewhere().isEmpty() || documents.setAside()
+                         || documents.heldElsewhere());
 }
 
 void MainArea::paintEvent(QPaintEvent *)

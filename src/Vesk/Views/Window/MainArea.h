@@ -12,7 +12,8 @@ class Workspace;
 
 // The middle of a workspace window: while no R was found, the notice that
 // says so; otherwise the document area over the console. Without an open
-// tab the console takes the whole height.
+// tab, or a notice about the window's work, the console takes the whole
+// height.
 class MainArea : public QStackedWidget {
     Q_OBJECT
 public:

@@ -149,7 +149,7 @@ void SessionDetails::rebuildProjects()
         const QUrl folder = recent[i];
         const bool current = m_workspace.projectURL() && *m_workspace.projectURL() == folder;
         m_projects->addWidget(projectButton(current ? QStringLiteral("checkmark") : QStringLiteral("folder"),
-                                            PathText::lastComponent(folder.toLocalFile()),
+                                            PathText::displayName(PathText::lastComponent(folder.toLocalFile())),
                                             [ws, folder] { ws->openProject(folder); }));
     }
     m_projects->addWidget(
@@ -160,7 +160,8 @@ void SessionDetails::refresh()
 {
     const std::optional<RInfo> &info = m_workspace.session().info();
     m_version->setText(info ? info->version : QStringLiteral("R"));
-    m_directory->setText(PathText::abbreviatingHome(m_workspace.environment().workingDirectory(), QDir::homePath()));
+    m_directory->setText(
+        PathText::displayName(PathText::abbreviatingHome(m_workspace.environment().workingDirectory(), QDir::homePath())));
     m_process->setVisible(info.has_value());
     m_process->setText(info ? QStringLiteral("Process %1").arg(info->pid) : QString());
     const std::optional<QString> &problem = m_workspace.sessionProblem();

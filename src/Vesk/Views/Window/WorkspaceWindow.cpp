@@ -102,7 +102,7 @@ bool WorkspaceWindow::unsaved() const
 void WorkspaceWindow::updateTitle()
 {
     const std::optional<QUrl> &project = m_workspace->projectURL();
-    const QString name = project ? PathText::lastComponent(project->toLocalFile()) : QStringLiteral("Vesk");
+    const QString name = project ? PathText::displayName(PathText::lastComponent(project->toLocalFile())) : QStringLiteral("Vesk");
     setWindowTitle(name + QStringLiteral("[*]"));
 }
 

@@ -5,18 +5,25 @@
 #include "Editor/CodeEditorView.h"
 #include "Editor/EditorSession.h"
 #include "Editor/VeskTextView.h"
+#include "Documents/AutosaveStore.h"
+#include "Documents/FileNameRules.h"
+#include "Documents/SessionFiles.h"
+#include "Documents/SessionLock.h"
 #include "Views/Documents/DiskChangeBar.h"
 #include "Views/Documents/DocumentArea.h"
 #include "Views/Documents/DocumentTab.h"
 #include "Views/Documents/DocumentTabBar.h"
 #include "Views/Documents/GoToLineSheet.h"
 #include "Views/Documents/JumpBar.h"
+#include "Views/Documents/NoticeBar.h"
 #include "Views/Documents/ProposalBar.h"
 #include "Views/Documents/ScriptEditor.h"
 #include "Views/Console/ConsolePane.h"
 #include "Views/Window/EditorConsoleSplit.h"
 #include "Views/Window/MainArea.h"
 #include "Views/Window/RMissingNotice.h"
+#include "Views/Navigator/FilesNavigator.h"
+#include "Panes/FileListModel.h"
 
 #include "WindowTestKit.h"
 #include "App/ProposalReview.h"
@@ -33,6 +40,11 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vesk;
 using test::waitUntil;
@@ -603,4 +615,112 @@ TEST(DocumentArea, NoticeTextsOfRestoredAndKeptWork)
     EXPECT_EQ(DocumentArea::keptWorkMessage({QUrl(), p1, p2}),
               QStringLiteral("A window without a project, \u201Cp1\u201D and \u201Cp2\u201D have unsaved changes from the "
                              "last session."));
+}
+
+// A file name that holds a bidirectional control reads as it is: the
+// control is written out in the Files tab, on its tab, in the window's
+// title and in a question about it, for each of the eleven controls; an
+// agent's name for a new script loses them.
+TEST(DocumentArea, NamesWithBidirectionalControlsReadAsTheyAre)
+{
+    WindowTestKit kit;
+    const QString root = kit.mkdir(QStringLiteral("names\u202E"));
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
+    const char16_t controls[] = {0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069, 0x200E, 0x200F};
+    QStringList files;
+    QStringList shown;
+    for (const char16_t control : controls) {
+        const QString name = hebrew + QChar(control) + QStringLiteral(".R");
+        files.append(kit.write(QStringLiteral("names\u202E/") + name, "x <- 1\n"));
+        // Read from the left, as the name is stored: the Hebrew, then the
+        // control written out, then ".R".
+        shown.append(QStringLiteral("\u200E") + hebrew + QStringLiteral("\\u") + QString::number(control, 16).toUpper()
+                     + QStringLiteral(".R"));
+    }
+    auto window = documentWindow(kit);
+    Workspace &workspace = window->workspace();
+    workspace.setProject(QUrl::fromLocalFile(root));
+    auto *navigator = new FilesNavigator(workspace);
+    window->setNavigator(navigator);
+    ASSERT_TRUE(waitUntil([&] { return navigator->rows().rows().size() == files.size(); }));
+    QStringList rows;
+    for (int i = 0; i < navigator->rows().rowCount({}); ++i)
+        rows.append(navigator->rows().index(i).data(Qt::DisplayRole).toString());
+    QStringList sortedShown = shown;
+    sortedShown.sort();
+    rows.sort();
+    EXPECT_EQ(rows, sortedShown);
+
+    DocumentTabBar &bar = *documentArea(*window).tabBar();
+    for (const int i : {4, 5, 10}) {
+        const std::shared_ptr<EditorDocument> script = openFile(*window, files[i]);
+        ASSERT_TRUE(script);
+        settle();
+        EXPECT_EQ(bar.tab(script->id())->title(), shown[i]);
+        EXPECT_EQ(DocumentStore::quoted(script->title()), QStringLiteral("\u201C") + shown[i] + QStringLiteral("\u201D"));
+    }
+    EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("names\\u202E"))) << window->windowTitle().toStdString();
+
+    const std::shared_ptr<EditorDocument> proposed = workspace.documents().newScript(
+        QString(), CodeLanguage::r, FileNameRules::fileNameFrom(QStringLiteral("escaped4.R\u202E")));
+    settle();
+    EXPECT_EQ(proposed->title(), QStringLiteral("escaped4.R"));
+    test::inBothAppearances([&](const QString &suffix) { test::saveScreen(*window, "names-bidi-controls" + suffix); });
+}
+
+// A second Vesk on the project and scripts put away by a switch: each has
+// its bar above the tabs, the first below the second.
+TEST(DocumentArea, BarsForAProjectHeldElsewhereAndScriptsPutAway)
+{
+    WindowTestKit kit;
+    const QString root = kit.mkdir(QStringLiteral("pfull"));
+    Workspace::Services services = kit.servicesWithEndingR();
+    QList<QUrl> windowsOpened;
+    services.hooks.openWindow = [&](const QUrl &project) { windowsOpened.append(project); };
+    auto window = kit.window(false, &services);
+    Workspace &workspace = window->workspace();
+    workspace.setProject(QUrl::fromLocalFile(root));
+    DocumentStore &documents = workspace.documents();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t other = ::fork();
+    if (other == 0) {
+        ::close(ready[0]);
+        const bool held = !SessionLock::acquire(AutosaveStore::locks(), SessionFiles::key(root));
+        (void)::write(ready[1], held ? "h" : "n", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char answer = 0;
+    ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(answer, 'h');
+    documents.beginSession();
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+    DocumentArea &area = documentArea(*window);
+    ASSERT_TRUE(area.heldElsewhereBar());
+    EXPECT_EQ(area.heldElsewhereBar()->message(),
+              QStringLiteral("\u201Cpfull\u201D is open in another Vesk as well (process %1). Its restored tabs stay there; "
+                             "unsaved changes here are backed up apart from them.")
+                  .arg(other));
+    documents.setSetAside(DocumentStore::SetAside{QUrl::fromLocalFile(kit.path(QStringLiteral("survey"))),
+                                                  {QStringLiteral("clean.R"), QStringLiteral("Untitled 2")}});
+    ASSERT_TRUE(area.keptWorkBar());
+    EXPECT_EQ(area.keptWorkBar()->message(),
+              QStringLiteral("\u201Cclean.R\u201D and \u201CUntitled 2\u201D of \u201Csurvey\u201D have unsaved changes, kept "
+                             "for when \u201Csurvey\u201D opens again."));
+    settle();
+    test::inBothAppearances([&](const QString &suffix) { test::saveScreen(*window, "document-bars-held-and-put-away" + suffix); });
+
+    // Open brings the project back in a window of its own.
+    area.keptWorkBar()->button(0)->click();
+    settle();
+    EXPECT_EQ(documents.setAside(), std::nullopt);
+    EXPECT_EQ(windowsOpened, QList<QUrl>{QUrl::fromLocalFile(kit.path(QStringLiteral("survey")))});
+    area.heldElsewhereBar()->button(0)->click();
+    settle();
+    EXPECT_FALSE(area.heldElsewhereBar()) << "dismissed";
+    documents.endSession();
 }
