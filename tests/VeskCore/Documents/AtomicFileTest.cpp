@@ -211,6 +211,7 @@ TEST(AtomicFile, ABatchWritesEachFileAsOneWriteWould)
             EXPECT_EQ(modeOf(file), 0600);
         for (const char *part : {"one", "two"})
             EXPECT_EQ(modeOf(folder.filePath(part)), 0700) << part;
+    }
 }
 
 // A writer killed between its temporary write and its rename leaves the
