@@ -57,6 +57,12 @@ void LineNumberGutter::updateThickness()
         return;
     const EditorTheme &theme = m_session->theme();
     const int count = std::max(2, digits(m_session->mirror().model().lineCount()));
+    // Measured again only when the number of digits or the font changes:
+    // most keystrokes change neither.
+    if (count == m_digits && m_digitFontSize == theme.gutterFontSize() && m_insetFontSize == theme.fontSize())
+        return;
+    m_digits = count;
+    m_insetFontSize = theme.fontSize();
     if (m_digitFontSize != theme.gutterFontSize()) {
         m_digitFontSize = theme.gutterFontSize();
         m_digitWidth = QFontMetricsF(theme.gutterFont()).horizontalAdvance(QLatin1Char('8'));

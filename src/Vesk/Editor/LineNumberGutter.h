@@ -72,6 +72,9 @@ private:
     // The width of a digit in the gutter font of this size.
     qreal m_digitWidth = 0;
     qreal m_digitFontSize = 0;
+    // The digits and the insets' font size the thickness was measured for.
+    int m_digits = 0;
+    qreal m_insetFontSize = 0;
 };
 
 } // namespace vesk

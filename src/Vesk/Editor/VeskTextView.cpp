@@ -743,7 +743,7 @@ void VeskTextView::mouseDoubleClickEvent(QMouseEvent *event)
     // A double click takes a whole R name, dots, underscores and digits
     // included.
     const std::optional<qint64> at = characterIndex(event->position());
-    const QString &text = m_session->text();
+    const TextGapBuffer &text = m_session->mirror().units();
     if (!at || !RTokenizer::isIdentifierPart(text.at(*at).unicode()))
         return;
     qint64 start = *at;
