@@ -12,7 +12,7 @@
 #include <QStringList>
 
 #include <deque>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <optional>
 
@@ -113,6 +113,9 @@ signals:
     void readFinished(const QString &folder);
 
 private:
+    struct WatchKeyHash {
+        size_t operator()(const QString &key) const noexcept { return qHash(key); }
+    };
     struct Arrival {
         QString folder;
         quint64 generation;
@@ -124,10 +127,16 @@ private:
     void drainArrived();
     void apply(const QString &folder, quint64 generation, QList<FileItem> listing);
     void prune(const QString &folder);
+    // m_expanded and its index by parent change together; whether it did.
+    bool addExpanded(const QString &folder);
+    bool removeExpanded(const QString &folder);
+    void replaceExpanded(QSet<QString> folders);
     // Changes to what is visible come in bursts (a folder opened with all
     // its children, many listings landing at once): the watches follow once
     // per turn of the event loop.
     void updateWatchers();
+    // Runs the pending pass at the next turn.
+    void scheduleWatchers();
     // A whole pass, or one that stops after a slice of time.
     void settleWatchers(bool whole = true);
     void scheduleReload(const QString &folder);
@@ -138,6 +147,9 @@ private:
     std::optional<QString> m_root;
     QHash<QString, QList<FileItem>> m_listings;
     QSet<QString> m_expanded;
+    // The open folders by their parent folder: a read prunes only the open
+    // folders directly inside what it read.
+    QHash<QString, QSet<QString>> m_expandedByParent;
     std::optional<QString> m_selection;
     std::optional<QString> m_renaming;
     std::optional<QString> m_openAfterRename;
@@ -148,12 +160,16 @@ private:
     QHash<QString, QTimer *> m_pendingReloads;
     // Declared before the watches, which it outlives.
     FolderWatcher m_fileSystem;
-    std::map<QString, std::unique_ptr<DirectoryWatcher>> m_watchers;
+    std::unordered_map<QString, std::unique_ptr<DirectoryWatcher>, WatchKeyHash> m_watchers;
     bool m_warnedAboutWatches = false;
     // Visible folders whose watch the kernel ended: watched again once
     // there is a folder of the name, which its parent's next read tells.
     QSet<QString> m_lostWatches;
     bool m_watchersPending = false;
+    // The tree changed since the visible folders were worked out.
+    bool m_visibleStale = false;
+    // Visible folders still to watch.
+    QStringList m_toWatch;
     // Finished reads waiting to be applied, in the order they finished.
     std::deque<Arrival> m_arrived;
     bool m_drainScheduled = false;
