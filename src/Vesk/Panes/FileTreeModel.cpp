@@ -2,6 +2,7 @@
 
 #include "Documents/FileBrowserOrder.h"
 #include "PathText.h"
+#include "Search/PaletteFiles.h"
 #include "Panes/DirectoryWatcher.h"
 
 #include <QCollatorSortKey>
@@ -107,6 +108,7 @@ FileTreeModel::FileTreeModel(QObject *parent) : QObject(parent)
 {
     connect(&m_fileSystem, &FolderWatcher::directoryChanged, this, &FileTreeModel::scheduleReload);
     connect(&m_fileSystem, &FolderWatcher::watchEnded, this, &FileTreeModel::watchEnded);
+    connect(this, &FileTreeModel::readFinished, this, &FileTreeModel::walkRead);
 }
 
 FileTreeModel::~FileTreeModel()
@@ -196,6 +198,9 @@ void FileTreeModel::setRoot(const QString &folder)
     m_pendingReloads.clear();
     m_listings.clear();
     replaceExpanded({});
+    m_walkQueue.clear();
+    m_walkReading.clear();
+    setWholeTreeListing({});
     setSelection(std::nullopt);
     setRenaming(std::nullopt);
     emit rootChanged();
@@ -527,6 +532,86 @@ void FileTreeModel::itemMoved(const QString &from, const QString &to)
             reload(folder);
     }
     updateWatchers();
+}
+
+void FileTreeModel::setWholeTreeListing(const WholeTreeListing &state)
+{
+    // The count alone changes with every folder taken in, unannounced.
+    const bool changed = state.running != m_wholeTree.running || state.capped != m_wholeTree.capped ||
+                         state.tooDeep != m_wholeTree.tooDeep;
+    m_wholeTree = state;
+    if (changed)
+        emit wholeTreeListingChanged();
+}
+
+void FileTreeModel::listWholeTree()
+{
+    if (!m_root || m_wholeTree.running)
+        return;
+    m_walkQueue.clear();
+    m_walkReading.clear();
+    m_walkQueue.emplace_back(*m_root, 0);
+    setWholeTreeListing({true, 0, false, false});
+    walkOn();
+}
+
+void FileTreeModel::walkOn()
+{
+    while (m_wholeTree.running && !m_walkQueue.empty() && m_walkReading.size() < wholeTreeInFlight) {
+        auto [folder, level] = std::move(m_walkQueue.front());
+        m_walkQueue.pop_front();
+        if (m_listings.contains(folder) && !m_loads.contains(folder)) {
+            walkThrough(folder, level);
+            continue;
+        }
+        // Read, or being read for an opened folder: taken in when it lands.
+        m_walkReading.insert(folder, level);
+        if (!m_loads.contains(folder))
+            reload(folder);
+    }
+    if (m_wholeTree.running && m_walkQueue.empty() && m_walkReading.isEmpty()) {
+        WholeTreeListing done = m_wholeTree;
+        done.running = false;
+        setWholeTreeListing(done);
+    }
+}
+
+void FileTreeModel::walkRead(const QString &folder)
+{
+    const auto reading = m_walkReading.constFind(folder);
+    if (reading == m_walkReading.cend())
+        return;
+    const int level = *reading;
+    m_walkReading.erase(reading);
+    if (m_wholeTree.running)
+        walkThrough(folder, level);
+    walkOn();
+}
+
+void FileTreeModel::walkThrough(const QString &folder, int level)
+{
+    const QList<FileItem> listing = m_listings.value(folder);
+    WholeTreeListing state = m_wholeTree;
+    state.entries += listing.size();
+    if (state.entries > m_wholeTreeLimit) {
+        // Reads already on their way still land; nothing more is read.
+        state.running = false;
+        state.capped = true;
+        m_walkQueue.clear();
+        m_walkReading.clear();
+        setWholeTreeListing(state);
+        return;
+    }
+    for (const FileItem &item : listing) {
+        // Folders come first in every listing.
+        if (!item.isDirectory)
+            break;
+        if (level + 1 < PaletteFiles::deepestLevel)
+            m_walkQueue.emplace_back(item.path, level + 1);
+        else if (!m_listings.contains(item.path))
+            state.tooDeep = true;
+    }
+    setWholeTreeListing(state);
 }
 
 QStringList FileTreeModel::watchedFolders()

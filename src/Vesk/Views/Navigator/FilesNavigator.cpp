@@ -100,7 +100,17 @@ FilesNavigator::FilesNavigator(Workspace &workspace, QWidget *parent, Clock cloc
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->addWidget(m_list);
+    // What the filter has not searched yet, or will not.
+    m_searchNote = new QLabel(this);
+    m_searchNote->setObjectName(QStringLiteral("searchNote"));
+    m_searchNote->setFont(SystemFonts::system(11));
+    m_searchNote->setWordWrap(true);
+    m_searchNote->setContentsMargins(10, 4, 10, 6);
+    m_searchNote->setTextFormat(Qt::PlainText);
+    m_searchNote->hide();
+    layout->addWidget(m_searchNote);
 
     m_spinner = new BusySpinner(16, this);
     m_emptyText = new QLabel(this);
@@ -125,6 +135,7 @@ FilesNavigator::FilesNavigator(Workspace &workspace, QWidget *parent, Clock cloc
     connect(m_rows, &QAbstractItemModel::rowsRemoved, this, &FilesNavigator::updateEmptyState);
     connect(&m_tree, &FileTreeModel::listingChanged, this, &FilesNavigator::updateEmptyState);
     connect(&m_tree, &FileTreeModel::readFinished, this, &FilesNavigator::updateEmptyState);
+    connect(m_rows, &FileListModel::searchChanged, this, &FilesNavigator::updateEmptyState);
     connect(&workspace, &Workspace::projectURLChanged, this, &FilesNavigator::followRoot);
     connect(&workspace.environment(), &EnvironmentListing::workingDirectoryChanged, this, &FilesNavigator::followRoot);
     connect(&workspace.viewState(), &WorkspaceViewState::navigatorFilterChanged, this, &FilesNavigator::followFilter);
@@ -178,7 +189,9 @@ QString FilesNavigator::emptyState() const
 {
     if (m_rows->rowCount() > 0)
         return QString();
-    if (m_tree.isLoadingRoot())
+    // A filter says there is nothing only once the folders not opened yet
+    // have been read.
+    if (m_tree.isLoadingRoot() || m_rows->isSearching())
         return QStringLiteral("spinner");
     if (!FileTreeModel::trimmedFilter(m_workspace.viewState().navigatorFilter()).isEmpty())
         return QStringLiteral("No matches");
@@ -187,6 +200,12 @@ QString FilesNavigator::emptyState() const
 
 void FilesNavigator::updateEmptyState()
 {
+    const std::optional<QString> note = m_rows->searchNote();
+    m_searchNote->setVisible(note.has_value());
+    if (note && m_searchNote->text() != *note) {
+        m_searchNote->setText(*note);
+        WidgetInk::setTextColor(m_searchNote, SystemColors::secondaryLabel(palette()));
+    }
     const QString state = emptyState();
     m_spinner->setVisible(state == QStringLiteral("spinner"));
     const bool text = !state.isEmpty() && state != QStringLiteral("spinner");

@@ -40,9 +40,12 @@ public:
     FileListModel &rows() const { return *m_rows; }
     // The folder the tree should have as its root now.
     QString rootFolder() const;
-    // What the empty list shows: "spinner", "No matches", "Empty folder", or
+    // What the empty list shows: "spinner" (also while a filter waits for
+    // folders not opened yet to be read), "No matches", "Empty folder", or
     // nothing while there are rows.
     QString emptyState() const;
+    // The note under the list of what a filter has not searched.
+    QLabel *searchNote() const { return m_searchNote; }
     // Opens a listed file or opens or closes a listed folder.
     void activate(const QString &path);
     // The row's name field while the tree renames a shown row.
@@ -72,6 +75,7 @@ private:
     QListView *m_list = nullptr;
     BusySpinner *m_spinner = nullptr;
     QLabel *m_emptyText = nullptr;
+    QLabel *m_searchNote = nullptr;
     struct Activation {
         QString path;
         qint64 at;
