@@ -259,8 +259,73 @@ void PlotSession::wantPaneRedraw()
 
 void PlotSession::schedule()
 {
-    if ((m_paneWanted || !m_windowDrawings.empty()) && !m_drawing)
+    const bool thumbnails = !m_thumbnailsWanted.isEmpty() && m_thumbnailsDrawing.isEmpty();
+    if ((m_paneWanted || !m_windowDrawings.empty() || thumbnails) && !m_drawing)
         m_pumpTimer.start();
+}
+
+void PlotSession::thumbnailWanted(qint64 page)
+{
+    const PlotStore::Page *found = m_store.page(page);
+    if (!found || found->problem || (found->hasThumbnail() && !found->thumbnailOutdated) ||
+        m_thumbnailsDrawing.contains(page))
+        return;
+    m_thumbnailsWanted.removeOne(page);
+    m_thumbnailsWanted.append(page);
+    schedule();
+}
+
+void PlotSession::sendThumbnails()
+{
+    QList<qint64> pages;
+    // The latest wanted are in view now; earlier wishes may have scrolled
+    // away, and ask again when they show.
+    while (!m_thumbnailsWanted.isEmpty() && pages.size() < thumbnailsPerRequest) {
+        const qint64 page = m_thumbnailsWanted.takeLast();
+        const PlotStore::Page *found = m_store.page(page);
+        if (!found || found->problem || (found->hasThumbnail() && !found->thumbnailOutdated))
+            continue;
+        pages.append(page);
+    }
+    m_thumbnailsWanted.clear();
+    if (pages.isEmpty())
+        return;
+    m_thumbnailsDrawing = pages;
+    const QSizeF size = PlotStore::thumbnailSize;
+    qCDebug(logPlots) << "drawing thumbnails of" << pages;
+    QPointer<PlotSession> self(this);
+    m_session.request(
+        QStringLiteral("renderThumbnails"),
+        {RArgument(pages), RArgument(size.width()), RArgument(size.height()), RArgument(screenScale())}, {}, this,
+        [self, pages](const Result<JSONValue> &reply) {
+            if (!self)
+                return;
+            self->m_thumbnailsDrawing.clear();
+            if (!reply.has_value()) {
+                for (const qint64 page : pages)
+                    self->drawingFailed(page, reply.error().message);
+            } else {
+                const JSONValue::Array *drawn = (*reply)[u"thumbnails"].array();
+                for (const JSONValue &one : drawn ? *drawn : JSONValue::Array()) {
+                    const std::optional<qint64> page = one[u"page"].toInt();
+                    if (!page)
+                        continue;
+                    if (const std::optional<QString> file = one[u"file"].string())
+                        self->m_store.setThumbnail(*page, QUrl::fromLocalFile(*file));
+                    else
+                        self->drawingFailed(*page, one[u"error"].string().value_or(QString()));
+                }
+            }
+            self->schedule();
+        });
+}
+
+void PlotSession::drawingFailed(qint64 page, const QString &why)
+{
+    if (why == RSessionError::notRunning().message() || why == RSessionError::noResponse().message())
+        return;
+    qCDebug(logPlots) << "page" << page << "could not be drawn:" << why;
+    m_store.setProblem(page, why.isEmpty() ? QStringLiteral("R could not draw the plot.") : why);
 }
 
 bool PlotSession::rIsFree() const
@@ -296,6 +361,8 @@ void PlotSession::pump()
             return;
         }
     }
+    if (m_thumbnailsDrawing.isEmpty() && !m_thumbnailsWanted.isEmpty())
+        sendThumbnails();
 }
 
 void PlotSession::drawingDone()
@@ -343,6 +410,8 @@ void PlotSession::sendRender(qint64 page, QObject *context, std::function<void(b
             if (!file || !self->m_store.page(page)) {
                 qCDebug(logPlots) << "page" << page << "not drawn:"
                                   << (reply.has_value() ? QStringLiteral("no longer kept") : reply.error().message);
+                if (!reply.has_value())
+                    self->drawingFailed(page, reply.error().message);
                 tell(false);
                 return;
             }
@@ -353,7 +422,8 @@ void PlotSession::sendRender(qint64 page, QObject *context, std::function<void(b
             else
                 self->m_drawnZoom.remove(page);
             self->m_store.update(page, QUrl::fromLocalFile(*file), false, PlotGeometry::fromJson(reply->find(u"info")));
-            tell(true);
+            // A file cut short is no picture: the store says so.
+            tell(self->m_store.page(page) && self->m_store.page(page)->hasImage());
         });
 }
 
@@ -522,6 +592,7 @@ void PlotSession::reset()
     m_drawnZoom.clear();
     m_paneWanted = false;
     m_windowDrawings.clear();
+    m_thumbnailsWanted.clear();
 }
 
 } // namespace vesk

@@ -35,6 +35,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -213,6 +214,25 @@ void PlotsPane::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && m_remove)
         paintIcons();
+    // A new palette or style lays the strip out anew.
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) && m_strip)
+        revealSelectedLater();
+}
+
+void PlotsPane::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The strip may have been laid out while the pane was away.
+    revealSelectedLater();
+}
+
+void PlotsPane::revealSelectedLater()
+{
+    QPointer<PlotsPane> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->revealSelected();
+    });
 }
 
 PlotCard *PlotsPane::card() const
@@ -223,6 +243,11 @@ PlotCard *PlotsPane::card() const
 BusySpinner *PlotsPane::spinner() const
 {
     return qobject_cast<BusySpinner *>(m_area->content());
+}
+
+QLabel *PlotsPane::problemNote() const
+{
+    return qobject_cast<QLabel *>(m_area->content());
 }
 
 PlotsPane::~PlotsPane()
@@ -458,6 +483,21 @@ void PlotsPane::refresh()
         shown->setImage(image, selected->file);
         shown->setPlotGeometry(selected->geometry);
         shown->setZoomed(selected->zoom.has_value());
+    } else if (selected && selected->problem) {
+        // R could not draw it: said in its place, not spun over.
+        QLabel *said = problemNote();
+        if (!said) {
+            said = new QLabel;
+            said->setObjectName(QStringLiteral("plotProblem"));
+            said->setAlignment(Qt::AlignCenter);
+            said->setWordWrap(true);
+            said->setTextFormat(Qt::PlainText);
+            said->setFont(SystemFonts::system(12));
+            said->setContentsMargins(24, 0, 24, 0);
+            m_area->setContent(said);
+        }
+        said->setText(QStringLiteral("Plot %1 could not be drawn.\n\n").arg(selected->id) + *selected->problem);
+        WidgetInk::setTextColor(said, SystemColors::secondaryLabel(palette()));
     } else if (!spinner()) {
         m_area->setContent(new BusySpinner(16));
     }
@@ -491,6 +531,10 @@ void PlotsPane::refreshStrip()
             PlotStripThumbnail *thumbnail = kept.take(id);
             if (!thumbnail) {
                 thumbnail = new PlotStripThumbnail(plots, id, m_strip->widget());
+                thumbnail->setThumbnailWanted([session = m_session](qint64 page) {
+                    if (session)
+                        session->thumbnailWanted(page);
+                });
                 connect(thumbnail, &QAbstractButton::clicked, this,
                         [this, id] { m_workspace.plots().setSelectedPage(id); });
             }
@@ -519,7 +563,9 @@ void PlotsPane::selectionChanged()
 void PlotsPane::revealSelected()
 {
     const std::optional<qint64> page = m_workspace.plots().selectedPage();
-    if (!page || m_thumbnails.isEmpty())
+    // Hidden, the strip has no room to place its row in: it is revealed
+    // when it shows.
+    if (!page || m_thumbnails.isEmpty() || !m_strip->isVisible())
         return;
     // New thumbnails have no place until the row is laid out, and a strip
     // just shown has no scroll range yet: both are settled here first.
