@@ -97,9 +97,11 @@ drawPage <- function(page, width, height, scale, xlim = NULL, ylim = NULL) {
 
 # Thumbnails: each page drawn small for the strip and the console, as
 # many as are in view at a time. A page with many shapes takes as long to
-# replay small as large, so when the pages together are big, they are
-# drawn in a forked R and the user's R stays free meanwhile.
-thumbnailForkBytes <- 2e6
+# replay small as large (a recording of this size takes about a tenth of
+# a second), so such pages are only named as heavy here and drawn, when
+# asked again with `background`, in a forked R while the user's R stays
+# free.
+thumbnailHeavyBytes <- 2.5e5
 
 drawThumbnails <- function(pages, width, height, scale) {
     lapply(pages, function(page) {
@@ -152,21 +154,26 @@ request("renderPlot", function(page, width, height, scale, xlim = NULL, ylim = N
 
 # The pages' thumbnails at width × height points and the scale: for each
 # page its file, or why it has none.
-request("renderThumbnails", function(pages, width, height, scale) {
+request("renderThumbnails", function(pages, width, height, scale, background = FALSE) {
     pages <- unique(suppressWarnings(as.integer(pages)))
     pages <- pages[!is.na(pages)]
     width <- drawingSize(width, 480, 2000)
     height <- drawingSize(height, 300, 2000)
     scale <- drawingSize(scale, 1, 8)
-    bytes <- sum(vapply(pages, function(page) {
+    heavy <- vapply(pages, function(page) {
         record <- plots$records[[pageKey(page)]]
-        if (is.null(record)) 0 else as.numeric(utils::object.size(record))
-    }, 0))
-    work <- function() drawThumbnails(pages, width, height, scale)
-    drawn <- if (bytes < thumbnailForkBytes) work()
-             else inBackground(list("thumbnails", pages, width, height, scale, plots$counter), work)
+        !is.null(record) && as.numeric(utils::object.size(record)) >= thumbnailHeavyBytes
+    }, NA)
+    drawn <- if (isTRUE(background)) {
+        inBackground(list("thumbnails", pages, width, height, scale, plots$counter),
+                     function() drawThumbnails(pages, width, height, scale))
+    } else {
+        c(drawThumbnails(pages[!heavy], width, height, scale),
+          lapply(pages[heavy], function(page) list(page = page, heavy = TRUE)))
+    }
     list(thumbnails = lapply(drawn, function(one) {
         key <- pageKey(one$page)
+        if (isTRUE(one$heavy)) return(list(page = u(one$page), heavy = u(TRUE)))
         # A page removed meanwhile keeps no file.
         if (!is.null(one$file) && is.null(plots$records[[key]])) {
             unlink(one$file)

@@ -368,14 +368,19 @@ TEST_F(PlotKernel, ThumbnailsAreDrawnSmallAndHeavyOnesInAnotherR)
 {
     const QList<Plot> light = plotsOf(QStringLiteral("plot(1:10); hist(rnorm(100))"));
     ASSERT_EQ(light.size(), 2);
-    const auto thumbnails = [](const QList<qint64> &pages) {
+    const auto thumbnails = [](const QList<qint64> &pages, bool background = false) {
         const Result<JSONValue> reply =
-            s_r->ask(QStringLiteral("renderThumbnails"), {RArgument(pages), RArgument(480.0), RArgument(300.0), RArgument(1.0)});
+            s_r->ask(QStringLiteral("renderThumbnails"), {RArgument(pages), RArgument(480.0), RArgument(300.0), RArgument(1.0)},
+                     {{"background", RArgument(background)}});
         EXPECT_TRUE(reply.has_value()) << (reply ? "" : reply.error().message.toStdString());
         QMap<qint64, QString> out;
         const JSONValue::Array *drawn = reply ? (*reply)["thumbnails"].array() : nullptr;
-        for (const JSONValue &one : drawn ? *drawn : JSONValue::Array())
-            out.insert(one["page"].toInt().value_or(-1), one["file"].string().value_or(QStringLiteral("error: ") + one["error"].string().value_or(QString())));
+        for (const JSONValue &one : drawn ? *drawn : JSONValue::Array()) {
+            const QString said = one["heavy"].boolean().value_or(false)
+                                     ? QStringLiteral("heavy")
+                                     : one["file"].string().value_or(QStringLiteral("error: ") + one["error"].string().value_or(QString()));
+            out.insert(one["page"].toInt().value_or(-1), said);
+        }
         return out;
     };
     const int before = drawings();
@@ -386,12 +391,15 @@ TEST_F(PlotKernel, ThumbnailsAreDrawnSmallAndHeavyOnesInAnotherR)
     EXPECT_EQ(small.value(987654), QStringLiteral("error: There is no plot 987654."));
     EXPECT_EQ(drawings(), before + 2);
 
-    // Three hundred thousand points: replayed by a forked R.
-    const QList<Plot> heavy = plotsOf(QStringLiteral("plot(rnorm(3e5))"));
+    // A hundred thousand points: named heavy, not drawn, then replayed by a
+    // forked R when asked to draw in the background.
+    const QList<Plot> heavy = plotsOf(QStringLiteral("plot(rnorm(1e5))"));
     ASSERT_EQ(heavy.size(), 1);
-    const QMap<qint64, QString> forked = thumbnails({heavy[0].page});
+    EXPECT_EQ(thumbnails({heavy[0].page, light[1].page}).value(heavy[0].page), QStringLiteral("heavy"));
+    EXPECT_EQ(drawings(), before + 3) << "only the light page was drawn";
+    const QMap<qint64, QString> forked = thumbnails({heavy[0].page}, true);
     expectImage(forked.value(heavy[0].page), 480, 300, 1);
-    EXPECT_EQ(drawings(), before + 2) << "the user's R drew nothing";
+    EXPECT_EQ(drawings(), before + 3) << "the user's R drew nothing";
 
     // A new thumbnail replaces the page's old one; removal drops it.
     const QString first = small.value(light[0].page);

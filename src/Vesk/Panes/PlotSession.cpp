@@ -268,7 +268,7 @@ void PlotSession::thumbnailWanted(qint64 page)
 {
     const PlotStore::Page *found = m_store.page(page);
     if (!found || found->problem || (found->hasThumbnail() && !found->thumbnailOutdated) ||
-        m_thumbnailsDrawing.contains(page))
+        m_thumbnailsDrawing.contains(page) || m_thumbnailsInBackground.contains(page))
         return;
     m_thumbnailsWanted.removeOne(page);
     m_thumbnailsWanted.append(page);
@@ -283,7 +283,8 @@ void PlotSession::sendThumbnails()
     while (!m_thumbnailsWanted.isEmpty() && pages.size() < thumbnailsPerRequest) {
         const qint64 page = m_thumbnailsWanted.takeLast();
         const PlotStore::Page *found = m_store.page(page);
-        if (!found || found->problem || (found->hasThumbnail() && !found->thumbnailOutdated))
+        if (!found || found->problem || (found->hasThumbnail() && !found->thumbnailOutdated) ||
+            m_thumbnailsInBackground.contains(page))
             continue;
         pages.append(page);
     }
@@ -301,23 +302,52 @@ void PlotSession::sendThumbnails()
             if (!self)
                 return;
             self->m_thumbnailsDrawing.clear();
-            if (!reply.has_value()) {
-                for (const qint64 page : pages)
-                    self->drawingFailed(page, reply.error().message);
-            } else {
-                const JSONValue::Array *drawn = (*reply)[u"thumbnails"].array();
-                for (const JSONValue &one : drawn ? *drawn : JSONValue::Array()) {
-                    const std::optional<qint64> page = one[u"page"].toInt();
-                    if (!page)
-                        continue;
-                    if (const std::optional<QString> file = one[u"file"].string())
-                        self->m_store.setThumbnail(*page, QUrl::fromLocalFile(*file));
-                    else
-                        self->drawingFailed(*page, one[u"error"].string().value_or(QString()));
-                }
-            }
+            QList<qint64> heavy;
+            self->takeThumbnails(pages, reply, &heavy);
+            if (!heavy.isEmpty())
+                self->sendHeavyThumbnails(heavy);
             self->schedule();
         });
+}
+
+void PlotSession::sendHeavyThumbnails(const QList<qint64> &pages)
+{
+    m_thumbnailsInBackground += pages;
+    const QSizeF size = PlotStore::thumbnailSize;
+    qCDebug(logPlots) << "drawing thumbnails of" << pages << "in another R";
+    QPointer<PlotSession> self(this);
+    m_session.request(
+        QStringLiteral("renderThumbnails"),
+        {RArgument(pages), RArgument(size.width()), RArgument(size.height()), RArgument(screenScale())},
+        {{QStringLiteral("background"), RArgument(true)}}, this, [self, pages](const Result<JSONValue> &reply) {
+            if (!self)
+                return;
+            for (const qint64 page : pages)
+                self->m_thumbnailsInBackground.removeOne(page);
+            self->takeThumbnails(pages, reply, nullptr);
+            self->schedule();
+        });
+}
+
+void PlotSession::takeThumbnails(const QList<qint64> &pages, const Result<JSONValue> &reply, QList<qint64> *heavy)
+{
+    if (!reply.has_value()) {
+        for (const qint64 page : pages)
+            drawingFailed(page, reply.error().message);
+        return;
+    }
+    const JSONValue::Array *drawn = (*reply)[u"thumbnails"].array();
+    for (const JSONValue &one : drawn ? *drawn : JSONValue::Array()) {
+        const std::optional<qint64> page = one[u"page"].toInt();
+        if (!page)
+            continue;
+        if (const std::optional<QString> file = one[u"file"].string())
+            m_store.setThumbnail(*page, QUrl::fromLocalFile(*file));
+        else if (one[u"heavy"].boolean().value_or(false) && heavy)
+            heavy->append(*page);
+        else
+            drawingFailed(*page, one[u"error"].string().value_or(QString()));
+    }
 }
 
 void PlotSession::drawingFailed(qint64 page, const QString &why)
@@ -593,6 +623,7 @@ void PlotSession::reset()
     m_paneWanted = false;
     m_windowDrawings.clear();
     m_thumbnailsWanted.clear();
+    m_thumbnailsInBackground.clear();
 }
 
 } // namespace vesk

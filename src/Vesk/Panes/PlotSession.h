@@ -152,6 +152,10 @@ private:
     void waitForDrawing(qint64 page, QObject *context, std::function<void(bool drawn)> done);
     void sendWindowDrawing(WindowDrawing drawing);
     void sendThumbnails();
+    // Pages too heavy to draw in the user's R: drawn in a forked one.
+    void sendHeavyThumbnails(const QList<qint64> &pages);
+    // Takes one request's thumbnails into the store.
+    void takeThumbnails(const QList<qint64> &pages, const Result<JSONValue> &reply, QList<qint64> *heavy);
     // R could not draw the page: its views say why, unless R stopped, which
     // the session tells itself.
     void drawingFailed(qint64 page, const QString &why);
@@ -186,10 +190,11 @@ private:
     // The zoom of R's latest drawing of each zoomed page, which is the
     // store's picture.
     QHash<qint64, PlotZoom> m_drawnZoom;
-    // Pages whose thumbnails views want, the latest last, and those R is
-    // drawing now.
+    // Pages whose thumbnails views want, the latest last, those R is
+    // drawing now, and those a forked R is drawing.
     QList<qint64> m_thumbnailsWanted;
     QList<qint64> m_thumbnailsDrawing;
+    QList<qint64> m_thumbnailsInBackground;
 };
 
 } // namespace vesk

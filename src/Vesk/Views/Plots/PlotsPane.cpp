@@ -33,6 +33,7 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTimer>
@@ -519,32 +520,35 @@ void PlotsPane::refreshStrip()
     for (qsizetype i = 0; same && i < pages.size(); ++i)
         same = m_thumbnails[i]->page() == pages[i].id;
     if (!same) {
-        // Kept thumbnails are reused: a batch of plots adds one at a time.
-        QHash<qint64, PlotStripThumbnail *> kept;
-        for (PlotStripThumbnail *thumbnail : std::as_const(m_thumbnails)) {
-            m_stripRow->removeWidget(thumbnail);
-            kept.insert(thumbnail->page(), thumbnail);
+        // Tiles keep R's order of the pages, as the store does: the tiles of
+        // pages that went go, and a new page's tile goes in at its place,
+        // the others staying put. A loop of plots adds one tile a page,
+        // never the whole row again.
+        QSet<qint64> ids;
+        for (const PlotStore::Page &page : pages)
+            ids.insert(page.id);
+        for (qsizetype i = m_thumbnails.size() - 1; i >= 0; --i) {
+            if (ids.contains(m_thumbnails[i]->page()))
+                continue;
+            m_stripRow->removeWidget(m_thumbnails[i]);
+            delete m_thumbnails.takeAt(i);
         }
-        m_thumbnails.clear();
         for (qsizetype i = 0; i < pages.size(); ++i) {
             const qint64 id = pages[i].id;
-            PlotStripThumbnail *thumbnail = kept.take(id);
-            if (!thumbnail) {
-                thumbnail = new PlotStripThumbnail(plots, id, m_strip->widget());
-                thumbnail->setThumbnailWanted([session = m_session](qint64 page) {
-                    if (session)
-                        session->thumbnailWanted(page);
-                });
-                connect(thumbnail, &QAbstractButton::clicked, this,
-                        [this, id] { m_workspace.plots().setSelectedPage(id); });
-            }
-            // Between the two stretches that centre the row; shown now, so
-            // the row's layout places it before the strip scrolls to it.
+            if (i < m_thumbnails.size() && m_thumbnails[i]->page() == id)
+                continue;
+            auto *thumbnail = new PlotStripThumbnail(plots, id, m_strip->widget());
+            thumbnail->setThumbnailWanted([session = m_session](qint64 page) {
+                if (session)
+                    session->thumbnailWanted(page);
+            });
+            connect(thumbnail, &QAbstractButton::clicked, this, [this, id] { m_workspace.plots().setSelectedPage(id); });
+            // After the stretch that centres the row; shown now, so the
+            // row's layout places it before the strip scrolls to it.
             m_stripRow->insertWidget(int(i) + 1, thumbnail);
             thumbnail->show();
-            m_thumbnails.append(thumbnail);
+            m_thumbnails.insert(i, thumbnail);
         }
-        qDeleteAll(kept);
     }
     for (qsizetype i = 0; i < pages.size(); ++i) {
         // Painted from the store, and only while in view.
