@@ -259,9 +259,15 @@ void PlotSession::wantPaneRedraw()
 
 void PlotSession::schedule()
 {
+    // When R last came free of the user's code: thumbnails wait a moment
+    // after it, for the line the user types next.
+    const bool free = rIsFree();
+    if (free && !m_wasFree)
+        m_freeSince.start();
+    m_wasFree = free;
     const bool thumbnails = !m_thumbnailsWanted.isEmpty() && m_thumbnailsDrawing.isEmpty();
     if ((m_paneWanted || !m_windowDrawings.empty() || thumbnails) && !m_drawing)
-        m_pumpTimer.start();
+        m_pumpTimer.start(0);
 }
 
 void PlotSession::thumbnailWanted(qint64 page)
@@ -391,8 +397,14 @@ void PlotSession::pump()
             return;
         }
     }
-    if (m_thumbnailsDrawing.isEmpty() && !m_thumbnailsWanted.isEmpty())
+    if (m_thumbnailsDrawing.isEmpty() && !m_thumbnailsWanted.isEmpty()) {
+        const qint64 quiet = m_freeSince.isValid() ? m_freeSince.elapsed() : thumbnailQuietMs;
+        if (quiet < thumbnailQuietMs) {
+            m_pumpTimer.start(int(thumbnailQuietMs - quiet));
+            return;
+        }
         sendThumbnails();
+    }
 }
 
 void PlotSession::drawingDone()

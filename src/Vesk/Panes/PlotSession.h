@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QSizeF>
 #include <QStringList>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <deque>
@@ -96,6 +97,9 @@ public:
     // for a page R could not draw, until R's code draws on it again.
     void thumbnailWanted(qint64 page);
     static constexpr int thumbnailsPerRequest = 8;
+    // How long R is to have been free of the user's code before thumbnails
+    // are asked for: a line typed right after a run goes first.
+    static constexpr int thumbnailQuietMs = 200;
     // Records the zoom on the page at once; R draws it again when it is on
     // screen. Nothing for an unknown page or an unchanged zoom.
     void zoomPlot(qint64 page, const std::optional<PlotZoom> &zoom);
@@ -195,6 +199,8 @@ private:
     QList<qint64> m_thumbnailsWanted;
     QList<qint64> m_thumbnailsDrawing;
     QList<qint64> m_thumbnailsInBackground;
+    QElapsedTimer m_freeSince;
+    bool m_wasFree = false;
 };
 
 } // namespace vesk
