@@ -117,21 +117,49 @@ QImage PlotStore::keepingLines(const QImage &picture, QSize pixels)
                                     .convertToFormat(QImage::Format_ARGB32);
     if (factor == 1)
         return source;
+    // Each block takes, mostly, the pixel that stands out most from the
+    // block's average: a thin line, dark on white or light on a coloured
+    // fill, rather than the blend of it and what is around it.
     QImage out(pixels, QImage::Format_ARGB32);
+    const int count = factor * factor;
     for (int y = 0; y < pixels.height(); ++y) {
         auto *row = reinterpret_cast<QRgb *>(out.scanLine(y));
         for (int x = 0; x < pixels.width(); ++x) {
-            int r = 255, g = 255, b = 255, a = 0;
+            int r = 0, g = 0, b = 0, a = 0;
             for (int v = y * factor; v < (y + 1) * factor; ++v) {
                 const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(v));
                 for (int u = x * factor; u < (x + 1) * factor; ++u) {
-                    r = std::min(r, qRed(in[u]));
-                    g = std::min(g, qGreen(in[u]));
-                    b = std::min(b, qBlue(in[u]));
+                    r += qRed(in[u]);
+                    g += qGreen(in[u]);
+                    b += qBlue(in[u]);
                     a = std::max(a, qAlpha(in[u]));
                 }
             }
-            row[x] = qRgba(r, g, b, a);
+            QRgb chosen = 0;
+            int farthest = -1;
+            for (int v = y * factor; v < (y + 1) * factor; ++v) {
+                const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(v));
+                for (int u = x * factor; u < (x + 1) * factor; ++u) {
+                    const int dr = qRed(in[u]) * count - r;
+                    const int dg = qGreen(in[u]) * count - g;
+                    const int db = qBlue(in[u]) * count - b;
+                    const int distance = dr * dr + dg * dg + db * db;
+                    if (distance > farthest) {
+                        farthest = distance;
+                        chosen = in[u];
+                    }
+                }
+            }
+            // Partly blended back towards the average, so letters keep their
+            // smooth edges while a line keeps most of its ink: the more a
+            // block holds, the more of the line it keeps (the extreme's
+            // share is 1 - 0.7 / factor: two thirds at a half, nine tenths at
+            // a sixth).
+            const int keep = 100 - 70 / factor;
+            const auto towards = [count, keep](int extreme, int sum) {
+                return std::clamp((sum * (100 - keep) + extreme * count * keep) / (count * 100), 0, 255);
+            };
+            row[x] = qRgba(towards(qRed(chosen), r), towards(qGreen(chosen), g), towards(qBlue(chosen), b), a);
         }
     }
     return out;

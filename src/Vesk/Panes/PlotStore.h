@@ -138,8 +138,9 @@ public:
     // is missing.
     static ImageInfo readInfo(const QUrl &file);
     // `picture` brought to `pixels`: smoothed to a whole number of times
-    // `pixels` (up to six), then each block takes its darkest, so a thin
-    // line keeps the darkness it has there instead of fading by the cut.
+    // `pixels` (up to six), then each block takes the pixel that stands out
+    // most from the block, so a thin line keeps the ink it has there (dark
+    // on white, light on a fill) instead of fading by the cut.
     static QImage keepingLines(const QImage &picture, QSize pixels);
     // What a page whose file could not be read says.
     static QString unreadablePicture();
