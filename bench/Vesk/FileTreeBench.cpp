@@ -98,6 +98,8 @@ void BM_FileTree(benchmark::State &state)
         const int all = topFolders + topFolders * subFolders * (1 + filesPerFolder);
         waitFor([&] { return list.rowCount() == all; });
         const double expanded = timer.nsecsElapsed() / 1e6;
+        // The turn that ended the wait counts too.
+        stall = std::max(stall, since.nsecsElapsed() / 1e6 - 5);
         ticker.stop();
 
         const QString deep = root + QStringLiteral("/project77/part33");
@@ -160,6 +162,8 @@ void filterUnopened(benchmark::State &state, const QString &filter, int expected
             return !list.isSearching() && list.rowCount() == expectedRows;
         });
         const double done = timer.nsecsElapsed() / 1e6;
+        // The turn that ended the wait counts too.
+        stall = std::max(stall, since.nsecsElapsed() / 1e6 - 5);
         ticker.stop();
         state.SetIterationTime(done / 1000);
         state.counters["first_rows_ms"] = firstRow;

@@ -22,8 +22,9 @@ FileListModel::FileListModel(FileTreeModel &tree, QObject *parent) : QAbstractLi
     connect(&tree, &FileTreeModel::wholeTreeListingChanged, this, [this] {
         if (m_filter.isEmpty())
             return;
-        // The last listings are in: the rows take them now.
-        if (!m_tree.wholeTreeListing().running)
+        // The last listings are in: the rows take them now, unless the walk
+        // found everything listed already.
+        if (!m_tree.wholeTreeListing().running && m_refilter.isActive())
             refilter();
         emit searchChanged();
     });
@@ -38,11 +39,11 @@ void FileListModel::setFilter(const QString &text)
     if (trimmed == m_filter)
         return;
     m_filter = trimmed;
+    m_refilter.stop();
+    reset();
     // Folders never opened are searched too, once the tree has read them.
     if (!m_filter.isEmpty())
         m_tree.listWholeTree();
-    m_refilter.stop();
-    reset();
     emit searchChanged();
 }
 
