@@ -337,9 +337,10 @@ void PlotSession::sendHeavyThumbnails(const QList<qint64> &pages)
 
 void PlotSession::takeThumbnails(const QList<qint64> &pages, const Result<JSONValue> &reply, QList<qint64> *heavy)
 {
+    // A request that failed whole (R stopped, Stop ended the forked R) says
+    // nothing of the pages: they are asked for again when they show.
     if (!reply.has_value()) {
-        for (const qint64 page : pages)
-            drawingFailed(page, reply.error().message);
+        qCDebug(logPlots) << "thumbnails of" << pages << "not drawn:" << reply.error().message;
         return;
     }
     const JSONValue::Array *drawn = (*reply)[u"thumbnails"].array();
