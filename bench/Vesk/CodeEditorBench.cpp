@@ -3,18 +3,24 @@
 // painted, and one typed character at line 25,000 until its repaint is done;
 // and one typed quote that turns the rest of the fully styled file into a
 // string, near the top and at line 25,000.
-// Widgets run on the offscreen platform.
+// Widgets run on the offscreen platform. Under
+// `valgrind --tool=callgrind --instr-atstart=no` the keystroke cases count
+// the instructions of their keystrokes alone, a figure the machine's load
+// does not move.
 #include "Editor/CodeEditorController.h"
 #include "Editor/CodeEditorView.h"
 #include "Editor/EditorSession.h"
 #include "Editor/EditorTheme.h"
 #include "Editor/VeskTextView.h"
+#include "Panes/EditorDocument.h"
 
 #include <benchmark/benchmark.h>
+#include <valgrind/callgrind.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -63,13 +69,18 @@ double percentile(std::vector<double> values, double p)
     return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
 }
 
-// Counts the paints of a viewport, to wait for the one an edit causes.
+// Counts the paints of a viewport, to wait for the one an edit causes, and
+// the area they cover.
 struct PaintCounter : QObject {
     int paints = 0;
+    double area = 0;
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint) {
             ++paints;
+            for (const QRect &rect : static_cast<QPaintEvent *>(event)->region())
+                area += double(rect.width()) * rect.height();
+        }
         return false;
     }
 };
@@ -80,22 +91,29 @@ void settle()
         QCoreApplication::processEvents();
 }
 
-// The editor under test.
+// The editor under test, bound as a script's tab binds it: the script
+// hears of each edit and reads the text from the editor when it is asked
+// for, and its edited state is checked at each keystroke, as the tab's dot
+// does.
 struct CodeEditor {
-    CodeEditorController controller;
+    EditorDocument script{std::nullopt, QString(), std::nullopt, 1};
     CodeEditorView view;
-    // What a document does with every edit: keeps the text.
-    QString hostText;
 
-    explicit CodeEditor(const EditorConfiguration &chosen = configuration) : view(&controller, chosen)
+    explicit CodeEditor(const EditorConfiguration &chosen = configuration) : view(&script.controller(), chosen)
     {
-        QObject::connect(&view, &CodeEditorView::textEdited, &view,
-                         [this](const QString &text) { hostText = text; });
+        QObject::connect(&view, &CodeEditorView::textEdited, &view, [this] {
+            script.editorTextChanged();
+            benchmark::DoNotOptimize(script.needsSave());
+        });
         view.resize(900, 700);
         view.show();
     }
     QPlainTextEdit *edit() const { return view.session()->textView(); }
-    void load(const QString &text) { view.setText(text); }
+    void load(const QString &text)
+    {
+        script.setText(text);
+        view.setText(text);
+    }
 };
 
 // The reference: a plain text edit with the editor's font, unstyled.
@@ -154,6 +172,8 @@ void keystroke(benchmark::State &state, bool paint)
     if (!paint)
         edit->setUpdatesEnabled(false);
     std::vector<double> times;
+    // Under callgrind (--instr-atstart=no) only the keystrokes are counted.
+    CALLGRIND_START_INSTRUMENTATION;
     for (auto _ : state) {
         const int paints = counter.paints;
         QElapsedTimer timer;
@@ -169,9 +189,11 @@ void keystroke(benchmark::State &state, bool paint)
         times.push_back(seconds);
         state.SetIterationTime(seconds);
     }
+    CALLGRIND_STOP_INSTRUMENTATION;
     edit->viewport()->removeEventFilter(&counter);
     state.counters["median_us"] = percentile(times, 0.5) * 1e6;
     state.counters["p99_us"] = percentile(times, 0.99) * 1e6;
+    state.counters["painted_px_per_key"] = counter.area / double(std::max<size_t>(times.size(), 1));
 }
 
 // A quote typed at `line` of the file with every block styled (scrolled

@@ -3,8 +3,11 @@
 // arrives until all 105,000 rows are in the list (with the longest stall of
 // the event loop), a file made by another process in a deep open folder
 // until its row is in the list, one filter keystroke over all listings, and
-// the resident memory and watches with everything open. `find` listing the
-// same tree is the reference. Widgets are not involved: the list's model is.
+// the resident memory and watches with everything open; and a filter typed
+// over the same tree with no folder opened, which reads the whole tree in
+// the background, until its last row is in (with the longest stall), for a
+// name of 100 folders and for one of 55,000 files. `find` listing the same
+// tree is the reference. Widgets are not involved: the list's model is.
 #include "Panes/FileListModel.h"
 #include "Panes/FileTreeModel.h"
 #include "BenchWait.h"
@@ -92,6 +95,8 @@ void BM_FileTree(benchmark::State &state)
         const int all = topFolders + topFolders * subFolders * (1 + filesPerFolder);
         waitFor([&] { return list.rowCount() == all; });
         const double expanded = timer.nsecsElapsed() / 1e6;
+        // The turn that ended the wait counts too.
+        stall = std::max(stall, since.nsecsElapsed() / 1e6 - 5);
         ticker.stop();
 
         const QString deep = root + QStringLiteral("/project77/part33");
@@ -117,6 +122,68 @@ void BM_FileTree(benchmark::State &state)
     }
 }
 
+// Typed into the filter of a tree just rooted, nothing opened: the rows
+// come as the tree reads its folders in the background.
+void filterUnopened(benchmark::State &state, const QString &filter, int expectedRows)
+{
+    const QString root = tree();
+    for (auto _ : state) {
+        FileTreeModel model;
+        FileListModel list(model);
+        model.setRoot(root);
+        waitFor([&] { return list.rowCount() == topFolders; });
+        double stall = 0;
+        QElapsedTimer since;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(5);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            stall = std::max(stall, since.nsecsElapsed() / 1e6 - 5);
+            since.restart();
+        });
+        double firstRow = -1;
+        QObject::connect(&list, &QAbstractItemModel::rowsInserted, &list, [&] {
+            if (firstRow < 0)
+                firstRow = 0;
+        });
+        QElapsedTimer timer;
+        timer.start();
+        since.start();
+        ticker.start();
+        list.setFilter(filter);
+        if (list.rowCount() > 0)
+            firstRow = timer.nsecsElapsed() / 1e6;
+        waitFor([&] {
+            if (firstRow == 0)
+                firstRow = timer.nsecsElapsed() / 1e6;
+            return !list.isSearching() && list.rowCount() == expectedRows;
+        });
+        const double done = timer.nsecsElapsed() / 1e6;
+        // The turn that ended the wait counts too.
+        stall = std::max(stall, since.nsecsElapsed() / 1e6 - 5);
+        ticker.stop();
+        state.SetIterationTime(done / 1000);
+        state.counters["first_rows_ms"] = firstRow;
+        state.counters["all_rows_ms"] = done;
+        state.counters["longest_stall_ms"] = stall;
+        state.counters["rows"] = list.rowCount();
+        state.counters["listed_folders"] = double(model.listings().size());
+    }
+}
+
+// 100 folders of the name, each shown closed below its open parent.
+void BM_FileFilter_UnopenedFolderName(benchmark::State &state)
+{
+    filterUnopened(state, QStringLiteral("part49"), 2 * topFolders);
+}
+
+// Every folder holds eleven matches: 55,000 rows and their 5,100 folders.
+void BM_FileFilter_UnopenedFileName(benchmark::State &state)
+{
+    filterUnopened(state, QStringLiteral("analysis_1"),
+                   topFolders + topFolders * subFolders * (1 + 11));
+}
+
 void BM_FileTree_Find(benchmark::State &state)
 {
     const QString root = tree();
@@ -137,3 +204,6 @@ void BM_FileTree_Find(benchmark::State &state)
 
 BENCHMARK(BM_FileTree_Find)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileTree)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileFilter_UnopenedFolderName)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileFilter_UnopenedFileName)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+

@@ -24,8 +24,55 @@ dropFiles <- function(files) {
     invisible()
 }
 
+# Replays `record` onto a new cairo PNG `file` of width × height points
+# at the scale. A cairo device only warns of why it could not write, and
+# a full disk leaves an empty file: either is an error that says so. The
+# file is removed again when anything stops the replay; `after` runs on
+# the device before it closes.
+replayToPng <- function(record, file, width, height, scale, after = function() NULL) {
+    previous <- grDevices::dev.cur()
+    device <- NA_integer_
+    done <- FALSE
+    on.exit({
+        if (!is.na(device) && device %in% grDevices::dev.list()) grDevices::dev.off(device)
+        if (previous != 1L && previous %in% grDevices::dev.list()) grDevices::dev.set(previous)
+        if (!done) unlink(file)
+    })
+    warned <- character()
+    result <- withCallingHandlers({
+        grDevices::png(file, width = max(1, round(width * scale)), height = max(1, round(height * scale)),
+                       res = 72 * scale, type = "cairo", bg = "white")
+        device <- grDevices::dev.cur()
+        state$plotDrawings <- state$plotDrawings + 1L
+        grDevices::replayPlot(record)
+        value <- after()
+        grDevices::dev.off(device)
+        device <- NA_integer_
+        value
+    }, warning = function(w) {
+        warned <<- c(warned, conditionMessage(w))
+        invokeRestart("muffleWarning")
+    })
+    size <- suppressWarnings(file.size(file))
+    # A write a full disk stopped ends before the image's last chunk.
+    complete <- !is.na(size) && size >= 12 && identical(local({
+        con <- file(file, "rb")
+        on.exit(close(con))
+        seek(con, size - 12)
+        readBin(con, "raw", 12L)
+    }), as.raw(c(0, 0, 0, 0, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82)))
+    if (length(warned) || !complete) {
+        why <- if (length(warned)) paste(unique(warned), collapse = "\n")
+               else if (is.na(size) || size == 0) "nothing was written" else "the file was cut short"
+        stop(sprintf("The picture could not be written into R's temporary folder \u201c%s\u201d (%s): the folder may be full or not writable.",
+                     dirname(file), why), call. = FALSE)
+    }
+    done <- TRUE
+    result
+}
+
 # The page replayed onto a new PNG of width × height points at the
-# scale; the file is removed again when anything stops the replay.
+# scale.
 drawPage <- function(page, width, height, scale, xlim = NULL, ylim = NULL) {
     page <- suppressWarnings(as.integer(page))
     key <- pageKey(page)
@@ -38,23 +85,7 @@ drawPage <- function(page, width, height, scale, xlim = NULL, ylim = NULL) {
     drawing <- orElse(plots$drawings[[key]], 0L) + 1L
     plots$drawings[[key]] <- drawing
     file <- file.path(plotFolder(), sprintf("page-%d-%d.png", page, drawing))
-    previous <- grDevices::dev.cur()
-    device <- NA_integer_
-    done <- FALSE
-    on.exit({
-        if (!is.na(device) && device %in% grDevices::dev.list()) grDevices::dev.off(device)
-        if (previous != 1L && previous %in% grDevices::dev.list()) grDevices::dev.set(previous)
-        if (!done) unlink(file)
-    })
-    grDevices::png(file, width = max(1, round(width * scale)), height = max(1, round(height * scale)),
-                   res = 72 * scale, type = "cairo", bg = "white")
-    device <- grDevices::dev.cur()
-    state$plotDrawings <- state$plotDrawings + 1L
-    grDevices::replayPlot(record)
-    info <- plotGeometry(record, key)
-    grDevices::dev.off(device)
-    device <- NA_integer_
-    done <- TRUE
+    info <- replayToPng(record, file, width, height, scale, function() plotGeometry(record, key))
     files <- c(plots$files[[key]], file)
     if (length(files) > plotFilesKept) {
         dropFiles(utils::head(files, -plotFilesKept))
@@ -64,9 +95,30 @@ drawPage <- function(page, width, height, scale, xlim = NULL, ylim = NULL) {
     list(file = file, info = info)
 }
 
+# Thumbnails: each page drawn small for the strip and the console, as
+# many as are in view at a time. A page with many shapes takes as long to
+# replay small as large (a recording of this size takes about a tenth of
+# a second), so such pages are only named as heavy here and drawn, when
+# asked again with `background`, in a forked R while the user's R stays
+# free.
+thumbnailHeavyBytes <- 2.5e5
+
+drawThumbnails <- function(pages, width, height, scale) {
+    lapply(pages, function(page) {
+        record <- plots$records[[pageKey(page)]]
+        if (is.null(record)) return(list(page = page, error = sprintf("There is no plot %d.", page)))
+        file <- tempfile(sprintf("thumbnail-%d-", page), tmpdir = plotFolder(), fileext = ".png")
+        tryCatch({
+            replayToPng(record, file, width, height, scale)
+            list(page = page, file = file)
+        }, error = function(e) list(page = page, error = conditionMessage(e)))
+    })
+}
+
 forgetPage <- function(key) {
     dropFiles(plots$files[[key]])
-    for (field in c("records", "reported", "kinds", "files", "drawings")) {
+    dropFiles(plots$thumbnails[[key]])
+    for (field in c("records", "reported", "kinds", "files", "drawings", "thumbnails")) {
         kept <- plots[[field]]
         kept[[key]] <- NULL
         plots[[field]] <- kept
@@ -98,6 +150,43 @@ reportPlots <- function() {
 request("renderPlot", function(page, width, height, scale, xlim = NULL, ylim = NULL) {
     drawn <- drawPage(page, width, height, scale, limitsOf(xlim), limitsOf(ylim))
     list(file = u(drawn$file), info = drawn$info)
+})
+
+# The pages' thumbnails at width × height points and the scale: for each
+# page its file, or why it has none.
+request("renderThumbnails", function(pages, width, height, scale, background = FALSE) {
+    pages <- unique(suppressWarnings(as.integer(pages)))
+    pages <- pages[!is.na(pages)]
+    width <- drawingSize(width, 480, 2000)
+    height <- drawingSize(height, 300, 2000)
+    scale <- drawingSize(scale, 1, 8)
+    heavy <- vapply(pages, function(page) {
+        record <- plots$records[[pageKey(page)]]
+        !is.null(record) && as.numeric(utils::object.size(record)) >= thumbnailHeavyBytes
+    }, NA)
+    drawn <- if (isTRUE(background)) {
+        inBackground(list("thumbnails", pages, width, height, scale, plots$counter),
+                     function() drawThumbnails(pages, width, height, scale))
+    } else {
+        c(drawThumbnails(pages[!heavy], width, height, scale),
+          lapply(pages[heavy], function(page) list(page = page, heavy = TRUE)))
+    }
+    list(thumbnails = lapply(drawn, function(one) {
+        key <- pageKey(one$page)
+        if (isTRUE(one$heavy)) return(list(page = u(one$page), heavy = u(TRUE)))
+        # A page removed meanwhile keeps no file.
+        if (!is.null(one$file) && is.null(plots$records[[key]])) {
+            unlink(one$file)
+            one$file <- NULL
+            one$error <- sprintf("There is no plot %d.", one$page)
+        }
+        if (!is.null(one$file)) {
+            dropFiles(plots$thumbnails[[key]])
+            plots$thumbnails[[key]] <- one$file
+        }
+        if (is.null(one$file)) list(page = u(one$page), error = u(one$error))
+        else list(page = u(one$page), file = u(one$file))
+    }))
 })
 
 # The page replayed with its zoom onto the format's device. Every
@@ -162,7 +251,7 @@ request("removePlot", function(page) {
 })
 
 request("clearPlots", function() {
-    for (key in unique(c(names(plots$records), names(plots$files)))) forgetPage(key)
+    for (key in unique(c(names(plots$records), names(plots$files), names(plots$thumbnails)))) forgetPage(key)
     plots$current <- NA_integer_
     plots$started <- integer()
     NULL

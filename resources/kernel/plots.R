@@ -18,6 +18,8 @@ plots$reported <- list()
 # Histogram or bar chart, seen when the page's first frame began.
 plots$kinds <- list()
 plots$files <- list()
+# The file of each page's latest thumbnail.
+plots$thumbnails <- list()
 plots$drawings <- list()
 plots$started <- integer()
 plots$fresh <- FALSE

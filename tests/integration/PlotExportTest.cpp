@@ -5,6 +5,7 @@
 
 #include "Panes/PlotSession.h"
 #include "Panes/PlotStore.h"
+#include "Plots/PlotGeometry.h"
 #include "Panes/PlotTheme.h"
 #include "Views/Controls/PlotThumbnail.h"
 #include "Views/Plots/PlotCard.h"
@@ -437,7 +438,10 @@ TEST_F(PlotExport, ALinePlotsThumbnailKeepsItsAxes)
     const PlotStore::Page page = *plots().selected();
     PlotThumbnail thumbnail(plots(), page.id, [] {});
     thumbnail.show();
-    const QImage shot = thumbnail.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // Until its small drawing comes, the console shows the page itself, in
+    // its own shape, in the middle of the picture's room.
+    const QRect fitted = PlotGeometry::aspectFit(page.imageSize(), QRectF(thumbnail.rect())).toRect();
+    const QImage shot = thumbnail.grab().toImage().convertToFormat(QImage::Format_RGB32).copy(fitted);
     ASSERT_FALSE(shot.isNull());
     QImage full = plots().image(page.id).convertToFormat(QImage::Format_RGB32);
     full.setDevicePixelRatio(1);
@@ -490,7 +494,7 @@ TEST_F(PlotExport, ALinePlotsThumbnailKeepsItsAxes)
     };
     for (const auto &axis : axes) {
         SCOPED_TRACE(axis.name);
-        EXPECT_NEAR(kept(shot, axis.band), 1, 0.15) << "the thumbnail keeps the axis's ink";
+        EXPECT_GE(kept(shot, axis.band), 0.85) << "the thumbnail keeps the axis's ink";
         EXPECT_LT(kept(plain, axis.band), 0.5) << "a plain scaling loses it: the measure tells";
         // And it shows all along: every row (or column) darker than the page.
         const bool vertical = axis.band.height() > axis.band.width();

@@ -3,6 +3,7 @@
 // geometry beside them, decoded as the application decodes it.
 #include "LiveRSession.h"
 
+#include "Panes/PlotStore.h"
 #include "Plots/PlotGeometry.h"
 #include "ValueAssertions.h"
 
@@ -10,11 +11,17 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QMap>
+#include <QUrl>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <functional>
 #include <numeric>
+
+#include <sys/resource.h>
 
 using namespace vesk;
 using vesk::test::LiveRSession;
@@ -353,6 +360,110 @@ TEST_F(PlotKernel, ADrawingWithoutASizeHasSetPlotSizes)
     s_r->ask(QStringLiteral("setPlotSize"), {RArgument(plotWidth), RArgument(plotHeight), RArgument(plotScale)});
     ASSERT_HAS_VALUE(reply);
     expectImage((*reply)["file"].string().value_or(QString()), 240, 160, 1);
+}
+
+// Thumbnails for the pages in view, several a request: light pages drawn
+// at once, heavy ones in a forked R, so the user's R draws none of them
+// itself; removal takes their files away.
+TEST_F(PlotKernel, ThumbnailsAreDrawnSmallAndHeavyOnesInAnotherR)
+{
+    const QList<Plot> light = plotsOf(QStringLiteral("plot(1:10); hist(rnorm(100))"));
+    ASSERT_EQ(light.size(), 2);
+    const auto thumbnails = [](const QList<qint64> &pages, bool background = false) {
+        const Result<JSONValue> reply =
+            s_r->ask(QStringLiteral("renderThumbnails"), {RArgument(pages), RArgument(480.0), RArgument(300.0), RArgument(1.0)},
+                     {{"background", RArgument(background)}});
+        EXPECT_TRUE(reply.has_value()) << (reply ? "" : reply.error().message.toStdString());
+        QMap<qint64, QString> out;
+        const JSONValue::Array *drawn = reply ? (*reply)["thumbnails"].array() : nullptr;
+        for (const JSONValue &one : drawn ? *drawn : JSONValue::Array()) {
+            const QString said = one["heavy"].boolean().value_or(false)
+                                     ? QStringLiteral("heavy")
+                                     : one["file"].string().value_or(QStringLiteral("error: ") + one["error"].string().value_or(QString()));
+            out.insert(one["page"].toInt().value_or(-1), said);
+        }
+        return out;
+    };
+    const int before = drawings();
+    const QMap<qint64, QString> small = thumbnails({light[0].page, light[1].page, 987654});
+    ASSERT_EQ(small.size(), 3);
+    for (const Plot &page : light)
+        expectImage(small.value(page.page), 480, 300, 1);
+    EXPECT_EQ(small.value(987654), QStringLiteral("error: There is no plot 987654."));
+    EXPECT_EQ(drawings(), before + 2);
+
+    // A hundred thousand points: named heavy, not drawn, then replayed by a
+    // forked R when asked to draw in the background.
+    const QList<Plot> heavy = plotsOf(QStringLiteral("plot(rnorm(1e5))"));
+    ASSERT_EQ(heavy.size(), 1);
+    EXPECT_EQ(thumbnails({heavy[0].page, light[1].page}).value(heavy[0].page), QStringLiteral("heavy"));
+    EXPECT_EQ(drawings(), before + 3) << "only the light page was drawn";
+    const QMap<qint64, QString> forked = thumbnails({heavy[0].page}, true);
+    expectImage(forked.value(heavy[0].page), 480, 300, 1);
+    EXPECT_EQ(drawings(), before + 3) << "the user's R drew nothing";
+
+    // A new thumbnail replaces the page's old one; removal drops it.
+    const QString first = small.value(light[0].page);
+    const QString second = thumbnails({light[0].page}).value(light[0].page);
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_TRUE(s_r->ask(QStringLiteral("removePlot"), {RArgument(light[0].page)}).has_value());
+    EXPECT_FALSE(QFileInfo::exists(second));
+}
+
+// A drawing whose file cannot be written (a full disk, here the file size
+// R may write) fails or comes back cut short, never as a picture: R says
+// why when the device tells it, and the store reads a cut-short file as
+// none.
+TEST(PlotKernelFaults, ADrawingThatCannotBeWrittenIsNoPicture)
+{
+    // Writes past the limit fail instead of killing R.
+    std::signal(SIGXFSZ, SIG_IGN);
+    QTemporaryDir dir;
+    LiveRSession r(dir.path());
+    ASSERT_TRUE(r.ready);
+    r.ask(QStringLiteral("setPlotSize"), {RArgument(plotWidth), RArgument(plotHeight), RArgument(plotScale)});
+    r.events.clear();
+    ASSERT_TRUE(r.run(QStringLiteral("plot(1:10)")).ok);
+    const QList<Plot> plots = r.payloads<Plot>();
+    ASSERT_EQ(plots.size(), 1);
+    const pid_t pid = pid_t(r.run(QStringLiteral("cat(Sys.getpid())")).output.trimmed().toLongLong());
+    const auto renderPage = [&] {
+        return r.ask(QStringLiteral("renderPlot"),
+                     {RArgument(plots[0].page), RArgument(plotWidth), RArgument(plotHeight), RArgument(plotScale)},
+                     {{"xlim", RArgument::null()}, {"ylim", RArgument::null()}});
+    };
+    const Result<JSONValue> before = renderPage();
+    ASSERT_TRUE(before.has_value());
+    const QString folder = QFileInfo((*before)["file"].string().value_or(QString())).path();
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    ASSERT_GT(pid, 0);
+    // The soft limit alone, so it can be raised again.
+    rlimit old{};
+    ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, nullptr, &old), 0) << std::strerror(errno);
+    const rlimit small{2000, old.rlim_max};
+    ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, &small, nullptr), 0) << std::strerror(errno);
+    const Result<JSONValue> drawn = renderPage();
+    const Result<JSONValue> thumbnail = r.ask(QStringLiteral("renderThumbnails"),
+                                              {RArgument(QList<qint64>{plots[0].page}), RArgument(480.0), RArgument(300.0), RArgument(1.0)});
+    ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, &old, nullptr), 0);
+    // Cairo cuts the file short without a word: R looks at its end.
+    ASSERT_FALSE(drawn.has_value());
+    EXPECT_EQ(drawn.error().message.toStdString(),
+              QStringLiteral("The picture could not be written into R's temporary folder \u201c%1\u201d (the file was cut "
+                             "short): the folder may be full or not writable.")
+                  .arg(folder)
+                  .toStdString());
+    ASSERT_TRUE(thumbnail.has_value());
+    const JSONValue &one = (*thumbnail)["thumbnails"][0];
+    EXPECT_FALSE(one["file"].string());
+    EXPECT_TRUE(one["error"].string().value_or(QString()).contains(QStringLiteral("cut short")));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), files) << "no file left behind";
+    // With room again, the page draws.
+    const Result<JSONValue> again = renderPage();
+    ASSERT_TRUE(again.has_value());
+    EXPECT_FALSE(PlotStore::readInfo(QUrl::fromLocalFile((*again)["file"].string().value_or(QString()))).pixelSize.isEmpty());
+    std::signal(SIGXFSZ, SIG_DFL);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The plots in a whole workspace window with the real R, in light and dark:
 // the empty pane with its suggestions (one of which is run), a page large
-// with the strip of thumbnails, and the console's pictures. Saved under the
+// with the strip of thumbnails, the console's pictures, the pictures of
+// pages a loop passed over, and a page R could not write. Saved under the
 // build folder's "screens" for a person to look at.
 #include "Panes/PlotSession.h"
 #include "Panes/PlotStore.h"
@@ -9,10 +10,18 @@
 #include "Views/PaneEmptyState.h"
 #include "Views/PaneSuggestionButton.h"
 #include "Views/Plots/PlotsPane.h"
+#include "Views/Plots/PlotStripThumbnail.h"
 #include "Views/WindowColumns.h"
 
 #include "WindowTestKit.h"
 #include "../Vesk/Screens.h"
+
+#include <QLabel>
+#include <QScrollArea>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 using namespace vesk;
 using test::waitUntil;
@@ -75,6 +84,74 @@ TEST(PlotScreens, EmptyPlotsAndThumbnails)
 
         workspace.shutDown();
     });
+}
+
+// Pages a loop passed over get their pictures in the strip and the
+// console once R is free, drawn small for the ones in view; and a page
+// whose picture cannot be written (R may write files of 2 KB at most, as a
+// full disk stops a write) says so on its card, its tile and its picture.
+TEST(PlotScreens, PassedOverPagesGetPicturesAndAFailedOneSaysSo)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    test::inBothAppearances([](const QString &suffix) {
+        WindowTestKit kit;
+        auto window = kit.window(true);
+        window->resize(1280, 820);
+        Workspace &workspace = window->workspace();
+        ASSERT_TRUE(idle(workspace));
+        auto *pane = qobject_cast<PlotsPane *>(window->findChild<InspectorView *>()->pane());
+        ASSERT_NE(pane, nullptr);
+        workspace.run(QStringLiteral("for (i in 1:12) plot(sin(seq(0, i, length.out = 200)), type = \"l\", main = i)"),
+                      ExecOrigin::console(), std::nullopt, 1);
+        ASSERT_TRUE(waitUntil([&] { return workspace.plots().pages().size() == 12; }, 60000));
+        ASSERT_TRUE(idle(workspace));
+        const auto inStrip = [&](const PlotStripThumbnail *tile) {
+            const QRect shown(tile->mapTo(pane->strip()->viewport(), QPoint(0, 0)), tile->rect().size());
+            return pane->strip()->viewport()->rect().intersects(shown);
+        };
+        // Every tile in view, and every picture in the console, gets its
+        // small drawing; tiles out of view wait.
+        ASSERT_TRUE(waitUntil([&] {
+            for (const PlotStripThumbnail *tile : pane->thumbnails()) {
+                if (inStrip(tile) && !workspace.plots().page(tile->page())->hasThumbnail())
+                    return false;
+            }
+            for (const PlotThumbnail *picture : window->findChildren<PlotThumbnail *>()) {
+                if (picture->isVisible() && !picture->visibleRegion().isEmpty() &&
+                    !workspace.plots().page(picture->page())->hasThumbnail())
+                    return false;
+            }
+            return true;
+        }, 60000));
+        EXPECT_TRUE(inStrip(pane->thumbnails().last())) << "the strip shows the current page";
+        test::pumpEvents(300);
+        test::saveScreen(*window, QStringLiteral("plots-passed-over") + suffix);
+
+        std::optional<ExecResult> asked;
+        workspace.run(QStringLiteral("cat(Sys.getpid())"), ExecOrigin::console(), std::nullopt, 1,
+                      [&](const ExecResult &result) { asked = result; });
+        ASSERT_TRUE(waitUntil([&] { return asked.has_value(); }, 60000));
+        const pid_t pid = pid_t(asked->output.trimmed().toLongLong());
+        ASSERT_GT(pid, 0);
+        rlimit old{};
+        ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, nullptr, &old), 0);
+        const rlimit small{2048, old.rlim_max};
+        ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, &small, nullptr), 0);
+        workspace.run(QStringLiteral("plot(1:10)"), ExecOrigin::console(), std::nullopt, 1);
+        ASSERT_TRUE(waitUntil([&] { return workspace.plots().pages().size() == 13; }, 60000));
+        const qint64 failed = workspace.plots().pages().last().id;
+        ASSERT_TRUE(waitUntil([&] { return workspace.plots().page(failed)->problem.has_value(); }, 60000));
+        EXPECT_EQ(pane->spinner(), nullptr) << "no spinner for good";
+        ASSERT_NE(pane->problemNote(), nullptr);
+        EXPECT_TRUE(pane->problemNote()->text().startsWith(QStringLiteral("Plot %1 could not be drawn.").arg(failed)));
+        EXPECT_TRUE(pane->problemNote()->text().contains(QStringLiteral("temporary folder")));
+        EXPECT_TRUE(pane->thumbnails().last()->toolTip().startsWith(QStringLiteral("Plot %1 could not be drawn: ").arg(failed)));
+        test::pumpEvents(300);
+        test::saveScreen(*window, QStringLiteral("plots-not-drawn") + suffix);
+        ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, &old, nullptr), 0);
+        workspace.shutDown();
+    });
+    std::signal(SIGXFSZ, SIG_DFL);
 }
 
 TEST(PlotScreens, SmallestWindowKeepsTheColumnsLimits)

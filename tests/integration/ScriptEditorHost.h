@@ -28,8 +28,8 @@ public:
                                                 EditorMode::document, doc->language());
         view->setText(doc->text());
         view->setBreakpoints(doc->breakpoints());
-        QObject::connect(view.get(), &CodeEditorView::textEdited, doc, [this, doc](const QString &text) {
-            doc->storeEditedText(text);
+        QObject::connect(view.get(), &CodeEditorView::textEdited, doc, [this, doc] {
+            doc->editorTextChanged();
             m_workspace.documents().scheduleAutosave();
             m_workspace.syntax().schedule(m_document, SyntaxChecker::editDelayMs);
         });

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
@@ -33,6 +34,21 @@ EditorBuffer *CodeEditorController::buffer()
     if (!m_buffer && m_keepsBuffer)
         m_buffer = new EditorBuffer(this);
     return m_buffer;
+}
+
+QString CodeEditorController::currentText()
+{
+    if (m_session)
+        return m_session->text();
+    return m_buffer ? m_buffer->text() : QString();
+}
+
+qint64 CodeEditorController::currentTextLength()
+{
+    if (m_session)
+        return m_session->textLength();
+    // The document counts each break as one unit, as the text does.
+    return m_buffer ? std::max(0, m_buffer->document()->characterCount() - 1) : 0;
 }
 
 std::optional<CodeEditorController::PendingReveal> CodeEditorController::takePendingReveal()

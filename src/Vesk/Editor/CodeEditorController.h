@@ -61,6 +61,11 @@ public:
     EditorBuffer *buffer();
     // From now on sessions of this controller edit one lasting buffer.
     void keepBuffer() { m_keepsBuffer = true; }
+    // The text the editor holds now: the attached session's, else the
+    // lasting buffer's; empty without either. For a host that reads its
+    // edited text when it needs it.
+    QString currentText();
+    qint64 currentTextLength();
     // Called by sessions as they attach and detach.
     void setSession(EditorSession *session);
     const std::optional<PendingReveal> &pendingReveal() const { return m_pendingReveal; }

@@ -41,6 +41,7 @@ void CodeEditorView::dropSession()
 {
     if (!m_session)
         return;
+    settleText();
     setFocusProxy(nullptr);
     m_session->teardown();
     m_session.reset();
@@ -52,16 +53,38 @@ void CodeEditorView::updateSession()
         m_session->update(*this);
 }
 
-void CodeEditorView::writeText(const QString &text)
+void CodeEditorView::writeText()
 {
-    m_text = text;
-    emit textEdited(text);
+    m_textPending = true;
+    emit textEdited();
+}
+
+const QString &CodeEditorView::text() const
+{
+    if (m_textPending) {
+        m_textPending = false;
+        if (m_session)
+            m_text = m_session->text();
+    }
+    return m_text;
+}
+
+qint64 CodeEditorView::textLength() const
+{
+    return m_textPending && m_session ? m_session->textLength() : m_text.size();
+}
+
+void CodeEditorView::settleText()
+{
+    text();
 }
 
 void CodeEditorView::setText(const QString &text)
 {
     m_text = text;
-    updateSession();
+    m_textPending = false;
+    if (m_session)
+        m_session->update(*this, &m_text);
 }
 
 void CodeEditorView::setLanguage(CodeLanguage language)

@@ -25,9 +25,10 @@ class EditorSession;
 // hooks); every change of a value goes to its session at once.
 //
 // The text binding: `setText` hands the host's text to the editor, which
-// loads it only when it differs from what it last took or wrote;
-// `textEdited` carries every edit back (the host stores it, and handing the
-// same text back changes nothing).
+// loads it only when it differs from the text the editor holds;
+// `textEdited` tells of every edit, and `text()` reads the edited text when
+// the host asks for it, so a keystroke costs the host no copy of a long
+// script (handing the same text back changes nothing).
 //
 // The session is made with the view and lives while the view is in a
 // window: it goes when the view is destroyed or taken out of its window
@@ -45,8 +46,13 @@ public:
                    QWidget *parent = nullptr);
     ~CodeEditorView() override;
 
-    const QString &text() const { return m_text; }
+    // The host's text, or the editor's once it has been edited since.
+    const QString &text() const;
+    qint64 textLength() const;
     void setText(const QString &text);
+    // Takes the session's edited text now: its session is about to let its
+    // text go.
+    void settleText();
     CodeLanguage language() const { return m_language; }
     void setLanguage(CodeLanguage language);
     EditorMode mode() const { return m_mode; }
@@ -92,8 +98,9 @@ public:
     QSize minimumSizeHint() const override;
 
 signals:
-    // The editor's text after an edit: the binding's write.
-    void textEdited(const QString &text);
+    // The editor's text changed by an edit: the binding's write; text()
+    // reads it.
+    void textEdited();
 
 protected:
     bool event(QEvent *event) override;
@@ -101,12 +108,14 @@ protected:
 
 private:
     // The session's edits come back through here.
-    void writeText(const QString &text);
+    void writeText();
     void updateSession();
     void makeSession();
     void dropSession();
 
-    QString m_text;
+    mutable QString m_text;
+    // The session holds edits that m_text does not.
+    mutable bool m_textPending = false;
     CodeLanguage m_language;
     EditorMode m_mode;
     EditorConfiguration m_configuration;

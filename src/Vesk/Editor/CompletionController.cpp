@@ -70,7 +70,7 @@ void CompletionController::textDidChange(std::optional<char16_t> typed)
         }
     } else if (c == u':') {
         // The second colon of "::".
-        const QString &text = m_session.text();
+        const TextGapBuffer &text = m_session.mirror().units();
         if (caret >= 2 && text.at(caret - 2) == QLatin1Char(':')) {
             request(false, false, operatorDelayMs);
             return;
@@ -123,7 +123,7 @@ void CompletionController::run()
     const RLineIndex &lines = m_session.mirror().model().lines();
     const qint64 lineStart = lines.startOfLine(lines.lineContaining(caret));
     const bool tabFallback = m_tabFallback;
-    provider(m_session.text().mid(lineStart, caret - lineStart), this,
+    provider(m_session.mirror().units().mid(lineStart, caret - lineStart), this,
              guarded(this, [this, task, caret, generation, tabFallback](std::optional<CompletionResult> answer) {
                  // Dropped after a newer request, a cancel, an edit or a
                  // caret move.
@@ -144,7 +144,7 @@ void CompletionController::present(const std::optional<CompletionResult> &answer
         return;
     }
     const qint64 length = answer->token.size();
-    if (caret < length || QStringView(m_session.text()).mid(caret - length, length) != answer->token) {
+    if (caret < length || m_session.mirror().units().view(caret - length, length) != answer->token) {
         hide();
         return;
     }
@@ -161,7 +161,7 @@ std::optional<QString> CompletionController::currentToken() const
     const TextRange selection = m_session.selection();
     if (!selection.isEmpty() || selection.location < m_anchor)
         return std::nullopt;
-    const QString token = m_session.text().mid(m_anchor, selection.location - m_anchor);
+    const QString token = m_session.mirror().units().mid(m_anchor, selection.location - m_anchor);
     for (QChar c : token) {
         if (!RTokenizer::isIdentifierPart(c.unicode()) && c != QLatin1Char('/') && c != QLatin1Char('-'))
             return token == m_baseToken ? std::optional<QString>(token) : std::nullopt;
@@ -256,7 +256,7 @@ void CompletionController::accept(std::optional<qsizetype> index)
     }
     const CompletionItem item = m_filtered.at(at);
     const qint64 caret = m_session.selection().location;
-    const QString &text = m_session.text();
+    const TextGapBuffer &text = m_session.mirror().units();
     const qint64 length = item.text.size();
     const bool isFunction = item.kind == CompletionItem::Kind::function;
     QString inserted = item.text;

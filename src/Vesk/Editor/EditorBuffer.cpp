@@ -2,6 +2,8 @@
 
 #include "Editor/EditorSession.h"
 
+#include "Editor/EditorDocumentLayout.h"
+
 #include <QPlainTextDocumentLayout>
 #include <QTextDocument>
 
@@ -12,7 +14,7 @@ namespace vesk {
 EditorBuffer::EditorBuffer(QObject *parent) : QObject(parent)
 {
     m_document = new QTextDocument(this);
-    m_document->setDocumentLayout(new QPlainTextDocumentLayout(m_document));
+    m_document->setDocumentLayout(new EditorDocumentLayout(m_document));
     m_document->setUndoRedoEnabled(true);
     cursor = QTextCursor(m_document);
 }

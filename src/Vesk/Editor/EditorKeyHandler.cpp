@@ -100,7 +100,7 @@ void EditorKeyHandler::applyAsTyping(const RTextEdit &edit)
     EditorPopups &popups = m_session.popups();
     popups.holdTextNotices();
     textView->runTypingEdit([&] {
-        const qint64 length = m_session.text().size();
+        const qint64 length = m_session.textLength();
         const qint64 location = std::clamp<qint64>(edit.location, 0, length);
         QTextCursor cursor = textView->textCursor();
         cursor.setPosition(int(location));
@@ -116,7 +116,7 @@ void EditorKeyHandler::applyAsTyping(const RTextEdit &edit)
 
 bool EditorKeyHandler::handleTypedCharacter(char16_t c)
 {
-    const QString &text = m_session.text();
+    const TextGapBuffer &text = m_session.mirror().units();
     if (m_session.language() == CodeLanguage::plain)
         return false;
     const TextRange sel = m_session.selection();
@@ -181,7 +181,7 @@ bool EditorKeyHandler::handleTypedCharacter(char16_t c)
 
 std::optional<TextRange> EditorKeyHandler::backwardDeletionRange() const
 {
-    const QString &text = m_session.text();
+    const TextGapBuffer &text = m_session.mirror().units();
     const RLineIndex &lines = m_session.mirror().model().lines();
     const TextRange sel = m_session.selection();
     if (!sel.isEmpty() || sel.location == 0 || m_session.language() == CodeLanguage::plain)
@@ -224,7 +224,7 @@ void EditorKeyHandler::insertNewlineWithIndent()
 
 bool EditorKeyHandler::handleReturn(bool shift)
 {
-    const QString &text = m_session.text();
+    const TextGapBuffer &text = m_session.mirror().units();
     const EditorHooks &hooks = m_session.hooks();
     if (m_session.mode() == EditorMode::display)
         return false;
@@ -247,7 +247,7 @@ bool EditorKeyHandler::handleReturn(bool shift)
         const TextRange caret = m_session.selection();
         const bool opensBody = caret.isEmpty() && caret.location > 0 && caret.location < text.size()
             && text.at(caret.location - 1) == u'{' && text.at(caret.location) == u'}';
-        const RSyntax::InputState input = atOnce ? RSyntax::InputState::complete : RSyntax::inputState(text);
+        const RSyntax::InputState input = atOnce ? RSyntax::InputState::complete : RSyntax::inputState(m_session.text());
         if (hooks.onCommand
             && (atOnce || input == RSyntax::InputState::rejected
                 || (!opensBody && input == RSyntax::InputState::complete))) {
@@ -273,14 +273,14 @@ bool EditorKeyHandler::handleVerticalArrow(bool up)
     // Only from the first or the last visual row.
     const qint64 caret = m_session.selection().location;
     const std::optional<qreal> row = textView->fragmentMinY(caret);
-    const std::optional<qreal> edge = textView->fragmentMinY(up ? 0 : m_session.text().size());
+    const std::optional<qreal> edge = textView->fragmentMinY(up ? 0 : m_session.textLength());
     if (row && edge && (up ? *row > *edge + 0.5 : *row < *edge - 0.5))
         return false;
     m_session.flushPendingChanges();
     const std::optional<QString> entry = hooks.onHistory(up ? HistoryDirection::previous : HistoryDirection::next);
     if (!entry)
         return false;
-    textView->applyEdit({0, m_session.text().size()}, *entry, TextRange{qint64(entry->size()), 0});
+    textView->applyEdit({0, m_session.textLength()}, *entry, TextRange{qint64(entry->size()), 0});
     textView->ensureCursorVisible();
     return true;
 }
@@ -366,7 +366,7 @@ void EditorKeyHandler::handleTab(bool backwards)
         return;
     }
     if (!sel.isEmpty()) {
-        if (m_session.text().mid(sel.location, sel.length).contains(QLatin1Char('\n')))
+        if (m_session.mirror().units().mid(sel.location, sel.length).contains(QLatin1Char('\n')))
             shiftLines(true);
         else
             insertSoftTab();
@@ -386,7 +386,7 @@ void EditorKeyHandler::handleTab(bool backwards)
 
 void EditorKeyHandler::insertSoftTab()
 {
-    const QString &text = m_session.text();
+    const TextGapBuffer &text = m_session.mirror().units();
     const RLineIndex &lines = m_session.mirror().model().lines();
     const TextRange sel = m_session.selection();
     const qint64 lineStart = lines.startOfLine(lines.lineContaining(sel.location));
@@ -442,7 +442,7 @@ void EditorKeyHandler::shiftLines(bool indent)
         return;
     const RTextEdit edit =
         RIndenter::shiftLines(*m_session.snapshot(), m_session.selection(), indent, m_session.theme().tabWidth());
-    if (QStringView(m_session.text()).mid(edit.location, edit.length) == edit.replacement)
+    if (m_session.mirror().units().view(edit.location, edit.length) == edit.replacement)
         return;
     m_session.textView()->applyEdit(edit, indent ? QStringLiteral("Indent") : QStringLiteral("Outdent"));
 }

@@ -53,7 +53,7 @@ void EditorMarks::setDecoration(const QList<TextRange> &ranges, DecorationStyle 
             textView->setDecorationRanges(style, {});
         return;
     }
-    const qint64 length = m_session.text().size();
+    const qint64 length = m_session.textLength();
     QList<TextRange> kept;
     for (const TextRange &range : ranges) {
         if (range.location < 0 || range.location > length)

@@ -170,7 +170,7 @@ std::optional<QRect> EditorPopups::screenRect(TextRange range) const
         joined = joined.isNull() ? rect : joined.united(rect);
     if (joined.isNull()) {
         QTextCursor cursor(m_session.document());
-        cursor.setPosition(int(std::clamp<qint64>(range.location, 0, m_session.text().size())));
+        cursor.setPosition(int(std::clamp<qint64>(range.location, 0, m_session.textLength())));
         joined = textView->cursorRect(cursor);
     }
     if (joined.isNull())

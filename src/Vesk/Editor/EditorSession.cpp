@@ -2,6 +2,7 @@
 
 #include "Editor/CodeEditorController.h"
 #include "Editor/CodeEditorView.h"
+#include "Editor/EditorDocumentLayout.h"
 #include "Editor/LineNumberGutter.h"
 #include "Editor/VeskTextView.h"
 #include "RSyntax/RSourceSnapshot.h"
@@ -48,7 +49,7 @@ bool isBracket(QChar c)
 
 EditorSession::EditorSession(CodeEditorView &view)
     : m_view(&view), m_mode(view.mode()), m_language(view.language()), m_configuration(view.configuration()),
-      m_theme(m_configuration.fontSize, m_configuration.tabWidth), m_mirror(m_language, view.text()),
+      m_theme(m_configuration.fontSize, m_configuration.tabWidth), m_mirror(m_language),
       m_styler(*this, m_mirror), m_marks(*this), m_popups(*this), m_keys(*this)
 {
     if (EditorBuffer *buffer = view.controller() ? view.controller()->buffer() : nullptr) {
@@ -60,10 +61,10 @@ EditorSession::EditorSession(CodeEditorView &view)
         m_buffer->setHolder(this);
         m_document = buffer->document();
         // A fresh layout: the last one served a text view that is gone.
-        m_document->setDocumentLayout(new QPlainTextDocumentLayout(m_document));
+        m_document->setDocumentLayout(new EditorDocumentLayout(m_document));
     } else {
         m_document = new QTextDocument(this);
-        m_document->setDocumentLayout(new QPlainTextDocumentLayout(m_document));
+        m_document->setDocumentLayout(new EditorDocumentLayout(m_document));
     }
     m_document->setUndoRedoEnabled(true);
     m_undoNames.setDocument(m_document);
@@ -157,12 +158,16 @@ void EditorSession::releaseBuffer(bool flush)
         return;
     if (flush && !m_tornDown && m_mirror.needsSync())
         flushPendingChanges();
+    // The view reads its edited text from here: it takes it before the
+    // text goes with the buffer.
+    if (m_view)
+        m_view->settleText();
     teardown();
     m_document->disconnect(this);
     m_buffer = nullptr;
     // The text view keeps a document of its own until it is deleted.
     auto *own = new QTextDocument(this);
-    own->setDocumentLayout(new QPlainTextDocumentLayout(own));
+    own->setDocumentLayout(new EditorDocumentLayout(own));
     m_document = own;
     m_undoNames.setDocument(own);
     m_mirror.clear();
@@ -261,7 +266,7 @@ void EditorSession::applyConfiguration(const EditorConfiguration &old)
     scheduleDeferredUpdate();
 }
 
-void EditorSession::update(const CodeEditorView &view)
+void EditorSession::update(const CodeEditorView &view, const QString *givenText)
 {
     apply(view);
     const bool modeChanged = view.mode() != m_mode;
@@ -280,7 +285,7 @@ void EditorSession::update(const CodeEditorView &view)
         m_configuration = view.configuration();
         applyConfiguration(old);
     }
-    if (view.text() != m_mirror.lastSyncedText() && loadText(view.text()))
+    if (givenText && !(m_mirror.units() == *givenText) && loadText(*givenText))
         return;
     if (modeChanged || languageChanged || old.fontSize != m_configuration.fontSize ||
         old.tabWidth != m_configuration.tabWidth)
@@ -319,10 +324,8 @@ void EditorSession::apply(const CodeEditorView &view)
 bool EditorSession::loadText(const QString &text)
 {
     // A lasting document that already holds the text keeps its history.
-    if (m_buffer && !m_mirror.needsSync() && text == m_mirror.text()) {
-        m_mirror.markSynced(text);
+    if (m_buffer && !m_mirror.needsSync() && m_mirror.units() == text)
         return false;
-    }
     const TextRange selection = this->selection();
     const std::optional<qint64> firstVisible = firstVisibleLine();
 
@@ -345,7 +348,7 @@ bool EditorSession::loadText(const QString &text)
 
 void EditorSession::reloadText(const QString &text)
 {
-    if (text != m_mirror.lastSyncedText() || m_mirror.needsSync())
+    if (m_mirror.needsSync() || !(m_mirror.units() == text))
         loadText(text);
 }
 
@@ -362,6 +365,10 @@ void EditorSession::documentContentsChange(int position, int removed, int added)
     case EditorTextMirror::Change::whole: m_styler.textChangedFrom(0); break;
     case EditorTextMirror::Change::edit:
         m_styler.textChangedFrom(m_document->findBlock(position).blockNumber());
+        // Styled now, before the layout lays out the changed lines, so a
+        // keystroke lays its line out once, as a syntax highlighter's would.
+        if (!m_textView->hasMarkedText())
+            m_styler.restyleDirtyLines(true);
         break;
     }
     scheduleDeferredUpdate();
@@ -396,8 +403,8 @@ void EditorSession::documentDidChange()
 
 void EditorSession::syncTextToBinding()
 {
-    if (const std::optional<QString> text = m_mirror.takeUnsynced())
-        emit textWritten(*text);
+    if (m_mirror.takeUnsynced())
+        emit textWritten();
 }
 
 void EditorSession::flushPendingChanges()
@@ -437,7 +444,7 @@ TextRange EditorSession::selection() const
 
 void EditorSession::setSelection(TextRange range)
 {
-    const qint64 length = text().size();
+    const qint64 length = textLength();
     const qint64 location = std::clamp<qint64>(range.location, 0, length);
     const qint64 end = location + std::clamp<qint64>(range.length, 0, length - location);
     QTextCursor cursor(m_document);
@@ -474,7 +481,7 @@ void EditorSession::updateGutter()
 
 std::optional<qint64> EditorSession::firstVisibleLine() const
 {
-    if (!hasScrollView() || text().isEmpty())
+    if (!hasScrollView() || textLength() == 0)
         return std::nullopt;
     return m_textView->firstVisibleBlock().blockNumber();
 }
@@ -571,7 +578,7 @@ void EditorSession::reveal(qint64 line, bool flash)
 
 void EditorSession::revealMatch(TextRange range)
 {
-    const qint64 length = text().size();
+    const qint64 length = textLength();
     const qint64 location = std::clamp<qint64>(range.location, 0, length);
     const TextRange clamped{location, std::clamp<qint64>(range.length, 0, length - location)};
     reveal(m_mirror.model().lines().lineContaining(clamped.location), false);
@@ -593,7 +600,7 @@ void EditorSession::replace(const QList<Replacement> &edits, const QString &acti
     m_carryingMarkers = true;
     // An undo puts the caret where the block began: at the last change.
     QTextCursor cursor(m_document);
-    cursor.setPosition(int(std::clamp<qint64>(ordered.first().range.location, 0, text().size())));
+    cursor.setPosition(int(std::clamp<qint64>(ordered.first().range.location, 0, textLength())));
     cursor.beginEditBlock();
     for (const Replacement &edit : std::as_const(ordered)) {
         const qint64 length = m_document->characterCount() - 1;
@@ -623,7 +630,7 @@ QList<qint64> EditorSession::matchingBracketPair(qint64 caret)
         return {};
     std::shared_ptr<RSourceSnapshot> snapshot;
     for (const qint64 at : {caret - 1, caret}) {
-        if (at < 0 || at >= text().size() || !isBracket(text().at(at)))
+        if (at < 0 || at >= textLength() || !isBracket(m_mirror.units().at(at)))
             continue;
         if (!snapshot)
             snapshot = this->snapshot();

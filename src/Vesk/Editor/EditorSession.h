@@ -62,8 +62,9 @@ public:
     explicit EditorSession(CodeEditorView &view);
     ~EditorSession() override;
 
-    // Takes the view's current values.
-    void update(const CodeEditorView &view);
+    // Takes the view's current values; `givenText`, the text the host has
+    // just set, is loaded when it differs from the editor's.
+    void update(const CodeEditorView &view, const QString *givenText = nullptr);
     // Detaches from the controller and hides the popups; the view deletes
     // the session afterwards.
     void teardown();
@@ -98,8 +99,11 @@ public:
     EditorKeyHandler &keys() { return m_keys; }
 
     // ---- the text ----
-    // The editor's text, line feeds for line breaks.
+    // The editor's text, line feeds for line breaks, made into one string
+    // when asked for after an edit; code that reads a few units reads them
+    // from mirror().units().
     const QString &text() const { return m_mirror.text(); }
+    qint64 textLength() const { return m_mirror.length(); }
     TextRange selection() const;
     // Clamped to the text.
     void setSelection(TextRange range);
@@ -133,8 +137,9 @@ public:
     void layoutGutter();
 
 signals:
-    // The text after edits, for the host's binding; once per batch.
-    void textWritten(const QString &text);
+    // The text changed by edits, for the host's binding, which reads
+    // text() when it needs it; once per batch.
+    void textWritten();
 
 private:
     void configureTextView();

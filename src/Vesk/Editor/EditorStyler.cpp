@@ -1,5 +1,6 @@
 #include "Editor/EditorStyler.h"
 
+#include "Editor/EditorDocumentLayout.h"
 #include "Editor/EditorSession.h"
 #include "Editor/EditorTextMirror.h"
 #include "Editor/VeskTextView.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace vesk {
 
@@ -70,16 +72,20 @@ RLineRange EditorStyler::linesNearView() const
     // in by the edit reach past the rows on screen.
     constexpr qint64 margin = 3;
     const qint64 first = view->firstVisibleBlock().blockNumber();
-    const QTextBlock bottom = view->cursorForPosition(QPoint(0, view->viewport()->height())).block();
-    const qint64 lastShown = bottom.isValid() ? bottom.blockNumber() : last;
-    return {std::max<qint64>(first - margin, 0), std::min(lastShown + margin, last)};
+    // Every line takes at least one row of the theme's height, so no more
+    // lines than rows are shown: counted, not hit-tested, as hit-testing
+    // lays out the lines at the bottom on each keystroke.
+    const qreal lineHeight = std::max<qreal>(1, m_session.theme().lineHeight());
+    const qint64 rows = qint64(std::ceil(view->viewport()->height() / lineHeight)) + 1;
+    return {std::max<qint64>(first - margin, 0), std::min(first + rows + margin, last)};
 }
 
-void EditorStyler::restyleDirtyLines()
+void EditorStyler::restyleDirtyLines(bool duringChange)
 {
     if (m_mirror.model().isClean())
         return;
     QTextDocument *document = m_session.document();
+    auto *layout = qobject_cast<EditorDocumentLayout *>(document->documentLayout());
     const RLineRange near = linesNearView();
     QTextBlock block;
     qint64 blockLine = -1;
@@ -102,6 +108,11 @@ void EditorStyler::restyleDirtyLines()
         QList<QTextLayout::FormatRange> formats = formatsFor(tokens, start, end);
         if (formats == block.layout()->formats())
             return;
+        if (duringChange && layout) {
+            // Laid out with the change, once.
+            layout->deferFormats(block, std::move(formats));
+            return;
+        }
         block.layout()->setFormats(formats);
         relayoutBlock(block, true);
     });
@@ -118,7 +129,7 @@ void EditorStyler::styleBlock(QTextBlock &block, qint64 line)
 {
     const int start = block.position();
     const int end = start + block.length() - 1;
-    block.layout()->setFormats(formatsFor(m_mirror.model().tokens(line, m_mirror.text()), start, end));
+    block.layout()->setFormats(formatsFor(m_mirror.tokens(line), start, end));
     block.setUserState(m_generation);
 }
 

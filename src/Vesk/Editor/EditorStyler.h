@@ -44,8 +44,11 @@ public:
     // The whole text is lexed again, in the session's language, and every
     // block restyled as it shows.
     void restyleAll();
-    // Re-lexes the dirty lines and restyles their blocks.
-    void restyleDirtyLines();
+    // Re-lexes the dirty lines and restyles their blocks. From the
+    // document's report of a change (`duringChange`) the new formats go into
+    // the layout the change is about to make (EditorDocumentLayout);
+    // afterwards each restyled block is laid out again.
+    void restyleDirtyLines(bool duringChange = false);
     // Stale blocks below an edit that removed lines move up with it: none
     // lies above the edit's line now.
     void textChangedFrom(qint64 line);

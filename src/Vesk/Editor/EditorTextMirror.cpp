@@ -35,9 +35,30 @@ QString wholeDocumentText(const QTextDocument &document)
 
 } // namespace
 
-EditorTextMirror::EditorTextMirror(CodeLanguage language, const QString &hostText)
-    : m_language(language), m_model(toSourceLanguage(language)), m_lastSyncedText(hostText)
+EditorTextMirror::EditorTextMirror(CodeLanguage language)
+    : m_language(language), m_model(toSourceLanguage(language))
 {
+}
+
+const QString &EditorTextMirror::text() const
+{
+    if (!m_flatValid) {
+        m_flat = m_units.toString();
+        m_flatValid = true;
+    }
+    return m_flat;
+}
+
+QStringView EditorTextMirror::lineView(qint64 line, bool includingBreak) const
+{
+    return m_units.view(m_model.lines().rangeOfLine(line, includingBreak));
+}
+
+void EditorTextMirror::setWhole(QString text)
+{
+    m_units.assign(text);
+    m_flat = std::move(text);
+    m_flatValid = true;
 }
 
 void EditorTextMirror::load(QTextDocument &document, const QString &text)
@@ -47,30 +68,22 @@ void EditorTextMirror::load(QTextDocument &document, const QString &text)
     m_loading = false;
     // The document keeps its own breaks, so the mirror is read back rather
     // than copied.
-    m_text = wholeDocumentText(document);
-    m_bindingBuffers.reset();
-    m_lastSyncedText = text;
+    setWhole(wholeDocumentText(document));
     m_needsSync = false;
     m_handledGeneration = m_editGeneration;
 }
 
 void EditorTextMirror::adopt(const QTextDocument &document)
 {
-    m_text = wholeDocumentText(document);
-    m_bindingBuffers.reset();
-    // The host's text is compared with the document when it arrives, so the
-    // same text keeps the history.
-    m_lastSyncedText = m_text;
+    setWhole(wholeDocumentText(document));
     m_needsSync = false;
     m_handledGeneration = m_editGeneration;
 }
 
 void EditorTextMirror::clear()
 {
-    m_text.clear();
-    m_lastSyncedText.clear();
-    m_bindingBuffers.reset();
-    m_model.reset(m_text);
+    setWhole(QString());
+    m_model.reset(m_flat);
 }
 
 EditorTextMirror::Change EditorTextMirror::follow(const QTextDocument &document, int position, int removed, int added,
@@ -79,11 +92,10 @@ EditorTextMirror::Change EditorTextMirror::follow(const QTextDocument &document,
     // A change of the whole document counts its final block separator,
     // which the text does not hold.
     const qint64 newLength = document.characterCount() - 1;
-    const qint64 oldLength = m_text.size();
+    const qint64 oldLength = m_units.size();
     if (position < 0 || position > oldLength || position > newLength) {
-        m_text = wholeDocumentText(document);
-        m_bindingBuffers.reset();
-        m_model.reset(m_text);
+        setWhole(wholeDocumentText(document));
+        m_model.reset(m_flat);
         ++m_editGeneration;
         m_needsSync = true;
         return Change::whole;
@@ -96,15 +108,20 @@ EditorTextMirror::Change EditorTextMirror::follow(const QTextDocument &document,
     }
     const QString piece = documentText(document, position, added);
     // Formatting alone reports the range unchanged: not an edit.
-    if (removed == added && QStringView(m_text).mid(position, removed) == piece)
+    if (removed == added && m_units.view(position, removed) == piece)
         return Change::none;
 
     const TextRange replaced{position, removed};
-    m_text.replace(position, removed, piece);
-    m_bindingBuffers.recordEdit(replaced, piece);
+    m_units.replace(position, removed, piece);
+    // Let go of the old whole text: whoever holds it keeps it.
+    m_flat = QString();
+    m_flatValid = false;
     ++m_editGeneration;
     beforeModel(replaced, added, piece.count(QLatin1Char('\n')));
-    m_model.replaceCharacters(replaced, added, m_text);
+    // The line index reads the breaks of the new text up to one unit past
+    // the replacement.
+    const qint64 reach = std::min<qint64>(m_units.size(), position + added + 1);
+    m_model.replaceCharacters(replaced, added, m_units.view(0, reach));
     m_needsSync = true;
     return Change::edit;
 }
@@ -117,29 +134,32 @@ bool EditorTextMirror::takeFinishedChange()
     return true;
 }
 
-std::optional<QString> EditorTextMirror::takeUnsynced()
+bool EditorTextMirror::takeUnsynced()
 {
-    if (!m_needsSync)
-        return std::nullopt;
-    m_needsSync = false;
-    m_lastSyncedText = m_bindingBuffers.handOut(m_text);
-    return m_lastSyncedText;
+    return std::exchange(m_needsSync, false);
 }
 
 void EditorTextMirror::resetModel(CodeLanguage language)
 {
     m_language = language;
-    m_model.reset(m_text, toSourceLanguage(language));
+    m_model.reset(m_units.whole(), toSourceLanguage(language));
 }
 
 // ---- queries ----
+
+RSourceModel::LexedLine EditorTextMirror::lexLine(qint64 line) const
+{
+    if (line < 0 || line >= m_model.lineCount())
+        return {};
+    return m_model.lexLineUnits(line, lineView(line, true));
+}
 
 TextContext EditorTextMirror::context(qint64 at) const
 {
     if (m_language == CodeLanguage::plain)
         return TextContext::prose;
     const qint64 line = m_model.lines().lineContaining(at);
-    const RSourceModel::LexedLine lexed = m_model.lexLine(line, m_text);
+    const RSourceModel::LexedLine lexed = lexLine(line);
     if (!lexed.isCode)
         return TextContext::prose;
     const qint64 lineStart = m_model.lines().startOfLine(line);
@@ -163,10 +183,10 @@ TextContext EditorTextMirror::context(qint64 at) const
 
 std::optional<RToken> EditorTextMirror::token(qint64 at) const
 {
-    if (at < 0 || at > m_text.size() - 1)
+    if (at < 0 || at > m_units.size() - 1)
         return std::nullopt;
     const qint64 line = m_model.lines().lineContaining(at);
-    for (const RToken &token : m_model.tokens(line, m_text)) {
+    for (const RToken &token : tokens(line)) {
         if (token.location <= at && at < token.end())
             return token;
     }
@@ -175,23 +195,23 @@ std::optional<RToken> EditorTextMirror::token(qint64 at) const
 
 EditorTextMirror::Word EditorTextMirror::wordBefore(qint64 caret) const
 {
-    caret = std::clamp<qint64>(caret, 0, m_text.size());
+    caret = std::clamp<qint64>(caret, 0, m_units.size());
     const qint64 lineStart = m_model.lines().startOfLine(m_model.lines().lineContaining(caret));
     qint64 start = caret;
-    while (start > lineStart && RTokenizer::isIdentifierPart(m_text.at(start - 1).unicode()))
+    while (start > lineStart && RTokenizer::isIdentifierPart(m_units.at(start - 1).unicode()))
         --start;
-    return {m_text.mid(start, caret - start), start};
+    return {m_units.mid(start, caret - start), start};
 }
 
 HoverRequest EditorTextMirror::hoverRequest(const RToken &token) const
 {
     const qint64 line = m_model.lines().lineContaining(token.location);
     QList<RToken> significant;
-    for (const RToken &t : m_model.tokens(line, m_text)) {
+    for (const RToken &t : tokens(line)) {
         if (!isComment(t.kind))
             significant.append(t);
     }
-    auto textOf = [this](const RToken &t) { return m_text.mid(t.location, t.length); };
+    auto textOf = [this](const RToken &t) { return m_units.mid(t.location, t.length); };
     auto isName = [](const RToken &t) {
         return t.kind == RTokenKind::identifier || t.kind == RTokenKind::functionCall;
     };
@@ -219,11 +239,11 @@ HoverRequest EditorTextMirror::hoverRequest(const RToken &token) const
                    significant[start - 2].end() == significant[start - 1].location &&
                    significant[start - 1].end() == significant[start].location)
                 start -= 2;
-            qualifier = m_text.mid(significant[start].location, op.location - significant[start].location);
+            qualifier = m_units.mid(significant[start].location, op.location - significant[start].location);
         }
     }
     const TextRange lineRange = m_model.lines().rangeOfLine(line, false);
-    return {text, token.kind, m_text.mid(lineRange.location, lineRange.length), token.range(),
+    return {text, token.kind, m_units.mid(lineRange.location, lineRange.length), token.range(),
             token.kind == RTokenKind::functionCall, qualifier};
 }
 

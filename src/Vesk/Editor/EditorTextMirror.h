@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Editor/BindingBuffers.h"
 #include "Editor/CodeLanguage.h"
 #include "Editor/HoverRequest.h"
 #include "Editor/TextContext.h"
+#include "Editor/TextGapBuffer.h"
 #include "RSyntax/RSourceModel.h"
 #include "RSyntax/RToken.h"
 #include "RSyntax/TextRange.h"
@@ -20,25 +20,34 @@ namespace vesk {
 // The bookkeeping of one editor's text. The document's raw text, with its
 // block separators turned into line feeds, is mirrored here and updated
 // from each change the document reports; it is what the source model lexes
-// and what the host's text binding receives. The host's text is loaded only
-// when it differs from the text last taken from or written to it, so
-// typing never reloads. The queries that read only the text and the model
-// are answered here too.
+// and what the host's text binding reads. It is kept with a gap at the
+// last edit (TextGapBuffer), so a keystroke in the middle of a long script
+// moves a few units rather than the text's tail, and it is made into one
+// string only when something asks for the whole of it: the binding tells
+// the host that the text changed, and the host reads it when it needs it.
+// The queries that read only the text and the model are answered here too,
+// from the lines they need.
 //
 // Offsets are UTF-16 units of `text()`; lines are 0-based.
 class EditorTextMirror {
 public:
-    EditorTextMirror(CodeLanguage language, const QString &hostText);
+    explicit EditorTextMirror(CodeLanguage language);
 
-    // The editor's text, line feeds for line breaks.
-    const QString &text() const { return m_text; }
+    // The editor's text, line feeds for line breaks, made into one string
+    // on the first call after an edit. A caller that reads a few units
+    // reads units() instead.
+    const QString &text() const;
+    // The same text, read where it lies.
+    const TextGapBuffer &units() const { return m_units; }
+    qint64 length() const { return m_units.size(); }
+    // One line's units, its break included when asked; valid until the next
+    // read of units().
+    QStringView lineView(qint64 line, bool includingBreak = false) const;
     const RSourceModel &model() const { return m_model; }
     // The number of character edits so far; popups compare it to drop
     // answers that arrive after an edit.
     quint64 editGeneration() const { return m_editGeneration; }
-    // The text last taken from or written to the host's binding.
-    const QString &lastSyncedText() const { return m_lastSyncedText; }
-    // Whether edits were made since then.
+    // Whether edits were made since the binding last heard of the text.
     bool needsSync() const { return m_needsSync; }
 
     // ---- following the document ----
@@ -47,8 +56,6 @@ public:
     void load(QTextDocument &document, const QString &text);
     // Takes the document's text as it stands as synced with the host.
     void adopt(const QTextDocument &document);
-    // The host handed back the text the document holds already.
-    void markSynced(const QString &text) { m_lastSyncedText = text; }
     // No text at all: the editor let its document go.
     void clear();
     enum class Change {
@@ -66,9 +73,9 @@ public:
     // Whether an edit came since the last finished change was handled; it
     // is handled from now on.
     bool takeFinishedChange();
-    // The text for the binding when edits are not yet synced; it counts as
-    // synced from now on.
-    std::optional<QString> takeUnsynced();
+    // Whether edits are not yet synced: the binding is to hear of them. They
+    // count as synced from now on.
+    bool takeUnsynced();
 
     // ---- the model ----
     // Every line is to be lexed anew, in the language given.
@@ -77,10 +84,14 @@ public:
     template <typename Visit>
     void relex(Visit &&visit)
     {
-        m_model.relex(m_text, std::forward<Visit>(visit));
+        m_model.relexFrom(
+            m_units.size(), [this](TextRange range) { return m_units.view(range); }, std::forward<Visit>(visit));
     }
 
     // ---- queries ----
+    // The line's tokens and end state, lexed from its stored start state.
+    RSourceModel::LexedLine lexLine(qint64 line) const;
+    QList<RToken> tokens(qint64 line) const { return lexLine(line).tokens; }
     TextContext context(qint64 at) const;
     std::optional<RToken> token(qint64 at) const;
     struct Word {
@@ -94,14 +105,18 @@ public:
     HoverRequest hoverRequest(const RToken &token) const;
 
 private:
+    // The text replaced whole: by a load, an adoption, or a change the
+    // document could not place.
+    void setWhole(QString text);
+
     // The language the model lexes; a plain editor's text is all prose.
     CodeLanguage m_language;
     RSourceModel m_model;
     quint64 m_editGeneration = 0;
-    QString m_text;
-    QString m_lastSyncedText;
-    // The copies of the text the binding hands out.
-    BindingBuffers m_bindingBuffers;
+    TextGapBuffer m_units;
+    // The text in one piece, once asked for since the last edit.
+    mutable QString m_flat;
+    mutable bool m_flatValid = true;
     bool m_needsSync = false;
     bool m_loading = false;
     // The edit generation when the last finished change was handled.

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStaticText>
 #include <QTextBlock>
 #include <QToolTip>
 
@@ -57,8 +58,15 @@ void LineNumberGutter::updateThickness()
         return;
     const EditorTheme &theme = m_session->theme();
     const int count = std::max(2, digits(m_session->mirror().model().lineCount()));
+    // Measured again only when the number of digits or the font changes:
+    // most keystrokes change neither.
+    if (count == m_digits && m_digitFontSize == theme.gutterFontSize() && m_insetFontSize == theme.fontSize())
+        return;
+    m_digits = count;
+    m_insetFontSize = theme.fontSize();
     if (m_digitFontSize != theme.gutterFontSize()) {
         m_digitFontSize = theme.gutterFontSize();
+        m_numbers.clear();
         m_digitWidth = QFontMetricsF(theme.gutterFont()).horizontalAdvance(QLatin1Char('8'));
     }
     const int thickness = int(std::ceil(m_digitWidth * count + leftInset() + rightInset()));
@@ -123,11 +131,23 @@ void LineNumberGutter::drawRow(QPainter &painter, qint64 line, const QRectF &row
     } else {
         numberColor = current ? EditorTheme::gutterCurrentNumber(colors) : EditorTheme::gutterNumber(colors);
     }
-    const QString number = QString::number(line);
+    // Laid out once for each number: a repaint of the whole view (a line
+    // that wraps onto a new row) draws every row's number again.
+    if (m_numbers.size() > 1024)
+        m_numbers.clear();
+    auto laidOut = m_numbers.find(line);
+    if (laidOut == m_numbers.end()) {
+        QStaticText text(QString::number(line));
+        text.setTextFormat(Qt::PlainText);
+        text.prepare(QTransform(), painter.font());
+        laidOut = m_numbers.insert(line, text);
+    }
     painter.setPen(numberColor);
-    // Right-aligned, on the text's baseline.
-    painter.drawText(QPointF(w - right - metrics.horizontalAdvance(number), row.top() + theme.baselineOffset()),
-                     number);
+    // Right-aligned, on the text's baseline: a static text is placed by its
+    // top, an ascent above the baseline.
+    painter.drawStaticText(QPointF(w - right - laidOut->size().width(),
+                                   row.top() + theme.baselineOffset() - metrics.ascent()),
+                           *laidOut);
     if (m_session->marks().debugLine() == line)
         drawDebugArrow(painter, row);
     else if (m_session->marks().diagnostics().contains(line))

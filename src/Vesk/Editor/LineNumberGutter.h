@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QRectF>
+#include <QStaticText>
 #include <QString>
 #include <QWidget>
 
@@ -72,6 +74,11 @@ private:
     // The width of a digit in the gutter font of this size.
     qreal m_digitWidth = 0;
     qreal m_digitFontSize = 0;
+    // The numbers drawn lately, laid out for the gutter font.
+    QHash<qint64, QStaticText> m_numbers;
+    // The digits and the insets' font size the thickness was measured for.
+    int m_digits = 0;
+    qreal m_insetFontSize = 0;
 };
 
 } // namespace vesk

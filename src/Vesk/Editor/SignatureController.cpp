@@ -47,7 +47,7 @@ void SignatureController::textDidChange(std::optional<char16_t> typed)
 {
     if (typed == u'(' && m_session.hooks().signatureProvider) {
         const qint64 paren = m_session.selection().location - 1;
-        const QString &text = m_session.text();
+        const TextGapBuffer &text = m_session.mirror().units();
         if (paren >= 0 && paren < text.size() && text.at(paren) == QLatin1Char('(') &&
             m_session.mirror().context(paren) == TextContext::code) {
             if (const std::optional<Name> name = functionName(paren))
@@ -74,7 +74,7 @@ std::optional<SignatureController::Name> SignatureController::functionName(qint6
     const RSourceModel &model = m_session.mirror().model();
     const qint64 line = model.lines().lineContaining(paren);
     QList<RToken> tokens;
-    for (const RToken &token : model.lexLine(line, m_session.text()).tokens) {
+    for (const RToken &token : m_session.mirror().lexLine(line).tokens) {
         if (!isComment(token.kind))
             tokens.append(token);
     }
@@ -86,17 +86,17 @@ std::optional<SignatureController::Name> SignatureController::functionName(qint6
     if (index >= 2) {
         const RToken &op = tokens.at(index - 1);
         const RToken &package = tokens.at(index - 2);
-        const QString opText = m_session.text().mid(op.location, op.length);
+        const QString opText = m_session.mirror().units().mid(op.location, op.length);
         if ((opText == QLatin1String("::") || opText == QLatin1String(":::")) && op.end() == named->location &&
             package.kind == RTokenKind::identifier && package.end() == op.location)
             start = package.location;
     }
-    return Name{m_session.text().mid(start, paren - start), start};
+    return Name{m_session.mirror().units().mid(start, paren - start), start};
 }
 
 bool SignatureController::caretIsInsideCall() const
 {
-    const QString &text = m_session.text();
+    const TextGapBuffer &text = m_session.mirror().units();
     const TextRange selection = m_session.selection();
     if (!m_openParen || *m_openParen < 0 || *m_openParen >= text.size() || text.at(*m_openParen) != QLatin1Char('(') ||
         selection.location <= *m_openParen)

@@ -614,8 +614,24 @@ void VeskTextView::drawLayers(QPainter &painter, const QRect &dirty, const QList
         const auto shown = std::find_if(blocks.cbegin(), blocks.cend(),
                                         [&](const BlockRect &b) { return b.block == caretBlock; });
         m_currentLineRect = shown != blocks.cend() ? shown->rect : lineRect(caretBlock.blockNumber()).value_or(QRectF());
-        if (m_currentLineRect.intersects(dirtyRect))
-            painter.fillRect(m_currentLineRect, EditorTheme::currentLine.resolved(colors));
+        if (m_currentLineRect.intersects(dirtyRect)) {
+            // Over nothing but the view's own opaque background the tint is
+            // one opaque colour: filled, not blended pixel by pixel, which on
+            // a long wrapped line is most of a keystroke's paint.
+            QColor tint = EditorTheme::currentLine.resolved(colors);
+            const qint64 caretLine = caretBlock.blockNumber();
+            const bool bare = EditorModes::drawsBackground(session->mode()) && m_debugLineIndex != caretLine &&
+                              !(session->language() == CodeLanguage::rMarkdown &&
+                                session->mirror().model().isChunkLine(caretLine));
+            if (bare && tint.alphaF() < 1) {
+                const QColor under = EditorTheme::background(colors);
+                const qreal a = tint.alphaF();
+                tint = QColor::fromRgbF(float(tint.redF() * a + under.redF() * (1 - a)),
+                                        float(tint.greenF() * a + under.greenF() * (1 - a)),
+                                        float(tint.blueF() * a + under.blueF() * (1 - a)));
+            }
+            painter.fillRect(m_currentLineRect, tint);
+        }
     }
 
     // Proposals: a tinted band and a bar at the left edge on every line.
@@ -743,7 +759,7 @@ void VeskTextView::mouseDoubleClickEvent(QMouseEvent *event)
     // A double click takes a whole R name, dots, underscores and digits
     // included.
     const std::optional<qint64> at = characterIndex(event->position());
-    const QString &text = m_session->text();
+    const TextGapBuffer &text = m_session->mirror().units();
     if (!at || !RTokenizer::isIdentifierPart(text.at(*at).unicode()))
         return;
     qint64 start = *at;

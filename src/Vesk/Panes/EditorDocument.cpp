@@ -39,8 +39,28 @@ EditorDocument::EditorDocument(std::optional<QUrl> url, QString text, std::optio
 
 EditorDocument::~EditorDocument() = default;
 
+const QString &EditorDocument::text() const
+{
+    if (m_textPending) {
+        m_textPending = false;
+        m_text = m_controller->currentText();
+    }
+    return m_text;
+}
+
+qint64 EditorDocument::textLength() const
+{
+    return m_textPending ? m_controller->currentTextLength() : m_text.size();
+}
+
 void EditorDocument::setText(const QString &text)
 {
+    if (m_textPending) {
+        // Set from outside over edits not read yet: the editor's text was
+        // the value until now.
+        this->text();
+    }
+    m_changedInEditor = false;
     assignProperty(this, m_text, text, &EditorDocument::textChanged);
     settleRestored();
 }
@@ -56,7 +76,7 @@ void EditorDocument::setRestoredFrom(const std::optional<QDateTime> &when)
 void EditorDocument::settleRestored()
 {
     // Text equal to the file's again leaves nothing restored to speak of.
-    if (m_restoredFrom && m_text == m_savedText)
+    if (m_restoredFrom && textLength() == m_savedText.size() && text() == m_savedText)
         setRestoredFrom(std::nullopt);
 }
 void EditorDocument::setBreakpoints(const QSet<int> &lines)
@@ -137,9 +157,14 @@ CodeLanguage EditorDocument::language() const
     return CodeLanguage::plain;
 }
 
+bool EditorDocument::isEdited() const
+{
+    return textLength() != m_savedText.size() || text() != m_savedText;
+}
+
 bool EditorDocument::needsSave() const
 {
-    if (m_text != m_savedText)
+    if (isEdited())
         return true;
     return m_url.has_value() && m_diskState == DiskState::deleted && !m_trashed;
 }
@@ -170,10 +195,20 @@ void EditorDocument::clearDiagnostics()
 
 void EditorDocument::storeEditedText(const QString &text)
 {
-    if (text == m_text)
+    if (text == this->text())
         return;
     ++m_edits;
     setText(text);
+    emit edited();
+}
+
+void EditorDocument::editorTextChanged()
+{
+    ++m_edits;
+    m_textPending = true;
+    m_changedInEditor = true;
+    emit textChanged();
+    settleRestored();
     emit edited();
 }
 
@@ -187,7 +222,7 @@ void EditorDocument::load(const DecodedText &decoded, const std::optional<FileSt
     m_diskStamp = stamp;
     setDiskState(DiskState::current);
     clearDiagnostics();
-    m_controller->reloadText(m_text);
+    m_controller->reloadText(text());
 }
 
 void EditorDocument::dropAutosave()

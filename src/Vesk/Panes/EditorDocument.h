@@ -48,7 +48,10 @@ public:
     void setUrl(const std::optional<QUrl> &url);
     // The file's local path; empty without a file.
     QString path() const;
-    const QString &text() const { return m_text; }
+    // Read from the script's editor when it was edited there since the
+    // last read.
+    const QString &text() const;
+    qint64 textLength() const;
     void setText(const QString &text);
     const QString &savedText() const { return m_savedText; }
     void setSavedText(const QString &text);
@@ -91,6 +94,9 @@ public:
     QString title() const;
     // By the extension of the file or the suggested name; R without either.
     CodeLanguage language() const;
+    // The text differs from the saved text; the lengths tell while typing,
+    // without reading a long script from its editor.
+    bool isEdited() const;
     // Unsaved text, or a file that vanished from disk; not a file the user
     // moved to the Trash from here without editing it (the Trash holds it).
     bool needsSave() const;
@@ -112,6 +118,13 @@ public:
     // What the script's editor stores after an edit; a changed text counts
     // as one edit and is announced by edited().
     void storeEditedText(const QString &text);
+    // The script's editor (its controller's) changed the text: one edit,
+    // announced as storeEditedText() does, its text read when next asked
+    // for. A keystroke in a long script copies nothing.
+    void editorTextChanged();
+    // The last change of the text came from the script's editor, which
+    // holds it already.
+    bool changedInEditor() const { return m_changedInEditor; }
     // Takes what was just read from the file as text, saved text, encoding,
     // line ending and baseline; the script is in step with its file again,
     // and its editor shows the new text.
@@ -142,7 +155,10 @@ private:
     const QUuid m_id;
     const std::unique_ptr<CodeEditorController> m_controller;
     std::optional<QUrl> m_url;
-    QString m_text;
+    mutable QString m_text;
+    // The editor holds edits that m_text does not.
+    mutable bool m_textPending = false;
+    bool m_changedInEditor = false;
     QString m_savedText;
     QSet<int> m_breakpoints;
     int m_untitledIndex = 0;

@@ -4,17 +4,32 @@
 
 #include "PathText.h"
 
+#include "Search/PaletteFiles.h"
+
 #include <QDir>
+#include <QLocale>
 #include <QMimeData>
+#include <QSet>
 #include <QUrl>
 
 namespace vesk {
 
 FileListModel::FileListModel(FileTreeModel &tree, QObject *parent) : QAbstractListModel(parent), m_tree(tree)
 {
-    connect(&tree, &FileTreeModel::rootChanged, this, &FileListModel::reset);
+    connect(&tree, &FileTreeModel::rootChanged, this, &FileListModel::rootChanged);
     connect(&tree, &FileTreeModel::listingChanged, this, &FileListModel::folderChanged);
     connect(&tree, &FileTreeModel::expansionChanged, this, &FileListModel::folderChanged);
+    connect(&tree, &FileTreeModel::wholeTreeListingChanged, this, [this] {
+        if (m_filter.isEmpty())
+            return;
+        // The last listings are in: the rows take them now, unless the walk
+        // found everything listed already.
+        if (!m_tree.wholeTreeListing().running && m_refilter.isActive())
+            refilter();
+        emit searchChanged();
+    });
+    m_refilter.setSingleShot(true);
+    connect(&m_refilter, &QTimer::timeout, this, &FileListModel::refilter);
     m_rows = tree.rows(m_filter);
 }
 
@@ -24,7 +39,61 @@ void FileListModel::setFilter(const QString &text)
     if (trimmed == m_filter)
         return;
     m_filter = trimmed;
+    m_refilter.stop();
     reset();
+    // Folders never opened are searched too, once the tree has read them.
+    if (!m_filter.isEmpty())
+        m_tree.listWholeTree();
+    emit searchChanged();
+}
+
+bool FileListModel::isSearching() const
+{
+    return !m_filter.isEmpty() && m_tree.wholeTreeListing().running;
+}
+
+std::optional<QString> FileListModel::searchNote() const
+{
+    if (m_filter.isEmpty())
+        return std::nullopt;
+    const FileTreeModel::WholeTreeListing &walk = m_tree.wholeTreeListing();
+    if (walk.running)
+        return QStringLiteral("Searching the folders not opened yet\u2026");
+    if (walk.capped)
+        return QStringLiteral("Searched the first ") + QLocale().toString(m_tree.wholeTreeLimit())
+               + QStringLiteral(" files and folders: open a folder to search inside it");
+    if (walk.tooDeep)
+        return QStringLiteral("Folders more than ") + QString::number(PaletteFiles::deepestLevel - 1)
+               + QStringLiteral(" levels down were not searched: open one to search inside it");
+    return std::nullopt;
+}
+
+void FileListModel::rootChanged()
+{
+    m_refilter.stop();
+    reset();
+    if (!m_filter.isEmpty())
+        m_tree.listWholeTree();
+    emit searchChanged();
+}
+
+void FileListModel::scheduleRefilter()
+{
+    if (m_refilter.isActive())
+        return;
+    // At once after a quiet while, else when the last one is old enough:
+    // a listing a turn lands while the tree is read.
+    const qint64 since = m_sinceRefilter.isValid() ? m_sinceRefilter.elapsed() : refilterMs;
+    m_refilter.start(int(std::max<qint64>(0, refilterMs - since)));
+}
+
+void FileListModel::refilter()
+{
+    m_refilter.stop();
+    m_sinceRefilter.start();
+    if (m_filter.isEmpty())
+        return;
+    replace(0, int(m_rows.size()), m_tree.rows(m_filter));
 }
 
 void FileListModel::reset()
@@ -57,8 +126,9 @@ int FileListModel::indexOf(const QString &path) const
 void FileListModel::folderChanged(const QString &folder)
 {
     if (!m_filter.isEmpty()) {
-        // Matches may come from any listed folder, open or not.
-        replace(0, int(m_rows.size()), m_tree.rows(m_filter));
+        // Matches may come from any listed folder, open or not: thousands
+        // land while the tree is read, and the rows follow them together.
+        scheduleRefilter();
         return;
     }
     if (m_tree.isRoot(folder)) {
@@ -93,6 +163,10 @@ void FileListModel::replace(int start, int count, const QList<FileRow> &fresh)
     const int removed = count - prefix - suffix;
     const int inserted = int(fresh.size()) - prefix - suffix;
     const int at = start + prefix;
+    if (removed > 1 && inserted > 1) {
+        merge(at, removed, fresh, prefix, prefix + inserted);
+        return;
+    }
     // A row that only opened or closed changes in place.
     if (removed == 1 && inserted == 1 && m_rows.at(at).item == fresh.at(prefix).item) {
         m_rows[at] = fresh.at(prefix);
@@ -109,6 +183,77 @@ void FileListModel::replace(int start, int count, const QList<FileRow> &fresh)
         m_rows.insert(at, inserted, FileRow{});
         std::copy(fresh.cbegin() + prefix, fresh.cbegin() + prefix + inserted, m_rows.begin() + at);
         endInsertRows();
+    }
+}
+
+void FileListModel::merge(int at, int removed, const QList<FileRow> &fresh, qsizetype from, qsizetype to)
+{
+    QSet<QString> before;
+    before.reserve(removed);
+    for (int i = at; i < at + removed; ++i)
+        before.insert(m_rows.at(i).item.path);
+    QSet<QString> after;
+    after.reserve(to - from);
+    for (qsizetype j = from; j < to; ++j)
+        after.insert(fresh.at(j).item.path);
+    // Past this many runs one change of the rest is cheaper for the view.
+    constexpr int maxRuns = 64;
+    int runs = 0;
+    int pos = at;
+    int left = removed;
+    qsizetype j = from;
+    while (left > 0 || j < to) {
+        if (left > 0 && j < to && m_rows.at(pos).item == fresh.at(j).item) {
+            if (m_rows.at(pos) != fresh.at(j)) {
+                m_rows[pos] = fresh.at(j);
+                emit dataChanged(index(pos), index(pos));
+            }
+            ++pos;
+            --left;
+            ++j;
+            continue;
+        }
+        if (runs < maxRuns && j < to && !before.contains(fresh.at(j).item.path)) {
+            qsizetype end = j;
+            while (end < to && !before.contains(fresh.at(end).item.path))
+                ++end;
+            const int count = int(end - j);
+            beginInsertRows({}, pos, pos + count - 1);
+            m_rows.insert(pos, count, FileRow{});
+            std::copy(fresh.cbegin() + j, fresh.cbegin() + end, m_rows.begin() + pos);
+            endInsertRows();
+            pos += count;
+            j = end;
+            ++runs;
+            continue;
+        }
+        if (runs < maxRuns && left > 0 && !after.contains(m_rows.at(pos).item.path)) {
+            int count = 0;
+            while (count < left && !after.contains(m_rows.at(pos + count).item.path))
+                ++count;
+            beginRemoveRows({}, pos, pos + count - 1);
+            m_rows.remove(pos, count);
+            endRemoveRows();
+            left -= count;
+            ++runs;
+            continue;
+        }
+        // Rows in another order, or too many runs: the rest goes and comes
+        // whole.
+        if (left > 0) {
+            beginRemoveRows({}, pos, pos + left - 1);
+            m_rows.remove(pos, left);
+            endRemoveRows();
+            left = 0;
+        }
+        if (j < to) {
+            const int count = int(to - j);
+            beginInsertRows({}, pos, pos + count - 1);
+            m_rows.insert(pos, count, FileRow{});
+            std::copy(fresh.cbegin() + j, fresh.cbegin() + to, m_rows.begin() + pos);
+            endInsertRows();
+            j = to;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Documents/FileBrowserOrder.h"
 #include "PathText.h"
+#include "Search/PaletteFiles.h"
 #include "Panes/DirectoryWatcher.h"
 
 #include <QCollatorSortKey>
@@ -107,6 +108,7 @@ FileTreeModel::FileTreeModel(QObject *parent) : QObject(parent)
 {
     connect(&m_fileSystem, &FolderWatcher::directoryChanged, this, &FileTreeModel::scheduleReload);
     connect(&m_fileSystem, &FolderWatcher::watchEnded, this, &FileTreeModel::watchEnded);
+    connect(this, &FileTreeModel::readFinished, this, &FileTreeModel::walkRead);
 }
 
 FileTreeModel::~FileTreeModel()
@@ -195,12 +197,16 @@ void FileTreeModel::setRoot(const QString &folder)
         delete timer;
     m_pendingReloads.clear();
     m_listings.clear();
-    m_expanded.clear();
+    replaceExpanded({});
+    m_walkQueue.clear();
+    m_walkReading.clear();
+    setWholeTreeListing({});
     setSelection(std::nullopt);
     setRenaming(std::nullopt);
     emit rootChanged();
     reload(key);
     // The old tree's watches go now, before any of its events can come in.
+    m_visibleStale = true;
     settleWatchers();
 }
 
@@ -298,14 +304,17 @@ void FileTreeModel::prune(const QString &folder)
     // One level a pass: folders inside a stale one lose their parent's
     // listing here, so they are never stale themselves.
     QStringList stale;
-    for (const QString &open : std::as_const(m_expanded)) {
-        if (isChild(open, folder) && !folders.contains(open))
-            stale.append(open);
+    const auto inside = m_expandedByParent.constFind(folder);
+    if (inside != m_expandedByParent.cend()) {
+        for (const QString &open : *inside) {
+            if (!folders.contains(open))
+                stale.append(open);
+        }
     }
     if (stale.isEmpty())
         return;
     for (const QString &open : std::as_const(stale))
-        m_expanded.remove(open);
+        removeExpanded(open);
     for (const QString &open : std::as_const(stale))
         emit expansionChanged(open);
     for (const QString &open : std::as_const(stale)) {
@@ -324,14 +333,44 @@ void FileTreeModel::refresh()
         reload(folder);
 }
 
+bool FileTreeModel::addExpanded(const QString &folder)
+{
+    if (m_expanded.contains(folder))
+        return false;
+    m_expanded.insert(folder);
+    m_expandedByParent[parentOf(folder)].insert(folder);
+    return true;
+}
+
+bool FileTreeModel::removeExpanded(const QString &folder)
+{
+    if (!m_expanded.remove(folder))
+        return false;
+    const auto siblings = m_expandedByParent.find(parentOf(folder));
+    if (siblings != m_expandedByParent.end()) {
+        siblings->remove(folder);
+        if (siblings->isEmpty())
+            m_expandedByParent.erase(siblings);
+    }
+    return true;
+}
+
+void FileTreeModel::replaceExpanded(QSet<QString> folders)
+{
+    m_expanded = std::move(folders);
+    m_expandedByParent.clear();
+    for (const QString &folder : std::as_const(m_expanded))
+        m_expandedByParent[parentOf(folder)].insert(folder);
+}
+
 void FileTreeModel::setExpanded(const QString &folder, bool open)
 {
     const QString key = folderKey(folder);
     if (open) {
-        m_expanded.insert(key);
+        addExpanded(key);
         emit expansionChanged(key);
         reload(key);
-    } else if (m_expanded.remove(key)) {
+    } else if (removeExpanded(key)) {
         emit expansionChanged(key);
     }
     updateWatchers();
@@ -348,9 +387,8 @@ void FileTreeModel::expandPath(const QString &folder)
         path.append(key);
     }
     for (const QString &open : std::as_const(path)) {
-        if (m_expanded.contains(open))
+        if (!addExpanded(open))
             continue;
-        m_expanded.insert(open);
         emit expansionChanged(open);
         reload(open);
     }
@@ -360,7 +398,7 @@ void FileTreeModel::expandPath(const QString &folder)
 void FileTreeModel::collapseAll()
 {
     const bool changed = !m_expanded.isEmpty();
-    m_expanded.clear();
+    replaceExpanded({});
     if (changed && m_root)
         emit expansionChanged(*m_root);
     updateWatchers();
@@ -466,7 +504,8 @@ void FileTreeModel::itemMoved(const QString &from, const QString &to)
     QSet<QString> expanded;
     for (const QString &folder : std::as_const(m_expanded))
         expanded.insert(mapped(folder));
-    const QSet<QString> before = std::exchange(m_expanded, expanded);
+    const QSet<QString> before = m_expanded;
+    replaceExpanded(expanded);
     for (const QString &folder : before) {
         if (!m_expanded.contains(folder))
             emit expansionChanged(folder);
@@ -495,6 +534,86 @@ void FileTreeModel::itemMoved(const QString &from, const QString &to)
     updateWatchers();
 }
 
+void FileTreeModel::setWholeTreeListing(const WholeTreeListing &state)
+{
+    // The count alone changes with every folder taken in, unannounced.
+    const bool changed = state.running != m_wholeTree.running || state.capped != m_wholeTree.capped ||
+                         state.tooDeep != m_wholeTree.tooDeep;
+    m_wholeTree = state;
+    if (changed)
+        emit wholeTreeListingChanged();
+}
+
+void FileTreeModel::listWholeTree()
+{
+    if (!m_root || m_wholeTree.running)
+        return;
+    m_walkQueue.clear();
+    m_walkReading.clear();
+    m_walkQueue.emplace_back(*m_root, 0);
+    setWholeTreeListing({true, 0, false, false});
+    walkOn();
+}
+
+void FileTreeModel::walkOn()
+{
+    while (m_wholeTree.running && !m_walkQueue.empty() && m_walkReading.size() < wholeTreeInFlight) {
+        auto [folder, level] = std::move(m_walkQueue.front());
+        m_walkQueue.pop_front();
+        if (m_listings.contains(folder) && !m_loads.contains(folder)) {
+            walkThrough(folder, level);
+            continue;
+        }
+        // Read, or being read for an opened folder: taken in when it lands.
+        m_walkReading.insert(folder, level);
+        if (!m_loads.contains(folder))
+            reload(folder);
+    }
+    if (m_wholeTree.running && m_walkQueue.empty() && m_walkReading.isEmpty()) {
+        WholeTreeListing done = m_wholeTree;
+        done.running = false;
+        setWholeTreeListing(done);
+    }
+}
+
+void FileTreeModel::walkRead(const QString &folder)
+{
+    const auto reading = m_walkReading.constFind(folder);
+    if (reading == m_walkReading.cend())
+        return;
+    const int level = *reading;
+    m_walkReading.erase(reading);
+    if (m_wholeTree.running)
+        walkThrough(folder, level);
+    walkOn();
+}
+
+void FileTreeModel::walkThrough(const QString &folder, int level)
+{
+    const QList<FileItem> listing = m_listings.value(folder);
+    WholeTreeListing state = m_wholeTree;
+    state.entries += listing.size();
+    if (state.entries > m_wholeTreeLimit) {
+        // Reads already on their way still land; nothing more is read.
+        state.running = false;
+        state.capped = true;
+        m_walkQueue.clear();
+        m_walkReading.clear();
+        setWholeTreeListing(state);
+        return;
+    }
+    for (const FileItem &item : listing) {
+        // Folders come first in every listing.
+        if (!item.isDirectory)
+            break;
+        if (level + 1 < PaletteFiles::deepestLevel)
+            m_walkQueue.emplace_back(item.path, level + 1);
+        else if (!m_listings.contains(item.path))
+            state.tooDeep = true;
+    }
+    setWholeTreeListing(state);
+}
+
 QStringList FileTreeModel::watchedFolders()
 {
     if (m_watchersPending)
@@ -502,10 +621,17 @@ QStringList FileTreeModel::watchedFolders()
     QStringList folders;
     for (const auto &[folder, watcher] : m_watchers)
         folders.append(folder);
+    folders.sort();
     return folders;
 }
 
 void FileTreeModel::updateWatchers()
+{
+    m_visibleStale = true;
+    scheduleWatchers();
+}
+
+void FileTreeModel::scheduleWatchers()
 {
     if (std::exchange(m_watchersPending, true))
         return;
@@ -523,48 +649,60 @@ void FileTreeModel::settleWatchers(bool whole)
     m_watchersPending = false;
     if (!m_root) {
         m_watchers.clear();
+        m_toWatch.clear();
         return;
     }
-    // The root and every open folder reached through listed, open parents.
-    QSet<QString> visible{*m_root};
-    QStringList walk{*m_root};
-    while (!walk.isEmpty()) {
-        const QString folder = walk.takeLast();
-        const auto listing = m_listings.constFind(folder);
-        if (listing == m_listings.cend())
-            continue;
-        for (const FileItem &item : *listing) {
-            if (!item.isDirectory)
-                break;
-            if (m_expanded.contains(item.path) && !visible.contains(item.path)) {
-                visible.insert(item.path);
-                walk.append(item.path);
+    // What is visible is worked out again only after the tree changed; a
+    // pass that ran out of time goes on with the folders it left.
+    if (std::exchange(m_visibleStale, false)) {
+        // The root and every open folder reached through listed, open
+        // parents.
+        QSet<QString> visible{*m_root};
+        QStringList walk{*m_root};
+        while (!walk.isEmpty()) {
+            const QString folder = walk.takeLast();
+            const auto listing = m_listings.constFind(folder);
+            if (listing == m_listings.cend())
+                continue;
+            for (const FileItem &item : *listing) {
+                if (!item.isDirectory)
+                    break;
+                if (m_expanded.contains(item.path) && !visible.contains(item.path)) {
+                    visible.insert(item.path);
+                    walk.append(item.path);
+                }
             }
         }
-    }
-    for (auto it = m_watchers.begin(); it != m_watchers.end();) {
-        if (visible.contains(it->first))
-            ++it;
-        else
-            it = m_watchers.erase(it);
-    }
-    for (auto it = m_lostWatches.begin(); it != m_lostWatches.end();) {
-        if (visible.contains(*it))
-            ++it;
-        else
-            it = m_lostWatches.erase(it);
+        for (auto it = m_watchers.begin(); it != m_watchers.end();) {
+            if (visible.contains(it->first))
+                ++it;
+            else
+                it = m_watchers.erase(it);
+        }
+        for (auto it = m_lostWatches.begin(); it != m_lostWatches.end();) {
+            if (visible.contains(*it))
+                ++it;
+            else
+                it = m_lostWatches.erase(it);
+        }
+        m_toWatch.clear();
+        for (const QString &folder : std::as_const(visible)) {
+            if (!m_watchers.count(folder))
+                m_toWatch.append(folder);
+        }
     }
     QElapsedTimer spent;
     spent.start();
-    for (const QString &folder : std::as_const(visible)) {
-        if (m_watchers.count(folder))
-            continue;
+    while (!m_toWatch.isEmpty()) {
         // Thousands of new watches are added a slice a turn, the rest in
         // the next.
         if (!whole && spent.elapsed() >= applySliceMs) {
-            updateWatchers();
+            scheduleWatchers();
             return;
         }
+        const QString folder = m_toWatch.takeLast();
+        if (m_watchers.count(folder))
+            continue;
         // An unwatched folder is tried again at the next update; no polling.
         if (std::unique_ptr<DirectoryWatcher> watcher = DirectoryWatcher::start(m_fileSystem, folder)) {
             m_watchers.emplace(folder, std::move(watcher));

@@ -12,7 +12,7 @@
 #include <QStringList>
 
 #include <deque>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <optional>
 
@@ -94,6 +94,33 @@ public:
     // old listings go, and both parent folders are read again.
     void itemMoved(const QString &from, const QString &to);
 
+    // What a filter searches beyond the folders opened so far: every folder
+    // of the tree not listed yet is read in the background, level by level,
+    // bounded as the palette's walk is (the root's entries are at level 1,
+    // and a folder at the palette's deepest level is not entered; no more
+    // than `wholeTreeCap` entries in all). Reads go on a few at a time;
+    // each lands in the listings as an opened folder's does, unwatched.
+    static constexpr qint64 wholeTreeCap = 200000;
+    static constexpr int wholeTreeInFlight = 16;
+    struct WholeTreeListing {
+        bool running = false;
+        // Entries seen by the walk, in listed folders and folders it read.
+        qint64 entries = 0;
+        // It stopped at the cap with folders unread.
+        bool capped = false;
+        // Folders below the deepest level were left unread.
+        bool tooDeep = false;
+
+        friend bool operator==(const WholeTreeListing &, const WholeTreeListing &) = default;
+    };
+    // Starts the walk when it is not running; a finished walk walks again,
+    // reading only folders not listed meanwhile.
+    void listWholeTree();
+    const WholeTreeListing &wholeTreeListing() const { return m_wholeTree; }
+    // The walk's cap: wholeTreeCap unless a test sets a smaller one.
+    qint64 wholeTreeLimit() const { return m_wholeTreeLimit; }
+    void setWholeTreeLimit(qint64 entries) { m_wholeTreeLimit = entries; }
+
     // The folders watched, sorted, once the update pending for this turn of
     // the event loop has run (it runs here if it has not).
     QStringList watchedFolders();
@@ -111,8 +138,13 @@ signals:
     void renamingChanged();
     // A read of the folder has been applied, changed or not.
     void readFinished(const QString &folder);
+    // The walk started, ended or was cut short.
+    void wholeTreeListingChanged();
 
 private:
+    struct WatchKeyHash {
+        size_t operator()(const QString &key) const noexcept { return qHash(key); }
+    };
     struct Arrival {
         QString folder;
         quint64 generation;
@@ -124,20 +156,35 @@ private:
     void drainArrived();
     void apply(const QString &folder, quint64 generation, QList<FileItem> listing);
     void prune(const QString &folder);
+    // m_expanded and its index by parent change together; whether it did.
+    bool addExpanded(const QString &folder);
+    bool removeExpanded(const QString &folder);
+    void replaceExpanded(QSet<QString> folders);
     // Changes to what is visible come in bursts (a folder opened with all
     // its children, many listings landing at once): the watches follow once
     // per turn of the event loop.
     void updateWatchers();
+    // Runs the pending pass at the next turn.
+    void scheduleWatchers();
     // A whole pass, or one that stops after a slice of time.
     void settleWatchers(bool whole = true);
     void scheduleReload(const QString &folder);
     void watchEnded(const QString &folder);
     void appendTree(const QString &folder, int depth, QList<FileRow> &out) const;
+    // The whole-tree walk: reads what it may, and takes in a folder it found
+    // listed or has read.
+    void walkOn();
+    void walkThrough(const QString &folder, int level);
+    void walkRead(const QString &folder);
+    void setWholeTreeListing(const WholeTreeListing &state);
     void appendMatches(const QString &folder, int depth, const QString &filter, QList<FileRow> &out) const;
 
     std::optional<QString> m_root;
     QHash<QString, QList<FileItem>> m_listings;
     QSet<QString> m_expanded;
+    // The open folders by their parent folder: a read prunes only the open
+    // folders directly inside what it read.
+    QHash<QString, QSet<QString>> m_expandedByParent;
     std::optional<QString> m_selection;
     std::optional<QString> m_renaming;
     std::optional<QString> m_openAfterRename;
@@ -148,16 +195,26 @@ private:
     QHash<QString, QTimer *> m_pendingReloads;
     // Declared before the watches, which it outlives.
     FolderWatcher m_fileSystem;
-    std::map<QString, std::unique_ptr<DirectoryWatcher>> m_watchers;
+    std::unordered_map<QString, std::unique_ptr<DirectoryWatcher>, WatchKeyHash> m_watchers;
     bool m_warnedAboutWatches = false;
     // Visible folders whose watch the kernel ended: watched again once
     // there is a folder of the name, which its parent's next read tells.
     QSet<QString> m_lostWatches;
     bool m_watchersPending = false;
+    // The tree changed since the visible folders were worked out.
+    bool m_visibleStale = false;
+    // Visible folders still to watch.
+    QStringList m_toWatch;
     // Finished reads waiting to be applied, in the order they finished.
     std::deque<Arrival> m_arrived;
     bool m_drainScheduled = false;
     qint64 m_readsStarted = 0;
+    WholeTreeListing m_wholeTree;
+    qint64 m_wholeTreeLimit = wholeTreeCap;
+    // Folders the walk is to take in, with the level of their entries, and
+    // the ones it is reading.
+    std::deque<std::pair<QString, int>> m_walkQueue;
+    QHash<QString, int> m_walkReading;
 };
 
 } // namespace vesk

@@ -256,8 +256,110 @@ void PlotSession::wantPaneRedraw()
 
 void PlotSession::schedule()
 {
-    if ((m_paneWanted || !m_windowDrawings.empty()) && !m_drawing)
-        m_pumpTimer.start();
+    // When R last came free of the user's code: thumbnails wait a moment
+    // after it, for the line the user types next.
+    const bool free = rIsFree();
+    if (free && !m_wasFree)
+        m_freeSince.start();
+    m_wasFree = free;
+    const bool thumbnails = !m_thumbnailsWanted.isEmpty() && m_thumbnailsDrawing.isEmpty();
+    if ((m_paneWanted || !m_windowDrawings.empty() || thumbnails) && !m_drawing)
+        m_pumpTimer.start(0);
+}
+
+void PlotSession::thumbnailWanted(qint64 page)
+{
+    const PlotStore::Page *found = m_store.page(page);
+    if (!found || found->problem || (found->hasThumbnail() && !found->thumbnailOutdated) ||
+        m_thumbnailsDrawing.contains(page) || m_thumbnailsInBackground.contains(page))
+        return;
+    m_thumbnailsWanted.removeOne(page);
+    m_thumbnailsWanted.append(page);
+    schedule();
+}
+
+void PlotSession::sendThumbnails()
+{
+    QList<qint64> pages;
+    // The latest wanted are in view now; earlier wishes may have scrolled
+    // away, and ask again when they show.
+    while (!m_thumbnailsWanted.isEmpty() && pages.size() < thumbnailsPerRequest) {
+        const qint64 page = m_thumbnailsWanted.takeLast();
+        const PlotStore::Page *found = m_store.page(page);
+        if (!found || found->problem || (found->hasThumbnail() && !found->thumbnailOutdated) ||
+            m_thumbnailsInBackground.contains(page))
+            continue;
+        pages.append(page);
+    }
+    m_thumbnailsWanted.clear();
+    if (pages.isEmpty())
+        return;
+    m_thumbnailsDrawing = pages;
+    const QSizeF size = PlotStore::thumbnailSize;
+    qCDebug(logPlots) << "drawing thumbnails of" << pages;
+    QPointer<PlotSession> self(this);
+    m_session.request(
+        QStringLiteral("renderThumbnails"),
+        {RArgument(pages), RArgument(size.width()), RArgument(size.height()), RArgument(screenScale())}, {}, this,
+        [self, pages](const Result<JSONValue> &reply) {
+            if (!self)
+                return;
+            self->m_thumbnailsDrawing.clear();
+            QList<qint64> heavy;
+            self->takeThumbnails(pages, reply, &heavy);
+            if (!heavy.isEmpty())
+                self->sendHeavyThumbnails(heavy);
+            self->schedule();
+        });
+}
+
+void PlotSession::sendHeavyThumbnails(const QList<qint64> &pages)
+{
+    m_thumbnailsInBackground += pages;
+    const QSizeF size = PlotStore::thumbnailSize;
+    qCDebug(logPlots) << "drawing thumbnails of" << pages << "in another R";
+    QPointer<PlotSession> self(this);
+    m_session.request(
+        QStringLiteral("renderThumbnails"),
+        {RArgument(pages), RArgument(size.width()), RArgument(size.height()), RArgument(screenScale())},
+        {{QStringLiteral("background"), RArgument(true)}}, this, [self, pages](const Result<JSONValue> &reply) {
+            if (!self)
+                return;
+            for (const qint64 page : pages)
+                self->m_thumbnailsInBackground.removeOne(page);
+            self->takeThumbnails(pages, reply, nullptr);
+            self->schedule();
+        });
+}
+
+void PlotSession::takeThumbnails(const QList<qint64> &pages, const Result<JSONValue> &reply, QList<qint64> *heavy)
+{
+    // A request that failed whole (R stopped, Stop ended the forked R) says
+    // nothing of the pages: they are asked for again when they show.
+    if (!reply.has_value()) {
+        qCDebug(logPlots) << "thumbnails of" << pages << "not drawn:" << reply.error().message;
+        return;
+    }
+    const JSONValue::Array *drawn = (*reply)[u"thumbnails"].array();
+    for (const JSONValue &one : drawn ? *drawn : JSONValue::Array()) {
+        const std::optional<qint64> page = one[u"page"].toInt();
+        if (!page)
+            continue;
+        if (const std::optional<QString> file = one[u"file"].string())
+            m_store.setThumbnail(*page, QUrl::fromLocalFile(*file));
+        else if (one[u"heavy"].boolean().value_or(false) && heavy)
+            heavy->append(*page);
+        else
+            drawingFailed(*page, one[u"error"].string().value_or(QString()));
+    }
+}
+
+void PlotSession::drawingFailed(qint64 page, const QString &why)
+{
+    if (why == RSessionError::notRunning().message() || why == RSessionError::noResponse().message())
+        return;
+    qCDebug(logPlots) << "page" << page << "could not be drawn:" << why;
+    m_store.setProblem(page, why.isEmpty() ? QStringLiteral("R could not draw the plot.") : why);
 }
 
 bool PlotSession::rIsFree() const
@@ -292,6 +394,14 @@ void PlotSession::pump()
             sendWindowDrawing(std::move(drawing));
             return;
         }
+    }
+    if (m_thumbnailsDrawing.isEmpty() && !m_thumbnailsWanted.isEmpty()) {
+        const qint64 quiet = m_freeSince.isValid() ? m_freeSince.elapsed() : thumbnailQuietMs;
+        if (quiet < thumbnailQuietMs) {
+            m_pumpTimer.start(int(thumbnailQuietMs - quiet));
+            return;
+        }
+        sendThumbnails();
     }
 }
 
@@ -335,6 +445,8 @@ void PlotSession::sendRender(qint64 page, QObject *context, std::function<void(b
             if (!file || !m_store.page(page)) {
                 qCDebug(logPlots) << "page" << page << "not drawn:"
                                   << (reply.has_value() ? QStringLiteral("no longer kept") : reply.error().message);
+                if (!reply.has_value())
+                    drawingFailed(page, reply.error().message);
                 tell(false);
                 return;
             }
@@ -345,7 +457,8 @@ void PlotSession::sendRender(qint64 page, QObject *context, std::function<void(b
             else
                 m_drawnZoom.remove(page);
             m_store.update(page, QUrl::fromLocalFile(*file), false, PlotGeometry::fromJson(reply->find(u"info")));
-            tell(true);
+            // A file cut short is no picture: the store says so.
+            tell(m_store.page(page) && m_store.page(page)->hasImage());
         }));
 }
 
@@ -511,6 +624,8 @@ void PlotSession::reset()
     m_drawnZoom.clear();
     m_paneWanted = false;
     m_windowDrawings.clear();
+    m_thumbnailsWanted.clear();
+    m_thumbnailsInBackground.clear();
 }
 
 } // namespace vesk

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QSizeF>
 #include <QStringList>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <deque>
@@ -88,6 +89,17 @@ public:
     // the work queued before it); `done(false)` when R could not. Never
     // after `context`, when given, is gone.
     void drawNow(qint64 page, QObject *context, std::function<void(bool drawn)> done);
+    // A view shows the page small (a strip tile, a console picture) and
+    // has no current thumbnail of it: R draws one at PlotStore's
+    // thumbnailSize once it is free, behind the pane's page and the plot
+    // windows, a few pages a request, those wanted last first. Heavy pages
+    // are drawn in an R of their own, so the user's R stays free. Nothing
+    // for a page R could not draw, until R's code draws on it again.
+    void thumbnailWanted(qint64 page);
+    static constexpr int thumbnailsPerRequest = 8;
+    // How long R is to have been free of the user's code before thumbnails
+    // are asked for: a line typed right after a run goes first.
+    static constexpr int thumbnailQuietMs = 200;
     // Records the zoom on the page at once; R draws it again when it is on
     // screen. Nothing for an unknown page or an unchanged zoom.
     void zoomPlot(qint64 page, const std::optional<PlotZoom> &zoom);
@@ -143,6 +155,14 @@ private:
     // `done` hears when the page's next drawing ends.
     void waitForDrawing(qint64 page, QObject *context, std::function<void(bool drawn)> done);
     void sendWindowDrawing(WindowDrawing drawing);
+    void sendThumbnails();
+    // Pages too heavy to draw in the user's R: drawn in a forked one.
+    void sendHeavyThumbnails(const QList<qint64> &pages);
+    // Takes one request's thumbnails into the store.
+    void takeThumbnails(const QList<qint64> &pages, const Result<JSONValue> &reply, QList<qint64> *heavy);
+    // R could not draw the page: its views say why, unless R stopped, which
+    // the session tells itself.
+    void drawingFailed(qint64 page, const QString &why);
     void requestExport(qint64 page, const QString &path, const QString &format, QSizeF points, double scale,
                        RSession::RequestCompletion done);
     void drawingDone();
@@ -174,6 +194,13 @@ private:
     // The zoom of R's latest drawing of each zoomed page, which is the
     // store's picture.
     QHash<qint64, PlotZoom> m_drawnZoom;
+    // Pages whose thumbnails views want, the latest last, those R is
+    // drawing now, and those a forked R is drawing.
+    QList<qint64> m_thumbnailsWanted;
+    QList<qint64> m_thumbnailsDrawing;
+    QList<qint64> m_thumbnailsInBackground;
+    QElapsedTimer m_freeSince;
+    bool m_wasFree = false;
 };
 
 } // namespace vesk

@@ -87,10 +87,82 @@ PlotStore::ImageInfo PlotStore::readInfo(const QUrl &file)
             info.pixelRatio = ratioOf(bigEndian(data.constData()));
         }
     }
-    // A header that ends early is no readable picture.
+    // A header that ends early is no readable picture, and nor is one whose
+    // last chunk is missing: a write cut short by a full disk.
     if (!sized || in.atEnd())
         return {};
+    static const char end[] = "\0\0\0\0IEND\xae\x42\x60\x82";
+    if (in.size() < 12 || !in.seek(in.size() - 12) || in.read(12) != QByteArray(end, 12))
+        return {};
     return info;
+}
+
+QString PlotStore::unreadablePicture()
+{
+    return QStringLiteral("R's picture of the plot could not be read: its file is missing or cut short, as a full "
+                          "temporary folder leaves it.");
+}
+
+QImage PlotStore::keepingLines(const QImage &picture, QSize pixels)
+{
+    if (picture.isNull() || pixels.isEmpty())
+        return {};
+    // Smoothed to a few times the size first (no more than the strip's
+    // sixth of a small drawing), so each block below is a little of the
+    // picture, not a blend of a big part of it.
+    const int factor = std::clamp(std::min(picture.width() / pixels.width(), picture.height() / pixels.height()), 1, 6);
+    const QImage source = picture.size() == pixels * factor
+                              ? picture.convertToFormat(QImage::Format_ARGB32)
+                              : picture.scaled(pixels * factor, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                    .convertToFormat(QImage::Format_ARGB32);
+    if (factor == 1)
+        return source;
+    // Each block takes, mostly, the pixel that stands out most from the
+    // block's average: a thin line, dark on white or light on a coloured
+    // fill, rather than the blend of it and what is around it.
+    QImage out(pixels, QImage::Format_ARGB32);
+    const int count = factor * factor;
+    for (int y = 0; y < pixels.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) {
+            int r = 0, g = 0, b = 0, a = 0;
+            for (int v = y * factor; v < (y + 1) * factor; ++v) {
+                const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(v));
+                for (int u = x * factor; u < (x + 1) * factor; ++u) {
+                    r += qRed(in[u]);
+                    g += qGreen(in[u]);
+                    b += qBlue(in[u]);
+                    a = std::max(a, qAlpha(in[u]));
+                }
+            }
+            QRgb chosen = 0;
+            int farthest = -1;
+            for (int v = y * factor; v < (y + 1) * factor; ++v) {
+                const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(v));
+                for (int u = x * factor; u < (x + 1) * factor; ++u) {
+                    const int dr = qRed(in[u]) * count - r;
+                    const int dg = qGreen(in[u]) * count - g;
+                    const int db = qBlue(in[u]) * count - b;
+                    const int distance = dr * dr + dg * dg + db * db;
+                    if (distance > farthest) {
+                        farthest = distance;
+                        chosen = in[u];
+                    }
+                }
+            }
+            // Partly blended back towards the average, so letters keep their
+            // smooth edges while a line keeps most of its ink: the more a
+            // block holds, the more of the line it keeps (the extreme's
+            // share is 1 - 0.7 / factor: two thirds at a half, nine tenths at
+            // a sixth).
+            const int keep = 100 - 70 / factor;
+            const auto towards = [count, keep](int extreme, int sum) {
+                return std::clamp((sum * (100 - keep) + extreme * count * keep) / (count * 100), 0, 255);
+            };
+            row[x] = qRgba(towards(qRed(chosen), r), towards(qGreen(chosen), g), towards(qBlue(chosen), b), a);
+        }
+    }
+    return out;
 }
 
 void PlotStore::setSelectedPage(std::optional<qint64> page)
@@ -134,10 +206,19 @@ void PlotStore::record(qint64 id, bool isNew)
 {
     const qsizetype index = indexOf(id);
     if (index >= 0) {
-        if (!m_pages[index].outdated && m_pages[index].hasImage()) {
-            m_pages[index].outdated = true;
-            emit pagesChanged();
+        Page &known = m_pages[index];
+        bool changed = false;
+        if (!known.outdated && known.hasImage())
+            changed = known.outdated = true;
+        if (!known.thumbnailOutdated && known.hasThumbnail())
+            changed = known.thumbnailOutdated = true;
+        // Drawn on again: worth another try.
+        if (known.problem) {
+            known.problem.reset();
+            changed = true;
         }
+        if (changed)
+            emit pagesChanged();
     } else {
         Page page;
         page.id = id;
@@ -159,9 +240,11 @@ void PlotStore::insertInOrder(Page page)
 void PlotStore::update(qint64 id, const QUrl &file, bool isNew, const std::optional<PlotGeometry> &geometry)
 {
     const ImageInfo info = readInfo(file);
+    const std::optional<QString> problem =
+        info.pixelSize.isEmpty() ? std::optional<QString>(unreadablePicture()) : std::nullopt;
     const qsizetype index = indexOf(id);
     if (index >= 0) {
-        forget(id);
+        forget(id, Source::picture);
         Page &page = m_pages[index];
         page.file = file;
         ++page.revision;
@@ -169,6 +252,7 @@ void PlotStore::update(qint64 id, const QUrl &file, bool isNew, const std::optio
         page.pixelRatio = info.pixelRatio;
         page.geometry = geometry;
         page.outdated = false;
+        page.problem = problem;
     } else {
         Page page;
         page.id = id;
@@ -176,11 +260,41 @@ void PlotStore::update(qint64 id, const QUrl &file, bool isNew, const std::optio
         page.pixelSize = info.pixelSize;
         page.pixelRatio = info.pixelRatio;
         page.geometry = geometry;
+        page.problem = problem;
         insertInOrder(std::move(page));
     }
     emit pagesChanged();
     if (isNew || !m_selectedPage)
         setSelectedPage(id);
+}
+
+void PlotStore::setThumbnail(qint64 id, const QUrl &file)
+{
+    const qsizetype index = indexOf(id);
+    if (index < 0)
+        return;
+    Page &page = m_pages[index];
+    const ImageInfo info = readInfo(file);
+    if (info.pixelSize.isEmpty()) {
+        setProblem(id, unreadablePicture());
+        return;
+    }
+    forget(id, Source::thumbnail);
+    page.thumbnailFile = file;
+    page.thumbnailPixels = info.pixelSize;
+    ++page.thumbnailRevision;
+    page.thumbnailOutdated = false;
+    page.problem.reset();
+    emit pagesChanged();
+}
+
+void PlotStore::setProblem(qint64 id, const std::optional<QString> &problem)
+{
+    const qsizetype index = indexOf(id);
+    if (index < 0 || m_pages[index].problem == problem)
+        return;
+    m_pages[index].problem = problem;
+    emit pagesChanged();
 }
 
 void PlotStore::setDrawingSize(QSizeF size)
@@ -239,10 +353,10 @@ void PlotStore::reset()
     setSelectedPage(std::nullopt);
 }
 
-QImage PlotStore::cached(qint64 id, qint64 revision, QSize pixels) const
+QImage PlotStore::cached(qint64 id, Source source, qint64 revision, QSize pixels) const
 {
     for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
-        if (it->id == id && it->revision == revision && it->pixels == pixels) {
+        if (it->id == id && it->source == source && it->revision == revision && it->pixels == pixels) {
             m_cache.splice(m_cache.begin(), m_cache, it);
             return m_cache.front().image;
         }
@@ -260,10 +374,10 @@ void PlotStore::keep(Cached entry) const
     }
 }
 
-void PlotStore::forget(qint64 id)
+void PlotStore::forget(qint64 id, std::optional<Source> source)
 {
     for (auto it = m_cache.begin(); it != m_cache.end();) {
-        if (it->id == id) {
+        if (it->id == id && (!source || it->source == *source)) {
             m_cachedBytes -= it->image.sizeInBytes();
             it = m_cache.erase(it);
         } else {
@@ -277,38 +391,39 @@ QImage PlotStore::image(qint64 id) const
     const Page *found = page(id);
     if (!found || !found->hasImage())
         return {};
-    QImage image = cached(id, found->revision, found->pixelSize);
+    QImage image = cached(id, Source::picture, found->revision, found->pixelSize);
     if (!image.isNull())
         return image;
     image = readImage(found->file);
     if (image.isNull())
         return image;
-    keep({id, found->revision, image.size(), image});
+    keep({id, Source::picture, found->revision, image.size(), image});
     return image;
 }
 
 QImage PlotStore::thumbnail(qint64 id, QSize pixels, qreal ratio) const
 {
     const Page *found = page(id);
-    if (!found || !found->hasImage() || pixels.isEmpty())
+    if (!found || pixels.isEmpty() || (!found->hasThumbnail() && !found->hasImage()))
         return {};
-    if (pixels == found->pixelSize)
+    const Source source = found->hasThumbnail() ? Source::thumbnail : Source::picture;
+    const qint64 revision = source == Source::thumbnail ? found->thumbnailRevision : found->revision;
+    const QSize full = source == Source::thumbnail ? found->thumbnailPixels : found->pixelSize;
+    if (source == Source::picture && pixels == full)
         return image(id);
-    QImage scaled = cached(id, found->revision, pixels);
+    QImage scaled = cached(id, source, revision, pixels);
     if (!scaled.isNull())
         return scaled;
     // Decoded for this only, unless it is cached anyway: a thumbnail never
     // keeps the full picture alive.
-    QImage full = cached(id, found->revision, found->pixelSize);
-    if (full.isNull())
-        full = readImage(found->file);
-    if (full.isNull())
+    QImage picture = cached(id, source, revision, full);
+    if (picture.isNull())
+        picture = readImage(source == Source::thumbnail ? found->thumbnailFile : found->file);
+    if (picture.isNull())
         return {};
-    // Averaging over the source pixels: a plain bilinear sample skips the
-    // thin lines of axes and curves.
-    scaled = full.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled = keepingLines(picture, pixels);
     scaled.setDevicePixelRatio(ratio);
-    keep({id, found->revision, pixels, scaled});
+    keep({id, source, revision, pixels, scaled});
     return scaled;
 }
 

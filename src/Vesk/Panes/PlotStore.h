@@ -48,8 +48,19 @@ public:
         std::optional<PlotZoom> zoom;
         // R's code drew on the page after its picture was made.
         bool outdated = false;
+        // The page drawn small (thumbnailSize) for the strip and the
+        // console; none until a view of it asked.
+        QUrl thumbnailFile;
+        QSize thumbnailPixels;
+        qint64 thumbnailRevision = 0;
+        bool thumbnailOutdated = false;
+        // Why R could not draw the page when last asked: said on its tile,
+        // its card and its console picture. A drawing clears it, and so
+        // does R's code drawing on the page again.
+        std::optional<QString> problem;
 
         bool hasImage() const { return !pixelSize.isEmpty(); }
+        bool hasThumbnail() const { return !thumbnailPixels.isEmpty(); }
         // The image's size in points: the plot size it was drawn at.
         QSizeF imageSize() const;
         friend bool operator==(const Page &a, const Page &b) = default;
@@ -72,13 +83,27 @@ public:
     const Page *selected() const;
     const Page *page(qint64 id) const;
 
+    // The size in points thumbnails are drawn at: a plot of the usual
+    // proportions, as large as R's own small devices, so its text and
+    // margins keep their proportions; shown at half that in the console
+    // and a sixth in the strip.
+    static constexpr QSizeF thumbnailSize{480, 300};
+
     // R recorded the page: a new one comes without a picture, a known one
-    // keeps its picture as outdated. Selects it when R says it is new or
-    // when nothing is selected.
+    // keeps its picture and thumbnail as outdated. Selects it when R says
+    // it is new or when nothing is selected.
     void record(qint64 id, bool isNew);
     // Adds or refreshes a page with R's drawing of it, reading the file's
-    // header now; selects it as record() does.
+    // header now; selects it as record() does. A file that cannot be read
+    // (cut short by a full disk) leaves the page without a picture and
+    // with its problem.
     void update(qint64 id, const QUrl &file, bool isNew, const std::optional<PlotGeometry> &geometry);
+    // R's small drawing of the page, for its thumbnails; nothing for an
+    // unknown page. An unreadable file is the page's problem.
+    void setThumbnail(qint64 id, const QUrl &file);
+    // R could not draw the page; none clears it. Nothing for an unknown
+    // page or an unchanged problem.
+    void setProblem(qint64 id, const std::optional<QString> &problem);
     // Nothing for an unknown page.
     void setZoom(const std::optional<PlotZoom> &zoom, qint64 id);
     // A removed selection moves to the page that took its place, the new
@@ -97,8 +122,10 @@ public:
     // The page's picture at full size, with its pixel ratio; null when
     // there is no such page or its file cannot be read.
     QImage image(qint64 id) const;
-    // The page's picture scaled with smoothing to exactly `pixels` (fine
-    // lines keep their ink), with the ratio given; null as for image().
+    // The page at exactly `pixels`, with the ratio given, its lines as dark
+    // as they are drawn (keepingLines): from its thumbnail when it has one,
+    // else from its picture; null when it has neither or they cannot be
+    // read.
     QImage thumbnail(qint64 id, QSize pixels, qreal ratio) const;
     // The bytes the cache holds now.
     qint64 cachedBytes() const { return m_cachedBytes; }
@@ -107,16 +134,27 @@ public:
     // resolution R wrote into it; null when it cannot be read.
     static QImage readImage(const QUrl &file);
     // Size and resolution from a PNG's header; other formats are decoded.
-    // An empty size when the file cannot be read.
+    // An empty size when the file cannot be read, and for a PNG whose end
+    // is missing.
     static ImageInfo readInfo(const QUrl &file);
+    // `picture` brought to `pixels`: smoothed to a whole number of times
+    // `pixels` (up to six), then each block takes the pixel that stands out
+    // most from the block, so a thin line keeps the ink it has there (dark
+    // on white, light on a fill) instead of fading by the cut.
+    static QImage keepingLines(const QImage &picture, QSize pixels);
+    // What a page whose file could not be read says.
+    static QString unreadablePicture();
 
 signals:
     void pagesChanged();
     void selectedPageChanged();
 
 private:
+    // A page's picture, or its thumbnail drawing.
+    enum class Source { picture, thumbnail };
     struct Cached {
         qint64 id = 0;
+        Source source = Source::picture;
         qint64 revision = 0;
         QSize pixels;
         QImage image;
@@ -124,9 +162,10 @@ private:
 
     qsizetype indexOf(qint64 id) const;
     void insertInOrder(Page page);
-    QImage cached(qint64 id, qint64 revision, QSize pixels) const;
+    QImage cached(qint64 id, Source source, qint64 revision, QSize pixels) const;
     void keep(Cached entry) const;
-    void forget(qint64 id);
+    // The page's cached pictures, of one source or of both.
+    void forget(qint64 id, std::optional<Source> source = std::nullopt);
 
     QList<Page> m_pages;
     std::optional<qint64> m_selectedPage;

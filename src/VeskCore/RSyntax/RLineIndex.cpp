@@ -88,8 +88,13 @@ RLineIndex::Change RLineIndex::replaceCharacters(TextRange replaced, qint64 newL
 
     const qint64 delta = newLength - replaced.length;
     if (delta != 0) {
-        for (qsizetype i = hi; i < m_lineStarts.size(); ++i)
-            m_lineStarts[i] += delta;
+        // Through a plain pointer: a keystroke in a long script moves every
+        // later line, and an indexed write would ask each time whether the
+        // list is shared.
+        qint64 *starts = m_lineStarts.data();
+        const qsizetype count = m_lineStarts.size();
+        for (qsizetype i = hi; i < count; ++i)
+            starts[i] += delta;
     }
     const qsizetype removed = hi - lo;
     if (removed == inserted.size()) {

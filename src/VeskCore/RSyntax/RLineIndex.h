@@ -50,7 +50,9 @@ public:
     RLineRange lines(TextRange range) const noexcept;
 
     // Reports one edit: `replaced` is the range of the old text, `newText`
-    // the whole text after the edit. Edits must come one at a time, in order.
+    // the text after the edit, whole or any start of it that reaches one
+    // unit past the replacement (what is read to place its breaks). Edits
+    // must come one at a time, in order.
     Change replaceCharacters(TextRange replaced, qint64 newLength, QStringView newText);
 
     friend bool operator==(const RLineIndex &, const RLineIndex &) = default;

@@ -73,6 +73,15 @@ RSourceModel::LexedLine RSourceModel::lexLine(qint64 line, QStringView text) con
     return {std::move(lexed.tokens), lexed.isCode, lexed.end};
 }
 
+RSourceModel::LexedLine RSourceModel::lexLineUnits(qint64 line, QStringView lineUnits) const
+{
+    if (line < 0 || line >= lineCount() || m_lines.rangeOfLine(line, true).length != lineUnits.size())
+        return {};
+    const qint64 base = m_lines.startOfLine(line);
+    RLineLexer::Line lexed = RLineLexer::lex(lineUnits.utf16(), lineUnits.size(), base, m_language, m_states[line]);
+    return {std::move(lexed.tokens), lexed.isCode, lexed.end};
+}
+
 bool RSourceModel::isChunkLine(qint64 line) const noexcept
 {
     if (m_language != RSourceLanguage::rMarkdown || line < 0 || line >= lineCount())

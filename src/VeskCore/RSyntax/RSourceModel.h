@@ -51,6 +51,10 @@ public:
     // lexed, in increasing order.
     template <typename Visit>
     void relex(QStringView text, Visit &&visit);
+    // The same for a text not held in one piece: `units(range)` gives the
+    // range's units as a QStringView, valid until its next call.
+    template <typename Units, typename Visit>
+    void relexFrom(qint64 textLength, Units &&units, Visit &&visit);
 
     // A snapshot of the current text; when lines are dirty a copy of the
     // model is re-lexed for it and this model keeps its dirty lines.
@@ -61,6 +65,8 @@ public:
     // Lex one line from its stored start state; nothing outside the model.
     QList<RToken> tokens(qint64 line, QStringView text) const;
     LexedLine lexLine(qint64 line, QStringView text) const;
+    // The same from the line's own units, its break included.
+    LexedLine lexLineUnits(qint64 line, QStringView lineUnits) const;
     // R Markdown only: the line starts inside a chunk or the next one does
     // (a chunk's header, code and closing fence lines).
     bool isChunkLine(qint64 line) const noexcept;
@@ -81,16 +87,24 @@ private:
 template <typename Visit>
 void RSourceModel::relex(QStringView text, Visit &&visit)
 {
-    if (m_lines.length() != text.size())
-        recoverFromForeignText(text);
+    relexFrom(
+        text.size(), [text](TextRange range) { return text.mid(range.location, range.length); },
+        std::forward<Visit>(visit));
+}
+
+template <typename Units, typename Visit>
+void RSourceModel::relexFrom(qint64 textLength, Units &&units, Visit &&visit)
+{
+    if (m_lines.length() != textLength)
+        recoverFromForeignText(units(TextRange{0, textLength}));
     const qint64 count = lineCount();
     while (!m_dirty.isEmpty()) {
         qint64 line = m_dirty.first();
         while (true) {
             const TextRange range = m_lines.rangeOfLine(line, true);
+            const QStringView lineUnits = units(range);
             RLineLexer::Line lexed =
-                RLineLexer::lex(text.utf16() + range.location, range.length, range.location, m_language,
-                                m_states[line]);
+                RLineLexer::lex(lineUnits.utf16(), range.length, range.location, m_language, m_states[line]);
             visit(line, range, std::as_const(lexed.tokens));
             m_dirty.remove(line);
             if (line + 1 >= count)

@@ -27,7 +27,7 @@ struct ShownScript {
         view = std::make_unique<CodeEditorView>(&document->controller(), EditorConfiguration(13, 2, true, true, true, true),
                                                 EditorMode::document, document->language());
         QObject::connect(view.get(), &CodeEditorView::textEdited, document.get(),
-                         [this](const QString &text) { document->storeEditedText(text); });
+                         [this] { document->editorTextChanged(); });
         QObject::connect(document.get(), &EditorDocument::textChanged, view.get(),
                          [this] { view->setText(document->text()); });
         view->setText(text);

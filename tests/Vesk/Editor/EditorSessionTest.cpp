@@ -290,7 +290,7 @@ TEST(EditorLifecycle, AKeptBufferCarriesTheHistoryToTheNextEditor)
     controller->keepBuffer();
     QString host = test::numberedLines(300);
     auto bind = [&](CodeEditorView *view) {
-        QObject::connect(view, &CodeEditorView::textEdited, view, [&](const QString &text) { host = text; });
+        QObject::connect(view, &CodeEditorView::textEdited, view, [&, view] { host = view->text(); });
         view->setText(host);
         view->resize(600, 400);
     };

@@ -59,8 +59,8 @@ struct EditorHost {
                         const EditorConfiguration &configuration = editorConfiguration(), QSize size = {600, 400})
     {
         view = std::make_unique<CodeEditorView>(&controller, configuration, mode, language);
-        QObject::connect(view.get(), &CodeEditorView::textEdited, view.get(), [this](const QString &edited) {
-            hostText = edited;
+        QObject::connect(view.get(), &CodeEditorView::textEdited, view.get(), [this] {
+            hostText = view->text();
             ++writes;
         });
         hostText = text;

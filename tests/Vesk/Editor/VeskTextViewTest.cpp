@@ -45,3 +45,28 @@ TEST(VeskTextView, ControlClickJumpsToADefinition)
     EXPECT_EQ(jumps.size(), 1);
     EXPECT_NE(host.session().selection(), (TextRange{0, 0}));
 }
+
+// The caret's line is tinted over whatever lies under it: the plain
+// background gets the tint as one colour, and the debugger's line keeps its
+// own band beneath the tint.
+TEST(VeskTextView, TheCaretLineTintsOverTheDebuggersLine)
+{
+    EditorHost host(QStringLiteral("a <- 1\nb <- 2\nc <- 3\n"));
+    VeskTextView &view = host.textView();
+    const auto background = [&](qint64 line) {
+        const QImage shot = view.viewport()->grab().toImage();
+        const QRectF row = view.lineRect(line).value_or(QRectF());
+        return shot.pixelColor(QPoint(view.viewport()->width() - 4, int(row.center().y())));
+    };
+    const QColor plain = background(2);
+    host.select({0, 0});
+    host.settle();
+    const QColor tinted = background(0);
+    EXPECT_NE(tinted, plain);
+    host.view->setDebugLine(2);
+    host.select({7, 0});
+    host.settle();
+    const QColor debugTinted = background(1);
+    EXPECT_NE(debugTinted, tinted) << "the debugger's band shows under the caret's tint";
+    EXPECT_NE(debugTinted, plain);
+}

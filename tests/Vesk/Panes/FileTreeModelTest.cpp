@@ -1,6 +1,7 @@
 // The file tree over real folders: listing order and what is left out,
 // the model's rules for reloads, pruning, moves and filters, and the
 // watches that follow the disk while another process changes it.
+#include "Panes/FileListModel.h"
 #include "Panes/FileTreeModel.h"
 #include "Panes/FolderWatcher.h"
 
@@ -271,6 +272,112 @@ TEST(FileTreeModel, AFilterShowsThePathToEachMatchOpenAndSearchesOnlyListedFolde
         EXPECT_EQ(names(tree.rows(QString::fromUtf8(c.filter))), c.rows);
     }
     EXPECT_TRUE(tree.expanded().isEmpty());
+}
+
+// The filter's list reads the folders never opened in the background, and
+// their matches come in as they are read, without opening or watching them.
+TEST(FileTreeFilter, FindsWhatFoldersNeverOpenedHold)
+{
+    Folder f;
+    f.touch(QStringLiteral("analysis.R"));
+    f.mkdir(QStringLiteral("data"));
+    f.touch(QStringLiteral("data/sales_export.csv"));
+    f.mkdir(QStringLiteral("data/raw/2023"));
+    f.touch(QStringLiteral("data/raw/2023/sales_jan.csv"));
+    f.mkdir(QStringLiteral("reports/sales"));
+    f.touch(QStringLiteral("reports/sales/q1.Rmd"));
+    f.mkdir(QStringLiteral("node_modules/sales"));
+    FileTreeModel tree;
+    ASSERT_TRUE(rooted(tree, f.root));
+    FileListModel list(tree);
+    list.setFilter(QStringLiteral("sales"));
+    EXPECT_TRUE(list.isSearching());
+    EXPECT_EQ(list.searchNote(), QStringLiteral("Searching the folders not opened yet\u2026"));
+    ASSERT_TRUE(waitUntil([&] { return !list.isSearching(); }));
+    EXPECT_EQ(names(list.rows()), (QStringList{"v data", "  v raw", "    v 2023", "      sales_jan.csv",
+                                             "  sales_export.csv", "v reports", "  sales"}));
+    EXPECT_EQ(list.searchNote(), std::nullopt);
+    EXPECT_TRUE(tree.expanded().isEmpty());
+    EXPECT_EQ(tree.watchedFolders(), QStringList{f.root});
+
+    // A new filter: the walk goes again over what is listed and reads
+    // nothing twice.
+    const qint64 reads = tree.readsStarted();
+    list.setFilter(QStringLiteral("q1"));
+    ASSERT_TRUE(waitUntil([&] { return !list.isSearching(); }));
+    EXPECT_EQ(names(list.rows()), (QStringList{"v reports", "  v sales", "    q1.Rmd"}));
+    EXPECT_EQ(tree.readsStarted(), reads);
+}
+
+// Listings that change under a filter change only the rows that differ:
+// what stays keeps its place, what came and went is inserted and removed.
+TEST(FileTreeFilter, ChangedListingsMoveOnlyTheRowsThatDiffer)
+{
+    Folder f;
+    for (const char *name : {"a/a1.R", "a/a2.R", "b/b1.R", "c/c1.R", "c/c2.R"}) {
+        f.mkdir(QString::fromUtf8(name).section(u'/', 0, 0));
+        f.touch(QString::fromUtf8(name));
+    }
+    FileTreeModel tree;
+    ASSERT_TRUE(rooted(tree, f.root));
+    FileListModel list(tree);
+    list.setFilter(QStringLiteral(".R"));
+    ASSERT_TRUE(waitUntil([&] { return !list.isSearching(); }));
+    ASSERT_EQ(list.rowCount(), 8);
+
+    QSignalSpy resets(&list, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&list, &QAbstractItemModel::rowsRemoved);
+    f.touch(QStringLiteral("a/a3.R"));
+    QFile::remove(f.path(QStringLiteral("b/b1.R")));
+    f.touch(QStringLiteral("c/c0.R"));
+    for (const char *folder : {"a", "b", "c"})
+        tree.reload(f.path(QString::fromUtf8(folder)));
+    const QStringList expected{"v a", "  a1.R", "  a2.R", "  a3.R", "v c", "  c0.R", "  c1.R", "  c2.R"};
+    ASSERT_TRUE(waitUntil([&] { return names(list.rows()) == expected; }));
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(inserted.count(), 2);
+    EXPECT_EQ(removed.count(), 1);
+}
+
+TEST(FileTreeFilter, TheWalkStopsAtItsBoundsAndSaysSo)
+{
+    Folder deep;
+    // The root's entries are at level 1; a folder at level 5 is not entered.
+    deep.mkdir(QStringLiteral("a/b/c/d/e"));
+    deep.touch(QStringLiteral("a/b/c/d/found.R"));
+    deep.touch(QStringLiteral("a/b/c/d/e/hidden.R"));
+    FileTreeModel deepTree;
+    ASSERT_TRUE(rooted(deepTree, deep.root));
+    FileListModel deepList(deepTree);
+    deepList.setFilter(QStringLiteral(".R"));
+    ASSERT_TRUE(waitUntil([&] { return !deepList.isSearching(); }));
+    EXPECT_EQ(names(deepList.rows()).last(), QStringLiteral("        found.R"));
+    EXPECT_EQ(deepList.rowCount(), 5);
+    EXPECT_EQ(deepList.searchNote(),
+              QStringLiteral("Folders more than 4 levels down were not searched: open one to search inside it"));
+    // Opened, the deep folder is searched like any listed one.
+    deepTree.expandPath(deep.path(QStringLiteral("a/b/c/d/e")));
+    ASSERT_TRUE(waitUntil([&] { return deepList.rowCount() == 7; }));
+
+    Folder wide;
+    wide.touch(QStringLiteral("match_top.R"));
+    wide.mkdir(QStringLiteral("a"));
+    wide.touch(QStringLiteral("a/match_a.R"));
+    wide.mkdir(QStringLiteral("b"));
+    FileTreeModel wideTree;
+    // The root's own three entries are past it: nothing more is read.
+    wideTree.setWholeTreeLimit(2);
+    ASSERT_TRUE(rooted(wideTree, wide.root));
+    FileListModel wideList(wideTree);
+    wideList.setFilter(QStringLiteral("match"));
+    ASSERT_TRUE(waitUntil([&] { return !wideList.isSearching(); }));
+    EXPECT_TRUE(wideTree.wholeTreeListing().capped);
+    EXPECT_EQ(names(wideList.rows()), QStringList{"match_top.R"});
+    EXPECT_EQ(wideList.searchNote(),
+              QStringLiteral("Searched the first 2 files and folders: open a folder to search inside it"));
+    wideList.setFilter(QString());
+    EXPECT_EQ(wideList.searchNote(), std::nullopt);
 }
 
 TEST(FileTreeModel, ItemsAndTheTargetFolder)

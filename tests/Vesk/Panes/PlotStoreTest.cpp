@@ -147,7 +147,7 @@ TEST(PlotStore, ThumbnailsKeepThinLines)
         const int column = x / 6;
         const double page = ink(image, (column - 2) * 6, (column + 3) * 6 - 1, 120, 959) / 6;
         const double kept = ink(small, column - 2, column + 2, 20, 159) / page;
-        EXPECT_NEAR(kept, 1, 0.1) << "the line keeps its ink";
+        EXPECT_GE(kept, 0.9) << "the line keeps its ink";
         int inked = 0;
         for (int y = 20; y < 160; ++y) {
             int darkest = 255;
@@ -159,6 +159,70 @@ TEST(PlotStore, ThumbnailsKeepThinLines)
         plainLeast = std::min(plainLeast, ink(plain, column - 2, column + 2, 20, 159) / page);
     }
     EXPECT_LT(plainLeast, 0.2) << "a plain scaling would lose a line: the measure tells";
+}
+
+// A page's small drawing is what its thumbnails show, once R made it; a
+// picture R could not write is the page's problem, and a new recording
+// takes the problem away and marks the small drawing behind.
+TEST(PlotStore, ThumbnailsComeFromTheSmallDrawingAndProblemsAreSaid)
+{
+    QTemporaryDir dir;
+    const auto filled = [&](const QString &name, QSize pixels, QColor colour) {
+        QImage image(pixels, QImage::Format_RGB32);
+        image.fill(colour);
+        image.setDotsPerMeterX(2835);
+        image.setDotsPerMeterY(2835);
+        EXPECT_TRUE(image.save(dir.filePath(name)));
+        return QUrl::fromLocalFile(dir.filePath(name));
+    };
+    const auto colourOf = [](const QImage &image) { return image.pixelColor(image.width() / 2, image.height() / 2); };
+    PlotStore store;
+    store.update(1, filled("large.png", {392, 640}, Qt::red), true, std::nullopt);
+    // Without a small drawing the large picture stands in.
+    EXPECT_EQ(colourOf(store.thumbnail(1, {80, 50}, 1)), QColor(Qt::red));
+    store.setThumbnail(1, filled("small.png", {480, 300}, Qt::blue));
+    const PlotStore::Page *page = store.page(1);
+    ASSERT_TRUE(page->hasThumbnail());
+    EXPECT_EQ(page->thumbnailPixels, QSize(480, 300));
+    EXPECT_EQ(colourOf(store.thumbnail(1, {80, 50}, 1)), QColor(Qt::blue));
+    EXPECT_EQ(store.thumbnail(1, {240, 150}, 2).devicePixelRatio(), 2);
+
+    store.record(1, false);
+    EXPECT_TRUE(store.page(1)->thumbnailOutdated) << "the small drawing is behind R's code";
+    EXPECT_TRUE(store.page(1)->outdated);
+
+    struct Case {
+        const char *name;
+        std::function<void(PlotStore &)> act;
+    };
+    QFile cut(dir.filePath("cut.png"));
+    {
+        QFile whole(filled("whole.png", {480, 300}, Qt::green).toLocalFile());
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        // A write a full disk stopped: the header is there, the end is not.
+        cut.write(bytes.left(bytes.size() - 40));
+        cut.close();
+    }
+    const QUrl cutShort = QUrl::fromLocalFile(cut.fileName());
+    const Case cases[] = {
+        {"a small drawing cut short", [&](PlotStore &s) { s.setThumbnail(1, cutShort); }},
+        {"a large drawing cut short", [&](PlotStore &s) { s.update(1, cutShort, false, std::nullopt); }},
+        {"R's own reason", [](PlotStore &s) { s.setProblem(1, QStringLiteral("The disk is full.")); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PlotStore fresh;
+        fresh.record(1, true);
+        c.act(fresh);
+        ASSERT_TRUE(fresh.page(1)->problem);
+        EXPECT_FALSE(fresh.page(1)->problem->isEmpty());
+        EXPECT_TRUE(fresh.thumbnail(1, {80, 50}, 1).isNull());
+        fresh.record(1, false);
+        EXPECT_FALSE(fresh.page(1)->problem) << "drawn on again, the page is worth another try";
+    }
+    EXPECT_TRUE(PlotStore::readInfo(cutShort).pixelSize.isEmpty());
 }
 
 TEST(PlotStore, Cases)

@@ -91,7 +91,7 @@ ConsoleInput::ConsoleInput(Workspace &workspace, qreal fontSize, QWidget *parent
         QStringLiteral("R runs code. Ask sends your message to the Analyst, who can look at your data and run code."));
     row->addWidget(modes, 0, Qt::AlignTop);
 
-    connect(m_editor, &CodeEditorView::textEdited, this, [this](const QString &text) { m_workspace.consoleSession().setInput(text); });
+    connect(m_editor, &CodeEditorView::textEdited, this, [this] { m_workspace.consoleSession().setInput(m_editor->text()); });
     connect(&workspace.consoleSession(), &ConsoleSession::inputChanged, this, [this] { m_editor->setText(m_workspace.consoleSession().input()); });
     connect(m_r, &QToolButton::toggled, this, [this](bool on) {
         if (on)

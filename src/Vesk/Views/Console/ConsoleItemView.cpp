@@ -11,6 +11,7 @@
 #include "Views/Controls/ConsoleTextView.h"
 #include "Views/Console/ErrorCard.h"
 #include "Views/Controls/PlotThumbnail.h"
+#include "Panes/PlotSession.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -195,6 +196,7 @@ void ConsoleItemView::rebuild()
                 auto *thumbnail = new PlotThumbnail(
                     workspace.plots(), kind.page,
                     [&workspace] { workspace.viewState().showInspectorTab(InspectorTab::Plots); }, row);
+                thumbnail->setThumbnailWanted([&workspace](qint64 page) { workspace.plotSession().thumbnailWanted(page); });
                 line->addWidget(thumbnail, 0, Qt::AlignLeft);
                 line->addStretch(1);
                 m_plot = thumbnail;

@@ -309,9 +309,7 @@ qreal ConsoleTranscript::plotHeight(qint64 page) const
     const PlotStore::Page *found = m_workspace.plots().page(page);
     if (!found)
         return 0;
-    const QSizeF shown =
-        found->hasImage() ? PlotThumbnail::fittedSize(found->imageSize()) : PlotThumbnail::placeholderSize(m_workspace.plots());
-    return std::lround(shown.height()) + 8;
+    return std::lround(PlotThumbnail::room().height()) + 8;
 }
 
 void ConsoleTranscript::computeTops()

@@ -1,6 +1,7 @@
 #include "Views/Controls/PlotThumbnail.h"
 
 #include "Panes/PlotStore.h"
+#include "Plots/PlotGeometry.h"
 #include "Support/SystemColors.h"
 
 #include <QPainter>
@@ -32,11 +33,6 @@ QSizeF PlotThumbnail::fittedSize(QSizeF size)
     return size * scale;
 }
 
-QSizeF PlotThumbnail::placeholderSize(const PlotStore &plots)
-{
-    return fittedSize(plots.drawingSize());
-}
-
 QSize PlotThumbnail::shownSize() const
 {
     return m_shown;
@@ -47,9 +43,14 @@ void PlotThumbnail::storeChanged()
     const PlotStore::Page *page = m_plots.page(m_page);
     QSize shown;
     if (page) {
-        const QSizeF fitted = page->hasImage() ? fittedSize(page->imageSize()) : placeholderSize(m_plots);
+        const QSizeF fitted = room();
         shown = QSize(int(std::lround(fitted.width())), int(std::lround(fitted.height())));
     }
+    const QString tip = page && page->problem && !page->hasThumbnail() && !page->hasImage()
+                            ? QStringLiteral("Plot %1 could not be drawn: ").arg(m_page) + *page->problem
+                            : QStringLiteral("Plot %1. Click to open it in the Plots pane.").arg(m_page);
+    if (toolTip() != tip)
+        setToolTip(tip);
     setVisible(!shown.isEmpty());
     if (shown != m_shown) {
         m_shown = shown;
@@ -71,27 +72,38 @@ void PlotThumbnail::paintEvent(QPaintEvent *)
     const PlotStore::Page *page = m_plots.page(m_page);
     if (!page)
         return;
+    // In view: R draws it small once it is free.
+    if (m_wantThumbnail && !page->problem && (!page->hasThumbnail() || page->thumbnailOutdated))
+        m_wantThumbnail(m_page);
     // Scaled by the store once for this size: only thumbnails in view are
-    // decoded, and fine lines keep their ink.
+    // decoded, and fine lines keep their ink. A large picture shown in
+    // the meantime keeps its own shape, centred on white.
     const qreal ratio = devicePixelRatioF();
+    const QRectF frame(rect());
+    const QSizeF source = page->hasThumbnail() ? PlotStore::thumbnailSize
+                          : page->hasImage()   ? page->imageSize()
+                                               : QSizeF();
+    const QRectF fitted = source.isEmpty() ? frame : PlotGeometry::aspectFit(source, frame);
     const QImage picture =
-        page->hasImage() ? m_plots.thumbnail(m_page, (QSizeF(size()) * ratio).toSize(), ratio) : QImage();
+        source.isEmpty() ? QImage() : m_plots.thumbnail(m_page, (fitted.size() * ratio).toSize(), ratio);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF frame(rect());
     QPainterPath shape;
     shape.addRoundedRect(frame, 8, 8);
     painter.save();
     painter.setClipPath(shape);
     if (!picture.isNull()) {
-        painter.drawImage(frame, picture);
+        painter.fillPath(shape, Qt::white);
+        painter.drawImage(fitted, picture);
     } else {
         QColor faint = SystemColors::secondaryLabel(palette());
         faint.setAlphaF(0.08f);
         painter.fillPath(shape, faint);
         painter.setPen(SystemColors::secondaryLabel(palette()));
-        painter.drawText(frame, Qt::AlignCenter, QStringLiteral("Plot %1").arg(m_page));
+        const QString text = page->problem ? QStringLiteral("Plot %1 could not be drawn").arg(m_page)
+                                           : QStringLiteral("Plot %1").arg(m_page);
+        painter.drawText(frame.adjusted(8, 0, -8, 0), Qt::AlignCenter | Qt::TextWordWrap, text);
     }
     painter.restore();
     QPainterPath border;

@@ -1,20 +1,23 @@
 #pragma once
 
+#include "Panes/PlotStore.h"
+
 #include <QAbstractButton>
 
 #include <functional>
 
 namespace vesk {
 
-class PlotStore;
-
 // The picture of a plot in the console cell that drew it, read from the
-// window's plot store: fitted into 240 × 150 points (small plots enlarged).
-// A page R has recorded but not drawn yet (one a loop passed over) shows
-// as a plain card with its number, of the shape R will draw it at, until
-// it is; a page no longer in the store takes no room. A click selects the page in the store and calls
-// `showPlots`, which brings the pane that shows it forward, and so has it
-// drawn.
+// window's plot store: the page's thumbnail (drawn at PlotStore's
+// thumbnailSize) fitted into 240 × 150 points, its lines as dark as drawn.
+// Shown, a page without a current thumbnail asks for one (`wantThumbnail`)
+// and shows its large picture meanwhile, when it has one, or a plain card
+// with its number; a page R could not draw says so. Every picture takes
+// the thumbnail's room, so a page's row keeps its height as its picture
+// comes. A page no longer in the store takes no room. A click selects the
+// page in the store and calls `showPlots`, which brings the pane that
+// shows it forward.
 class PlotThumbnail : public QAbstractButton {
     Q_OBJECT
 public:
@@ -24,10 +27,12 @@ public:
     PlotThumbnail(PlotStore &plots, qint64 page, std::function<void()> showPlots, QWidget *parent = nullptr);
 
     qint64 page() const { return m_page; }
+    // Asked, with the page, when it shows without a current thumbnail.
+    void setThumbnailWanted(std::function<void(qint64)> wanted) { m_wantThumbnail = std::move(wanted); }
     // The shown size for an image of `size` points.
     static QSizeF fittedSize(QSizeF size);
-    // The room of a page with no picture yet in `plots`.
-    static QSizeF placeholderSize(const PlotStore &plots);
+    // The room every page's picture takes: its thumbnail's, fitted.
+    static QSizeF room() { return fittedSize(PlotStore::thumbnailSize); }
     // Empty while there is nothing to show.
     QSize shownSize() const;
 
@@ -44,6 +49,7 @@ private:
     PlotStore &m_plots;
     qint64 m_page;
     std::function<void()> m_showPlots;
+    std::function<void(qint64)> m_wantThumbnail;
     QSize m_shown;
 };
 

@@ -203,7 +203,7 @@ void JumpBar::refreshState()
         m_format->setToolTip(QStringLiteral("Saved as ") + *format + QStringLiteral(", like the file on disk"));
     }
     m_deleted->setVisible(m_document->diskState() == DiskState::deleted);
-    m_edited->setVisible(m_document->text() != m_document->savedText());
+    m_edited->setVisible(m_document->isEdited());
     WidgetInk::setTextColor(m_format, SystemColors::tertiaryLabel(palette()));
     WidgetInk::setTextColor(m_deleted, SystemColors::secondaryLabel(palette()));
     WidgetInk::setTextColor(m_edited, SystemColors::tertiaryLabel(palette()));

@@ -106,7 +106,8 @@ ScriptEditor::ScriptEditor(Workspace &workspace, std::shared_ptr<EditorDocument>
     connect(m_editor, &CodeEditorView::textEdited, this, &ScriptEditor::edited);
     EditorDocument *script = m_document.get();
     connect(script, &EditorDocument::textChanged, this, [this] {
-        if (m_editor->text() != m_document->text())
+        // An edit made here is in the editor already.
+        if (!m_document->changedInEditor() && m_editor->text() != m_document->text())
             m_editor->setText(m_document->text());
     });
     connect(script, &EditorDocument::breakpointsChanged, this,
@@ -152,10 +153,11 @@ std::optional<int> ScriptEditor::debugLine() const
     return std::nullopt;
 }
 
-void ScriptEditor::edited(const QString &text)
+void ScriptEditor::edited()
 {
-    // The document schedules what follows from an edit.
-    m_document->storeEditedText(text);
+    // The document schedules what follows from an edit, and reads the text
+    // from the editor when it needs it.
+    m_document->editorTextChanged();
 }
 
 void ScriptEditor::settingChanged(const QString &key)

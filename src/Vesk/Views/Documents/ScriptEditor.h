@@ -49,7 +49,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void edited(const QString &text);
+    void edited();
     void settingChanged(const QString &key);
     void refreshDiagnostics();
     void refreshProposal();

@@ -23,7 +23,7 @@ Description describe(const OpenItem &item)
     if (const std::shared_ptr<DataDocument> &data = item.data())
         return {data->title(), QStringLiteral("tablecells"), false};
     const EditorDocument &script = *item.script();
-    return {script.title(), symbolFor(script.language()), script.text() != script.savedText()};
+    return {script.title(), symbolFor(script.language()), script.isEdited()};
 }
 
 QString helpText(const OpenItem &item, const QString &home)
@@ -48,7 +48,7 @@ QList<MenuEntry> menuEntries(const OpenItem &item)
     entries.append(MenuEntry::save);
     if (!script->url())
         return entries;
-    if (script->text() != script->savedText())
+    if (script->isEdited())
         entries.append(MenuEntry::revertToSaved);
     entries.append({MenuEntry::showInFileManager, MenuEntry::copyPath});
     return entries;

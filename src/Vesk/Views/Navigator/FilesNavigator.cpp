@@ -10,13 +10,18 @@
 #include "Views/Navigator/FileMenu.h"
 #include "Views/Navigator/FileRowView.h"
 #include "Views/Navigator/RenameField.h"
+#include "Support/SystemColors.h"
+#include "Support/SystemFonts.h"
+#include "Support/WidgetInk.h"
 
 #include <QDir>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListView>
 #include <QScrollBar>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace vesk {
 
@@ -39,6 +44,16 @@ FilesNavigator::FilesNavigator(Workspace &workspace, QWidget *parent, Clock cloc
     list()->setDragEnabled(true);
     list()->setDragDropMode(QAbstractItemView::DragOnly);
     list()->setAcceptDrops(false);
+    // What the filter has not searched yet, or will not: under the list.
+    m_searchNote = new QLabel(this);
+    m_searchNote->setObjectName(QStringLiteral("searchNote"));
+    m_searchNote->setFont(SystemFonts::system(11));
+    m_searchNote->setWordWrap(true);
+    m_searchNote->setContentsMargins(10, 4, 10, 6);
+    m_searchNote->setTextFormat(Qt::PlainText);
+    m_searchNote->hide();
+    if (auto *column = qobject_cast<QVBoxLayout *>(layout()))
+        column->addWidget(m_searchNote);
 
     m_spinner = new BusySpinner(16, this);
     m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -52,6 +67,7 @@ FilesNavigator::FilesNavigator(Workspace &workspace, QWidget *parent, Clock cloc
     connect(m_rows, &QAbstractItemModel::rowsRemoved, this, &FilesNavigator::updateEmptyState);
     connect(&m_tree, &FileTreeModel::listingChanged, this, &FilesNavigator::updateEmptyState);
     connect(&m_tree, &FileTreeModel::readFinished, this, &FilesNavigator::updateEmptyState);
+    connect(m_rows, &FileListModel::searchChanged, this, &FilesNavigator::updateEmptyState);
     connect(&workspace, &Workspace::projectURLChanged, this, &FilesNavigator::followRoot);
     connect(&workspace.environment(), &EnvironmentListing::workingDirectoryChanged, this, &FilesNavigator::followRoot);
     connect(&workspace.viewState(), &WorkspaceViewState::navigatorFilterChanged, this, &FilesNavigator::followFilter);
@@ -104,7 +120,9 @@ QString FilesNavigator::emptyState() const
 {
     if (m_rows->rowCount() > 0)
         return QString();
-    if (m_tree.isLoadingRoot())
+    // A filter says there is nothing only once the folders not opened yet
+    // have been read.
+    if (m_tree.isLoadingRoot() || m_rows->isSearching())
         return QStringLiteral("spinner");
     if (!FileTreeModel::trimmedFilter(m_workspace.viewState().navigatorFilter()).isEmpty())
         return QStringLiteral("No matches");
@@ -113,6 +131,12 @@ QString FilesNavigator::emptyState() const
 
 void FilesNavigator::updateEmptyState()
 {
+    const std::optional<QString> note = m_rows->searchNote();
+    m_searchNote->setVisible(note.has_value());
+    if (note && m_searchNote->text() != *note) {
+        m_searchNote->setText(*note);
+        WidgetInk::setTextColor(m_searchNote, SystemColors::secondaryLabel(palette()));
+    }
     const QString state = emptyState();
     m_spinner->setVisible(state == QStringLiteral("spinner"));
     setEmptyText(state == QStringLiteral("spinner") ? QString() : state);

@@ -32,9 +32,12 @@ public:
     FileListModel &rows() const { return *m_rows; }
     // The folder the tree should have as its root now.
     QString rootFolder() const;
-    // What the empty list shows: "spinner", "No matches", "Empty folder", or
+    // What the empty list shows: "spinner" (also while a filter waits for
+    // folders not opened yet to be read), "No matches", "Empty folder", or
     // nothing while there are rows.
     QString emptyState() const;
+    // The note under the list of what a filter has not searched.
+    QLabel *searchNote() const { return m_searchNote; }
     // The row's name field while the tree renames a shown row.
     RenameField *renameField() const;
     // The context menu for the item, or for empty space with none; the
@@ -65,6 +68,7 @@ private:
     FileTreeModel &m_tree;
     FileListModel *m_rows = nullptr;
     BusySpinner *m_spinner = nullptr;
+    QLabel *m_searchNote = nullptr;
     bool m_removingRows = false;
     // Shows, places or takes away the rename field as the tree's renaming
     // marker and the rows change.

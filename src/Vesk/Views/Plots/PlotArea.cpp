@@ -43,9 +43,14 @@ void PlotArea::place()
         m_content->setGeometry(rect());
         return;
     }
-    // A spinner keeps its own size, in the middle of the room.
-    const QSize size = m_content->sizeHint();
+    // A spinner keeps its own size, in the middle of the room; a note of
+    // why there is no picture takes the room.
     const QRect inside = rect().marginsRemoved(padding);
+    if (!qobject_cast<BusySpinner *>(m_content)) {
+        m_content->setGeometry(inside);
+        return;
+    }
+    const QSize size = m_content->sizeHint();
     m_content->setGeometry(QRect(inside.center() - QPoint(size.width() / 2, size.height() / 2), size));
 }
 

@@ -7,8 +7,8 @@
 
 namespace vesk {
 
-// The plots pane's room for the selected page: its content (the card or
-// the spinner) fills it, the image keeps to the padding inside, and the
+// The plots pane's room for the selected page: its content (the card, the
+// spinner, or the note of why R could not draw the page) fills it, the image keeps to the padding inside, and the
 // room inside the padding is reported on every resize and when shown;
 // leaving the screen is reported too.
 class PlotArea : public QWidget {

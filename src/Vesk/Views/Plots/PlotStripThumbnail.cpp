@@ -18,6 +18,14 @@ PlotStripThumbnail::PlotStripThumbnail(const PlotStore &store, qint64 page, QWid
     setCursor(Qt::PointingHandCursor);
     setToolTip(QStringLiteral("Plot %1").arg(page));
     setAccessibleName(toolTip());
+    connect(&store, &PlotStore::pagesChanged, this, [this] {
+        const PlotStore::Page *shown = m_store.page(m_page);
+        const QString tip = shown && shown->problem && !shown->hasThumbnail() && !shown->hasImage()
+                                ? QStringLiteral("Plot %1 could not be drawn: ").arg(m_page) + *shown->problem
+                                : QStringLiteral("Plot %1").arg(m_page);
+        if (toolTip() != tip)
+            setToolTip(tip);
+    });
 }
 
 void PlotStripThumbnail::setSelected(bool selected)
@@ -26,37 +34,6 @@ void PlotStripThumbnail::setSelected(bool selected)
         return;
     m_selected = selected;
     update();
-}
-
-QImage PlotStripThumbnail::keepingLines(const QImage &larger, QSize pixels)
-{
-    if (larger.isNull() || pixels.isEmpty())
-        return {};
-    const QImage source = larger.convertToFormat(QImage::Format_ARGB32);
-    QImage out(pixels, QImage::Format_ARGB32);
-    const qreal sx = qreal(source.width()) / pixels.width();
-    const qreal sy = qreal(source.height()) / pixels.height();
-    for (int y = 0; y < pixels.height(); ++y) {
-        const int y0 = int(y * sy);
-        const int y1 = std::max(y0 + 1, std::min(source.height(), int((y + 1) * sy)));
-        auto *row = reinterpret_cast<QRgb *>(out.scanLine(y));
-        for (int x = 0; x < pixels.width(); ++x) {
-            const int x0 = int(x * sx);
-            const int x1 = std::max(x0 + 1, std::min(source.width(), int((x + 1) * sx)));
-            int r = 255, g = 255, b = 255, a = 0;
-            for (int v = y0; v < y1; ++v) {
-                const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(v));
-                for (int u = x0; u < x1; ++u) {
-                    r = std::min(r, qRed(in[u]));
-                    g = std::min(g, qGreen(in[u]));
-                    b = std::min(b, qBlue(in[u]));
-                    a = std::max(a, qAlpha(in[u]));
-                }
-            }
-            row[x] = qRgba(r, g, b, a);
-        }
-    }
-    return out;
 }
 
 void PlotStripThumbnail::paintEvent(QPaintEvent *)
@@ -70,9 +47,23 @@ void PlotStripThumbnail::paintEvent(QPaintEvent *)
     painter.save();
     painter.setClipPath(shape);
     const PlotStore::Page *page = m_store.page(m_page);
-    if (!page || !page->hasImage()) {
-        // Not drawn yet: R draws a page once it is opened. Of the window's
-        // colours, as the console's card for it.
+    if (page && m_wantThumbnail && !page->problem && (!page->hasThumbnail() || page->thumbnailOutdated))
+        m_wantThumbnail(m_page);
+    const QSizeF source = !page                 ? QSizeF()
+                          : page->hasThumbnail() ? PlotStore::thumbnailSize
+                          : page->hasImage()     ? page->imageSize()
+                                                 : QSizeF();
+    QImage shown;
+    QRectF fitted;
+    if (!source.isEmpty()) {
+        fitted = PlotGeometry::aspectFit(source, frame);
+        const qreal ratio = devicePixelRatioF();
+        // Brought down by the store with each line kept as dark as drawn.
+        shown = m_store.thumbnail(m_page, (fitted.size() * ratio).toSize(), ratio);
+    }
+    if (shown.isNull()) {
+        // Not drawn yet: R draws it once it is in view and R is free. Of the
+        // window's colours, as the console's card for it.
         QColor faint = SystemColors::secondaryLabel(palette());
         faint.setAlphaF(0.1f);
         painter.fillPath(shape, faint);
@@ -80,16 +71,11 @@ void PlotStripThumbnail::paintEvent(QPaintEvent *)
         font.setPointSizeF(9);
         painter.setFont(font);
         painter.setPen(SystemColors::secondaryLabel(palette()));
-        painter.drawText(frame, Qt::AlignCenter, QString::number(m_page));
+        const bool failed = page && page->problem;
+        painter.drawText(frame, Qt::AlignCenter,
+                         failed ? QStringLiteral("%1\nnot drawn").arg(m_page) : QString::number(m_page));
     } else {
         painter.fillPath(shape, Qt::white);
-        const QRectF fitted = PlotGeometry::aspectFit(page->imageSize(), frame);
-        const qreal ratio = devicePixelRatioF();
-        const QSize pixels = (fitted.size() * ratio).toSize();
-        // Averaged straight down to this size a line fades to a faint grey;
-        // averaged to the console's size first it still reads.
-        QImage shown = keepingLines(m_store.thumbnail(m_page, pixels * 3, ratio), pixels);
-        shown.setDevicePixelRatio(ratio);
         painter.drawImage(fitted, shown);
     }
     painter.restore();

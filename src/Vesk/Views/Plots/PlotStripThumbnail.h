@@ -2,14 +2,19 @@
 
 #include <QAbstractButton>
 
+#include <functional>
+
 namespace vesk {
 
 class PlotStore;
 
-// One page in the plots pane's strip: its image, scaled by the store,
-// fitted into 80 × 58 points on white (a faint tile without an image),
-// with an accent border when selected. Its lines are as dark as the
-// console's thumbnails, about three times larger, show them.
+// One page in the plots pane's strip: its thumbnail (drawn by R at
+// PlotStore's thumbnailSize, the plot's own proportions) fitted into
+// 80 × 58 points on white, its lines kept as dark as drawn, with an
+// accent border when selected. Shown, a page without a current thumbnail
+// asks for one (`wantThumbnail`) and shows its large picture meanwhile
+// when it has one, else a faint tile with its number; a page R could not
+// draw says so, and why in its tooltip.
 class PlotStripThumbnail : public QAbstractButton {
     Q_OBJECT
 public:
@@ -18,15 +23,12 @@ public:
     PlotStripThumbnail(const PlotStore &store, qint64 page, QWidget *parent = nullptr);
 
     qint64 page() const { return m_page; }
+    // Asked, with the page, when it shows without a current thumbnail.
+    void setThumbnailWanted(std::function<void(qint64)> wanted) { m_wantThumbnail = std::move(wanted); }
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
 
     QSize sizeHint() const override { return size; }
-
-    // `larger`, a picture about three times `pixels` that keeps its lines'
-    // ink, brought to `pixels` with each block its darkest: a line keeps
-    // the darkness it has there instead of fading by the further cut.
-    static QImage keepingLines(const QImage &larger, QSize pixels);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -34,6 +36,7 @@ protected:
 private:
     const PlotStore &m_store;
     qint64 m_page;
+    std::function<void(qint64)> m_wantThumbnail;
     bool m_selected = false;
 };
 

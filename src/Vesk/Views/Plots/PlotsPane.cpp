@@ -34,8 +34,10 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -214,6 +216,25 @@ void PlotsPane::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && m_remove)
         paintIcons();
+    // A new palette or style lays the strip out anew.
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) && m_strip)
+        revealSelectedLater();
+}
+
+void PlotsPane::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The strip may have been laid out while the pane was away.
+    revealSelectedLater();
+}
+
+void PlotsPane::revealSelectedLater()
+{
+    QPointer<PlotsPane> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->revealSelected();
+    });
 }
 
 PlotCard *PlotsPane::card() const
@@ -224,6 +245,11 @@ PlotCard *PlotsPane::card() const
 BusySpinner *PlotsPane::spinner() const
 {
     return qobject_cast<BusySpinner *>(m_area->content());
+}
+
+QLabel *PlotsPane::problemNote() const
+{
+    return qobject_cast<QLabel *>(m_area->content());
 }
 
 PlotsPane::~PlotsPane()
@@ -430,6 +456,21 @@ void PlotsPane::refresh()
         shown->setImage(image, selected->file);
         shown->setPlotGeometry(selected->geometry);
         shown->setZoomed(selected->zoom.has_value());
+    } else if (selected && selected->problem) {
+        // R could not draw it: said in its place, not spun over.
+        QLabel *said = problemNote();
+        if (!said) {
+            said = new QLabel;
+            said->setObjectName(QStringLiteral("plotProblem"));
+            said->setAlignment(Qt::AlignCenter);
+            said->setWordWrap(true);
+            said->setTextFormat(Qt::PlainText);
+            said->setFont(SystemFonts::system(12));
+            said->setContentsMargins(24, 0, 24, 0);
+            m_area->setContent(said);
+        }
+        said->setText(QStringLiteral("Plot %1 could not be drawn.\n\n").arg(selected->id) + *selected->problem);
+        WidgetInk::setTextColor(said, SystemColors::secondaryLabel(palette()));
     } else if (!spinner()) {
         m_area->setContent(new BusySpinner(16));
     }
@@ -451,28 +492,35 @@ void PlotsPane::refreshStrip()
     for (qsizetype i = 0; same && i < pages.size(); ++i)
         same = m_thumbnails[i]->page() == pages[i].id;
     if (!same) {
-        // Kept thumbnails are reused: a batch of plots adds one at a time.
-        QHash<qint64, PlotStripThumbnail *> kept;
-        for (PlotStripThumbnail *thumbnail : std::as_const(m_thumbnails)) {
-            m_stripRow->removeWidget(thumbnail);
-            kept.insert(thumbnail->page(), thumbnail);
+        // Tiles keep R's order of the pages, as the store does: the tiles of
+        // pages that went go, and a new page's tile goes in at its place,
+        // the others staying put. A loop of plots adds one tile a page,
+        // never the whole row again.
+        QSet<qint64> ids;
+        for (const PlotStore::Page &page : pages)
+            ids.insert(page.id);
+        for (qsizetype i = m_thumbnails.size() - 1; i >= 0; --i) {
+            if (ids.contains(m_thumbnails[i]->page()))
+                continue;
+            m_stripRow->removeWidget(m_thumbnails[i]);
+            delete m_thumbnails.takeAt(i);
         }
-        m_thumbnails.clear();
         for (qsizetype i = 0; i < pages.size(); ++i) {
             const qint64 id = pages[i].id;
-            PlotStripThumbnail *thumbnail = kept.take(id);
-            if (!thumbnail) {
-                thumbnail = new PlotStripThumbnail(plots, id, m_strip->widget());
-                connect(thumbnail, &QAbstractButton::clicked, this,
-                        [this, id] { m_workspace.plots().setSelectedPage(id); });
-            }
-            // Between the two stretches that centre the row; shown now, so
-            // the row's layout places it before the strip scrolls to it.
+            if (i < m_thumbnails.size() && m_thumbnails[i]->page() == id)
+                continue;
+            auto *thumbnail = new PlotStripThumbnail(plots, id, m_strip->widget());
+            thumbnail->setThumbnailWanted([session = m_session](qint64 page) {
+                if (session)
+                    session->thumbnailWanted(page);
+            });
+            connect(thumbnail, &QAbstractButton::clicked, this, [this, id] { m_workspace.plots().setSelectedPage(id); });
+            // After the stretch that centres the row; shown now, so the
+            // row's layout places it before the strip scrolls to it.
             m_stripRow->insertWidget(int(i) + 1, thumbnail);
             thumbnail->show();
-            m_thumbnails.append(thumbnail);
+            m_thumbnails.insert(i, thumbnail);
         }
-        qDeleteAll(kept);
     }
     for (qsizetype i = 0; i < pages.size(); ++i) {
         // Painted from the store, and only while in view.
@@ -491,7 +539,9 @@ void PlotsPane::selectionChanged()
 void PlotsPane::revealSelected()
 {
     const std::optional<qint64> page = m_workspace.plots().selectedPage();
-    if (!page || m_thumbnails.isEmpty())
+    // Hidden, the strip has no room to place its row in: it is revealed
+    // when it shows.
+    if (!page || m_thumbnails.isEmpty() || !m_strip->isVisible())
         return;
     // New thumbnails have no place until the row is laid out, and a strip
     // just shown has no scroll range yet: both are settled here first.

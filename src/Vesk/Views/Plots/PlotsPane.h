@@ -73,6 +73,8 @@ public:
     PlotArea *plotArea() const { return m_area; }
     PlotCard *card() const;
     BusySpinner *spinner() const;
+    // What stands in the card's place when R could not draw the page.
+    QLabel *problemNote() const;
     QToolButton *previousButton() const { return m_previous; }
     QToolButton *nextButton() const { return m_next; }
     QToolButton *removeButton() const { return m_remove; }
@@ -90,6 +92,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void refresh();
@@ -100,6 +103,8 @@ private:
     void selectionChanged();
     // Scrolls the strip to the selected thumbnail once its row is laid out.
     void revealSelected();
+    // The same at the next turn, once a layout in progress has settled.
+    void revealSelectedLater();
     void reportEmptySize();
     void paintIcons();
     QToolButton *controlButton(const QString &symbol, const QString &help);

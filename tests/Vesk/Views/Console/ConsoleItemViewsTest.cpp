@@ -347,7 +347,7 @@ TEST(ConsoleRowView, InsertIntoScriptReplacesTheSelectionOrMakesAScript)
     script->setText(QStringLiteral("a <- 1\nOLD\nb <- 2\n"));
     CodeEditorView view(&script->controller(), EditorConfiguration(13, 2, true, true, true, true));
     QObject::connect(&view, &CodeEditorView::textEdited, script.get(),
-                     [&](const QString &text) { script->storeEditedText(text); });
+                     [&] { script->editorTextChanged(); });
     view.setText(script->text());
     view.resize(500, 300);
     view.show();

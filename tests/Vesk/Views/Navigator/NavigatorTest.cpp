@@ -219,7 +219,10 @@ TEST(FilesNavigator, EmptyStatesAndTheFilteredList)
     EXPECT_EQ(shownRows(navigator->rows()),
               (QStringList{"data", "  raw", "    survey-2024-final-cleaned-version.csv"}));
     EXPECT_TRUE(navigator->rows().row(0).isExpanded);
+    // Nothing to say until the folders not opened yet have been read.
     p.workspace->viewState().setNavigatorFilter(QStringLiteral("zzz"));
+    EXPECT_EQ(navigator->emptyState(), QStringLiteral("spinner"));
+    ASSERT_TRUE(waitUntil([&] { return !navigator->rows().isSearching(); }));
     EXPECT_EQ(navigator->emptyState(), QStringLiteral("No matches"));
     p.workspace->viewState().setNavigatorFilter(QString());
     EXPECT_EQ(navigator->emptyState(), QString());
@@ -437,7 +440,15 @@ TEST(NavigatorScreens, TreeFilteredMenusEmptyAndLoading)
     test::inBothAppearances([&](const QString &suffix) {
         test::saveScreen(view, QStringLiteral("navigator-tree") + suffix);
         p.workspace->viewState().setNavigatorFilter(QStringLiteral("csv"));
+        ASSERT_TRUE(waitUntil([&] { return !files->rows().isSearching(); }));
         test::saveScreen(view, QStringLiteral("navigator-filtered") + suffix);
+        // A walk that stops at its cap says so under the rows.
+        p.tree().setWholeTreeLimit(3);
+        p.workspace->viewState().setNavigatorFilter(QStringLiteral("c"));
+        ASSERT_TRUE(waitUntil([&] { return !files->rows().isSearching(); }));
+        EXPECT_TRUE(files->searchNote()->isVisible());
+        test::saveScreen(view, QStringLiteral("navigator-filter-capped") + suffix);
+        p.tree().setWholeTreeLimit(FileTreeModel::wholeTreeCap);
         p.workspace->viewState().setNavigatorFilter(QString());
         view.filterBar()->rebuildFileItems();
         QMenu *add = view.filterBar()->addMenu();

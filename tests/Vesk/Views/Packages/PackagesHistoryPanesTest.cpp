@@ -347,7 +347,7 @@ TEST(HistoryPane, FilterSelectionAndActions)
     std::shared_ptr<EditorDocument> script = f.workspace->documents().selected()->script();
     CodeEditorView view(&script->controller(), EditorConfiguration(13, 2, true, true, true, true));
     QObject::connect(&view, &CodeEditorView::textEdited, script.get(),
-                     [&](const QString &text) { script->storeEditedText(text); });
+                     [&] { script->editorTextChanged(); });
     view.setText(script->text());
     view.show();
     EditorSession &session = *view.session();

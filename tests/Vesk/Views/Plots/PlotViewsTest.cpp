@@ -236,6 +236,17 @@ TEST(PlotsPane, TheStripKeepsTheCurrentPlotInView)
     pane.resize(300, 600);
     pumpEvents(10);
     EXPECT_TRUE(inView(29));
+    // Away behind another tab while the appearance changes and a plot is
+    // selected: back, the strip shows the selected one.
+    pane.hide();
+    f.plots().setSelectedPage(30);
+    QPalette dark = pane.palette();
+    dark.setColor(QPalette::Window, Qt::black);
+    pane.setPalette(dark);
+    pumpEvents(10);
+    pane.show();
+    pumpEvents(10);
+    EXPECT_TRUE(inView(30));
 }
 
 TEST(PlotsPane, TheControlsAreOneCentredRowClearOfTheEdges)
@@ -352,12 +363,22 @@ TEST(PlotThumbnail, SizesAndClick)
     EXPECT_EQ(shown, 1);
     PlotThumbnail missing(f.plots(), 9, [] {});
     EXPECT_TRUE(missing.shownSize().isEmpty());
-    // A page a loop passed over has a card of the shape R will draw it at.
+    // Every page takes its thumbnail's room, whatever its large picture's
+    // shape: a page a loop passed over, and one drawn for a tall pane.
     f.plots().record(9, false);
     f.plots().setDrawingSize({400, 600});
-    EXPECT_EQ(missing.shownSize(), QSize(100, 150));
-    f.plots().update(9, f.drawing(480, 150), false, std::nullopt);
-    EXPECT_EQ(missing.shownSize(), QSize(240, 75));
+    EXPECT_EQ(missing.shownSize(), QSize(240, 150));
+    f.plots().update(9, f.drawing(400, 600), false, std::nullopt);
+    EXPECT_EQ(missing.shownSize(), QSize(240, 150));
+    // Shown, it asks for its thumbnail, until it has one.
+    QList<qint64> wanted;
+    missing.setThumbnailWanted([&](qint64 page) { wanted.append(page); });
+    missing.grab();
+    EXPECT_EQ(wanted, QList<qint64>{9});
+    f.plots().setThumbnail(9, f.drawing(240, 150));
+    missing.grab();
+    EXPECT_EQ(wanted, QList<qint64>{9});
+    EXPECT_EQ(missing.toolTip(), QStringLiteral("Plot 9. Click to open it in the Plots pane."));
 }
 
 TEST(PlotThumbnail, TheConsoleRowFollowsTheStore)
@@ -382,12 +403,15 @@ TEST(PlotThumbnail, TheConsoleRowFollowsTheStore)
         }
         return -1;
     };
-    const int wide = plotRowHeight();
-    EXPECT_GE(wide, 150);
-    // A new drawing at another aspect: lower.
-    f.plots().update(1, f.drawing(480, 150), false, std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return plotRowHeight() != wide; }));
-    EXPECT_LT(plotRowHeight(), wide);
+    const int height = plotRowHeight();
+    EXPECT_GE(height, 150);
+    // A new drawing at another aspect, and the small drawing coming: the
+    // row keeps its height, so the transcript does not jump.
+    f.plots().update(1, f.drawing(300, 600), false, std::nullopt);
+    f.plots().setThumbnail(1, f.drawing(240, 150));
+    pumpEvents(30);
+    transcript.refreshNow();
+    EXPECT_EQ(plotRowHeight(), height);
     // A click opens its page in the inspector's Plots tab.
     f.addPages(1, 480, 300);
     f.workspace->viewState().setShowInspector(false);
@@ -466,29 +490,32 @@ TEST(PlotCard, ADragBackOntoItsOwnWindowDoesNothing)
     }
 }
 
-// A strip thumbnail of a line plot: its curves as dark as a thumbnail
-// three times larger (the console's) shows them, far darker than a
-// picture averaged straight down to the strip's size, its white white.
+// A strip tile of a line plot's small drawing: its curves as dark as the
+// console's picture of it (half the drawing) shows them, far darker than
+// the drawing averaged straight down to the strip's size, its white white.
 TEST(PlotStripThumbnail, LinesReadAsInTheConsolesThumbnails)
 {
     PlotFixture f;
-    QImage page(960, 720, QImage::Format_RGB32);
+    QImage page(PlotStore::thumbnailSize.toSize(), QImage::Format_RGB32);
     page.fill(Qt::white);
-    for (int x = 60; x < 900; ++x) {
-        page.setPixel(x, 200 + x / 7, qRgb(0, 0, 0));
-        page.setPixel(x, 500, qRgb(40, 90, 200));
+    for (int x = 30; x < 450; ++x) {
+        page.setPixel(x, 100 + x / 7, qRgb(0, 0, 0));
+        page.setPixel(x, 250, qRgb(40, 90, 200));
     }
+    page.setDotsPerMeterX(2835);
+    page.setDotsPerMeterY(2835);
     const QString path = f.folder.filePath(QStringLiteral("lines.png"));
     ASSERT_TRUE(page.save(path));
-    f.plots().update(1, QUrl::fromLocalFile(path), false, std::nullopt);
+    f.plots().record(1, true);
+    f.plots().setThumbnail(1, QUrl::fromLocalFile(path));
 
     PlotStripThumbnail strip(f.plots(), 1);
     strip.show();
     const QImage shot = strip.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QRectF fitted = PlotGeometry::aspectFit(QSizeF(960, 720), QRectF(QPointF(), QSizeF(PlotStripThumbnail::size)));
+    const QRectF fitted = PlotGeometry::aspectFit(PlotStore::thumbnailSize, QRectF(QPointF(), QSizeF(PlotStripThumbnail::size)));
     const QSize pixels = fitted.size().toSize();
-    const QImage console = f.plots().thumbnail(1, pixels * 3, 1);
-    const QImage averaged = f.plots().thumbnail(1, pixels, 1);
+    const QImage console = f.plots().thumbnail(1, PlotThumbnail::room().toSize(), 1);
+    const QImage averaged = QImage(path).scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     // The darkest grey in the middle of a band of rows, as fractions down.
     const auto darkest = [](const QImage &picture, qreal from, qreal to) {
         int least = 255;
@@ -499,11 +526,11 @@ TEST(PlotStripThumbnail, LinesReadAsInTheConsolesThumbnails)
                 least = std::min(least, qGray(picture.pixel(x, y)));
         return least;
     };
-    for (const auto &[name, from, to] : {std::tuple{"black diagonal", 0.3, 0.42}, std::tuple{"blue line", 0.67, 0.72}}) {
+    for (const auto &[name, from, to] : {std::tuple{"black diagonal", 0.4, 0.52}, std::tuple{"blue line", 0.8, 0.86}}) {
         SCOPED_TRACE(name);
         const int inStrip = darkest(shot.copy(fitted.toRect()), from, to);
         EXPECT_LE(inStrip, darkest(console, from, to) + 12);
-        // Nearly twice the ink of the picture averaged alone (255 is none).
+        // Nearly twice the ink of the drawing averaged alone (255 is none).
         EXPECT_GE(255 - inStrip, 1.8 * (255 - darkest(averaged, from, to)));
     }
     EXPECT_GE(qGray(shot.pixel(fitted.toRect().center().x(), int(fitted.top()) + 6)), 250) << "white stays white";
