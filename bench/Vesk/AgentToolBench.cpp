@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUuid>
 
 #include <csignal>
@@ -28,14 +29,19 @@ using namespace vesk;
 
 namespace {
 
+// Sleeps between events: the overload of processEvents() with a time limit
+// drops WaitForMoreEvents and spins, taking a core from the R and the node
+// it measures. A coarse timer wakes the loop to look at the clock.
 bool waitFor(const std::function<bool()> &done, int timeoutMs = 300000)
 {
     QElapsedTimer timer;
     timer.start();
+    QTimer wake;
+    wake.start(250);
     while (!done()) {
         if (timer.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -122,7 +128,8 @@ void BM_ListWorkspaceRoundTrip(benchmark::State &state)
     workspace.shutDown();
 }
 
-// The median of `count` kernel data requests through the session alone.
+// The median of `count` kernel data requests through the session alone,
+// asking what get_data asks.
 double kernelDataMs(RSession &session, int count)
 {
     QList<double> times;
@@ -134,7 +141,8 @@ double kernelDataMs(RSession &session, int count)
                         {{QStringLiteral("offset"), RArgument(0)},
                          {QStringLiteral("limit"), RArgument(200)},
                          {QStringLiteral("filter"), RArgument("")},
-                         {QStringLiteral("reference"), RArgument(true)}},
+                         {QStringLiteral("reference"), RArgument(true)},
+                         {QStringLiteral("exact"), RArgument(true)}},
                         nullptr, [&done](const Result<JSONValue> &) { done = true; });
         waitFor([&] { return done; });
         times << timer.nsecsElapsed() / 1e6;
