@@ -610,8 +610,19 @@ keepPage <- function(entry, key, page) {
     entry$pages <- kept[seq_len(max(1L, sum(bytes <= keptPageBytes)))]
 }
 
-request("data", function(expr, offset = 0L, limit = 200L, sort = NULL, desc = FALSE, filter = "",
-                         reference = FALSE, exact = FALSE) {
+# The data requests run as written, as the listing does: R's compiler,
+# on for the user's code, compiled their functions as they were first
+# used, 100 to 300 ms over the first pages of a session, and a page took
+# no less for it afterwards.
+uncompiled <- function(expr) {
+    jit <- compiler::enableJIT(0L)
+    on.exit(compiler::enableJIT(jit))
+    expr
+}
+
+request("data", function(...) uncompiled(dataPage(...)))
+dataPage <- function(expr, offset = 0L, limit = 200L, sort = NULL, desc = FALSE, filter = "",
+                     reference = FALSE, exact = FALSE) {
     entry <- viewEntry(expr, isTRUE(reference))
     tbl <- entry$table
     offset <- numberArgument(offset)
@@ -646,7 +657,7 @@ request("data", function(expr, offset = 0L, limit = 200L, sort = NULL, desc = FA
     class(page) <- "veskJSON"
     keepPage(entry, key, page)
     page
-})
+}
 
 # The ten most frequent values, most frequent first, ties in the order
 # the values first occur, and the count of distinct values. They are
@@ -727,7 +738,8 @@ profileOf <- function(name, type, col) {
 
 # One column's profile (`column`, 1-based), or every column's without
 # one. Each is kept while the data stays identical.
-request("profile", function(expr, column = NULL) {
+request("profile", function(...) uncompiled(columnProfiles(...)))
+columnProfiles <- function(expr, column = NULL) {
     entry <- viewEntry(expr)
     tbl <- entry$table
     one <- function(j) {
@@ -743,7 +755,7 @@ request("profile", function(expr, column = NULL) {
     if (length(j) != 1L || is.na(j) || j < 1L || j > length(tbl$names))
         stop("There is no such column.", call. = FALSE)
     one(j)
-})
+}
 
 # Lets go of a view: the snapshot that View() kept, named by its key or
 # by the exact text .vesk$views[["key"]], and what the data requests
