@@ -32,9 +32,9 @@ namespace vesk {
 // direction, keeps at most two requests of at most three pages in flight,
 // and drops every answer for an arrangement or generation that is no
 // longer current. Column profiles wait for the first page and come one
-// column a request, for the columns in view and those asked for, so R
-// takes the user's commands between them. The table learns what changed
-// through changed(). Main thread only.
+// column a request, for the columns in view (once the pages rest) and
+// those asked for, so R takes the user's commands between them. The table
+// learns what changed through changed(). Main thread only.
 class DataGridModel : public QObject {
     Q_OBJECT
 public:
