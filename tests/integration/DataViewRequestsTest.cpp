@@ -225,6 +225,11 @@ TEST(DataViewRequests, NumbersShowAsRPrintsThem)
 
     ASSERT_TRUE(r.run(QStringLiteral("options(digits = 3)")).ok);
     EXPECT_EQ(columnOf(fetch(r, "shown"), 0), (Column{"0.119", "86.480", NA, "3.000", "-2.500"}));
+    // A page kept from before is not one written under other options.
+    EXPECT_EQ(columnOf(fetch(r, "shown"), 1), (Column{"2.73e-07", "1.00e+00", "1.00e+05", "NaN", "Inf"}));
+    ASSERT_TRUE(r.run(QStringLiteral("options(scipen = 10)")).ok);
+    EXPECT_EQ(columnOf(fetch(r, "shown"), 1),
+              (Column{"0.000000273", "1.000000000", "100000.000000000", "NaN", "Inf"}));
 }
 
 // Complex numbers read as R's format() writes the column, to R's
