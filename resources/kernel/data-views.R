@@ -593,11 +593,11 @@ numberArgument <- function(x) {
 }
 
 # What a page's text depends on besides the data and the request: the
-# digits R shows, its leaning away from exponents, and the time zone
-# date-times are written in.
+# digits R shows, its leaning away from exponents, the decimal mark of
+# format(), and the time zone date-times are written in.
 dataPageKey <- function(offset, limit, sort, desc, filter, exact)
     paste(offset, limit, if (is.null(sort)) 0L else sort, desc, filter, exact, getOption("digits"),
-          getOption("scipen"), Sys.getenv("TZ"), sep = "\r")
+          getOption("scipen"), getOption("OutDec"), Sys.getenv("TZ"), sep = "\r")
 
 # The pages kept with a view's data: every command ends with a state
 # event, after which each open view asks for its pages again, and while
