@@ -20,10 +20,15 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUuid>
 
+#include <algorithm>
 #include <csignal>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 using namespace vesk;
 
@@ -52,18 +57,44 @@ struct LiveWorkspace {
 };
 
 // The Analyst's tools served over the workspace, as a conversation's launch
-// serves them.
+// serves them, each call timed from its handler's start to its answer: the
+// server's share of a call, without HTTP.
 struct ToolServer {
     const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().repeated(2);
     MCPServer server{"vesk", "0.1", QStringLiteral("Tools for the user's live R session in Vesk."), token};
     AgentToolbox toolbox;
     std::optional<Result<QString>> url;
     Workspace &workspace;
+    QElapsedTimer clock;
+    std::mutex timesLock;
+    std::map<QString, std::vector<double>> handlerMs;
 
     explicit ToolServer(Workspace &workspace) : toolbox(nullptr, workspace.agents().context()), workspace(workspace)
     {
-        for (const MCPTool &tool : toolbox.tools(AgentProfile::analyst()))
+        clock.start();
+        for (MCPTool tool : toolbox.tools(AgentProfile::analyst())) {
+            tool.handler = [this, name = tool.name, inner = tool.handler](
+                               const JSONValue &arguments, const MCPRequestContext &context, MCPToolCompletion done) {
+                const qint64 start = clock.nsecsElapsed();
+                inner(arguments, context, [this, name, start, done](MCPToolResult result) {
+                    {
+                        const std::lock_guard<std::mutex> hold(timesLock);
+                        handlerMs[name].push_back((clock.nsecsElapsed() - start) / 1e6);
+                    }
+                    done(std::move(result));
+                });
+            };
             server.registerTool(tool);
+        }
+    }
+    // The median handler time of a tool's calls so far, forgetting them.
+    double takeHandlerMedian(const QString &name)
+    {
+        const std::lock_guard<std::mutex> hold(timesLock);
+        std::vector<double> times = std::move(handlerMs[name]);
+        handlerMs[name].clear();
+        std::sort(times.begin(), times.end());
+        return times.empty() ? 0 : times[times.size() / 2];
     }
     // False when the server did not start listening.
     bool start()
@@ -111,11 +142,14 @@ void BM_ListWorkspaceRoundTrip(benchmark::State &state)
         state.SetIterationTime(*seen["tool"].number() / 1000);
         state.counters["ping_ms"] = *seen["ping"].number();
         state.counters["list_workspace_ms"] = *seen["tool"].number();
+        state.counters["list_workspace_raw_ms"] = seen["raw"].number().value_or(0);
+        state.counters["list_workspace_server_ms"] = tools.takeHandlerMedian(QStringLiteral("list_workspace"));
     }
     workspace.shutDown();
 }
 
-// The median of `count` kernel data requests through the session alone.
+// The median of `count` kernel data requests through the session alone,
+// asking what get_data asks.
 double kernelDataMs(RSession &session, int count)
 {
     QList<double> times;
@@ -127,7 +161,8 @@ double kernelDataMs(RSession &session, int count)
                         {{QStringLiteral("offset"), RArgument(0)},
                          {QStringLiteral("limit"), RArgument(200)},
                          {QStringLiteral("filter"), RArgument("")},
-                         {QStringLiteral("reference"), RArgument(true)}},
+                         {QStringLiteral("reference"), RArgument(true)},
+                         {QStringLiteral("exact"), RArgument(true)}},
                         nullptr, [&done](const Result<JSONValue> &) { done = true; });
         waitFor([&] { return done; }, waitLimitMs);
         times << timer.nsecsElapsed() / 1e6;
@@ -188,6 +223,8 @@ void BM_ReadToolsRoundTrip(benchmark::State &state)
             return;
         state.SetIterationTime(*(*data)["tool"].number() / 1000);
         state.counters["get_data_ms"] = *(*data)["tool"].number();
+        state.counters["get_data_raw_ms"] = (*data)["raw"].number().value_or(0);
+        state.counters["get_data_server_ms"] = tools.takeHandlerMedian(QStringLiteral("get_data"));
         state.counters["kernel_data_ms"] = kernelDataMs(workspace.session(), 50);
         state.counters["read_console_ms"] = *(*console)["tool"].number();
         state.counters["ping_ms"] = *(*data)["ping"].number();

@@ -16,6 +16,7 @@
 #include "Data/DataGridModel.h"
 #include "Data/DataHeaderView.h"
 #include "Data/DataTableView.h"
+#include "Data/DataSource.h"
 #include "Data/RDataSource.h"
 #include "R/RSession.h"
 
@@ -70,6 +71,50 @@ Live &live()
     return instance;
 }
 
+// The session's data source, timing each page's fetch from the request to
+// its decoded page, and saying whether a profile was being made meanwhile.
+struct TimedSource : DataSource {
+    DataSource &source;
+    QElapsedTimer clock;
+    // Milliseconds on `clock`: each fetch's start and end.
+    std::vector<std::pair<double, double>> fetches;
+    int profiling = 0;
+    bool profiledDuringFetch = false;
+    explicit TimedSource(DataSource &source) : source(source) { clock.start(); }
+    double now() const { return clock.nsecsElapsed() / 1e6; }
+    void fetchPage(const QString &expression, const DataQuery &query, const QString &activity, QObject *context,
+                   PageCompletion completion) override
+    {
+        const double start = now();
+        profiledDuringFetch = profiledDuringFetch || profiling > 0;
+        source.fetchPage(expression, query, activity, context,
+                         [this, start, completion = std::move(completion)](const Result<DataPage> &page) {
+                             fetches.emplace_back(start, now());
+                             completion(page);
+                         });
+    }
+    void fetchProfile(const QString &expression, qint64 column, const QString &activity, QObject *context,
+                      ProfileCompletion completion) override
+    {
+        ++profiling;
+        source.fetchProfile(expression, column, activity, context,
+                            [this, completion = std::move(completion)](const Result<ColumnProfile> &profile) {
+                                --profiling;
+                                completion(profile);
+                            });
+    }
+    // The longest fetch that ended within [from, to].
+    double longestEndingIn(double from, double to) const
+    {
+        double longest = 0;
+        for (const auto &[start, end] : fetches) {
+            if (end >= from && end <= to)
+                longest = std::max(longest, end - start);
+        }
+        return longest;
+    }
+};
+
 // The grid as a data tab makes it, shown offscreen at a window's size. A
 // paint of the table's viewport counts once the top row's cells it draws
 // have arrived (and, when `sorted`, the model is sorted).
@@ -80,9 +125,9 @@ struct ShownGrid : QObject {
     bool sorted = false;
     bool painted = false;
 
-    explicit ShownGrid(const QString &expression)
+    explicit ShownGrid(const QString &expression, DataSource &source = live().source)
     {
-        model = std::make_unique<DataGridModel>(expression, expression, live().source);
+        model = std::make_unique<DataGridModel>(expression, expression, source);
         grid = new DataGridController(model.get());
         container.reset(grid->containerView());
         grid->tableView()->viewport()->installEventFilter(this);
@@ -169,27 +214,52 @@ std::vector<qint64> scrollRows()
     return rows;
 }
 
+// The wall-clock seconds R has spent collecting garbage since it started
+// timing it.
+double collectedSeconds()
+{
+    return live().run(QStringLiteral("cat(gc.time()[[3]])")).toDouble();
+}
+
+// The worst scroll says what it waited for: the longest page fetch that
+// ended within it (the rest is the grid's own layout and paint), whether a
+// column's profile was being made in a forked R meanwhile, and R's garbage
+// collection over all 100 scrolls.
 void BM_Scroll_Grid(benchmark::State &state)
 {
     for (auto _ : state) {
-        ShownGrid shown(live().freshAlias());
+        TimedSource source(live().source);
+        ShownGrid shown(live().freshAlias(), source);
         shown.waitPainted();
+        const double collectedBefore = collectedSeconds();
         StallWatch stalls;
         std::vector<double> times;
+        double worst = 0, worstFetch = 0;
+        bool worstWhileProfiling = false;
         for (qint64 row : scrollRows()) {
             shown.painted = false;
-            QElapsedTimer timer;
-            timer.start();
+            source.profiledDuringFetch = false;
+            const double from = source.now();
             shown.grid->tableView()->verticalScrollBar()->setValue(int(row));
             shown.waitPainted();
-            times.push_back(timer.nsecsElapsed() / 1e9);
+            const double to = source.now();
+            times.push_back((to - from) / 1e3);
+            if (to - from > worst) {
+                worst = to - from;
+                worstFetch = source.longestEndingIn(from, to);
+                worstWhileProfiling = source.profiledDuringFetch;
+            }
         }
+        const double collected = collectedSeconds() - collectedBefore;
         double total = 0;
         for (double t : times)
             total += t;
         state.SetIterationTime(total);
         report(state, times);
         state.counters["longest_stall_ms"] = stalls.longest;
+        state.counters["worst_fetch_ms"] = worstFetch;
+        state.counters["worst_while_profiling"] = worstWhileProfiling;
+        state.counters["r_gc_ms"] = collected * 1e3;
     }
 }
 
@@ -197,14 +267,17 @@ void BM_Scroll_SourceFetch(benchmark::State &state)
 {
     for (auto _ : state) {
         const QString name = live().freshAlias();
+        const double collectedBefore = collectedSeconds();
         std::vector<double> times;
         for (qint64 row : scrollRows())
             times.push_back(live().page(name, DataQuery(row / 200 * 200, 200, std::nullopt, false, QString())));
+        const double collected = collectedSeconds() - collectedBefore;
         double total = 0;
         for (double t : times)
             total += t;
         state.SetIterationTime(total);
         report(state, times);
+        state.counters["r_gc_ms"] = collected * 1e3;
     }
 }
 

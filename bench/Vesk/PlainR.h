@@ -15,11 +15,14 @@
 
 namespace vesk::bench {
 
-// R as it is, with a plain marker prompt and nothing of ours loaded.
+// R as it is, with a plain marker prompt and nothing of ours loaded. R
+// echoes each line it reads, so the marker is never written whole in what
+// R is sent: the echo of `options(prompt = …)` is no prompt.
 struct PlainR {
     QString rPath;
-    QProcess process;
+    // Declared before the process, so it is destroyed after it.
     QByteArray seen;
+    QProcess process;
     explicit PlainR(const QString &executable = QStringLiteral("/usr/bin/R")) : rPath(executable)
     {
         QProcessEnvironment env = RProcess::environment();
@@ -32,13 +35,20 @@ struct PlainR {
             if (seen.size() > 4096)
                 seen = seen.right(64);
         });
-        process.write("options(prompt = '#PROMPT#')\n");
+        process.write("options(prompt = paste0('#PRO', 'MPT#'))\n");
         waitFor([this] { return seen.contains("#PROMPT#"); });
     }
     ~PlainR()
     {
+        // Nothing R writes while it ends may reach the buffer: the
+        // process, destroyed while R still wrote, once filled `seen` after
+        // it was gone, and aborted with std::bad_alloc. Every run waited
+        // for R's prompt, so R is idle and q() ends it.
+        QObject::disconnect(&process, nullptr, nullptr, nullptr);
         process.write("q()\n");
-        process.waitForFinished(5000);
+        if (!process.waitForFinished(30000))
+            process.kill();
+        process.waitForFinished();
     }
     double run(const QString &code)
     {

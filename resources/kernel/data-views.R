@@ -69,6 +69,7 @@ asTable <- function(x) {
         col <- .subset2(x, j)
         if (length(dim(col)) == 2L) col[rows, , drop = FALSE] else col[rows]
     }
+    json <- function(j, rows, positions, exact) columnJSON(.subset2(x, j), rows, positions, exact, plain[j])
     if (is.data.frame(x)) {
         n <- .row_names_info(x, 2L)
         names <- names(x)
@@ -81,6 +82,7 @@ asTable <- function(x) {
         if (is.null(names)) names <- paste0("V", seq_len(ncol(x)))
         whole <- function(j) x[, j]
         slice <- function(j, rows) x[rows, j]
+        json <- function(j, rows, positions, exact) jsonArray(pageTexts(slice(j, rows), positions, exact), plain[j])
         rowNames <- if (!is.null(rownames(x))) function(rows) rownames(x)[rows]
         type <- typeName(unclass(x)[0L, 0L])
         types <- rep(if (is.factor(x)) "factor" else type, ncol(x))
@@ -103,6 +105,7 @@ asTable <- function(x) {
             names <- "value"
             whole <- function(j) x
             slice <- function(j, rows) x[rows]
+            json <- function(j, rows, positions, exact) jsonArray(pageTexts(slice(j, rows), positions, exact), plain[j])
             rowNames <- if (!is.null(names(x))) function(rows) names(x)[rows]
             types <- if (is.list(x)) "list" else typeName(x)
         }
@@ -113,7 +116,30 @@ asTable <- function(x) {
     names[is.na(names)] <- "NA"
     plain <- types %in% c("numeric", "integer", "logical", "Date", "POSIXct", "complex")
     list(n = as.numeric(n), names = as.character(names), types = types, plain = plain, rowNames = rowNames,
-         whole = whole, slice = slice)
+         whole = whole, slice = slice, json = json)
+}
+
+# A page of a column as a JSON array, for the common classes written from
+# the column's own values: indexing through their methods took longer
+# than writing the texts.
+columnJSON <- function(col, rows, positions, exact, plain) {
+    if (is.null(dim(col))) {
+        class <- oldClass(col)
+        if (is.null(class)) {
+            if (is.character(col)) return(jsonArray(.subset(col, rows)))
+            if (is.integer(col)) return(jsonArray(as.character(.subset(col, rows)), TRUE))
+            if (is.logical(col)) return(jsonArray(c("FALSE", "TRUE")[.subset(col, rows) + 1L], TRUE))
+        } else if (identical(class, "factor") || identical(class, c("ordered", "factor"))) {
+            return(jsonArray(factorTexts(col, .subset(col, rows))))
+        } else if (identical(class, "Date")) {
+            days <- .subset(col, rows)
+            class(days) <- "Date"
+            out <- dateTexts(days)
+            if (anyNA(days)) out[is.na(days)] <- NA_character_
+            return(jsonArray(out, TRUE))
+        }
+    }
+    jsonArray(pageTexts(if (length(dim(col)) == 2L) col[rows, , drop = FALSE] else col[rows], positions, exact), plain)
 }
 
 # Doubles with the fewest digits that read back as the same number.
@@ -143,21 +169,46 @@ shownDoubles <- function(v) {
     out
 }
 
-# The cell texts of one page of a column: doubles as R shows them, each
-# page's own rows together (a page of the grid is a screen of R's
-# print), or each with all its digits when `exact`.
-pageTexts <- function(v, positions, exact) {
-    if (exact || !is.double(v) || is.object(v) || length(dim(v)) == 2L) return(cellTexts(v))
-    out <- character(length(v))
-    block <- (positions - 1) %/% pageRows
-    for (b in unique(block)) {
-        at <- which(block == b)
-        out[at] <- shownDoubles(v[at])
-    }
+# Complex numbers as R prints them: both parts to getOption("digits")
+# significant digits, formatted together; format() pads them to one
+# width, which a cell has no use for.
+shownComplex <- function(v) {
+    out <- gsub(" ", "", format(v), fixed = TRUE)
     out[is.na(v) & !is.nan(v)] <- NA_character_
     out
 }
+
+# The cell texts of one page of a column: doubles and complex numbers as
+# R shows them, each page's own rows together (a page of the grid is a
+# screen of R's print), or each with all its digits when `exact`.
+pageTexts <- function(v, positions, exact) {
+    if (exact || is.object(v) || length(dim(v)) == 2L || !(is.double(v) || is.complex(v))) return(cellTexts(v))
+    shown <- if (is.double(v)) shownDoubles else shownComplex
+    block <- (positions - 1) %/% pageRows
+    if (length(block) && block[1L] == block[length(block)]) return(shown(v))
+    out <- character(length(v))
+    for (b in unique(block)) {
+        at <- which(block == b)
+        out[at] <- shown(v[at])
+    }
+    out
+}
 pageRows <- 200
+
+# The texts a factor's codes stand for: a level that is NA (kept by
+# factor(exclude = NULL)) is the level "NA", not a missing value, as
+# is.na() has it.
+levelTexts <- function(f) {
+    levels <- levels(f)
+    levels[is.na(levels)] <- "NA"
+    levels
+}
+# The same for some of its codes, looking only at theirs.
+factorTexts <- function(f, codes = as.integer(f)) {
+    out <- levels(f)[codes]
+    out[is.na(out) & !is.na(codes)] <- "NA"
+    out
+}
 
 # Dates as format(v, "%Y-%m-%d") writes them, by the proleptic Gregorian
 # calendar's arithmetic: R's own goes through POSIXlt, which took 10 ms a
@@ -166,19 +217,25 @@ pageRows <- 200
 dateTexts <- function(v) {
     days <- floor(as.vector(unclass(v)))
     fast <- is.finite(days) & abs(days) < 3e7
+    # Whole numbers: the arithmetic below in integers.
+    z <- as.integer(days[fast]) + 719468L
+    era <- z %/% 146097L
+    dayOfEra <- z - era * 146097L
+    yearOfEra <- (dayOfEra - dayOfEra %/% 1460L + dayOfEra %/% 36524L - dayOfEra %/% 146096L) %/% 365L
+    dayOfYear <- dayOfEra - (365L * yearOfEra + yearOfEra %/% 4L - yearOfEra %/% 100L)
+    shifted <- (5L * dayOfYear + 2L) %/% 153L
+    day <- dayOfYear - (153L * shifted + 2L) %/% 5L + 1L
+    month <- shifted + 3L - 12L * (shifted >= 10L)
+    texts <- paste0(yearOfEra + era * 400L + (month <= 2L), monthDays[(month - 1L) * 31L + day])
+    if (all(fast)) return(texts)
     out <- character(length(days))
-    if (!all(fast)) out[!fast] <- format(v[!fast], "%Y-%m-%d")
-    z <- days[fast] + 719468
-    era <- z %/% 146097
-    dayOfEra <- z - era * 146097
-    yearOfEra <- (dayOfEra - dayOfEra %/% 1460 + dayOfEra %/% 36524 - dayOfEra %/% 146096) %/% 365
-    dayOfYear <- dayOfEra - (365 * yearOfEra + yearOfEra %/% 4 - yearOfEra %/% 100)
-    shifted <- (5 * dayOfYear + 2) %/% 153
-    day <- dayOfYear - (153 * shifted + 2) %/% 5 + 1
-    month <- shifted + ifelse(shifted < 10, 3, -9)
-    out[fast] <- sprintf("%d-%02d-%02d", yearOfEra + era * 400 + (month <= 2), month, day)
+    out[!fast] <- format(v[!fast], "%Y-%m-%d")
+    out[fast] <- texts
     out
 }
+# "-MM-DD" of each month's days, at (month - 1) * 31 + day: sprintf() of
+# every date took most of a page of dates.
+monthDays <- sprintf("-%02d-%02d", rep(1:12, each = 31), rep(1:31, 12))
 
 # Date-times with their time always, to the second or finer where the
 # value has a fraction; format() of a whole vector would drop the time
@@ -218,7 +275,7 @@ cellTexts <- function(v) {
         if (!length(parts)) return(rep("", NROW(v)))
         return(do.call(paste, c(parts, sep = ", ")))
     }
-    if (is.factor(v)) return(as.character(v))
+    if (is.factor(v)) return(factorTexts(v))
     if (inherits(v, "Date")) {
         out <- if (identical(class(v), "Date")) dateTexts(v) else format(v, "%Y-%m-%d")
         out[is.na(v)] <- NA_character_
@@ -243,7 +300,8 @@ cellTexts <- function(v) {
     if (is.logical(v)) return(c("FALSE", "TRUE")[v + 1L])
     if (is.character(v)) return(v)
     out <- as.character(v)
-    out[is.na(v)] <- NA_character_
+    # A complex number with a NaN part is no NA: R prints it.
+    out[if (is.complex(v)) is.na(v) & !is.nan(v) else is.na(v)] <- NA_character_
     out
 }
 
@@ -266,7 +324,7 @@ filterHits <- function(col, filter) {
         inText(texts(distinct))[match(values, distinct)]
     }
     if (is.factor(col)) {
-        hit <- inText(levels(col))[as.integer(col)]
+        hit <- inText(levelTexts(col))[as.integer(col)]
     } else if (inherits(col, c("Date", "POSIXct"))) {
         # A date's text holds digits and dashes, a time's also colons,
         # a space and a decimal point: other text is never in them.
@@ -506,55 +564,101 @@ viewEntry <- function(expr, reference = FALSE) {
     entry$arrangements <- list()
     entry$heads <- list()
     entry$profiles <- list()
+    entry$pages <- list()
     assign(expr, entry, envir = dataViews)
     entry
 }
 
-# A JSON array of texts, null for NA; `plain` texts (numbers, dates,
-# logicals) hold nothing to escape.
-jsonTexts <- function(texts, plain = FALSE) {
+# Row numbers as JSON: whole numbers, never in R's exponent form.
+jsonCounts <- function(x) if (!length(x) || max(x) < .Machine$integer.max) as.character(as.integer(x)) else sprintf("%.0f", x)
+
+# A column's texts as a JSON array, null for NA: joined into one string
+# at once, and written cell by cell only where a cell is NA, since a new
+# string for every cell took most of a page's time. `plain` texts
+# (numbers, dates, logicals) hold nothing to escape.
+jsonArray <- function(texts, plain = FALSE) {
     if (!length(texts)) return("[]")
     if (!plain) texts <- escapeStrings(texts)
     if (!anyNA(texts)) return(paste0("[\"", paste(texts, collapse = "\",\""), "\"]"))
-    out <- paste0("\"", texts, "\"")
-    out[is.na(texts)] <- "null"
-    paste0("[", paste(out, collapse = ","), "]")
+    cells <- paste0("\"", texts, "\"")
+    cells[is.na(texts)] <- "null"
+    paste0("[", paste(cells, collapse = ","), "]")
 }
 
-request("data", function(expr, offset = 0L, limit = 200L, sort = NULL, desc = FALSE, filter = "",
-                         reference = FALSE, exact = FALSE) {
+# A number given as the request's argument, or NA: the session sends
+# numbers, so the warning of an unreadable text is seldom paid for.
+numberArgument <- function(x) {
+    if (is.numeric(x) && length(x)) return(as.numeric(x[1L]))
+    suppressWarnings(as.numeric(x)[1L])
+}
+
+# What a page's text depends on besides the data and the request: the
+# digits R shows, its leaning away from exponents, the decimal mark of
+# format(), and the time zone date-times are written in.
+dataPageKey <- function(offset, limit, sort, desc, filter, exact)
+    paste(offset, limit, if (is.null(sort)) 0L else sort, desc, filter, exact, getOption("digits"),
+          getOption("scipen"), getOption("OutDec"), Sys.getenv("TZ"), sep = "\r")
+
+# The pages kept with a view's data: every command ends with a state
+# event, after which each open view asks for its pages again, and while
+# the data stays identical() those are these. A few wide pages take the
+# room of many narrow ones.
+keptPages <- 8L
+keptPageBytes <- 2e6
+keepPage <- function(entry, key, page) {
+    kept <- remember(entry$pages, key, page, keptPages)
+    bytes <- cumsum(nchar(unlist(kept, use.names = FALSE), type = "bytes"))
+    entry$pages <- kept[seq_len(max(1L, sum(bytes <= keptPageBytes)))]
+}
+
+# The data requests run as written, as the listing does: R's compiler,
+# on for the user's code, compiled their functions as they were first
+# used, 100 to 300 ms over the first pages of a session, and a page took
+# no less for it afterwards.
+uncompiled <- function(expr) {
+    jit <- compiler::enableJIT(0L)
+    on.exit(compiler::enableJIT(jit))
+    expr
+}
+
+request("data", function(...) uncompiled(dataPage(...)))
+dataPage <- function(expr, offset = 0L, limit = 200L, sort = NULL, desc = FALSE, filter = "",
+                     reference = FALSE, exact = FALSE) {
     entry <- viewEntry(expr, isTRUE(reference))
     tbl <- entry$table
-    offset <- suppressWarnings(as.numeric(offset)[1L])
-    limit <- suppressWarnings(as.numeric(limit)[1L])
+    offset <- numberArgument(offset)
+    limit <- numberArgument(limit)
     if (is.na(offset) || offset < 0) stop("The offset must be a number of rows, 0 or more.", call. = FALSE)
     if (is.na(limit) || limit < 0) limit <- 0
-    sort <- suppressWarnings(as.integer(sort)[1L])
+    sort <- as.integer(numberArgument(sort))
     # A column that is no longer there sorts nothing: the columns of the
     # reply tell the grid what there is now.
     if (length(sort) != 1L || is.na(sort) || sort < 1L || sort > length(tbl$names)) sort <- NULL
     desc <- !is.null(sort) && isTRUE(as.logical(desc))
     filter <- if (is.character(filter) && length(filter) == 1L && !is.na(filter)) filter else ""
+    exact <- isTRUE(exact)
+    key <- dataPageKey(offset, limit, sort, desc, filter, exact)
+    kept <- recall(entry$pages, key)
+    if (!is.null(kept)) return(kept)
     head <- if (!is.null(sort) && !nzchar(filter)) sortedHead(entry, sort, desc, min(offset + limit, tbl$n))
     rows <- if (is.null(head)) arrangedRows(entry, sort, desc, filter)
     filtered <- if (is.null(rows)) tbl$n else rowCount(rows)
     count <- max(0, min(limit, filtered - offset))
     positions <- offset + seq_len(count)
     index <- if (!is.null(head)) head[positions] else if (is.null(rows)) positions else rowsAt(rows, positions)
-    # Written as JSON here: the generic encoder took longer than the page.
-    number <- function(x) sprintf("%.15g", x)
-    fields <- c(
-        total = number(tbl$n),
-        filtered = number(filtered),
-        offset = number(offset),
-        rows = paste0("[", paste(sprintf("%.15g", index), collapse = ","), "]"),
-        columns = entry$columnsJSON,
-        cells = paste0("[", paste(vapply(seq_along(tbl$names), function(j)
-            jsonTexts(pageTexts(tbl$slice(j, index), positions, isTRUE(exact)), plain = tbl$plain[j]), ""),
-            collapse = ","), "]"))
-    if (!is.null(tbl$rowNames) && count > 0) fields <- c(fields, rowNames = jsonTexts(tbl$rowNames(index)))
-    structure(paste0("{", paste0("\"", names(fields), "\":", fields, collapse = ","), "}"), class = "veskJSON")
-})
+    cells <- character(length(tbl$names))
+    for (j in seq_along(cells)) cells[j] <- tbl$json(j, index, positions, exact)
+    # Written as JSON here, as one string made once: the generic encoder
+    # took longer than the page.
+    page <- paste0("{\"total\":", jsonCounts(tbl$n), ",\"filtered\":", jsonCounts(filtered),
+                   ",\"offset\":", jsonCounts(offset), ",\"rows\":[", paste(jsonCounts(index), collapse = ","),
+                   "],\"columns\":", entry$columnsJSON, ",\"cells\":[", paste(cells, collapse = ","), "]",
+                   if (!is.null(tbl$rowNames) && count > 0) paste0(",\"rowNames\":", jsonArray(tbl$rowNames(index))),
+                   "}")
+    class(page) <- "veskJSON"
+    keepPage(entry, key, page)
+    page
+}
 
 # The ten most frequent values, most frequent first, ties in the order
 # the values first occur, and the count of distinct values. They are
@@ -567,7 +671,7 @@ frequencies <- function(col, limit = 10L) {
         counts <- tabulate(col, nlevels(col))
         seen <- which(counts > 0L)
         top <- utils::head(seen[order(-counts[seen], method = "radix")], limit)
-        return(list(unique = length(seen), values = levels(col)[top], counts = counts[top]))
+        return(list(unique = length(seen), values = levelTexts(col)[top], counts = counts[top]))
     }
     key <- if (is.object(col)) unclass(col) else col
     attributes(key) <- NULL
@@ -635,7 +739,8 @@ profileOf <- function(name, type, col) {
 
 # One column's profile (`column`, 1-based), or every column's without
 # one. Each is kept while the data stays identical.
-request("profile", function(expr, column = NULL) {
+request("profile", function(...) uncompiled(columnProfiles(...)))
+columnProfiles <- function(expr, column = NULL) {
     entry <- viewEntry(expr)
     tbl <- entry$table
     one <- function(j) {
@@ -651,7 +756,7 @@ request("profile", function(expr, column = NULL) {
     if (length(j) != 1L || is.na(j) || j < 1L || j > length(tbl$names))
         stop("There is no such column.", call. = FALSE)
     one(j)
-})
+}
 
 # Lets go of a view: the snapshot that View() kept, named by its key or
 # by the exact text .vesk$views[["key"]], and what the data requests

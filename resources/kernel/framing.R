@@ -20,10 +20,10 @@ escapeStrings <- function(v) {
     v <- enc2utf8(as.character(v))
     bad <- !is.na(v) & !validUTF8(v)
     if (any(bad)) v[bad] <- iconv(v[bad], "UTF-8", "UTF-8", sub = "\uFFFD")
-    if (!any(grepl(needsEscape, v, useBytes = TRUE))) return(v)
+    if (!any(grepl(needsEscape, v, perl = TRUE, useBytes = TRUE))) return(v)
     v <- gsub("\\", "\\\\", v, fixed = TRUE)
     v <- gsub("\"", "\\\"", v, fixed = TRUE)
-    special <- !is.na(v) & grepl(controls, v, useBytes = TRUE)
+    special <- !is.na(v) & grepl(controls, v, perl = TRUE, useBytes = TRUE)
     if (any(special)) {
         v[special] <- vapply(v[special], function(text) {
             codes <- utf8ToInt(text)
@@ -76,7 +76,16 @@ toJSON <- function(x) {
 vesk$toJSON <- toJSON
 rawJSON <- function(text) structure(text, class = "veskJSON")
 
-eventFrame <- function(type, ...) paste0("\036", token, toJSON(c(list(type = u(type)), list(...))), "\037")
+# The frame's keys are the kernel's own words, written as they are; a
+# field already written as JSON (a data page, a listing) goes into the
+# frame untouched.
+eventFrame <- function(type, ...) {
+    fields <- list(...)
+    values <- character(length(fields))
+    for (i in seq_along(fields)) values[i] <- toJSON(fields[[i]])
+    paste0(c("\036", token, "{\"type\":\"", type, "\"",
+             if (length(fields)) rbind(",\"", names(fields), "\":", values), "}\037"), collapse = "")
+}
 emit <- function(type, ...) {
     writeFrame(eventFrame(type, ...))
     invisible()

@@ -301,6 +301,42 @@ TEST(DataTabs, AHeaderClickSortsAsROrders)
     EXPECT_EQ(t.rowLabels(model, 6), expected);
 }
 
+// A tab opened behind another (View(a); View(b) on one line) loads before
+// it is first shown; shown, it fits its columns as a tab shown at once does.
+TEST(DataTabs, ATabLoadedBeforeItIsShownFitsItsColumns)
+{
+    LiveTabs t;
+    t.run(QStringLiteral("behind <- data.frame(text = paste('a text wider than its name', 1:50), n = 1:50, "
+                         "when = as.Date('2024-01-01') + 0:49)"));
+    const auto widths = [](DataGridController &grid) {
+        QList<int> out;
+        for (int column = 1; column < grid.headerView()->count(); ++column)
+            out << grid.headerView()->sectionSize(column);
+        return out;
+    };
+    QList<int> atOnce;
+    {
+        t.documents().openData(QStringLiteral("behind"), QStringLiteral("behind"));
+        const std::shared_ptr<DataDocument> tab = t.tab(QStringLiteral("behind"));
+        Shown shown(t, tab);
+        ASSERT_TRUE(settled(tab->model()));
+        ASSERT_TRUE(test::waitUntil([&] { return !shown.grid().needsContentSizing(); }));
+        atOnce = widths(shown.grid());
+        t.documents().close(OpenItem(tab));
+    }
+    ASSERT_TRUE(t.run(QStringLiteral("View(behind); View(mtcars)")).ok);
+    ASSERT_TRUE(test::waitUntil([&] { return t.documents().items().size() == 2; }));
+    const std::shared_ptr<DataDocument> tab = t.tab(QStringLiteral("behind"));
+    ASSERT_TRUE(tab);
+    EXPECT_NE(t.selectedData(), tab);
+    ASSERT_TRUE(LiveTabs::loaded(tab->model()));
+    Shown shown(t, tab);
+    EXPECT_TRUE(test::waitUntil([&] { return !shown.grid().needsContentSizing(); }));
+    EXPECT_EQ(widths(shown.grid()), atOnce);
+    EXPECT_GT(atOnce.value(0), shown.grid().headerWidth(tab->model().columns().value(0))) << "fitted to its texts";
+    test::saveScreen(*shown.screen, QStringLiteral("data-tab-shown-after-loading"));
+}
+
 TEST(DataTabs, Screens)
 {
     LiveTabs t;

@@ -226,6 +226,62 @@ TEST(DataViewRequests, NumbersShowAsRPrintsThem)
 
     ASSERT_TRUE(r.run(QStringLiteral("options(digits = 3)")).ok);
     EXPECT_EQ(columnOf(fetch(r, "shown"), 0), (Column{"0.119", "86.480", NA, "3.000", "-2.500"}));
+    // A page kept from before is not one written under other options.
+    EXPECT_EQ(columnOf(fetch(r, "shown"), 1), (Column{"2.73e-07", "1.00e+00", "1.00e+05", "NaN", "Inf"}));
+    ASSERT_TRUE(r.run(QStringLiteral("options(scipen = 10)")).ok);
+    EXPECT_EQ(columnOf(fetch(r, "shown"), 1),
+              (Column{"0.000000273", "1.000000000", "100000.000000000", "NaN", "Inf"}));
+}
+
+// Complex numbers read as R's format() writes the column, to R's
+// significant digits; a factor's NA level (factor(exclude = NULL)) is a
+// level that reads "NA", found by a filter and counted as no missing value,
+// where a missing code stays NA.
+TEST(DataViewRequests, ComplexNumbersAndNALevelsShowAsRFormatsThem)
+{
+    LiveRSession r;
+    ASSERT_TRUE(r.run(QStringLiteral(
+        "set.seed(1)\n"
+        "cz <- data.frame(z = complex(real = rnorm(6), imaginary = rnorm(6)),\n"
+        "  w = c(1+1i, 10+10i, NA, -1.5-2i, complex(real = NaN, imaginary = 1), complex(real = 1e10, imaginary = -1)),\n"
+        "  f = factor(c('a', NA, 'b', NA, 'a', 'b'), exclude = NULL), g = factor(c('a', NA, 'b', 'b', NA, 'a')))")).ok);
+    const DataPage page = fetch(r, "cz");
+    struct Case {
+        qsizetype column;
+        const char *formatted; // what R writes for the column, NA as <NA>
+    };
+    for (const Case &c : {Case{0, "gsub(' ', '', format(v))"}, Case{1, "gsub(' ', '', format(v))"},
+                          Case{2, "trimws(format(v))"}, Case{3, "trimws(format(v))"}}) {
+        SCOPED_TRACE(c.column);
+        const QStringList expected =
+            printed(r, QStringLiteral("local({ v <- cz[[%1]]; cat(ifelse(is.na(v) & !is.nan(v), '<NA>', %2), sep = '|') })")
+                           .arg(c.column + 1)
+                           .arg(QLatin1String(c.formatted)))
+                .split(u'|');
+        Column want;
+        for (const QString &text : expected)
+            want.append(text == QStringLiteral("<NA>") ? std::optional<QString>() : text);
+        EXPECT_EQ(columnOf(page, c.column), want);
+    }
+    EXPECT_EQ(columnOf(page, 0).front(), QStringLiteral("-0.6264538+0.4874291i")) << "seven significant digits";
+    EXPECT_EQ(columnOf(page, 2), (Column{"a", "NA", "b", "NA", "a", "b"}));
+    EXPECT_EQ(columnOf(page, 3), (Column{"a", NA, "b", "b", NA, "a"}));
+
+    // The level is text a filter finds, and a sort puts it where its level is.
+    EXPECT_EQ(fetch(r, "cz", 0, 200, std::nullopt, false, "NA").rows(), (QList<qint64>{2, 4, 5})) << "and NaN";
+    EXPECT_EQ(fetch(r, "cz", 0, 200, 2).rows(), (QList<qint64>{1, 5, 3, 6, 2, 4}));
+
+    const Result<JSONValue> reply = r.ask(QStringLiteral("profile"), {RArgument("cz")});
+    ASSERT_TRUE(reply.has_value()) << reply.error().message.toStdString();
+    const Result<QList<ColumnProfile>> profiles = ColumnProfile::list(*reply);
+    ASSERT_TRUE(profiles.has_value());
+    ASSERT_EQ(profiles->size(), 4);
+    const ColumnProfile &level = profiles->at(2);
+    EXPECT_EQ(level.missing, 0) << "is.na() is FALSE there";
+    EXPECT_EQ(level.unique, 3);
+    EXPECT_EQ(level.top, (QList<TopValue>{{"a", 2}, {"b", 2}, {"NA", 2}})) << "ties in the order of the levels";
+    EXPECT_EQ(profiles->at(3).missing, 2);
+    EXPECT_EQ(printed(r, QStringLiteral("cat(sum(is.na(cz$f)), sum(is.na(cz$g)))")), "0 2");
 }
 
 // Dates read as R's format() writes them, from the first years to those
@@ -373,6 +429,15 @@ TEST(DataViewRequests, ReusesAViewWhileItsDataStaysIdentical)
     ASSERT_TRUE(r.run(QStringLiteral("big <- data.frame(x = c(3, 1, 2))")).ok);
     fetch(r, "big", 0, 200, 0, true);
     EXPECT_EQ(printed(r, kept), "TRUE 2") << "an identical copy reuses what was kept";
+
+    // A page asked again is the one kept: the reload after every command.
+    ASSERT_TRUE(r.run(QStringLiteral(
+        "local({ e <- .vesk$state$dataViews[['big']]; e$pages[[1]] <- sub('\"3\"', '\"kept\"', e$pages[[1]]) })")).ok);
+    EXPECT_EQ(columnOf(fetch(r, "big", 0, 200, 0, true), 0), (Column{"kept", "2", "1"}));
+    EXPECT_EQ(columnOf(fetch(r, "big", 1, 200, 0, true), 0), (Column{"2", "1"})) << "another page is its own";
+    for (int offset = 0; offset < 20; ++offset)
+        fetch(r, "big", offset, 1);
+    EXPECT_EQ(printed(r, QStringLiteral("cat(length(.vesk$state$dataViews[['big']]$pages))")), "8") << "a few are kept";
 
     ASSERT_TRUE(r.run(QStringLiteral("big$x[1] <- 0")).ok);
     const DataPage changed = fetch(r, "big", 0, 200, 0);

@@ -1,7 +1,9 @@
 // Median round trips through the official MCP client over one session:
-// `ping`, then a call of the named tool. Usage: node tool-round-trip.mjs
+// `ping`, then a call of the named tool, then the same call as a bare HTTP
+// POST that reads the reply's bytes without decoding them (the client's own
+// parsing and checking is the difference). Usage: node tool-round-trip.mjs
 // <url> <token> <tool> <count> [<arguments as JSON>]. Prints
-// {"ping": ms, "tool": ms}.
+// {"ping": ms, "tool": ms, "raw": ms}.
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
 
@@ -26,5 +28,21 @@ async function median(call) {
 
 const ping = await median(() => client.ping());
 const result = await median(() => client.callTool({ name: tool, arguments: args }));
+let id = 1000;
+const raw = await median(async () => {
+  const reply = await fetch(url, {
+    method: "POST",
+    headers: {
+      Authorization: `Bearer ${token}`,
+      "Content-Type": "application/json",
+      Accept: "application/json, text/event-stream",
+      "Mcp-Session-Id": transport.sessionId,
+      "mcp-protocol-version": transport.protocolVersion,
+    },
+    body: JSON.stringify({ jsonrpc: "2.0", id: id++, method: "tools/call", params: { name: tool, arguments: args } }),
+  });
+  if (!reply.ok) throw new Error(`HTTP ${reply.status}`);
+  await reply.arrayBuffer();
+});
 await client.close();
-console.log(JSON.stringify({ ping, tool: result }));
+console.log(JSON.stringify({ ping, tool: result, raw }));

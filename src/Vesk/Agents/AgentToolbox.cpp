@@ -15,6 +15,7 @@
 #include <QImageReader>
 #include <QLocale>
 #include <QPainter>
+#include <QStringBuilder>
 
 #include <atomic>
 #include <cmath>
@@ -166,32 +167,27 @@ void AgentToolbox::listWorkspace(const MCPToolCompletion &done)
     QHash<double, std::optional<QString>> sizes;
     QString text = QStringLiteral("Working directory: ") + context()->workingDirectory();
     text.reserve(text.size() + objects.size() * 64);
+    static const QString none;
     for (const REnvObject &object : objects) {
-        text += u'\n';
-        text += object.name;
-        text += QLatin1String(": ");
-        for (qsizetype i = 0; i < object.classes.size(); ++i) {
+        // One class, as most objects have, is appended with the name.
+        const QString &single = object.classes.size() == 1 ? object.classes.front() : none;
+        text += u'\n' % object.name % QLatin1String(": ") % single;
+        for (qsizetype i = 0; object.classes.size() > 1 && i < object.classes.size(); ++i) {
             if (i > 0)
                 text += u'/';
             text += object.classes.at(i);
         }
-        if (const std::optional<QString> dimensions = object.dimensionText(locale)) {
-            text += separator;
-            text += *dimensions;
-        }
+        if (const std::optional<QString> dimensions = object.dimensionText(locale))
+            text += separator % *dimensions;
         if (object.size) {
             auto size = sizes.constFind(*object.size);
             if (size == sizes.cend())
                 size = sizes.insert(*object.size, object.sizeText(locale));
-            if (*size) {
-                text += separator;
-                text += **size;
-            }
+            if (*size)
+                text += separator % **size;
         }
-        if (object.summary && !object.summary->isEmpty()) {
-            text += separator;
-            text += *object.summary;
-        }
+        if (object.summary && !object.summary->isEmpty())
+            text += separator % *object.summary;
     }
     done(MCPToolResult::text(text));
 }

@@ -20,6 +20,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vesk {
@@ -35,12 +36,18 @@ std::optional<QString> stringArgument(const JSONValue &arguments, const char *na
     return arguments[name].string();
 }
 
-// A cell or a header name in one tab-separated field: what could end the
-// field or the row is written as an escape.
-QString field(const QString &text)
+// A cell or a header name in one tab-separated field, appended to `out`:
+// what could end the field or the row is written as an escape. Most cells
+// have none and go in whole.
+void appendField(QString &out, QStringView text)
 {
-    QString out;
-    out.reserve(text.size());
+    const auto special = [](QChar c) {
+        return c == u'\\' || c == u'\t' || c == u'\n' || c == u'\r';
+    };
+    if (std::none_of(text.begin(), text.end(), special)) {
+        out += text;
+        return;
+    }
     for (const QChar c : text) {
         switch (c.unicode()) {
         case u'\\': out += QStringLiteral("\\\\"); break;
@@ -50,7 +57,6 @@ QString field(const QString &text)
         default: out += c;
         }
     }
-    return out;
 }
 
 } // namespace
@@ -138,13 +144,6 @@ void AgentToolbox::getData(const JSONValue &arguments, const MCPToolCompletion &
                 done(MCPToolResult::error(reply.error().message));
                 return;
             }
-            QStringList names;
-            if (const JSONValue::Array *columns = (*reply)["columns"].array()) {
-                for (const JSONValue &column : *columns) {
-                    if (const std::optional<QString> name = column["name"].string())
-                        names << field(*name);
-                }
-            }
             const JSONValue::Array *cells = (*reply)["cells"].array();
             QList<qint64> rows;
             if (const JSONValue::Array *numbers = (*reply)["rows"].array()) {
@@ -156,16 +155,31 @@ void AgentToolbox::getData(const JSONValue &arguments, const MCPToolCompletion &
             const qint64 total = integerArgument((*reply)["total"]).value_or(0);
             const qint64 filtered = integerArgument((*reply)["filtered"]).value_or(total);
 
-            QStringList lines{QStringLiteral("row\t") + names.join(u'\t')};
-            for (qsizetype i = 0; i < rows.size(); ++i) {
-                QStringList values{QString::number(rows.at(i))};
-                if (cells) {
-                    for (const JSONValue &column : *cells) {
-                        const std::optional<QString> value = column[i].string();
-                        values << (value ? field(*value) : QStringLiteral("NA"));
+            // The table grown in one text: a list for every row took as
+            // long as the rest of the call.
+            QString table = QStringLiteral("row");
+            if (const JSONValue::Array *columns = (*reply)["columns"].array()) {
+                for (const JSONValue &column : *columns) {
+                    if (const std::optional<QString> name = column["name"].string()) {
+                        table += u'\t';
+                        appendField(table, *name);
                     }
                 }
-                lines << values.join(u'\t');
+            }
+            table.reserve(table.size() + rows.size() * (8 + (cells ? cells->size() * 12 : 0)));
+            static const QString na = QStringLiteral("NA");
+            for (qsizetype i = 0; i < rows.size(); ++i) {
+                table += u'\n';
+                table += QString::number(rows.at(i));
+                if (!cells)
+                    continue;
+                for (const JSONValue &column : *cells) {
+                    table += u'\t';
+                    if (const std::optional<QString> value = column[i].string())
+                        appendField(table, *value);
+                    else
+                        table += na;
+                }
             }
             QString text = QString::number(filtered) + QStringLiteral(" of ") + QString::number(total)
                 + QStringLiteral(" rows");
@@ -178,7 +192,7 @@ void AgentToolbox::getData(const JSONValue &arguments, const MCPToolCompletion &
             else
                 text += QStringLiteral("; showing ") + QString::number(offset + 1) + u'\u2013'
                     + QString::number(offset + rows.size()) + u'.';
-            text += u'\n' + lines.join(u'\n');
+            text += u'\n' + table;
             done(MCPToolResult::text(text));
         });
 }

@@ -1,6 +1,7 @@
 #include "App/ConsoleHistory.h"
 
 #include "App/HistoryStore.h"
+#include "Background.h"
 
 #include <algorithm>
 
@@ -11,7 +12,8 @@ ConsoleHistory::ConsoleHistory(QString folder, Clock clock, QObject *parent)
 {
     m_historySaveTimer.setSingleShot(true);
     m_historySaveTimer.setInterval(historySaveDelayMs);
-    connect(&m_historySaveTimer, &QTimer::timeout, this, &ConsoleHistory::saveHistory);
+    connect(&m_historySaveTimer, &QTimer::timeout, this, &ConsoleHistory::saveInBackground);
+    m_writer.setMaxThreadCount(1);
 }
 
 void ConsoleHistory::record(const QString &code, const std::optional<QString> &origin)
@@ -62,9 +64,25 @@ void ConsoleHistory::scheduleHistorySave()
 void ConsoleHistory::saveHistory()
 {
     m_historySaveTimer.stop();
+    m_writer.waitForDone();
+    if (m_historyProjectPath)
+        reportSave(HistoryStore::save(m_history, *m_historyProjectPath, m_folder));
+}
+
+void ConsoleHistory::saveInBackground()
+{
     if (!m_historyProjectPath)
         return;
-    const Result<void> saved = HistoryStore::save(m_history, *m_historyProjectPath, m_folder);
+    runInBackground<Result<void>>(
+        &m_writer, this,
+        [entries = m_history, path = *m_historyProjectPath, folder = m_folder] {
+            return HistoryStore::save(entries, path, folder);
+        },
+        [this](const Result<void> &saved) { reportSave(saved); });
+}
+
+void ConsoleHistory::reportSave(const Result<void> &saved)
+{
     if (m_saveNotice.shouldTell(saved))
         emit saveFailed(QStringLiteral("The console history couldn\u2019t be saved: ") + saved.error().message
                         + QLatin1Char('.'));

@@ -2,12 +2,14 @@
 
 #include "App/HistoryEntry.h"
 #include "FailureNotice.h"
+#include "Result.h"
 #include "Editor/HistoryDirection.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <functional>
@@ -16,8 +18,9 @@
 namespace vesk {
 
 // The code a window's user ran, per project: loaded when the window takes
-// its project, saved a second after each change and when the window goes,
-// and stepped through by the console input's arrow keys. Main thread only.
+// its project, saved a second after each change (on a thread of its own)
+// and when the window goes, and stepped through by the console input's
+// arrow keys. Main thread only.
 class ConsoleHistory : public QObject {
     Q_OBJECT
 public:
@@ -48,6 +51,7 @@ public:
     // Makes the history the project's at `path` (none: no project), saving
     // the previous one first.
     void loadHistory(const std::optional<QString> &path);
+    // Saves now, once the saves under way have landed.
     void saveHistory();
 
 signals:
@@ -58,6 +62,10 @@ signals:
 
 private:
     void scheduleHistorySave();
+    // The debounced save: written off the main thread, whose flush to disk
+    // held the window a tenth of a second on a busy disk.
+    void saveInBackground();
+    void reportSave(const Result<void> &saved);
 
     QString m_folder;
     Clock m_clock;
@@ -68,6 +76,8 @@ private:
     FailureNotice m_saveNotice;
     std::optional<qsizetype> m_historyCursor;
     QString m_historyDraft;
+    // One thread: the saves land in the order they were made.
+    QThreadPool m_writer;
 };
 
 } // namespace vesk

@@ -198,7 +198,13 @@ void DataGridController::requestVisibleRowsUpdate()
         [this] {
             m_visibleUpdatePending = false;
             if (m_model) {
-                m_model->setVisibleRows(m_table->visibleRows());
+                const IndexRange rows = m_table->visibleRows();
+                // A grid made over rows loaded before it (a tab opened
+                // behind another, shown later) fits its columns once it has
+                // rows in view: no page arrives to fit them.
+                if (m_needsContentSizing && m_model->hasLoaded())
+                    autosizeColumns(rows);
+                m_model->setVisibleRows(rows);
                 const IndexRange columns = m_table->visibleColumns();
                 // Table column 0 holds the row labels.
                 m_model->setVisibleColumns(IndexRange{qMax(qint64(0), columns.lower - 1), qMax(qint64(0), columns.upper - 1)});

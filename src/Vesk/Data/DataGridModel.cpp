@@ -12,6 +12,8 @@ DataGridModel::DataGridModel(QString title, QString expression, DataSource &sour
         m_appliedFilter = m_filter;
         applyView();
     });
+    m_profileTimer.setSingleShot(true);
+    connect(&m_profileTimer, &QTimer::timeout, this, &DataGridModel::fetchNextProfile);
 }
 
 void DataGridModel::setSortColumn(const std::optional<qint64> &column)
@@ -212,12 +214,21 @@ void DataGridModel::fetchNextProfile()
     if (!next && !m_profilesHalted && m_selectedColumn && open(*m_selectedColumn) &&
         !m_profileFailed.contains(*m_selectedColumn))
         next = m_selectedColumn;
+    const bool asked = next.has_value();
     for (qint64 column = qMax(qint64(0), m_visibleColumns.lower);
          !next && !m_profilesHalted && column < qMin(columns, m_visibleColumns.upper); ++column) {
         if (open(column) && !m_profileFailed.contains(column))
             next = column;
     }
     if (!next) {
+        updateWaitingFor();
+        return;
+    }
+    // The columns in view wait for the pages to rest; the answer of the
+    // last page in flight asks again. A column a view asks for goes now.
+    if (!asked && (!m_inFlight.isEmpty() || (m_sincePageAsked.isValid() && m_sincePageAsked.elapsed() < profileRestMs))) {
+        if (m_inFlight.isEmpty())
+            m_profileTimer.start(int(qMax(qint64(1), profileRestMs - m_sincePageAsked.elapsed())));
         updateWaitingFor();
         return;
     }
@@ -349,6 +360,7 @@ void DataGridModel::start(const DataPageRequest &request, std::function<void()> 
 {
     const qint64 id = ++m_requestCounter;
     m_inFlight.insert(id, request);
+    m_sincePageAsked.start();
     setLoading(true);
     updateWaitingFor();
     m_source.fetchPage(m_expression, request.query, pageActivity(request.query), this,

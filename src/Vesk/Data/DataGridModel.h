@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>
@@ -31,9 +32,9 @@ namespace vesk {
 // direction, keeps at most two requests of at most three pages in flight,
 // and drops every answer for an arrangement or generation that is no
 // longer current. Column profiles wait for the first page and come one
-// column a request, for the columns in view and those asked for, so R
-// takes the user's commands between them. The table learns what changed
-// through changed(). Main thread only.
+// column a request, for the columns in view (once the pages rest) and
+// those asked for, so R takes the user's commands between them. The table
+// learns what changed through changed(). Main thread only.
 class DataGridModel : public QObject {
     Q_OBJECT
 public:
@@ -46,6 +47,10 @@ public:
     // A copy fetches missing pages in runs of at most this many.
     static constexpr qint64 copyRunPages = 25;
     static constexpr int filterDelayMs = 250;
+    // A profile of a column in view waits until no page has been asked for
+    // this long: R forks for a big column's profile, and a page asked for
+    // behind the fork (a scroll) waited tens of milliseconds for it.
+    static constexpr int profileRestMs = 300;
 
     using CopyCompletion = std::function<void(const DataCopyOutcome &)>;
 
@@ -193,6 +198,8 @@ private:
     bool m_started = false;
     bool m_viewUpdatePending = false;
     QTimer m_filterTimer;
+    QTimer m_profileTimer;
+    QElapsedTimer m_sincePageAsked;
     // Profiles belong to a generation: a reload starts a new one, and a
     // column is fetched once a generation (also when it failed).
     qint64 m_profileGeneration = 0;

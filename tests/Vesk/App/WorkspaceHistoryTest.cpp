@@ -2,6 +2,7 @@
 #include "App/HistoryStore.h"
 #include "Panes/PlotSession.h"
 #include "Preferences/Preferences.h"
+#include "App/ConsoleHistory.h"
 #include "App/ConsoleSession.h"
 #include "App/Workspace.h"
 
@@ -93,6 +94,36 @@ TEST(WorkspaceHistory, KeepsTwoThousandAndSavesTheNewestThousandPerProject)
     other->setProjectURL(QUrl::fromLocalFile(project));
     other->loadHistory();
     EXPECT_EQ(other->consoleHistory().history().size(), 1000);
+}
+
+// The save a second after a command, written on a thread of its own: the
+// history lands whole, and a save that fails still says so, once for its
+// cause.
+TEST(WorkspaceHistory, SavesASecondAfterACommandAndSaysWhenASaveFails)
+{
+    Fixture f;
+    ConsoleHistory history(f.folder.filePath(QStringLiteral("History")), [&f] { return f.clock; });
+    const QString project = f.folder.filePath(QStringLiteral("project"));
+    history.loadHistory(project);
+    QStringList failures;
+    QObject::connect(&history, &ConsoleHistory::saveFailed, [&](const QString &message) { failures << message; });
+    for (const char *code : {"a", "b", "c"})
+        history.record(QString::fromUtf8(code), std::nullopt);
+    const QString file = HistoryStore::filePath(project, f.historyFolder());
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(file); }));
+    EXPECT_EQ(codes(HistoryStore::load(project, f.historyFolder())), (QStringList{"a", "b", "c"}));
+
+    // A file where the history's folder should be: no save can succeed.
+    ConsoleHistory blocked(file, [&f] { return f.clock; });
+    blocked.loadHistory(project);
+    blocked.record(QStringLiteral("x"), std::nullopt);
+    QObject::connect(&blocked, &ConsoleHistory::saveFailed, [&](const QString &message) { failures << message; });
+    ASSERT_TRUE(test::waitUntil([&] { return !failures.isEmpty(); }));
+    EXPECT_TRUE(failures.front().startsWith(QStringLiteral("The console history couldn\u2019t be saved: ")))
+        << failures.front().toStdString();
+    blocked.record(QStringLiteral("y"), std::nullopt);
+    test::pumpEvents(ConsoleHistory::historySaveDelayMs + 500);
+    EXPECT_EQ(failures.size(), 1) << "the same cause is told once";
 }
 
 TEST(WorkspaceHistory, NothingIsSavedBeforeAHistoryIsLoaded)

@@ -32,6 +32,8 @@ struct Grid {
         source.answerAll();
         changes.clear();
     }
+    // No page asked for long enough for the profiles of the columns in view.
+    static void rest() { test::pumpEvents(DataGridModel::profileRestMs + 100); }
     QList<Kind> kinds() const
     {
         QList<Kind> out;
@@ -192,11 +194,14 @@ TEST(DataGridModel, ProfilesFollowTheFirstPageOneColumnAtATime)
     grid.model.loadIfNeeded();
     EXPECT_TRUE(grid.source.profiles.isEmpty()) << "nothing before the first page";
     grid.source.answer();
-    ASSERT_EQ(grid.source.profileColumns(), (QList<qint64>{0}));
-    EXPECT_EQ(grid.source.profiles.front().activity, "Profiling df$a\u2026");
+    EXPECT_TRUE(grid.source.profiles.isEmpty()) << "nor while pages are asked for";
     EXPECT_EQ(grid.model.waitingFor(), "Loading df\u2026") << "the prefetch page is out";
     while (!grid.source.pages.isEmpty())
         grid.source.answerAll();
+    EXPECT_TRUE(grid.source.profiles.isEmpty()) << "nor until the pages rest";
+    Grid::rest();
+    ASSERT_EQ(grid.source.profileColumns(), (QList<qint64>{0}));
+    EXPECT_EQ(grid.source.profiles.front().activity, "Profiling df$a\u2026");
     EXPECT_EQ(grid.model.waitingFor(), "Profiling df$a\u2026");
     grid.source.answerProfile();
     ASSERT_NE(grid.model.profile(0), nullptr);
@@ -218,9 +223,13 @@ TEST(DataGridModel, ProfilesFollowTheFirstPageOneColumnAtATime)
     EXPECT_TRUE(grid.source.profiles.isEmpty());
     EXPECT_NE(grid.model.profile(0), nullptr);
     grid.source.answer();
-    EXPECT_EQ(grid.source.profileColumns(), (QList<qint64>{3}));
+    EXPECT_EQ(grid.source.profileColumns(), (QList<qint64>{3})) << "the inspector's column goes at once";
     grid.source.answerProfile();
+    grid.source.answerAll();
+    Grid::rest();
+    ASSERT_EQ(grid.source.profileColumns(), (QList<qint64>{0}));
     grid.source.answerProfile();
+    ASSERT_EQ(grid.source.profileColumns(), (QList<qint64>{1}));
     grid.source.answerProfile();
     EXPECT_TRUE(grid.source.profiles.isEmpty()) << "column 2 was stopped";
     grid.model.needProfile(2);
@@ -235,6 +244,7 @@ TEST(DataGridModel, AStoppedProfileHoldsTheColumnsInViewUntilAReload)
     grid.source.columns = {{"a", "numeric"}, {"b", "integer"}, {"c", "Date"}};
     grid.model.setVisibleColumns({0, 3});
     grid.load();
+    Grid::rest();
     ASSERT_EQ(grid.source.profileColumns(), (QList<qint64>{0}));
     grid.source.failProfile(0, QStringLiteral("R did not answer."));
     EXPECT_TRUE(grid.source.profiles.isEmpty());
@@ -247,6 +257,8 @@ TEST(DataGridModel, AStoppedProfileHoldsTheColumnsInViewUntilAReload)
     grid.model.reload();
     grid.source.answerAll();
     EXPECT_EQ(grid.source.profileColumns(), (QList<qint64>{2}));
+    grid.source.answerAll();
+    Grid::rest();
     grid.source.answerProfile();
     EXPECT_EQ(grid.source.profileColumns(), (QList<qint64>{1}));
     grid.source.answerProfile();
@@ -362,6 +374,7 @@ TEST(DataGridModel, ChangedColumnsKeepSelectionAndSortByName)
     Grid grid;
     grid.model.setVisibleColumns({0, 3});
     grid.load();
+    Grid::rest();
     while (!grid.source.profiles.isEmpty())
         grid.source.answerProfile();
     ASSERT_NE(grid.model.profile(2), nullptr);
