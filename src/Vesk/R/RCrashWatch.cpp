@@ -29,11 +29,16 @@ RCrashWatch::Answer RCrashWatch::read(const QString &chunk)
     out.shown = read.shown;
     if (read.complete) {
         m_complete = true;
-        if (m_framed)
+        if (m_framed) {
             out.crashed = crash();
-    } else if (!wasHolding && m_report.isHolding()) {
-        m_release.start();
+            return out;
+        }
     }
+    // A report that came whole in one piece waits for the frame as a
+    // beginning does: printed by code or a child R, it shows after the wait
+    // even when R does not prompt again.
+    if (!m_framed && !wasHolding && m_report.isHolding())
+        m_release.start();
     return out;
 }
 
@@ -42,8 +47,11 @@ std::optional<QString> RCrashWatch::framed()
     if (m_crashed)
         return std::nullopt;
     m_framed = true;
-    if (m_complete || !m_report.isHolding())
+    if (m_complete)
         return crash();
+    // R writes its report before it asks for its choice, but on the other
+    // stream: what has not come yet is on its way.
+    m_release.stop();
     m_rest.start();
     return std::nullopt;
 }

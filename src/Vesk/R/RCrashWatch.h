@@ -39,8 +39,9 @@ public:
     // nothing once R crashed.
     Answer read(const QString &chunk);
     // The kernel said that R waits at its crash prompt: R's report, without
-    // its choices, when it has come whole; else the report follows with
-    // crashed() once it has, or the short wait for it runs out.
+    // its choices, when it has come whole; else (also when none of it has
+    // come yet) the report follows with crashed() once it has, or with what
+    // came of it when the short wait runs out.
     std::optional<QString> framed();
     // R prompted again or ended without crashing: what was held, to show
     // as it is; empty when nothing was.

@@ -69,10 +69,24 @@ TEST(RCrashWatch, TheCrashWaitsBrieflyForTheRestOfItsReport)
     EXPECT_EQ(crashes, QStringList{report.trimmed()});
     EXPECT_TRUE(cut.hasCrashed());
 
+    // The frame before any of the report: the report still comes with the
+    // crash, on standard error, as R wrote it first.
+    RCrashWatch first;
+    EXPECT_FALSE(first.framed());
+    EXPECT_EQ(first.read(QStringLiteral("Warning: x\n")).shown, QStringLiteral("Warning: x\n"));
+    EXPECT_FALSE(first.read(report).crashed);
+    const RCrashWatch::Answer whole = first.read(choices);
+    ASSERT_TRUE(whole.crashed);
+    EXPECT_EQ(*whole.crashed, report.trimmed());
+
     RCrashWatch silent;
-    const std::optional<QString> none = silent.framed();
-    ASSERT_TRUE(none);
-    EXPECT_EQ(*none, QString()) << "no report came: the crash says so alone";
+    QStringList silentCrashes;
+    QObject::connect(&silent, &RCrashWatch::crashed, [&](const QString &text) { silentCrashes << text; });
+    silent.setRestWait(20);
+    EXPECT_FALSE(silent.framed());
+    ASSERT_TRUE(test::waitUntil([&] { return !silentCrashes.isEmpty(); }, 5000));
+    EXPECT_EQ(silentCrashes, QStringList{QString()}) << "no report came: the crash says so alone";
+    EXPECT_TRUE(silent.hasCrashed());
 }
 
 // R prompts again, or the rest of the report is long in coming: it was
@@ -84,6 +98,17 @@ TEST(RCrashWatch, AHeldBeginningIsReleasedByAPromptOrTheWait)
     EXPECT_EQ(prompted.release(), report);
     EXPECT_FALSE(prompted.isHolding());
     EXPECT_EQ(prompted.release(), QString());
+
+    // Printed whole in one piece, choices and all, with R prompting no
+    // more (a child R's report while the user's code runs on).
+    RCrashWatch printed;
+    QStringList printedReleased;
+    QObject::connect(&printed, &RCrashWatch::released, [&](const QString &text) { printedReleased << text; });
+    printed.setReportWait(20);
+    EXPECT_FALSE(printed.read(report + choices).crashed);
+    ASSERT_TRUE(test::waitUntil([&] { return !printedReleased.isEmpty(); }, 5000));
+    EXPECT_EQ(printedReleased, QStringList{report + choices});
+    EXPECT_FALSE(printed.hasCrashed());
 
     RCrashWatch waiting;
     QStringList released;
