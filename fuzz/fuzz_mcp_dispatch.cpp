@@ -52,9 +52,19 @@ MCPServer &server()
         auto *created = new MCPServer(QStringLiteral("fuzz"), QStringLiteral("1"), std::nullopt, token);
         created->registerTool(recordingTool(QStringLiteral("record")));
         created->registerTool(recordingTool(QStringLiteral("other")));
+        // A session handed out before the first input, so that every input
+        // meets the same rule: a POST without a session id is refused.
+        created->createSession(QStringLiteral("fuzz"), std::nullopt, MCPServer::latestProtocolVersion());
         return created;
     }();
     return *instance;
+}
+
+// The methods the server serves; a POST of nothing else is answered in
+// JSON-RPC whatever its session header says.
+bool offered(const QString &method)
+{
+    return method == u"initialize" || method == u"ping" || method == u"tools/list" || method == u"tools/call";
 }
 
 // How many times a message asks to run the tool.
@@ -73,8 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1)
         return 0;
-    // The first byte picks the session header: none, a live session's or
-    // one the server never gave.
+    // The first byte picks the session header: none (refused, since the
+    // server has handed out sessions), a live session's or one the server
+    // never gave.
     const uint8_t mode = data[0] % 3;
     ++data;
     --size;
@@ -130,14 +141,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int expectedOther = 0;
     QList<const MCPIncoming *> needReply;
     bool initializes = false;
+    bool actsOn = false;
     for (const MCPIncoming &message : std::as_const(messages)) {
         expectedRecord += calls(message, QStringLiteral("record"));
         expectedOther += calls(message, QStringLiteral("other"));
         if (message.kind == MCPIncoming::Kind::Request || message.kind == MCPIncoming::Kind::Invalid)
             needReply.append(&message);
         initializes = initializes || (message.kind == MCPIncoming::Kind::Request && message.method == u"initialize");
+        actsOn = actsOn || message.kind == MCPIncoming::Kind::Notification
+            || (message.kind == MCPIncoming::Kind::Request && offered(message.method));
     }
-    const bool refused = messages.isEmpty() || (mode == 2 && !initializes);
+    const bool refused = messages.isEmpty() || (mode != 1 && actsOn && !initializes);
 
     QStringList ran;
     {
