@@ -16,8 +16,9 @@ writeFailure <- paste("no space left", "write error", "error writing", "problem 
 # In the fork: list(output, warnings, writeErrors, failure), where
 # failure is the printed form of the error that stopped the render.
 renderInFork <- function(input, work) {
-    # The report is no terminal: no colours and no lines drawn over.
-    options(cli.dynamic = FALSE, cli.num_colors = 1L, crayon.enabled = FALSE)
+    # The report is no terminal: no colours and no lines drawn over, and
+    # R's own width, as a plain R renders it, not the console's columns.
+    options(cli.dynamic = FALSE, cli.num_colors = 1L, crayon.enabled = FALSE, width = 80L)
     warnings <- list()
     writeErrors <- character()
     failure <- NULL
