@@ -191,9 +191,19 @@ static SEXP writeFrame(SEXP text)
     return R_NilValue;
 }
 
+/* pages.c: the cells of a data page as JSON. */
+SEXP veskPageCells(SEXP x, SEXP rows);
+SEXP veskPageDoubles(SEXP x, SEXP rows, SEXP decimals, SEXP exponent);
+SEXP veskPageFactor(SEXP codes, SEXP rows, SEXP levels);
+SEXP veskPageDates(SEXP x, SEXP rows);
+
 static const R_CallMethodDef methods[] = {
     {"install", (DL_FUNC)&installConsole, 3},
     {"writeFrame", (DL_FUNC)&writeFrame, 1},
+    {"pageCells", (DL_FUNC)&veskPageCells, 2},
+    {"pageDoubles", (DL_FUNC)&veskPageDoubles, 4},
+    {"pageFactor", (DL_FUNC)&veskPageFactor, 3},
+    {"pageDates", (DL_FUNC)&veskPageDates, 2},
     {NULL, NULL, 0},
 };
 

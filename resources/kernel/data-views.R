@@ -119,27 +119,38 @@ asTable <- function(x) {
          whole = whole, slice = slice, json = json)
 }
 
-# A page of a column as a JSON array, for the common classes written from
-# the column's own values: indexing through their methods took longer
-# than writing the texts.
+# A page of a column as a JSON array. The common classes are written in
+# C from the column's own values (a string made for every cell took most
+# of a page's time), as the texts below have them; the others, and what
+# the writers leave to R, through those texts.
 columnJSON <- function(col, rows, positions, exact, plain) {
-    if (is.null(dim(col))) {
-        class <- oldClass(col)
-        if (is.null(class)) {
-            if (is.character(col)) return(jsonArray(.subset(col, rows)))
-            if (is.integer(col)) return(jsonArray(as.character(.subset(col, rows)), TRUE))
-            if (is.logical(col)) return(jsonArray(c("FALSE", "TRUE")[.subset(col, rows) + 1L], TRUE))
-        } else if (identical(class, "factor") || identical(class, c("ordered", "factor"))) {
-            return(jsonArray(factorTexts(col, .subset(col, rows))))
-        } else if (identical(class, "Date")) {
-            days <- .subset(col, rows)
-            class(days) <- "Date"
-            out <- dateTexts(days)
-            if (anyNA(days)) out[is.na(days)] <- NA_character_
-            return(jsonArray(out, TRUE))
-        }
-    }
+    written <- if (is.null(dim(col))) compiledColumnJSON(col, rows, positions, exact)
+    if (!is.null(written)) return(written)
     jsonArray(pageTexts(if (length(dim(col)) == 2L) col[rows, , drop = FALSE] else col[rows], positions, exact), plain)
+}
+utf8Session <- isTRUE(l10n_info()[["UTF-8"]])
+compiledColumnJSON <- function(col, rows, positions, exact) {
+    # The writers take native text for UTF-8.
+    if (!utf8Session) return(NULL)
+    class <- oldClass(col)
+    if (is.null(class)) {
+        if (is.character(col) || is.integer(col) || is.logical(col) || (exact && is.double(col)))
+            return(.Call(pageCellsRoutine, col, rows))
+        if (!is.double(col)) return(NULL)
+        # Doubles as R prints them, a page's rows together (pageTexts).
+        block <- (positions - 1) %/% pageRows
+        if (length(block) && block[1L] != block[length(block)]) return(NULL)
+        v <- .subset(col, rows)
+        finite <- is.finite(v)
+        if (!any(finite)) return(.Call(pageCellsRoutine, v, NULL))
+        info <- format.info(if (all(finite)) v else v[finite], digits = getOption("digits"))
+        return(.Call(pageDoublesRoutine, v, NULL, info[2L], info[3L] != 0L))
+    }
+    if ((identical(class, "factor") || identical(class, c("ordered", "factor"))) && typeof(col) == "integer")
+        return(.Call(pageFactorRoutine, col, rows, levels(col)))
+    if (identical(class, "Date") && (is.double(col) || is.integer(col)))
+        return(.Call(pageDatesRoutine, col, rows))
+    NULL
 }
 
 # Doubles with the fewest digits that read back as the same number.

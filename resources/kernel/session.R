@@ -29,6 +29,11 @@ if (!nzchar(consoleLibrary))
 consoleDLL <- dyn.load(consoleLibrary)
 consoleInstall <- getNativeSymbolInfo("install", consoleDLL)
 consoleWrite <- getNativeSymbolInfo("writeFrame", consoleDLL)
+# The data pages' writers of JSON (pages.c).
+pageCellsRoutine <- getNativeSymbolInfo("pageCells", consoleDLL)
+pageDoublesRoutine <- getNativeSymbolInfo("pageDoubles", consoleDLL)
+pageFactorRoutine <- getNativeSymbolInfo("pageFactor", consoleDLL)
+pageDatesRoutine <- getNativeSymbolInfo("pageDates", consoleDLL)
 
 # Lookups from kernel code go to base R only, never to the user's objects.
 vesk <- new.env(parent = baseenv())

@@ -233,6 +233,42 @@ TEST(DataViewRequests, NumbersShowAsRPrintsThem)
               (Column{"0.000000273", "1.000000000", "100000.000000000", "NaN", "Inf"}));
 }
 
+// The common classes' cells are written in C; every other class, and what
+// the C writers leave to R, through the kernel's texts in R. Both write a
+// column's page alike, for the values where formatting goes wrong: -0,
+// the smallest and largest doubles, numbers needing 16 or 17 digits, NaN
+// and the infinities, every escape of a text, Latin-1 text, NA levels,
+// dates before year 1 and far ahead, and rows past the end.
+TEST(DataViewRequests, CompiledCellsAreTheKernelsTexts)
+{
+    LiveRSession r;
+    const QString checked = printed(r, QStringLiteral(
+        "local({\n"
+        "  k <- environment(.vesk$resume)\n"
+        "  latin <- 'caf\\xe9'; Encoding(latin) <- 'latin1'\n"
+        "  doubles <- c(0.1, 1/3, -0, 5e-324, .Machine$double.xmax, 2^53 + 2, 0.30000000000000004, 123456789.123,\n"
+        "               1e-300, 1e22, NA, NaN, Inf, -Inf, 86.47999999999999, -2.5e-7)\n"
+        "  cases <- list(doubles = doubles, small = c(1.5, 0.25, NA, -3), big = c(1e15, 2e15, NA),\n"
+        "    onlyOdd = c(NA, NaN, Inf), ints = c(1L, NA, -5L, .Machine$integer.max), lgl = c(TRUE, NA, FALSE),\n"
+        "    text = c('a', 'quote \"x\"', 'back\\\\slash', 'tab\\there', 'line\\nbreak', '\\001\\177', '\\u00e9\\u65e5', NA, '', latin),\n"
+        "    fct = factor(c('x', NA, 'y', 'z\"q'), exclude = NULL), fct2 = factor(c('a', NA, 'b')),\n"
+        "    date = as.Date(c('2000-01-01', NA, '1969-12-31', '0001-01-01', '9999-12-31', '-0100-03-01', '2000-02-29')),\n"
+        "    farDate = structure(c(1e7, -1e7, 2.9e7, -2.9e7, 1.5, -0.5), class = 'Date'),\n"
+        "    intDate = structure(c(1L, NA, -800000L), class = 'Date'))\n"
+        "  bad <- character()\n"
+        "  for (name in names(cases)) for (exact in c(FALSE, TRUE)) for (rows in list(NULL, c(3L, 1L, 40L))) {\n"
+        "    col <- cases[[name]]\n"
+        "    if (is.null(rows)) rows <- seq_along(col)\n"
+        "    positions <- seq_along(rows)\n"
+        "    compiled <- k$compiledColumnJSON(col, rows, positions, exact)\n"
+        "    written <- k$jsonArray(k$pageTexts(col[rows], positions, exact), FALSE)\n"
+        "    if (is.null(compiled) || !identical(compiled, written)) bad <- c(bad, paste(name, exact, length(rows)))\n"
+        "  }\n"
+        "  cat(if (length(bad)) bad else 'alike', sep = '; ')\n"
+        "})"));
+    EXPECT_EQ(checked, QStringLiteral("alike"));
+}
+
 // Complex numbers read as R's format() writes the column, to R's
 // significant digits; a factor's NA level (factor(exclude = NULL)) is a
 // level that reads "NA", found by a filter and counted as no missing value,

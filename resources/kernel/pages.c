@@ -1,0 +1,359 @@
+/* The cells of a data page as JSON arrays, written straight from a
+ * column's values: R made a string for every cell, then joined them, and
+ * that took most of a page's time. Each writer gives exactly the text the
+ * kernel's R functions give for the same cells (cellTexts, shownDoubles,
+ * factorTexts, dateTexts, escapeStrings): a string for each cell, null
+ * for NA. Where a column holds what only R writes right (text that is not
+ * valid UTF-8, days beyond the calendar's arithmetic), a writer answers
+ * NULL and the kernel writes that page in R. */
+
+#include <R.h>
+#include <Rinternals.h>
+#include <R_ext/Utils.h> /* R_strtod */
+
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+typedef struct {
+    char *bytes;
+    size_t length;
+    size_t capacity;
+} Text;
+
+static void reserve(Text *text, size_t more)
+{
+    if (text->length + more <= text->capacity)
+        return;
+    size_t capacity = text->capacity ? text->capacity : 4096;
+    while (capacity < text->length + more)
+        capacity *= 2;
+    /* R_alloc'd memory goes with the call, also when R errors. */
+    char *grown = R_alloc(capacity, 1);
+    if (text->length)
+        memcpy(grown, text->bytes, text->length);
+    text->bytes = grown;
+    text->capacity = capacity;
+}
+
+static void append(Text *text, const char *bytes, size_t length)
+{
+    reserve(text, length);
+    memcpy(text->bytes + text->length, bytes, length);
+    text->length += length;
+}
+
+static void appendChar(Text *text, char c)
+{
+    reserve(text, 1);
+    text->bytes[text->length++] = c;
+}
+
+static SEXP finish(Text *text)
+{
+    appendChar(text, ']');
+    return ScalarString(mkCharLenCE(text->bytes, (int)text->length, CE_UTF8));
+}
+
+static void separate(Text *text, R_xlen_t i)
+{
+    appendChar(text, i == 0 ? '[' : ',');
+}
+
+static void appendQuoted(Text *text, const char *bytes)
+{
+    appendChar(text, '"');
+    append(text, bytes, strlen(bytes));
+    appendChar(text, '"');
+}
+
+/* Strict UTF-8, as R's validUTF8() has it. */
+static int validUTF8(const unsigned char *s, size_t n)
+{
+    size_t i = 0;
+    while (i < n) {
+        unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t extra;
+        unsigned int code;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            code = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            code = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            code = c & 0x07;
+        } else {
+            return 0;
+        }
+        if (i + extra >= n)
+            return 0;
+        for (size_t k = 1; k <= extra; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80)
+                return 0;
+            code = (code << 6) | (s[i + k] & 0x3F);
+        }
+        if ((extra == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+            (extra == 3 && (code < 0x10000 || code > 0x10FFFF)))
+            return 0;
+        i += extra + 1;
+    }
+    return 1;
+}
+
+/* One text as a JSON string; 0 when it is not valid UTF-8 (R mends it)
+ * or bytes. Native text is UTF-8: the kernel asks only in a UTF-8 R. */
+static int appendString(Text *text, SEXP element)
+{
+    cetype_t encoding = getCharCE(element);
+    if (encoding == CE_BYTES)
+        return 0;
+    const char *bytes = encoding == CE_LATIN1 ? translateCharUTF8(element) : CHAR(element);
+    size_t n = strlen(bytes);
+    if (!validUTF8((const unsigned char *)bytes, n))
+        return 0;
+    reserve(text, n + 2);
+    appendChar(text, '"');
+    size_t run = 0;
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char c = (unsigned char)bytes[i];
+        if (c >= 0x20 && c != 0x7F && c != '"' && c != '\\')
+            continue;
+        append(text, bytes + run, i - run);
+        run = i + 1;
+        if (c == '"' || c == '\\') {
+            char escaped[2] = {'\\', (char)c};
+            append(text, escaped, 2);
+        } else {
+            char escaped[8];
+            snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            append(text, escaped, 6);
+        }
+    }
+    append(text, bytes + run, n - run);
+    appendChar(text, '"');
+    return 1;
+}
+
+/* The element a 1-based row number picks, or -1 past the end (NA, as
+ * R's indexing gives). `rows` is NULL for every element. */
+static R_xlen_t pick(SEXP rows, R_xlen_t i, R_xlen_t length)
+{
+    double row;
+    if (rows == R_NilValue)
+        return i;
+    if (TYPEOF(rows) == INTSXP) {
+        int r = INTEGER(rows)[i];
+        if (r == NA_INTEGER)
+            return -1;
+        row = r;
+    } else {
+        row = REAL(rows)[i];
+        if (ISNAN(row))
+            return -1;
+    }
+    if (row < 1 || row > (double)length)
+        return -1;
+    return (R_xlen_t)row - 1;
+}
+
+static R_xlen_t picked(SEXP x, SEXP rows)
+{
+    return rows == R_NilValue ? XLENGTH(x) : XLENGTH(rows);
+}
+
+static int rowsUsable(SEXP rows)
+{
+    return rows == R_NilValue || TYPEOF(rows) == INTSXP || TYPEOF(rows) == REALSXP;
+}
+
+/* Doubles with the fewest of 15, 16 or 17 significant digits that R
+ * reads back as the same number; NaN, Inf and -Inf as R writes them. */
+static void appendExactDouble(Text *text, double v)
+{
+    char buffer[40];
+    if (isnan(v)) {
+        appendQuoted(text, "NaN");
+        return;
+    }
+    if (!isfinite(v)) {
+        appendQuoted(text, v > 0 ? "Inf" : "-Inf");
+        return;
+    }
+    for (int digits = 15; digits <= 17; ++digits) {
+        snprintf(buffer, sizeof buffer, "%.*g", digits, v);
+        if (digits == 17 || R_strtod(buffer, NULL) == v)
+            break;
+    }
+    appendQuoted(text, buffer);
+}
+
+/* Text, whole numbers, truth values and doubles with all their digits. */
+SEXP veskPageCells(SEXP x, SEXP rows)
+{
+    if (!rowsUsable(rows))
+        error("Rows are row numbers.");
+    Text text = {NULL, 0, 0};
+    R_xlen_t n = picked(x, rows);
+    R_xlen_t length = XLENGTH(x);
+    char buffer[32];
+    if (n == 0)
+        return mkString("[]");
+    for (R_xlen_t i = 0; i < n; ++i) {
+        separate(&text, i);
+        R_xlen_t at = pick(rows, i, length);
+        switch (TYPEOF(x)) {
+        case STRSXP: {
+            SEXP element = at < 0 ? NA_STRING : STRING_ELT(x, at);
+            if (element == NA_STRING)
+                append(&text, "null", 4);
+            else if (!appendString(&text, element))
+                return R_NilValue;
+            break;
+        }
+        case INTSXP: {
+            int v = at < 0 ? NA_INTEGER : INTEGER(x)[at];
+            if (v == NA_INTEGER) {
+                append(&text, "null", 4);
+            } else {
+                snprintf(buffer, sizeof buffer, "\"%d\"", v);
+                append(&text, buffer, strlen(buffer));
+            }
+            break;
+        }
+        case LGLSXP: {
+            int v = at < 0 ? NA_LOGICAL : LOGICAL(x)[at];
+            if (v == NA_LOGICAL)
+                append(&text, "null", 4);
+            else
+                appendQuoted(&text, v ? "TRUE" : "FALSE");
+            break;
+        }
+        case REALSXP: {
+            double v = at < 0 ? NA_REAL : REAL(x)[at];
+            if (ISNA(v))
+                append(&text, "null", 4);
+            else
+                appendExactDouble(&text, v);
+            break;
+        }
+        default:
+            return R_NilValue;
+        }
+    }
+    return finish(&text);
+}
+
+/* Doubles as R prints them together: `decimals` after the point, in
+ * fixed notation or (with `exponent`) scientific, as format.info() found
+ * for the finite ones; the others as cellTexts() writes them. */
+SEXP veskPageDoubles(SEXP x, SEXP rows, SEXP decimals, SEXP exponent)
+{
+    if (TYPEOF(x) != REALSXP || !rowsUsable(rows))
+        error("Doubles and row numbers.");
+    int places = asInteger(decimals);
+    int scientific = asLogical(exponent);
+    if (places == NA_INTEGER || places < 0 || places > 350 || scientific == NA_LOGICAL)
+        error("The decimals are a count.");
+    Text text = {NULL, 0, 0};
+    R_xlen_t n = picked(x, rows);
+    R_xlen_t length = XLENGTH(x);
+    /* A double in fixed notation may have 309 digits before its point. */
+    size_t size = (size_t)places + 340;
+    char *buffer = R_alloc(size, 1);
+    if (n == 0)
+        return mkString("[]");
+    for (R_xlen_t i = 0; i < n; ++i) {
+        separate(&text, i);
+        R_xlen_t at = pick(rows, i, length);
+        double v = at < 0 ? NA_REAL : REAL(x)[at];
+        if (ISNA(v)) {
+            append(&text, "null", 4);
+        } else if (!isfinite(v)) {
+            appendExactDouble(&text, v);
+        } else {
+            snprintf(buffer, size, scientific ? "%.*e" : "%.*f", places, v);
+            appendQuoted(&text, buffer);
+        }
+    }
+    return finish(&text);
+}
+
+/* A factor's cells: the level each code stands for, "NA" for a level
+ * that is NA, null for a missing code. */
+SEXP veskPageFactor(SEXP codes, SEXP rows, SEXP levels)
+{
+    if (TYPEOF(codes) != INTSXP || TYPEOF(levels) != STRSXP || !rowsUsable(rows))
+        error("Codes, row numbers and levels.");
+    Text text = {NULL, 0, 0};
+    R_xlen_t n = picked(codes, rows);
+    R_xlen_t length = XLENGTH(codes);
+    R_xlen_t count = XLENGTH(levels);
+    if (n == 0)
+        return mkString("[]");
+    for (R_xlen_t i = 0; i < n; ++i) {
+        separate(&text, i);
+        R_xlen_t at = pick(rows, i, length);
+        int code = at < 0 ? NA_INTEGER : INTEGER(codes)[at];
+        if (code == NA_INTEGER || code < 1 || code > count) {
+            append(&text, "null", 4);
+            continue;
+        }
+        SEXP level = STRING_ELT(levels, code - 1);
+        if (level == NA_STRING)
+            appendQuoted(&text, "NA");
+        else if (!appendString(&text, level))
+            return R_NilValue;
+    }
+    return finish(&text);
+}
+
+/* Days since 1970 as "YYYY-MM-DD" by the proleptic Gregorian calendar,
+ * as dateTexts() has it: for whole days within 3e7 of the epoch. */
+SEXP veskPageDates(SEXP x, SEXP rows)
+{
+    if ((TYPEOF(x) != REALSXP && TYPEOF(x) != INTSXP) || !rowsUsable(rows))
+        error("Days and row numbers.");
+    Text text = {NULL, 0, 0};
+    R_xlen_t n = picked(x, rows);
+    R_xlen_t length = XLENGTH(x);
+    char buffer[72];
+    if (n == 0)
+        return mkString("[]");
+    for (R_xlen_t i = 0; i < n; ++i) {
+        separate(&text, i);
+        R_xlen_t at = pick(rows, i, length);
+        double v;
+        if (TYPEOF(x) == INTSXP) {
+            int d = at < 0 ? NA_INTEGER : INTEGER(x)[at];
+            v = d == NA_INTEGER ? NA_REAL : d;
+        } else {
+            v = at < 0 ? NA_REAL : REAL(x)[at];
+        }
+        if (ISNAN(v)) {
+            append(&text, "null", 4);
+            continue;
+        }
+        double days = floor(v);
+        if (!isfinite(days) || fabs(days) >= 3e7)
+            return R_NilValue;
+        long z = (long)days + 719468L;
+        long era = (z >= 0 ? z : z - 146096L) / 146097L;
+        long dayOfEra = z - era * 146097L;
+        long yearOfEra = (dayOfEra - dayOfEra / 1460L + dayOfEra / 36524L - dayOfEra / 146096L) / 365L;
+        long dayOfYear = dayOfEra - (365L * yearOfEra + yearOfEra / 4L - yearOfEra / 100L);
+        long shifted = (5L * dayOfYear + 2L) / 153L;
+        long day = dayOfYear - (153L * shifted + 2L) / 5L + 1L;
+        long month = shifted < 10L ? shifted + 3L : shifted - 9L;
+        long year = yearOfEra + era * 400L + (month <= 2L);
+        snprintf(buffer, sizeof buffer, "\"%ld-%02ld-%02ld\"", year, month, day);
+        append(&text, buffer, strlen(buffer));
+    }
+    return finish(&text);
+}
