@@ -1,7 +1,5 @@
 #include "JSONValue.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -19,99 +17,411 @@ const JSONValue &nullValue()
     return value;
 }
 
-// Builds a JSONValue directly from parser callbacks, without an
-// intermediate nlohmann DOM.
-class Builder : public nlohmann::json_sax<nlohmann::json> {
+// Reads JSON text (RFC 8259, strict: UTF-8 only, no trailing commas or
+// text after the value) straight into values. Kernel frames of hundreds
+// of kilobytes pass through here on their way to the window, so it reads
+// runs of plain bytes at once; a generic parser's callbacks took four
+// times as long.
+class Reader {
 public:
-    bool null() override { return put(JSONValue()); }
-    bool boolean(bool value) override { return put(JSONValue(value)); }
-    bool number_integer(number_integer_t value) override { return put(JSONValue(double(value))); }
-    bool number_unsigned(number_unsigned_t value) override { return put(JSONValue(double(value))); }
-    // The parser itself refuses numbers beyond the double range.
-    bool number_float(number_float_t value, const string_t &) override { return put(JSONValue(value)); }
-    bool string(string_t &value) override
-    {
-        return put(JSONValue(QString::fromUtf8(value.data(), qsizetype(value.size()))));
-    }
-    bool binary(binary_t &) override { return false; }
+    Reader(const char *begin, const char *end) : m_begin(begin), m_p(begin), m_end(end) {}
 
-    bool start_object(std::size_t) override
+    Result<JSONValue> document()
     {
-        if (!canNest())
-            return false;
-        m_stack.push_back(Frame{true, {}, {}, {}});
-        return true;
+        JSONValue value;
+        // A byte order mark may open UTF-8 text.
+        if (m_end - m_p >= 3 && std::memcmp(m_p, "\xEF\xBB\xBF", 3) == 0)
+            m_p += 3;
+        skipSpace();
+        if (!readValue(value, 0))
+            return Error{m_error};
+        skipSpace();
+        if (m_p != m_end) {
+            fail("there is text after the value");
+            return Error{m_error};
+        }
+        return value;
     }
-    bool key(string_t &value) override
-    {
-        m_stack.back().key = QString::fromUtf8(value.data(), qsizetype(value.size()));
-        return true;
-    }
-    bool end_object() override
-    {
-        JSONValue value(std::move(m_stack.back().object));
-        m_stack.pop_back();
-        return put(std::move(value));
-    }
-    bool start_array(std::size_t) override
-    {
-        if (!canNest())
-            return false;
-        m_stack.push_back(Frame{false, {}, {}, {}});
-        return true;
-    }
-    bool end_array() override
-    {
-        JSONValue value(std::move(m_stack.back().array));
-        m_stack.pop_back();
-        return put(std::move(value));
-    }
-
-    bool parse_error(std::size_t position, const std::string &, const nlohmann::detail::exception &ex) override
-    {
-        m_error = QStringLiteral("The JSON text is not valid at byte %1: %2")
-                      .arg(position)
-                      .arg(QString::fromUtf8(ex.what()));
-        return false;
-    }
-
-    JSONValue result;
-    QString m_error;
 
 private:
     // Copying, comparing and destroying values recurse once per level, so
     // outside text must not nest deeper than a stack can take.
-    static constexpr std::size_t maxDepth = 512;
+    static constexpr int maxDepth = 512;
 
-    bool canNest()
+    bool fail(const char *what)
     {
-        if (m_stack.size() < maxDepth)
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("The JSON text is not valid at byte %1: %2.")
+                          .arg(m_p - m_begin)
+                          .arg(QLatin1String(what));
+        return false;
+    }
+
+    void skipSpace()
+    {
+        while (m_p != m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+            ++m_p;
+    }
+
+    bool readValue(JSONValue &out, int depth)
+    {
+        if (m_p == m_end)
+            return fail("the text ends where a value should be");
+        switch (*m_p) {
+        case '{': return readObject(out, depth);
+        case '[': return readArray(out, depth);
+        case '"': {
+            QString text;
+            if (!readString(text))
+                return false;
+            out = JSONValue(std::move(text));
+            return true;
+        }
+        case 't': return readLiteral("true", JSONValue(true), out);
+        case 'f': return readLiteral("false", JSONValue(false), out);
+        case 'n': return readLiteral("null", JSONValue(), out);
+        default:
+            if (*m_p == '-' || (*m_p >= '0' && *m_p <= '9'))
+                return readNumber(out);
+            return fail("a value cannot start here");
+        }
+    }
+
+    bool canNest(int depth)
+    {
+        if (depth < maxDepth)
             return true;
         m_error = QStringLiteral("The JSON text nests arrays and objects more than %1 levels deep.").arg(maxDepth);
         return false;
     }
 
-    struct Frame {
-        bool isObject;
-        QString key;
-        JSONValue::Object object;
-        JSONValue::Array array;
-    };
-
-    bool put(JSONValue value)
+    bool readObject(JSONValue &out, int depth)
     {
-        if (m_stack.empty()) {
-            result = std::move(value);
-        } else if (m_stack.back().isObject) {
-            // Duplicate keys: the later value wins, as with literals.
-            m_stack.back().object.insert(m_stack.back().key, std::move(value));
-        } else {
-            m_stack.back().array.append(std::move(value));
+        if (!canNest(depth))
+            return false;
+        ++m_p;
+        JSONValue::Object object;
+        skipSpace();
+        if (m_p != m_end && *m_p == '}') {
+            ++m_p;
+            out = JSONValue(std::move(object));
+            return true;
         }
+        for (;;) {
+            if (m_p == m_end || *m_p != '"')
+                return fail("an object's key must be a string");
+            QString key;
+            if (!readString(key))
+                return false;
+            skipSpace();
+            if (m_p == m_end || *m_p != ':')
+                return fail("a key must be followed by a colon");
+            ++m_p;
+            skipSpace();
+            JSONValue member;
+            if (!readValue(member, depth + 1))
+                return false;
+            // Duplicate keys: the later value wins, as with literals.
+            object.insert(key, std::move(member));
+            skipSpace();
+            if (m_p == m_end)
+                return fail("the text ends inside an object");
+            if (*m_p == '}') {
+                ++m_p;
+                out = JSONValue(std::move(object));
+                return true;
+            }
+            if (*m_p != ',')
+                return fail("members must be separated by commas");
+            ++m_p;
+            skipSpace();
+        }
+    }
+
+    bool readArray(JSONValue &out, int depth)
+    {
+        if (!canNest(depth))
+            return false;
+        ++m_p;
+        JSONValue::Array array;
+        skipSpace();
+        if (m_p != m_end && *m_p == ']') {
+            ++m_p;
+            out = JSONValue(std::move(array));
+            return true;
+        }
+        for (;;) {
+            JSONValue element;
+            if (!readValue(element, depth + 1))
+                return false;
+            array.append(std::move(element));
+            skipSpace();
+            if (m_p == m_end)
+                return fail("the text ends inside an array");
+            if (*m_p == ']') {
+                ++m_p;
+                out = JSONValue(std::move(array));
+                return true;
+            }
+            if (*m_p != ',')
+                return fail("elements must be separated by commas");
+            ++m_p;
+            skipSpace();
+        }
+    }
+
+    bool readLiteral(const char *word, JSONValue value, JSONValue &out)
+    {
+        const std::size_t length = std::strlen(word);
+        if (std::size_t(m_end - m_p) < length || std::memcmp(m_p, word, length) != 0)
+            return fail("a value cannot start here");
+        m_p += length;
+        out = std::move(value);
         return true;
     }
 
-    std::vector<Frame> m_stack;
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+    bool readNumber(JSONValue &out)
+    {
+        const char *start = m_p;
+        if (*m_p == '-')
+            ++m_p;
+        if (m_p == m_end || !isDigit(*m_p))
+            return fail("a number needs a digit");
+        if (*m_p == '0') {
+            ++m_p;
+        } else {
+            while (m_p != m_end && isDigit(*m_p))
+                ++m_p;
+        }
+        if (m_p != m_end && *m_p == '.') {
+            ++m_p;
+            if (m_p == m_end || !isDigit(*m_p))
+                return fail("a decimal point needs a digit after it");
+            while (m_p != m_end && isDigit(*m_p))
+                ++m_p;
+        }
+        if (m_p != m_end && (*m_p == 'e' || *m_p == 'E')) {
+            ++m_p;
+            if (m_p != m_end && (*m_p == '+' || *m_p == '-'))
+                ++m_p;
+            if (m_p == m_end || !isDigit(*m_p))
+                return fail("an exponent needs a digit");
+            while (m_p != m_end && isDigit(*m_p))
+                ++m_p;
+        }
+        double value = 0;
+        const auto [end, ec] = std::from_chars(start, m_p, value);
+        if (ec == std::errc::result_out_of_range) {
+            // Too small for a double reads as zero; too large is refused,
+            // as no double holds it.
+            const char *digit = start;
+            while (digit != m_p && (*digit < '1' || *digit > '9') && *digit != 'e' && *digit != 'E')
+                ++digit;
+            const bool tiny = digit == m_p || *digit == 'e' || *digit == 'E' || exponentIsNegative(start, m_p);
+            if (!tiny) {
+                m_p = start;
+                return fail("the number is beyond the range of a double");
+            }
+            value = *start == '-' ? -0.0 : 0.0;
+        } else if (ec != std::errc() || end != m_p) {
+            m_p = start;
+            return fail("the number cannot be read");
+        }
+        out = JSONValue(value);
+        return true;
+    }
+
+    // Whether a number out of a double's range is so by being too small:
+    // its exponent is negative and larger in size than its integral digits.
+    static bool exponentIsNegative(const char *start, const char *end)
+    {
+        const char *e = start;
+        while (e != end && *e != 'e' && *e != 'E')
+            ++e;
+        if (e == end)
+            return false;
+        const char *integral = start + (*start == '-');
+        qint64 integralDigits = 0;
+        while (integral != e && *integral != '.') {
+            ++integralDigits;
+            ++integral;
+        }
+        ++e;
+        const bool negative = e != end && *e == '-';
+        if (e != end && (*e == '+' || *e == '-'))
+            ++e;
+        qint64 exponent = 0;
+        while (e != end && exponent < 100000) {
+            exponent = exponent * 10 + (*e - '0');
+            ++e;
+        }
+        return negative && exponent > integralDigits;
+    }
+
+    // One code point of UTF-8 at m_p, strictly: no overlong forms, no
+    // surrogates, nothing past U+10FFFF.
+    bool skipUTF8()
+    {
+        const auto *p = reinterpret_cast<const unsigned char *>(m_p);
+        const auto *end = reinterpret_cast<const unsigned char *>(m_end);
+        const unsigned char c = *p;
+        int extra;
+        unsigned low = 0x80;
+        unsigned high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            if (c == 0xE0)
+                low = 0xA0;
+            else if (c == 0xED)
+                high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            if (c == 0xF0)
+                low = 0x90;
+            else if (c == 0xF4)
+                high = 0x8F;
+        } else {
+            return fail("a string holds a byte that is not UTF-8");
+        }
+        if (end - p <= extra)
+            return fail("a string holds a byte that is not UTF-8");
+        if (p[1] < low || p[1] > high)
+            return fail("a string holds a byte that is not UTF-8");
+        for (int k = 2; k <= extra; ++k) {
+            if ((p[k] & 0xC0) != 0x80)
+                return fail("a string holds a byte that is not UTF-8");
+        }
+        m_p += extra + 1;
+        return true;
+    }
+
+    static int hexValue(char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    bool readHex(unsigned &code)
+    {
+        if (m_end - m_p < 4)
+            return fail("\\u needs four hexadecimal digits");
+        code = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int digit = hexValue(m_p[k]);
+            if (digit < 0)
+                return fail("\\u needs four hexadecimal digits");
+            code = code * 16 + unsigned(digit);
+        }
+        m_p += 4;
+        return true;
+    }
+
+    static void appendUTF8(QByteArray &out, unsigned code)
+    {
+        if (code < 0x80) {
+            out += char(code);
+        } else if (code < 0x800) {
+            out += char(0xC0 | (code >> 6));
+            out += char(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += char(0xE0 | (code >> 12));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        } else {
+            out += char(0xF0 | (code >> 18));
+            out += char(0x80 | ((code >> 12) & 0x3F));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        }
+    }
+
+    bool readEscape(QByteArray &out)
+    {
+        ++m_p; // the backslash
+        if (m_p == m_end)
+            return fail("the text ends inside a string");
+        const char c = *m_p++;
+        switch (c) {
+        case '"': out += '"'; return true;
+        case '\\': out += '\\'; return true;
+        case '/': out += '/'; return true;
+        case 'b': out += '\b'; return true;
+        case 'f': out += '\f'; return true;
+        case 'n': out += '\n'; return true;
+        case 'r': out += '\r'; return true;
+        case 't': out += '\t'; return true;
+        case 'u': break;
+        default: --m_p; return fail("a string holds an unknown escape");
+        }
+        unsigned code = 0;
+        if (!readHex(code))
+            return false;
+        if (code >= 0xDC00 && code <= 0xDFFF)
+            return fail("a string holds a low surrogate without its high one");
+        if (code >= 0xD800 && code <= 0xDBFF) {
+            unsigned low = 0;
+            if (m_end - m_p < 2 || m_p[0] != '\\' || m_p[1] != 'u')
+                return fail("a string holds a high surrogate without its low one");
+            m_p += 2;
+            if (!readHex(low))
+                return false;
+            if (low < 0xDC00 || low > 0xDFFF)
+                return fail("a string holds a high surrogate without its low one");
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        }
+        appendUTF8(out, code);
+        return true;
+    }
+
+    bool readString(QString &out)
+    {
+        ++m_p; // the opening quote
+        const char *run = m_p;
+        QByteArray unescaped;
+        bool escaped = false;
+        for (;;) {
+            if (m_p == m_end)
+                return fail("the text ends inside a string");
+            const auto c = static_cast<unsigned char>(*m_p);
+            if (c == '"')
+                break;
+            if (c == '\\') {
+                unescaped.append(run, m_p - run);
+                escaped = true;
+                if (!readEscape(unescaped))
+                    return false;
+                run = m_p;
+            } else if (c < 0x20) {
+                return fail("a string holds a control character");
+            } else if (c < 0x80) {
+                ++m_p;
+            } else if (!skipUTF8()) {
+                return false;
+            }
+        }
+        if (escaped) {
+            unescaped.append(run, m_p - run);
+            out = QString::fromUtf8(unescaped);
+        } else {
+            out = QString::fromUtf8(run, m_p - run);
+        }
+        ++m_p; // the closing quote
+        return true;
+    }
+
+    const char *m_begin;
+    const char *m_p;
+    const char *m_end;
+    QString m_error;
 };
 
 void appendNumber(QByteArray &out, double value)
@@ -264,13 +574,7 @@ std::optional<bool> JSONValue::boolean() const
 
 Result<JSONValue> JSONValue::parse(const QByteArray &utf8)
 {
-    Builder builder;
-    const bool ok = nlohmann::json::sax_parse(utf8.constBegin(), utf8.constEnd(), &builder,
-                                              nlohmann::json::input_format_t::json, true);
-    if (!ok)
-        return Error{builder.m_error.isEmpty() ? QStringLiteral("The JSON text is not valid.")
-                                               : builder.m_error};
-    return std::move(builder.result);
+    return Reader(utf8.constBegin(), utf8.constEnd()).document();
 }
 
 bool JSONValue::appendTo(QByteArray &out) const
