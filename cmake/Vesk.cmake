@@ -134,9 +134,10 @@ function(vesk_build_faster target)
     endif()
 endfunction()
 
-# The checkout's and the build's folders, compiled into one small library of
-# their own: an absolute path on a compile line would make every test object
-# differ between two clones, so no compiler cache could share them.
+# The checkout's and the build's folders, and the project's version the
+# application is built with, compiled into one small library of their own:
+# an absolute path on a compile line would make every test object differ
+# between two clones, so no compiler cache could share them.
 function(vesk_add_build_paths)
     if(TARGET VeskBuildPaths)
         return()
@@ -147,6 +148,7 @@ function(vesk_add_build_paths)
 namespace vesk::test {
 QString sourceDir() { return QStringLiteral(\"${CMAKE_SOURCE_DIR}\"); }
 QString binaryDir() { return QStringLiteral(\"${CMAKE_BINARY_DIR}\"); }
+QString projectVersion() { return QStringLiteral(\"${PROJECT_VERSION}\"); }
 } // namespace vesk::test
 ")
     add_library(VeskBuildPaths STATIC "${out}")

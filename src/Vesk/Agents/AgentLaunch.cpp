@@ -23,12 +23,6 @@ QString launchToken()
     return part() + part();
 }
 
-QString serverVersion()
-{
-    const QString version = QCoreApplication::applicationVersion();
-    return version.isEmpty() ? QStringLiteral("0.1") : version;
-}
-
 } // namespace
 
 AgentLaunch::AgentLaunch(AgentThread &thread, std::shared_ptr<const AgentContext> context, Host host)
@@ -146,7 +140,8 @@ void AgentLaunch::launchChecked(const QString &executable)
     if (!m_thread.sessionID() || m_thread.sessionID()->isEmpty())
         m_host.newSession();
     const QString token = launchToken();
-    m_startingServer = std::make_unique<MCPServer>(QStringLiteral("vesk"), serverVersion(),
+    // The clients learn the application's version, the project's (main.cpp).
+    m_startingServer = std::make_unique<MCPServer>(QStringLiteral("vesk"), QCoreApplication::applicationVersion(),
                                                    QStringLiteral("Tools for the user's live R session in Vesk."),
                                                    token);
     m_toolbox = new AgentToolbox(&m_thread, m_context, this);

@@ -8,12 +8,12 @@ void name(const QString &version)
 {
     QGuiApplication::setApplicationName(QStringLiteral("Vesk"));
     QGuiApplication::setApplicationVersion(version);
-    QGuiApplication::setDesktopFileName(QStringLiteral("vesk"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.vesk.Vesk"));
 }
 
 QIcon icon()
 {
-    return QIcon(QStringLiteral(":/vesk/vesk.svg"));
+    return QIcon(QStringLiteral(":/vesk/org.vesk.Vesk.svg"));
 }
 
 } // namespace vesk::AppIdentity

@@ -7,10 +7,14 @@
 #include "AgentCLIStandIn.h"
 #include "AgentStreamLines.h"
 #include "AgentTestKit.h"
+#include "BuildPaths.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QScopeGuard>
 #include <QSemaphore>
 
 #include <atomic>
@@ -287,6 +291,42 @@ TEST(AgentThread, CommandLineConfigurationFileAndResume)
     kit.workspace->shutDown();
     EXPECT_TRUE(waitUntil([&] { return kit.configFiles().isEmpty(); }));
     EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }, 15000));
+}
+
+// What the CLI's tool server says of itself is the application's version,
+// which main() sets to the project's: asked over the loopback socket
+// the configuration file names, while the CLI's turn runs.
+TEST(AgentThread, ToolServerNamesTheApplicationsVersion)
+{
+    const QString version = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion(projectVersion());
+    const auto restore = qScopeGuard([&] { QCoreApplication::setApplicationVersion(version); });
+    ASSERT_FALSE(projectVersion().isEmpty());
+
+    AgentTestKit kit(scenario({L::init()}, {L::turn({L::messageStart()})}));
+    AgentThread *thread = kit.hub().newThread(AgentProfile::analyst());
+    thread->send("Hi", {});
+    ASSERT_TRUE(waitUntil([&] { return kit.starts().size() == 1; }));
+    const JSONValue config = JSONValue::parse(kit.starts().first()["config"].string().value_or("")).value_or(JSONValue());
+    const JSONValue &server = config["mcpServers"]["vesk"];
+
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(server["url"].string().value_or(QString())));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setRawHeader("Accept", "application/json, text/event-stream");
+    request.setRawHeader("Authorization", server["headers"]["Authorization"].string().value_or(QString()).toUtf8());
+    QNetworkReply *reply = network.post(
+        request, JSONValue::object({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"},
+                                    {"params", JSONValue::object({{"protocolVersion", "2025-11-25"}})}})
+                     .serialized());
+    ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    const JSONValue answer = JSONValue::parse(reply->readAll()).value_or(JSONValue());
+    reply->deleteLater();
+    EXPECT_EQ(answer["result"]["serverInfo"].serialized(),
+              JSONValue::object({{"name", "vesk"}, {"version", projectVersion()}}).serialized());
+    thread->stop();
+    ASSERT_TRUE(settled(*thread));
 }
 
 TEST(AgentThread, LaunchFailuresFailTheConversation)

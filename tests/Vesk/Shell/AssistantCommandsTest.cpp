@@ -8,6 +8,7 @@
 #include "Views/Navigator/AssistantButton.h"
 #include "Views/Palette/PaletteCommands.h"
 #include "Views/Window/WorkspaceToolbar.h"
+#include "MCP/MCPCancellation.h"
 
 #include "App/ProposalReview.h"
 #include "Editor/CodeEditorController.h"
@@ -212,7 +213,8 @@ TEST(AssistantCommands, EverySwitchShowsTheAssistantAndClearsAttentionOnlyThen)
     EXPECT_EQ(workspace.viewState().sidebarMode(), SidebarMode::Assistant);
 }
 
-// The badge counts the cards that wait, while the attention flag holds.
+// The badge counts the cards that wait, while the attention flag holds or
+// the assistant is out of sight.
 TEST(AssistantCommands, ToolbarButtonTogglesAndWearsTheBadgeWhileAttentionHolds)
 {
     MenuFixture f;
@@ -264,6 +266,81 @@ TEST(AssistantCommands, ToolbarButtonTogglesAndWearsTheBadgeWhileAttentionHolds)
     b->approvals().decide(cards.at(2), false);
     EXPECT_FALSE(hub.attention());
     EXPECT_FALSE(button->showsBadge());
+}
+
+// Two conversations, the selected one and one out of sight: the badge counts
+// the cards that wait now whether the assistant shows or not, and cards
+// withdrawn by their client, skipped, or ended with their conversation
+// leave it at once.
+TEST(AssistantCommands, BadgeCountsTheCardsThatWaitNowAcrossConversations)
+{
+    MenuFixture f;
+    Workspace &workspace = f.workspace();
+    AgentHub &hub = workspace.agents();
+    WorkspaceToolbar toolbar(workspace);
+    auto *button = new AssistantButton(workspace, &toolbar);
+    toolbar.addLeading(button);
+    toolbar.resize(420, 40);
+    toolbar.show();
+    AgentThread *selected = hub.newThread(AgentProfile::analyst());
+    AgentThread *aside = hub.newThread(AgentProfile::tutor());
+    hub.setSelectedThreadID(selected->id());
+    const auto card = [](AgentThread *thread, const std::shared_ptr<MCPCancellation> &withdrawal = nullptr) {
+        return thread->approvals().request(AgentApproval::Kind::RunCode, QStringLiteral("1"), std::nullopt, withdrawal,
+                                           [](const std::optional<QString> &) {});
+    };
+    const auto click = [&](SidebarMode expected) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(workspace.viewState().sidebarMode(), expected);
+    };
+
+    // The navigator shows: a card of each; the client withdraws one, the
+    // user skips the other.
+    const std::shared_ptr<MCPCancellation> withdrawal = MCPCancellation::create();
+    card(aside, withdrawal);
+    const QUuid skipped = card(selected);
+    EXPECT_EQ(button->badgeCount(), 2);
+    withdrawal->cancel();
+    EXPECT_TRUE(waitUntil([&] { return button->badgeCount() == 1; }));
+    selected->approvals().decide(skipped, false);
+    EXPECT_FALSE(button->showsBadge());
+    EXPECT_FALSE(hub.attention());
+
+    // A card the user was shown and left waiting counts again once the
+    // assistant is out of sight, by the navigator or a hidden sidebar.
+    card(selected);
+    click(SidebarMode::Assistant);
+    EXPECT_EQ(hub.selectedThread(), selected);
+    EXPECT_FALSE(button->showsBadge());
+    const QImage plain = button->grab().toImage();
+    workspace.viewState().setShowSidebar(false);
+    EXPECT_EQ(button->badgeCount(), 1);
+    EXPECT_NE(button->grab().toImage(), plain) << "the badge is painted";
+    workspace.viewState().setShowSidebar(true);
+    EXPECT_FALSE(button->showsBadge());
+    EXPECT_EQ(button->grab().toImage(), plain);
+    click(SidebarMode::Navigator);
+    EXPECT_FALSE(hub.attention());
+    EXPECT_EQ(button->badgeCount(), 1);
+
+    // While the assistant shows, a card out of sight is counted with the
+    // one on screen, and leaves the count when its client withdraws it.
+    click(SidebarMode::Assistant);
+    const std::shared_ptr<MCPCancellation> later = MCPCancellation::create();
+    card(aside, later);
+    EXPECT_TRUE(hub.attention());
+    EXPECT_EQ(button->badgeCount(), 2);
+    later->cancel();
+    EXPECT_TRUE(waitUntil([&] { return button->badgeCount() == 1; }));
+
+    // The conversation whose card waits ends: the card is skipped, nothing
+    // waits, no badge.
+    click(SidebarMode::Navigator);
+    EXPECT_EQ(button->badgeCount(), 1);
+    hub.close(selected);
+    EXPECT_EQ(hub.waitingCards(), 0);
+    EXPECT_FALSE(button->showsBadge());
+    EXPECT_FALSE(hub.attention());
 }
 
 // The palette's two ask rows: the trimmed query between typographic

@@ -3,8 +3,11 @@
 #include "Shell/AppIdentity.h"
 #include "Shell/CommandLine.h"
 
+#include "BuildPaths.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 
@@ -110,11 +113,13 @@ TEST(CommandLine, AnswersOnTheRightStreamWithItsStatus)
 TEST(AppIdentity, NamesTheWindowClassAndEntryTheDesktopMatches)
 {
     const NamedApplication named(QStringLiteral("1.2.3"));
-    // packaging/vesk.desktop: StartupWMClass=Vesk (X11 takes the class
+    // packaging/org.vesk.Vesk.desktop: StartupWMClass=Vesk (X11 takes the class
     // from the name), and the entry's own name.
     EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Vesk"));
     EXPECT_EQ(QCoreApplication::applicationVersion(), QStringLiteral("1.2.3"));
-    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("vesk"));
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("org.vesk.Vesk"));
+    EXPECT_TRUE(QFileInfo::exists(vesk::test::sourceDir() + QStringLiteral("/packaging/")
+                                  + QGuiApplication::desktopFileName() + QStringLiteral(".desktop")));
 
     // The compiled-in icon draws: a missing resource would leave the
     // window with the generic one.

@@ -23,6 +23,7 @@ AssistantButton::AssistantButton(Workspace &workspace, QWidget *parent) : QToolB
     setToolButtonStyle(Qt::ToolButtonIconOnly);
     connect(this, &QToolButton::clicked, this, [this] { AssistantActions::toggleSidebarMode(m_workspace); });
     connect(&workspace.viewState(), &WorkspaceViewState::sidebarModeChanged, this, &AssistantButton::paintIcon);
+    connect(&workspace.viewState(), &WorkspaceViewState::showSidebarChanged, this, qOverload<>(&QWidget::update));
     connect(&workspace.agents(), &AgentHub::attentionChanged, this, qOverload<>(&QWidget::update));
     connect(&workspace.agents(), &AgentHub::waitingCardsChanged, this, qOverload<>(&QWidget::update));
     paintIcon();
@@ -30,8 +31,12 @@ AssistantButton::AssistantButton(Workspace &workspace, QWidget *parent) : QToolB
 
 qsizetype AssistantButton::badgeCount() const
 {
+    // While the assistant shows, its list marks the conversations that wait:
+    // the badge is for those the user has not been brought to yet.
     const AgentHub &hub = m_workspace.agents();
-    return hub.attention() ? hub.waitingCards() : 0;
+    const WorkspaceViewState &view = m_workspace.viewState();
+    const bool assistantShown = view.showSidebar() && view.sidebarMode() == SidebarMode::Assistant;
+    return hub.attention() || !assistantShown ? hub.waitingCards() : 0;
 }
 
 bool AssistantButton::showsBadge() const

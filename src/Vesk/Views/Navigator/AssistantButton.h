@@ -8,8 +8,9 @@ class Workspace;
 
 // The toolbar's switch of the left column between the navigator and the
 // assistant: the filled symbol while the assistant shows, and a badge with
-// the number of approval cards that wait while a conversation waits for the
-// user out of sight.
+// the number of approval cards that wait now, across every conversation,
+// while the assistant is not shown or a conversation waits for the user out
+// of sight.
 class AssistantButton : public QToolButton {
     Q_OBJECT
 public:
