@@ -112,7 +112,7 @@ struct FakeDesktop {
         };
         platform.noteRecentDocument = [this](const QString &path) { notedRecent.append(path); };
         platform.clearRecentDocuments = [this] { ++recentCleared; };
-        platform.applicationID = QStringLiteral("org.vesk.Vesk.desktop");
+        platform.applicationID = QStringLiteral("vesk.desktop");
     }
 };
 

@@ -189,7 +189,7 @@ QString DocumentPlatform::ownApplicationID()
 {
     QString name = QGuiApplication::desktopFileName();
     if (name.isEmpty())
-        name = QStringLiteral("org.vesk.Vesk");
+        name = QStringLiteral("vesk");
     if (!name.endsWith(QLatin1String(".desktop")))
         name += QLatin1String(".desktop");
     return name;

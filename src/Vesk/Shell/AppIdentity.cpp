@@ -8,12 +8,12 @@ void name(const QString &version)
 {
     QGuiApplication::setApplicationName(QStringLiteral("Vesk"));
     QGuiApplication::setApplicationVersion(version);
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.vesk.Vesk"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("vesk"));
 }
 
 QIcon icon()
 {
-    return QIcon(QStringLiteral(":/vesk/org.vesk.Vesk.svg"));
+    return QIcon(QStringLiteral(":/vesk/vesk.svg"));
 }
 
 } // namespace vesk::AppIdentity

@@ -7,9 +7,8 @@ namespace vesk {
 
 // Who the application is to the desktop. Its name is the window's X11
 // class ("Vesk", the desktop entry's StartupWMClass) and its desktop file
-// name the entry's ("org.vesk.Vesk", the AppStream id, which Wayland
-// compositors match); the icon is the one the entry names in the icon theme
-// (packaging/).
+// name the entry's ("vesk", which Wayland compositors match); the icon is
+// the one the entry names in the icon theme (packaging/).
 namespace AppIdentity {
 
 // Before the application object: the name, the version and the entry.

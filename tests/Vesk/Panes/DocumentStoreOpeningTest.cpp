@@ -120,7 +120,7 @@ TEST(DocumentStoreOpening, RoutesFilesByKind)
     EXPECT_EQ(f.problems()[1].message, QStringLiteral("Vesk can\u2019t open \u201Cblob\u201D."));
     EXPECT_EQ(f.problems()[1].informativeText,
               QStringLiteral("It isn\u2019t a text file, and no other app is set to open it."));
-    f.defaultApplications.insert(QString(), QStringLiteral("org.vesk.Vesk.desktop"));
+    f.defaultApplications.insert(QString(), QStringLiteral("vesk.desktop"));
     f.store().open(QUrl::fromLocalFile(blob));
     EXPECT_EQ(f.problems().size(), 3) << "this application does not count";
     f.defaultApplications.insert(QString(), QStringLiteral("org.gnome.Hex.desktop"));

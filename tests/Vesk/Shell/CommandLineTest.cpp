@@ -113,11 +113,11 @@ TEST(CommandLine, AnswersOnTheRightStreamWithItsStatus)
 TEST(AppIdentity, NamesTheWindowClassAndEntryTheDesktopMatches)
 {
     const NamedApplication named(QStringLiteral("1.2.3"));
-    // packaging/org.vesk.Vesk.desktop: StartupWMClass=Vesk (X11 takes the class
+    // packaging/vesk.desktop: StartupWMClass=Vesk (X11 takes the class
     // from the name), and the entry's own name.
     EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Vesk"));
     EXPECT_EQ(QCoreApplication::applicationVersion(), QStringLiteral("1.2.3"));
-    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("org.vesk.Vesk"));
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("vesk"));
     EXPECT_TRUE(QFileInfo::exists(vesk::test::sourceDir() + QStringLiteral("/packaging/")
                                   + QGuiApplication::desktopFileName() + QStringLiteral(".desktop")));
 
