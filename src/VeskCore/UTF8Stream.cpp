@@ -1,5 +1,7 @@
 #include "UTF8Stream.h"
 
+#include <utility>
+
 namespace vesk {
 
 namespace {
@@ -19,6 +21,28 @@ int sequenceLength(uchar lead) noexcept
 
 } // namespace
 
+QString UTF8Stream::keepingMarks(QByteArrayView bytes)
+{
+    QString text;
+    static constexpr char mark[] = "\xEF\xBB\xBF";
+    while (bytes.startsWith(QByteArrayView(mark, 3))) {
+        text += QChar(0xFEFF);
+        bytes = bytes.sliced(3);
+    }
+    return text + QString::fromUtf8(bytes);
+}
+
+QString UTF8Stream::decoded(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return {};
+    // QString::fromUtf8 drops a byte order mark that opens its bytes: right
+    // at the stream's start, where the whole would drop it too, but not
+    // where a later chunk happens to start with one.
+    const bool started = std::exchange(m_started, true);
+    return started ? keepingMarks(bytes) : QString::fromUtf8(bytes);
+}
+
 QString UTF8Stream::decode(QByteArrayView chunk)
 {
     m_held.append(chunk);
@@ -33,14 +57,14 @@ QString UTF8Stream::decode(QByteArrayView chunk)
             keep = back;
         break;
     }
-    const QString text = QString::fromUtf8(QByteArrayView(m_held).first(m_held.size() - keep));
+    const QString text = decoded(QByteArrayView(m_held).first(m_held.size() - keep));
     m_held.remove(0, m_held.size() - keep);
     return text;
 }
 
 QString UTF8Stream::finish()
 {
-    const QString text = QString::fromUtf8(m_held);
+    const QString text = decoded(m_held);
     m_held.clear();
     return text;
 }

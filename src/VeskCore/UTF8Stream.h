@@ -17,8 +17,17 @@ public:
     // What is held back, once the stream is over.
     QString finish();
 
+    // The bytes decoded as QString::fromUtf8 decodes them, but for a byte
+    // order mark at their start, which is kept as U+FEFF: for bytes in the
+    // middle of a stream.
+    static QString keepingMarks(QByteArrayView bytes);
+
 private:
+    QString decoded(QByteArrayView bytes);
+
     QByteArray m_held;
+    // Whether any bytes were decoded yet.
+    bool m_started = false;
 };
 
 } // namespace vesk

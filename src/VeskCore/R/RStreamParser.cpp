@@ -1,5 +1,7 @@
 #include "R/RStreamParser.h"
 
+#include "UTF8Stream.h"
+
 #include <QRandomGenerator>
 
 #include <charconv>
@@ -161,10 +163,12 @@ QList<RStreamEvent> RStreamParser::feed(QByteArrayView chunk)
     if (n < complete.size())
         m_bytes = complete.sliced(n).toByteArray();
     if (n > 0) {
+        // R's output is no file: a byte order mark in it is text, wherever
+        // a read cuts the stream.
         if (m_buffer.isEmpty())
-            m_buffer = QString::fromUtf8(complete.first(n));
+            m_buffer = UTF8Stream::keepingMarks(complete.first(n));
         else
-            m_buffer += QString::fromUtf8(complete.first(n));
+            m_buffer += UTF8Stream::keepingMarks(complete.first(n));
     }
     scan(out);
     return out;
@@ -173,7 +177,7 @@ QList<RStreamEvent> RStreamParser::feed(QByteArrayView chunk)
 QList<RStreamEvent> RStreamParser::flush()
 {
     if (!m_bytes.isEmpty()) {
-        m_buffer += QString::fromUtf8(m_bytes);
+        m_buffer += UTF8Stream::keepingMarks(m_bytes);
         m_bytes.clear();
     }
     QList<RStreamEvent> out;

@@ -15,6 +15,11 @@ TEST(UTF8Stream, DecodesAsTheWholeWhereverTheBytesAreCut)
         QByteArray("\xE2\x82" "ab"),
         QByteArray("x\xE0\x80y\xC0\xAF\xED\xA0\x80z\xFF"),
         QByteArray("ends cut \xF0\x9F\x98"),
+        // A byte order mark is dropped only where the stream starts, never
+        // where a chunk does.
+        QByteArray("a\xEF\xBB\xBF" "b"),
+        QByteArray("\xEF\xBB\xBF" "a\xEF\xBB\xBF\xEF\xBB\xBF"),
+        QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"),
     };
     for (const QByteArray &bytes : cases) {
         for (qsizetype cut = 0; cut <= bytes.size(); ++cut) {

@@ -83,6 +83,10 @@ QList<StreamCase> streamCases()
         {"malformed JSON", wire("{E}not json{U}"), {RStreamEvent::malformed(QStringLiteral("not json"))}},
         {"stray control characters are text", wire("a\x1f" "b\x03" "c\x02" "d\x1e" "e"), {text("a\x1f" "b\x03" "c\x02" "d\x1e" "e")}},
         {"multi-byte text", wire("äö€😀\n{R}"), {text("äö€😀\n"), ready}},
+        // R's output is no file: a byte order mark in it is text, at its
+        // start as wherever a read cuts the stream.
+        {"byte order marks are text", QByteArray("\xEF\xBB\xBF" "a\xEF\xBB\xBF" "b\n"),
+         {RStreamEvent::text(QChar(0xFEFF) + QStringLiteral("a") + QChar(0xFEFF) + QStringLiteral("b\n"))}},
         {"invalid bytes become replacement characters", QByteArray("a\xff" "b\xc3(\n"), {text("a\uFFFD" "b\uFFFD(\n")}},
         {"continuation prompt then echo", wire("{R}f <- function(\n{C}x)\n"), {ready, echo("f <- function("), continuation, echo("x)")}},
         {"continuation prompt in the browser", wire("Browse[1]> for (i in 1) {\n{C}}\nBrowse[1]> "), {browser(1), echo("for (i in 1) {"), continuation, echo("}"), browser(1)}},
