@@ -6,7 +6,8 @@
 // the resident memory and watches with everything open; and a filter typed
 // over the same tree with no folder opened, which reads the whole tree in
 // the background, until its last row is in (with the longest stall), for a
-// name of 100 folders and for one of 55,000 files. `find` listing the same
+// name of 100 folders and for one of 55,000 files, and a second filter
+// after a file was made in a folder never opened. `find` listing the same
 // tree is the reference. Widgets are not involved: the list's model is.
 #include "Panes/FileListModel.h"
 #include "Panes/FileTreeModel.h"
@@ -184,6 +185,50 @@ void BM_FileFilter_UnopenedFileName(benchmark::State &state)
                    topFolders + topFolders * subFolders * (1 + 11));
 }
 
+// The whole tree walked by one filter, then a file made in a folder never
+// opened and another filter typed: the walk reads every folder again, and
+// the new file's row comes in (with the longest stall).
+void BM_FileFilter_AgainAfterAChange(benchmark::State &state)
+{
+    const QString root = tree();
+    const QString made = root + QStringLiteral("/project77/part33/analysis_made.R");
+    for (auto _ : state) {
+        FileTreeModel model;
+        FileListModel list(model);
+        model.setRoot(root);
+        waitFor([&] { return list.rowCount() == topFolders; });
+        list.setFilter(QStringLiteral("part49"));
+        waitFor([&] { return !list.isSearching(); });
+        list.setFilter(QString());
+        QFile(made).open(QIODevice::WriteOnly);
+        double stall = 0;
+        QElapsedTimer since;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(5);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            stall = std::max(stall, since.nsecsElapsed() / 1e6 - 5);
+            since.restart();
+        });
+        QElapsedTimer timer;
+        timer.start();
+        since.start();
+        ticker.start();
+        list.setFilter(QStringLiteral("analysis_made"));
+        waitFor([&] { return list.indexOf(made) >= 0; });
+        const double found = timer.nsecsElapsed() / 1e6;
+        waitFor([&] { return !list.isSearching(); });
+        const double done = timer.nsecsElapsed() / 1e6;
+        stall = std::max(stall, since.nsecsElapsed() / 1e6 - 5);
+        ticker.stop();
+        state.SetIterationTime(done / 1000);
+        state.counters["found_ms"] = found;
+        state.counters["walk_ms"] = done;
+        state.counters["longest_stall_ms"] = stall;
+        QFile::remove(made);
+    }
+}
+
 void BM_FileTree_Find(benchmark::State &state)
 {
     const QString root = tree();
@@ -206,4 +251,5 @@ BENCHMARK(BM_FileTree_Find)->UseManualTime()->Iterations(3)->Unit(benchmark::kMi
 BENCHMARK(BM_FileTree)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileFilter_UnopenedFolderName)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileFilter_UnopenedFileName)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileFilter_AgainAfterAChange)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -140,15 +140,19 @@ QString newestOutput(Workspace &workspace)
 } // namespace
 
 // R runs with colour for its console, which tibble (through cli and
-// pillar) obeys; a report holds what a plain R renders, and the console
-// keeps its colour.
+// pillar) obeys, and at the console's width; a report holds what a plain R
+// renders, at its width of 80 (a wide data frame breaks where it does),
+// and the console keeps its colour and its width.
 TEST(Knit, AReportPrintsWithoutTheConsolesColourAsAPlainRenderDoes)
 {
     Knitting k;
     const QByteArray body = "---\ntitle: \"Tibble\"\noutput: html_document\n---\n\n"
                             "```{r}\nlibrary(tibble)\ntibble(a = 1:3, b = c(\"x\", \"y\", \"z\"))\n"
-                            "cli::cli_alert_info(\"a {.val note}\")\n```\n";
+                            "cli::cli_alert_info(\"a {.val note}\")\n"
+                            "as.data.frame(matrix(seq(1000001, by = 1234567, length.out = 48), nrow = 2))\n"
+                            "getOption(\"width\")\n```\n";
     const std::shared_ptr<EditorDocument> document = k.open(k.write(QStringLiteral("colour/report.Rmd"), body));
+    test::ask(*k.workspace, QStringLiteral("options(width = 150)"));
     const QString printTibble = QStringLiteral("print(tibble::tibble(a = 1:3))");
     test::ask(*k.workspace, printTibble);
     EXPECT_TRUE(newestOutput(*k.workspace).contains(QStringLiteral("\x1b["))) << "the console's print is coloured";
@@ -163,17 +167,27 @@ TEST(Knit, AReportPrintsWithoutTheConsolesColourAsAPlainRenderDoes)
     k.write(QStringLiteral("plain/report.Rmd"), body);
     QProcess plain;
     plain.setWorkingDirectory(k.path(QStringLiteral("plain")));
-    plain.start(test::rExecutable(), {QStringLiteral("--vanilla"), QStringLiteral("--quiet"), QStringLiteral("-e"),
-                                      QStringLiteral("rmarkdown::render('report.Rmd', quiet = TRUE)")});
+    const QString rscript = QFileInfo(test::rExecutable()).dir().filePath(QStringLiteral("Rscript"));
+    plain.start(rscript, {QStringLiteral("--vanilla"), QStringLiteral("-e"),
+                          QStringLiteral("rmarkdown::render('report.Rmd', quiet = TRUE)")});
     ASSERT_TRUE(plain.waitForFinished(120000));
     ASSERT_EQ(plain.exitCode(), 0) << plain.readAllStandardError().toStdString();
     const QStringList blocks = printedBlocks(k.path(QStringLiteral("colour/report.html")));
     EXPECT_EQ(blocks, printedBlocks(k.path(QStringLiteral("plain/report.html"))));
-    EXPECT_TRUE(blocks.join(u'\n').contains(QStringLiteral("A tibble: 3"))) << blocks.join(u'\n').toStdString();
+    const QString all = blocks.join(u'\n');
+    EXPECT_TRUE(all.contains(QStringLiteral("A tibble: 3"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("## [1] 80"))) << all.toStdString();
+    // The data frame's 24 columns break into three blocks, each line of R's
+    // no wider than 80 after knitr's "## ".
+    EXPECT_EQ(all.count(QStringLiteral("##        V")), 3) << all.toStdString();
+    for (const QString &line : all.split(u'\n'))
+        EXPECT_LE(line.size(), 3 + 80) << line.toStdString();
 
-    // The colour comes back for the console once the report is done.
+    // The colour and the width come back for the console once the report
+    // is done.
     test::ask(*k.workspace, printTibble);
     EXPECT_TRUE(newestOutput(*k.workspace).contains(QStringLiteral("\x1b[")));
+    EXPECT_EQ(test::ask(*k.workspace, QStringLiteral("cat(getOption('width'))")), QStringLiteral("150"));
 }
 
 // A document's own S3 methods, for a generic of its own chunks (print)

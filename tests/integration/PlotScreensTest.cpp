@@ -6,6 +6,8 @@
 #include "Panes/PlotSession.h"
 #include "Panes/PlotStore.h"
 #include "Views/Controls/PlotThumbnail.h"
+#include "Views/Console/ConsolePane.h"
+#include "Views/Console/ConsoleTranscript.h"
 #include "Views/Inspector/InspectorView.h"
 #include "Views/PaneEmptyState.h"
 #include "Views/PaneSuggestionButton.h"
@@ -18,6 +20,7 @@
 
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <csignal>
 
@@ -152,6 +155,84 @@ TEST(PlotScreens, PassedOverPagesGetPicturesAndAFailedOneSaysSo)
         workspace.shutDown();
     });
     std::signal(SIGXFSZ, SIG_DFL);
+}
+
+// demo(graphics) records its pages one after another in one input, of
+// every kind (pies, images, contours, perspectives, filled contours): once
+// R is free each tile and each console picture gets its drawing as it
+// comes into view, from the newest down to the first, in both appearances.
+TEST(PlotScreens, EveryPageOfTheGraphicsDemoGetsItsPicture)
+{
+    test::inBothAppearances([](const QString &suffix) {
+        WindowTestKit kit;
+        auto window = kit.window(true);
+        window->resize(1280, 820);
+        Workspace &workspace = window->workspace();
+        ASSERT_TRUE(idle(workspace));
+        auto *pane = qobject_cast<PlotsPane *>(window->findChild<InspectorView *>()->pane());
+        ASSERT_NE(pane, nullptr);
+        auto *console = window->findChild<ConsolePane *>();
+        ASSERT_NE(console, nullptr);
+        workspace.run(QStringLiteral("demo(graphics, ask = FALSE)"), ExecOrigin::console(), std::nullopt, 1);
+        ASSERT_TRUE(waitUntil([&] { return workspace.plots().pages().size() >= 10; }, 60000));
+        ASSERT_TRUE(idle(workspace));
+        const qsizetype pages = workspace.plots().pages().size();
+        ASSERT_EQ(pane->thumbnails().size(), pages);
+        EXPECT_EQ(workspace.plots().selected(), &workspace.plots().pages().last());
+
+        const auto inStrip = [&](const PlotStripThumbnail *tile) {
+            const QRect shown(tile->mapTo(pane->strip()->viewport(), QPoint(0, 0)), tile->rect().size());
+            return pane->strip()->viewport()->rect().intersects(shown);
+        };
+        const auto drawnInView = [&] {
+            int tiles = 0;
+            for (const PlotStripThumbnail *tile : pane->thumbnails()) {
+                if (!inStrip(tile))
+                    continue;
+                if (!workspace.plots().page(tile->page())->hasThumbnail())
+                    return false;
+                ++tiles;
+            }
+            for (const PlotThumbnail *picture : console->findChildren<PlotThumbnail *>()) {
+                if (picture->isVisible() && !picture->visibleRegion().isEmpty() &&
+                    !workspace.plots().page(picture->page())->hasThumbnail())
+                    return false;
+            }
+            return tiles > 0;
+        };
+        ASSERT_TRUE(waitUntil(drawnInView, 60000));
+        EXPECT_TRUE(inStrip(pane->thumbnails().last())) << "the strip shows the current page";
+        test::pumpEvents(300);
+        test::saveScreen(*pane, QStringLiteral("plots-demo-strip-end") + suffix);
+        test::saveScreen(*console, QStringLiteral("plots-demo-console-end") + suffix);
+
+        // Back to the first pages, a screenful at a time, in the strip and
+        // then in the console: each comes into view and gets its picture.
+        QScrollBar *strip = pane->strip()->horizontalScrollBar()->maximum() > 0
+                                ? pane->strip()->horizontalScrollBar()
+                                : pane->strip()->verticalScrollBar();
+        for (int at = strip->value(); at > 0;) {
+            at = std::max(0, at - strip->pageStep());
+            strip->setValue(at);
+            test::pumpEvents(50);
+            ASSERT_TRUE(waitUntil(drawnInView, 60000)) << "strip at " << at;
+        }
+        EXPECT_TRUE(inStrip(pane->thumbnails().first()));
+        for (const PlotStore::Page &page : workspace.plots().pages())
+            EXPECT_TRUE(page.hasThumbnail()) << "page " << page.id;
+        test::pumpEvents(300);
+        test::saveScreen(*pane, QStringLiteral("plots-demo-strip-start") + suffix);
+        QScrollBar *transcript = console->transcript()->verticalScrollBar();
+        for (int at = transcript->value(); at > 0;) {
+            at = std::max(0, at - transcript->pageStep());
+            transcript->setValue(at);
+            test::pumpEvents(50);
+            ASSERT_TRUE(waitUntil(drawnInView, 60000)) << "console at " << at;
+            if (at <= transcript->maximum() / 2 && at + transcript->pageStep() > transcript->maximum() / 2)
+                test::saveScreen(*console, QStringLiteral("plots-demo-console-middle") + suffix);
+        }
+        workspace.shutDown();
+    });
 }
 
 TEST(PlotScreens, SmallestWindowKeepsTheColumnsLimits)

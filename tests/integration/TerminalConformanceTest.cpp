@@ -144,8 +144,10 @@ struct ConsoleOnScreen {
             ConsoleItemView *item = view->itemView();
             if (!item)
                 continue;
+            // A card's message as drawn: R wrapped it at the console's
+            // width, which the card must not wrap again.
             if (ErrorCard *card = item->errorCard())
-                rows += cardRows(card->titleText(), card->messageText());
+                rows += QStringList{QStringLiteral("[card] ") + card->titleText()} + drawnRows(card->messageView());
             else if (item->textView())
                 rows += drawnRows(item->textView());
         }
@@ -242,6 +244,14 @@ TEST(TerminalConformance, SymbolsTabsRulesAndErrorsAsInATerminal)
                {"dplyr's error in a group", QStringLiteral("mutate(group_by(orders, store), z = -store)")},
                {"rlang's bullets", QStringLiteral("rlang::abort(c('Top', i = 'info', x = 'cross'))")},
                {"cli's error", QStringLiteral("f <- function(path) cli::cli_abort('Can\\'t find {.file {path}}.'); f('a.csv')")},
+               // Two columns short of the width with rlang's "! ".
+               {"rlang's long message",
+                QStringLiteral("rlang::abort(substr(strrep('The orders table has no column of that name. ', 9), 1, "
+                               "getOption('width') - 4))")},
+               {"cli's long bullet",
+                QStringLiteral("g <- function(n) cli::cli_abort(c('Can\\'t total the orders.', i = paste('The column', "
+                               "'{.field revenue} has {n} missing values; drop them with {.code tidyr::drop_na()} or "
+                               "give {.arg na.rm} = TRUE to every sum of it.'))); g(12)")},
                {"an error of base R", QStringLiteral("f <- function(x) log(x); f('a')")},
                {"an error without a call", QStringLiteral("stop('plain')")},
            });

@@ -16,10 +16,11 @@ class FileTreeModel;
 
 // The file tree's rows for a list view. A change in one folder removes and
 // inserts only the rows under it that differ; a new root or a new filter
-// resets the list. A filter searches the whole tree: the tree reads the
-// folders not opened yet in the background, and the rows follow its
-// listings as they land, at most every `refilterMs`, changing only the
-// rows that differ. Rows drag out as file URLs.
+// resets the list. A filter searches the whole tree as it is on disk: the
+// tree reads again in the background every folder no watch keeps current
+// (the folders not open), and the rows follow its listings as they land,
+// at most every `refilterMs`, changing only the rows that differ. Rows
+// drag out as file URLs.
 class FileListModel : public QAbstractListModel {
     Q_OBJECT
 public:

@@ -560,7 +560,7 @@ void FileTreeModel::walkOn()
     while (m_wholeTree.running && !m_walkQueue.empty() && m_walkReading.size() < wholeTreeInFlight) {
         auto [folder, level] = std::move(m_walkQueue.front());
         m_walkQueue.pop_front();
-        if (m_listings.contains(folder) && !m_loads.contains(folder)) {
+        if (isCurrent(folder)) {
             walkThrough(folder, level);
             continue;
         }
@@ -574,6 +574,14 @@ void FileTreeModel::walkOn()
         done.running = false;
         setWholeTreeListing(done);
     }
+}
+
+bool FileTreeModel::isCurrent(const QString &folder) const
+{
+    // Only a watch keeps a listing up to date: a folder opened and closed
+    // again, or one an earlier walk read, may have changed since.
+    return m_listings.contains(folder) && !m_loads.contains(folder) && m_watchers.count(folder) != 0
+           && !m_pendingReloads.contains(folder);
 }
 
 void FileTreeModel::walkRead(const QString &folder)
@@ -606,9 +614,11 @@ void FileTreeModel::walkThrough(const QString &folder, int level)
         // Folders come first in every listing.
         if (!item.isDirectory)
             break;
-        if (level + 1 < PaletteFiles::deepestLevel)
+        // A listed folder below the bound is searched by the filter all the
+        // same, so it is read again too.
+        if (level + 1 < PaletteFiles::deepestLevel || m_listings.contains(item.path))
             m_walkQueue.emplace_back(item.path, level + 1);
-        else if (!m_listings.contains(item.path))
+        else
             state.tooDeep = true;
     }
     setWholeTreeListing(state);

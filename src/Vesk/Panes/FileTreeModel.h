@@ -94,12 +94,15 @@ public:
     // old listings go, and both parent folders are read again.
     void itemMoved(const QString &from, const QString &to);
 
-    // What a filter searches beyond the folders opened so far: every folder
-    // of the tree not listed yet is read in the background, level by level,
+    // What a filter searches beyond the folders opened so far: the tree as
+    // it is on disk now. Every folder of the tree whose listing no watch
+    // keeps current (never opened, opened and closed again, or read by an
+    // earlier walk) is read again in the background, level by level,
     // bounded as the palette's walk is (the root's entries are at level 1,
-    // and a folder at the palette's deepest level is not entered; no more
-    // than `wholeTreeCap` entries in all). Reads go on a few at a time;
-    // each lands in the listings as an opened folder's does, unwatched.
+    // and a folder at the palette's deepest level is not entered unless it
+    // is listed; no more than `wholeTreeCap` entries in all). Reads go on a
+    // few at a time; each lands in the listings as an opened folder's does,
+    // unwatched, and changes the rows only when it differs.
     static constexpr qint64 wholeTreeCap = 200000;
     static constexpr int wholeTreeInFlight = 16;
     struct WholeTreeListing {
@@ -114,7 +117,7 @@ public:
         friend bool operator==(const WholeTreeListing &, const WholeTreeListing &) = default;
     };
     // Starts the walk when it is not running; a finished walk walks again,
-    // reading only folders not listed meanwhile.
+    // taking the watched folders' listings as they are and reading the rest.
     void listWholeTree();
     const WholeTreeListing &wholeTreeListing() const { return m_wholeTree; }
     // The walk's cap: wholeTreeCap unless a test sets a smaller one.
@@ -176,6 +179,8 @@ private:
     void walkOn();
     void walkThrough(const QString &folder, int level);
     void walkRead(const QString &folder);
+    // Listed, watched and with no read or change pending: as on disk.
+    bool isCurrent(const QString &folder) const;
     void setWholeTreeListing(const WholeTreeListing &state);
     void appendMatches(const QString &folder, int depth, const QString &filter, QList<FileRow> &out) const;
 

@@ -300,13 +300,47 @@ TEST(FileTreeFilter, FindsWhatFoldersNeverOpenedHold)
     EXPECT_TRUE(tree.expanded().isEmpty());
     EXPECT_EQ(tree.watchedFolders(), QStringList{f.root});
 
-    // A new filter: the walk goes again over what is listed and reads
-    // nothing twice.
-    const qint64 reads = tree.readsStarted();
     list.setFilter(QStringLiteral("q1"));
     ASSERT_TRUE(waitUntil([&] { return !list.isSearching(); }));
     EXPECT_EQ(names(list.rows()), (QStringList{"v reports", "  v sales", "    q1.Rmd"}));
-    EXPECT_EQ(tree.readsStarted(), reads);
+}
+
+// Listings no watch keeps current are read again by the next filter: a
+// folder opened and closed, an open one below a closed one, and one an
+// earlier filter read; an open folder's listing is taken as it is.
+TEST(FileTreeFilter, SearchesClosedFoldersAsTheyAreOnDiskNow)
+{
+    Folder f;
+    f.mkdir(QStringLiteral("data/raw"));
+    f.touch(QStringLiteral("data/old_sales.csv"));
+    f.mkdir(QStringLiteral("open"));
+    f.touch(QStringLiteral("open/a.R"));
+    f.mkdir(QStringLiteral("reports"));
+    FileTreeModel tree;
+    ASSERT_TRUE(rooted(tree, f.root));
+    for (const char *folder : {"data", "data/raw", "open"}) {
+        tree.setExpanded(f.path(QString::fromUtf8(folder)), true);
+        ASSERT_TRUE(listed(tree, f.path(QString::fromUtf8(folder))));
+    }
+    tree.setExpanded(f.path(QStringLiteral("data")), false);
+    FileListModel list(tree);
+    list.setFilter(QStringLiteral("sales"));
+    ASSERT_TRUE(waitUntil([&] { return !list.isSearching(); }));
+    EXPECT_EQ(names(list.rows()), (QStringList{"v data", "  old_sales.csv"}));
+    list.setFilter(QString());
+    EXPECT_EQ(tree.watchedFolders(), (QStringList{f.root, f.path(QStringLiteral("open"))}));
+
+    shell(QStringLiteral("rm data/old_sales.csv && touch data/new_sales.csv data/raw/raw_sales.csv "
+                         "reports/sales.Rmd"),
+          f.root);
+    const qint64 reads = tree.readsStarted();
+    list.setFilter(QStringLiteral("sales"));
+    ASSERT_TRUE(waitUntil([&] { return !list.isSearching(); }));
+    EXPECT_EQ(names(list.rows()), (QStringList{"v data", "  v raw", "    raw_sales.csv", "  new_sales.csv",
+                                             "v reports", "  sales.Rmd"}));
+    // data, data/raw and reports; not the root nor the open folder.
+    EXPECT_EQ(tree.readsStarted() - reads, 3);
+    EXPECT_EQ(tree.expanded(), (QSet<QString>{f.path(QStringLiteral("data/raw")), f.path(QStringLiteral("open"))}));
 }
 
 // Listings that change under a filter change only the rows that differ:
@@ -356,9 +390,18 @@ TEST(FileTreeFilter, TheWalkStopsAtItsBoundsAndSaysSo)
     EXPECT_EQ(deepList.rowCount(), 5);
     EXPECT_EQ(deepList.searchNote(),
               QStringLiteral("Folders more than 4 levels down were not searched: open one to search inside it"));
-    // Opened, the deep folder is searched like any listed one.
+    // Opened, the deep folder is searched like any listed one, and closed
+    // again it is still read as it is now.
     deepTree.expandPath(deep.path(QStringLiteral("a/b/c/d/e")));
     ASSERT_TRUE(waitUntil([&] { return deepList.rowCount() == 7; }));
+    deepTree.collapseAll();
+    EXPECT_EQ(deepTree.watchedFolders(), QStringList{deep.root});
+    deepList.setFilter(QString());
+    deep.touch(QStringLiteral("a/b/c/d/e/later.R"));
+    deepList.setFilter(QStringLiteral(".R"));
+    ASSERT_TRUE(waitUntil([&] { return !deepList.isSearching(); }));
+    EXPECT_EQ(names(deepList.rows()).mid(4),
+              (QStringList{"        v e", "          hidden.R", "          later.R", "        found.R"}));
 
     Folder wide;
     wide.touch(QStringLiteral("match_top.R"));

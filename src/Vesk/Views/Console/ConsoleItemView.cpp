@@ -176,14 +176,13 @@ void ConsoleItemView::rebuild()
                 m_layout->addWidget(row);
             },
             [&](const Item::Error &kind) {
-                // In a row with room after it: the card keeps to its width
-                // limit, and its height is measured at the width it gets.
+                // The whole row: R wrapped the message at the console's
+                // width, which the card's text is given.
                 auto *row = new QWidget(this);
                 auto *line = new QHBoxLayout(row);
                 line->setContentsMargins(0, 0, 0, 0);
                 m_card = new ErrorCard(m_workspace, kind.error, m_code, m_fontSize, row);
                 line->addWidget(m_card, 1);
-                line->addStretch(0);
                 m_plain = ErrorCard::title(kind.error) + QStringLiteral(": ") + kind.error.message;
                 m_content = row;
                 m_layout->addWidget(row);

@@ -4,6 +4,7 @@
 #include "Overloaded.h"
 #include "Views/Console/ConsoleCellHeader.h"
 #include "Views/Console/ConsoleItemView.h"
+#include "Views/Console/ErrorCard.h"
 #include "Views/Controls/PlotThumbnail.h"
 #include "Views/Console/WorkspaceChangeChips.h"
 
@@ -91,6 +92,11 @@ void ConsoleRowView::build()
     updateGeometry();
 }
 
+int ConsoleRowView::bleed() const
+{
+    return m_item && m_item->errorCard() ? ErrorCard::sideMargin : 0;
+}
+
 int ConsoleRowView::heightForWidth(int width) const
 {
     // A plot without a picture takes no room, its gap included.
@@ -99,13 +105,13 @@ int ConsoleRowView::heightForWidth(int width) const
         const int height = m_item->heightForWidth(width);
         return height == 0 ? 0 : height + int(std::lround(m_row.gap));
     }
-    return m_layout->totalHeightForWidth(width);
+    return m_layout->totalHeightForWidth(width + 2 * bleed());
 }
 
 QSize ConsoleRowView::sizeHint() const
 {
     const int w = width() > 0 ? width() : 600;
-    return {w, heightForWidth(w)};
+    return {w, heightForWidth(w - 2 * bleed())};
 }
 
 QMenu *ConsoleRowView::makeMenu(QWidget *parent)

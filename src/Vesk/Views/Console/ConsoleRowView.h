@@ -42,7 +42,11 @@ public:
     ConsoleItemView *itemView() const { return m_item; }
     WorkspaceChangeChips *chips() const { return m_chips; }
 
+    // How far the row reaches out of the console's text on each side: an
+    // error card's side margin, so that its message has the text's width.
+    int bleed() const;
     bool hasHeightForWidth() const override { return true; }
+    // The height for the console's text `width`, the bleed left out.
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 

@@ -12,6 +12,7 @@
 #include "Panes/PlotStore.h"
 #include "Views/Console/ConsoleRowView.h"
 #include "Views/Console/ConsoleWelcome.h"
+#include "Views/Console/ErrorCard.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -414,7 +415,10 @@ void ConsoleTranscript::placeViews()
         if (!view)
             continue;
         inWindow.insert(m_rows[i].id);
-        const QRect place(sidePadding, int(std::lround(m_tops[i] - value)), width, int(std::ceil(m_heights[i])));
+        static_assert(ErrorCard::sideMargin <= sidePadding, "a card reaches into the side padding only");
+        const int bleed = view->bleed();
+        const QRect place(sidePadding - bleed, int(std::lround(m_tops[i] - value)), width + 2 * bleed,
+                          int(std::ceil(m_heights[i])));
         if (view->isVisible() && view->geometry() != place && view->geometry().size() == place.size())
             ++shifts[place.y() - view->y()];
         placed.append({view, place});

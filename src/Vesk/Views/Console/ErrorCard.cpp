@@ -25,11 +25,10 @@ ErrorCard::ErrorCard(Workspace &workspace, const RErrorInfo &info, const std::op
                      qreal fontSize, QWidget *parent)
     : QWidget(parent), m_workspace(workspace), m_info(info), m_code(code)
 {
-    setMaximumWidth(maximumCardWidth);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     const QPalette &pal = palette();
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 12, 12, 12);
+    column->setContentsMargins(sideMargin, 12, sideMargin, 12);
     column->setSpacing(8);
 
     // Title: the symbol on the first line of a title of at most two lines.
@@ -170,12 +169,13 @@ QString ErrorCard::messageText() const
 
 int ErrorCard::heightForWidth(int width) const
 {
-    return layout()->totalHeightForWidth(std::min(width, maximumCardWidth));
+    return layout()->totalHeightForWidth(width);
 }
 
 QSize ErrorCard::sizeHint() const
 {
-    return {maximumCardWidth, heightForWidth(maximumCardWidth)};
+    const int w = width() > 0 ? width() : 600;
+    return {w, heightForWidth(w)};
 }
 
 void ErrorCard::paintEvent(QPaintEvent *)

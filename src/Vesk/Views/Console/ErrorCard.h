@@ -22,10 +22,13 @@ class Workspace;
 // An R error in the console: its title, its message (selectable), the
 // traceback that unfolds with a frame per row, and the ways forward; Debug
 // runs the cell's code again with R's debugger set to stop at the error.
+// R wraps its errors' text at the console's width (cli's bullets too), so
+// the message is given that width: the card is as wide as it is placed,
+// and the console places it reaching `sideMargin` out on both sides.
 class ErrorCard : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int maximumCardWidth = 760;
+    static constexpr int sideMargin = 12;
 
     ErrorCard(Workspace &workspace, const RErrorInfo &info, const std::optional<QString> &code, qreal fontSize,
               QWidget *parent = nullptr);
@@ -42,6 +45,7 @@ public:
 
     QString titleText() const;
     QString messageText() const;
+    ConsoleTextView *messageView() const { return m_message; }
     QToolButton *traceToggle() const { return m_traceToggle; }
     QList<TracebackFrameButton *> frameButtons() const { return m_frames; }
     QPushButton *debugButton() const { return m_debug; }
@@ -50,7 +54,6 @@ public:
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
-    // As wide as offered, up to the card's limit.
     QSize sizeHint() const override;
 
 protected:

@@ -149,9 +149,10 @@ TEST(ErrorCard, TitleTracebackAndDebugFollowTheError)
     ASSERT_EQ(card.frameButtons().size(), 2);
     EXPECT_TRUE(card.frameButtons()[0]->isEnabled());
     EXPECT_FALSE(card.frameButtons()[1]->isEnabled());
-    // No wider than its limit, however wide the console.
-    EXPECT_EQ(card.sizeHint().width(), ErrorCard::maximumCardWidth);
-    EXPECT_LE(card.maximumWidth(), ErrorCard::maximumCardWidth);
+    // However wide the console, the message has the card's width less its
+    // side margins: the width R wrapped it at.
+    card.resize(1400, card.heightForWidth(1400));
+    EXPECT_EQ(card.messageView()->width(), 1400 - 2 * ErrorCard::sideMargin);
 }
 
 TEST(ErrorCard, ATracebackRowOpensItsScriptAtTheLine)
