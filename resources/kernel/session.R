@@ -38,9 +38,9 @@ pageDatesRoutine <- getNativeSymbolInfo("pageDates", consoleDLL)
 # Lookups from kernel code go to base R only, never to the user's objects.
 vesk <- new.env(parent = baseenv())
 state <- new.env(parent = emptyenv())
-# The frame of the kernel's own call under a script it sources with
-# breakpoints; NA while the user's code runs at the top level.
-state$evalBase <- NA_integer_
+# The frame of the kernel's source() of a script with breakpoints; NA
+# when none runs.
+state$sourceFrame <- NA_integer_
 state$topRef <- NULL
 # The run in progress (an environment, see the running section) or NULL.
 state$run <- NULL
