@@ -73,6 +73,10 @@ onError <- function(e) {
     # The card shows the error; R's own print of it would repeat it. R
     # still keeps the message, the traceback and rlang's last error.
     hideErrorPrint()
+    if (!is.null(run$capture)) {
+        run$captureError <- conditionMessage(e)
+        return(invisible())
+    }
     calls <- userCalls(all[-length(all)])
     while (length(calls) > 0L && headIs(calls[[length(calls)]], c("signalCondition", "signal_abort")))
         calls <- calls[-length(calls)]
@@ -161,7 +165,12 @@ onInterrupt <- function(i) {
 # an interactive R); the others become message events as R would write
 # them on standard error.
 onMessage <- function(m) {
-    if (is.null(state$run) || inherits(m, "rlang_message") || inherits(m, "cliMessage")) return(invisible())
+    if (is.null(state$run)) return(invisible())
+    if (!is.null(state$run$capture)) {
+        cat(conditionMessage(m))
+        invokeRestart("muffleMessage")
+    }
+    if (inherits(m, "rlang_message") || inherits(m, "cliMessage")) return(invisible())
     emit("message", text = u(conditionMessage(m)))
     invokeRestart("muffleMessage")
 }
@@ -182,6 +191,10 @@ onWarning <- function(w) {
     if (is.null(computeRestarts(w)) || is.null(findRestart("muffleWarning", w))) return(invisible())
     level <- warnLevel()
     if (level >= 2L) return(invisible())
+    if (!is.null(state$run$capture)) {
+        cat("Warning: ", conditionMessage(w), "\n", sep = "")
+        invokeRestart("muffleWarning")
+    }
     if (level == 1L) {
         emitWarning(conditionMessage(w), conditionCall(w))
     } else if (level == 0L) {
@@ -353,6 +366,7 @@ finishRun <- function(run) {
     restoreSource()
     state$run <- NULL
     state$topRef <- NULL
+    if (!is.null(run$capture)) return(finishCapturedRun(run))
     tryCatch(showWarnings(), error = returnNull, interrupt = returnNull)
     tryCatch(reportPlots(), error = returnNull, interrupt = returnNull)
     tryCatch(emitState(), error = returnNull)
@@ -476,6 +490,38 @@ inputStarted <- function() {
     emit("input", kind = u(kind))
 }
 inputEnded <- function() emit("input_done")
+
+# Code a request hands to R's loop (the user's start-up code), read at
+# the top level as the user's code is: what it prints and says is kept,
+# without colour, for the request's one reply, which goes once it has run.
+startCapturedRun <- function(id, code) {
+    lines <- strsplit(code, "\n", fixed = TRUE)[[1L]]
+    exprs <- parse(text = code, srcfile = srcfilecopy("", lines), keep.source = TRUE)
+    # Its text is read once the connection is closed, which keeps a last
+    # line without a line feed too.
+    captured <- new.env(parent = baseenv())
+    capture <- eval(quote(textConnection("text", "w", local = TRUE)), captured)
+    run <- startRun(id, exprs, lines, NULL)
+    run$captured <- captured
+    run$capture <- capture
+    run$plain <- options(plainOptions)
+    run$sinks <- sink.number()
+    sink(capture)
+    invisible()
+}
+finishCapturedRun <- function(run) {
+    while (sink.number() > run$sinks) sink()
+    close(run$capture)
+    text <- run$captured$text
+    # The user's settings come back, unless the code changed them.
+    untouched <- vapply(names(run$plain), function(name) identical(getOption(name), plainOptions[[name]]), NA)
+    options(run$plain[untouched])
+    failure <- run$failure
+    if (is.null(failure)) emit("response", id = u(run$id), result = list(output = u(textOf(text))))
+    else if (identical(failure, "error")) emit("response", id = u(run$id), error = u(run$captureError))
+    else emit("response", id = u(run$id), error = u("The start-up code was interrupted."))
+    invisible()
+}
 
 # "started" tells the session that R is running the call, so that an
 # interrupt sent from now on reaches the code.

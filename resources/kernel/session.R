@@ -52,3 +52,11 @@ state$plot <- list(width = 504, height = 504, scale = 2)
 state$theme <- list(modern = TRUE, accent = "#007AFF", palette = character())
 vesk$views <- new.env(parent = emptyenv())
 vesk$state <- state
+# R's last value before the kernel was read, given back as the value of
+# the line that read it.
+state$startValue <- get0(".Last.value", envir = baseenv(), inherits = FALSE)
+vesk$startValue <- function() {
+    value <- state$startValue
+    state$startValue <- NULL
+    invisible(value)
+}

@@ -264,6 +264,7 @@ TEST(ConsoleConformance, TheConsoleShowsWhatRPrints)
          QStringLiteral("sys.call(); sys.function(); sys.nframe(); nargs(); length(sys.calls())")},
         {"return at the top level", QStringLiteral("return(5)"), true},
         {"on.exit at the top level", QStringLiteral("on.exit(cat(\"bye\\n\")); cat(\"hi\\n\")")},
+        {".Last.value before any input", QStringLiteral(".Last.value")},
         {".Last.value across inputs", QStringLiteral("x <- 6 * 7"), false,
          {QStringLiteral(".Last.value"), QStringLiteral("invisible(\"kept\"); .Last.value")}},
         {"traceback after an error in a sourced file", QStringLiteral("source(\"%1\")").arg(deep), true,
