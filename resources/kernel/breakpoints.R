@@ -17,14 +17,16 @@ breakpointPaths <- new.env(parent = emptyenv())
 # chooses the step's own expression in the stop's switch().
 vesk$breakpointHit <- function(path, line) {
     cat("debug at ", path, "#", line, "\n", sep = "")
+    state$stopAnnounced <- as.integer(line)
     1L
 }
 
-# The browser of a stop, in the frame of the step. Its "n" marks that
-# frame as stepping and the caller of eval() too, so neither this
-# function nor breakpointHit has a `{` body that the step would walk.
-vesk$breakpointBrowse <- function(env = parent.frame())
-    if (identical(env, globalenv())) topBrowse() else eval(quote(browser(skipCalls = 3L)), env)
+# A stop in a function browses the function's own frame with R's
+# browser() called right there; one in code at the top level browses in
+# the stops' environment (see topStop). Either way no frame of the
+# kernel's is on the stack, so that `where` lists the user's frames alone.
+# Neither function has a `{` body that a step would walk.
+vesk$breakpointAtTop <- function(env = parent.frame()) identical(env, globalenv()) && armTopStop(topBrowser)
 
 # At the top level the browser runs in an environment of its own over
 # the global one: stepping marks the environment it browses, and a mark
@@ -35,14 +37,17 @@ topStopsEnv <- function() {
         state$topStops <- new.env(parent = new.env(parent = globalenv()))
     state$topStops
 }
-# The browser's "Called from:" names the Source that runs the script
-# rather than this function: the frame it reports is a stand-in called
-# by the Source's own call.
-topBrowse <- function() {
-    call <- if (is.call(state$sourceCall)) state$sourceCall else quote(source())
-    standIn <- function(...) eval(quote(browser(skipCalls = 2L)), topStopsEnv())
-    call[[1L]] <- as.name("source")
-    eval(call, list2env(list(source = standIn), parent = emptyenv()))
+# What a top-level stop runs in the stops' environment, forced as a
+# promise (.vesk$topStop) so that it runs with no context of its own: R
+# counts an eval() context whose environment is marked as one more
+# browser level, and the level would rise at a step. The browser skips
+# every frame for its "Called from:", as nothing but the top level called
+# it, and so marks no frame of R's source() for stepping.
+vesk$topStop <- NULL
+topBrowser <- quote(base::browser(skipCalls = 100000L))
+armTopStop <- function(expr) {
+    do.call(delayedAssign, list("topStop", expr, topStopsEnv(), vesk))
+    TRUE
 }
 keepTopBindings <- function() {
     env <- state$topStops
@@ -60,19 +65,10 @@ registerS3method("print", "veskStep", function(x, ...) {
     cat(x[[1L]], "\n", sep = "")
     invisible(x)
 }, envir = baseenv())
-# Forced as a promise, the probe runs in the stops' environment with no
-# context of its own: R counts an eval() context whose environment is
-# marked as one more browser level, and the level would rise at a step.
-probeIn <- function(probe, env) {
-    holder <- new.env(parent = emptyenv())
-    do.call(delayedAssign, list("step", probe, env, holder))
-    get("step", envir = holder, inherits = FALSE)
-}
-probeStep <- function(ref) {
+probeOf <- function(ref) {
     probe <- call("{", structure(list(paste(as.character(ref), collapse = "\n")), class = "veskStep"))
     attr(probe, "srcref") <- list(ref, ref)
-    probeIn(probe, topStopsEnv())
-    keepTopBindings()
+    probe
 }
 
 # The global functions as they are without traces, for finding lines.
@@ -108,7 +104,7 @@ armCode <- function(code, path, steps) {
     depth <- vapply(steps, function(s) length(s$at), integer(1))
     for (step in steps[order(-depth)]) {
         hit <- call("+", as.call(list(quote(.vesk$breakpointHit), path, as.integer(step$line))),
-                    quote(length(.vesk$breakpointBrowse())))
+                    quote(length(if (.vesk$breakpointAtTop()) .vesk$topStop else base::browser(skipCalls = 0L))))
         code[[step$at]] <- as.call(list(as.name("switch"), hit, code[[step$at]]))
     }
     code
@@ -192,56 +188,92 @@ stoppingSource <- function(expr) {
          path = get0(key, envir = breakpointPaths, inherits = FALSE, ifnotfound = file))
 }
 
-# Sources the script one top-level expression at a time, as source()
-# does: a breakpoint on an expression's first line stops before it, one
-# further in stops in the code the expression runs or the function it
-# defines. After a stop, "n" moves from line to line at the top level.
-sourceStopping <- function(script) {
-    connection <- file(script$key, encoding = if (identical(script$encoding, "unknown")) "" else script$encoding)
-    text <- tryCatch(readLines(connection, warn = FALSE), finally = close(connection))
-    srcfile <- srcfilecopy(script$path, text, file.mtime(script$key), isFile = TRUE)
-    exprs <- parse(text = text, srcfile = srcfile, keep.source = TRUE)
-    refs <- attr(exprs, "srcref")
-    state$sourceCall <- script$call
-    on.exit({
-        state$topStops <- NULL
-        state$sourceCall <- NULL
-        # The stops written into the functions become their traces.
-        for (name in as.character(utils::lsf.str(globalenv(), all.names = TRUE))) {
-            fn <- get(name, envir = globalenv(), inherits = FALSE)
-            if (!methods::is(fn, "functionWithTrace") && hasStops(body(fn))) {
-                ref <- attr(fn, "srcref")
-                body(fn) <- disarmCode(body(fn))
-                attr(fn, "srcref") <- ref
-                assign(name, fn, envir = globalenv())
+# R's own source() of the script, for the one call of it the user's code
+# makes: R's loop reads the user's call as it was written, with `source`
+# bound to this function meanwhile (see sourceStandIn), so what R's tools
+# see (the traceback, the browser's `where`, .Last.value) is what they see
+# of a plain source(): its call, then eval() of each expression. It goes
+# one top-level expression at a time, as source() does: a breakpoint on
+# an expression's first line stops before it, one further in stops in the
+# code the expression runs or the function it defines. After a stop, "n"
+# moves from line to line at the top level.
+stoppingSourceOf <- function(script) {
+    standIn <- function() {
+        restoreSource()
+        connection <- file(script$key, encoding = if (identical(script$encoding, "unknown")) "" else script$encoding)
+        text <- tryCatch(readLines(connection, warn = FALSE), finally = close(connection))
+        # Named as the call names it, as source() names it.
+        srcfile <- srcfilecopy(script$file, text, file.mtime(script$key), isFile = TRUE)
+        exprs <- parse(text = text, srcfile = srcfile, keep.source = TRUE)
+        refs <- attr(exprs, "srcref")
+        state$sourceFrame <- sys.nframe()
+        on.exit(sourceStopped(script))
+        # The names R's source() evaluates each expression under.
+        envir <- globalenv()
+        yy <- NULL
+        for (i in seq_along(exprs)) {
+            # An expression vector with its source reference, as source()
+            # evaluates, so that R knows the line each call was made on.
+            ei <- exprs[i]
+            ref <- refs[[i]]
+            first <- ref[[1L]]
+            inside <- script$lines[script$lines > first & script$lines <= ref[[3L]]]
+            if (length(inside)) {
+                scratch <- function() NULL
+                body(scratch) <- ei[[1L]]
+                attr(scratch, "srcref") <- ref
+                env <- new.env(parent = emptyenv())
+                assign("scratch", scratch, envir = env)
+                steps <- breakpointSteps(script$key, inside, env)$scratch
+                if (length(steps)) ei[[1L]] <- armCode(ei[[1L]], script$path, steps)
             }
-        }
-        lines <- get0(script$key, envir = breakpointSets, inherits = FALSE)
-        if (length(lines)) tryCatch(armScript(script$key, lines), error = returnNull)
-    })
-    for (i in seq_along(exprs)) {
-        expr <- exprs[[i]]
-        ref <- refs[[i]]
-        first <- ref[[1L]]
-        inside <- script$lines[script$lines > first & script$lines <= ref[[3L]]]
-        if (length(inside)) {
-            scratch <- function() NULL
-            body(scratch) <- expr
-            attr(scratch, "srcref") <- ref
-            env <- new.env(parent = emptyenv())
-            assign("scratch", scratch, envir = env)
-            steps <- breakpointSteps(script$key, inside, env)$scratch
-            if (length(steps)) expr <- armCode(expr, script$path, steps)
-        }
-        if (first %in% script$lines) {
-            .vesk$breakpointHit(script$path, first)
-            topBrowse()
+            if (first %in% script$lines) {
+                .vesk$breakpointHit(script$path, first)
+                armTopStop(topBrowser)
+            } else {
+                armTopStop(probeOf(ref))
+            }
+            vesk$topStop
             keepTopBindings()
-        } else {
-            probeStep(ref)
+            yy <- withVisible(eval(ei, envir))
         }
-        state$topRef <- ref
-        evalStep(expr)
+        invisible(yy)
     }
+    formals(standIn) <- formals(base::source)
+    standIn
+}
+
+# Once the script has run (or stopped): the stops written into the
+# functions it defined become their traces.
+sourceStopped <- function(script) {
+    state$sourceFrame <- NA_integer_
+    state$topStops <- NULL
+    for (name in as.character(utils::lsf.str(globalenv(), all.names = TRUE))) {
+        fn <- get(name, envir = globalenv(), inherits = FALSE)
+        if (!methods::is(fn, "functionWithTrace") && hasStops(body(fn))) {
+            ref <- attr(fn, "srcref")
+            body(fn) <- disarmCode(body(fn))
+            attr(fn, "srcref") <- ref
+            assign(name, fn, envir = globalenv())
+        }
+    }
+    lines <- get0(script$key, envir = breakpointSets, inherits = FALSE)
+    if (length(lines)) tryCatch(armScript(script$key, lines), error = returnNull)
+    invisible()
+}
+
+# base's source() while R reads the user's call of a stopping source; put
+# back as soon as the stand-in runs, and at the latest when the
+# expression has ended.
+sourceStandIn <- function(standIn) {
+    if (is.null(state$sourceOriginal)) state$sourceOriginal <- base::source
+    replaceBinding("source", standIn, baseenv())
+    invisible()
+}
+restoreSource <- function() {
+    original <- state$sourceOriginal
+    if (is.null(original)) return(invisible())
+    state$sourceOriginal <- NULL
+    replaceBinding("source", original, baseenv())
     invisible()
 }

@@ -15,13 +15,16 @@ vesk$debugState <- function() {
     calls <- calls[-length(calls)]
     # Frame numbers go with the calls, as sys.frame() counts them.
     numbers <- seq_along(calls)
-    base <- state$evalBase
-    kept <- if (is.na(base)) numbers else if (length(calls) > base + 2L) (base + 3L):length(calls) else integer()
+    # A Source that stops at breakpoints shows the user's frames from the
+    # script's own on: R's source() and its eval() of the expression
+    # (withVisible(), eval() twice) are the Source's.
+    base <- state$sourceFrame
+    kept <- if (is.na(base)) numbers else if (length(calls) > base + 3L) (base + 4L):length(calls) else integer()
     # Without the machinery that stopped R: a breakpoint's stop, or the
     # handling of an error and the stop() that raised it.
     machinery <- vapply(calls[kept], function(call) {
         head <- if (is.call(call)) call[[1L]] else NULL
-        identical(head, quote(.vesk$breakpointBrowse)) || identical(head, quote(.handleSimpleError)) ||
+        identical(head, quote(.handleSimpleError)) ||
             identical(head, onError)
     }, logical(1))
     if (any(machinery)) kept <- kept[seq_len(which(machinery)[1L] - 1L)]
@@ -48,6 +51,13 @@ vesk$debugState <- function() {
     if (!is.null(here)) {
         file <- u(srcfilePath(attr(here, "srcfile")))
         if (!is.null(file)) line <- u(as.integer(here[[1L]]))
+    }
+    # A breakpoint's stop said its place already, with the editor's path.
+    announced <- state$stopAnnounced
+    state$stopAnnounced <- NULL
+    if (!is.null(line) && identical(announced, as.integer(line))) {
+        file <- NULL
+        line <- NULL
     }
     emit("debug", calls = frames, vars = envObjects(env), file = file, line = line)
     invisible()

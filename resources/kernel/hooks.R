@@ -104,7 +104,23 @@ assign(".vesk", vesk, envir = as.environment("Autoloads"))
 # From here on R's loop reads through the console: the user's code at the
 # top level, the application's calls run by the kernel. The handlers are
 # R's global ones, installed while no handler of anybody's is on the stack.
-globalCallingHandlers(error = onError, warning = onWarning, message = onMessage, interrupt = onInterrupt)
+kernelHandlers <- list(error = onError, warning = onWarning, message = onMessage, interrupt = onInterrupt)
+addGlobalHandlers <- globalCallingHandlers
+addGlobalHandlers(kernelHandlers)
+# The user's code may remove every global handler (globalCallingHandlers(NULL))
+# or add its own: the kernel's are put back as soon as they are gone, at
+# the place R would take the user's call from, where no handler is on the stack.
+keepKernelHandlers <- function() {
+    installed <- addGlobalHandlers()
+    gone <- vapply(seq_along(kernelHandlers), function(i) {
+        same <- installed[names(installed) == names(kernelHandlers)[[i]]]
+        !any(vapply(same, identical, NA, kernelHandlers[[i]]))
+    }, NA)
+    if (any(gone)) addGlobalHandlers(kernelHandlers[gone])
+    invisible()
+}
+hook("base", "globalCallingHandlers",
+     function(original) prelude(original, as.call(list(quote(on.exit), as.call(list(keepKernelHandlers)), add = TRUE))))
 # The frame the console writes when R's own crash handler asks what to do.
 .Call(consoleInstall, list(consoleRead, consoleTake, inputStarted, inputEnded), eventFrame("crashed"), readyPrompt)
 

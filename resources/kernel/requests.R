@@ -53,33 +53,30 @@ request <- function(name, fun) {
     }
 }
 
-captureRun <- function(code) {
-    exprs <- parse(text = code, keep.source = FALSE)
-    lines <- utils::capture.output(
-        withCallingHandlers(
-            for (expr in exprs) {
-                result <- withVisible(eval(expr, globalenv()))
-                if (result$visible) printValue(result$value)
-            },
-            message = function(m) {
-                cat(conditionMessage(m))
-                invokeRestart("muffleMessage")
-            },
-            warning = function(w) {
-                cat("Warning: ", conditionMessage(w), "\n", sep = "")
-                invokeRestart("muffleWarning")
-            }))
-    textOf(lines)
-}
-
-request("configure", function(mirror, digits, startup = "") {
+configureOptions <- function(mirror, digits) {
     if (is.character(mirror) && length(mirror) == 1L && nzchar(mirror))
         options(repos = c(CRAN = mirror))
     digits <- suppressWarnings(as.integer(digits))
     if (length(digits) == 1L && !is.na(digits)) options(digits = max(1L, min(22L, digits)))
-    output <- if (is.character(startup) && length(startup) == 1L && nzchar(startup)) captureRun(startup) else ""
-    list(output = u(output))
-})
+    invisible()
+}
+# The reply carries what the start-up code printed; the code runs at R's
+# top level, as the user's code does, and the reply goes once it has run.
+vesk$configure <- function(id, mirror, digits, startup = "") {
+    failure <- tryCatch({
+        configureOptions(mirror, digits)
+        NULL
+    }, error = conditionMessage)
+    code <- if (is.character(startup) && length(startup) == 1L && !is.na(startup)) startup else ""
+    if (is.null(failure) && nzchar(code))
+        failure <- tryCatch({
+            startCapturedRun(id, code)
+            NULL
+        }, error = conditionMessage)
+    else if (is.null(failure)) emit("response", id = u(id), result = list(output = u("")))
+    if (!is.null(failure)) emit("response", id = u(id), error = u(failure))
+    invisible()
+}
 
 request("setWidth", function(columns) {
     columns <- suppressWarnings(as.integer(columns))

@@ -29,16 +29,9 @@ frameOf <- function(call, ref = attr(call, "srcref")) {
 }
 
 # The user's own frames among `calls`, those under a condition handler
-# without the handler's own: at the top level all of them up to the
-# machinery that is handling the condition; under a script the kernel
-# sources with breakpoints, those above its evaluation of the script.
+# without the handler's own: all of them up to the machinery that is
+# handling the condition.
 userCalls <- function(calls) {
-    base <- state$evalBase
-    if (!is.na(base)) {
-        # evalStep is frame `base`; eval() adds two more.
-        if (length(calls) <= base + 2L) return(list())
-        calls <- calls[(base + 3L):length(calls)]
-    }
     drop <- vapply(calls, function(call) {
         head <- if (is.call(call)) call[[1L]] else NULL
         identical(head, quote(.handleSimpleError)) || identical(head, quote(.signalSimpleWarning))
@@ -47,14 +40,6 @@ userCalls <- function(calls) {
     calls
 }
 headIs <- function(call, names) is.call(call) && is.symbol(call[[1L]]) && as.character(call[[1L]]) %in% names
-
-# One top-level expression of a script sourced with breakpoints; the
-# same frames as the top level, so that tracebacks start at the user's code.
-evalStep <- function(expr) {
-    state$evalBase <- sys.nframe()
-    on.exit(state$evalBase <- NA_integer_)
-    eval(expr, globalenv())
-}
 
 # ---- Conditions of the user's code -------------------------------------
 # Global calling handlers: R calls them for what the user's code left
@@ -88,6 +73,10 @@ onError <- function(e) {
     # The card shows the error; R's own print of it would repeat it. R
     # still keeps the message, the traceback and rlang's last error.
     hideErrorPrint()
+    if (!is.null(run$capture)) {
+        run$captureError <- conditionMessage(e)
+        return(invisible())
+    }
     calls <- userCalls(all[-length(all)])
     while (length(calls) > 0L && headIs(calls[[length(calls)]], c("signalCondition", "signal_abort")))
         calls <- calls[-length(calls)]
@@ -111,8 +100,7 @@ onError <- function(e) {
             identical(calls[[length(calls)]][[1L]], quote(warning))))
         calls <- calls[-length(calls)]
     if (isTRUE(state$debugOnError) && length(calls) > 0L && interactive()) {
-        base <- if (is.na(state$evalBase)) 0L else state$evalBase + 2L
-        target <- base + length(calls)
+        target <- length(calls)
         # Where in that frame R stopped: the place of the call it made,
         # reported as a breakpoint's stop is.
         if (target < length(all)) {
@@ -123,8 +111,37 @@ onError <- function(e) {
         }
         # The browser reports the call it skips to: the failing frame's,
         # not the eval() that opens it there.
+        state$errorBrowsing <- TRUE
+        on.exit(state$errorBrowsing <- FALSE)
         eval(substitute(browser(skipCalls = skip), list(skip = 2L + sys.nframe() - target)), sys.frame(target))
+        # An error typed at the browser's prompt was shown; this one's
+        # print is still the card's.
+        hideErrorPrint()
     }
+    invisible()
+}
+
+# The browser's `where` at the stop of an error, as R lists the frames
+# when options(error = browser) stops there: the user's calls, from the
+# one that raised the error down to the top level, without the kernel's
+# handling of it. `calls` and `functions` are those of the stack.
+printErrorWhere <- function(calls, functions) {
+    handler <- which(vapply(functions, identical, NA, onError))
+    if (length(handler)) calls <- calls[seq_len(handler[[1L]] - 1L)]
+    while (length(calls) > 0L && headIs(calls[[length(calls)]], ".handleSimpleError"))
+        calls <- calls[-length(calls)]
+    for (i in rev(seq_along(calls))) {
+        call <- calls[[i]]
+        ref <- attr(call, "srcref")
+        srcfile <- if (is.null(ref)) NULL else attr(ref, "srcfile")
+        name <- if (is.environment(srcfile)) srcfile$filename else NULL
+        cat("where ", length(calls) - i + 1L, sep = "")
+        if (is.character(name) && length(name) >= 1L) cat(" at ", name[[1L]], "#", ref[[1L]], sep = "")
+        cat(": ")
+        attributes(call) <- NULL
+        print(call)
+    }
+    cat("\n")
     invisible()
 }
 
@@ -143,11 +160,17 @@ onInterrupt <- function(i) {
     invisible()
 }
 
-# rlang's notes are written by rlang itself, whole lines on the stream R
-# writes them to (standard output in an interactive R); the others become
-# message events as R would write them on standard error.
+# rlang's and cli's notes are written by the package itself once nobody
+# muffled them, whole lines on the stream it chooses (standard output in
+# an interactive R); the others become message events as R would write
+# them on standard error.
 onMessage <- function(m) {
-    if (is.null(state$run) || inherits(m, "rlang_message")) return(invisible())
+    if (is.null(state$run)) return(invisible())
+    if (!is.null(state$run$capture)) {
+        cat(conditionMessage(m))
+        invokeRestart("muffleMessage")
+    }
+    if (inherits(m, "rlang_message") || inherits(m, "cliMessage")) return(invisible())
     emit("message", text = u(conditionMessage(m)))
     invokeRestart("muffleMessage")
 }
@@ -168,6 +191,10 @@ onWarning <- function(w) {
     if (is.null(computeRestarts(w)) || is.null(findRestart("muffleWarning", w))) return(invisible())
     level <- warnLevel()
     if (level >= 2L) return(invisible())
+    if (!is.null(state$run$capture)) {
+        cat("Warning: ", conditionMessage(w), "\n", sep = "")
+        invokeRestart("muffleWarning")
+    }
     if (level == 1L) {
         emitWarning(conditionMessage(w), conditionCall(w))
     } else if (level == 0L) {
@@ -271,14 +298,15 @@ feedOf <- function(ref, lines, file) {
     # The expression starts where it started on its line.
     body[1L] <- paste0(strrep(" ", max(0L, ref[[5L]] - 1L)), body[1L])
     long <- any(nchar(body, "bytes") > pieceLimit)
-    # Code of no file gets the directive too past its first line, so that
-    # its lines count in the code that was sent, not in each expression;
-    # its first expression reads exactly as typed at R's prompt.
+    # Code of no file reads exactly as typed at R's prompt, which numbers
+    # each top-level expression's lines from its own first line.
     name <- if (is.null(file) || !lineDirectiveSafe(file)) "" else file
-    named <- nzchar(name) || first > 1L
+    named <- nzchar(name)
     directive <- if (named) sprintf("#line %d \"%s\"", first, name) else NULL
     if (long) {
-        pieces <- c("{", directive, body, "}")
+        # The brace opens on the code's first line, which keeps its lines'
+        # numbers where no directive sets them.
+        pieces <- if (named) c("{", directive, body, "}") else c(paste0("{", body[1L]), body[-1L], "}")
         # Lines cut into pieces of at most pieceLimit bytes, at character
         # boundaries; only the last piece of a line ends it.
         out <- character()
@@ -326,6 +354,7 @@ nextPiece <- function(run) {
 # After an expression that ended well: what R shows when a top-level call
 # returns, and what the listing learns of an assignment.
 afterExpression <- function(run) {
+    restoreSource()
     tryCatch(showWarnings(), error = returnNull, interrupt = returnNull)
     assignment <- NULL
     tryCatch(assignment <- assignmentOf(run$exprs[[run$i]]), error = returnNull)
@@ -334,8 +363,10 @@ afterExpression <- function(run) {
 }
 
 finishRun <- function(run) {
+    restoreSource()
     state$run <- NULL
     state$topRef <- NULL
+    if (!is.null(run$capture)) return(finishCapturedRun(run))
     tryCatch(showWarnings(), error = returnNull, interrupt = returnNull)
     tryCatch(reportPlots(), error = returnNull, interrupt = returnNull)
     tryCatch(emitState(), error = returnNull)
@@ -358,16 +389,11 @@ advanceRun <- function(run) {
         ref <- if (run$i <= length(run$refs)) run$refs[[run$i]] else NULL
         state$topRef <- ref
         expr <- run$exprs[[run$i]]
-        # A script with breakpoints is sourced by the kernel, so that its
-        # top-level lines stop too: R's loop reads the kernel's call for it
-        # (never run here, under the console: R's loop must not run inside
-        # its own reading).
+        # A script with breakpoints is sourced by the kernel's source(), so
+        # that its top-level lines stop too: R's loop reads the user's call
+        # as it is, which finds the kernel's function under base's name.
         script <- stoppingSource(expr)
-        if (!is.null(script)) {
-            run$script <- script
-            run$pieces <- ".vesk$sourceScript()\n"
-            return(nextPiece(run))
-        }
+        if (!is.null(script)) sourceStandIn(stoppingSourceOf(script))
         run$pieces <- if (is.null(ref)) paste0(deparse(expr), "\n") else feedOf(ref, run$lines, run$file)
         return(nextPiece(run))
     }
@@ -382,8 +408,11 @@ consoleRead <- function(prompt) {
     # prompts, and the rest of a line typed at one, are read as they are.
     browsing <- isBrowserPrompt(prompt)
     if (browsing || identical(prompt, getOption("prompt"))) state$browsing <- browsing
+    # What is typed at the browser's prompt shows its errors as R does.
+    if (browsing) restoreErrorMessages()
     if (browsing || sys.nframe() > 1L || isTRUE(state$browsing)) return(c("read", prompt))
     restoreErrorMessages()
+    state$stopAnnounced <- NULL
     run <- state$run
     if (!is.null(run)) {
         if (length(run$pieces)) {
@@ -415,8 +444,16 @@ consoleTake <- function(line, prompt) {
     if (browsing) {
         # Q ends the run where it stands.
         run <- state$run
-        if (!is.null(run) && identical(trimws(line), "Q") && is.null(run$failure))
+        command <- trimws(line)
+        if (!is.null(run) && identical(command, "Q") && is.null(run$failure))
             run$failure <- "stopped"
+        if (identical(command, "where") && isTRUE(state$errorBrowsing)) {
+            n <- sys.nframe() - 1L
+            calls <- sys.calls()[seq_len(n)]
+            functions <- lapply(seq_len(n), sys.function)
+            tryCatch(printErrorWhere(calls, functions), error = returnNull)
+            return(TRUE)
+        }
         return(FALSE)
     }
     if (!startsWith(line, ".vesk$")) return(FALSE)
@@ -454,6 +491,38 @@ inputStarted <- function() {
 }
 inputEnded <- function() emit("input_done")
 
+# Code a request hands to R's loop (the user's start-up code), read at
+# the top level as the user's code is: what it prints and says is kept,
+# without colour, for the request's one reply, which goes once it has run.
+startCapturedRun <- function(id, code) {
+    lines <- strsplit(code, "\n", fixed = TRUE)[[1L]]
+    exprs <- parse(text = code, srcfile = srcfilecopy("", lines), keep.source = TRUE)
+    # Its text is read once the connection is closed, which keeps a last
+    # line without a line feed too.
+    captured <- new.env(parent = baseenv())
+    capture <- eval(quote(textConnection("text", "w", local = TRUE)), captured)
+    run <- startRun(id, exprs, lines, NULL)
+    run$captured <- captured
+    run$capture <- capture
+    run$plain <- options(plainOptions)
+    run$sinks <- sink.number()
+    sink(capture)
+    invisible()
+}
+finishCapturedRun <- function(run) {
+    while (sink.number() > run$sinks) sink()
+    close(run$capture)
+    text <- run$captured$text
+    # The user's settings come back, unless the code changed them.
+    untouched <- vapply(names(run$plain), function(name) identical(getOption(name), plainOptions[[name]]), NA)
+    options(run$plain[untouched])
+    failure <- run$failure
+    if (is.null(failure)) emit("response", id = u(run$id), result = list(output = u(textOf(text))))
+    else if (identical(failure, "error")) emit("response", id = u(run$id), error = u(run$captureError))
+    else emit("response", id = u(run$id), error = u("The start-up code was interrupted."))
+    invisible()
+}
+
 # "started" tells the session that R is running the call, so that an
 # interrupt sent from now on reaches the code.
 runCode <- function(id, code, file, line) {
@@ -479,12 +548,6 @@ runCode <- function(id, code, file, line) {
         return(invisible())
     }
     startRun(id, exprs, lines, if (is.null(file)) NULL else name)
-    invisible()
-}
-
-vesk$sourceScript <- function() {
-    run <- state$run
-    if (!is.null(run) && !is.null(run$script)) sourceStopping(run$script)
     invisible()
 }
 

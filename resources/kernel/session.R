@@ -38,9 +38,9 @@ pageDatesRoutine <- getNativeSymbolInfo("pageDates", consoleDLL)
 # Lookups from kernel code go to base R only, never to the user's objects.
 vesk <- new.env(parent = baseenv())
 state <- new.env(parent = emptyenv())
-# The frame of the kernel's own call under a script it sources with
-# breakpoints; NA while the user's code runs at the top level.
-state$evalBase <- NA_integer_
+# The frame of the kernel's source() of a script with breakpoints; NA
+# when none runs.
+state$sourceFrame <- NA_integer_
 state$topRef <- NULL
 # The run in progress (an environment, see the running section) or NULL.
 state$run <- NULL
@@ -52,3 +52,11 @@ state$plot <- list(width = 504, height = 504, scale = 2)
 state$theme <- list(modern = TRUE, accent = "#007AFF", palette = character())
 vesk$views <- new.env(parent = emptyenv())
 vesk$state <- state
+# R's last value before the kernel was read, given back as the value of
+# the line that read it.
+state$startValue <- get0(".Last.value", envir = baseenv(), inherits = FALSE)
+vesk$startValue <- function() {
+    value <- state$startValue
+    state$startValue <- NULL
+    invisible(value)
+}

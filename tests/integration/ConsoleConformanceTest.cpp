@@ -6,6 +6,8 @@
 
 #include "R/RProcess.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -52,6 +54,17 @@ QList<DiagnosticRow> rowsOfRStderr(const QString &stderrText)
     QStringList lines = stderrText.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
+    // R puts a long message on a line of its own below its call:
+    // "In f(x) :" then "  message".
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        const QString head = lines[i].trimmed();
+        if (head.endsWith(QStringLiteral(" :")) && lines[i + 1].startsWith(QStringLiteral("  "))
+            && (head.contains(QRegularExpression(QStringLiteral("^(\\d+: )?In ")))
+                || head.startsWith(QStringLiteral("Warning in ")) || head.startsWith(QStringLiteral("Error in ")))) {
+            lines[i] = head + u' ' + lines[i + 1].trimmed();
+            lines.removeAt(i + 1);
+        }
+    }
     for (QString line : lines) {
         // R ends a warning without a call with a space.
         while (line.endsWith(QLatin1Char(' ')))
@@ -115,9 +128,11 @@ PrintedRun comparedPart(PrintedRun run)
 }
 
 // R itself, as a user at its prompt, with the environment Vesk gives it.
-PrintedRun printedByR(const QString &code)
+PrintedRun printedByR(const QString &code, const QString &workingDirectory = {})
 {
     QProcess r;
+    if (!workingDirectory.isEmpty())
+        r.setWorkingDirectory(workingDirectory);
     r.setProcessEnvironment(RProcess::environment({}));
     r.start(rExecutable(), {QStringLiteral("--no-readline"), QStringLiteral("--interactive"), QStringLiteral("--no-echo"),
                             QStringLiteral("--no-save"), QStringLiteral("--no-restore"), QStringLiteral("--quiet"),
@@ -197,6 +212,12 @@ TEST(ConsoleConformance, TheConsoleShowsWhatRPrints)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("inner <- function(x) {\n  log(x)\n}\nouter <- function(x) inner(x)\nouter(\"a\")\n");
     }
+    const QString unfinished = dir.filePath(QStringLiteral("unfinished.txt"));
+    {
+        QFile file(unfinished);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("first\nno final line feed");
+    }
     const QList<ConformanceCase> cases = {
         {"source with echo", sourced},
         {"source with echo again", sourced},
@@ -243,6 +264,7 @@ TEST(ConsoleConformance, TheConsoleShowsWhatRPrints)
          QStringLiteral("sys.call(); sys.function(); sys.nframe(); nargs(); length(sys.calls())")},
         {"return at the top level", QStringLiteral("return(5)"), true},
         {"on.exit at the top level", QStringLiteral("on.exit(cat(\"bye\\n\")); cat(\"hi\\n\")")},
+        {".Last.value before any input", QStringLiteral(".Last.value")},
         {".Last.value across inputs", QStringLiteral("x <- 6 * 7"), false,
          {QStringLiteral(".Last.value"), QStringLiteral("invisible(\"kept\"); .Last.value")}},
         {"traceback after an error in a sourced file", QStringLiteral("source(\"%1\")").arg(deep), true,
@@ -261,6 +283,23 @@ TEST(ConsoleConformance, TheConsoleShowsWhatRPrints)
          QStringLiteral("suppressPackageStartupMessages(library(ggplot2)); p <- ggplot(mtcars, aes(wt, mpg)) + geom_smooth() + geom_smooth(method = \"lm\")\n"
                         "invisible(ggplot_build(p)); cat(\"built\\n\")")},
         {"the search path", QStringLiteral("search(); nrow(showConnections(all = TRUE))")},
+        {"traceback after an error in console code", QStringLiteral("x <- 1\nf <- function() {\n  stop(\"deep\")\n}\nf()"),
+         true, {QStringLiteral("traceback()")}},
+        {"rlang's last trace", QStringLiteral("f <- function() g(); g <- function() rlang::abort(\"boom\"); f()"), true,
+         {QStringLiteral("rlang::last_trace()")}, true},
+        {"scan's error names the user's call", QStringLiteral("scan(42)"), true},
+        {"readLines' warning on a file without a final line feed",
+         QStringLiteral("options(warn = 0); x <- readLines(\"%1\"); length(x)\nx <- readLines(\"%1\", n = 5)").arg(unfinished)},
+        {"the user's code removes every global handler",
+         QStringLiteral("globalCallingHandlers(NULL)"), false,
+         {QStringLiteral("options(warn = 1); message(\"after\"); warning(\"w\"); cat(\"out\\n\")"),
+          QStringLiteral("globalCallingHandlers(message = function(m) cat(\"mine\\n\")); message(\"two\")"),
+          QStringLiteral("stop(\"still a card\")")}},
+        {"cli's and dplyr's notes are lines of their own on standard output",
+         QStringLiteral("cli::cli_alert_success(\"done {1}\"); cli::cli_alert_info(\"info\"); cli::cli_inform(\"ci\"); "
+                        "cli::cli_text(\"txt\"); message(\"plain\")\n"
+                        "suppressPackageStartupMessages(library(dplyr)); s <- summarise(group_by(mtcars, cyl, gear), n = n()); "
+                        "s <- summarise(group_by(mtcars, cyl, gear), n = n()); cat(\"end\\n\")")},
         {"several expressions on a line with tabs and characters of several bytes",
          QStringLiteral("x <- \"\u00e9\"; y <- \"\u00fc\";\tz <- \"\u65e5\u672c\"; cat(x, y, z, \"\\n\")\n"
                         "\ta <- 1;\tb <- \"\\tq\"; b\nf <- function() {\n\t\"\u65e5\"\n}; f; f()")},
@@ -373,6 +412,19 @@ TEST(ConsoleConformance, ACrashedRIsSaidAndEnded)
 }
 
 
+namespace {
+
+QStringList whereLines(const QString &text)
+{
+    QStringList lines;
+    for (const QString &line : text.split(u'\n'))
+        if (line.startsWith(QStringLiteral("where ")))
+            lines.append(line);
+    return lines;
+}
+
+} // namespace
+
 TEST(ConsoleConformance, TheBrowsersWhereListsTheUsersFramesAsR)
 {
     const QString code = QStringLiteral("f <- function() g(); g <- function() { browser(); 1 }; f()");
@@ -391,16 +443,104 @@ TEST(ConsoleConformance, TheBrowsersWhereListsTheUsersFramesAsR)
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 30000));
     EXPECT_TRUE(result->ok);
 
-    const auto whereLines = [](const QString &text) {
-        QStringList lines;
-        for (const QString &line : text.split(u'\n'))
-            if (line.startsWith(QStringLiteral("where ")))
-                lines.append(line);
-        return lines;
-    };
     const QStringList reference = whereLines(printedByR(code + QStringLiteral("\nwhere\nc")).output);
     EXPECT_EQ(reference.size(), 2) << reference.join(u'\n').toStdString();
     EXPECT_EQ(whereLines(session), reference);
+}
+
+TEST(ConsoleConformance, TheBrowsersWhereAtAnErrorListsTheUsersFramesAsR)
+{
+    const struct {
+        const char *name;
+        QString code;
+    } cases[] = {
+        {"stop() two calls deep", QStringLiteral("g <- function(v) { w <- v * 2; stop(\"bad \", w) }; f <- function() g(4); f()")},
+        {"an error of R's own", QStringLiteral("g <- function(v) log(v); f <- function() g(\"a\"); f()")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList reference =
+            whereLines(printedByR(QStringLiteral("options(error = browser)\n") + c.code + QStringLiteral("\nwhere\nQ")).output);
+        ASSERT_GE(reference.size(), 2) << reference.join(u'\n').toStdString();
+        LiveRSession r;
+        ASSERT_TRUE(r.ready);
+        ASSERT_TRUE(r.ask(QStringLiteral("setDebugOnError"), {RArgument(true)}).has_value());
+        std::optional<ExecResult> result;
+        r.session.enqueueExec(c.code, ExecOrigin::console(), std::nullopt, 1, nullptr,
+                              [&](const ExecResult &done) { result = done; });
+        ASSERT_TRUE(r.waitFor(RSession::Status::debugging(1)));
+        const qsizetype before = r.outputText().size();
+        r.session.sendRaw(QStringLiteral("where"));
+        ASSERT_TRUE(waitUntil([&] { return r.outputText().mid(before).contains(QStringLiteral("\n\n")); }, 30000));
+        ASSERT_TRUE(r.waitFor(RSession::Status::debugging(1)));
+        EXPECT_EQ(whereLines(r.outputText().mid(before)), reference);
+        r.session.sendRaw(QStringLiteral("Q"));
+        ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 30000));
+        EXPECT_FALSE(result->ok);
+    }
+}
+
+// A script sourced with breakpoints runs as R's own source() runs it: what
+// R's tools show afterwards, and the browser's `where` at a stop in one of
+// its functions, are what they show of a plain source() in R.
+TEST(ConsoleConformance, ASourceThatStopsAtBreakpointsIsASourceToRsTools)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString sessionDir = dir.filePath(QStringLiteral("session"));
+    const QString rDir = dir.filePath(QStringLiteral("r"));
+    const auto write = [](const QString &path, const QByteArray &text) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    // R stops on the line with browser(); the session at its breakpoint.
+    write(sessionDir + QStringLiteral("/deep.R"), "inner <- function(x) {\n  log(x)\n}\nouter <- function(x) inner(x)\nouter(\"a\")\n");
+    write(rDir + QStringLiteral("/deep.R"),
+          "inner <- function(x) {\n  browser(); log(x)\n}\nouter <- function(x) inner(x)\nouter(\"a\")\n");
+    write(sessionDir + QStringLiteral("/ok.R"), "a <- 1\nb <- a + 1\n");
+    write(rDir + QStringLiteral("/ok.R"), "a <- 1\nb <- a + 1\n");
+
+    const QString mark = QStringLiteral("\x1d-- next --\n");
+    const QString printed =
+        printedByR(QStringLiteral("source(\"deep.R\")\nwhere\nc\ncat(\"%1\")\ntraceback()\ncat(\"%1\")\nsource(\"ok.R\")\n.Last.value")
+                       .arg(QStringLiteral("\\035-- next --\\n")),
+                   rDir)
+            .output;
+    const QStringList parts = printed.split(mark);
+    ASSERT_EQ(parts.size(), 3) << printed.toStdString();
+
+    LiveRSession r(sessionDir);
+    ASSERT_TRUE(r.ready);
+    for (const auto &[name, line] : {std::pair{"deep.R", 2}, std::pair{"ok.R", 2}})
+        ASSERT_TRUE(r.ask(QStringLiteral("setBreakpoints"),
+                          {RArgument(sessionDir + u'/' + QLatin1String(name)), RArgument(QList<qint64>{line})},
+                          {{QStringLiteral("clear"), RArgument(QList<qint64>{})}})
+                        .has_value());
+    std::optional<ExecResult> result;
+    r.session.enqueueExec(QStringLiteral("source(\"deep.R\")"), ExecOrigin::console(), std::nullopt, 1, nullptr,
+                          [&](const ExecResult &done) { result = done; });
+    ASSERT_TRUE(r.waitFor(RSession::Status::debugging(1)));
+    const qsizetype before = r.outputText().size();
+    r.session.sendRaw(QStringLiteral("where"));
+    ASSERT_TRUE(waitUntil([&] { return r.outputText().mid(before).contains(QStringLiteral("\n\n")); }, 30000));
+    ASSERT_TRUE(r.waitFor(RSession::Status::debugging(1)));
+    EXPECT_EQ(whereLines(r.outputText().mid(before)), whereLines(parts[0]));
+    r.session.sendRaw(QStringLiteral("c"));
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 30000));
+    EXPECT_FALSE(result->ok);
+    EXPECT_EQ(r.run(QStringLiteral("traceback()")).output, parts[1]);
+
+    result.reset();
+    r.session.enqueueExec(QStringLiteral("source(\"ok.R\")"), ExecOrigin::console(), std::nullopt, 1, nullptr,
+                          [&](const ExecResult &done) { result = done; });
+    ASSERT_TRUE(r.waitFor(RSession::Status::debugging(1)));
+    r.session.sendRaw(QStringLiteral("c"));
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 30000));
+    EXPECT_TRUE(result->ok);
+    EXPECT_EQ(r.run(QStringLiteral(".Last.value")).output, parts[2]);
+    EXPECT_EQ(r.session.status(), RSession::Status::idle());
 }
 
 TEST(ConsoleConformance, RsGraphicsPromptWaitsForReturn)

@@ -136,6 +136,16 @@ TEST(RKernelRequests, SettingsRequestsAnswer)
     EXPECT_EQ((*configured)["output"].string(), QString());
     EXPECT_TRUE(r.run(QStringLiteral("print(pi)")).output.contains("3.142"));
 
+    // Start-up code runs at R's top level, as the user's code does: what it
+    // assigns into its calling frame stays, and it says what it printed.
+    const Result<JSONValue> started = r.ask(
+        QStringLiteral("configure"),
+        {RArgument(""), RArgument(7),
+         RArgument("assign('z', 1, envir = parent.frame()); cat(sys.nframe(), '\\n'); message('note'); warning('w'); 1:2")});
+    ASSERT_HAS_VALUE(started);
+    EXPECT_EQ((*started)["output"].string(), QStringLiteral("0 \nnote\nWarning: w\n[1] 1 2"));
+    EXPECT_EQ(r.run(QStringLiteral("cat(exists('z'))")).output, QStringLiteral("TRUE"));
+
     const Result<JSONValue> failed = r.ask(QStringLiteral("configure"), {RArgument(""), RArgument(7), RArgument("stop('no profile')")});
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error().message, QStringLiteral("no profile"));

@@ -431,8 +431,11 @@ Result<void> RProcess::start(const QMap<QString, QString> &extraEnvironment, boo
 
     // Without source references: the kernel's own functions never need them,
     // and keeping them triples the time R takes to read the kernel.
+    // R's .Last.value stays what R's start left, not what the kernel's
+    // source() returned.
     const QByteArray firstLine = (QStringLiteral("source(") + RLiteral::string(kernelPath) +
-                                  QStringLiteral(", encoding = \"UTF-8\", keep.source = FALSE)\n"))
+                                  QStringLiteral(", encoding = \"UTF-8\", keep.source = FALSE); "
+                                                 "if (exists(\".vesk\")) .vesk$startValue()\n"))
                                      .toUtf8();
     QMetaObject::invokeMethod(
         m_worker,
