@@ -50,6 +50,9 @@ public:
     bool isHolding() const { return m_report.isHolding(); }
     // R waits at its crash prompt: nothing more goes to it.
     bool hasCrashed() const noexcept { return m_crashed; }
+    // The kernel said R is at its crash prompt, its report perhaps still
+    // on its way: what R writes to its standard output now is the prompt.
+    bool atCrashPrompt() const noexcept { return m_framed || m_crashed; }
     // A new R.
     void reset();
     void setReportWait(int milliseconds) { m_release.setInterval(milliseconds); }

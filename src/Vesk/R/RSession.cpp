@@ -501,7 +501,7 @@ void RSession::crash(const QString &report)
 
 void RSession::handleStdout(const RStreamEvent &event)
 {
-    if (m_crashWatch.hasCrashed())
+    if (m_crashWatch.atCrashPrompt())
         return;
     switch (event.kind()) {
     case RStreamEvent::Kind::Text: {
