@@ -245,7 +245,12 @@ void DocumentStore::reveal(const QString &file, qint64 line, bool focus)
 
 QString DocumentStore::quoted(const QString &name)
 {
-    return QStringLiteral("\u201C") + PathText::displayName(name) + QStringLiteral("\u201D");
+    return quotedShown(PathText::displayName(name));
+}
+
+QString DocumentStore::quotedShown(const QString &shown)
+{
+    return QStringLiteral("\u201C") + shown + QStringLiteral("\u201D");
 }
 
 std::optional<QString> DocumentStore::projectFolder() const

@@ -208,8 +208,12 @@ public:
     // For tests: the debounce of scheduleAutosave().
     void setAutosaveDelayMs(int milliseconds) { m_autosaveTimer.setInterval(milliseconds); }
 
-    // The name in typographic double quotes, as alerts name documents.
+    // The name in typographic double quotes, as alerts name documents:
+    // `name` as stored, shown by PathText::displayName.
     static QString quoted(const QString &name);
+    // A text already shown so (a document's title) in the same quotes; it
+    // is not shown again, which would write out the mark it may lead with.
+    static QString quotedShown(const QString &shown);
 
 signals:
     void itemsChanged();

@@ -74,7 +74,7 @@ QString DocumentArea::setAsideMessage(const QUrl &project, const QStringList &ti
 {
     QStringList names;
     for (const QString &title : titles)
-        names.append(DocumentStore::quoted(title));
+        names.append(DocumentStore::quotedShown(title));
     const QString folder = DocumentStore::quoted(PathText::lastComponent(project.toLocalFile()));
     return ListText::joined(names) + QStringLiteral(" of ") + folder
            + (names.size() == 1 ? QStringLiteral(" has") : QStringLiteral(" have"))
