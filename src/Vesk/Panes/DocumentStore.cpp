@@ -25,6 +25,8 @@ DocumentStore::DocumentStore(Preferences &preferences, const DocumentPlatform &p
     m_autosaveTimer.setSingleShot(true);
     m_autosaveTimer.setInterval(autosaveDelayMs);
     connect(&m_autosaveTimer, &QTimer::timeout, this, &DocumentStore::flushAutosave);
+    m_heldCheck.setInterval(heldCheckMs);
+    connect(&m_heldCheck, &QTimer::timeout, this, &DocumentStore::checkHolder);
     connect(this, &DocumentStore::itemsChanged, this, &DocumentStore::watchFolders);
     liveStores().append(this);
     routeEvents();

@@ -60,6 +60,8 @@ public:
     static QString setAsideMessage(const QUrl &project, const QStringList &titles);
     // "“p1” is open in another Vesk as well (process 4242). …"
     static QString heldElsewhereMessage(const QString &project, qint64 pid);
+    // "“p1” is no longer open in the other Vesk. …", once it quit.
+    static QString takeOverMessage(const QString &project);
 
 private:
     void selectionChanged();
