@@ -24,6 +24,7 @@
 
 #include "TestSupport.h"
 #include "WindowTyping.h"
+#include "../Vesk/Screens.h"
 
 #include <gtest/gtest.h>
 
@@ -181,8 +182,10 @@ VESK_TEST_STANDIN(session_window)
         NoticeBar *offer = window->mainArea()->documentArea()->heldElsewhereBar();
         QJsonObject taken{{QStringLiteral("offer"), offered ? offer->message() : QString()},
                           {QStringLiteral("heldBy"), store.heldElsewhere() ? store.heldElsewhere()->pid : -1}};
-        if (offered)
+        if (offered) {
+            test::saveScreen(*window, QStringLiteral("documents-take-over"));
             offer->button(0)->click();
+        }
         QJsonArray texts;
         for (const std::shared_ptr<EditorDocument> &script : store.scripts())
             texts.append(script->text());
