@@ -101,14 +101,29 @@ removeLeftFolders <- function(folder, prefix) {
     }
 }
 
-vesk$knit <- function(input) {
-    input <- normalizePath(input, mustWork = FALSE)
+# The folder a knit of `input` writes into, beside it; the caller removes
+# it when the knit ends.
+knitFolder <- function(input) {
     folder <- dirname(input)
     prefix <- paste0(".", basename(input), "-knit-")
     removeLeftFolders(folder, prefix)
     work <- tempfile(paste0(prefix, Sys.getpid(), "-"), tmpdir = folder)
     if (!suppressWarnings(dir.create(work, mode = "0700")))
         knitError("The report could not be written: Vesk could not make a folder in \u201c", folder, "\u201d.")
+    work
+}
+
+# The sentence for a render that hit a failed write: whether a report of
+# the name there was stays.
+cutShort <- function(why, report) {
+    knitError("The report could not be written in full (", why, "). ",
+              if (file.exists(report)) "The previous report is kept." else "Nothing was written.")
+}
+
+vesk$knit <- function(input) {
+    input <- normalizePath(input, mustWork = FALSE)
+    folder <- dirname(input)
+    work <- knitFolder(input)
     on.exit(unlink(work, recursive = TRUE, force = TRUE))
     child <- parallel::mcparallel(renderInFork(input, work), mc.set.seed = FALSE)
     outcome <- forkOutcome(child)
@@ -117,12 +132,41 @@ vesk$knit <- function(input) {
     if (!is.null(outcome$failure)) stop(printedCondition(outcome$failure))
     output <- outcome$output
     if (length(outcome$writeErrors) > 0L)
-        knitError("The report could not be written in full (", outcome$writeErrors[[1L]], "). ",
-                  if (is.character(output) && length(output) == 1L && file.exists(file.path(folder, basename(output))))
-                      "The previous report is kept." else "Nothing was written.")
+        cutShort(outcome$writeErrors[[1L]],
+                 if (is.character(output) && length(output) == 1L) file.path(folder, basename(output)) else "")
     if (!is.character(output) || length(output) != 1L || !file.exists(output))
         knitError("rmarkdown wrote no report.")
     placeReport(work, folder)
     browseURL(file.path(folder, basename(output)))
+    invisible()
+}
+
+# Quarto renders in a process of its own (its R hears only the variable
+# for colours), into a folder beside the document, and what it wrote moves
+# into place as rmarkdown's report does: only when Quarto succeeded and
+# printed no failed write, so a cut report never takes a good one's place.
+# Its messages show as it printed them, once it ends.
+vesk$knitQuarto <- function(input, quarto) {
+    input <- normalizePath(input, mustWork = FALSE)
+    folder <- dirname(input)
+    work <- knitFolder(input)
+    on.exit(unlink(work, recursive = TRUE, force = TRUE))
+    printed <- suppressWarnings(system2(quarto, c("render", shQuote(input), "--output-dir", shQuote(work)),
+                                        stdout = TRUE, stderr = TRUE, env = "R_CLI_NUM_COLORS=1"))
+    if (length(printed) > 0L) cat(printed, sep = "\n")
+    status <- attr(printed, "status")
+    stem <- tools::file_path_sans_ext(basename(input))
+    written <- list.files(work, all.files = TRUE, no.. = TRUE)
+    written <- written[!dir.exists(file.path(work, written)) & tools::file_path_sans_ext(written) == stem]
+    report <- if ("html" %in% tools::file_ext(written)) paste0(stem, ".html") else written[1L]
+    failed <- grep(writeFailure, printed, ignore.case = TRUE, value = TRUE)
+    if (length(failed) > 0L)
+        cutShort(trimws(gsub(work, folder, failed[[1L]], fixed = TRUE)),
+                 file.path(folder, if (is.na(report)) paste0(stem, ".html") else report))
+    if (!is.null(status) && status != 0L)
+        knitError("Quarto stopped with exit status ", status, ". Its messages are above.")
+    if (is.na(report)) knitError("Quarto wrote no report.")
+    placeReport(work, folder)
+    browseURL(file.path(folder, report))
     invisible()
 }

@@ -3,8 +3,6 @@
 #include <QDir>
 #include <QStringList>
 
-#include <algorithm>
-
 namespace vesk::PathText {
 
 namespace {
@@ -105,15 +103,12 @@ bool startsRightToLeft(QStringView text)
 
 QString displayName(const QString &name)
 {
-    // The mark this function puts before a name is taken off again, so that
-    // a name shown once shows the same again.
-    QStringView body(name);
-    if (body.startsWith(QChar(leftToRightMark)) && startsRightToLeft(body.sliced(1))
-        && std::none_of(body.begin() + 1, body.end(), isBidiControl))
-        body = body.sliced(1);
+    // Every control of the name itself shows, a leading mark too: the mark
+    // put before a name is never taken for one, so a shown name is not
+    // shown again (callers keep the name and the shown text apart).
     QString shown;
-    shown.reserve(body.size() + 1);
-    for (const QChar c : body) {
+    shown.reserve(name.size() + 1);
+    for (const QChar c : name) {
         const char16_t unit = c.unicode();
         if (unit == u'\n' || unit == u'\r' || unit == 0x85 || unit == 0x2028 || unit == 0x2029)
             shown += QChar(0x23CE);

@@ -38,8 +38,9 @@ QString abbreviatingHome(const QString &path, const QString &home);
 // (U+202A–U+202E, U+2066–U+2069, U+200E, U+200F) written out as "\u202E",
 // and a name whose first letter reads right to left led by a left-to-right
 // mark, so that it reads from the left as it is stored: no name reads as
-// something it is not ("שלום" + U+202E + ".R" would show as "R.שלום"). A
-// name shown so shows the same again.
+// something it is not ("שלום" + U+202E + ".R" would show as "R.שלום"). It
+// takes a name as stored, never a name already shown: a name's own leading
+// U+200E shows written out like any other control.
 QString displayName(const QString &name);
 // Whether the character is one of those bidirectional controls.
 bool isBidiControl(QChar c);

@@ -83,31 +83,6 @@ TEST(Knit, RMarkdownRendersInTheSessionAndOpensTheReport)
     EXPECT_EQ(k.browsed.size(), 1);
 }
 
-TEST(Knit, QuartoGoesToTheQuartoCommand)
-{
-    QTemporaryDir tools;
-    const QString quarto = test::writeShellScript(tools.filePath(QStringLiteral("quarto tools/bin/quarto")),
-                                "[ \"$1\" = render ] || exit 2\n"
-                                "case \"$2\" in *fail*) echo 'ERROR: it failed' >&2; exit 1;; esac\n"
-                                "echo '<html></html>' > \"${2%.*}.html\"\n");
-    Workspace::Tools located;
-    located.quarto = [quarto] { return std::optional<QString>(quarto); };
-    Knitting k(located);
-
-    const std::shared_ptr<EditorDocument> good = k.open(k.write(QStringLiteral("q/it works.qmd"), "# Q\n"));
-    k.knit(good);
-    EXPECT_EQ(k.workspace->viewState().viewerProblem(), std::nullopt);
-    const QString html = k.path(QStringLiteral("q/it works.html"));
-    EXPECT_TRUE(QFileInfo(html).isFile());
-    ASSERT_EQ(k.browsed.size(), 1);
-    EXPECT_EQ(k.browsed[0], QUrl::fromLocalFile(html));
-
-    const std::shared_ptr<EditorDocument> bad = k.open(k.write(QStringLiteral("q/will fail.qmd"), "# Q\n"));
-    k.knit(bad);
-    EXPECT_EQ(k.knitMessage(), QStringLiteral("Quarto stopped with exit status 1. Its messages are above."));
-    EXPECT_EQ(k.browsed.size(), 1);
-}
-
 namespace {
 
 // The printed chunks of a rendered report, in order.
@@ -260,6 +235,66 @@ void limitFileSize(Workspace &workspace, rlim_t bytes)
 }
 
 } // namespace
+
+// A stand-in quarto renders into the folder it is given (--output-dir);
+// the report moves beside the document only when it was written in full:
+// a failed Quarto, or one whose write failed (a cut report, whatever its
+// status), keeps the report there was and fails in the viewer.
+TEST(Knit, QuartoRendersBesideTheDocumentAndKeepsTheOldReportWhenCutShort)
+{
+    QTemporaryDir tools;
+    const QString quarto = test::writeShellScript(
+        tools.filePath(QStringLiteral("quarto tools/bin/quarto")),
+        "[ \"$1\" = render ] && [ \"$3\" = --output-dir ] || exit 2\n"
+        "name=$(basename \"${2%.*}\")\n"
+        "case \"$name\" in\n"
+        "*fail*) echo 'ERROR: it failed' >&2; exit 1;;\n"
+        "*cut*) printf '<html><body>the start' > \"$4/$name.html\"\n"
+        "       echo \"ERROR: $4/$name.html: No space left on device (os error 28)\" >&2; exit $(cat \"${2%.*}.status\");;\n"
+        "*) mkdir \"$4/${name}_files\"; echo 'figure' > \"$4/${name}_files/f.png\"\n"
+        "   echo \"<html>$(cat \"$2\")</html>\" > \"$4/$name.html\"; echo \"Output created: $name.html\";;\n"
+        "esac\n");
+    Workspace::Tools located;
+    located.quarto = [quarto] { return std::optional<QString>(quarto); };
+    Knitting k(located);
+
+    const std::shared_ptr<EditorDocument> good = k.open(k.write(QStringLiteral("q/it works.qmd"), "# Q\n"));
+    k.knit(good);
+    EXPECT_EQ(k.workspace->viewState().viewerProblem(), std::nullopt) << k.knitMessage().toStdString();
+    const QString html = k.path(QStringLiteral("q/it works.html"));
+    EXPECT_EQ(bytesOf(html), "<html># Q</html>\n");
+    EXPECT_EQ(bytesOf(k.path(QStringLiteral("q/it works_files/f.png"))), "figure\n");
+    ASSERT_EQ(k.browsed.size(), 1);
+    EXPECT_EQ(QFileInfo(k.browsed[0].toLocalFile()).canonicalFilePath(), QFileInfo(html).canonicalFilePath());
+    EXPECT_TRUE(newestOutput(*k.workspace).contains(QStringLiteral("Output created: it works.html")))
+        << "Quarto's messages show in the console";
+
+    const std::shared_ptr<EditorDocument> bad = k.open(k.write(QStringLiteral("q/will fail.qmd"), "# Q\n"));
+    k.knit(bad);
+    EXPECT_EQ(k.knitMessage(), QStringLiteral("Quarto stopped with exit status 1. Its messages are above."));
+    EXPECT_EQ(k.browsed.size(), 1);
+
+    for (const char *status : {"1", "0"}) {
+        SCOPED_TRACE(std::string("Quarto's status ") + status);
+        k.write(QStringLiteral("q/cut.status"), status);
+        k.write(QStringLiteral("q/cut.html"), "the good report");
+        const std::shared_ptr<EditorDocument> cut = k.open(k.write(QStringLiteral("q/cut.qmd"), "# Q\n"));
+        k.knit(cut);
+        EXPECT_TRUE(k.knitMessage().startsWith(QStringLiteral("The report could not be written in full (ERROR: ")))
+            << k.knitMessage().toStdString();
+        EXPECT_TRUE(k.knitMessage().endsWith(QStringLiteral("No space left on device (os error 28)). The previous "
+                                                            "report is kept.")))
+            << k.knitMessage().toStdString();
+        EXPECT_FALSE(k.knitMessage().contains(QStringLiteral("-knit-"))) << "named where the report goes";
+        EXPECT_EQ(bytesOf(k.path(QStringLiteral("q/cut.html"))), "the good report");
+        ASSERT_TRUE(k.workspace->lastRun());
+        EXPECT_EQ(k.workspace->lastRun()->outcome, LastRun::Outcome::failed);
+        EXPECT_EQ(k.browsed.size(), 1);
+    }
+    EXPECT_FALSE(QDir(k.path(QStringLiteral("q"))).entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot)
+                     .join(u' ').contains(QStringLiteral("knit")))
+        << "no folder of the render is left";
+}
 
 // A knit whose writes fail part way (the disk filled up under R, then had
 // room for Pandoc, which made a report of what was left) and one whose

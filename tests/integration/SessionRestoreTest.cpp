@@ -24,6 +24,7 @@
 
 #include "TestSupport.h"
 #include "WindowTyping.h"
+#include "../Vesk/Screens.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,7 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -167,6 +169,33 @@ VESK_TEST_STANDIN(session_window)
         result.insert(QStringLiteral("draftAutosaved"),
                       saved && draft->autosaveName() && !autosavesBefore.contains(*draft->autosaveName()));
         say(QJsonDocument(result).toJson(QJsonDocument::Compact));
+
+        // Once the holder is gone, the bar offers the project; taking it
+        // over brings the holder's tabs here beside the draft, and the
+        // project's session file lists them all.
+        const bool offered = test::waitUntil(
+            [&] {
+                NoticeBar *shown = window->mainArea()->documentArea()->heldElsewhereBar();
+                return shown && shown->isVisible() && store.mayTakeOver();
+            },
+            30000);
+        NoticeBar *offer = window->mainArea()->documentArea()->heldElsewhereBar();
+        QJsonObject taken{{QStringLiteral("offer"), offered ? offer->message() : QString()},
+                          {QStringLiteral("heldBy"), store.heldElsewhere() ? store.heldElsewhere()->pid : -1}};
+        if (offered) {
+            test::saveScreen(*window, QStringLiteral("documents-take-over"));
+            offer->button(0)->click();
+        }
+        QJsonArray texts;
+        for (const std::shared_ptr<EditorDocument> &script : store.scripts())
+            texts.append(script->text());
+        taken.insert(QStringLiteral("texts"), texts);
+        taken.insert(QStringLiteral("owns"), store.sessionKey() == SessionFiles::key(project));
+        const std::optional<SessionState> listed = SessionState::decode(read(projectSession));
+        taken.insert(QStringLiteral("listed"), listed ? int(listed->tabs.size()) : -1);
+        NoticeBar *after = window->mainArea()->documentArea()->heldElsewhereBar();
+        taken.insert(QStringLiteral("barAfter"), after && after->isVisible() ? after->message() : QString());
+        say(QJsonDocument(taken).toJson(QJsonDocument::Compact));
         return app.exec();
     }
 
@@ -263,8 +292,10 @@ struct Home {
 // Two Vesk processes of one user on one project (a Vesk on each display,
 // one HOME): the second restores nothing of the first's, never writes its
 // session file or autosave copies, says in a bar who holds the project and
-// backs its own draft up apart; after both are killed, the next window on
-// the project has both processes' texts.
+// backs its own draft up apart; once the first is gone, the bar offers the
+// project and taking it over brings the first's tabs beside the draft;
+// after both are killed, the next window on the project has both
+// processes' texts.
 TEST(SessionRestore, ASecondProcessLeavesTheProjectToTheFirst)
 {
     Home h;
@@ -275,7 +306,6 @@ TEST(SessionRestore, ASecondProcessLeavesTheProjectToTheFirst)
     ASSERT_TRUE(h.start(second, "beside"));
     const QJsonObject beside = QJsonDocument::fromJson(Home::lineOf(second)).object();
     const qint64 holder = first.processId();
-    Home::kill(second);
     Home::kill(first);
     ASSERT_FALSE(beside.isEmpty());
     EXPECT_EQ(beside.value(QStringLiteral("heldBy")).toInteger(), holder);
@@ -284,6 +314,19 @@ TEST(SessionRestore, ASecondProcessLeavesTheProjectToTheFirst)
               DocumentArea::heldElsewhereMessage(QStringLiteral("my project"), holder));
     EXPECT_TRUE(beside.value(QStringLiteral("untouched")).toBool());
     EXPECT_TRUE(beside.value(QStringLiteral("draftAutosaved")).toBool());
+
+    // The holder is gone (killed: its lock is stale at once).
+    const QJsonObject taken = QJsonDocument::fromJson(Home::lineOf(second)).object();
+    Home::kill(second);
+    EXPECT_EQ(taken.value(QStringLiteral("offer")).toString(), DocumentArea::takeOverMessage(QStringLiteral("my project")));
+    EXPECT_EQ(taken.value(QStringLiteral("heldBy")).toInteger(), -1);
+    const QJsonArray here = taken.value(QStringLiteral("texts")).toArray();
+    EXPECT_EQ(here.size(), 5);
+    EXPECT_TRUE(here.contains(QStringLiteral("beside <- 1")));
+    EXPECT_TRUE(here.contains(QStringLiteral("a <- 1\na <- 2 # edited")));
+    EXPECT_TRUE(taken.value(QStringLiteral("owns")).toBool());
+    EXPECT_EQ(taken.value(QStringLiteral("listed")).toInt(), 5);
+    EXPECT_EQ(taken.value(QStringLiteral("barAfter")).toString(), QString());
 
     QProcess recovering;
     ASSERT_TRUE(h.start(recovering, "recover"));

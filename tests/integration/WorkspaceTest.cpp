@@ -5,6 +5,7 @@
 #include "App/Workspace.h"
 #include "Console/WorkspaceChange.h"
 #include "R/RLiteral.h"
+#include "Views/Console/ConsoleInput.h"
 #include "Views/Window/ActivityText.h"
 #include "Views/Window/SessionDetails.h"
 
@@ -16,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
@@ -362,6 +364,67 @@ TEST(Workspace, AStartWithoutATemporaryFolderIsSaidAndTypedCodeIsNotLost)
     EXPECT_EQ(details.problemText(), QString());
     ASSERT_TRUE(w.idle());
     EXPECT_EQ(w.notesEndingWith(said), 2);
+}
+
+// R itself stops at once when it cannot make its session folder in its
+// temporary folder (full, or not writable): the console and the session's
+// popover say so in words, every time, where R says only "Fatal error:
+// cannot create 'R_TempDir'"; code typed while it starts waits in the queue
+// and is accounted for when R stops, as a restart accounts for it.
+TEST(Workspace, RThatCannotMakeItsTemporaryFolderIsSaidAndQueuedCodeIsAccountedFor)
+{
+    LiveWorkspace w;
+    // The real R, sent to a folder where it can make nothing: /proc for
+    // root (who may write anywhere else), a folder that is write-only for
+    // others (R takes it for writable, and can make no folder in it).
+    const QString fake = w.folder.filePath(QStringLiteral("R"));
+    {
+        QFile script(fake);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nif [ \"$(id -u)\" = 0 ]; then TMPDIR=/proc\nelse TMPDIR=\"$TMPDIR/locked\"; mkdir -m 200 "
+                     "\"$TMPDIR\"\nfi\nexport TMPDIR\nexec '"
+                     + test::rExecutable().toUtf8() + "' \"$@\"\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    w.preferences.set(QStringLiteral("rPath"), fake);
+    const QString said = QStringLiteral("R could not make its temporary folder in \u201C%1\u201D: the folder is full or "
+                                        "can\u2019t be written. Vesk needs a temporary folder it can write: free space "
+                                        "in it, or set TMPDIR to another folder. Use Session \u203A Restart R to try "
+                                        "again.")
+                             .arg(QDir::tempPath());
+    ConsoleInput input(*w.workspace, 13);
+    const QLabel *queueLine = input.findChild<QLabel *>(QStringLiteral("queued"));
+    ASSERT_NE(queueLine, nullptr);
+    w.workspace->startR(false);
+    ASSERT_EQ(w.workspace->session().status().kind(), RSession::Status::Kind::Starting);
+    w.workspace->consoleSession().setInput(QStringLiteral("cat(1)"));
+    w.workspace->submitConsole();
+    EXPECT_EQ(w.workspace->session().queuedCode(), QStringList{QStringLiteral("cat(1)")});
+    EXPECT_FALSE(queueLine->isHidden());
+    EXPECT_EQ(queueLine->text(), QStringLiteral("Queued, runs next: cat(1)"));
+    ASSERT_TRUE(test::waitUntil([&] { return w.notesEndingWith(said) == 1; }, 60000));
+    EXPECT_TRUE(queueLine->isHidden());
+    EXPECT_EQ(w.notesEndingWith(QStringLiteral("1 queued command was not run.")), 1);
+    EXPECT_EQ(w.workspace->consoleHistory().history().last().code, QStringLiteral("cat(1)"));
+    EXPECT_TRUE(w.workspace->session().queuedCode().isEmpty());
+    EXPECT_EQ(w.workspace->sessionProblem(), said);
+    EXPECT_EQ(w.notesEndingWith(QStringLiteral("Check the project\u2019s .Rprofile, then use Session \u203A Restart R.")), 0);
+    EXPECT_EQ(w.notesEndingWith(QStringLiteral(" Starting a new session\u2026")), 0) << "not started again by itself";
+    SessionDetails details(*w.workspace, {});
+    EXPECT_EQ(details.problemText(), said);
+
+    // Restart R says it again when it fails again; R then typed at is
+    // refused with a word.
+    w.workspace->restartR();
+    ASSERT_TRUE(test::waitUntil([&] { return w.notesEndingWith(said) == 2; }, 60000));
+    EXPECT_EQ(w.workspace->sessionProblem(), said);
+    EXPECT_EQ(details.problemText(), said);
+    w.workspace->consoleSession().setInput(QStringLiteral("cat(2)"));
+    w.workspace->submitConsole();
+    EXPECT_EQ(w.notesEndingWith(QStringLiteral("R isn\u2019t running, so \u201Ccat(2)\u201D was not run. Use Session "
+                                               "\u203A Restart R to start it.")),
+              1);
 }
 
 TEST(Workspace, REndingBeforeReadyIsExplainedAndNotRestarted)

@@ -6,11 +6,11 @@
 #include "Agents/ClaudeCodeProcess.h"
 #include "Documents/AutosaveStore.h"
 #include "Panes/DocumentStore.h"
+#include "PathText.h"
 #include "Preferences/Preferences.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -226,8 +226,8 @@ void AgentHub::confirmDeleteAll()
         return;
     const std::optional<QUrl> project = m_context->projectURL();
     const QString message = project
-        ? QStringLiteral("Delete all conversations in \u201C") + QFileInfo(project->toLocalFile()).fileName()
-            + QStringLiteral("\u201D?")
+        ? QStringLiteral("Delete all conversations in ") + DocumentStore::quoted(PathText::lastComponent(project->toLocalFile()))
+            + QStringLiteral("?")
         : QStringLiteral("Delete all conversations without a project?");
     const QString informative = (busyThreads().isEmpty() ? QString() : QStringLiteral("Agents that are working stop. "))
         + QStringLiteral("The conversations are removed from Vesk. You can\u2019t undo this.");

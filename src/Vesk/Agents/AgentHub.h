@@ -140,6 +140,10 @@ public:
     // project) keeps the conversations off the disk. Another key puts the
     // current session away first; the same key changes nothing.
     void beginSession(const QString &key, bool claimed);
+    // The key begun unclaimed is this window's now (the process that held
+    // the project quit and the window took it over): its folder opens, what
+    // it holds comes back, and the conversations here are kept in it.
+    void claimSession();
     // Writes what changed, then closes the folder; the conversations stay.
     void endSession();
     // Writes every changed conversation that has a user message and is not

@@ -4,6 +4,7 @@
 #include "Documents/AutosaveStore.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vesk {
 
@@ -39,6 +40,14 @@ void AgentHub::beginSession(const QString &key, bool claimed)
     // Conversations begun before the project was opened are its own now.
     for (AgentThread *thread : existing)
         conversationChanged(thread);
+}
+
+void AgentHub::claimSession()
+{
+    if (m_archive || !m_sessionKey)
+        return;
+    const QString key = *std::exchange(m_sessionKey, std::nullopt);
+    beginSession(key, true);
 }
 
 void AgentHub::putAway()

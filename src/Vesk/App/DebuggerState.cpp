@@ -182,7 +182,7 @@ void DebuggerState::toggleBreakpoint(int line, const std::shared_ptr<EditorDocum
     } else {
         lines.insert(line);
         if (!document->url() && lines.size() == 1 && m_host.note)
-            m_host.note(QStringLiteral("Breakpoints work in saved scripts. Save ") + DocumentStore::quoted(document->title())
+            m_host.note(QStringLiteral("Breakpoints work in saved scripts. Save ") + DocumentStore::quotedShown(document->title())
                         + QStringLiteral(", then Source it to stop at this line."));
     }
     document->setBreakpoints(lines);

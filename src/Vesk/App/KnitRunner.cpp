@@ -22,16 +22,6 @@ namespace vesk {
 
 namespace {
 
-// The document's path with its last extension replaced.
-QString withExtension(const QString &path, const QString &extension)
-{
-    const QString name = PathText::lastComponent(path);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0)
-        return path + QLatin1Char('.') + extension;
-    return path.left(path.size() - (name.size() - dot)) + QLatin1Char('.') + extension;
-}
-
 QString extensionOf(const QString &path)
 {
     const QString name = PathText::lastComponent(path);
@@ -105,15 +95,10 @@ void KnitRunner::knitSaved(const std::shared_ptr<EditorDocument> &document)
     // colour their printing (cli, crayon, pillar) obey; a report renders
     // without colour, as it does in a plain R.
     if (quarto) {
-        // Quarto's R is a process of its own: it hears only the variable.
-        code = QStringLiteral("local({\n")
-               + QStringLiteral("  status <- system2(") + RLiteral::string(*quarto) + QStringLiteral(", c(\"render\", shQuote(")
-               + file + QStringLiteral(")), env = \"R_CLI_NUM_COLORS=1\")\n")
-               + QStringLiteral("  if (status != 0) stop(\"Quarto stopped with exit status \", status, \". Its messages are "
-                                "above.\", call. = FALSE)\n")
-               + QStringLiteral("  browseURL(") + RLiteral::string(withExtension(path, QStringLiteral("html")))
-               + QStringLiteral(")\n")
-               + QStringLiteral("})");
+        // The kernel renders into a folder beside the document and puts the
+        // report in place only when Quarto wrote it in full.
+        code = QStringLiteral(".vesk$knitQuarto(") + file + QStringLiteral(", ") + RLiteral::string(*quarto)
+               + QLatin1Char(')');
     } else {
         if (!m_tools.pandocDirectory()) {
             setPendingKnit(document);

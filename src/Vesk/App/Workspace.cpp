@@ -222,6 +222,7 @@ DocumentHost Workspace::documentHost(const RouteEvents &route)
         if (m_agents)
             m_agents->endSession();
     };
+    host.agentsClaimSession = [this] { agents().claimSession(); };
     return host;
 }
 

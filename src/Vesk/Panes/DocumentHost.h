@@ -48,9 +48,12 @@ struct DocumentHost {
     // R forgets a closed tab's view, when R is there to hear it.
     std::function<void(const QString &expr)> dropView;
     // The window's agent conversations take up the project's key (restoring
-    // its saved ones when `claimed`), and let it go when the session ends.
+    // its saved ones when `claimed`), claim a key taken up unclaimed once
+    // the window takes the project over, and let it go when the session
+    // ends.
     std::function<void(const QString &key, bool claimed)> agentsBeginSession;
     std::function<void()> agentsEndSession;
+    std::function<void()> agentsClaimSession;
 };
 
 } // namespace vesk

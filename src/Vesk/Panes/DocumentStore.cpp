@@ -25,6 +25,8 @@ DocumentStore::DocumentStore(Preferences &preferences, const DocumentPlatform &p
     m_autosaveTimer.setSingleShot(true);
     m_autosaveTimer.setInterval(autosaveDelayMs);
     connect(&m_autosaveTimer, &QTimer::timeout, this, &DocumentStore::flushAutosave);
+    m_heldCheck.setInterval(heldCheckMs);
+    connect(&m_heldCheck, &QTimer::timeout, this, &DocumentStore::checkHolder);
     connect(this, &DocumentStore::itemsChanged, this, &DocumentStore::watchFolders);
     liveStores().append(this);
     routeEvents();
@@ -245,7 +247,12 @@ void DocumentStore::reveal(const QString &file, qint64 line, bool focus)
 
 QString DocumentStore::quoted(const QString &name)
 {
-    return QStringLiteral("\u201C") + PathText::displayName(name) + QStringLiteral("\u201D");
+    return quotedShown(PathText::displayName(name));
+}
+
+QString DocumentStore::quotedShown(const QString &shown)
+{
+    return QStringLiteral("\u201C") + shown + QStringLiteral("\u201D");
 }
 
 std::optional<QString> DocumentStore::projectFolder() const

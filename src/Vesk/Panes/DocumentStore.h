@@ -51,6 +51,9 @@ public:
     // The largest file read into a script, in bytes.
     static constexpr qint64 openLimit = 50'000'000;
     static constexpr int autosaveDelayMs = 2000;
+    // How often a window on a project another process holds looks whether
+    // that process is still there.
+    static constexpr int heldCheckMs = 1000;
 
     DocumentStore(Preferences &preferences, const DocumentPlatform &platform = {}, DocumentHost host = {},
                   QObject *parent = nullptr);
@@ -205,11 +208,25 @@ public:
     // does: this window then neither restores the project's tabs nor
     // writes its files, and backs its own work up apart.
     const std::optional<SessionLock::Holder> &heldElsewhere() const { return m_heldElsewhere; }
+    // The process that held the project has quit since (its lock went
+    // stale, looked at every heldCheckMs): the window may take over.
+    bool mayTakeOver() const { return m_mayTakeOver; }
+    // Makes the project's files this window's: its own drafts' backups
+    // join the project's session, and the tabs and backups the other
+    // process left come back here. Nothing when another process or window
+    // took the project first (the bar then names it).
+    void takeOver();
+    // The offer is declined: the window goes on backing its work up apart.
+    void declineTakeOver();
     // For tests: the debounce of scheduleAutosave().
     void setAutosaveDelayMs(int milliseconds) { m_autosaveTimer.setInterval(milliseconds); }
 
-    // The name in typographic double quotes, as alerts name documents.
+    // The name in typographic double quotes, as alerts name documents:
+    // `name` as stored, shown by PathText::displayName.
     static QString quoted(const QString &name);
+    // A text already shown so (a document's title) in the same quotes; it
+    // is not shown again, which would write out the mark it may lead with.
+    static QString quotedShown(const QString &shown);
 
 signals:
     void itemsChanged();
@@ -290,6 +307,9 @@ private:
     // Gives a session key up in this process and for the others.
     static void releaseKey(const QString &key);
     void setHeldElsewhere(const std::optional<SessionLock::Holder> &holder);
+    void setMayTakeOver(bool may);
+    // Whether the process that holds the project is still there.
+    void checkHolder();
     // The tabs of the sessions that other windows on the project left.
     void restoreWindowSessions(const QString &projectKey);
     // The session file of the key held; a further window's lists only its
@@ -318,6 +338,7 @@ private:
     // go here.
     void agentsBeginSession(const QString &key, bool claimed);
     void agentsEndSession();
+    void agentsClaimSession();
 
     Preferences &m_preferences;
     DocumentPlatform m_platform;
@@ -331,6 +352,8 @@ private:
     // The standardized paths of a move under way (from, to).
     std::optional<std::pair<QString, QString>> m_pendingMove;
     QTimer m_autosaveTimer;
+    QTimer m_heldCheck;
+    bool m_mayTakeOver = false;
     FailureNotice m_autosaveNotice;
     // Made with the first file.
     std::unique_ptr<FolderWatcher> m_folders;

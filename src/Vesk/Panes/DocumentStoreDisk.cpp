@@ -93,16 +93,16 @@ bool DocumentStore::reload(EditorDocument &document)
     const QString path = document.path();
     const FileRead read = readFile(path);
     if (read.outcome == FileRead::Outcome::failed) {
-        showProblem(quoted(document.title()) + QStringLiteral(" can\u2019t be read."), read.error);
+        showProblem(quotedShown(document.title()) + QStringLiteral(" can\u2019t be read."), read.error);
         return false;
     }
     if (read.outcome == FileRead::Outcome::tooLarge) {
-        showProblem(quoted(document.title()) + QStringLiteral(" is too large to edit."), tooLargeText());
+        showProblem(quotedShown(document.title()) + QStringLiteral(" is too large to edit."), tooLargeText());
         return false;
     }
     const std::optional<DecodedText> decoded = TextFileCodec::decode(read.bytes);
     if (!decoded) {
-        showProblem(quoted(document.title()) + QStringLiteral(" can\u2019t be opened as text."),
+        showProblem(quotedShown(document.title()) + QStringLiteral(" can\u2019t be opened as text."),
                     QStringLiteral("The file now contains binary data."));
         return false;
     }
@@ -125,7 +125,7 @@ void DocumentStore::revert(const std::shared_ptr<EditorDocument> &document)
         return;
     }
     QTimer::singleShot(0, this, guarded(this, [this, document] {
-        const WorkspaceAlert alert{QStringLiteral("Do you want to revert ") + quoted(document->title())
+        const WorkspaceAlert alert{QStringLiteral("Do you want to revert ") + quotedShown(document->title())
                                        + QStringLiteral(" to the saved version?"),
                                    QStringLiteral("Your current changes will be lost."),
                                    {QStringLiteral("Revert"), QStringLiteral("Cancel")}};

@@ -97,7 +97,7 @@ void DocumentStore::writeScript(EditorDocument &document, const QString &target,
     }
     const QPointer<EditorDocument> script(&document);
     m_platform.alert(
-        WorkspaceAlert{quoted(document.title()) + QStringLiteral(" can\u2019t be saved as ") + encoding.displayName()
+        WorkspaceAlert{quotedShown(document.title()) + QStringLiteral(" can\u2019t be saved as ") + encoding.displayName()
                            + QLatin1Char('.'),
                        QStringLiteral("Some characters can\u2019t be stored in this encoding. Save the file as UTF-8 instead?"),
                        {QStringLiteral("Save as UTF-8"), cancelButtonTitle}},
@@ -157,7 +157,7 @@ void DocumentStore::confirmOverwrite(const EditorDocument &document, const QStri
     const QString who = window ? window->left(1).toUpper() + window->mid(1) + QStringLiteral(" saved")
                                : QStringLiteral("Another app changed");
     m_platform.alert(WorkspaceAlert{
-        quoted(document.title()) + QStringLiteral(" changed on disk."),
+        quotedShown(document.title()) + QStringLiteral(" changed on disk."),
         who + QStringLiteral(" the file since you opened it. Saving replaces those changes with yours."),
         {QStringLiteral("Save Anyway"), cancelButtonTitle}},
         this, [answer](int chosen) { answer(chosen == 0); });
@@ -267,12 +267,12 @@ void DocumentStore::reviewUnsaved(const QList<std::shared_ptr<EditorDocument>> &
         alert.informativeText = losesChanges;
         alert.buttons = {QStringLiteral("Save All")};
     } else if (unsaved.first()->text() != unsaved.first()->savedText()) {
-        alert.message = QStringLiteral("Do you want to save the changes you made to ") + quoted(unsaved.first()->title())
+        alert.message = QStringLiteral("Do you want to save the changes you made to ") + quotedShown(unsaved.first()->title())
                         + QLatin1Char('?');
         alert.informativeText = losesChanges;
         alert.buttons = {QStringLiteral("Save")};
     } else {
-        alert.message = quoted(unsaved.first()->title()) + QStringLiteral(" was deleted. Do you want to save it again?");
+        alert.message = quotedShown(unsaved.first()->title()) + QStringLiteral(" was deleted. Do you want to save it again?");
         alert.informativeText = QStringLiteral("Its text will be lost if you don\u2019t save it.");
         alert.buttons = {QStringLiteral("Save")};
     }

@@ -100,6 +100,12 @@ void DocumentStore::agentsEndSession()
         m_host.agentsEndSession();
 }
 
+void DocumentStore::agentsClaimSession()
+{
+    if (m_host.agentsClaimSession)
+        m_host.agentsClaimSession();
+}
+
 void DocumentStore::releaseKey(const QString &key)
 {
     SessionClaims::claimed().remove(key);
@@ -146,6 +152,7 @@ void DocumentStore::beginSession()
     agentsBeginSession(projectKey, claimed);
     m_sessionKey = key;
     m_sessionFolder = project;
+    setMayTakeOver(false);
     setHeldElsewhere(elsewhere);
     // Back on the project whose work was put away: it comes back here.
     if (m_setAside && SessionFiles::key(PathText::standardized(m_setAside->project.toLocalFile())) == projectKey)
@@ -292,10 +299,88 @@ void DocumentStore::reviewBeforePuttingAway(std::function<void(bool)> done)
 
 void DocumentStore::setHeldElsewhere(const std::optional<SessionLock::Holder> &holder)
 {
+    if (holder)
+        m_heldCheck.start();
+    else
+        m_heldCheck.stop();
     if (holder == m_heldElsewhere)
         return;
     m_heldElsewhere = holder;
+    if (holder)
+        m_mayTakeOver = false;
     emit heldElsewhereChanged();
+}
+
+void DocumentStore::setMayTakeOver(bool may)
+{
+    if (may == m_mayTakeOver)
+        return;
+    m_mayTakeOver = may;
+    emit heldElsewhereChanged();
+}
+
+void DocumentStore::checkHolder()
+{
+    if (!m_heldElsewhere || !m_sessionKey) {
+        m_heldCheck.stop();
+        return;
+    }
+    const QString projectKey = projectKeyOf(*m_sessionKey);
+    // A window of this process took it meanwhile: no other Vesk holds it,
+    // and this window stays apart from that one.
+    if (SessionClaims::claimed().contains(projectKey)) {
+        setHeldElsewhere(std::nullopt);
+        return;
+    }
+    const std::optional<SessionLock::Holder> holder = SessionLock::holder(AutosaveStore::locks(), projectKey);
+    if (holder) {
+        setHeldElsewhere(holder);
+        return;
+    }
+    // Both at once: the bar turns from the warning into the offer.
+    m_heldCheck.stop();
+    m_heldElsewhere.reset();
+    m_mayTakeOver = true;
+    emit heldElsewhereChanged();
+}
+
+void DocumentStore::declineTakeOver()
+{
+    setMayTakeOver(false);
+}
+
+void DocumentStore::takeOver()
+{
+    if (!m_mayTakeOver || !m_sessionKey)
+        return;
+    setMayTakeOver(false);
+    const QString projectKey = projectKeyOf(*m_sessionKey);
+    if (*m_sessionKey == projectKey || SessionClaims::claimed().contains(projectKey))
+        return;
+    if (const std::optional<SessionLock::Holder> holder = SessionLock::acquire(AutosaveStore::locks(), projectKey)) {
+        setHeldElsewhere(holder);
+        return;
+    }
+    // This window's backups are written once more under its own key, then
+    // listed under the project's from here on.
+    const QString old = *m_sessionKey;
+    flushAutosave();
+    releaseKey(old);
+    QFile::remove(AutosaveStore::sessionFilePath(old));
+    SessionClaims::claimed().insert(projectKey);
+    m_sessionKey = projectKey;
+    agentsClaimSession();
+    QFile file(AutosaveStore::sessionFilePath(projectKey));
+    if (file.open(QIODevice::ReadOnly)) {
+        if (std::optional<SessionState> state = SessionState::decode(file.readAll())) {
+            // The tab the user is on stays in front.
+            state->selectedIndex.reset();
+            restore(*state);
+        }
+    }
+    restoreWindowSessions(projectKey);
+    if (const Result<void> written = writeSessionFile(); !written)
+        autosaveWritten(written);
 }
 
 void DocumentStore::endSession()
@@ -308,6 +393,7 @@ void DocumentStore::endSession()
     m_sessionKey.reset();
     m_sessionFolder.reset();
     m_autosaveTimer.stop();
+    m_heldCheck.stop();
 }
 
 void DocumentStore::scheduleAutosave()

@@ -508,7 +508,7 @@ void PlotSession::exportPlot(qint64 page, const QString &path, const QString &fo
                       QFile file(drawn);
                       const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
                       if (file.error() != QFileDevice::NoError || bytes.isEmpty()) {
-                          finish(Error{QStringLiteral("Nothing was written to \u201C%1\u201D.").arg(path)});
+                          finish(Error{QStringLiteral("Nothing was written to \u201C%1\u201D.").arg(PathText::displayName(path))});
                           return;
                       }
                       if (const Result<void> written = AtomicFile::write(path, bytes); !written) {

@@ -448,6 +448,7 @@ void RSession::handle(const RProcessEvent &event)
 void RSession::processExited(const RProcessEvent &event)
 {
     const qint64 generation = m_generation;
+    const bool wasStarting = m_status.kind() == Status::Kind::Starting;
     showStderr(m_crashWatch.release());
     if (m_exec && event.ending() == RProcessEvent::Ending::Signalled)
         m_exec->terminate();
@@ -462,11 +463,15 @@ void RSession::processExited(const RProcessEvent &event)
     }
     const bool crashed = m_crashWatch.hasCrashed();
     qCDebug(logR) << "R ended with status" << event.status() << event.text() << (m_quitting ? "(quitting)" : "");
-    // The session ended the crashed R: the crash is why it stopped.
-    const QString reason = crashed ? crashedReason() : event.text();
+    // The session ended the crashed R: the crash is why it stopped. An R
+    // that stopped at once for a reason of its own never ran, as one whose
+    // files could not be written.
+    const std::optional<QString> startFailure =
+        wasStarting && !crashed ? RProcess::startFailure(m_startup.output()) : std::nullopt;
+    const QString reason = crashed ? crashedReason() : startFailure.value_or(event.text());
     setStatus(Status::stopped(reason));
-    report(SessionEvent::Exited{reason, !crashed && (m_quitting || event.status() == 0),
-                                event.ending() != RProcessEvent::Ending::NotStarted});
+    report(SessionEvent::Exited{reason, !crashed && !startFailure && (m_quitting || event.status() == 0),
+                                event.ending() != RProcessEvent::Ending::NotStarted && !startFailure});
 }
 
 void RSession::handleStderr(const QString &text)

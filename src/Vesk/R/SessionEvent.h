@@ -159,8 +159,9 @@ public:
         static constexpr const char *name = "exited";
         QString reason;
         bool byQuitting;
-        // False when R never ran: it could not be launched, or the files it
-        // needs could not be written.
+        // False when R never ran: it could not be launched, the files it
+        // needs could not be written, or it stopped at once for want of a
+        // temporary folder; the reason then says what to do.
         bool started = true;
     };
     struct StartupStalled {

@@ -1,5 +1,6 @@
 #include "R/RProcess.h"
 #include "ChildProcessWorker.h"
+#include "PathText.h"
 #include "TemporaryLeftovers.h"
 
 #include "R/RLiteral.h"
@@ -353,6 +354,17 @@ QStringList RProcess::arguments(bool loadInitFile)
     if (!loadInitFile)
         args.append(QStringLiteral("--no-init-file"));
     return args;
+}
+
+std::optional<QString> RProcess::startFailure(const QString &printed)
+{
+    if (!printed.contains(QLatin1String("cannot create 'R_TempDir'")))
+        return std::nullopt;
+    const QString temporary = QDir::tempPath();
+    return QStringLiteral("R could not make its temporary folder in \u201C%1\u201D: the folder is full or can\u2019t "
+                          "be written. %2")
+        .arg(PathText::displayName(temporary.isEmpty() ? qEnvironmentVariable("TMPDIR") : temporary),
+             temporaryFolderAdvice());
 }
 
 Result<void> RProcess::start(const QMap<QString, QString> &extraEnvironment, bool loadInitFile)

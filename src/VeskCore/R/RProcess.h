@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QTemporaryDir;
 class QTemporaryFile;
@@ -55,6 +56,12 @@ public:
     // The fixed arguments; the order matters (R echoes input lines through
     // readline only when --no-readline comes after --interactive).
     static QStringList arguments(bool loadInitFile);
+    // Why R stopped before it was ready, in words with what to do, read
+    // from what it printed (`printed`): none when R said nothing Vesk
+    // knows. R that cannot make its session folder in its temporary
+    // folder (full, or not writable) stops with only "Fatal error: cannot
+    // create 'R_TempDir'".
+    static std::optional<QString> startFailure(const QString &printed);
 
     // Runs on the reading thread for each kernel event, in order, before
     // the event is delivered with what it returned (RStreamEvent::decoded()).

@@ -211,11 +211,12 @@ TEST(AgentHub, ConfirmationsAskAndOnlyTheActionActs)
 
     // Delete All, with a conversation working.
     thread->send("Hi", {});
-    kit.workspace->setProjectURL(QUrl::fromLocalFile("/tmp/Sales Study"));
+    // The folder's name as the Files tab shows it: its override written out.
+    kit.workspace->setProjectURL(QUrl::fromLocalFile(QStringLiteral("/tmp/Sales\u202E Study")));
     hub.confirmDeleteAll();
     box = openBox();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->text(), QStringLiteral("Delete all conversations in \u201CSales Study\u201D?"));
+    EXPECT_EQ(box->text(), QStringLiteral("Delete all conversations in \u201CSales\\u202E Study\u201D?"));
     EXPECT_TRUE(box->informativeText().startsWith(QStringLiteral("Agents that are working stop. ")));
     for (QAbstractButton *button : box->buttons()) {
         if (box->buttonRole(button) == QMessageBox::DestructiveRole)

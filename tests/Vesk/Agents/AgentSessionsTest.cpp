@@ -223,6 +223,16 @@ TEST(AgentSessions, AnUnclaimedKeyLeavesTheFolderAlone)
     // Its key still blocks a second start with the same key.
     hub.beginSession(folder.key, true);
     EXPECT_TRUE(hub.threads().isEmpty());
+
+    // Taken over once its holder quit: the folder's conversations come
+    // back, and one begun here is kept there from now on.
+    AgentThread *before = sentOnce(kit, AgentProfile::analyst(), QStringLiteral("Before"));
+    hub.claimSession();
+    ASSERT_EQ(hub.threads().size(), 2);
+    EXPECT_TRUE(hub.threads().contains(before));
+    hub.flushConversations();
+    EXPECT_TRUE(folder.holds(other.id));
+    EXPECT_TRUE(folder.holds(before->id())) << "the window's own conversation is the project's now";
 }
 
 TEST(AgentSessions, SwitchingProjectsPutsTheFirstAway)

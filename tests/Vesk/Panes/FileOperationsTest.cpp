@@ -13,6 +13,7 @@
 #include "Views/Navigator/FilesNavigator.h"
 #include "Views/Navigator/NavigatorFilterBar.h"
 #include "Views/Navigator/RenameField.h"
+#include "PathText.h"
 
 #include "../Screens.h"
 #include "WindowTestKit.h"
@@ -305,6 +306,9 @@ TEST(FileOperations, RenameFieldCases)
         {"empty", QString(), true, {"a.R"}, QStringLiteral("Enter a name.")},
         {"256 bytes", long256, true, {"a.R"}, QStringLiteral("The name is too long.")},
         {"255 bytes", long255, true, {long255}, std::nullopt},
+        // The alert names it with its control written out.
+        {"too long, led by a control", QStringLiteral("\u202E") + long255, true, {"a.R"},
+         QStringLiteral("The name is too long.")},
         {"taken in another case, Return", QStringLiteral("b.R"), true, {"a.R"},
          QStringLiteral("\u201Cb.R\u201D already exists. Choose a different name.")},
         {"taken in another case, focus lost", QStringLiteral("b.R"), false, {"a.R"}, std::nullopt},
@@ -326,7 +330,8 @@ TEST(FileOperations, RenameFieldCases)
             ASSERT_TRUE(waitUntil([&] { return !f.kit.alerts.isEmpty(); }));
             ASSERT_EQ(f.kit.alerts.size(), 1);
             EXPECT_EQ(f.kit.alerts[0].message, QStringLiteral("\u201Ca.R\u201D can\u2019t be renamed to \u201C")
-                                                   + FileNameRules::cleaned(c.typed) + QStringLiteral("\u201D."));
+                                                   + PathText::displayName(FileNameRules::cleaned(c.typed))
+                                                   + QStringLiteral("\u201D."));
             EXPECT_EQ(f.kit.alerts[0].informativeText, *c.explained);
             // The field is live again with what was typed.
             ASSERT_TRUE(waitUntil([&] { return f.field() && f.field()->hasFocus(); }));

@@ -33,18 +33,29 @@ TEST(PathText, AbbreviatesOnlyTheHomeFolder)
     }
 }
 
-// Every bidirectional control is written out, so a name reads as it is;
-// line breaks show as one mark; everything else, right-to-left letters
-// included, stays, and a name shown once shows the same again.
+// Every bidirectional control is written out wherever it stands, leading
+// the name too, so a name reads as it is; line breaks show as one mark;
+// everything else, right-to-left letters included, stays.
 TEST(PathText, NamesAreShownWithTheirControlsWrittenOut)
 {
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
     const char16_t controls[] = {0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069, 0x200E, 0x200F};
     for (const char16_t control : controls) {
-        const QString name = QStringLiteral("a") + QChar(control) + QStringLiteral(".R");
-        const QString shown = PathText::displayName(name);
-        EXPECT_EQ(shown, QStringLiteral("a\\u") + QString::number(control, 16).toUpper() + QStringLiteral(".R"));
-        EXPECT_EQ(PathText::displayName(shown), shown);
+        const QString written = QStringLiteral("\\u") + QString::number(control, 16).toUpper();
+        SCOPED_TRACE(written.toStdString());
         EXPECT_TRUE(PathText::isBidiControl(QChar(control)));
+        for (const auto &[name, shown] : {
+                 std::pair{QStringLiteral("a") + QChar(control) + QStringLiteral(".R"), QStringLiteral("a") + written + QStringLiteral(".R")},
+                 std::pair{QChar(control) + QStringLiteral("a.R"), written + QStringLiteral("a.R")},
+                 std::pair{QStringLiteral("a.R") + QChar(control), QStringLiteral("a.R") + written},
+                 // Leading a right-to-left name: the name's own control shows,
+                 // and the shown text then reads from the left by its "\u".
+                 std::pair{QChar(control) + hebrew + QStringLiteral(".R"), written + hebrew + QStringLiteral(".R")},
+                 std::pair{hebrew + QChar(control) + QStringLiteral(".R"),
+                           QStringLiteral("\u200E") + hebrew + written + QStringLiteral(".R")},
+             }) {
+            EXPECT_EQ(PathText::displayName(name), shown) << name.toStdString();
+        }
     }
     EXPECT_EQ(PathText::displayName(QStringLiteral("two\nlines\r\u2028.R")), QStringLiteral("two\u23CElines\u23CE\u23CE.R"));
     for (const QString &plain : {QStringLiteral("caf\u00E9 \U0001F600.R"), QStringLiteral("zero\u200Bwidth.R"),
@@ -52,18 +63,12 @@ TEST(PathText, NamesAreShownWithTheirControlsWrittenOut)
         EXPECT_EQ(PathText::displayName(plain), plain);
     }
     // A name that starts in Hebrew or Arabic reads from the left, led by a
-    // mark of that, which a second showing keeps and no other name gets.
-    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
+    // mark of that, which no other name gets.
     for (const auto &[name, shown] :
-         {std::pair{hebrew + QStringLiteral("\u202E.R"), QStringLiteral("\u200E") + hebrew + QStringLiteral("\\u202E.R")},
-          std::pair{hebrew + QStringLiteral(".R"), QStringLiteral("\u200E") + hebrew + QStringLiteral(".R")},
-          std::pair{QStringLiteral("\u200E") + hebrew, QStringLiteral("\u200E") + hebrew},
-          std::pair{QStringLiteral("\u200Eabc"), QStringLiteral("\\u200Eabc")},
-          std::pair{QStringLiteral("\u202E") + hebrew, QStringLiteral("\\u202E") + hebrew},
+         {std::pair{hebrew + QStringLiteral(".R"), QStringLiteral("\u200E") + hebrew + QStringLiteral(".R")},
           std::pair{QStringLiteral("2024 ") + hebrew, QStringLiteral("\u200E2024 ") + hebrew},
           std::pair{QStringLiteral("\u0645\u0644\u0641.R"), QStringLiteral("\u200E\u0645\u0644\u0641.R")}}) {
         EXPECT_EQ(PathText::displayName(name), shown) << name.toStdString();
-        EXPECT_EQ(PathText::displayName(shown), shown) << name.toStdString();
     }
     EXPECT_FALSE(PathText::isBidiControl(QChar(0x200B)));
     EXPECT_FALSE(PathText::isBidiControl(QChar(0x2065)));

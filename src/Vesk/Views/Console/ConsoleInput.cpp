@@ -219,8 +219,11 @@ void ConsoleInput::refresh()
     m_queued->setText(queued);
     // Code that waits only for a short request of the window's own runs
     // next without a word, as R shows no busy state for it: the line came
-    // and went at every command, and moved the console each time.
-    m_queued->setVisible(!queued.isEmpty() && m_workspace.session().isWorking());
+    // and went at every command, and moved the console each time. While R
+    // starts, code typed waits for it, which may never come: the line
+    // says so.
+    m_queued->setVisible(!queued.isEmpty()
+                         && (m_workspace.session().isWorking() || status.kind() == RSession::Status::Kind::Starting));
     WidgetInk::setTextColor(m_queued, SystemColors::secondaryLabel(palette()));
 
     const Prompt next = prompt(status, ask);

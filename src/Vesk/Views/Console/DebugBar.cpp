@@ -6,6 +6,7 @@
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
 #include "Views/Controls/ElidedLabel.h"
+#include "PathText.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -99,7 +100,7 @@ QString DebugBar::location(const std::optional<DebugState> &debug)
         QString text = QStringLiteral("Paused in ");
         if (!call.isEmpty())
             text += call + QStringLiteral(" \u00B7 ");
-        return text + QFileInfo(*debug->file).fileName() + QLatin1Char(':') + QString::number(*debug->line);
+        return text + PathText::displayName(QFileInfo(*debug->file).fileName()) + QLatin1Char(':') + QString::number(*debug->line);
     }
     return call.isEmpty() ? QStringLiteral("Paused") : QStringLiteral("Paused in ") + call;
 }

@@ -3,6 +3,7 @@
 #include "Support/ColorContrast.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
+#include "PathText.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -51,7 +52,7 @@ std::optional<QString> TracebackFrameButton::location(const RFrame &frame)
 {
     if (!frame.file || !frame.line)
         return std::nullopt;
-    return QFileInfo(*frame.file).fileName() + QLatin1Char(':') + QString::number(*frame.line);
+    return PathText::displayName(QFileInfo(*frame.file).fileName()) + QLatin1Char(':') + QString::number(*frame.line);
 }
 
 QSize TracebackFrameButton::sizeHint() const

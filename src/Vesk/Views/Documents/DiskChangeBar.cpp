@@ -26,7 +26,7 @@ DiskChangeBar::DiskChangeBar(DocumentStore &documents, std::shared_ptr<EditorDoc
 
 void DiskChangeBar::showMessage()
 {
-    const QString name = DocumentStore::quoted(m_document->title());
+    const QString name = DocumentStore::quotedShown(m_document->title());
     const std::optional<QString> window = m_documents.otherWindowSave(*m_document);
     setMessage(window ? name + QStringLiteral(" was saved in ") + *window + QLatin1Char('.')
                       : name + QStringLiteral(" changed on disk."));

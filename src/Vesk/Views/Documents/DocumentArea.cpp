@@ -74,7 +74,7 @@ QString DocumentArea::setAsideMessage(const QUrl &project, const QStringList &ti
 {
     QStringList names;
     for (const QString &title : titles)
-        names.append(DocumentStore::quoted(title));
+        names.append(DocumentStore::quotedShown(title));
     const QString folder = DocumentStore::quoted(PathText::lastComponent(project.toLocalFile()));
     return ListText::joined(names) + QStringLiteral(" of ") + folder
            + (names.size() == 1 ? QStringLiteral(" has") : QStringLiteral(" have"))
@@ -86,6 +86,12 @@ QString DocumentArea::heldElsewhereMessage(const QString &project, qint64 pid)
     return DocumentStore::quoted(project) + QStringLiteral(" is open in another Vesk as well")
            + (pid > 0 ? QStringLiteral(" (process ") + QString::number(pid) + QStringLiteral(")") : QString())
            + QStringLiteral(". Its restored tabs stay there; unsaved changes here are backed up apart from them.");
+}
+
+QString DocumentArea::takeOverMessage(const QString &project)
+{
+    return DocumentStore::quoted(project) + QStringLiteral(" is no longer open in the other Vesk. Take it over to "
+                                                           "bring its tabs here and back up all of its work together.");
 }
 
 JumpBar *DocumentArea::jumpBar() const
@@ -299,9 +305,11 @@ void DocumentArea::refreshKeptBar()
 
 void DocumentArea::refreshHeldBar()
 {
-    const std::optional<SessionLock::Holder> &holder = m_workspace.documents().heldElsewhere();
+    DocumentStore &documents = m_workspace.documents();
+    const std::optional<SessionLock::Holder> &holder = documents.heldElsewhere();
     const std::optional<QUrl> &project = m_workspace.projectURL();
-    const bool shows = holder && holder->pid != m_heldDismissed.value_or(-1);
+    const bool offers = documents.mayTakeOver();
+    const bool shows = offers || (holder && holder->pid != m_heldDismissed.value_or(-1));
     drop(m_heldBar);
     drop(m_heldDivider);
     m_heldBar = nullptr;
@@ -310,15 +318,31 @@ void DocumentArea::refreshHeldBar()
         return;
     const QString name =
         project ? PathText::lastComponent(project->toLocalFile()) : QStringLiteral("The window without a project");
-    m_heldBar = new NoticeBar(QStringLiteral("exclamationmark.triangle"), &SystemColors::orange,
-                              heldElsewhereMessage(name, holder->pid), {QStringLiteral("Dismiss")}, this);
-    m_heldBar->button(0)->setToolTip(QStringLiteral("Hide this note"));
     m_heldDivider = new Divider(0.6, this);
-    connect(m_heldBar, &NoticeBar::clicked, this, [this] {
-        if (const std::optional<SessionLock::Holder> &shown = m_workspace.documents().heldElsewhere())
-            m_heldDismissed = shown->pid;
-        refreshHeldBar();
-    });
+    if (offers) {
+        // The other process quit: its lock is stale, and the project's
+        // files may be this window's.
+        m_heldBar = new NoticeBar(QStringLiteral("clock.arrow.circlepath"), &SystemColors::blue, takeOverMessage(name),
+                                  {QStringLiteral("Take Over"), QStringLiteral("Dismiss")}, this);
+        m_heldBar->button(0)->setToolTip(QStringLiteral("Open its tabs here and back this window\u2019s work up with "
+                                                        "the project\u2019s"));
+        connect(m_heldBar, &NoticeBar::clicked, this, [this](int index) {
+            DocumentStore &store = m_workspace.documents();
+            if (index == 0)
+                store.takeOver();
+            else
+                store.declineTakeOver();
+        });
+    } else {
+        m_heldBar = new NoticeBar(QStringLiteral("exclamationmark.triangle"), &SystemColors::orange,
+                                  heldElsewhereMessage(name, holder->pid), {QStringLiteral("Dismiss")}, this);
+        m_heldBar->button(0)->setToolTip(QStringLiteral("Hide this note"));
+        connect(m_heldBar, &NoticeBar::clicked, this, [this] {
+            if (const std::optional<SessionLock::Holder> &shown = m_workspace.documents().heldElsewhere())
+                m_heldDismissed = shown->pid;
+            refreshHeldBar();
+        });
+    }
     m_column->insertWidget(0, m_heldBar);
     m_column->insertWidget(1, m_heldDivider);
 }

@@ -56,9 +56,12 @@ public:
     static QString keptWorkMessage(const QList<QUrl> &projects);
     // The scripts put away with a project, named: "“a.R” and “b.R” of “p1”
     // have unsaved changes, kept for when “p1” opens again."
+    // `titles` as documents show them.
     static QString setAsideMessage(const QUrl &project, const QStringList &titles);
     // "“p1” is open in another Vesk as well (process 4242). …"
     static QString heldElsewhereMessage(const QString &project, qint64 pid);
+    // "“p1” is no longer open in the other Vesk. …", once it quit.
+    static QString takeOverMessage(const QString &project);
 
 private:
     void selectionChanged();

@@ -90,8 +90,8 @@ void RenameField::commit(bool fromReturn)
         return;
     }
     m_explaining = true;
-    const WorkspaceAlert alert{u'\u201C' + current + QStringLiteral("\u201D can\u2019t be renamed to \u201C") + trimmed
-                                   + QStringLiteral("\u201D."),
+    const WorkspaceAlert alert{DocumentStore::quoted(current) + QStringLiteral(" can\u2019t be renamed to ")
+                                   + DocumentStore::quoted(trimmed) + QStringLiteral("."),
                                *problem,
                                {QStringLiteral("OK")}};
     QTimer::singleShot(0, this, guarded(this, [this, alert] {

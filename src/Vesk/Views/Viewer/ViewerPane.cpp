@@ -18,6 +18,7 @@
 #include "Views/Viewer/ViewerActivity.h"
 #include "Views/Viewer/ViewerWebView.h"
 #include "Views/Web/WebViewHost.h"
+#include "PathText.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -91,13 +92,13 @@ QString ViewerPane::reportTemplate()
 QString ViewerPane::addressText(const QUrl &url)
 {
     if (url.isLocalFile())
-        return url.fileName();
+        return PathText::displayName(url.fileName());
     return url.host().isEmpty() ? url.toString() : url.host();
 }
 
 QString ViewerPane::addressToolTip(const QUrl &url)
 {
-    return url.isLocalFile() ? url.toLocalFile() : url.toString();
+    return url.isLocalFile() ? PathText::displayName(url.toLocalFile()) : url.toString();
 }
 
 ViewerPane::ViewerPane(Workspace &workspace, QWebEngineProfile *profile, QWidget *parent)

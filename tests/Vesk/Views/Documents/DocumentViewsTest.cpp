@@ -18,6 +18,7 @@
 #include "Views/Documents/NoticeBar.h"
 #include "Views/Documents/ProposalBar.h"
 #include "Views/Documents/ScriptEditor.h"
+#include "PathText.h"
 #include "Views/Console/ConsolePane.h"
 #include "Views/Window/EditorConsoleSplit.h"
 #include "Views/Window/MainArea.h"
@@ -637,6 +638,10 @@ TEST(DocumentArea, NamesWithBidirectionalControlsReadAsTheyAre)
         shown.append(QStringLiteral("\u200E") + hebrew + QStringLiteral("\\u") + QString::number(control, 16).toUpper()
                      + QStringLiteral(".R"));
     }
+    // A name whose own first character is a left-to-right mark shows it
+    // written out, never taken for the mark a shown name leads with.
+    files.append(kit.write(QStringLiteral("names\u202E/\u200E") + hebrew + QStringLiteral(".R"), "x <- 1\n"));
+    shown.append(QStringLiteral("\\u200E") + hebrew + QStringLiteral(".R"));
     auto window = documentWindow(kit);
     Workspace &workspace = window->workspace();
     workspace.setProject(QUrl::fromLocalFile(root));
@@ -652,12 +657,13 @@ TEST(DocumentArea, NamesWithBidirectionalControlsReadAsTheyAre)
     EXPECT_EQ(rows, sortedShown);
 
     DocumentTabBar &bar = *documentArea(*window).tabBar();
-    for (const int i : {4, 5, 10}) {
+    for (const int i : {4, 5, 10, 11}) {
         const std::shared_ptr<EditorDocument> script = openFile(*window, files[i]);
         ASSERT_TRUE(script);
         settle();
         EXPECT_EQ(bar.tab(script->id())->title(), shown[i]);
-        EXPECT_EQ(DocumentStore::quoted(script->title()), QStringLiteral("\u201C") + shown[i] + QStringLiteral("\u201D"));
+        EXPECT_EQ(DocumentStore::quotedShown(script->title()), QStringLiteral("\u201C") + shown[i] + QStringLiteral("\u201D"));
+        EXPECT_EQ(DocumentStore::quoted(PathText::lastComponent(files[i])), DocumentStore::quotedShown(script->title()));
     }
     EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("names\\u202E"))) << window->windowTitle().toStdString();
 

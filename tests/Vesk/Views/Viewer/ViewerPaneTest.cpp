@@ -233,6 +233,10 @@ TEST(ViewerPane, HeaderForFilesAndWebPages)
 {
     EXPECT_EQ(ViewerPane::addressText(QUrl::fromLocalFile("/tmp/a/report.html")), QStringLiteral("report.html"));
     EXPECT_EQ(ViewerPane::addressToolTip(QUrl::fromLocalFile("/tmp/a/report.html")), QStringLiteral("/tmp/a/report.html"));
+    EXPECT_EQ(ViewerPane::addressText(QUrl::fromLocalFile(QStringLiteral("/tmp/a/lmth.\u202Ereport.html"))),
+              QStringLiteral("lmth.\\u202Ereport.html"));
+    EXPECT_EQ(ViewerPane::addressToolTip(QUrl::fromLocalFile(QStringLiteral("/tmp/\u2067a/r.html"))),
+              QStringLiteral("/tmp/\\u2067a/r.html"));
     EXPECT_EQ(ViewerPane::addressText(QUrl("http://127.0.0.1:7000/app/")), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(ViewerPane::addressText(QUrl("about:blank")), QStringLiteral("about:blank"));
     EXPECT_EQ(ViewerPane::addressToolTip(QUrl("http://127.0.0.1:7000/app/")), QStringLiteral("http://127.0.0.1:7000/app/"));
