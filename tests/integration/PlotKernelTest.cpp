@@ -41,7 +41,8 @@ protected:
     {
         s_dir = new QTemporaryDir;
         s_r = new LiveRSession(s_dir->path());
-        s_r->ask(QStringLiteral("setPlotSize"), {RArgument(plotWidth), RArgument(plotHeight), RArgument(plotScale)});
+        ASSERT_HAS_VALUE(
+            s_r->ask(QStringLiteral("setPlotSize"), {RArgument(plotWidth), RArgument(plotHeight), RArgument(plotScale)}));
     }
     static void TearDownTestSuite()
     {
@@ -171,8 +172,9 @@ TEST_F(PlotKernel, EachRunReportsItsPagesAndADrawingHasItsGeometry)
              double total = 0;
              for (qsizetype i = 0; i < g.bars().size(); ++i) {
                  total += g.bars()[i].y1 - g.bars()[i].y0;
-                 if (i > 0)
+                 if (i > 0) {
                      EXPECT_EQ(g.bars()[i].x0, g.bars()[i - 1].x1);
+                 }
              }
              EXPECT_EQ(total, 1000);
          }},
@@ -353,11 +355,12 @@ TEST_F(PlotKernel, ADrawingWithoutASizeHasSetPlotSizes)
 {
     const QList<Plot> plots = plotsOf(QStringLiteral("plot(1)"));
     ASSERT_EQ(plots.size(), 1);
-    s_r->ask(QStringLiteral("setPlotSize"), {RArgument(240.0), RArgument(160.0), RArgument(1.0)});
+    EXPECT_HAS_VALUE(s_r->ask(QStringLiteral("setPlotSize"), {RArgument(240.0), RArgument(160.0), RArgument(1.0)}));
     const Result<JSONValue> reply = s_r->ask(
         QStringLiteral("renderPlot"), {RArgument(plots[0].page), RArgument(qQNaN()), RArgument(-1.0), RArgument(qQNaN())},
         {{"xlim", RArgument::null()}, {"ylim", RArgument::null()}});
-    s_r->ask(QStringLiteral("setPlotSize"), {RArgument(plotWidth), RArgument(plotHeight), RArgument(plotScale)});
+    EXPECT_HAS_VALUE(
+        s_r->ask(QStringLiteral("setPlotSize"), {RArgument(plotWidth), RArgument(plotHeight), RArgument(plotScale)}));
     ASSERT_HAS_VALUE(reply);
     expectImage((*reply)["file"].string().value_or(QString()), 240, 160, 1);
 }
@@ -373,7 +376,7 @@ TEST_F(PlotKernel, ThumbnailsAreDrawnSmallAndHeavyOnesInAnotherR)
         const Result<JSONValue> reply =
             s_r->ask(QStringLiteral("renderThumbnails"), {RArgument(pages), RArgument(480.0), RArgument(300.0), RArgument(1.0)},
                      {{"background", RArgument(background)}});
-        EXPECT_TRUE(reply.has_value()) << (reply ? "" : reply.error().message.toStdString());
+        EXPECT_HAS_VALUE(reply);
         QMap<qint64, QString> out;
         const JSONValue::Array *drawn = reply ? (*reply)["thumbnails"].array() : nullptr;
         for (const JSONValue &one : drawn ? *drawn : JSONValue::Array()) {
@@ -422,7 +425,8 @@ TEST(PlotKernelFaults, ADrawingThatCannotBeWrittenIsNoPicture)
     QTemporaryDir dir;
     LiveRSession r(dir.path());
     ASSERT_TRUE(r.ready);
-    r.ask(QStringLiteral("setPlotSize"), {RArgument(plotWidth), RArgument(plotHeight), RArgument(plotScale)});
+    ASSERT_HAS_VALUE(
+        r.ask(QStringLiteral("setPlotSize"), {RArgument(plotWidth), RArgument(plotHeight), RArgument(plotScale)}));
     r.events.clear();
     ASSERT_TRUE(r.run(QStringLiteral("plot(1:10)")).ok);
     const QList<Plot> plots = r.payloads<Plot>();
@@ -434,7 +438,7 @@ TEST(PlotKernelFaults, ADrawingThatCannotBeWrittenIsNoPicture)
                      {{"xlim", RArgument::null()}, {"ylim", RArgument::null()}});
     };
     const Result<JSONValue> before = renderPage();
-    ASSERT_TRUE(before.has_value());
+    ASSERT_HAS_VALUE(before);
     const QString folder = QFileInfo((*before)["file"].string().value_or(QString())).path();
     const QStringList files = QDir(folder).entryList(QDir::Files);
     ASSERT_GT(pid, 0);
@@ -454,14 +458,14 @@ TEST(PlotKernelFaults, ADrawingThatCannotBeWrittenIsNoPicture)
                              "short): the folder may be full or not writable.")
                   .arg(folder)
                   .toStdString());
-    ASSERT_TRUE(thumbnail.has_value());
+    ASSERT_HAS_VALUE(thumbnail);
     const JSONValue &one = (*thumbnail)["thumbnails"][0];
     EXPECT_FALSE(one["file"].string());
     EXPECT_TRUE(one["error"].string().value_or(QString()).contains(QStringLiteral("cut short")));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), files) << "no file left behind";
     // With room again, the page draws.
     const Result<JSONValue> again = renderPage();
-    ASSERT_TRUE(again.has_value());
+    ASSERT_HAS_VALUE(again);
     EXPECT_FALSE(PlotStore::readInfo(QUrl::fromLocalFile((*again)["file"].string().value_or(QString()))).pixelSize.isEmpty());
     std::signal(SIGXFSZ, SIG_DFL);
 }

@@ -253,8 +253,9 @@ TEST(RSessionQueue, WorkingIsCodeOrRequestsThatKeepRBusy)
         session.request(QStringLiteral("packages"), {}, {}, nullptr, [&](const Result<JSONValue> &) { ++answered; });
     for (int id = 2; id <= 4; ++id) {
         test::pumpEvents(400);
-        if (id == 4)
+        if (id == 4) {
             EXPECT_EQ(heard, QList<bool>{true}) << "one stretch, told once";
+        }
         answer(id);
         ASSERT_TRUE(test::waitUntil([&] { return answered == id - 1; }));
     }
