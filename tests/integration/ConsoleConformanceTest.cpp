@@ -3,6 +3,7 @@
 // environment: the standard output to the byte, and R's messages, warnings
 // and errors (its standard error) row by row.
 #include "LiveRSession.h"
+#include "ValueAssertions.h"
 
 #include "R/RProcess.h"
 
@@ -422,7 +423,7 @@ TEST(ConsoleConformance, RsGraphicsPromptWaitsForReturn)
         ++answers;
         waitUntil([&] { return result.has_value() || r.session.status() == RSession::Status::waitingForInput(); }, 30000);
     }
-    ASSERT_TRUE(result.has_value());
+    ASSERT_HAS_VALUE(result);
     EXPECT_TRUE(result->ok);
     EXPECT_TRUE(result->output.endsWith(QStringLiteral("after\n"))) << result->output.toStdString();
 }

@@ -5,6 +5,8 @@
 
 #include "R/RDecodedState.h"
 
+#include "ValueAssertions.h"
+
 #include <gtest/gtest.h>
 
 using namespace vesk;
@@ -14,7 +16,7 @@ namespace listing_follower_test {
 RDecodedState state(const char *json)
 {
     const Result<JSONValue> parsed = JSONValue::parse(QByteArray(json));
-    EXPECT_TRUE(parsed.has_value()) << json;
+    EXPECT_HAS_VALUE(parsed) << json;
     return RDecodedState::decode(parsed.value_or(JSONValue()));
 }
 
