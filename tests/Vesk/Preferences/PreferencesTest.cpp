@@ -193,7 +193,7 @@ TEST(Preferences, EveryWriteNotifies)
 // good file and says nothing.
 TEST(Preferences, AnUnreadableFileIsKeptAndTheStoreStartsEmpty)
 {
-    for (const QByteArray broken : {QByteArray("{broken"), QByteArray("[1, 2]"), QByteArray("\xff\xfe")}) {
+    for (const QByteArray &broken : {QByteArray("{broken"), QByteArray("[1, 2]"), QByteArray("\xff\xfe")}) {
         SCOPED_TRACE(broken.toStdString());
         Store store;
         {
