@@ -356,7 +356,7 @@ TEST(ConsoleConformance, ACrashedRIsSaidAndEnded)
     ASSERT_TRUE(crashed);
     EXPECT_FALSE(crashed->ok);
     EXPECT_FALSE(crashed->interrupted) << "a crash is no interrupt";
-    ASSERT_TRUE(crashed->error);
+    ASSERT_HAS_VALUE(crashed->error);
     EXPECT_TRUE(crashed->error->message.startsWith(QStringLiteral("*** caught segfault ***")))
         << crashed->error->message.toStdString();
     EXPECT_TRUE(crashed->error->message.contains(QStringLiteral("Traceback:")));

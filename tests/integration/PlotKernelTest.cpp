@@ -130,7 +130,7 @@ TEST_F(PlotKernel, EachRunReportsItsPagesAndADrawingHasItsGeometry)
              const Drawing d = render(plots[0].page);
              EXPECT_TRUE(plots[0].isNew);
              expectImage(d.file, plotWidth, plotHeight, plotScale);
-             ASSERT_TRUE(d.geometry);
+             ASSERT_HAS_VALUE(d.geometry);
              const PlotGeometry &g = *d.geometry;
              ASSERT_EQ(g.points().size(), 50);
              const double speed[] = {4, 4, 7, 7, 8};
@@ -152,19 +152,19 @@ TEST_F(PlotKernel, EachRunReportsItsPagesAndADrawingHasItsGeometry)
          [](const QList<Plot> &plots) {
              ASSERT_EQ(plots.size(), 1);
              const Drawing d = render(plots[0].page);
-             ASSERT_TRUE(d.geometry);
+             ASSERT_HAS_VALUE(d.geometry);
              const QImage image(d.file);
              ASSERT_FALSE(image.isNull());
              const std::optional<QPointF> at =
                  d.geometry->viewPoint(5, 50, QRectF(0, 0, image.width(), image.height()));
-             ASSERT_TRUE(at);
+             ASSERT_HAS_VALUE(at);
              EXPECT_TRUE(redNear(image, *at)) << at->x() << ", " << at->y();
          }},
         {"hist", "hist(rnorm(1000))",
          [](const QList<Plot> &plots) {
              ASSERT_EQ(plots.size(), 1);
              const Drawing d = render(plots[0].page);
-             ASSERT_TRUE(d.geometry);
+             ASSERT_HAS_VALUE(d.geometry);
              const PlotGeometry &g = *d.geometry;
              EXPECT_TRUE(g.isHistogram());
              EXPECT_FALSE(g.barsHorizontal());
@@ -182,7 +182,7 @@ TEST_F(PlotKernel, EachRunReportsItsPagesAndADrawingHasItsGeometry)
          [](const QList<Plot> &plots) {
              ASSERT_EQ(plots.size(), 1);
              const Drawing d = render(plots[0].page);
-             ASSERT_TRUE(d.geometry);
+             ASSERT_HAS_VALUE(d.geometry);
              const PlotGeometry &g = *d.geometry;
              ASSERT_EQ(g.bars().size(), 2);
              EXPECT_FALSE(g.isHistogram());
@@ -196,7 +196,7 @@ TEST_F(PlotKernel, EachRunReportsItsPagesAndADrawingHasItsGeometry)
          [](const QList<Plot> &plots) {
              ASSERT_EQ(plots.size(), 1);
              const Drawing d = render(plots[0].page);
-             ASSERT_TRUE(d.geometry);
+             ASSERT_HAS_VALUE(d.geometry);
              const PlotGeometry &g = *d.geometry;
              ASSERT_EQ(g.bars().size(), 2);
              EXPECT_TRUE(g.barsHorizontal());
@@ -207,7 +207,7 @@ TEST_F(PlotKernel, EachRunReportsItsPagesAndADrawingHasItsGeometry)
          [](const QList<Plot> &plots) {
              ASSERT_EQ(plots.size(), 1);
              const Drawing d = render(plots[0].page);
-             ASSERT_TRUE(d.geometry);
+             ASSERT_HAS_VALUE(d.geometry);
              const PlotGeometry::Axis &x = d.geometry->xAxis();
              EXPECT_EQ(x.kind(), PlotGeometry::Axis::Kind::Category);
              EXPECT_EQ(x.labels(), QStringList({"OJ", "VC"}));
@@ -217,7 +217,7 @@ TEST_F(PlotKernel, EachRunReportsItsPagesAndADrawingHasItsGeometry)
          [](const QList<Plot> &plots) {
              ASSERT_EQ(plots.size(), 1);
              const Drawing d = render(plots[0].page);
-             ASSERT_TRUE(d.geometry);
+             ASSERT_HAS_VALUE(d.geometry);
              const PlotGeometry &g = *d.geometry;
              EXPECT_TRUE(g.yLog());
              EXPECT_FALSE(g.xLog());
@@ -251,7 +251,7 @@ TEST_F(PlotKernel, EachRunReportsItsPagesAndADrawingHasItsGeometry)
          [](const QList<Plot> &plots) {
              ASSERT_EQ(plots.size(), 1);
              const Drawing d = render(plots[0].page);
-             ASSERT_TRUE(d.geometry);
+             ASSERT_HAS_VALUE(d.geometry);
              EXPECT_EQ(d.geometry->points().size(), 10000);
              EXPECT_TRUE(d.geometry->pointsTruncated());
          }},
@@ -286,7 +286,7 @@ TEST_F(PlotKernel, RenderRemoveAndClear)
                                               {{"xlim", RArgument::null()}, {"ylim", RArgument::null()}});
     ASSERT_HAS_VALUE(render);
     const std::optional<QString> file = (*render)["file"].string();
-    ASSERT_TRUE(file);
+    ASSERT_HAS_VALUE(file);
     expectImage(*file, 400, 304, 2);
     EXPECT_NE(*file, first) << "each drawing is a file of its own";
 
@@ -295,7 +295,7 @@ TEST_F(PlotKernel, RenderRemoveAndClear)
                  {{"xlim", RArgument(QList<double>{-1, 1})}, {"ylim", RArgument::null()}});
     ASSERT_HAS_VALUE(zoomed);
     const std::optional<PlotGeometry> geometry = PlotGeometry::fromJson((*zoomed).find(u"info"));
-    ASSERT_TRUE(geometry);
+    ASSERT_HAS_VALUE(geometry);
     EXPECT_EQ(geometry->window().x, PlotSpan(-1, 1));
     // R's 4 % extension of the window.
     EXPECT_NEAR(geometry->usrX().from, -1.08, 1e-9);
@@ -345,7 +345,7 @@ TEST_F(PlotKernel, ALoopOfPagesIsRecordedAndOnlyAPageAskedForIsDrawn)
     const Drawing fourth = render(loop[3].page);
     EXPECT_EQ(drawings(), before + 1);
     expectImage(fourth.file, plotWidth, plotHeight, plotScale);
-    ASSERT_TRUE(fourth.geometry);
+    ASSERT_HAS_VALUE(fourth.geometry);
     ASSERT_EQ(fourth.geometry->points().size(), 5);
     EXPECT_EQ(fourth.geometry->points()[0].y, 4);
     EXPECT_EQ(fourth.geometry->points()[4].y, 20);

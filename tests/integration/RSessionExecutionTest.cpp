@@ -39,7 +39,7 @@ TEST(RSessionExecution, OutputMessagesWarningsAndErrorsReachEventsAndResult)
     EXPECT_TRUE(result.output.contains("note\n"));
     EXPECT_FALSE(result.output.contains("never"));
     EXPECT_EQ(result.warnings, QStringList{"careful"});
-    ASSERT_TRUE(result.error);
+    ASSERT_HAS_VALUE(result.error);
     EXPECT_EQ(result.error->message, QStringLiteral("boom: äö"));
     EXPECT_EQ(result.error->call, QStringLiteral("f(\"äö\")"));
     EXPECT_FALSE(result.error->isParseError);
@@ -75,7 +75,7 @@ TEST(RSessionExecution, AParseErrorIsFlagged)
     LiveRSession r;
     const ExecResult result = r.run(QStringLiteral("x <- (1 +"));
     EXPECT_FALSE(result.ok);
-    ASSERT_TRUE(result.error);
+    ASSERT_HAS_VALUE(result.error);
     EXPECT_TRUE(result.error->isParseError);
     EXPECT_TRUE(result.error->message.contains("unexpected end of input")) << result.error->message.toStdString();
 }
@@ -372,7 +372,7 @@ TEST(RSessionExecution, DebugOnErrorBrowsesTheFailingFrame)
     r.session.sendRaw(QStringLiteral("Q"));
     ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
     EXPECT_FALSE(result->ok);
-    ASSERT_TRUE(result->error);
+    ASSERT_HAS_VALUE(result->error);
     EXPECT_EQ(result->error->message, QStringLiteral("bad 8"));
 }
 

@@ -2,6 +2,7 @@
 #include "AtomicFile.h"
 #include "Keys/InspectorTab.h"
 #include "App/ViewerProblem.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,7 @@ TEST(HistoryStore, TheFileIsPrivateAndAFailedWriteKeepsIt)
     const mode_t old = ::umask(0);
     const Result<void> saved = HistoryStore::save(first, project, folder);
     ::umask(old);
-    ASSERT_TRUE(saved);
+    ASSERT_HAS_VALUE(saved);
     const QString file = HistoryStore::filePath(project, folder);
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);

@@ -14,6 +14,7 @@
 #include "App/ProposalReview.h"
 
 #include "Documents/SessionLock.h"
+#include "ValueAssertions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -197,7 +198,7 @@ TEST(DocumentSession, EachTabComesBackAsItsFileAndAutosaveAllow)
 
     // Written back at once, naming what was restored.
     const std::optional<SessionState> written = s.stored();
-    ASSERT_TRUE(written);
+    ASSERT_HAS_VALUE(written);
     EXPECT_EQ(written->tabs.size(), 7);
     EXPECT_EQ(written->tabs[5].breakpoints, (QList<int>{2, 5}));
     EXPECT_EQ(written->selectedIndex, 6);
@@ -257,7 +258,7 @@ TEST(DocumentSession, AnAlreadyOpenScriptLosesNeitherText)
     // are named by the session.
     s.store().flushAutosave();
     const std::optional<SessionState> written = s.stored();
-    ASSERT_TRUE(written);
+    ASSERT_HAS_VALUE(written);
     ASSERT_EQ(written->tabs.size(), 3);
     EXPECT_EQ(written->tabs[0].autosave, cleanCopy);
     EXPECT_TRUE(written->tabs[1].autosave);
@@ -293,7 +294,7 @@ TEST(DocumentSession, AFurtherWindowOnAProjectAutosavesUnderAKeyOfItsOwn)
         ASSERT_TRUE(test::waitUntil([&] { return draft->autosaveName().has_value(); }));
         EXPECT_EQ(DocumentFixture::read(autosave(*draft->autosaveName())), QByteArray("x <- 2\n"));
         const std::optional<SessionState> own = Session::stored(windowKey);
-        ASSERT_TRUE(own);
+        ASSERT_HAS_VALUE(own);
         ASSERT_EQ(own->tabs.size(), 1) << "only what would be lost; the project's window keeps a.R";
         EXPECT_EQ(own->tabs[0].autosave, draft->autosaveName());
         EXPECT_EQ(DocumentFixture::read(AutosaveStore::sessionFilePath(first.key())), before)
@@ -323,7 +324,7 @@ TEST(DocumentSession, AFurtherWindowOnAProjectAutosavesUnderAKeyOfItsOwn)
     EXPECT_EQ(next.store().scripts()[1]->text(), QStringLiteral("x <- 2\n"));
     EXPECT_FALSE(QFile::exists(AutosaveStore::sessionFilePath(windowKey))) << "taken in";
     const std::optional<SessionState> merged = next.stored();
-    ASSERT_TRUE(merged);
+    ASSERT_HAS_VALUE(merged);
     EXPECT_EQ(merged->tabs.size(), 2);
 }
 
@@ -393,7 +394,7 @@ TEST(DocumentSession, AutosaveFollowsTheLastEditAndTheReviewedText)
     EXPECT_EQ(DocumentFixture::read(autosave(*draft->autosaveName())), QByteArray("x <- 5\n"));
     EXPECT_EQ(*draft->autosaveName(), SessionFiles::autosaveName(draft->id()));
     const std::optional<SessionState> written = s.stored();
-    ASSERT_TRUE(written);
+    ASSERT_HAS_VALUE(written);
     ASSERT_EQ(written->tabs.size(), 1);
     EXPECT_EQ(written->tabs[0].autosave, draft->autosaveName());
     EXPECT_EQ(written->selectedIndex, 0);
@@ -499,7 +500,7 @@ TEST(DocumentSession, SwitchingProjects)
     s.store().beginSession();
     EXPECT_TRUE(s.titles().isEmpty()) << "a project's scripts are put away";
     const std::optional<SessionState> left = Session::stored(SessionFiles::key(s.project));
-    ASSERT_TRUE(left);
+    ASSERT_HAS_VALUE(left);
     ASSERT_EQ(left->tabs.size(), 2);
     EXPECT_TRUE(left->tabs[1].autosave);
     // ... and named, for the bar that opens them again.
@@ -569,7 +570,7 @@ TEST(DocumentSession, ARenameIsInTheSessionBeforeTheMoveSoAKillAtAnyMomentFindsT
     const auto restoredPath = [&](const char *moment) -> QString {
         SCOPED_TRACE(moment);
         const std::optional<SessionState> written = s.stored();
-        EXPECT_TRUE(written);
+        EXPECT_HAS_VALUE(written);
         if (!written)
             return {};
         Session restart;
@@ -590,7 +591,7 @@ TEST(DocumentSession, ARenameIsInTheSessionBeforeTheMoveSoAKillAtAnyMomentFindsT
         beforeMove = restoredPath("killed before the move");
         return FileMover().rename(from, to);
     });
-    ASSERT_TRUE(moved);
+    ASSERT_HAS_VALUE(moved);
     EXPECT_EQ(beforeMove, from);
     EXPECT_EQ(restoredPath("killed after the move"), to);
     EXPECT_FALSE(s.stored()->tabs[0].movedFrom.has_value());

@@ -16,6 +16,7 @@
 
 #include "../Screens.h"
 #include "WindowTestKit.h"
+#include "ValueAssertions.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -692,7 +693,7 @@ TEST(FileOperations, TrashEntriesPercentEncodeThePathAndPutTheItemBack)
         SCOPED_TRACE(name.toStdString());
         const QString item = f.write(name, name.toUtf8());
         const Result<QString> trashed = FileTrash::moveToTrash(item);
-        ASSERT_TRUE(trashed) << trashed.error().message.toStdString();
+        ASSERT_HAS_VALUE(trashed) << trashed.error().message.toStdString();
         EXPECT_EQ(*trashed, trash.files(name));
         EXPECT_FALSE(QFileInfo::exists(item));
 
@@ -724,7 +725,7 @@ TEST(FileOperations, TrashEntriesPercentEncodeThePathAndPutTheItemBack)
     ASSERT_TRUE(FileTrash::moveToTrash(again));
     f.write(QStringLiteral("old.R"), "second");
     const Result<QString> second = FileTrash::moveToTrash(again);
-    ASSERT_TRUE(second);
+    ASSERT_HAS_VALUE(second);
     EXPECT_EQ(*second, trash.files(QStringLiteral("old.R.2")));
     EXPECT_EQ(WindowTestKit::read(*second), "second");
     EXPECT_TRUE(QFileInfo(trash.info(QStringLiteral("old.R.2"))).isFile());

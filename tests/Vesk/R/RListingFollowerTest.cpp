@@ -36,7 +36,7 @@ TEST(RListingFollower, ChangesApplyToTheirBaseOnlyAndAWholeListingIsAskedForOnce
         state(R"({"wd":"/w","env":[{"name":"a"},{"name":"c"}],"attached":["stats"],"loaded":[],"revision":1})");
 
     std::optional<SessionEvent::State> reported = follower.take(whole);
-    ASSERT_TRUE(reported);
+    ASSERT_HAS_VALUE(reported);
     EXPECT_EQ(names(reported->state), QStringList({"a", "c"}));
     EXPECT_FALSE(reported->changes);
     EXPECT_EQ(follower.revision(), 1);
@@ -47,7 +47,7 @@ TEST(RListingFollower, ChangesApplyToTheirBaseOnlyAndAWholeListingIsAskedForOnce
     EXPECT_EQ(names(reported->state), QStringList({"a", "b", "c"}));
     EXPECT_EQ(reported->state.wd, QStringLiteral("/v"));
     EXPECT_EQ(reported->state.loaded, QStringList{"base"});
-    ASSERT_TRUE(reported->changes);
+    ASSERT_HAS_VALUE(reported->changes);
     EXPECT_EQ(reported->changes->size(), 1);
     EXPECT_EQ(follower.listing(), reported->state);
 

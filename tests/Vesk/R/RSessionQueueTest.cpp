@@ -590,7 +590,7 @@ TEST(RSessionKernelEvents, EventsAndResults)
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.interrupted);
     EXPECT_EQ(result.warnings, QStringList{QString()});
-    ASSERT_TRUE(result.error);
+    ASSERT_HAS_VALUE(result.error);
     EXPECT_EQ(result.error->message, QStringLiteral("Error"));
     EXPECT_TRUE(result.error->traceback.isEmpty());
     EXPECT_EQ(s.payloads<SessionEvent::Warning>(), (QList<SessionEvent::Warning>{{QString(), std::nullopt}}));

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -218,7 +219,7 @@ TEST_F(ConversationArchiveTest, FilesArePrivateAndAFailedWriteKeepsTheOldOne)
     C c = conversation(1);
     const Result<void> written = archive.write(c);
     ::umask(old);
-    ASSERT_TRUE(written);
+    ASSERT_HAS_VALUE(written);
     const QString file = QDir(folder()).filePath(ConversationArchive::fileName(c.id));
     const auto modeOf = [](const QString &path) {
         struct stat info {};

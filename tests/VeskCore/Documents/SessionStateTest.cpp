@@ -332,8 +332,8 @@ TEST(AutosaveStore, FilesArePrivateWhateverTheUmask)
     state.tabs.append(SessionState::Tab{std::nullopt, name, 1, std::nullopt, {}, std::nullopt, std::nullopt});
     const Result<void> session = AutosaveStore::writeSession(state, key);
     ::umask(old);
-    ASSERT_TRUE(copy);
-    ASSERT_TRUE(session);
+    ASSERT_HAS_VALUE(copy);
+    ASSERT_HAS_VALUE(session);
     EXPECT_EQ(modeOf(QDir(AutosaveStore::autosaves()).filePath(name)), 0600);
     EXPECT_EQ(modeOf(AutosaveStore::sessionFilePath(key)), 0600);
     EXPECT_EQ(modeOf(AutosaveStore::autosaves()), 0700);
