@@ -6,6 +6,7 @@
 #include "BenchMain.h"
 #include "BenchWait.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 
 #include <benchmark/benchmark.h>
@@ -140,13 +141,15 @@ quint16 httpEchoPort()
             [](const HTTPRequest &, const std::shared_ptr<MCPCancellation> &, HTTPResponder respond) {
                 respond(HTTPResponse::json(JSONValue::parse(fixedReply).value()));
             });
-        std::atomic<int> bound{-1};
-        httpServer->start(0, [&](LoopbackHTTPServer::StartOutcome outcome) {
-            bound = std::holds_alternative<quint16>(outcome) ? std::get<quint16>(outcome) : 0;
+        // The outcome comes on the server's thread: handed to this one, it
+        // wakes the wait.
+        int bound = -1;
+        httpServer->start(0, [&bound](LoopbackHTTPServer::StartOutcome outcome) {
+            const int port = std::holds_alternative<quint16>(outcome) ? std::get<quint16>(outcome) : 0;
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [&bound, port] { bound = port; }, Qt::QueuedConnection);
         });
-        while (bound < 0)
-            std::this_thread::yield();
-        return quint16(bound.load());
+        bench::waitFor([&bound] { return bound >= 0; });
+        return quint16(bound);
     }();
     return port;
 }
