@@ -410,7 +410,7 @@ TEST_F(PlotKernel, ThumbnailsAreDrawnSmallAndHeavyOnesInAnotherR)
     const QString second = thumbnails({light[0].page}).value(light[0].page);
     EXPECT_NE(second, first);
     EXPECT_FALSE(QFileInfo::exists(first));
-    EXPECT_TRUE(s_r->ask(QStringLiteral("removePlot"), {RArgument(light[0].page)}).has_value());
+    EXPECT_HAS_VALUE(s_r->ask(QStringLiteral("removePlot"), {RArgument(light[0].page)}));
     EXPECT_FALSE(QFileInfo::exists(second));
 }
 
