@@ -3,6 +3,7 @@
 // environment: the standard output to the byte, and R's messages, warnings
 // and errors (its standard error) row by row.
 #include "LiveRSession.h"
+
 #include "ValueAssertions.h"
 
 #include "R/RProcess.h"
@@ -353,7 +354,7 @@ TEST(ConsoleConformance, ACrashedRIsSaidAndEnded)
                               [&](const ExecResult &done) { queued.append(done); });
     ASSERT_TRUE(waitUntil([&] { return r.session.status().kind() == RSession::Status::Kind::Stopped; }, 30000));
     EXPECT_EQ(r.session.status(), RSession::Status::stopped(RSession::crashedReason()));
-    ASSERT_TRUE(crashed);
+    ASSERT_HAS_VALUE(crashed);
     EXPECT_FALSE(crashed->ok);
     EXPECT_FALSE(crashed->interrupted) << "a crash is no interrupt";
     ASSERT_HAS_VALUE(crashed->error);

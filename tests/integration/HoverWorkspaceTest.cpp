@@ -122,7 +122,7 @@ TEST(HoverWorkspace, AsksROnlyWhenItMayAndCachesUntilTheEnvironmentChanges)
     ASSERT_TRUE(live.idle());
 
     // Restart empties it too.
-    ASSERT_TRUE(hover(workspace, QStringLiteral("df")).info);
+    ASSERT_HAS_VALUE(hover(workspace, QStringLiteral("df")).info);
     workspace.restartR();
     EXPECT_TRUE(workspace.hovers().cache().isEmpty());
     ASSERT_TRUE(live.idle());

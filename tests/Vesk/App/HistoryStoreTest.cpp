@@ -30,7 +30,7 @@ TEST(HistoryStore, RoundTripKeepsCodeDateAndOriginWithFreshIdentities)
         HistoryEntry::make(QStringLiteral("x <- 1"), at(10).addMSecs(250), std::nullopt),
         HistoryEntry::make(QStringLiteral("plot(\"a/b\")"), at(20), QStringLiteral("analysis.R")),
     };
-    ASSERT_TRUE(HistoryStore::save(entries, QStringLiteral("/tmp/My Project"), folder.path()));
+    ASSERT_HAS_VALUE(HistoryStore::save(entries, QStringLiteral("/tmp/My Project"), folder.path()));
     const QList<HistoryEntry> loaded = HistoryStore::load(QStringLiteral("/tmp/My Project"), folder.path());
     ASSERT_EQ(loaded.size(), 2);
     for (qsizetype i = 0; i < 2; ++i) {

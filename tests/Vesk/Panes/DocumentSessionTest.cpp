@@ -56,7 +56,7 @@ struct Session : DocumentFixture {
     {
         return SessionState::decode(read(AutosaveStore::sessionFilePath(key)));
     }
-    void storeSession(const SessionState &state) const { EXPECT_TRUE(AutosaveStore::writeSession(state, key())); }
+    void storeSession(const SessionState &state) const { EXPECT_HAS_VALUE(AutosaveStore::writeSession(state, key())); }
     std::shared_ptr<EditorDocument> script(const QString &title)
     {
         for (const std::shared_ptr<EditorDocument> &document : DocumentFixture::store().scripts()) {
@@ -80,7 +80,7 @@ QString autosave(const QString &name)
 QString newAutosave(const QString &text)
 {
     const QString name = SessionFiles::autosaveName(QUuid::createUuid());
-    EXPECT_TRUE(AutosaveStore::write(text, name));
+    EXPECT_HAS_VALUE(AutosaveStore::write(text, name));
     return name;
 }
 
@@ -178,7 +178,7 @@ TEST(DocumentSession, EachTabComesBackAsItsFileAndAutosaveAllow)
     EXPECT_EQ(none2->text(), QStringLiteral("kept\n"));
     EXPECT_EQ(none2->diskState(), DiskState::deleted);
     EXPECT_EQ(none2->diskStamp(), oldStamp);
-    EXPECT_TRUE(none2->autosaveName());
+    EXPECT_HAS_VALUE(none2->autosaveName());
 
     EXPECT_FALSE(s.script(QStringLiteral("usable.R"))->needsSave());
     EXPECT_FALSE(s.script(QStringLiteral("same.R"))->needsSave());
@@ -261,7 +261,7 @@ TEST(DocumentSession, AnAlreadyOpenScriptLosesNeitherText)
     ASSERT_HAS_VALUE(written);
     ASSERT_EQ(written->tabs.size(), 3);
     EXPECT_EQ(written->tabs[0].autosave, cleanCopy);
-    EXPECT_TRUE(written->tabs[1].autosave);
+    EXPECT_HAS_VALUE(written->tabs[1].autosave);
     EXPECT_EQ(written->tabs[2].autosave, editedCopy);
     EXPECT_EQ(written->tabs[2].suggestedName, QStringLiteral("edited.R"));
 }
@@ -430,7 +430,7 @@ TEST(DocumentSession, AFailedAutosaveKeepsTheLastCopyAndIsToldOncePerCause)
     const std::shared_ptr<EditorDocument> draft = s.store().newScript(QString(), CodeLanguage::r, {});
     s.edit(*draft, QStringLiteral("x <- 1\n"));
     s.store().flushAutosave();
-    ASSERT_TRUE(draft->autosaveName());
+    ASSERT_HAS_VALUE(draft->autosaveName());
     const QString copy = autosave(*draft->autosaveName());
     const QString folder = QFileInfo(copy).absolutePath();
     int failWith = ENOSPC;
@@ -502,7 +502,7 @@ TEST(DocumentSession, SwitchingProjects)
     const std::optional<SessionState> left = Session::stored(SessionFiles::key(s.project));
     ASSERT_HAS_VALUE(left);
     ASSERT_EQ(left->tabs.size(), 2);
-    EXPECT_TRUE(left->tabs[1].autosave);
+    EXPECT_HAS_VALUE(left->tabs[1].autosave);
     // ... and named, for the bar that opens them again.
     EXPECT_EQ(s.store().setAside(),
               (DocumentStore::SetAside{QUrl::fromLocalFile(s.project), {QStringLiteral("Untitled"), QStringLiteral("gone.R")}}));
@@ -532,7 +532,7 @@ TEST(DocumentSession, ASwitchAsksAboutTextThatOnlyTheWindowHolds)
     s.store().reviewBeforePuttingAway([&](bool answer) { proceed = answer; });
     EXPECT_EQ(proceed, true);
     EXPECT_TRUE(s.sheets.isEmpty());
-    ASSERT_TRUE(kept->autosaveName());
+    ASSERT_HAS_VALUE(kept->autosaveName());
 
     const QString folder = AutosaveStore::autosaves();
     AtomicFile::setSeam([&](AtomicFile::Step at, const QString &target) {
@@ -607,7 +607,7 @@ TEST(DocumentSession, ARenameIsInTheSessionBeforeTheMoveSoAKillAtAnyMomentFindsT
     // at once, before any timer could write it.
     ASSERT_EQ(s.workspace->fileOperations().renameItem(s.path(QStringLiteral("project/R")), QStringLiteral("code")),
               s.path(QStringLiteral("project/code")));
-    ASSERT_TRUE(s.stored());
+    ASSERT_HAS_VALUE(s.stored());
     EXPECT_EQ(s.stored()->tabs[0].path, s.path(QStringLiteral("project/code/new.R")));
     EXPECT_EQ(restoredPath("killed after the folder's rename"), s.path(QStringLiteral("project/code/new.R")));
 }

@@ -204,7 +204,7 @@ TEST(FileOperations, NewItemsAreNamedApartAndOpenIntoTheirRenameField)
 
     // New File on a file's menu goes next to the file; a name given with
     // Return opens under that name.
-    ASSERT_TRUE(f.tree().item(f.path(QStringLiteral("R"))));
+    ASSERT_HAS_VALUE(f.tree().item(f.path(QStringLiteral("R"))));
     f.tree().setExpanded(f.path(QStringLiteral("R")), true);
     const QString model = f.path(QStringLiteral("R/model.R"));
     ASSERT_TRUE(waitUntil([&] { return f.tree().item(model).has_value(); }));
@@ -722,7 +722,7 @@ TEST(FileOperations, TrashEntriesPercentEncodeThePathAndPutTheItemBack)
 
     // A second item of a name already in the trash gets an entry of its own.
     const QString again = f.write(QStringLiteral("old.R"), "first");
-    ASSERT_TRUE(FileTrash::moveToTrash(again));
+    ASSERT_HAS_VALUE(FileTrash::moveToTrash(again));
     f.write(QStringLiteral("old.R"), "second");
     const Result<QString> second = FileTrash::moveToTrash(again);
     ASSERT_HAS_VALUE(second);

@@ -43,7 +43,7 @@ TEST(RListingFollower, ChangesApplyToTheirBaseOnlyAndAWholeListingIsAskedForOnce
 
     reported = follower.take(state(R"({"wd":"/v","attached":[],"loaded":["base"],"revision":2,"base":1,"count":3,)"
                                    R"("changed":[{"name":"b"}],"at":[1],"removed":[]})"));
-    ASSERT_TRUE(reported);
+    ASSERT_HAS_VALUE(reported);
     EXPECT_EQ(names(reported->state), QStringList({"a", "b", "c"}));
     EXPECT_EQ(reported->state.wd, QStringLiteral("/v"));
     EXPECT_EQ(reported->state.loaded, QStringList{"base"});
@@ -74,7 +74,7 @@ TEST(RListingFollower, ChangesApplyToTheirBaseOnlyAndAWholeListingIsAskedForOnce
         asked[0]();
         EXPECT_FALSE(fresh.take(state(stray)));
         EXPECT_EQ(asked.size(), 2u) << "the answer came without the listing";
-        ASSERT_TRUE(fresh.take(whole));
+        ASSERT_HAS_VALUE(fresh.take(whole));
         EXPECT_EQ(fresh.revision(), 1);
     }
 

@@ -658,7 +658,7 @@ TEST(RSessionKernelEvents, StateChangesApplyToTheListingHeld)
     EXPECT_EQ(names(states[0]), QStringList({"a", "b", "c"}));
     EXPECT_EQ(states[0].state.wd, QStringLiteral("/v"));
     EXPECT_EQ(states[0].state.attached, QStringList{"stats"});
-    ASSERT_TRUE(states[0].changes);
+    ASSERT_HAS_VALUE(states[0].changes);
     ASSERT_EQ(states[0].changes->size(), 1);
     EXPECT_EQ((*states[0].changes)[0].name(), QStringLiteral("b"));
     EXPECT_FALSE((*states[0].changes)[0].before);

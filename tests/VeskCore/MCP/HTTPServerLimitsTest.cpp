@@ -184,7 +184,7 @@ TEST(HTTPServerDescriptors, AcceptingPausesWhileDescriptorsAreExhaustedAndResume
         RawHTTPClient first;
         ASSERT_TRUE(first.connectTo(port));
         ASSERT_TRUE(first.send(mcpPost(port, ping, token)));
-        ASSERT_TRUE(first.readResponse(10000));
+        ASSERT_HAS_VALUE(first.readResponse(10000));
     }
     ASSERT_TRUE(waitUntil([&] { return openDescriptors(pid) <= baseline; }, 20000));
 
@@ -265,7 +265,7 @@ TEST(HTTPServerCap, ClosesConnectionsPastTheCapAtOnce)
     ASSERT_TRUE(waitUntil([&] { return http.connectionCount() == 2; }));
     EXPECT_TRUE(served());
     ASSERT_TRUE(clients[1]->send(request));
-    EXPECT_TRUE(clients[1]->readResponse(10000)) << "the connections within the cap are untouched";
+    EXPECT_HAS_VALUE(clients[1]->readResponse(10000)) << "the connections within the cap are untouched";
 }
 
 TEST_F(HTTPServerLimitsTest, ClosesSilentConnectionsAfterTheIdleLimit)
@@ -288,7 +288,7 @@ TEST_F(HTTPServerLimitsTest, ClosesSilentConnectionsAfterTheIdleLimit)
     }
     ASSERT_TRUE(pings(used));
     timer.start();
-    EXPECT_TRUE(used.readUntilClosed(10000));
+    EXPECT_HAS_VALUE(used.readUntilClosed(10000));
     EXPECT_GE(timer.elapsed(), 550);
 }
 
@@ -340,7 +340,7 @@ TEST_F(HTTPServerLimitsTest, NeverClosesAConnectionWhoseRequestIsWithAToolHandle
     EXPECT_EQ(JSONValue::parse(reply->body).value()["result"]["content"][0]["text"].string(), "stopped");
     QElapsedTimer timer;
     timer.start();
-    EXPECT_TRUE(waiting.readUntilClosed(10000)) << "idle again once answered";
+    EXPECT_HAS_VALUE(waiting.readUntilClosed(10000)) << "idle again once answered";
     EXPECT_GE(timer.elapsed(), 300);
 }
 
@@ -436,5 +436,5 @@ TEST_F(HTTPServerLimitsTest, TheTokenHolderFindsASlotPastManyHalfOpenHeads)
     EXPECT_TRUE(closed) << "an untrusted head held its connection for 10 s";
     // The trusted connection is still served.
     ASSERT_TRUE(holder.send(mcpPost(port, ping, token)));
-    EXPECT_TRUE(holder.readResponse(5000));
+    EXPECT_HAS_VALUE(holder.readResponse(5000));
 }

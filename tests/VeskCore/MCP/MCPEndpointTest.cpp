@@ -66,7 +66,7 @@ TEST_F(MCPEndpointTest, AnswersPipelinedRequestsInOrderOnOneConnection)
     EXPECT_EQ(next->header("Connection"), "keep-alive");
     // Still open for more.
     ASSERT_TRUE(client.send(mcpPost(port, ping, token)));
-    EXPECT_TRUE(client.readResponse());
+    EXPECT_HAS_VALUE(client.readResponse());
 }
 
 TEST_F(MCPEndpointTest, ParsesAnySplitOfARequestAndAnswersContinueOnce)
@@ -121,7 +121,7 @@ TEST_F(MCPEndpointTest, ClosesAfterHTTP10AndAnswersHeadWithoutBody)
     const auto response = client.readResponse();
     ASSERT_HAS_VALUE(response);
     EXPECT_EQ(response->header("Connection"), "close");
-    EXPECT_TRUE(client.readUntilClosed(20000)) << "the server shuts its side after a final response";
+    EXPECT_HAS_VALUE(client.readUntilClosed(20000)) << "the server shuts its side after a final response";
 
     RawHTTPClient &head = connect();
     // Refused at its head: answered without the body, then closed.
@@ -181,7 +181,7 @@ TEST_F(MCPEndpointTest, TheClientGoingAwayCancelsItsToolCall)
     ASSERT_HAS_VALUE(reply);
     EXPECT_EQ(reply->header("Connection"), "close");
     EXPECT_EQ(JSONValue::parse(reply->body).value()["result"]["content"][0]["text"].string(), "stopped");
-    EXPECT_TRUE(half.readUntilClosed());
+    EXPECT_HAS_VALUE(half.readUntilClosed());
     EXPECT_EQ(server.runningCallCount(), 0);
 }
 
@@ -264,7 +264,7 @@ TEST_F(MCPEndpointTest, AClientClosingWhileIdleIsClosedAtOnce)
 {
     RawHTTPClient &client = connect();
     ASSERT_TRUE(client.send(mcpPost(port, ping, token)));
-    ASSERT_TRUE(client.readResponse());
+    ASSERT_HAS_VALUE(client.readResponse());
     client.shutdownWrite();
     const auto rest = client.readUntilClosed(1500);
     ASSERT_HAS_VALUE(rest) << "closed without waiting for a linger";
@@ -275,9 +275,9 @@ TEST_F(MCPEndpointTest, StopClosesConnectionsAndThePort)
 {
     RawHTTPClient &open = connect();
     ASSERT_TRUE(open.send(mcpPost(port, ping, token)));
-    ASSERT_TRUE(open.readResponse());
+    ASSERT_HAS_VALUE(open.readResponse());
     server.stop();
-    EXPECT_TRUE(open.readUntilClosed());
+    EXPECT_HAS_VALUE(open.readUntilClosed());
     RawHTTPClient late;
     EXPECT_FALSE(late.connectTo(port));
 }
@@ -362,7 +362,7 @@ TEST(MCPServerLifetime, AnswersServerStoppedOnceTheServerIsGone)
     RawHTTPClient client;
     ASSERT_TRUE(client.connectTo(port));
     ASSERT_TRUE(client.send(mcpPost(port, ping, token)));
-    ASSERT_TRUE(client.readResponse());
+    ASSERT_HAS_VALUE(client.readResponse());
     server.reset();
-    EXPECT_TRUE(client.readUntilClosed()) << "destroying the server closes its connections";
+    EXPECT_HAS_VALUE(client.readUntilClosed()) << "destroying the server closes its connections";
 }

@@ -110,7 +110,7 @@ TEST(PlotGeometry, Mapping)
 
     const auto inset = decode(goodPanel);
     const QRectF plot = inset->plotRect(image);
-    EXPECT_TRUE(inset->dataPoint(QPointF(plot.left() - 0.4, plot.center().y()), image));
+    EXPECT_HAS_VALUE(inset->dataPoint(QPointF(plot.left() - 0.4, plot.center().y()), image));
     EXPECT_FALSE(inset->dataPoint(QPointF(plot.left() - 0.6, plot.center().y()), image));
 
     const auto logX = decode(R"({"usr":[0,2,0,1],"region":[0,1,0,1],"xlim":[1,100],"ylim":[0,1],"xlog":true})");

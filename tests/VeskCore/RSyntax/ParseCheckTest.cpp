@@ -55,7 +55,7 @@ TEST(ParseCheckRequest, ScriptsAndDocuments)
 
     EXPECT_FALSE(request(QStringLiteral("```{r eval=FALSE}\nx\n```\n"), RSourceLanguage::rMarkdown));
     EXPECT_FALSE(request(QStringLiteral("```{r}\n  #| eval: false\nx\n```\n"), RSourceLanguage::rMarkdown));
-    EXPECT_TRUE(request(QStringLiteral("```{r evaluate=FALSE}\nx\n```\n"), RSourceLanguage::rMarkdown));
+    EXPECT_HAS_VALUE(request(QStringLiteral("```{r evaluate=FALSE}\nx\n```\n"), RSourceLanguage::rMarkdown));
     EXPECT_FALSE(request(QStringLiteral("# Only prose\n"), RSourceLanguage::rMarkdown));
 }
 
