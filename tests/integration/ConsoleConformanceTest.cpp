@@ -3,7 +3,6 @@
 // environment: the standard output to the byte, and R's messages, warnings
 // and errors (its standard error) row by row.
 #include "LiveRSession.h"
-
 #include "ValueAssertions.h"
 
 #include "R/RProcess.h"
