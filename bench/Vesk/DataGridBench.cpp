@@ -374,8 +374,7 @@ void memory(benchmark::State &state, const QString &expression)
         ShownGrid shown(expression);
         shown.waitPainted();
         // Let the prefetch settle.
-        for (int i = 0; i < 50 && shown.model->isLoading(); ++i)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        waitFor([&shown] { return !shown.model->isLoading(); }, 1000);
         QCoreApplication::processEvents();
         state.counters["growth_MB"] = residentMB() - before;
         state.counters["cached_pages"] = double(shown.model->cache().count());

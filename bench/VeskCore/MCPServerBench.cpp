@@ -4,9 +4,9 @@
 #include "MCP/LoopbackHTTPServer.h"
 #include "MCP/MCPServer.h"
 #include "BenchMain.h"
+#include "BenchWait.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QUrl>
 
 #include <benchmark/benchmark.h>
@@ -115,7 +115,7 @@ std::string mcpPing(quint16 port)
 // The reply ping gets, sent without any MCP work.
 const QByteArray fixedReply = R"({"id":1,"jsonrpc":"2.0","result":{}})";
 
-// Made on first use and released by main() while the application exists,
+// Made on first use and released after the runs while the application exists,
 // since stopping posts work to the listener's thread.
 std::unique_ptr<MCPServer> mcpServer;
 std::unique_ptr<LoopbackHTTPServer> httpServer;
@@ -127,9 +127,7 @@ quint16 mcpPort()
         mcpServer = std::make_unique<MCPServer>("vesk", "bench", std::nullopt, token);
         std::optional<Result<QString>> url;
         mcpServer->start(0, &context, [&](Result<QString> result) { url = std::move(result); });
-        QDeadlineTimer deadline(10000);
-        while (!url && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        bench::waitFor([&url] { return url.has_value(); }, 10000);
         return url && url->has_value() ? quint16(QUrl(url->value()).port()) : quint16(0);
     }();
     return port;
@@ -143,13 +141,15 @@ quint16 httpEchoPort()
             [](const HTTPRequest &, const std::shared_ptr<MCPCancellation> &, HTTPResponder respond) {
                 respond(HTTPResponse::json(JSONValue::parse(fixedReply).value()));
             });
-        std::atomic<int> bound{-1};
-        httpServer->start(0, [&](LoopbackHTTPServer::StartOutcome outcome) {
-            bound = std::holds_alternative<quint16>(outcome) ? std::get<quint16>(outcome) : 0;
+        // The outcome comes on the server's thread: handed to this one, it
+        // wakes the wait.
+        int bound = -1;
+        httpServer->start(0, [&bound](LoopbackHTTPServer::StartOutcome outcome) {
+            const int port = std::holds_alternative<quint16>(outcome) ? std::get<quint16>(outcome) : 0;
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [&bound, port] { bound = port; }, Qt::QueuedConnection);
         });
-        while (bound < 0)
-            std::this_thread::yield();
-        return quint16(bound.load());
+        bench::waitFor([&bound] { return bound >= 0; });
+        return quint16(bound);
     }();
     return port;
 }

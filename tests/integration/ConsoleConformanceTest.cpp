@@ -3,6 +3,7 @@
 // environment: the standard output to the byte, and R's messages, warnings
 // and errors (its standard error) row by row.
 #include "LiveRSession.h"
+#include "ValueAssertions.h"
 
 #include "R/RProcess.h"
 
@@ -391,10 +392,10 @@ TEST(ConsoleConformance, ACrashedRIsSaidAndEnded)
                               [&](const ExecResult &done) { queued.append(done); });
     ASSERT_TRUE(waitUntil([&] { return r.session.status().kind() == RSession::Status::Kind::Stopped; }, 30000));
     EXPECT_EQ(r.session.status(), RSession::Status::stopped(RSession::crashedReason()));
-    ASSERT_TRUE(crashed);
+    ASSERT_HAS_VALUE(crashed);
     EXPECT_FALSE(crashed->ok);
     EXPECT_FALSE(crashed->interrupted) << "a crash is no interrupt";
-    ASSERT_TRUE(crashed->error);
+    ASSERT_HAS_VALUE(crashed->error);
     EXPECT_TRUE(crashed->error->message.startsWith(QStringLiteral("*** caught segfault ***")))
         << crashed->error->message.toStdString();
     EXPECT_TRUE(crashed->error->message.contains(QStringLiteral("Traceback:")));
@@ -562,7 +563,7 @@ TEST(ConsoleConformance, RsGraphicsPromptWaitsForReturn)
         ++answers;
         waitUntil([&] { return result.has_value() || r.session.status() == RSession::Status::waitingForInput(); }, 30000);
     }
-    ASSERT_TRUE(result.has_value());
+    ASSERT_HAS_VALUE(result);
     EXPECT_TRUE(result->ok);
     EXPECT_TRUE(result->output.endsWith(QStringLiteral("after\n"))) << result->output.toStdString();
 }

@@ -288,8 +288,9 @@ TEST(ConsoleViews, TheInputAndTheToolbarAgreeWhetherRIsBusy)
         shownEarly = shownEarly || queuedLine->isVisible();
     }
     EXPECT_FALSE(shownEarly);
-    if (!answered)
+    if (!answered) {
         EXPECT_TRUE(test::waitUntil([&] { return queuedLine->isVisible() || answered; }));
+    }
     c.finished(QStringLiteral("2 + 2"));
     EXPECT_FALSE(queuedLine->isVisible());
 

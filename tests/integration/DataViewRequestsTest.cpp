@@ -308,9 +308,9 @@ TEST(DataViewRequests, ComplexNumbersAndNALevelsShowAsRFormatsThem)
     EXPECT_EQ(fetch(r, "cz", 0, 200, 2).rows(), (QList<qint64>{1, 5, 3, 6, 2, 4}));
 
     const Result<JSONValue> reply = r.ask(QStringLiteral("profile"), {RArgument("cz")});
-    ASSERT_TRUE(reply.has_value()) << reply.error().message.toStdString();
+    ASSERT_HAS_VALUE(reply);
     const Result<QList<ColumnProfile>> profiles = ColumnProfile::list(*reply);
-    ASSERT_TRUE(profiles.has_value());
+    ASSERT_HAS_VALUE(profiles);
     ASSERT_EQ(profiles->size(), 4);
     const ColumnProfile &level = profiles->at(2);
     EXPECT_EQ(level.missing, 0) << "is.na() is FALSE there";

@@ -8,6 +8,7 @@
 #include "Views/Navigator/FileMenu.h"
 
 #include "LiveWorkspace.h"
+#include "ValueAssertions.h"
 
 #include <QAction>
 #include <QFile>
@@ -65,7 +66,7 @@ TEST(FileMenuR, SourceWorkingDirectoryImportAndOpenAsProject)
                                                                             : latin;
         const std::optional<QByteArray> bytes =
             TextFileCodec::encode(QStringLiteral("x <- \"") + value + QStringLiteral("\"\n"), encoding, LineEnding::lf);
-        ASSERT_TRUE(bytes);
+        ASSERT_HAS_VALUE(bytes);
         const QString path = project + QStringLiteral("/script-") + encoding.rawValue() + QStringLiteral(".R");
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

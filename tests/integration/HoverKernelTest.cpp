@@ -2,6 +2,7 @@
 // card, the qualifiers, and that nothing runs, loads or is read that the
 // pointer merely rests on.
 #include "LiveRSession.h"
+
 #include "ValueAssertions.h"
 
 #include <QDir>
@@ -129,7 +130,7 @@ TEST(HoverKernel, AnswersEveryKindOfCardWithoutRunningTheName)
     const JSONValue &profile = (*mpg)["profile"];
     EXPECT_EQ(profile["n"].number(), std::optional<double>(32));
     EXPECT_EQ(profile["missing"].number(), std::optional<double>(0));
-    ASSERT_TRUE(profile["mean"].number());
+    ASSERT_HAS_VALUE(profile["mean"].number());
     EXPECT_NEAR(*profile["mean"].number(), 20.090625, 1e-9);
     ASSERT_TRUE(profile["histogram"].array());
     EXPECT_FALSE(profile["histogram"].array()->isEmpty());

@@ -14,6 +14,7 @@
 #include "Views/Hover/HoverCard.h"
 
 #include "../Vesk/Screens.h"
+#include "ValueAssertions.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -71,7 +72,7 @@ TEST(HoverWorkspace, AsksROnlyWhenItMayAndCachesUntilTheEnvironmentChanges)
     ASSERT_TRUE(live.run(QStringLiteral("df <- data.frame(x = 1:3); x <- 5; `a|b` <- list(c = 1:2); a <- list(`b|c` = letters)")).ok);
 
     const Answer first = hover(workspace, QStringLiteral("df"));
-    ASSERT_TRUE(first.info);
+    ASSERT_HAS_VALUE(first.info);
     EXPECT_FALSE(first.atOnce);
     EXPECT_TRUE(hover(workspace, QStringLiteral("df")).atOnce) << "a cached answer sends nothing";
 
@@ -114,14 +115,14 @@ TEST(HoverWorkspace, AsksROnlyWhenItMayAndCachesUntilTheEnvironmentChanges)
     ASSERT_TRUE(test::waitUntil(
         [&] { return workspace.session().status().kind() == RSession::Status::Kind::Debugging; }, 60000));
     const Answer debugging = hover(workspace, QStringLiteral("df"));
-    ASSERT_TRUE(debugging.info);
+    ASSERT_HAS_VALUE(debugging.info);
     EXPECT_EQ(debugging.info->kind, HoverInfo::Kind::object);
     EXPECT_FALSE(hover(workspace, QStringLiteral("inside")).info);
     workspace.session().sendRaw(QStringLiteral("c"));
     ASSERT_TRUE(live.idle());
 
     // Restart empties it too.
-    ASSERT_TRUE(hover(workspace, QStringLiteral("df")).info);
+    ASSERT_HAS_VALUE(hover(workspace, QStringLiteral("df")).info);
     workspace.restartR();
     EXPECT_TRUE(workspace.hovers().cache().isEmpty());
     ASSERT_TRUE(live.idle());
@@ -236,7 +237,7 @@ TEST(HoverWorkspace, CardButtonsActOnTheWorkspace)
         EXPECT_EQ(dismissed, 1) << button.toStdString();
     };
     const Answer object = hover(workspace, QStringLiteral("my data"));
-    ASSERT_TRUE(object.info);
+    ASSERT_HAS_VALUE(object.info);
     press(*object.info, QStringLiteral("View"));
     ASSERT_TRUE(test::waitUntil([&] { return dataTabs(workspace).size() == 1; }));
     EXPECT_EQ(dataTabs(workspace).first(), QStringLiteral("`my data` | my data"));
@@ -246,7 +247,7 @@ TEST(HoverWorkspace, CardButtonsActOnTheWorkspace)
     ASSERT_TRUE(live.idle());
 
     const Answer column = hover(workspace, QStringLiteral("unit price"), QStringLiteral("`my data`"));
-    ASSERT_TRUE(column.info);
+    ASSERT_HAS_VALUE(column.info);
     press(*column.info, QStringLiteral("Summary"), QStringLiteral("`my data`"));
     ASSERT_TRUE(test::waitUntil([&] { return live.cellOf(QStringLiteral("summary(`my data`[[\"unit price\"]])")); }));
     ASSERT_TRUE(live.idle());
@@ -343,7 +344,7 @@ TEST(HoverWorkspace, CardScreens)
     };
     for (const Shot &shot : shots) {
         const Answer answer = hover(workspace, shot.token, shot.qualifier);
-        ASSERT_TRUE(answer.info) << shot.name;
+        ASSERT_HAS_VALUE(answer.info) << shot.name;
         test::inBothAppearances([&](const QString &suffix) {
             HoverCard card(workspace, *answer.info, shot.qualifier, {});
             // A printed preview widens the card to its longest line.

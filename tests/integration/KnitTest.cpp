@@ -3,6 +3,7 @@
 // command in a folder whose name holds a space.
 #include "../Vesk/Panes/DocumentFixture.h"
 #include "RunHelpers.h"
+#include "ValueAssertions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -344,7 +345,7 @@ TEST(Knit, AReportThatCouldNotBeWrittenInFullLeavesThePreviousOne)
         limitFileSize(*k.workspace, c.limit);
         document->storeEditedText(document->text() + QStringLiteral("\nMore words.\n"));
         k.knit(document);
-        ASSERT_TRUE(k.workspace->lastRun());
+        ASSERT_HAS_VALUE(k.workspace->lastRun());
         EXPECT_EQ(k.workspace->lastRun()->outcome, LastRun::Outcome::failed);
         limitFileSize(*k.workspace, RLIM_INFINITY);
         EXPECT_TRUE(k.knitMessage().contains(c.says)) << k.knitMessage().toStdString();

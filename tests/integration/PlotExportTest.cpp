@@ -18,6 +18,7 @@
 #include "Views/Plots/ResetZoomButton.h"
 
 #include "../Vesk/Screens.h"
+#include "ValueAssertions.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -137,7 +138,7 @@ TEST_F(PlotExport, DragZoomsThroughRAndResetReturns)
     send(overlay, QEvent::MouseMove, to, Qt::LeftButton, Qt::NoButton);
     send(overlay, QEvent::MouseButtonRelease, to, Qt::NoButton, Qt::LeftButton);
     const std::optional<PlotZoom> zoom = plots().page(page)->zoom;
-    ASSERT_TRUE(zoom) << "recorded at once";
+    ASSERT_HAS_VALUE(zoom) << "recorded at once";
     EXPECT_TRUE(pane->card()->resetButton()->isVisible()) << "the reset button shows before R answers";
     ASSERT_TRUE(redrawn(page, revision));
     EXPECT_EQ(plots().page(page)->geometry->window(), *zoom) << "R drew the zoom's limits";

@@ -41,7 +41,8 @@ protected:
     {
         s_dir = new QTemporaryDir;
         s_r = new LiveRSession(s_dir->path());
-        s_r->ask(QStringLiteral("setPlotSize"), {RArgument(plotWidth), RArgument(plotHeight), RArgument(plotScale)});
+        ASSERT_HAS_VALUE(
+            s_r->ask(QStringLiteral("setPlotSize"), {RArgument(plotWidth), RArgument(plotHeight), RArgument(plotScale)}));
     }
     static void TearDownTestSuite()
     {
@@ -129,7 +130,7 @@ TEST_F(PlotKernel, EachRunReportsItsPagesAndADrawingHasItsGeometry)
              const Drawing d = render(plots[0].page);
              EXPECT_TRUE(plots[0].isNew);
              expectImage(d.file, plotWidth, plotHeight, plotScale);
-             ASSERT_TRUE(d.geometry);
+             ASSERT_HAS_VALUE(d.geometry);
              const PlotGeometry &g = *d.geometry;
              ASSERT_EQ(g.points().size(), 50);
              const double speed[] = {4, 4, 7, 7, 8};
@@ -151,19 +152,19 @@ TEST_F(PlotKernel, EachRunReportsItsPagesAndADrawingHasItsGeometry)
          [](const QList<Plot> &plots) {
              ASSERT_EQ(plots.size(), 1);
              const Drawing d = render(plots[0].page);
-             ASSERT_TRUE(d.geometry);
+             ASSERT_HAS_VALUE(d.geometry);
              const QImage image(d.file);
              ASSERT_FALSE(image.isNull());
              const std::optional<QPointF> at =
                  d.geometry->viewPoint(5, 50, QRectF(0, 0, image.width(), image.height()));
-             ASSERT_TRUE(at);
+             ASSERT_HAS_VALUE(at);
              EXPECT_TRUE(redNear(image, *at)) << at->x() << ", " << at->y();
          }},
         {"hist", "hist(rnorm(1000))",
          [](const QList<Plot> &plots) {
              ASSERT_EQ(plots.size(), 1);
              const Drawing d = render(plots[0].page);
-             ASSERT_TRUE(d.geometry);
+             ASSERT_HAS_VALUE(d.geometry);
              const PlotGeometry &g = *d.geometry;
              EXPECT_TRUE(g.isHistogram());
              EXPECT_FALSE(g.barsHorizontal());
@@ -171,8 +172,9 @@ TEST_F(PlotKernel, EachRunReportsItsPagesAndADrawingHasItsGeometry)
              double total = 0;
              for (qsizetype i = 0; i < g.bars().size(); ++i) {
                  total += g.bars()[i].y1 - g.bars()[i].y0;
-                 if (i > 0)
+                 if (i > 0) {
                      EXPECT_EQ(g.bars()[i].x0, g.bars()[i - 1].x1);
+                 }
              }
              EXPECT_EQ(total, 1000);
          }},
@@ -180,7 +182,7 @@ TEST_F(PlotKernel, EachRunReportsItsPagesAndADrawingHasItsGeometry)
          [](const QList<Plot> &plots) {
              ASSERT_EQ(plots.size(), 1);
              const Drawing d = render(plots[0].page);
-             ASSERT_TRUE(d.geometry);
+             ASSERT_HAS_VALUE(d.geometry);
              const PlotGeometry &g = *d.geometry;
              ASSERT_EQ(g.bars().size(), 2);
              EXPECT_FALSE(g.isHistogram());
@@ -194,7 +196,7 @@ TEST_F(PlotKernel, EachRunReportsItsPagesAndADrawingHasItsGeometry)
          [](const QList<Plot> &plots) {
              ASSERT_EQ(plots.size(), 1);
              const Drawing d = render(plots[0].page);
-             ASSERT_TRUE(d.geometry);
+             ASSERT_HAS_VALUE(d.geometry);
              const PlotGeometry &g = *d.geometry;
              ASSERT_EQ(g.bars().size(), 2);
              EXPECT_TRUE(g.barsHorizontal());
@@ -205,7 +207,7 @@ TEST_F(PlotKernel, EachRunReportsItsPagesAndADrawingHasItsGeometry)
          [](const QList<Plot> &plots) {
              ASSERT_EQ(plots.size(), 1);
              const Drawing d = render(plots[0].page);
-             ASSERT_TRUE(d.geometry);
+             ASSERT_HAS_VALUE(d.geometry);
              const PlotGeometry::Axis &x = d.geometry->xAxis();
              EXPECT_EQ(x.kind(), PlotGeometry::Axis::Kind::Category);
              EXPECT_EQ(x.labels(), QStringList({"OJ", "VC"}));
@@ -215,7 +217,7 @@ TEST_F(PlotKernel, EachRunReportsItsPagesAndADrawingHasItsGeometry)
          [](const QList<Plot> &plots) {
              ASSERT_EQ(plots.size(), 1);
              const Drawing d = render(plots[0].page);
-             ASSERT_TRUE(d.geometry);
+             ASSERT_HAS_VALUE(d.geometry);
              const PlotGeometry &g = *d.geometry;
              EXPECT_TRUE(g.yLog());
              EXPECT_FALSE(g.xLog());
@@ -249,7 +251,7 @@ TEST_F(PlotKernel, EachRunReportsItsPagesAndADrawingHasItsGeometry)
          [](const QList<Plot> &plots) {
              ASSERT_EQ(plots.size(), 1);
              const Drawing d = render(plots[0].page);
-             ASSERT_TRUE(d.geometry);
+             ASSERT_HAS_VALUE(d.geometry);
              EXPECT_EQ(d.geometry->points().size(), 10000);
              EXPECT_TRUE(d.geometry->pointsTruncated());
          }},
@@ -284,7 +286,7 @@ TEST_F(PlotKernel, RenderRemoveAndClear)
                                               {{"xlim", RArgument::null()}, {"ylim", RArgument::null()}});
     ASSERT_HAS_VALUE(render);
     const std::optional<QString> file = (*render)["file"].string();
-    ASSERT_TRUE(file);
+    ASSERT_HAS_VALUE(file);
     expectImage(*file, 400, 304, 2);
     EXPECT_NE(*file, first) << "each drawing is a file of its own";
 
@@ -293,7 +295,7 @@ TEST_F(PlotKernel, RenderRemoveAndClear)
                  {{"xlim", RArgument(QList<double>{-1, 1})}, {"ylim", RArgument::null()}});
     ASSERT_HAS_VALUE(zoomed);
     const std::optional<PlotGeometry> geometry = PlotGeometry::fromJson((*zoomed).find(u"info"));
-    ASSERT_TRUE(geometry);
+    ASSERT_HAS_VALUE(geometry);
     EXPECT_EQ(geometry->window().x, PlotSpan(-1, 1));
     // R's 4 % extension of the window.
     EXPECT_NEAR(geometry->usrX().from, -1.08, 1e-9);
@@ -343,7 +345,7 @@ TEST_F(PlotKernel, ALoopOfPagesIsRecordedAndOnlyAPageAskedForIsDrawn)
     const Drawing fourth = render(loop[3].page);
     EXPECT_EQ(drawings(), before + 1);
     expectImage(fourth.file, plotWidth, plotHeight, plotScale);
-    ASSERT_TRUE(fourth.geometry);
+    ASSERT_HAS_VALUE(fourth.geometry);
     ASSERT_EQ(fourth.geometry->points().size(), 5);
     EXPECT_EQ(fourth.geometry->points()[0].y, 4);
     EXPECT_EQ(fourth.geometry->points()[4].y, 20);
@@ -353,11 +355,12 @@ TEST_F(PlotKernel, ADrawingWithoutASizeHasSetPlotSizes)
 {
     const QList<Plot> plots = plotsOf(QStringLiteral("plot(1)"));
     ASSERT_EQ(plots.size(), 1);
-    s_r->ask(QStringLiteral("setPlotSize"), {RArgument(240.0), RArgument(160.0), RArgument(1.0)});
+    EXPECT_HAS_VALUE(s_r->ask(QStringLiteral("setPlotSize"), {RArgument(240.0), RArgument(160.0), RArgument(1.0)}));
     const Result<JSONValue> reply = s_r->ask(
         QStringLiteral("renderPlot"), {RArgument(plots[0].page), RArgument(qQNaN()), RArgument(-1.0), RArgument(qQNaN())},
         {{"xlim", RArgument::null()}, {"ylim", RArgument::null()}});
-    s_r->ask(QStringLiteral("setPlotSize"), {RArgument(plotWidth), RArgument(plotHeight), RArgument(plotScale)});
+    EXPECT_HAS_VALUE(
+        s_r->ask(QStringLiteral("setPlotSize"), {RArgument(plotWidth), RArgument(plotHeight), RArgument(plotScale)}));
     ASSERT_HAS_VALUE(reply);
     expectImage((*reply)["file"].string().value_or(QString()), 240, 160, 1);
 }
@@ -373,7 +376,7 @@ TEST_F(PlotKernel, ThumbnailsAreDrawnSmallAndHeavyOnesInAnotherR)
         const Result<JSONValue> reply =
             s_r->ask(QStringLiteral("renderThumbnails"), {RArgument(pages), RArgument(480.0), RArgument(300.0), RArgument(1.0)},
                      {{"background", RArgument(background)}});
-        EXPECT_TRUE(reply.has_value()) << (reply ? "" : reply.error().message.toStdString());
+        EXPECT_HAS_VALUE(reply);
         QMap<qint64, QString> out;
         const JSONValue::Array *drawn = reply ? (*reply)["thumbnails"].array() : nullptr;
         for (const JSONValue &one : drawn ? *drawn : JSONValue::Array()) {
@@ -407,7 +410,7 @@ TEST_F(PlotKernel, ThumbnailsAreDrawnSmallAndHeavyOnesInAnotherR)
     const QString second = thumbnails({light[0].page}).value(light[0].page);
     EXPECT_NE(second, first);
     EXPECT_FALSE(QFileInfo::exists(first));
-    EXPECT_TRUE(s_r->ask(QStringLiteral("removePlot"), {RArgument(light[0].page)}).has_value());
+    EXPECT_HAS_VALUE(s_r->ask(QStringLiteral("removePlot"), {RArgument(light[0].page)}));
     EXPECT_FALSE(QFileInfo::exists(second));
 }
 
@@ -422,7 +425,8 @@ TEST(PlotKernelFaults, ADrawingThatCannotBeWrittenIsNoPicture)
     QTemporaryDir dir;
     LiveRSession r(dir.path());
     ASSERT_TRUE(r.ready);
-    r.ask(QStringLiteral("setPlotSize"), {RArgument(plotWidth), RArgument(plotHeight), RArgument(plotScale)});
+    ASSERT_HAS_VALUE(
+        r.ask(QStringLiteral("setPlotSize"), {RArgument(plotWidth), RArgument(plotHeight), RArgument(plotScale)}));
     r.events.clear();
     ASSERT_TRUE(r.run(QStringLiteral("plot(1:10)")).ok);
     const QList<Plot> plots = r.payloads<Plot>();
@@ -434,7 +438,7 @@ TEST(PlotKernelFaults, ADrawingThatCannotBeWrittenIsNoPicture)
                      {{"xlim", RArgument::null()}, {"ylim", RArgument::null()}});
     };
     const Result<JSONValue> before = renderPage();
-    ASSERT_TRUE(before.has_value());
+    ASSERT_HAS_VALUE(before);
     const QString folder = QFileInfo((*before)["file"].string().value_or(QString())).path();
     const QStringList files = QDir(folder).entryList(QDir::Files);
     ASSERT_GT(pid, 0);
@@ -454,14 +458,14 @@ TEST(PlotKernelFaults, ADrawingThatCannotBeWrittenIsNoPicture)
                              "short): the folder may be full or not writable.")
                   .arg(folder)
                   .toStdString());
-    ASSERT_TRUE(thumbnail.has_value());
+    ASSERT_HAS_VALUE(thumbnail);
     const JSONValue &one = (*thumbnail)["thumbnails"][0];
     EXPECT_FALSE(one["file"].string());
     EXPECT_TRUE(one["error"].string().value_or(QString()).contains(QStringLiteral("cut short")));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), files) << "no file left behind";
     // With room again, the page draws.
     const Result<JSONValue> again = renderPage();
-    ASSERT_TRUE(again.has_value());
+    ASSERT_HAS_VALUE(again);
     EXPECT_FALSE(PlotStore::readInfo(QUrl::fromLocalFile((*again)["file"].string().value_or(QString()))).pixelSize.isEmpty());
     std::signal(SIGXFSZ, SIG_DFL);
 }

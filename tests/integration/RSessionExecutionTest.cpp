@@ -21,7 +21,7 @@ TEST(RSessionExecution, StartsFramedAndIdle)
     ASSERT_GE(r.events.size(), 2);
     EXPECT_EQ(r.events[0].kind(), SessionEvent::Kind::Ready);
     EXPECT_EQ(r.events[1].kind(), SessionEvent::Kind::Prompted);
-    ASSERT_TRUE(r.session.info());
+    ASSERT_HAS_VALUE(r.session.info());
     EXPECT_TRUE(r.session.info()->version.startsWith("R version"));
     EXPECT_GT(r.session.info()->pid, 0);
     EXPECT_TRUE(r.outputText().isEmpty()) << "start-up output is not shown";
@@ -39,7 +39,7 @@ TEST(RSessionExecution, OutputMessagesWarningsAndErrorsReachEventsAndResult)
     EXPECT_TRUE(result.output.contains("note\n"));
     EXPECT_FALSE(result.output.contains("never"));
     EXPECT_EQ(result.warnings, QStringList{"careful"});
-    ASSERT_TRUE(result.error);
+    ASSERT_HAS_VALUE(result.error);
     EXPECT_EQ(result.error->message, QStringLiteral("boom: äö"));
     EXPECT_EQ(result.error->call, QStringLiteral("f(\"äö\")"));
     EXPECT_FALSE(result.error->isParseError);
@@ -75,7 +75,7 @@ TEST(RSessionExecution, AParseErrorIsFlagged)
     LiveRSession r;
     const ExecResult result = r.run(QStringLiteral("x <- (1 +"));
     EXPECT_FALSE(result.ok);
-    ASSERT_TRUE(result.error);
+    ASSERT_HAS_VALUE(result.error);
     EXPECT_TRUE(result.error->isParseError);
     EXPECT_TRUE(result.error->message.contains("unexpected end of input")) << result.error->message.toStdString();
 }
@@ -231,7 +231,7 @@ TEST(RSessionExecution, StateAfterEachExecutionSurvivesClearingTheWorkspace)
     EXPECT_EQ(state.env[0].name, QStringLiteral("df"));
     EXPECT_EQ(state.env[0].kind, REnvObject::Kind::Data);
     EXPECT_EQ(state.env[0].dim, (QList<double>{1, 2}));
-    ASSERT_TRUE(state.env[0].columns);
+    ASSERT_HAS_VALUE(state.env[0].columns);
     EXPECT_EQ(state.env[0].columns->size(), 2);
     EXPECT_EQ(state.env[1].classes, QStringList{"integer"});
 
@@ -255,12 +255,12 @@ TEST(RSessionExecution, StatesCarryOnlyWhatTheCommandChanged)
     EXPECT_FALSE(lastState().changes) << "the first listing comes whole";
 
     ASSERT_TRUE(r.run(QStringLiteral("invisible(1)")).ok);
-    ASSERT_TRUE(lastState().changes);
+    ASSERT_HAS_VALUE(lastState().changes);
     EXPECT_TRUE(lastState().changes->isEmpty());
     EXPECT_EQ(lastState().state.env, listing);
 
     ASSERT_TRUE(r.run(QStringLiteral("x[1] <- 5L")).ok);
-    ASSERT_TRUE(lastState().changes);
+    ASSERT_HAS_VALUE(lastState().changes);
     ASSERT_EQ(lastState().changes->size(), 1);
     const REnvChange change = lastState().changes->first();
     ASSERT_TRUE(change.before && change.after);
@@ -269,7 +269,7 @@ TEST(RSessionExecution, StatesCarryOnlyWhatTheCommandChanged)
     EXPECT_EQ(lastState().state.env[0], *change.after);
 
     ASSERT_TRUE(r.run(QStringLiteral("rm(y)")).ok);
-    ASSERT_TRUE(lastState().changes);
+    ASSERT_HAS_VALUE(lastState().changes);
     ASSERT_EQ(lastState().changes->size(), 1);
     EXPECT_FALSE(lastState().changes->first().after);
     EXPECT_EQ(lastState().state.env.size(), 1);
@@ -280,7 +280,7 @@ TEST(RSessionExecution, StatesCarryOnlyWhatTheCommandChanged)
     EXPECT_FALSE(lastState().changes);
     EXPECT_EQ(lastState().state.env.size(), 1);
     ASSERT_TRUE(r.run(QStringLiteral("z <- 2")).ok);
-    ASSERT_TRUE(lastState().changes) << "changes follow the listing asked for";
+    ASSERT_HAS_VALUE(lastState().changes) << "changes follow the listing asked for";
     EXPECT_EQ(lastState().state.env.size(), 2);
 }
 
@@ -372,7 +372,7 @@ TEST(RSessionExecution, DebugOnErrorBrowsesTheFailingFrame)
     r.session.sendRaw(QStringLiteral("Q"));
     ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
     EXPECT_FALSE(result->ok);
-    ASSERT_TRUE(result->error);
+    ASSERT_HAS_VALUE(result->error);
     EXPECT_EQ(result->error->message, QStringLiteral("bad 8"));
 }
 

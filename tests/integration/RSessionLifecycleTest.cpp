@@ -1,6 +1,8 @@
 // R's end as the session reports it, on the real R.
 #include "LiveRSession.h"
 
+#include "ValueAssertions.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 
@@ -21,7 +23,7 @@ TEST(RSessionLifecycle, QuitWithAStatus)
                           [&](const ExecResult &res) { result = res; });
     ASSERT_TRUE(test::waitUntil([&] { return r.session.status().kind() == RSession::Status::Kind::Stopped; }, 30000));
     EXPECT_EQ(r.session.status(), RSession::Status::stopped(QStringLiteral("R exited with status 1.")));
-    ASSERT_TRUE(result);
+    ASSERT_HAS_VALUE(result);
     EXPECT_FALSE(result->interrupted);
     EXPECT_EQ(r.events.last(), SessionEvent(SessionEvent::Exited{QStringLiteral("R exited with status 1."), true}));
 }
@@ -36,7 +38,7 @@ TEST(RSessionLifecycle, KilledR)
     ::kill(pid_t(r.session.info()->pid), SIGKILL);
     ASSERT_TRUE(test::waitUntil([&] { return r.session.status().kind() == RSession::Status::Kind::Stopped; }, 30000));
     EXPECT_EQ(r.session.status().reason(), QStringLiteral("R was terminated by signal 9."));
-    ASSERT_TRUE(result);
+    ASSERT_HAS_VALUE(result);
     EXPECT_TRUE(result->interrupted);
     EXPECT_EQ(result->rEnded, ExecResult::REnd::Terminated);
     ASSERT_GE(r.events.size(), 3);

@@ -297,7 +297,7 @@ JSONValue callTool(AgentTestKit &kit, const QString &tool, const JSONValue &argu
     };
     post(JSONValue::object({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"},
                             {"params", JSONValue::object({{"protocolVersion", "2025-11-25"}})}}));
-    EXPECT_TRUE(session.has_value());
+    EXPECT_HAS_VALUE(session);
     return post(JSONValue::object({{"jsonrpc", "2.0"}, {"id", 7}, {"method", "tools/call"},
                                    {"params", JSONValue::object({{"name", tool}, {"arguments", arguments}})}}))["result"];
 }

@@ -3,6 +3,7 @@
 #include "../Vesk/Panes/DocumentFixture.h"
 #include "RunHelpers.h"
 #include "ScriptEditorHost.h"
+#include "ValueAssertions.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -64,7 +65,7 @@ TEST(SyntaxChecker, TypingMarksAndFixingClears)
     ASSERT_TRUE(test::waitUntil([&] { return f.workspace->syntax().isWaiting(document->id()); }));
     EXPECT_FALSE(current(*document));
     ASSERT_TRUE(test::waitUntil([&] { return current(*document); }, 30000));
-    ASSERT_TRUE(free);
+    ASSERT_HAS_VALUE(free);
     EXPECT_GE(free->elapsed(), 600);
     EXPECT_EQ(document->diagnostics().lines.keys(), QList<int>{3});
 

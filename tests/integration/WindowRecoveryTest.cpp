@@ -108,7 +108,7 @@ TEST(WindowRecovery, ARestoredScriptAsksBeforeSavingOverAChangeMadeWhileVeskWasD
     SessionCleanup cleanup{SessionFiles::key(project)};
     const FileStamp editedOn = *FileStamp::read(file);
     const QString copy = SessionFiles::autosaveName(QUuid::createUuid());
-    ASSERT_TRUE(AutosaveStore::write(QStringLiteral("a <- 1\nmine <- 2\n"), copy));
+    ASSERT_HAS_VALUE(AutosaveStore::write(QStringLiteral("a <- 1\nmine <- 2\n"), copy));
     SessionState state;
     SessionState::Tab tab;
     tab.path = file;
@@ -116,7 +116,7 @@ TEST(WindowRecovery, ARestoredScriptAsksBeforeSavingOverAChangeMadeWhileVeskWasD
     tab.stamp = editedOn;
     state.tabs = {tab};
     state.selectedIndex = 0;
-    ASSERT_TRUE(AutosaveStore::writeSession(state, cleanup.key));
+    ASSERT_HAS_VALUE(AutosaveStore::writeSession(state, cleanup.key));
     // The change from outside, with another size so the stamp differs.
     kit.write(QStringLiteral("restored/a.R"), "a <- 1\ntheirs <- 3\n# more\n");
 

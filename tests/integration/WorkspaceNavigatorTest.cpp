@@ -159,14 +159,14 @@ TEST(WorkspaceNavigator, GroupsBadgesFilterAndOpening)
     EXPECT_EQ(t.w().viewState().focusedObject(), QStringLiteral("m"));
     // The badge grows in from 0.9 and fades in, then settles.
     const RelationsTransition *transition = navigator.delegate()->transition();
-    ASSERT_TRUE(transition->badge(QStringLiteral("df")));
+    ASSERT_HAS_VALUE(transition->badge(QStringLiteral("df")));
     EXPECT_LT(transition->badge(QStringLiteral("df"))->opacity, 1);
     EXPECT_LT(transition->badge(QStringLiteral("df"))->scale, 1);
     ASSERT_TRUE(waitUntil([&] { return !transition->running(); }));
     EXPECT_EQ(transition->badge(QStringLiteral("df"))->opacity, 1);
     EXPECT_EQ(transition->badge(QStringLiteral("df"))->scale, 1);
     const ObjectRelations *relations = &navigator.delegate()->relations();
-    ASSERT_TRUE(relations->badge(QStringLiteral("df")));
+    ASSERT_HAS_VALUE(relations->badge(QStringLiteral("df")));
     EXPECT_EQ(relations->badge(QStringLiteral("df"))->text, QStringLiteral("input"));
     EXPECT_EQ(relations->badge(QStringLiteral("df"))->help, QStringLiteral("df is used to make m"));
     EXPECT_FALSE(relations->badge(QStringLiteral("m")));

@@ -6,6 +6,7 @@
 
 #include "Panes/PlotSession.h"
 #include "Panes/PlotStore.h"
+#include "ValueAssertions.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -199,7 +200,7 @@ TEST_F(WorkspacePlots, ALoopOfTenPlotsHasROnlyDrawThePagesLookedAt)
     ASSERT_TRUE(waitUntil([&] { return plots().page(third)->imageSize() == QSizeF(400, 304); }, 20000));
     pumpFor(300);
     EXPECT_EQ(drawings() - before, 2);
-    ASSERT_TRUE(plots().page(third)->geometry);
+    ASSERT_HAS_VALUE(plots().page(third)->geometry);
     EXPECT_EQ(plots().page(third)->geometry->points().first().y, 3);
 
     // A page never drawn exports from its recording.
@@ -277,7 +278,7 @@ TEST_F(WorkspacePlots, TheStoreAlwaysNamesAFileThatExists)
         ASSERT_TRUE(waitUntil([&] { return !session.needsRedraw(plots().page(page)); }, 20000)) << code;
     }
     EXPECT_TRUE(fileExists());
-    ASSERT_TRUE(plots().page(page)->geometry);
+    ASSERT_HAS_VALUE(plots().page(page)->geometry);
     EXPECT_EQ(plots().page(page)->geometry->window(), zoom);
     EXPECT_FALSE(session.needsRedraw(plots().page(page)));
     EXPECT_EQ(printed(QStringLiteral("cat(renders)")), QStringLiteral("4"));

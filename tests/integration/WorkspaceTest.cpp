@@ -12,6 +12,7 @@
 #include "LiveWorkspace.h"
 #include "TestSupport.h"
 #include "../Vesk/Screens.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ TEST(Workspace, RunsConsoleCodeIntoTheTranscript)
     ASSERT_TRUE(test::waitUntil([&] { return !w.cellOf(code)->changes.isEmpty(); }));
     EXPECT_EQ(w.cellOf(code)->changes.first().name, QStringLiteral("x"));
     EXPECT_EQ(w.cellOf(code)->changes.first().kind, WorkspaceChange::Kind::Added);
-    ASSERT_TRUE(w.workspace->lastRun());
+    ASSERT_HAS_VALUE(w.workspace->lastRun());
     EXPECT_TRUE(w.workspace->lastRun()->ok());
 
     const ExecResult failed = w.run(QStringLiteral("stop(\"boom\")"));
@@ -68,7 +69,7 @@ TEST(Workspace, RunsConsoleCodeIntoTheTranscript)
     const ConsoleModel::Cell *failedCell = w.cellOf(QStringLiteral("stop(\"boom\")"));
     ASSERT_NE(failedCell, nullptr);
     EXPECT_EQ(failedCell->state, ConsoleModel::Cell::State::Failed);
-    ASSERT_TRUE(w.workspace->console().lastError());
+    ASSERT_HAS_VALUE(w.workspace->console().lastError());
     EXPECT_EQ(w.workspace->console().lastError()->message, QStringLiteral("boom"));
     EXPECT_FALSE(w.workspace->lastRun()->ok());
     EXPECT_EQ(w.workspace->consoleHistory().history().size(), 2);
@@ -97,7 +98,7 @@ TEST(Workspace, StopAndTheDebuggersStopEndARunWithoutFailing)
     ASSERT_TRUE(test::waitUntil([&] { return slept.has_value(); }, 30000));
     ASSERT_TRUE(w.idle());
     EXPECT_EQ(w.cellOf(sleep)->state, ConsoleModel::Cell::State::Interrupted);
-    ASSERT_TRUE(w.workspace->lastRun());
+    ASSERT_HAS_VALUE(w.workspace->lastRun());
     EXPECT_EQ(w.workspace->lastRun()->outcome, Outcome::interrupted);
     EXPECT_EQ(toolbarWord(), QStringLiteral("Interrupted"));
 
@@ -298,7 +299,7 @@ TEST(Workspace, ARunWhoseRIsKilledSaysSoInItsCell)
         w.workspace->run(code, ExecOrigin::console(), std::nullopt, 1, [&](const ExecResult &r) { result = r; });
         const QString said = QStringLiteral("R was terminated by signal %1. Starting a new session\u2026").arg(signal);
         ASSERT_TRUE(test::waitUntil([&] { return w.notesEndingWith(said) == 1; }, 60000));
-        ASSERT_TRUE(result);
+        ASSERT_HAS_VALUE(result);
         EXPECT_EQ(result->rEnded, ExecResult::REnd::Terminated);
         ASSERT_TRUE(w.cellOf(code));
         EXPECT_EQ(w.cellOf(code)->state, ConsoleModel::Cell::State::Terminated);

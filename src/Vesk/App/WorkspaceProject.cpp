@@ -78,11 +78,10 @@ void Workspace::openProject(const QUrl &folder)
     }
     // The switch puts this project's scripts away: unsaved text that only
     // the window holds is asked about first, as closing does.
-    QPointer<Workspace> self(this);
-    documents().reviewBeforePuttingAway([self, folder](bool proceed) {
-        if (self && proceed && !forwardedToHolder(*self, folder))
-            self->openProjectNow(folder);
-    });
+    documents().reviewBeforePuttingAway(guarded(this, [this, folder](bool proceed) {
+        if (proceed && !forwardedToHolder(*this, folder))
+            openProjectNow(folder);
+    }));
 }
 
 void Workspace::openProjectNow(const QUrl &folder)

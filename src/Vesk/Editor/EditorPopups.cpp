@@ -4,6 +4,7 @@
 #include "Editor/EditorSession.h"
 #include "Editor/SignatureController.h"
 #include "Editor/VeskTextView.h"
+#include "Check.h"
 
 #include <QEvent>
 #include <QTextCursor>
@@ -30,11 +31,13 @@ EditorPopups::~EditorPopups() = default;
 
 EditorPopup *EditorPopups::popup(EditorPopupKind kind) const
 {
+    VESK_CHECK(int(kind) < editorPopupKindCount, return nullptr);
     return m_popups[int(kind)].get();
 }
 
 EditorPopup *EditorPopups::ensure(EditorPopupKind kind)
 {
+    VESK_CHECK(int(kind) < editorPopupKindCount, return nullptr);
     std::unique_ptr<EditorPopup> &slot = m_popups[int(kind)];
     if (!slot && !m_retired) {
         if (const EditorPopupFactory &factory = popupFactories()[int(kind)])
@@ -49,6 +52,7 @@ EditorPopup *EditorPopups::ensure(EditorPopupKind kind)
 
 void EditorPopups::registerFactory(EditorPopupKind kind, EditorPopupFactory factory)
 {
+    VESK_CHECK(int(kind) < editorPopupKindCount, return);
     popupFactories()[int(kind)] = std::move(factory);
 }
 

@@ -1,6 +1,7 @@
 #include "Panes/FileTreeModel.h"
 
 #include "Documents/FileBrowserOrder.h"
+#include "GuardedContinuation.h"
 #include "PathText.h"
 #include "Search/PaletteFiles.h"
 #include "Panes/DirectoryWatcher.h"
@@ -218,15 +219,13 @@ void FileTreeModel::reload(const QString &folder)
     ++m_readsStarted;
     // A read cannot be stopped; its result is dropped when superseded, and
     // when the model has gone.
-    QThreadPool::globalInstance()->start([self = QPointer<FileTreeModel>(this), key, generation] {
+    const auto arrive = guarded(
+        this, [this, key, generation](QList<FileItem> listing) { arrived(key, generation, std::move(listing)); });
+    QThreadPool::globalInstance()->start([arrive, key] {
         QList<FileItem> listing = list(key);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, key, generation, listing = std::move(listing)]() mutable {
-                if (self)
-                    self->arrived(key, generation, std::move(listing));
-            },
-            Qt::QueuedConnection);
+            [arrive, listing = std::move(listing)]() mutable { arrive(std::move(listing)); }, Qt::QueuedConnection);
     });
 }
 

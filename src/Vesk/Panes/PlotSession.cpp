@@ -297,20 +297,17 @@ void PlotSession::sendThumbnails()
     m_thumbnailsDrawing = pages;
     const QSizeF size = PlotStore::thumbnailSize;
     qCDebug(logPlots) << "drawing thumbnails of" << pages;
-    QPointer<PlotSession> self(this);
     m_session.request(
         QStringLiteral("renderThumbnails"),
         {RArgument(pages), RArgument(size.width()), RArgument(size.height()), RArgument(screenScale())}, {}, this,
-        [self, pages](const Result<JSONValue> &reply) {
-            if (!self)
-                return;
-            self->m_thumbnailsDrawing.clear();
+        guarded(this, [this, pages](const Result<JSONValue> &reply) {
+            m_thumbnailsDrawing.clear();
             QList<qint64> heavy;
-            self->takeThumbnails(pages, reply, &heavy);
+            takeThumbnails(pages, reply, &heavy);
             if (!heavy.isEmpty())
-                self->sendHeavyThumbnails(heavy);
-            self->schedule();
-        });
+                sendHeavyThumbnails(heavy);
+            schedule();
+        }));
 }
 
 void PlotSession::sendHeavyThumbnails(const QList<qint64> &pages)
@@ -318,18 +315,16 @@ void PlotSession::sendHeavyThumbnails(const QList<qint64> &pages)
     m_thumbnailsInBackground += pages;
     const QSizeF size = PlotStore::thumbnailSize;
     qCDebug(logPlots) << "drawing thumbnails of" << pages << "in another R";
-    QPointer<PlotSession> self(this);
     m_session.request(
         QStringLiteral("renderThumbnails"),
         {RArgument(pages), RArgument(size.width()), RArgument(size.height()), RArgument(screenScale())},
-        {{QStringLiteral("background"), RArgument(true)}}, this, [self, pages](const Result<JSONValue> &reply) {
-            if (!self)
-                return;
+        {{QStringLiteral("background"), RArgument(true)}}, this,
+        guarded(this, [this, pages](const Result<JSONValue> &reply) {
             for (const qint64 page : pages)
-                self->m_thumbnailsInBackground.removeOne(page);
-            self->takeThumbnails(pages, reply, nullptr);
-            self->schedule();
-        });
+                m_thumbnailsInBackground.removeOne(page);
+            takeThumbnails(pages, reply, nullptr);
+            schedule();
+        }));
 }
 
 void PlotSession::takeThumbnails(const QList<qint64> &pages, const Result<JSONValue> &reply, QList<qint64> *heavy)

@@ -1,5 +1,6 @@
 #include "R/SessionEvent.h"
 
+#include "Check.h"
 #include "Overloaded.h"
 
 #include <array>
@@ -152,6 +153,7 @@ bool operator==(const SessionEvent &a, const SessionEvent &b) { return a.m_value
 
 const char *kindName(SessionEvent::Kind kind)
 {
+    VESK_CHECK(std::size_t(kind) < kindNames.size(), return "?");
     return kindNames[std::size_t(kind)];
 }
 

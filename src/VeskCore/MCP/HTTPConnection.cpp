@@ -1,5 +1,6 @@
 #include "MCP/HTTPConnection.h"
 #include "MCP/ContextRelay.h"
+#include "GuardedContinuation.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -245,14 +246,12 @@ void HTTPConnection::dispatch(HTTPRequest request)
     const bool keepAlive = request.keepAlive();
     const bool isHead = request.method == QLatin1String("HEAD");
     std::weak_ptr<ContextRelay> relay = m_relay;
-    QPointer<HTTPConnection> self(this);
-    auto once = std::make_shared<ResponderOnce>([relay, self, keepAlive, isHead](HTTPResponse response) {
-        if (auto strong = relay.lock()) {
-            strong->post([self, response = std::move(response), keepAlive, isHead]() mutable {
-                if (self)
-                    self->finish(std::move(response), keepAlive, isHead);
-            });
-        }
+    const auto finishHere = guarded(this, [this, keepAlive, isHead](HTTPResponse response) {
+        finish(std::move(response), keepAlive, isHead);
+    });
+    auto once = std::make_shared<ResponderOnce>([relay, finishHere](HTTPResponse response) {
+        if (auto strong = relay.lock())
+            strong->post([finishHere, response = std::move(response)]() mutable { finishHere(std::move(response)); });
     });
     m_handler(request, cancellation, [once](HTTPResponse response) { once->fire(std::move(response)); });
 }

@@ -9,6 +9,7 @@
 
 #include "AgentTestKit.h"
 #include "TestSupport.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -118,7 +119,7 @@ TEST(AgentSessions, RestoringBringsTheSavedConversationsBackInOrder)
     twin.id = existing->id();
     for (const StoredConversation &stored : {recent, old, twin, mid, saved(QStringLiteral("Inline"), 8, "inline"),
                                              saved(QStringLiteral("Gone"), 6, "nobody")})
-        ASSERT_TRUE(folder.archive.write(stored));
+        ASSERT_HAS_VALUE(folder.archive.write(stored));
     QSignalSpy reports(&hub, &AgentHub::conversationReported);
 
     hub.beginSession(folder.key, true);
@@ -137,7 +138,7 @@ TEST(AgentSessions, RestoringBringsTheSavedConversationsBackInOrder)
     EXPECT_EQ(hub.threads().at(2)->profile().id, QStringLiteral("plots"));
 
     // The same key again changes nothing, even with more on disk.
-    ASSERT_TRUE(folder.archive.write(saved(QStringLiteral("Later"), 20)));
+    ASSERT_HAS_VALUE(folder.archive.write(saved(QStringLiteral("Later"), 20)));
     hub.beginSession(folder.key, true);
     EXPECT_EQ(hub.threads().size(), 4);
     hub.endSession();
@@ -174,7 +175,7 @@ TEST(AgentSessions, WhatIsWrittenAndWhen)
 
     // Nothing pending: nothing written, the folder not trimmed.
     for (int i = 0; i < 50; ++i)
-        ASSERT_TRUE(folder.archive.write(saved(QStringLiteral("Old"), -100 - i)));
+        ASSERT_HAS_VALUE(folder.archive.write(saved(QStringLiteral("Old"), -100 - i)));
     ASSERT_EQ(folder.files().size(), 51);
     hub.flushConversations();
     EXPECT_EQ(folder.files().size(), 51);
@@ -209,7 +210,7 @@ TEST(AgentSessions, AnUnclaimedKeyLeavesTheFolderAlone)
     AgentHub &hub = kit.hub();
     Folder folder;
     const StoredConversation other = saved(QStringLiteral("The other window's"), 1);
-    ASSERT_TRUE(folder.archive.write(other));
+    ASSERT_HAS_VALUE(folder.archive.write(other));
 
     hub.beginSession(folder.key, false);
     EXPECT_TRUE(hub.threads().isEmpty()) << "nothing read";
@@ -243,7 +244,7 @@ TEST(AgentSessions, SwitchingProjectsPutsTheFirstAway)
     Folder first;
     Folder second;
     const StoredConversation waiting = saved(QStringLiteral("Second project"), 1);
-    ASSERT_TRUE(second.archive.write(waiting));
+    ASSERT_HAS_VALUE(second.archive.write(waiting));
     hub.beginSession(first.key, true);
     AgentThread *working = hub.newThread(AgentProfile::analyst());
     working->send(QStringLiteral("Hi"), {});

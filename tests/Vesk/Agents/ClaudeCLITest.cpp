@@ -175,7 +175,7 @@ TEST(ClaudeCLI, AcceptsTheRealCLI)
     ClaudeCLI cli(f.preferences, services);
     EXPECT_EQ(cli.executable(), real);
     EXPECT_EQ(f.problem(cli, real), std::nullopt);
-    ASSERT_TRUE(output.has_value()) << "not read";
+    ASSERT_HAS_VALUE(output) << "not read";
     ASSERT_HAS_VALUE(*output);
     const auto version = ClaudeCLIVersion::parse(output->value());
     ASSERT_HAS_VALUE(version) << output->value().toStdString();

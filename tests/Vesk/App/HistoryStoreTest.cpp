@@ -2,6 +2,7 @@
 #include "AtomicFile.h"
 #include "Keys/InspectorTab.h"
 #include "App/ViewerProblem.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ TEST(HistoryStore, RoundTripKeepsCodeDateAndOriginWithFreshIdentities)
         HistoryEntry::make(QStringLiteral("x <- 1"), at(10).addMSecs(250), std::nullopt),
         HistoryEntry::make(QStringLiteral("plot(\"a/b\")"), at(20), QStringLiteral("analysis.R")),
     };
-    ASSERT_TRUE(HistoryStore::save(entries, QStringLiteral("/tmp/My Project"), folder.path()));
+    ASSERT_HAS_VALUE(HistoryStore::save(entries, QStringLiteral("/tmp/My Project"), folder.path()));
     const QList<HistoryEntry> loaded = HistoryStore::load(QStringLiteral("/tmp/My Project"), folder.path());
     ASSERT_EQ(loaded.size(), 2);
     for (qsizetype i = 0; i < 2; ++i) {
@@ -103,7 +104,7 @@ TEST(HistoryStore, TheFileIsPrivateAndAFailedWriteKeepsIt)
     const mode_t old = ::umask(0);
     const Result<void> saved = HistoryStore::save(first, project, folder);
     ::umask(old);
-    ASSERT_TRUE(saved);
+    ASSERT_HAS_VALUE(saved);
     const QString file = HistoryStore::filePath(project, folder);
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);

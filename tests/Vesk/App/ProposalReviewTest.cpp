@@ -6,6 +6,7 @@
 #include "Editor/EditorSession.h"
 #include "Editor/VeskTextView.h"
 #include "App/ProposalReview.h"
+#include "ValueAssertions.h"
 
 #include <QTest>
 
@@ -63,7 +64,7 @@ TEST(ProposalReview, AProposalIsAppliedMarkedAndHoldsBackRunAndSave)
     EXPECT_EQ(script.session().undoNames().undoName(), QStringLiteral("Replace"));
     EXPECT_EQ(script.marks(), (QList<TextRange>{{7, 7}}));
     EXPECT_EQ(script.session().selection(), (TextRange{7, 0}));
-    ASSERT_TRUE(f.workspace->proposals().proposal());
+    ASSERT_HAS_VALUE(f.workspace->proposals().proposal());
     EXPECT_EQ(f.workspace->proposals().proposal()->documentID, document.id());
     EXPECT_EQ(f.workspace->proposals().proposal()->original, QString());
     EXPECT_EQ(f.workspace->proposals().reviewedText(document), QStringLiteral("x <- 1\ny <- 2\n"))

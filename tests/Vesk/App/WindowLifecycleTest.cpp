@@ -4,6 +4,7 @@
 #include "App/WorkspaceViewState.h"
 
 #include "WindowTestKit.h"
+#include "ValueAssertions.h"
 
 #include <QSignalSpy>
 
@@ -133,7 +134,7 @@ TEST(WindowLifecycle, ALaunchStartsRAsSoonAsItsWorkspaceExists)
         kit.lifecycle.workspaceMade(*workspace);
         EXPECT_EQ(starts, 1);
         EXPECT_EQ(projectAtStart, expected) << "R starts in the project";
-        EXPECT_TRUE(workspace->startupProblem()) << "no R here: the start was tried";
+        EXPECT_HAS_VALUE(workspace->startupProblem()) << "no R here: the start was tried";
         EXPECT_EQ(kit.count(QStringLiteral("beginSession")), 0);
 
         kit.lifecycle.firstTask(*workspace);
@@ -170,7 +171,7 @@ TEST(WindowLifecycle, OpenedURLsGoByKind)
     EXPECT_EQ(workspace->projectURL(), QUrl::fromLocalFile(folder));
     EXPECT_EQ(workspace->environment().workingDirectory(), folder);
     EXPECT_EQ(kit.preferences.recentProjects(), QStringList{folder});
-    EXPECT_TRUE(workspace->startupProblem());
+    EXPECT_HAS_VALUE(workspace->startupProblem());
 
     // Nothing there: the document store reports it; no project change.
     WindowLifecycle::openURL(*workspace, QUrl::fromLocalFile(kit.path(QStringLiteral("missing.R"))));

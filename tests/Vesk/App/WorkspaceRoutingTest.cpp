@@ -2,6 +2,7 @@
 #include "App/Workspace.h"
 #include "Panes/DocumentStore.h"
 #include "Preferences/Preferences.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +106,7 @@ TEST(WorkspaceRouting, AFinishedRunReachesTheLastRunAndThenTheDebugger)
     Fixture f;
     f.deliver(SessionEvent::ExecStarted{QStringLiteral("r1"), QStringLiteral("f()"), ExecOrigin::console()});
     f.deliver(SessionEvent::Debug{{RFrame{QStringLiteral("f()"), std::nullopt, std::nullopt}}, {}});
-    ASSERT_TRUE(f.workspace->debugger().debug());
+    ASSERT_HAS_VALUE(f.workspace->debugger().debug());
 
     QStringList seen;
     QObject::connect(f.workspace.get(), &Workspace::lastRunChanged, [&] { seen << QStringLiteral("last run"); });
@@ -114,7 +115,7 @@ TEST(WorkspaceRouting, AFinishedRunReachesTheLastRunAndThenTheDebugger)
     result.ok = true;
     f.deliver(SessionEvent::ExecFinished{QStringLiteral("r1"), result});
     EXPECT_EQ(seen, (QStringList{QStringLiteral("last run"), QStringLiteral("debugger")}));
-    ASSERT_TRUE(f.workspace->lastRun());
+    ASSERT_HAS_VALUE(f.workspace->lastRun());
     EXPECT_TRUE(f.workspace->lastRun()->ok());
     EXPECT_FALSE(f.workspace->debugger().debug());
 }

@@ -8,6 +8,7 @@
 #include "Documents/TextFileCodec.h"
 #include "Editor/EditorSession.h"
 #include "App/ProposalReview.h"
+#include "ValueAssertions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -289,7 +290,7 @@ TEST(WorkspaceRuns, InstallingPandoc)
     brew = folder.filePath(QStringLiteral("missing/brew"));
     f.workspace->knitting().installPandoc();
     ASSERT_TRUE(settled());
-    ASSERT_TRUE(f.workspace->viewState().viewerProblem());
+    ASSERT_HAS_VALUE(f.workspace->viewState().viewerProblem());
     const auto *failed = std::get_if<ViewerProblem::InstallFailed>(&f.workspace->viewState().viewerProblem()->value);
     ASSERT_TRUE(failed);
     EXPECT_FALSE(failed->error.isEmpty());

@@ -3,6 +3,7 @@
 
 #include "FakeDataSource.h"
 #include "TestSupport.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -449,7 +450,7 @@ TEST(DataGridModel, CopiesReuseHeldPagesAndFetchTheRestInRuns)
     ASSERT_EQ(grid.source.windows(), (Windows{{5400, 4600}}));
     EXPECT_FALSE(copy.outcome);
     grid.source.answer();
-    ASSERT_TRUE(copy.outcome);
+    ASSERT_HAS_VALUE(copy.outcome);
     ASSERT_EQ(copy.outcome->kind(), DataCopyOutcome::Kind::Copied);
     const QStringList lines = copy.outcome->text().split(u'\n');
     ASSERT_EQ(lines.size(), 10001);
@@ -466,7 +467,7 @@ TEST(DataGridModel, CopiesReuseHeldPagesAndFetchTheRestInRuns)
     grid.source.answer();
     EXPECT_EQ(grid.source.windows(), (Windows{{9800, 200}}));
     grid.source.answer();
-    ASSERT_TRUE(apart.outcome);
+    ASSERT_HAS_VALUE(apart.outcome);
     EXPECT_EQ(apart.outcome->text(), R"(c("v1:p5000c1", "v1:p9999c1"))");
 }
 
@@ -482,12 +483,12 @@ TEST(DataGridModel, NumberColumnsAreCopiedExactly)
     EXPECT_TRUE(grid.source.pages.front().query.exact);
     EXPECT_EQ(grid.source.pages.front().activity, "Copying from df\u2026");
     grid.source.answer();
-    ASSERT_TRUE(copy.outcome);
+    ASSERT_HAS_VALUE(copy.outcome);
     EXPECT_EQ(copy.outcome->kind(), DataCopyOutcome::Kind::Copied);
 
     Copy text;
     grid.model.rVector({3, 250}, 0, nullptr, text.completion());
-    ASSERT_TRUE(text.outcome) << "a text column comes from the held pages";
+    ASSERT_HAS_VALUE(text.outcome) << "a text column comes from the held pages";
     EXPECT_EQ(text.outcome->text(), R"(c("v1:p3c0", "v1:p250c0"))");
 }
 
@@ -499,7 +500,7 @@ TEST(DataGridModel, CopiesOfHeldRowsNeedNoRequest)
     grid.load();
     Copy copy;
     grid.model.tsv({6, 0}, nullptr, copy.completion());
-    ASSERT_TRUE(copy.outcome);
+    ASSERT_HAS_VALUE(copy.outcome);
     EXPECT_TRUE(grid.source.pages.isEmpty());
     EXPECT_EQ(copy.outcome->text(), "\tn\ttext\nn0\tv1:p0c0\tv1:p0c1\nn6\tv1:p6c0\tNA");
 
@@ -523,7 +524,7 @@ TEST(DataGridModel, CopiesOfHeldRowsNeedNoRequest)
         other.load();
         Copy vector;
         other.model.rVector(c.rows, c.column, nullptr, vector.completion());
-        ASSERT_TRUE(vector.outcome);
+        ASSERT_HAS_VALUE(vector.outcome);
         EXPECT_EQ(vector.outcome->text(), QString::fromUtf8(c.expected));
         EXPECT_TRUE(other.source.pages.isEmpty());
     }
@@ -542,7 +543,7 @@ TEST(DataGridModel, CopyEndsSilentlyWhenTheUserSorts)
     grid.model.cycleSort(0);
     QCoreApplication::processEvents();
     grid.source.answer(0);
-    ASSERT_TRUE(copy.outcome);
+    ASSERT_HAS_VALUE(copy.outcome);
     EXPECT_EQ(copy.outcome->kind(), DataCopyOutcome::Kind::Cancelled);
 }
 
@@ -562,7 +563,7 @@ TEST(DataGridModel, CopyStartsOverOnceWhenRsDataChanges)
     EXPECT_FALSE(copy.outcome);
     ASSERT_EQ(grid.source.windows(), (Windows{{0, 200}, {0, 1000}}));
     grid.source.answer(1);
-    ASSERT_TRUE(copy.outcome);
+    ASSERT_HAS_VALUE(copy.outcome);
     ASSERT_EQ(copy.outcome->kind(), DataCopyOutcome::Kind::Copied);
     EXPECT_TRUE(copy.outcome->text().endsWith("v2:p999c0\tv2:p999c1\tv2:p999c2"));
 
@@ -573,7 +574,7 @@ TEST(DataGridModel, CopyStartsOverOnceWhenRsDataChanges)
     grid.source.answer(0);
     grid.model.reload();
     grid.source.answerAll();
-    ASSERT_TRUE(twice.outcome);
+    ASSERT_HAS_VALUE(twice.outcome);
     EXPECT_EQ(twice.outcome->kind(), DataCopyOutcome::Kind::DataChanged);
     EXPECT_EQ(twice.outcome->text(), "The data changed while copying. Copy again.");
 }
@@ -585,7 +586,7 @@ TEST(DataGridModel, AFailedFetchEndsTheCopy)
     Copy copy;
     grid.model.rVector(rowsFrom(0, 2000), 1, nullptr, copy.completion());
     grid.source.fail(0, QStringLiteral("R did not answer."));
-    ASSERT_TRUE(copy.outcome);
+    ASSERT_HAS_VALUE(copy.outcome);
     EXPECT_EQ(copy.outcome->kind(), DataCopyOutcome::Kind::Failed);
     EXPECT_EQ(copy.outcome->text(), "R did not answer.");
     EXPECT_EQ(grid.model.error(), std::nullopt) << "the grid's own state is untouched";

@@ -3,6 +3,7 @@
 #include "Data/DataCellPainting.h"
 #include "Data/DataGridStyle.h"
 #include "Data/DataSparkline.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +124,7 @@ TEST(DataSparkline, Bars)
     const QRectF r(0, 0, 96, 12);
     const DataSparkline zeros = DataSparkline::make(histogram({0, 0, 0}), r, 1, 1);
     EXPECT_TRUE(zeros.bars.isEmpty());
-    ASSERT_TRUE(zeros.baseline);
+    ASSERT_HAS_VALUE(zeros.baseline);
     EXPECT_EQ(*zeros.baseline, QRectF(96 - 27, 12, 27, 1));
 
     const DataSparkline top = DataSparkline::make(categories(12, 100), r, 1, 1);

@@ -1,5 +1,7 @@
 #include "EditorTestHost.h"
 
+#include "ValueAssertions.h"
+
 #include <gtest/gtest.h>
 
 using namespace vesk;
@@ -119,7 +121,7 @@ TEST(CodeEditorController, OfTwoPendingRevealsOnlyTheSecondIsCarriedOut)
     CodeEditorController controller;
     controller.reveal({0, 3}, false);
     controller.reveal({7, 5}, true);
-    ASSERT_TRUE(controller.pendingReveal());
+    ASSERT_HAS_VALUE(controller.pendingReveal());
     EXPECT_EQ(controller.pendingReveal()->range, (TextRange{7, 5}));
 
     CodeEditorView view(&controller, test::editorConfiguration());

@@ -1,4 +1,5 @@
 #include "EditorTestHost.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,7 @@ TEST(EditorQueries, HoverRequestsFindTheirQualifier)
         SCOPED_TRACE(c.name);
         EditorHost host(QString::fromLatin1(c.text));
         const std::optional<RToken> token = host.session().mirror().token(c.at);
-        ASSERT_TRUE(token);
+        ASSERT_HAS_VALUE(token);
         const HoverRequest request = host.session().mirror().hoverRequest(*token);
         EXPECT_EQ(request.token, QString::fromLatin1(c.token));
         EXPECT_EQ(request.qualifier, c.qualifier);

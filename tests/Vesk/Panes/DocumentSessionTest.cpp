@@ -14,6 +14,7 @@
 #include "App/ProposalReview.h"
 
 #include "Documents/SessionLock.h"
+#include "ValueAssertions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -55,7 +56,7 @@ struct Session : DocumentFixture {
     {
         return SessionState::decode(read(AutosaveStore::sessionFilePath(key)));
     }
-    void storeSession(const SessionState &state) const { EXPECT_TRUE(AutosaveStore::writeSession(state, key())); }
+    void storeSession(const SessionState &state) const { EXPECT_HAS_VALUE(AutosaveStore::writeSession(state, key())); }
     std::shared_ptr<EditorDocument> script(const QString &title)
     {
         for (const std::shared_ptr<EditorDocument> &document : DocumentFixture::store().scripts()) {
@@ -79,7 +80,7 @@ QString autosave(const QString &name)
 QString newAutosave(const QString &text)
 {
     const QString name = SessionFiles::autosaveName(QUuid::createUuid());
-    EXPECT_TRUE(AutosaveStore::write(text, name));
+    EXPECT_HAS_VALUE(AutosaveStore::write(text, name));
     return name;
 }
 
@@ -177,7 +178,7 @@ TEST(DocumentSession, EachTabComesBackAsItsFileAndAutosaveAllow)
     EXPECT_EQ(none2->text(), QStringLiteral("kept\n"));
     EXPECT_EQ(none2->diskState(), DiskState::deleted);
     EXPECT_EQ(none2->diskStamp(), oldStamp);
-    EXPECT_TRUE(none2->autosaveName());
+    EXPECT_HAS_VALUE(none2->autosaveName());
 
     EXPECT_FALSE(s.script(QStringLiteral("usable.R"))->needsSave());
     EXPECT_FALSE(s.script(QStringLiteral("same.R"))->needsSave());
@@ -197,7 +198,7 @@ TEST(DocumentSession, EachTabComesBackAsItsFileAndAutosaveAllow)
 
     // Written back at once, naming what was restored.
     const std::optional<SessionState> written = s.stored();
-    ASSERT_TRUE(written);
+    ASSERT_HAS_VALUE(written);
     EXPECT_EQ(written->tabs.size(), 7);
     EXPECT_EQ(written->tabs[5].breakpoints, (QList<int>{2, 5}));
     EXPECT_EQ(written->selectedIndex, 6);
@@ -257,10 +258,10 @@ TEST(DocumentSession, AnAlreadyOpenScriptLosesNeitherText)
     // are named by the session.
     s.store().flushAutosave();
     const std::optional<SessionState> written = s.stored();
-    ASSERT_TRUE(written);
+    ASSERT_HAS_VALUE(written);
     ASSERT_EQ(written->tabs.size(), 3);
     EXPECT_EQ(written->tabs[0].autosave, cleanCopy);
-    EXPECT_TRUE(written->tabs[1].autosave);
+    EXPECT_HAS_VALUE(written->tabs[1].autosave);
     EXPECT_EQ(written->tabs[2].autosave, editedCopy);
     EXPECT_EQ(written->tabs[2].suggestedName, QStringLiteral("edited.R"));
 }
@@ -293,7 +294,7 @@ TEST(DocumentSession, AFurtherWindowOnAProjectAutosavesUnderAKeyOfItsOwn)
         ASSERT_TRUE(test::waitUntil([&] { return draft->autosaveName().has_value(); }));
         EXPECT_EQ(DocumentFixture::read(autosave(*draft->autosaveName())), QByteArray("x <- 2\n"));
         const std::optional<SessionState> own = Session::stored(windowKey);
-        ASSERT_TRUE(own);
+        ASSERT_HAS_VALUE(own);
         ASSERT_EQ(own->tabs.size(), 1) << "only what would be lost; the project's window keeps a.R";
         EXPECT_EQ(own->tabs[0].autosave, draft->autosaveName());
         EXPECT_EQ(DocumentFixture::read(AutosaveStore::sessionFilePath(first.key())), before)
@@ -323,7 +324,7 @@ TEST(DocumentSession, AFurtherWindowOnAProjectAutosavesUnderAKeyOfItsOwn)
     EXPECT_EQ(next.store().scripts()[1]->text(), QStringLiteral("x <- 2\n"));
     EXPECT_FALSE(QFile::exists(AutosaveStore::sessionFilePath(windowKey))) << "taken in";
     const std::optional<SessionState> merged = next.stored();
-    ASSERT_TRUE(merged);
+    ASSERT_HAS_VALUE(merged);
     EXPECT_EQ(merged->tabs.size(), 2);
 }
 
@@ -393,7 +394,7 @@ TEST(DocumentSession, AutosaveFollowsTheLastEditAndTheReviewedText)
     EXPECT_EQ(DocumentFixture::read(autosave(*draft->autosaveName())), QByteArray("x <- 5\n"));
     EXPECT_EQ(*draft->autosaveName(), SessionFiles::autosaveName(draft->id()));
     const std::optional<SessionState> written = s.stored();
-    ASSERT_TRUE(written);
+    ASSERT_HAS_VALUE(written);
     ASSERT_EQ(written->tabs.size(), 1);
     EXPECT_EQ(written->tabs[0].autosave, draft->autosaveName());
     EXPECT_EQ(written->selectedIndex, 0);
@@ -429,7 +430,7 @@ TEST(DocumentSession, AFailedAutosaveKeepsTheLastCopyAndIsToldOncePerCause)
     const std::shared_ptr<EditorDocument> draft = s.store().newScript(QString(), CodeLanguage::r, {});
     s.edit(*draft, QStringLiteral("x <- 1\n"));
     s.store().flushAutosave();
-    ASSERT_TRUE(draft->autosaveName());
+    ASSERT_HAS_VALUE(draft->autosaveName());
     const QString copy = autosave(*draft->autosaveName());
     const QString folder = QFileInfo(copy).absolutePath();
     int failWith = ENOSPC;
@@ -499,9 +500,9 @@ TEST(DocumentSession, SwitchingProjects)
     s.store().beginSession();
     EXPECT_TRUE(s.titles().isEmpty()) << "a project's scripts are put away";
     const std::optional<SessionState> left = Session::stored(SessionFiles::key(s.project));
-    ASSERT_TRUE(left);
+    ASSERT_HAS_VALUE(left);
     ASSERT_EQ(left->tabs.size(), 2);
-    EXPECT_TRUE(left->tabs[1].autosave);
+    EXPECT_HAS_VALUE(left->tabs[1].autosave);
     // ... and named, for the bar that opens them again.
     EXPECT_EQ(s.store().setAside(),
               (DocumentStore::SetAside{QUrl::fromLocalFile(s.project), {QStringLiteral("Untitled"), QStringLiteral("gone.R")}}));
@@ -531,7 +532,7 @@ TEST(DocumentSession, ASwitchAsksAboutTextThatOnlyTheWindowHolds)
     s.store().reviewBeforePuttingAway([&](bool answer) { proceed = answer; });
     EXPECT_EQ(proceed, true);
     EXPECT_TRUE(s.sheets.isEmpty());
-    ASSERT_TRUE(kept->autosaveName());
+    ASSERT_HAS_VALUE(kept->autosaveName());
 
     const QString folder = AutosaveStore::autosaves();
     AtomicFile::setSeam([&](AtomicFile::Step at, const QString &target) {
@@ -569,7 +570,7 @@ TEST(DocumentSession, ARenameIsInTheSessionBeforeTheMoveSoAKillAtAnyMomentFindsT
     const auto restoredPath = [&](const char *moment) -> QString {
         SCOPED_TRACE(moment);
         const std::optional<SessionState> written = s.stored();
-        EXPECT_TRUE(written);
+        EXPECT_HAS_VALUE(written);
         if (!written)
             return {};
         Session restart;
@@ -590,7 +591,7 @@ TEST(DocumentSession, ARenameIsInTheSessionBeforeTheMoveSoAKillAtAnyMomentFindsT
         beforeMove = restoredPath("killed before the move");
         return FileMover().rename(from, to);
     });
-    ASSERT_TRUE(moved);
+    ASSERT_HAS_VALUE(moved);
     EXPECT_EQ(beforeMove, from);
     EXPECT_EQ(restoredPath("killed after the move"), to);
     EXPECT_FALSE(s.stored()->tabs[0].movedFrom.has_value());
@@ -606,7 +607,7 @@ TEST(DocumentSession, ARenameIsInTheSessionBeforeTheMoveSoAKillAtAnyMomentFindsT
     // at once, before any timer could write it.
     ASSERT_EQ(s.workspace->fileOperations().renameItem(s.path(QStringLiteral("project/R")), QStringLiteral("code")),
               s.path(QStringLiteral("project/code")));
-    ASSERT_TRUE(s.stored());
+    ASSERT_HAS_VALUE(s.stored());
     EXPECT_EQ(s.stored()->tabs[0].path, s.path(QStringLiteral("project/code/new.R")));
     EXPECT_EQ(restoredPath("killed after the folder's rename"), s.path(QStringLiteral("project/code/new.R")));
 }

@@ -4,6 +4,7 @@
 
 #include "Documents/AutosaveStore.h"
 #include "Documents/SessionFiles.h"
+#include "ValueAssertions.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -97,7 +98,7 @@ TEST(DocumentStoreDisk, AnEditedScriptIsMarkedChangedUntilTheUserDecides)
     f.store().checkDisk();
     ASSERT_EQ(document->diskState(), DiskState::changed);
     const QString copy = QDir(AutosaveStore::autosaves()).filePath(SessionFiles::autosaveName(document->id()));
-    ASSERT_TRUE(AutosaveStore::write(document->text(), SessionFiles::autosaveName(document->id())));
+    ASSERT_HAS_VALUE(AutosaveStore::write(document->text(), SessionFiles::autosaveName(document->id())));
     document->setAutosaveName(SessionFiles::autosaveName(document->id()));
     EXPECT_TRUE(f.store().reload(*document));
     EXPECT_EQ(document->text(), QStringLiteral("theirs <- 333\n"));

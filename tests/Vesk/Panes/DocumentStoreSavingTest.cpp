@@ -5,6 +5,7 @@
 #include "Documents/AutosaveStore.h"
 #include "Documents/SessionFiles.h"
 #include "Documents/TextFileCodec.h"
+#include "ValueAssertions.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -23,7 +24,7 @@ const QString dontSave = QStringLiteral("Don\u2019t Save");
 QString autosave(EditorDocument &document)
 {
     const QString name = SessionFiles::autosaveName(document.id());
-    EXPECT_TRUE(AutosaveStore::write(document.text(), name));
+    EXPECT_HAS_VALUE(AutosaveStore::write(document.text(), name));
     document.setAutosaveName(name);
     document.setAutosavedEdits(document.edits());
     return QDir(AutosaveStore::autosaves()).filePath(name);

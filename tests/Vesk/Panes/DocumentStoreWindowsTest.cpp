@@ -4,6 +4,7 @@
 #include "DocumentFixture.h"
 
 #include "Panes/EditorDocument.h"
+#include "ValueAssertions.h"
 
 #include <QWidget>
 
@@ -106,7 +107,7 @@ TEST(DocumentStoreWindows, SavingAMixedEndingFileKeepsTheBreaksOfLinesNotEdited)
     const QByteArray before = "a <- 1\r\nb <- 2\nc <- 3\r\nd <- 4\re <- 5\r\n";
     const QString file = f.write(QStringLiteral("mixed.R"), before);
     const std::shared_ptr<EditorDocument> document = f.open(file);
-    ASSERT_TRUE(document->mixedText());
+    ASSERT_HAS_VALUE(document->mixedText());
     ASSERT_EQ(document->lineEnding(), LineEnding::crlf);
 
     // Unedited, the file goes back as it was.

@@ -17,6 +17,7 @@
 
 #include "../Screens.h"
 #include "WindowTestKit.h"
+#include "ValueAssertions.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -204,7 +205,7 @@ TEST(FileOperations, NewItemsAreNamedApartAndOpenIntoTheirRenameField)
 
     // New File on a file's menu goes next to the file; a name given with
     // Return opens under that name.
-    ASSERT_TRUE(f.tree().item(f.path(QStringLiteral("R"))));
+    ASSERT_HAS_VALUE(f.tree().item(f.path(QStringLiteral("R"))));
     f.tree().setExpanded(f.path(QStringLiteral("R")), true);
     const QString model = f.path(QStringLiteral("R/model.R"));
     ASSERT_TRUE(waitUntil([&] { return f.tree().item(model).has_value(); }));
@@ -697,7 +698,7 @@ TEST(FileOperations, TrashEntriesPercentEncodeThePathAndPutTheItemBack)
         SCOPED_TRACE(name.toStdString());
         const QString item = f.write(name, name.toUtf8());
         const Result<QString> trashed = FileTrash::moveToTrash(item);
-        ASSERT_TRUE(trashed) << trashed.error().message.toStdString();
+        ASSERT_HAS_VALUE(trashed) << trashed.error().message.toStdString();
         EXPECT_EQ(*trashed, trash.files(name));
         EXPECT_FALSE(QFileInfo::exists(item));
 
@@ -726,10 +727,10 @@ TEST(FileOperations, TrashEntriesPercentEncodeThePathAndPutTheItemBack)
 
     // A second item of a name already in the trash gets an entry of its own.
     const QString again = f.write(QStringLiteral("old.R"), "first");
-    ASSERT_TRUE(FileTrash::moveToTrash(again));
+    ASSERT_HAS_VALUE(FileTrash::moveToTrash(again));
     f.write(QStringLiteral("old.R"), "second");
     const Result<QString> second = FileTrash::moveToTrash(again);
-    ASSERT_TRUE(second);
+    ASSERT_HAS_VALUE(second);
     EXPECT_EQ(*second, trash.files(QStringLiteral("old.R.2")));
     EXPECT_EQ(WindowTestKit::read(*second), "second");
     EXPECT_TRUE(QFileInfo(trash.info(QStringLiteral("old.R.2"))).isFile());

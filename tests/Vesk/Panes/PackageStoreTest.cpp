@@ -353,8 +353,9 @@ TEST(PackageStore, AnInstallThatRWarnedAboutFailsWhereItWasStartedAndInTheToolba
         host.answer(listing(c.libraryAfter));
         EXPECT_EQ(store.installProblem(), c.problem);
         EXPECT_EQ(host.markedFailed, c.marked ? QList<int>{0} : QList<int>());
-        if (!c.libraryAfter.isEmpty())
+        if (!c.libraryAfter.isEmpty()) {
             EXPECT_EQ(names(store.packages()), c.libraryAfter) << "the listing read is the store's";
+        }
     }
 
     // The next install starts afresh, and an older one's answer says nothing.

@@ -2,6 +2,8 @@
 // image files written here as R writes them.
 #include "Panes/PlotStore.h"
 
+#include "ValueAssertions.h"
+
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -216,7 +218,7 @@ TEST(PlotStore, ThumbnailsComeFromTheSmallDrawingAndProblemsAreSaid)
         PlotStore fresh;
         fresh.record(1, true);
         c.act(fresh);
-        ASSERT_TRUE(fresh.page(1)->problem);
+        ASSERT_HAS_VALUE(fresh.page(1)->problem);
         EXPECT_FALSE(fresh.page(1)->problem->isEmpty());
         EXPECT_TRUE(fresh.thumbnail(1, {80, 50}, 1).isNull());
         fresh.record(1, false);

@@ -193,7 +193,7 @@ TEST(Preferences, EveryWriteNotifies)
 // good file and says nothing.
 TEST(Preferences, AnUnreadableFileIsKeptAndTheStoreStartsEmpty)
 {
-    for (const QByteArray broken : {QByteArray("{broken"), QByteArray("[1, 2]"), QByteArray("\xff\xfe")}) {
+    for (const QByteArray &broken : {QByteArray("{broken"), QByteArray("[1, 2]"), QByteArray("\xff\xfe")}) {
         SCOPED_TRACE(broken.toStdString());
         Store store;
         {
@@ -208,7 +208,7 @@ TEST(Preferences, AnUnreadableFileIsKeptAndTheStoreStartsEmpty)
 
         auto p = store.open();
         EXPECT_EQ(p->digits(), 7);
-        ASSERT_TRUE(p->unreadableCopy());
+        ASSERT_HAS_VALUE(p->unreadableCopy());
         const QFileInfo copy(*p->unreadableCopy());
         EXPECT_EQ(copy.absolutePath(), QFileInfo(store.path()).absolutePath());
         EXPECT_TRUE(copy.fileName().startsWith(QStringLiteral("preferences.json.unreadable-"))) << copy.fileName().toStdString();

@@ -127,7 +127,7 @@ TEST(KernelEvent, TheDecoderReleasesTheFramesItDecodes)
     ASSERT_TRUE(event);
     const auto *listing = std::get_if<KernelEvent::State>(&event->value());
     ASSERT_TRUE(listing);
-    ASSERT_TRUE(listing->state.listing);
+    ASSERT_HAS_VALUE(listing->state.listing);
     EXPECT_EQ(listing->state.listing->env.size(), 1);
     EXPECT_TRUE(state.isNull());
 

@@ -3,6 +3,7 @@
 #include "R/RCrashWatch.h"
 
 #include "TestSupport.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ TEST(RCrashWatch, AReportIsACrashOnlyOnceRIsAtItsCrashPrompt)
     answer = watch.read(choices);
     EXPECT_FALSE(answer.crashed);
     const std::optional<QString> crashed = watch.framed();
-    ASSERT_TRUE(crashed);
+    ASSERT_HAS_VALUE(crashed);
     EXPECT_EQ(*crashed, report.trimmed());
     EXPECT_TRUE(watch.hasCrashed());
 
@@ -56,7 +57,7 @@ TEST(RCrashWatch, TheCrashWaitsBrieflyForTheRestOfItsReport)
     EXPECT_FALSE(early.framed());
     EXPECT_EQ(early.release(), QString()) << "a prompt cannot make it text any more";
     const RCrashWatch::Answer answer = early.read(choices);
-    ASSERT_TRUE(answer.crashed);
+    ASSERT_HAS_VALUE(answer.crashed);
     EXPECT_EQ(*answer.crashed, report.trimmed());
 
     RCrashWatch cut;
@@ -76,7 +77,7 @@ TEST(RCrashWatch, TheCrashWaitsBrieflyForTheRestOfItsReport)
     EXPECT_EQ(first.read(QStringLiteral("Warning: x\n")).shown, QStringLiteral("Warning: x\n"));
     EXPECT_FALSE(first.read(report).crashed);
     const RCrashWatch::Answer whole = first.read(choices);
-    ASSERT_TRUE(whole.crashed);
+    ASSERT_HAS_VALUE(whole.crashed);
     EXPECT_EQ(*whole.crashed, report.trimmed());
 
     RCrashWatch silent;

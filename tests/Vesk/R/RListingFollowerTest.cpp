@@ -5,6 +5,8 @@
 
 #include "R/RDecodedState.h"
 
+#include "ValueAssertions.h"
+
 #include <gtest/gtest.h>
 
 using namespace vesk;
@@ -14,7 +16,7 @@ namespace listing_follower_test {
 RDecodedState state(const char *json)
 {
     const Result<JSONValue> parsed = JSONValue::parse(QByteArray(json));
-    EXPECT_TRUE(parsed.has_value()) << json;
+    EXPECT_HAS_VALUE(parsed) << json;
     return RDecodedState::decode(parsed.value_or(JSONValue()));
 }
 
@@ -34,18 +36,18 @@ TEST(RListingFollower, ChangesApplyToTheirBaseOnlyAndAWholeListingIsAskedForOnce
         state(R"({"wd":"/w","env":[{"name":"a"},{"name":"c"}],"attached":["stats"],"loaded":[],"revision":1})");
 
     std::optional<SessionEvent::State> reported = follower.take(whole);
-    ASSERT_TRUE(reported);
+    ASSERT_HAS_VALUE(reported);
     EXPECT_EQ(names(reported->state), QStringList({"a", "c"}));
     EXPECT_FALSE(reported->changes);
     EXPECT_EQ(follower.revision(), 1);
 
     reported = follower.take(state(R"({"wd":"/v","attached":[],"loaded":["base"],"revision":2,"base":1,"count":3,)"
                                    R"("changed":[{"name":"b"}],"at":[1],"removed":[]})"));
-    ASSERT_TRUE(reported);
+    ASSERT_HAS_VALUE(reported);
     EXPECT_EQ(names(reported->state), QStringList({"a", "b", "c"}));
     EXPECT_EQ(reported->state.wd, QStringLiteral("/v"));
     EXPECT_EQ(reported->state.loaded, QStringList{"base"});
-    ASSERT_TRUE(reported->changes);
+    ASSERT_HAS_VALUE(reported->changes);
     EXPECT_EQ(reported->changes->size(), 1);
     EXPECT_EQ(follower.listing(), reported->state);
 
@@ -72,7 +74,7 @@ TEST(RListingFollower, ChangesApplyToTheirBaseOnlyAndAWholeListingIsAskedForOnce
         asked[0]();
         EXPECT_FALSE(fresh.take(state(stray)));
         EXPECT_EQ(asked.size(), 2u) << "the answer came without the listing";
-        ASSERT_TRUE(fresh.take(whole));
+        ASSERT_HAS_VALUE(fresh.take(whole));
         EXPECT_EQ(fresh.revision(), 1);
     }
 

@@ -253,8 +253,9 @@ TEST(RSessionQueue, WorkingIsCodeOrRequestsThatKeepRBusy)
         session.request(QStringLiteral("packages"), {}, {}, nullptr, [&](const Result<JSONValue> &) { ++answered; });
     for (int id = 2; id <= 4; ++id) {
         test::pumpEvents(400);
-        if (id == 4)
+        if (id == 4) {
             EXPECT_EQ(heard, QList<bool>{true}) << "one stretch, told once";
+        }
         answer(id);
         ASSERT_TRUE(test::waitUntil([&] { return answered == id - 1; }));
     }
@@ -589,7 +590,7 @@ TEST(RSessionKernelEvents, EventsAndResults)
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.interrupted);
     EXPECT_EQ(result.warnings, QStringList{QString()});
-    ASSERT_TRUE(result.error);
+    ASSERT_HAS_VALUE(result.error);
     EXPECT_EQ(result.error->message, QStringLiteral("Error"));
     EXPECT_TRUE(result.error->traceback.isEmpty());
     EXPECT_EQ(s.payloads<SessionEvent::Warning>(), (QList<SessionEvent::Warning>{{QString(), std::nullopt}}));
@@ -657,7 +658,7 @@ TEST(RSessionKernelEvents, StateChangesApplyToTheListingHeld)
     EXPECT_EQ(names(states[0]), QStringList({"a", "b", "c"}));
     EXPECT_EQ(states[0].state.wd, QStringLiteral("/v"));
     EXPECT_EQ(states[0].state.attached, QStringList{"stats"});
-    ASSERT_TRUE(states[0].changes);
+    ASSERT_HAS_VALUE(states[0].changes);
     ASSERT_EQ(states[0].changes->size(), 1);
     EXPECT_EQ((*states[0].changes)[0].name(), QStringLiteral("b"));
     EXPECT_FALSE((*states[0].changes)[0].before);

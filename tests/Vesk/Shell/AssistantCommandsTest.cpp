@@ -201,7 +201,7 @@ TEST(AssistantCommands, EverySwitchShowsTheAssistantAndClearsAttentionOnlyThen)
 
     // The palette's last row only ever shows the assistant.
     const std::optional<PaletteItem> show = row(workspace, QStringLiteral("Show Assistant"));
-    ASSERT_TRUE(show);
+    ASSERT_HAS_VALUE(show);
     EXPECT_EQ(show->title, PaletteCommands::items(workspace).last().title);
     EXPECT_EQ(show->shortcut, KeyBindings::text(KeyCommand::toggleSidebar));
     EXPECT_EQ(show->symbol, QStringLiteral("bubble.left.and.text.bubble.right"));
@@ -568,7 +568,7 @@ TEST(AssistantCommands, AnErrorInRGoesToTheTutorToExplainAndTheAnalystToFix)
         }
         return std::nullopt;
     }();
-    ASSERT_TRUE(row);
+    ASSERT_HAS_VALUE(row);
     EXPECT_EQ(row->subtitle, QStringLiteral("boom"));
     EXPECT_EQ(row->symbol, QStringLiteral("questionmark.bubble"));
     w.hub().newThread(AgentProfile::analyst());

@@ -4,6 +4,7 @@
 #include "Shell/SingleInstance.h"
 
 #include "TestSupport.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +129,7 @@ TEST(SingleInstance, SocketFolderIsPrivate)
     qputenv("XDG_RUNTIME_DIR", path);
     ::chmod(path.constData(), 0755);
     const std::optional<QString> socket = SingleInstance::socketPath();
-    ASSERT_TRUE(socket);
+    ASSERT_HAS_VALUE(socket);
     EXPECT_FALSE(socket->startsWith(dir.path()));
     EXPECT_TRUE(SingleInstance::isPrivateFolder(QFileInfo(*socket).absolutePath()));
     ::chmod(path.constData(), 0700);

@@ -19,6 +19,7 @@
 #include "Data/DataTableView.h"
 #include "../Screens.h"
 #include "App/ProposalReview.h"
+#include "ValueAssertions.h"
 
 #include <QClipboard>
 #include <QLineEdit>
@@ -295,7 +296,7 @@ TEST(VeskCommands, RunItemsGoToTheWindowsRunHooksWhileRRuns)
     f.action("runAll")->trigger();
     EXPECT_TRUE(f.runs->isEmpty());
     EXPECT_EQ(f.documents.beeps, beeps + 1);
-    ASSERT_TRUE(f.workspace().proposals().reviewReminder());
+    ASSERT_HAS_VALUE(f.workspace().proposals().reviewReminder());
     EXPECT_TRUE(f.workspace().proposals().reviewReminder()->contains(QStringLiteral("running the script")));
 
     // A window without run hooks has no run items.

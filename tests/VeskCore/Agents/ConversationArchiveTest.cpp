@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +101,7 @@ TEST_F(ConversationArchiveTest, MissingFolder)
     EXPECT_FALSE(QFileInfo::exists(folder()));
 
     const C c = conversation(1);
-    ASSERT_TRUE(archive.write(c));
+    ASSERT_HAS_VALUE(archive.write(c));
     EXPECT_EQ(names(), QStringList{ConversationArchive::fileName(c.id)});
     EXPECT_EQ(archive.load(50), QList<C>{c});
 }
@@ -113,10 +114,10 @@ TEST_F(ConversationArchiveTest, WriteTrimsTheFileNotTheRecord)
     for (int i = 0; i < 600; ++i)
         c.entries << C::Entry{C::Entry::Assistant{QString::number(i)}};
     const C live = c;
-    ASSERT_TRUE(archive.write(c));
+    ASSERT_HAS_VALUE(archive.write(c));
     EXPECT_EQ(c, live);
     c.title = QStringLiteral("second version");
-    ASSERT_TRUE(archive.write(c));
+    ASSERT_HAS_VALUE(archive.write(c));
 
     const QList<C> loaded = archive.load(50);
     ASSERT_EQ(loaded.size(), 1);
@@ -133,7 +134,7 @@ TEST_F(ConversationArchiveTest, LoadKeepsTheNewestAndDeletesTheRest)
     QList<C> all;
     for (int i = 1; i <= 52; ++i) {
         all << conversation(i);
-        ASSERT_TRUE(archive.write(all.last()));
+        ASSERT_HAS_VALUE(archive.write(all.last()));
     }
     // Foreign and unloadable files are never counted or deleted.
     put("notes.json", "{}");
@@ -173,7 +174,7 @@ TEST_F(ConversationArchiveTest, LimitsAndTies)
         C c = conversation(7);
         c.title = QStringLiteral("tie %1").arg(i);
         same << c;
-        ASSERT_TRUE(archive.write(c));
+        ASSERT_HAS_VALUE(archive.write(c));
     }
     // The listing is by name, so the smallest id counts as newest.
     std::sort(same.begin(), same.end(), [](const C &a, const C &b) {
@@ -192,7 +193,7 @@ TEST_F(ConversationArchiveTest, CopiedFilesDeleteWhatWasLoaded)
 {
     const ConversationArchive archive(folder());
     const C newer = conversation(10);
-    ASSERT_TRUE(archive.write(newer));
+    ASSERT_HAS_VALUE(archive.write(newer));
     // A hand-made copy of an old conversation under another id's name, and
     // a second file holding the same id as `newer`.
     C old = conversation(1);
@@ -218,7 +219,7 @@ TEST_F(ConversationArchiveTest, FilesArePrivateAndAFailedWriteKeepsTheOldOne)
     C c = conversation(1);
     const Result<void> written = archive.write(c);
     ::umask(old);
-    ASSERT_TRUE(written);
+    ASSERT_HAS_VALUE(written);
     const QString file = QDir(folder()).filePath(ConversationArchive::fileName(c.id));
     const auto modeOf = [](const QString &path) {
         struct stat info {};

@@ -1,5 +1,7 @@
 #include "Data/DataPageCache.h"
 
+#include "ValueAssertions.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -90,7 +92,7 @@ TEST(DataPageCache, ARunNeverJumpsAPendingPage)
     DataPageCache cache;
     cache.request({3, 4});
     const auto request = cache.nextRequest({400, 1000}, 10000, forward, 3);
-    ASSERT_TRUE(request);
+    ASSERT_HAS_VALUE(request);
     EXPECT_EQ(request->pages, (IndexRange{2, 3}));
 }
 

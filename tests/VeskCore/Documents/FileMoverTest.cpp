@@ -1,5 +1,7 @@
 #include "Documents/FileMover.h"
 
+#include "ValueAssertions.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -66,7 +68,7 @@ TEST(FileMover, NeverReplacesAnEntry)
     const Result<void> missing = FileMover::moveWithoutReplacing(f.path("gone.R"), f.path("c.R"));
     ASSERT_FALSE(missing);
     EXPECT_FALSE(missing.error().message.isEmpty());
-    EXPECT_TRUE(FileMover().rename(f.path("sub"), f.path("renamed")));
+    EXPECT_HAS_VALUE(FileMover().rename(f.path("sub"), f.path("renamed")));
     EXPECT_EQ(f.names(), (QStringList{"a.R", "b.R", "renamed"}));
 }
 
@@ -93,7 +95,7 @@ TEST(FileMover, ChangesOfCaseOnly)
         Folder f;
         f.write(QStringLiteral("a.R"), "a");
         RecordedMoves moves;
-        EXPECT_TRUE(moves.mover(false).rename(f.path("a.R"), f.path("A.R")));
+        EXPECT_HAS_VALUE(moves.mover(false).rename(f.path("a.R"), f.path("A.R")));
         EXPECT_EQ(moves.moves, QStringList{"a.R > A.R"});
         EXPECT_EQ(f.names(), QStringList{"A.R"});
         EXPECT_EQ(f.read("A.R"), "a");
@@ -112,7 +114,7 @@ TEST(FileMover, ChangesOfCaseOnly)
         Folder f;
         f.write(QStringLiteral("a.R"), "a");
         RecordedMoves moves;
-        EXPECT_TRUE(moves.mover(true).rename(f.path("a.R"), f.path("A.R")));
+        EXPECT_HAS_VALUE(moves.mover(true).rename(f.path("a.R"), f.path("A.R")));
         ASSERT_EQ(moves.moves.size(), 2);
         EXPECT_TRUE(moves.moves[0].startsWith(QStringLiteral("a.R > .")));
         EXPECT_EQ(moves.moves[0].size(), QStringLiteral("a.R > .").size() + 36);

@@ -1,5 +1,6 @@
 #include "Documents/FileNameRules.h"
 #include "Documents/FileTypes.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -137,7 +138,7 @@ TEST(FileNameRules, AProposedNameComesDownToAFileName)
     }
     // At most 255 bytes, cut between characters.
     const std::optional<QString> longest = FileNameRules::fileNameFrom(QString(100, QChar(0x20AC)) + QStringLiteral(".R"));
-    ASSERT_TRUE(longest);
+    ASSERT_HAS_VALUE(longest);
     EXPECT_EQ(*longest, QString(85, QChar(0x20AC)));
 }
 

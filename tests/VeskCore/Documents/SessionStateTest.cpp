@@ -283,23 +283,23 @@ TEST(AutosaveStore, WritesAtomicallyUnderTheDataFolder)
     SessionState state;
     state.tabs.append(SessionState::Tab{QStringLiteral("/home/u/Survey Study/a.R"), std::nullopt, 0, std::nullopt,
                                         QList<int>{2}, FileStamp{1.25, 9}, std::nullopt});
-    EXPECT_TRUE(AutosaveStore::writeSession(state, key));
+    EXPECT_HAS_VALUE(AutosaveStore::writeSession(state, key));
     const QString sessionPath = AutosaveStore::sessionFilePath(key);
     EXPECT_EQ(sessionPath, QDir(AutosaveStore::sessions()).filePath(key + QStringLiteral(".json")));
     EXPECT_EQ(SessionState::decode(readFile(sessionPath)), state);
 
     // Rewriting leaves no temporary file behind.
     state.selectedIndex = 0;
-    EXPECT_TRUE(AutosaveStore::writeSession(state, key));
+    EXPECT_HAS_VALUE(AutosaveStore::writeSession(state, key));
     EXPECT_EQ(SessionState::decode(readFile(sessionPath)), state);
     EXPECT_EQ(QDir(AutosaveStore::sessions()).entryList(QDir::Files | QDir::Hidden), QStringList{key + QStringLiteral(".json")});
 
-    EXPECT_TRUE(AutosaveStore::writeSession(state, QStringLiteral("../escape")));
+    EXPECT_HAS_VALUE(AutosaveStore::writeSession(state, QStringLiteral("../escape")));
     EXPECT_FALSE(QFile::exists(QDir(base).filePath(QStringLiteral("escape.json"))));
 
     const QString name = SessionFiles::autosaveName(QUuid::createUuid());
     const QString text = QString::fromUtf8("x <- \"caf\xC3\xA9\"\n");
-    EXPECT_TRUE(AutosaveStore::write(text, name));
+    EXPECT_HAS_VALUE(AutosaveStore::write(text, name));
     const QString autosavePath = QDir(AutosaveStore::autosaves()).filePath(name);
     EXPECT_EQ(readFile(autosavePath), text.toUtf8());
     EXPECT_FALSE(AutosaveStore::write(text, QStringLiteral("../x.txt")));
@@ -332,8 +332,8 @@ TEST(AutosaveStore, FilesArePrivateWhateverTheUmask)
     state.tabs.append(SessionState::Tab{std::nullopt, name, 1, std::nullopt, {}, std::nullopt, std::nullopt});
     const Result<void> session = AutosaveStore::writeSession(state, key);
     ::umask(old);
-    ASSERT_TRUE(copy);
-    ASSERT_TRUE(session);
+    ASSERT_HAS_VALUE(copy);
+    ASSERT_HAS_VALUE(session);
     EXPECT_EQ(modeOf(QDir(AutosaveStore::autosaves()).filePath(name)), 0600);
     EXPECT_EQ(modeOf(AutosaveStore::sessionFilePath(key)), 0600);
     EXPECT_EQ(modeOf(AutosaveStore::autosaves()), 0700);

@@ -3,6 +3,7 @@
 #include "RawHTTPClient.h"
 
 #include "TestSupport.h"
+#include "ValueAssertions.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -183,7 +184,7 @@ TEST(HTTPServerDescriptors, AcceptingPausesWhileDescriptorsAreExhaustedAndResume
         RawHTTPClient first;
         ASSERT_TRUE(first.connectTo(port));
         ASSERT_TRUE(first.send(mcpPost(port, ping, token)));
-        ASSERT_TRUE(first.readResponse(10000));
+        ASSERT_HAS_VALUE(first.readResponse(10000));
     }
     ASSERT_TRUE(waitUntil([&] { return openDescriptors(pid) <= baseline; }, 20000));
 
@@ -206,7 +207,7 @@ TEST(HTTPServerDescriptors, AcceptingPausesWhileDescriptorsAreExhaustedAndResume
     // The connections already accepted are still served meanwhile.
     ASSERT_TRUE(idle.front()->send(mcpPost(port, ping, token)));
     const auto served = idle.front()->readResponse(10000);
-    ASSERT_TRUE(served);
+    ASSERT_HAS_VALUE(served);
     EXPECT_EQ(served->status, 200);
 
     idle.clear();
@@ -214,7 +215,7 @@ TEST(HTTPServerDescriptors, AcceptingPausesWhileDescriptorsAreExhaustedAndResume
     ASSERT_TRUE(fresh.connectTo(port));
     ASSERT_TRUE(fresh.send(mcpPost(port, ping, token)));
     const auto answered = fresh.readResponse(5000);
-    ASSERT_TRUE(answered) << "accepting did not resume once descriptors were free";
+    ASSERT_HAS_VALUE(answered) << "accepting did not resume once descriptors were free";
     EXPECT_EQ(answered->status, 200);
 
     child.kill();
@@ -255,7 +256,7 @@ TEST(HTTPServerCap, ClosesConnectionsPastTheCapAtOnce)
     ASSERT_TRUE(refused.connectTo(quint16(port.load())));
     refused.send(request);
     const auto rest = refused.readUntilClosed(10000);
-    ASSERT_TRUE(rest) << "the connection past the cap stays open";
+    ASSERT_HAS_VALUE(rest) << "the connection past the cap stays open";
     EXPECT_TRUE(rest->isEmpty());
     EXPECT_EQ(http.connectionCount(), 3);
 
@@ -264,7 +265,7 @@ TEST(HTTPServerCap, ClosesConnectionsPastTheCapAtOnce)
     ASSERT_TRUE(waitUntil([&] { return http.connectionCount() == 2; }));
     EXPECT_TRUE(served());
     ASSERT_TRUE(clients[1]->send(request));
-    EXPECT_TRUE(clients[1]->readResponse(10000)) << "the connections within the cap are untouched";
+    EXPECT_HAS_VALUE(clients[1]->readResponse(10000)) << "the connections within the cap are untouched";
 }
 
 TEST_F(HTTPServerLimitsTest, ClosesSilentConnectionsAfterTheIdleLimit)
@@ -275,7 +276,7 @@ TEST_F(HTTPServerLimitsTest, ClosesSilentConnectionsAfterTheIdleLimit)
     RawHTTPClient &silent = connect();
     timer.start();
     const auto nothing = silent.readUntilClosed(10000);
-    ASSERT_TRUE(nothing);
+    ASSERT_HAS_VALUE(nothing);
     EXPECT_TRUE(nothing->isEmpty());
     EXPECT_GE(timer.elapsed(), 550);
 
@@ -287,7 +288,7 @@ TEST_F(HTTPServerLimitsTest, ClosesSilentConnectionsAfterTheIdleLimit)
     }
     ASSERT_TRUE(pings(used));
     timer.start();
-    EXPECT_TRUE(used.readUntilClosed(10000));
+    EXPECT_HAS_VALUE(used.readUntilClosed(10000));
     EXPECT_GE(timer.elapsed(), 550);
 }
 
@@ -320,7 +321,7 @@ TEST_F(HTTPServerLimitsTest, AHeadMustArriveWithinTheHeadLimitButABodyMayTakeLon
         ASSERT_TRUE(slowBody.send(request.mid(at, 10)));
     }
     const auto answer = slowBody.readResponse(10000);
-    ASSERT_TRUE(answer);
+    ASSERT_HAS_VALUE(answer);
     EXPECT_EQ(answer->status, 200);
 }
 
@@ -335,11 +336,11 @@ TEST_F(HTTPServerLimitsTest, NeverClosesAConnectionWhoseRequestIsWithAToolHandle
     RawHTTPClient &canceller = connect();
     ASSERT_TRUE(canceller.send(mcpPost(port, R"({"method":"notifications/cancelled","params":{"requestId":2}})", token)));
     const auto reply = waiting.readResponse(10000);
-    ASSERT_TRUE(reply);
+    ASSERT_HAS_VALUE(reply);
     EXPECT_EQ(JSONValue::parse(reply->body).value()["result"]["content"][0]["text"].string(), "stopped");
     QElapsedTimer timer;
     timer.start();
-    EXPECT_TRUE(waiting.readUntilClosed(10000)) << "idle again once answered";
+    EXPECT_HAS_VALUE(waiting.readUntilClosed(10000)) << "idle again once answered";
     EXPECT_GE(timer.elapsed(), 300);
 }
 
@@ -368,10 +369,10 @@ TEST_F(HTTPServerLimitsTest, RefusesAtTheHeadBeforeAnyBodyByteAndCloses)
         RawHTTPClient &client = connect();
         ASSERT_TRUE(client.send(head(announced, c.fields)));
         const auto answer = client.readResponse(5000);
-        ASSERT_TRUE(answer) << "no answer before the body";
+        ASSERT_HAS_VALUE(answer) << "no answer before the body";
         EXPECT_EQ(answer->status, c.status);
         const auto rest = client.readUntilClosed(1000);
-        ASSERT_TRUE(rest) << "the connection stays open";
+        ASSERT_HAS_VALUE(rest) << "the connection stays open";
         EXPECT_TRUE(rest->isEmpty());
     }
     // The loopback names and addresses with the server's port are served.
@@ -380,7 +381,7 @@ TEST_F(HTTPServerLimitsTest, RefusesAtTheHeadBeforeAnyBodyByteAndCloses)
         RawHTTPClient &client = connect();
         ASSERT_TRUE(client.send(head(ping.size(), {"Host: " + name + ":" + QByteArray::number(port), tokenField()}) + ping));
         const auto answer = client.readResponse(5000);
-        ASSERT_TRUE(answer);
+        ASSERT_HAS_VALUE(answer);
         EXPECT_EQ(answer->status, 200);
     }
 }
@@ -421,7 +422,7 @@ TEST_F(HTTPServerLimitsTest, TheTokenHolderFindsASlotPastManyHalfOpenHeads)
     RawHTTPClient &holder = connect();
     ASSERT_TRUE(holder.send(mcpPost(port, ping, token)));
     const auto answer = holder.readResponse(5000);
-    ASSERT_TRUE(answer) << "the token's holder was kept out";
+    ASSERT_HAS_VALUE(answer) << "the token's holder was kept out";
     EXPECT_EQ(answer->status, 200);
 
     // A line now and then does not keep an untrusted connection open.
@@ -435,5 +436,5 @@ TEST_F(HTTPServerLimitsTest, TheTokenHolderFindsASlotPastManyHalfOpenHeads)
     EXPECT_TRUE(closed) << "an untrusted head held its connection for 10 s";
     // The trusted connection is still served.
     ASSERT_TRUE(holder.send(mcpPost(port, ping, token)));
-    EXPECT_TRUE(holder.readResponse(5000));
+    EXPECT_HAS_VALUE(holder.readResponse(5000));
 }

@@ -59,7 +59,7 @@ TEST(MCPClient, TheOfficialSDKClientTalksToTheServer)
     EXPECT_TRUE(waitUntil([&] { return probe->slowCancelled == 1; }));
     {
         std::lock_guard lock(probe->mutex);
-        ASSERT_TRUE(probe->lastContext);
+        ASSERT_HAS_VALUE(probe->lastContext);
         EXPECT_EQ(probe->lastContext->clientName, "sdk-test-client");
         EXPECT_EQ(probe->lastContext->sessionID, seen["sessionId"].string());
         EXPECT_TRUE(probe->lastSlowCancellation && probe->lastSlowCancellation->isCancelled());

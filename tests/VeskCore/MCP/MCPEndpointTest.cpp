@@ -3,6 +3,7 @@
 
 #include "MCP/LoopbackHTTPServer.h"
 #include "TestSupport.h"
+#include "ValueAssertions.h"
 
 #include <QElapsedTimer>
 #include <QNetworkInterface>
@@ -65,7 +66,7 @@ TEST_F(MCPEndpointTest, AnswersPipelinedRequestsInOrderOnOneConnection)
     EXPECT_EQ(next->header("Connection"), "keep-alive");
     // Still open for more.
     ASSERT_TRUE(client.send(mcpPost(port, ping, token)));
-    EXPECT_TRUE(client.readResponse());
+    EXPECT_HAS_VALUE(client.readResponse());
 }
 
 TEST_F(MCPEndpointTest, ParsesAnySplitOfARequestAndAnswersContinueOnce)
@@ -75,14 +76,14 @@ TEST_F(MCPEndpointTest, ParsesAnySplitOfARequestAndAnswersContinueOnce)
         + "\r\nExpect: 100-continue\r\nTransfer-Encoding: chunked\r\n\r\n";
     ASSERT_TRUE(client.send(request));
     const auto interim = client.readResponse();
-    ASSERT_TRUE(interim);
+    ASSERT_HAS_VALUE(interim);
     EXPECT_EQ(interim->status, 100);
     const QByteArray body = QByteArray::number(ping.size(), 16) + "\r\n" + ping + "\r\n0\r\n\r\n";
     for (char byte : body) {
         ASSERT_TRUE(client.send(QByteArray(1, byte)));
     }
     const auto response = client.readResponse();
-    ASSERT_TRUE(response);
+    ASSERT_HAS_VALUE(response);
     EXPECT_EQ(response->status, 200);
     EXPECT_EQ(response->body, R"({"id":1,"jsonrpc":"2.0","result":{}})");
 
@@ -90,7 +91,7 @@ TEST_F(MCPEndpointTest, ParsesAnySplitOfARequestAndAnswersContinueOnce)
     QByteArray whole = mcpPost(port, ping, token, {{"Expect", "100-continue"}});
     ASSERT_TRUE(client.send(whole));
     const auto direct = client.readResponse();
-    ASSERT_TRUE(direct);
+    ASSERT_HAS_VALUE(direct);
     EXPECT_EQ(direct->status, 200);
 }
 
@@ -99,7 +100,7 @@ TEST_F(MCPEndpointTest, RefusesAMalformedRequestAndIgnoresWhatFollows)
     RawHTTPClient &client = connect();
     ASSERT_TRUE(client.send("GET  /mcp HTTP/1.1\r\n\r\n" + mcpPost(port, ping, token)));
     const auto all = client.readUntilClosed();
-    ASSERT_TRUE(all) << "the connection closes after the refusal";
+    ASSERT_HAS_VALUE(all) << "the connection closes after the refusal";
     EXPECT_EQ(*all,
               "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 24\r\n"
               "Connection: close\r\n\r\nMalformed request line.\n");
@@ -107,7 +108,7 @@ TEST_F(MCPEndpointTest, RefusesAMalformedRequestAndIgnoresWhatFollows)
     RawHTTPClient &large = connect();
     ASSERT_TRUE(large.send("POST /mcp HTTP/1.1\r\nContent-Length: 20971521\r\n\r\n"));
     const auto tooLarge = large.readResponse();
-    ASSERT_TRUE(tooLarge);
+    ASSERT_HAS_VALUE(tooLarge);
     EXPECT_EQ(tooLarge->status, 413);
     EXPECT_EQ(tooLarge->body, "Request body exceeds 20971520 bytes.\n");
 }
@@ -118,19 +119,19 @@ TEST_F(MCPEndpointTest, ClosesAfterHTTP10AndAnswersHeadWithoutBody)
     ASSERT_TRUE(client.send("POST /mcp HTTP/1.0\r\n" + host() + "Authorization: Bearer " + token.toUtf8() + "\r\nContent-Length: "
                             + QByteArray::number(ping.size()) + "\r\n\r\n" + ping));
     const auto response = client.readResponse();
-    ASSERT_TRUE(response);
+    ASSERT_HAS_VALUE(response);
     EXPECT_EQ(response->header("Connection"), "close");
-    EXPECT_TRUE(client.readUntilClosed(20000)) << "the server shuts its side after a final response";
+    EXPECT_HAS_VALUE(client.readUntilClosed(20000)) << "the server shuts its side after a final response";
 
     RawHTTPClient &head = connect();
     // Refused at its head: answered without the body, then closed.
     ASSERT_TRUE(head.send("HEAD /mcp HTTP/1.1\r\n" + host() + "Authorization: Bearer " + token.toUtf8() + "\r\n\r\n"));
     const auto answer = head.readResponse(20000, true);
-    ASSERT_TRUE(answer);
+    ASSERT_HAS_VALUE(answer);
     EXPECT_EQ(answer->status, 405);
     EXPECT_NE(answer->header("Content-Length"), "0");
     const auto rest = head.readUntilClosed(20000);
-    ASSERT_TRUE(rest);
+    ASSERT_HAS_VALUE(rest);
     EXPECT_TRUE(rest->isEmpty()) << "no body bytes follow the head";
 }
 
@@ -143,7 +144,7 @@ TEST_F(MCPEndpointTest, ASlowToolCallHoldsUpNothingElse)
         RawHTTPClient &other = connect();
         ASSERT_TRUE(other.send(mcpPost(port, ping, token)));
         const auto response = other.readResponse();
-        ASSERT_TRUE(response);
+        ASSERT_HAS_VALUE(response);
         EXPECT_EQ(response->status, 200);
     }
     // The cancellation reaches the waiting call; its reply follows.
@@ -151,7 +152,7 @@ TEST_F(MCPEndpointTest, ASlowToolCallHoldsUpNothingElse)
     ASSERT_TRUE(canceller.send(mcpPost(port, R"({"method":"notifications/cancelled","params":{"requestId":2}})", token)));
     EXPECT_EQ(canceller.readResponse()->status, 202);
     const auto reply = slow.readResponse();
-    ASSERT_TRUE(reply);
+    ASSERT_HAS_VALUE(reply);
     EXPECT_EQ(JSONValue::parse(reply->body).value()["result"]["content"][0]["text"].string(), "stopped");
 }
 
@@ -177,10 +178,10 @@ TEST_F(MCPEndpointTest, TheClientGoingAwayCancelsItsToolCall)
     ASSERT_TRUE(waitUntil([&] { return probe->slowStarted == 2; }));
     half.shutdownWrite();
     const auto reply = half.readResponse();
-    ASSERT_TRUE(reply);
+    ASSERT_HAS_VALUE(reply);
     EXPECT_EQ(reply->header("Connection"), "close");
     EXPECT_EQ(JSONValue::parse(reply->body).value()["result"]["content"][0]["text"].string(), "stopped");
-    EXPECT_TRUE(half.readUntilClosed());
+    EXPECT_HAS_VALUE(half.readUntilClosed());
     EXPECT_EQ(server.runningCallCount(), 0);
 }
 
@@ -198,7 +199,7 @@ TEST_F(MCPEndpointTest, NegotiatesAndKeepsSessionsAsTheTransportSays)
                                     {{"MCP-Protocol-Version", "2026-07-28"}, {"Mcp-Method", "server/discover"},
                                      {"Accept", "application/json, text/event-stream"}})));
     const auto probed = client.readResponse();
-    ASSERT_TRUE(probed);
+    ASSERT_HAS_VALUE(probed);
     EXPECT_EQ(probed->status, 200);
     EXPECT_EQ(JSONValue::parse(probed->body).value()["error"]["code"].number(), -32601);
 
@@ -208,7 +209,7 @@ TEST_F(MCPEndpointTest, NegotiatesAndKeepsSessionsAsTheTransportSays)
                                     {{"MCP-Protocol-Version", "2026-07-28"},
                                      {"Accept", "application/json, text/event-stream"}})));
     const auto opened = client.readResponse();
-    ASSERT_TRUE(opened);
+    ASSERT_HAS_VALUE(opened);
     EXPECT_EQ(opened->status, 200) << opened->body.toStdString();
     EXPECT_EQ(JSONValue::parse(opened->body).value()["result"]["protocolVersion"].string(), "2025-11-25");
     const QString session = opened->header("Mcp-Session-Id").value_or(QString());
@@ -226,7 +227,7 @@ TEST_F(MCPEndpointTest, NegotiatesAndKeepsSessionsAsTheTransportSays)
         SCOPED_TRACE(step.name);
         ASSERT_TRUE(client.send(mcpPost(port, ping, token, step.headers)));
         const auto response = client.readResponse();
-        ASSERT_TRUE(response);
+        ASSERT_HAS_VALUE(response);
         EXPECT_EQ(response->status, step.status) << response->body.toStdString();
     }
 
@@ -244,7 +245,7 @@ TEST_F(MCPEndpointTest, RefusesAReplyItCannotGiveOrABodyItCannotReadAtTheHead)
     RawHTTPClient &html = connect();
     ASSERT_TRUE(html.send(mcpPost(port, ping, token, {{"Accept", "text/html"}})));
     const auto notAcceptable = html.readResponse();
-    ASSERT_TRUE(notAcceptable);
+    ASSERT_HAS_VALUE(notAcceptable);
     EXPECT_EQ(notAcceptable->status, 406);
 
     // Refused before its body is read: the body may still be on its way.
@@ -252,7 +253,7 @@ TEST_F(MCPEndpointTest, RefusesAReplyItCannotGiveOrABodyItCannotReadAtTheHead)
     ASSERT_TRUE(text.send("POST /mcp HTTP/1.1\r\n" + host() + "Authorization: Bearer " + token.toUtf8()
                           + "\r\nContent-Type: text/plain\r\nContent-Length: 1000000\r\n\r\n"));
     const auto unsupported = text.readResponse();
-    ASSERT_TRUE(unsupported);
+    ASSERT_HAS_VALUE(unsupported);
     EXPECT_EQ(unsupported->status, 415);
     EXPECT_EQ(JSONValue::parse(unsupported->body).value()["error"]["message"].string(),
               "Unsupported media type: the body must be application/json.");
@@ -263,10 +264,10 @@ TEST_F(MCPEndpointTest, AClientClosingWhileIdleIsClosedAtOnce)
 {
     RawHTTPClient &client = connect();
     ASSERT_TRUE(client.send(mcpPost(port, ping, token)));
-    ASSERT_TRUE(client.readResponse());
+    ASSERT_HAS_VALUE(client.readResponse());
     client.shutdownWrite();
     const auto rest = client.readUntilClosed(1500);
-    ASSERT_TRUE(rest) << "closed without waiting for a linger";
+    ASSERT_HAS_VALUE(rest) << "closed without waiting for a linger";
     EXPECT_TRUE(rest->isEmpty());
 }
 
@@ -274,9 +275,9 @@ TEST_F(MCPEndpointTest, StopClosesConnectionsAndThePort)
 {
     RawHTTPClient &open = connect();
     ASSERT_TRUE(open.send(mcpPost(port, ping, token)));
-    ASSERT_TRUE(open.readResponse());
+    ASSERT_HAS_VALUE(open.readResponse());
     server.stop();
-    EXPECT_TRUE(open.readUntilClosed());
+    EXPECT_HAS_VALUE(open.readUntilClosed());
     RawHTTPClient late;
     EXPECT_FALSE(late.connectTo(port));
 }
@@ -361,7 +362,7 @@ TEST(MCPServerLifetime, AnswersServerStoppedOnceTheServerIsGone)
     RawHTTPClient client;
     ASSERT_TRUE(client.connectTo(port));
     ASSERT_TRUE(client.send(mcpPost(port, ping, token)));
-    ASSERT_TRUE(client.readResponse());
+    ASSERT_HAS_VALUE(client.readResponse());
     server.reset();
-    EXPECT_TRUE(client.readUntilClosed()) << "destroying the server closes its connections";
+    EXPECT_HAS_VALUE(client.readUntilClosed()) << "destroying the server closes its connections";
 }

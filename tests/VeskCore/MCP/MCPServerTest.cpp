@@ -347,7 +347,7 @@ TEST_F(MCPServerTest, EvictsTheLeastRecentlyUsedSessionWithItsCalls)
     EXPECT_TRUE(waitUntil([&] { return probe->slowCancelled == 1; }));
     EXPECT_EQ(server.runningCallCount(), 0);
     EXPECT_FALSE(server.touchSession(idle));
-    EXPECT_TRUE(server.touchSession(oldest));
+    EXPECT_HAS_VALUE(server.touchSession(oldest));
     EXPECT_TRUE(server.endSession(oldest));
     EXPECT_FALSE(server.endSession(oldest));
 }

@@ -1,4 +1,5 @@
 #include "Plots/PlotGeometry.h"
+
 #include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +59,7 @@ TEST(PlotGeometry, PanelRules)
 TEST(PlotGeometry, PointsBarsAxesAndFlags)
 {
     auto g = decode(goodPanel, R"(,"points":{"x":[1,2,3],"y":[4,5,6],"index":[5],"series":[1,2,2]})");
-    ASSERT_TRUE(g);
+    ASSERT_HAS_VALUE(g);
     ASSERT_EQ(g->points().size(), 3);
     EXPECT_EQ(g->points()[0].index, 5);
     EXPECT_EQ(g->points()[1].index, 2);
@@ -103,13 +104,13 @@ TEST(PlotGeometry, Mapping)
     EXPECT_EQ(g->plotRect(image), image);
     EXPECT_EQ(g->viewPoint(0, 0, image), QPointF(0, 300));
     const auto data = g->dataPoint(QPointF(200, 150), image);
-    ASSERT_TRUE(data);
+    ASSERT_HAS_VALUE(data);
     EXPECT_DOUBLE_EQ(data->first, 5);
     EXPECT_DOUBLE_EQ(data->second, 50);
 
     const auto inset = decode(goodPanel);
     const QRectF plot = inset->plotRect(image);
-    EXPECT_TRUE(inset->dataPoint(QPointF(plot.left() - 0.4, plot.center().y()), image));
+    EXPECT_HAS_VALUE(inset->dataPoint(QPointF(plot.left() - 0.4, plot.center().y()), image));
     EXPECT_FALSE(inset->dataPoint(QPointF(plot.left() - 0.6, plot.center().y()), image));
 
     const auto logX = decode(R"({"usr":[0,2,0,1],"region":[0,1,0,1],"xlim":[1,100],"ylim":[0,1],"xlog":true})");

@@ -1,6 +1,7 @@
 // Hit testing, read-outs, tooltips, drag selections and zoom limits over
 // hand-made geometries whose plot region is easy to reason about.
 #include "Plots/PlotGeometry.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,7 @@ TEST(PlotInteraction, Readouts)
     // 0…100 over 400 points: a resolution of 0.25, so one decimal.
     const PlotGeometry numeric = make(s);
     const auto readout = numeric.readout(QPointF(50 + 12.3456 * 4, 200), image);
-    ASSERT_TRUE(readout);
+    ASSERT_HAS_VALUE(readout);
     EXPECT_EQ(readout->x, "12.3");
     EXPECT_EQ(numeric.readout(QPointF(50 - 0.04, 200), image)->x, "0.0");
     EXPECT_EQ(numeric.readout(QPointF(20, 200), image), std::nullopt) << "outside the region";
@@ -133,7 +134,7 @@ TEST(PlotInteraction, Readouts)
     s.xAxis = Axis::category({10, 50, 90}, {"low", "mid", "high"}, true);
     s.yAxis = Axis::category({10, 50}, {"a", "b"}, false);
     const auto named = make(s).readout(QPointF(50 + 48 * 4, 200), image);
-    ASSERT_TRUE(named);
+    ASSERT_HAS_VALUE(named);
     EXPECT_EQ(named->x, "mid");
     EXPECT_EQ(named->y, std::nullopt) << "a category axis that is not discrete reads nothing";
     s.xAxis = Axis::category({10}, {"x"}, false);
@@ -191,7 +192,7 @@ TEST(PlotInteraction, Zoom)
     const PlotGeometry g = make(Spec{});
     // A full-width band keeps x.
     const auto band = g.zoom(QRectF(50, 125, 400, 75), image);
-    ASSERT_TRUE(band);
+    ASSERT_HAS_VALUE(band);
     EXPECT_EQ(band->x, PlotSpan(0, 100));
     EXPECT_NEAR(band->y.from, 50, 1e-9);
     EXPECT_NEAR(band->y.to, 75, 1e-9);
@@ -202,7 +203,7 @@ TEST(PlotInteraction, Zoom)
     Spec extended;
     extended.usrX = {-4, 104};
     const auto middle = make(extended).zoom(QRectF(150, 50, 200, 300), image);
-    ASSERT_TRUE(middle);
+    ASSERT_HAS_VALUE(middle);
     EXPECT_NEAR(middle->x.from, 25, 1e-9);
     EXPECT_NEAR(middle->x.to, 75, 1e-9);
     EXPECT_EQ(middle->y, PlotSpan(0, 100));
@@ -217,7 +218,7 @@ TEST(PlotInteraction, Zoom)
     log.usrX = {0, 4};
     log.window = {{1, 10000}, {0, 100}};
     const auto decades = make(log).zoom(QRectF(150, 50, 100, 300), image);
-    ASSERT_TRUE(decades);
+    ASSERT_HAS_VALUE(decades);
     EXPECT_NEAR(decades->x.from, 10, 1e-9);
     EXPECT_NEAR(decades->x.to, 100, 1e-9);
 

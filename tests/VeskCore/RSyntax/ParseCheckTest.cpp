@@ -2,6 +2,7 @@
 
 #include "R/RLiteral.h"
 #include "RSyntax/RMarkdownScanner.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ TEST(ParseCheckRequest, ScriptsAndDocuments)
                                        "```{r}\n"                 // 22
                                        "c <- 3");                 // 23, unclosed
     const std::optional<Request> r = request(doc, RSourceLanguage::rMarkdown);
-    ASSERT_TRUE(r);
+    ASSERT_HAS_VALUE(r);
     EXPECT_EQ(r->ranges, (QList<RLineRange>{{3, 3}, {19, 20}, {23, 23}}));
     const QStringList lines = r->code.split(u'\n');
     ASSERT_EQ(lines.size(), 23);
@@ -54,7 +55,7 @@ TEST(ParseCheckRequest, ScriptsAndDocuments)
 
     EXPECT_FALSE(request(QStringLiteral("```{r eval=FALSE}\nx\n```\n"), RSourceLanguage::rMarkdown));
     EXPECT_FALSE(request(QStringLiteral("```{r}\n  #| eval: false\nx\n```\n"), RSourceLanguage::rMarkdown));
-    EXPECT_TRUE(request(QStringLiteral("```{r evaluate=FALSE}\nx\n```\n"), RSourceLanguage::rMarkdown));
+    EXPECT_HAS_VALUE(request(QStringLiteral("```{r evaluate=FALSE}\nx\n```\n"), RSourceLanguage::rMarkdown));
     EXPECT_FALSE(request(QStringLiteral("# Only prose\n"), RSourceLanguage::rMarkdown));
 }
 

@@ -106,20 +106,59 @@ TEST(RSyntaxCompleteness, AgreesWithRExceptTheKnownDeviations)
     }
 }
 
+// R's verdict on the file `f`, as a line of text: 0 when it parses, else
+// the line of its error. R names that line in one of several forms: the
+// file's "name:line:column:" before the message, "(line n)", "at line n" or
+// "on line n" after it, or "(<input>:n:m)" in newer Rs. Where the message
+// names none (a bad escape or a nul in a string), the first line through
+// which R rejects the text, negated: a text cut short inside a string or a
+// bracket waits, so the first cut R rejects ends on the error's line.
+const char *const errorLineByR = R"R(
+m <- tryCatch({ parse(f, keep.source = FALSE, encoding = 'UTF-8'); '' }, error = function(e) conditionMessage(e))
+first <- strsplit(m, '\n', fixed = TRUE)[[1]][1]
+at <- if (!nzchar(m)) 0L else if (startsWith(first, paste0(f, ':')))
+  as.integer(sub('^:([0-9]+):.*$', '\\1', substring(first, nchar(f) + 1L))) else NA_integer_
+if (is.na(at)) {
+  # The text quoted from the file is left out: it could read as a line.
+  said <- sub(' starting ".*$|: \'.*$', '', first)
+  for (p in c('\\(line ([0-9]+)\\)', ' (?:at|on) line ([0-9]+)', '\\([^()]*:([0-9]+):[0-9]+\\)')) {
+    g <- regmatches(said, regexec(p, said, perl = TRUE))[[1]]
+    if (length(g)) { at <- as.integer(g[2]); break }
+  }
+}
+if (is.na(at)) {
+  l <- readLines(f, warn = FALSE, encoding = 'UTF-8')
+  rejects <- function(k) tryCatch({ parse(text = l[seq_len(k)], keep.source = FALSE); FALSE },
+    error = function(e) !grepl('end of input|INCOMPLETE_STRING', conditionMessage(e)))
+  lo <- 1L; hi <- length(l)
+  while (lo < hi) { mid <- (lo + hi) %/% 2L; if (rejects(mid)) hi <- mid else lo <- mid + 1L }
+  at <- -lo
+}
+cat(at, '\n', sep = '')
+)R";
+
 // Code that parses has no beginning R rejects: each is complete or
 // incomplete, and taking one for an error would send half a statement. A
 // beginning is lexed as the whole text is, so checking whole texts covers
 // every cut: over R's own code, an error is found only where R's parser
 // finds one, on the same line. Packages ship files R itself does not parse
 // (templates, examples of errors), more of them the more are installed, so
-// each flagged file is judged by R, not by how many there are.
+// each flagged file is judged by R, not by how many there are. A file R
+// rejects for what the quick check does not look at (the escapes inside
+// strings) may hide a later error from R: there the check's line is at or
+// after R's.
 TEST(RSyntaxCompleteness, AnErrorIsFoundOnlyWhereRFindsOne)
 {
-    // Text pasted into R from elsewhere, which R rejects, found as well.
+    // Text pasted into R from elsewhere, which R rejects, found as well;
+    // then errors R reports in each of its forms.
     const QStringList rejected = {
         "fib <- function(n) {\n  int fibonacci(const int x) {\n    return x;\n  }\n}\n",
         "con <- dbConnect(dbDriver(\"PostgreSQL), dbname = \"sales\")\nx <- 1\n",
         "q <- paste(\n  SELECT id FROM t\n)\n",
+        "x <- 1\ny <- \"\\777\" 2\n",
+        "x <- 1\ny <- r\"abc\"\n",
+        "x <- 1\nf(\n  \"a\\qb\" 2)\n",
+        "x <- \"\\d\"\ny <- 1\nf(1 1)\n",
     };
     QStringList flagged;
     QStringList names;
@@ -138,16 +177,18 @@ TEST(RSyntaxCompleteness, AnErrorIsFoundOnlyWhereRFindsOne)
         check(file.name, file.text);
     for (const QString &text : rejected)
         EXPECT_TRUE(check(text, text)) << text.toStdString();
-    // The line of R's error, 0 when the text parses.
     QList<qint64> byR;
-    for (const QByteArray &line : eachThroughR(
-             flagged, QStringLiteral(
-                          "m <- tryCatch({ parse(f, keep.source = FALSE, encoding = 'UTF-8'); '' },"
-                          " error = function(e) conditionMessage(e));"
-                          " cat(if (nzchar(m)) sub('^[^:]*:([0-9]+):.*$', '\\\\1', strsplit(m, '\\n')[[1]][1]) else '0',"
-                          " '\\n', sep = '')")))
+    for (const QByteArray &line : eachThroughR(flagged, QString::fromUtf8(errorLineByR)))
         byR.append(line.toLongLong());
     ASSERT_EQ(byR.size(), lines.size());
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        EXPECT_EQ(byR[i], lines[i]) << names[i].toStdString() << (byR[i] == 0 ? ": R parses it" : "");
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(names[i].toStdString());
+        if (byR[i] == 0)
+            ADD_FAILURE() << "R parses it; the check finds an error on line " << lines[i];
+        else if (byR[i] > 0)
+            EXPECT_EQ(byR[i], lines[i]) << "the lines of R's error and of the check's";
+        else
+            EXPECT_LE(-byR[i], lines[i]) << "R rejects the text through line " << -byR[i]
+                                         << ", naming no line, and the check finds an error before it";
+    }
 }

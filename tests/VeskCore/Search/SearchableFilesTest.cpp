@@ -8,6 +8,7 @@
 
 #include "QtPrinters.h"
 #include "TemporaryTree.h"
+#include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -142,16 +143,16 @@ TEST_F(SearchableFilesTest, ReadTextSkipsBinaryAndOversizedFiles)
     write("be.txt", QByteArray("\xFE\xFF" "\0h\0i\0\n", 8));
 
     EXPECT_FALSE(SearchableFiles::readText(path("nul8191.txt")));
-    ASSERT_TRUE(TextFileCodec::decode(nulAt8192)) << "the codec reads the later NUL as text";
-    EXPECT_TRUE(SearchableFiles::readText(path("nul8192.txt")));
+    ASSERT_HAS_VALUE(TextFileCodec::decode(nulAt8192)) << "the codec reads the later NUL as text";
+    EXPECT_HAS_VALUE(SearchableFiles::readText(path("nul8192.txt")));
     EXPECT_FALSE(SearchableFiles::readText(path("over.txt")));
     EXPECT_FALSE(SearchableFiles::readText(path("missing.txt")));
-    ASSERT_TRUE(SearchableFiles::readText(path("exact.txt")));
+    ASSERT_HAS_VALUE(SearchableFiles::readText(path("exact.txt")));
     EXPECT_EQ(SearchableFiles::readText(path("crlf.txt"))->text, "a\nb\n");
     EXPECT_EQ(SearchableFiles::readText(path("latin1.txt"))->text, "caf\u00e9\n");
-    ASSERT_TRUE(SearchableFiles::readText(path("le.txt")));
+    ASSERT_HAS_VALUE(SearchableFiles::readText(path("le.txt")));
     EXPECT_EQ(SearchableFiles::readText(path("le.txt"))->text, "hi\n");
-    ASSERT_TRUE(SearchableFiles::readText(path("be.txt")));
+    ASSERT_HAS_VALUE(SearchableFiles::readText(path("be.txt")));
     EXPECT_EQ(SearchableFiles::readText(path("be.txt"))->text, "hi\n");
 }
 

@@ -230,11 +230,7 @@ void PlotsPane::showEvent(QShowEvent *event)
 
 void PlotsPane::revealSelectedLater()
 {
-    QPointer<PlotsPane> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            self->revealSelected();
-    });
+    QTimer::singleShot(0, this, guarded(this, [this] { revealSelected(); }));
 }
 
 PlotCard *PlotsPane::card() const
@@ -316,12 +312,11 @@ void PlotsPane::refreshSuggestions()
 void PlotsPane::copyImage(qint64 page)
 {
     // A page a loop passed over has no picture until R draws it.
-    QPointer<PlotsPane> self(this);
-    m_workspace.plotSession().drawNow(page, this, [self, page](bool drawn) {
-        const QImage image = drawn && self ? self->m_workspace.plots().image(page) : QImage();
+    m_workspace.plotSession().drawNow(page, this, guarded(this, [this, page](bool drawn) {
+        const QImage image = drawn ? m_workspace.plots().image(page) : QImage();
         if (!image.isNull())
             QGuiApplication::clipboard()->setImage(image);
-    });
+    }));
 }
 
 QMenu *PlotsPane::plotMenu(qint64 page, QWidget *parent)

@@ -1,5 +1,6 @@
 #include "Views/Web/HelpSchemeHandler.h"
 
+#include "GuardedContinuation.h"
 #include "Panes/HelpModel.h"
 #include "Preferences/AppAppearance.h"
 #include "Support/SystemColors.h"
@@ -80,19 +81,16 @@ void HelpSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
                 respond(tracked, url, reply, std::nullopt);
                 return;
             }
-            QPointer<HelpSchemeHandler> self(this);
-            QThreadPool::globalInstance()->start([self, tracked, url, reply, path = *file] {
+            const auto read = guarded(this, [this, tracked, url, reply](const std::optional<QByteArray> &bytes) {
+                if (tracked)
+                    respond(tracked, url, reply, bytes);
+            });
+            QThreadPool::globalInstance()->start([read, path = *file] {
                 std::optional<QByteArray> bytes;
-                QFile read(path);
-                if (read.open(QIODevice::ReadOnly))
-                    bytes = read.readAll();
-                QMetaObject::invokeMethod(
-                    qApp,
-                    [self, tracked, url, reply, bytes] {
-                        if (self && tracked)
-                            self->respond(tracked, url, reply, bytes);
-                    },
-                    Qt::QueuedConnection);
+                QFile file(path);
+                if (file.open(QIODevice::ReadOnly))
+                    bytes = file.readAll();
+                QMetaObject::invokeMethod(qApp, [read, bytes] { read(bytes); }, Qt::QueuedConnection);
             });
         });
 }
