@@ -284,7 +284,7 @@ charAt <- function(line, column) {
 # unfinished expression around it, which `if (TRUE)` opens without changing
 # what the code does or prints. A line too long for R's reader goes inside
 # braces, where any cut leaves the code unfinished.
-feedOf <- function(ref, lines, file) {
+feedOf <- function(ref, lines, file, sent = FALSE) {
     first <- ref[[1L]]
     last <- ref[[3L]]
     body <- lines[first:last]
@@ -299,9 +299,11 @@ feedOf <- function(ref, lines, file) {
     body[1L] <- paste0(strrep(" ", max(0L, ref[[5L]] - 1L)), body[1L])
     long <- any(nchar(body, "bytes") > pieceLimit)
     # Code of no file reads exactly as typed at R's prompt, which numbers
-    # each top-level expression's lines from its own first line.
+    # each top-level expression's lines from its own first line; an
+    # agent's code past its first line gets the directive, so that its
+    # lines count in the code the agent sent.
     name <- if (is.null(file) || !lineDirectiveSafe(file)) "" else file
-    named <- nzchar(name)
+    named <- nzchar(name) || (sent && first > 1L)
     directive <- if (named) sprintf("#line %d \"%s\"", first, name) else NULL
     if (long) {
         # The brace opens on the code's first line, which keeps its lines'
@@ -331,9 +333,10 @@ feedOf <- function(ref, lines, file) {
 # A run's state: the expressions, their source references and what each
 # assigns; `i` the one R runs now (0 before the first), `pieces` what R has
 # still to read of it, `failure` how it ended when it did not end well.
-startRun <- function(id, exprs, lines, file) {
+startRun <- function(id, exprs, lines, file, sent = FALSE) {
     run <- new.env(parent = emptyenv())
     run$id <- id
+    run$sent <- sent
     run$exprs <- exprs
     run$refs <- attr(exprs, "srcref")
     run$lines <- lines
@@ -394,7 +397,7 @@ advanceRun <- function(run) {
         # as it is, which finds the kernel's function under base's name.
         script <- stoppingSource(expr)
         if (!is.null(script)) sourceStandIn(stoppingSourceOf(script))
-        run$pieces <- if (is.null(ref)) paste0(deparse(expr), "\n") else feedOf(ref, run$lines, run$file)
+        run$pieces <- if (is.null(ref)) paste0(deparse(expr), "\n") else feedOf(ref, run$lines, run$file, run$sent)
         return(nextPiece(run))
     }
 }
@@ -525,7 +528,7 @@ finishCapturedRun <- function(run) {
 
 # "started" tells the session that R is running the call, so that an
 # interrupt sent from now on reaches the code.
-runCode <- function(id, code, file, line) {
+runCode <- function(id, code, file, line, sent = FALSE) {
     line <- suppressWarnings(as.integer(line))
     if (length(line) != 1L || is.na(line) || line < 1L) line <- 1L
     # Blank lines in front make R's source references count from `line`.
@@ -547,12 +550,12 @@ runCode <- function(id, code, file, line) {
         emit("done", ok = u(FALSE))
         return(invisible())
     }
-    startRun(id, exprs, lines, if (is.null(file)) NULL else name)
+    startRun(id, exprs, lines, if (is.null(file)) NULL else name, isTRUE(sent))
     invisible()
 }
 
-vesk$exec <- function(id, code, file = NULL, line = 1L) {
-    runCode(id, code, file, line)
+vesk$exec <- function(id, code, file = NULL, line = 1L, sent = FALSE) {
+    runCode(id, code, file, line, sent)
     invisible()
 }
 
@@ -563,7 +566,7 @@ readFileText <- function(path) {
 }
 
 # The file was made for this one call: it is read and removed.
-vesk$execFile <- function(id, path, file = NULL, line = 1L) {
+vesk$execFile <- function(id, path, file = NULL, line = 1L, sent = FALSE) {
     code <- tryCatch(readFileText(path), error = function(e) e)
     unlink(path)
     if (inherits(code, "error")) {
@@ -573,7 +576,7 @@ vesk$execFile <- function(id, path, file = NULL, line = 1L) {
         emit("done", ok = u(FALSE))
         return(invisible())
     }
-    runCode(id, code, file, line)
+    runCode(id, code, file, line, sent)
     invisible()
 }
 

@@ -26,10 +26,13 @@ qsizetype utf8Length(const QString &text)
     return text.toUtf8().size();
 }
 
-QString exec(const QString &id, const QString &code, const std::optional<QString> &file, qint64 line)
+QString exec(const QString &id, const QString &code, const std::optional<QString> &file, qint64 line,
+             bool linesOfTheCode)
 {
-    const QList<std::pair<QString, RArgument>> named{{QStringLiteral("file"), RArgument::optional(file)},
-                                                     {QStringLiteral("line"), RArgument(line)}};
+    QList<std::pair<QString, RArgument>> named{{QStringLiteral("file"), RArgument::optional(file)},
+                                               {QStringLiteral("line"), RArgument(line)}};
+    if (linesOfTheCode)
+        named.append({QStringLiteral("sent"), RArgument(true)});
     QString out;
     if (utf8Length(code) <= inlineCodeLimit)
         out = RLiteral::call(u".vesk$exec", {RArgument(id), RArgument(code)}, named);

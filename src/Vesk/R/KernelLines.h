@@ -25,8 +25,11 @@ inline constexpr int lineLimit = 4000;
 qsizetype utf8Length(const QString &text);
 
 // Runs the user's code, with its file and first line for R's source
-// references.
-QString exec(const QString &id, const QString &code, const std::optional<QString> &file, qint64 line);
+// references. Code of no file numbers each top-level expression's lines
+// from its own first, as R's prompt does, unless `linesOfTheCode`: an
+// agent reads the places of a traceback in the code it sent.
+QString exec(const QString &id, const QString &code, const std::optional<QString> &file, qint64 line,
+             bool linesOfTheCode = false);
 // Calls ".vesk$" + name with the request identifier first.
 QString request(const QString &id, const QString &name, const QList<RArgument> &positional,
                 const QList<std::pair<QString, RArgument>> &named);

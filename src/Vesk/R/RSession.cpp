@@ -181,7 +181,8 @@ void RSession::enqueueExec(const QString &code, const ExecOrigin &origin, const 
         return;
     }
     const QString id = nextIdentifier();
-    queue(ExecLine{id, KernelLines::exec(id, code, file, line), origin, code, std::move(guarded)});
+    queue(ExecLine{id, KernelLines::exec(id, code, file, line, origin.kind() == ExecOrigin::Kind::Agent), origin,
+                   code, std::move(guarded)});
 }
 
 void RSession::request(const QString &name, const QList<RArgument> &positional,

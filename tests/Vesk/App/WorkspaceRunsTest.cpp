@@ -191,18 +191,11 @@ TEST(WorkspaceRuns, KnitComposesTheRendererCall)
     for (const char *name : {"q.v2.qmd", "UPPER.QMD"}) {
         SCOPED_TRACE(name);
         const QString file = f.write(QString::fromLatin1(name), "# Q\n");
-        const QString html = file.left(file.lastIndexOf(QLatin1Char('.'))) + QStringLiteral(".html");
-        // Source of a Quarto document knits it.
+        // Source of a Quarto document knits it, through the kernel, which
+        // puts the report in place only when Quarto wrote it whole.
         f.workspace->source(f.open(file));
         EXPECT_EQ(lastCode(*f.workspace),
-                  QStringLiteral("local({\n"
-                                 "  status <- system2(\"/opt/my tools/quarto\", c(\"render\", shQuote(\"%1\")), "
-                                 "env = \"R_CLI_NUM_COLORS=1\")\n"
-                                 "  if (status != 0) stop(\"Quarto stopped with exit status \", status, \". Its messages "
-                                 "are above.\", call. = FALSE)\n"
-                                 "  browseURL(\"%2\")\n"
-                                 "})")
-                      .arg(file, html));
+                  QStringLiteral(".vesk$knitQuarto(\"%1\", \"/opt/my tools/quarto\")").arg(file));
     }
 
     // Without quarto, Quarto goes through rmarkdown too.
