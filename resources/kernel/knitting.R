@@ -18,7 +18,7 @@ writeFailure <- paste("no space left", "write error", "error writing", "problem 
 renderInFork <- function(input, work) {
     # The report is no terminal: no colours and no lines drawn over, and
     # R's own width, as a plain R renders it, not the console's columns.
-    options(cli.dynamic = FALSE, cli.num_colors = 1L, crayon.enabled = FALSE, width = 80L)
+    options(c(plainOptions, width = 80L))
     warnings <- list()
     writeErrors <- character()
     failure <- NULL

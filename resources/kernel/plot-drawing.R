@@ -160,14 +160,16 @@ request("renderThumbnails", function(pages, width, height, scale, background = F
     width <- drawingSize(width, 480, 2000)
     height <- drawingSize(height, 300, 2000)
     scale <- drawingSize(scale, 1, 8)
-    heavy <- vapply(pages, function(page) {
-        record <- plots$records[[pageKey(page)]]
-        !is.null(record) && as.numeric(utils::object.size(record)) >= thumbnailHeavyBytes
-    }, NA)
     drawn <- if (isTRUE(background)) {
         inBackground(list("thumbnails", pages, width, height, scale, plots$counter),
                      function() drawThumbnails(pages, width, height, scale))
     } else {
+        # Heavy pages are left to the background: drawing them here would
+        # hold R.
+        heavy <- vapply(pages, function(page) {
+            record <- plots$records[[pageKey(page)]]
+            !is.null(record) && as.numeric(utils::object.size(record)) >= thumbnailHeavyBytes
+        }, NA)
         c(drawThumbnails(pages[!heavy], width, height, scale),
           lapply(pages[heavy], function(page) list(page = page, heavy = TRUE)))
     }

@@ -9,11 +9,13 @@
 plainOptions <- list(cli.num_colors = 1L, crayon.enabled = FALSE, cli.dynamic = FALSE)
 withoutColour <- function(expr) {
     old <- options(plainOptions)
-    on.exit({
-        untouched <- vapply(names(old), function(name) identical(getOption(name), plainOptions[[name]]), NA)
-        options(old[untouched])
-    })
+    on.exit(restoreColour(old))
     expr
+}
+# `old` as options(plainOptions) returned it.
+restoreColour <- function(old) {
+    untouched <- vapply(names(old), function(name) identical(getOption(name), plainOptions[[name]]), NA)
+    options(old[untouched])
 }
 
 # Exactly one "response" per request, before R prompts again. Warnings

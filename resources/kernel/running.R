@@ -517,8 +517,7 @@ finishCapturedRun <- function(run) {
     close(run$capture)
     text <- run$captured$text
     # The user's settings come back, unless the code changed them.
-    untouched <- vapply(names(run$plain), function(name) identical(getOption(name), plainOptions[[name]]), NA)
-    options(run$plain[untouched])
+    restoreColour(run$plain)
     failure <- run$failure
     if (is.null(failure)) emit("response", id = u(run$id), result = list(output = u(textOf(text))))
     else if (identical(failure, "error")) emit("response", id = u(run$id), error = u(run$captureError))
