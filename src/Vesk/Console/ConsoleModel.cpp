@@ -293,13 +293,8 @@ void ConsoleModel::flush()
         m_lastBatchBytes = 0;
         return;
     }
-    const QList<Pending> batch = std::exchange(m_pending, {});
-    qint64 bytes = std::exchange(m_absorbedBytes, 0);
-    for (const Pending &entry : batch)
-        bytes += OutputChunks::utf8Size(entry.text);
-    m_lastBatchBytes = bytes;
-    for (const Pending &entry : batch)
-        writeRun(entry.text, entry.stream);
+    absorbPending();
+    m_lastBatchBytes = std::exchange(m_absorbedBytes, 0);
     if (m_runUnshown)
         showRun();
 }

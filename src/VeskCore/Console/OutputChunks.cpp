@@ -84,10 +84,10 @@ Split split(const QString &text, qsizetype maxBytes, qsizetype maxLines, qsizety
     maxLines = std::max<qsizetype>(maxLines, 1);
     maxLineBytes = maxLineBytes < 0 ? maxBytes : std::clamp<qsizetype>(maxLineBytes, 16, maxBytes);
     const qsizetype n = text.size();
-    // A UTF-16 unit never takes more than 3 bytes, so short texts need no count.
-    const bool withinBytes = n <= maxBytes / 3 || utf8Size(text) <= maxBytes;
-    const bool withinLine = maxLineBytes == maxBytes || n <= maxLineBytes / 3 || utf8Size(text) <= maxLineBytes;
-    if (withinBytes && withinLine && lineBreaks(text) <= maxLines)
+    // A UTF-16 unit never takes more than 3 bytes, so short texts need no
+    // count. maxLineBytes is at most maxBytes: a text within it is within both.
+    const bool withinLine = n <= maxLineBytes / 3 || utf8Size(text) <= maxLineBytes;
+    if (withinLine && lineBreaks(text) <= maxLines)
         return Split{{}, text};
 
     Split result;
