@@ -16,15 +16,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QUuid>
 
 #include <algorithm>
-#include <csignal>
 #include <map>
 #include <memory>
 #include <mutex>

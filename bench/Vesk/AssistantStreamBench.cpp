@@ -20,13 +20,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <csignal>
 #include <ctime>
 #include <memory>
 

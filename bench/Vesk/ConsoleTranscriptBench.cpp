@@ -17,14 +17,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
-#include <csignal>
 #include <unistd.h>
 
 using namespace vesk;

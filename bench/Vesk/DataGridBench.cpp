@@ -28,12 +28,10 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QTimer>
 
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <memory>
 #include <optional>
 #include <random>

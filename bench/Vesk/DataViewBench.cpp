@@ -17,7 +17,6 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
-#include <csignal>
 #include <optional>
 
 using namespace vesk;

@@ -26,7 +26,6 @@
 #include "R/ExecOrigin.h"
 #include "R/RSession.h"
 #include "Views/DataScreen/DataScreen.h"
-#include "Views/Web/WebEngineSetup.h"
 #include "Views/Window/WorkspaceWindow.h"
 #include "BenchMain.h"
 #include "BenchWait.h"
@@ -41,7 +40,6 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <csignal>
 #include <functional>
 #include <memory>
 #include <optional>

@@ -12,18 +12,16 @@
 #include "Panes/FileListModel.h"
 #include "Panes/FileTreeModel.h"
 #include "BenchWait.h"
+#include "StallWatch.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 
-#include <csignal>
 #include <unistd.h>
 
 using namespace vesk;
@@ -79,26 +77,15 @@ void BM_FileTree(benchmark::State &state)
                     model.setExpanded(item.path, true);
             }
         });
-        double stall = 0;
-        QElapsedTimer since;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        ticker.setInterval(5);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            stall = std::max(stall, since.nsecsElapsed() / 1e6 - 5);
-            since.restart();
-        });
         timer.restart();
-        since.start();
-        ticker.start();
+        bench::StallWatch watch;
         for (const FileItem &item : model.listings().value(model.root().value()))
             model.setExpanded(item.path, true);
         const int all = topFolders + topFolders * subFolders * (1 + filesPerFolder);
         waitFor([&] { return list.rowCount() == all; });
         const double expanded = timer.nsecsElapsed() / 1e6;
         // The turn that ended the wait counts too.
-        stall = std::max(stall, since.nsecsElapsed() / 1e6 - 5);
-        ticker.stop();
+        const double stall = watch.untilNow();
 
         const QString deep = root + QStringLiteral("/project77/part33");
         timer.restart();
@@ -133,15 +120,6 @@ void filterUnopened(benchmark::State &state, const QString &filter, int expected
         FileListModel list(model);
         model.setRoot(root);
         waitFor([&] { return list.rowCount() == topFolders; });
-        double stall = 0;
-        QElapsedTimer since;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        ticker.setInterval(5);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            stall = std::max(stall, since.nsecsElapsed() / 1e6 - 5);
-            since.restart();
-        });
         double firstRow = -1;
         QObject::connect(&list, &QAbstractItemModel::rowsInserted, &list, [&] {
             if (firstRow < 0)
@@ -149,8 +127,7 @@ void filterUnopened(benchmark::State &state, const QString &filter, int expected
         });
         QElapsedTimer timer;
         timer.start();
-        since.start();
-        ticker.start();
+        bench::StallWatch watch;
         list.setFilter(filter);
         if (list.rowCount() > 0)
             firstRow = timer.nsecsElapsed() / 1e6;
@@ -161,8 +138,7 @@ void filterUnopened(benchmark::State &state, const QString &filter, int expected
         });
         const double done = timer.nsecsElapsed() / 1e6;
         // The turn that ended the wait counts too.
-        stall = std::max(stall, since.nsecsElapsed() / 1e6 - 5);
-        ticker.stop();
+        const double stall = watch.untilNow();
         state.SetIterationTime(done / 1000);
         state.counters["first_rows_ms"] = firstRow;
         state.counters["all_rows_ms"] = done;
@@ -201,26 +177,15 @@ void BM_FileFilter_AgainAfterAChange(benchmark::State &state)
         waitFor([&] { return !list.isSearching(); });
         list.setFilter(QString());
         QFile(made).open(QIODevice::WriteOnly);
-        double stall = 0;
-        QElapsedTimer since;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        ticker.setInterval(5);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            stall = std::max(stall, since.nsecsElapsed() / 1e6 - 5);
-            since.restart();
-        });
         QElapsedTimer timer;
         timer.start();
-        since.start();
-        ticker.start();
+        bench::StallWatch watch;
         list.setFilter(QStringLiteral("analysis_made"));
         waitFor([&] { return list.indexOf(made) >= 0; });
         const double found = timer.nsecsElapsed() / 1e6;
         waitFor([&] { return !list.isSearching(); });
         const double done = timer.nsecsElapsed() / 1e6;
-        stall = std::max(stall, since.nsecsElapsed() / 1e6 - 5);
-        ticker.stop();
+        const double stall = watch.untilNow();
         state.SetIterationTime(done / 1000);
         state.counters["found_ms"] = found;
         state.counters["walk_ms"] = done;

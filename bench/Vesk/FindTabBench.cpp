@@ -26,7 +26,6 @@
 #include <QListView>
 #include <QProcess>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QMouseEvent>

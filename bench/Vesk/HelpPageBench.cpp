@@ -10,20 +10,16 @@
 #include "Preferences/Preferences.h"
 #include "Views/Help/HelpPane.h"
 #include "Views/Help/HelpWebView.h"
-#include "Views/Web/WebEngineSetup.h"
 #include "Views/Web/WindowWebProfile.h"
 #include "BenchMain.h"
 #include "BenchWait.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
-#include <QTimer>
 
-#include <csignal>
 #include <memory>
 
 using namespace vesk;

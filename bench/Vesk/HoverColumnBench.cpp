@@ -9,11 +9,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QElapsedTimer>
 
 #include <algorithm>
-#include <csignal>
 #include <memory>
 
 using namespace vesk;

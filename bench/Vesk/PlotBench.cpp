@@ -25,14 +25,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <csignal>
 #include <memory>
 #include <optional>
 #include <vector>

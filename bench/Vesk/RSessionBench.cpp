@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <map>
 #include <string>
-#include <csignal>
 
 using namespace vesk;
 using bench::PlainR;

@@ -25,6 +25,8 @@ struct StallWatch {
         since.start();
         ticker.start();
     }
+    // The longest so far, the turn that is running now counted too.
+    double untilNow() const { return std::max(longest, since.nsecsElapsed() / 1e6 - 5); }
 };
 
 } // namespace vesk::bench

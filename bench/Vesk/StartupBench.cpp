@@ -19,7 +19,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <csignal>
 #include <functional>
 #include <map>
 #include <string>
