@@ -72,6 +72,12 @@ void BM_FirstPage_Session(benchmark::State &state)
     timed(state, [] { return live().page(live().freshAlias(), firstPage); });
 }
 
+void BM_KeptPage_Session(benchmark::State &state)
+{
+    live().page(QStringLiteral("big"), firstPage);
+    timed(state, [] { return live().page(QStringLiteral("big"), firstPage); });
+}
+
 void BM_FirstPage_PlainR_head(benchmark::State &state)
 {
     timed(state, [] { return live().timedInR(QStringLiteral("head(big, 200)")); });
@@ -187,6 +193,7 @@ void BM_Profile_Logical_PlainR_table(benchmark::State &state) { tableColumn(stat
 
 BENCHMARK(BM_RoundTrip_Request)->UseManualTime()->Iterations(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FirstPage_Session)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeptPage_Session)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstPage_PlainR_head)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstSortedPage_Session)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeepSortedPage_Session)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -57,14 +57,14 @@ struct LiveSession {
 };
 
 template <typename Runner>
-void roundTrip(benchmark::State &state)
+void roundTrip(benchmark::State &state, const QString &code = QStringLiteral("invisible(1)"))
 {
     Runner r;
     if (state.range(0) > 0)
         r.run(makeObjects(state.range(0)));
     std::vector<double> times;
     for (auto _ : state) {
-        const double seconds = r.run(QStringLiteral("invisible(1)"));
+        const double seconds = r.run(code);
         state.SetIterationTime(seconds);
         times.push_back(seconds);
     }
@@ -132,6 +132,11 @@ void manyObjects(benchmark::State &state)
 void BM_ManyObjects_RSession(benchmark::State &state) { manyObjects(state); }
 void BM_RoundTrip_RSession(benchmark::State &state) { roundTrip<LiveSession>(state); }
 void BM_RoundTrip_PlainR(benchmark::State &state) { roundTrip<PlainR>(state); }
+// A line near the longest the session sends inline: R reading its input
+// a byte at a time showed here.
+const QString longLine = QStringLiteral("invisible('%1')").arg(QString(1900, u'x'));
+void BM_LongLine_RSession(benchmark::State &state) { roundTrip<LiveSession>(state, longLine); }
+void BM_LongLine_PlainR(benchmark::State &state) { roundTrip<PlainR>(state, longLine); }
 void BM_MillionLines_RSession(benchmark::State &state) { millionLines<LiveSession>(state); }
 void BM_MillionLines_PlainR(benchmark::State &state) { millionLines<PlainR>(state); }
 
@@ -139,6 +144,8 @@ void BM_MillionLines_PlainR(benchmark::State &state) { millionLines<PlainR>(stat
 
 BENCHMARK(BM_RoundTrip_RSession)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(100)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_RoundTrip_PlainR)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(10000);
+BENCHMARK(BM_LongLine_RSession)->UseManualTime()->Iterations(100)->Unit(benchmark::kMicrosecond)->Arg(0);
+BENCHMARK(BM_LongLine_PlainR)->UseManualTime()->Iterations(100)->Unit(benchmark::kMicrosecond)->Arg(0);
 BENCHMARK(BM_ManyObjects_RSession)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MillionLines_RSession)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MillionLines_PlainR)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

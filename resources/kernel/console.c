@@ -13,6 +13,12 @@
  *                          readline(), scan(), menu(), the graphics
  *                          engine's "Hit <Return>").
  *
+ * Standard input is read here in blocks, not by readline, which took
+ * each byte with two selects and a read (5 µs a byte: most of a request's
+ * round trip, and 20 ms for a line of 4,000). What is read ahead waits for
+ * the next line R asks for, and each line is echoed after its prompt as
+ * readline echoed it: the application tells input from output by it.
+ *
  * R's crash handler asks for its selection through the same reader, with
  * the fatal signal blocked: then only a fixed frame is written, so the
  * application knows that R itself crashed. Nothing else here calls R. */
@@ -23,6 +29,7 @@
 #include <Rinterface.h>
 #include <R_ext/GraphicsEngine.h> /* R_interrupts_suspended, R_interrupts_pending */
 #include <R_ext/Rdynload.h>
+#include <R_ext/eventloop.h>
 
 #include <errno.h>
 #include <signal.h>
@@ -84,6 +91,87 @@ static SEXP callHook(int index, SEXP first, SEXP second, int shielded)
     return failed ? NULL : value;
 }
 
+/* What has been read of standard input and not yet given to R. */
+static char input[1 << 16];
+static size_t inputStart = 0, inputEnd = 0;
+static int inputEnded = 0;
+/* The last line given ended within R's buffer: its rest follows under the
+ * same prompt, echoed on, as R's loop and readline() ask for it. */
+static int midLine = 0;
+
+/* A whole line is there to give, or as much of one as R's buffer of
+ * `length` takes, or the rest before the end of input. */
+static int lineReady(int length)
+{
+    size_t held = inputEnd - inputStart;
+    return inputEnded || held >= (size_t)length - 1 || memchr(input + inputStart, '\n', held) != NULL;
+}
+
+static void readMore(void)
+{
+    if (inputStart > 0) {
+        memmove(input, input + inputStart, inputEnd - inputStart);
+        inputEnd -= inputStart;
+        inputStart = 0;
+    }
+    if (inputEnd == sizeof input)
+        return;
+    ssize_t got = read(STDIN_FILENO, input + inputEnd, sizeof input - inputEnd);
+    if (got > 0)
+        inputEnd += (size_t)got;
+    else if (got == 0 || (errno != EINTR && errno != EAGAIN))
+        inputEnded = 1;
+}
+
+/* R's own wait at its prompt: the event handlers of packages (graphics
+ * windows, later's callbacks) run meanwhile, and an interrupt returns to
+ * the top level. */
+static void waitForLine(int length)
+{
+    while (!lineReady(length)) {
+        fd_set *what = R_checkActivityEx(R_wait_usec > 0 ? R_wait_usec : -1, 0, onintrNoResume);
+        R_runHandlers(R_InputHandlers, what);
+        if (what != NULL && FD_ISSET(STDIN_FILENO, what))
+            readMore();
+    }
+}
+
+/* Shows `prompt`, then gives R the next line (through its line feed, at
+ * most length - 1 bytes) and echoes it; 0 at the end of input. */
+static int readLine(const char *prompt, unsigned char *buffer, int length)
+{
+    if (length < 2 || R_InputHandlers == NULL)
+        return readOriginal(prompt, buffer, length, 1);
+    fflush(stdout);
+    if (!midLine)
+        writeAll(prompt, strlen(prompt));
+    waitForLine(length);
+    size_t held = inputEnd - inputStart;
+    if (held == 0) {
+        midLine = 0;
+        return 0;
+    }
+    const char *start = input + inputStart;
+    const char *feed = memchr(start, '\n', held);
+    size_t size = feed ? (size_t)(feed - start) + 1 : held;
+    if (size > (size_t)length - 1)
+        size = (size_t)length - 1;
+    memcpy(buffer, start, size);
+    inputStart += size;
+    int whole = size > 0 && buffer[size - 1] == '\n';
+    /* The last line before the end of input ends as a whole one. */
+    if (!whole && inputEnded && inputStart == inputEnd && size < (size_t)length - 1) {
+        buffer[size++] = '\n';
+        whole = 1;
+    }
+    buffer[size] = '\0';
+    midLine = !whole;
+    writeAll((const char *)buffer, whole ? size - 1 : size);
+    if (whole)
+        writeAll("\n", 1);
+    return 1;
+}
+
 static int copyLine(const char *text, unsigned char *buffer, int length)
 {
     size_t size = strlen(text);
@@ -105,7 +193,7 @@ static int readConsole(const char *prompt, unsigned char *buffer, int length, in
             return readOriginal(prompt, buffer, length, history);
         }
         callHook(2, NULL, NULL, 1);
-        int got = readOriginal(prompt, buffer, length, history);
+        int got = readLine(prompt, buffer, length);
         callHook(3, NULL, NULL, 1);
         return got;
     }
@@ -116,7 +204,7 @@ static int readConsole(const char *prompt, unsigned char *buffer, int length, in
          * the prompt and reads standard input. */
         if (answer == NULL || TYPEOF(answer) != STRSXP || XLENGTH(answer) != 2) {
             UNPROTECT(1);
-            return readOriginal(prompt, buffer, length, history);
+            return readLine(prompt, buffer, length);
         }
         PROTECT(answer);
         const char *kind = CHAR(STRING_ELT(answer, 0));
@@ -131,7 +219,7 @@ static int readConsole(const char *prompt, unsigned char *buffer, int length, in
          * not take it. */
         if (readyFrame && strcmp(shown, readyFrame) == 0)
             R_interrupts_pending = 0;
-        int got = readOriginal(shown, buffer, length, history);
+        int got = readLine(shown, buffer, length);
         UNPROTECT(2);
         if (!got)
             return 0;
