@@ -50,8 +50,9 @@ TEST(AgentLive, ToolTableThroughTheOfficialClient)
                          .serializedText());
     ASSERT_TRUE(startR(kit));
     run(kit, QStringLiteral("df <- data.frame(x = 1:3, y = c(\"a\", \"b\", \"c\"))\n"
-                            "assign(\"my data\", c(2.5, 3.5))\nsquare <- function(v) v^2"));
-    ASSERT_TRUE(waitUntil([&] { return kit.workspace->environment().objects().size() == 3; }));
+                            "assign(\"my data\", c(2.5, 3.5))\nsquare <- function(v) v^2\n"
+                            "grade <- factor(\"b\", levels = c(\"a\", \"b\"), ordered = TRUE)"));
+    ASSERT_TRUE(waitUntil([&] { return kit.workspace->environment().objects().size() == 4; }));
 
     AgentThread *thread = kit.hub().newThread(AgentProfile::analyst());
     thread->send("Hi", {});
@@ -82,6 +83,7 @@ TEST(AgentLive, ToolTableThroughTheOfficialClient)
     EXPECT_EQ(listing["content"][0]["text"].string(),
               QStringLiteral("Working directory: ") + kit.workspace->environment().workingDirectory()
                   + QStringLiteral("\ndf: data.frame \u00B7 3 \u00D7 2 \u00B7 1.0 kB \u00B7 3 obs. of 2 variables\n"
+                                   "grade: ordered/factor \u00B7 632 bytes \u00B7 b\n"
                                    "my data: numeric \u00B7 64 bytes \u00B7 2.5 3.5\n"
                                    "square: function \u00B7 1.4 kB \u00B7 function (v)"));
 

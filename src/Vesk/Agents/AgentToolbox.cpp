@@ -159,36 +159,73 @@ void AgentToolbox::listWorkspace(const MCPToolCompletion &done)
         done(MCPToolResult::text(QStringLiteral("The global environment is empty.")));
         return;
     }
-    // One text grown in place, and each size worded once: with 10,000
-    // objects the per-line lists and the locale's size formatting were most
-    // of the call.
+    // Each size worded once, every line's length counted, and the text
+    // written at its whole size in one go: with 10,000 objects, the locale's
+    // size formatting and then the text growing piece by piece were most of
+    // the call.
     const QLocale locale;
     const QString separator = QStringLiteral(" \u00B7 ");
     QHash<double, std::optional<QString>> sizes;
-    QString text = QStringLiteral("Working directory: ") + context()->workingDirectory();
-    text.reserve(text.size() + objects.size() * 64);
-    static const QString none;
-    for (const REnvObject &object : objects) {
-        // One class, as most objects have, is appended with the name.
-        const QString &single = object.classes.size() == 1 ? object.classes.front() : none;
-        text += u'\n' % object.name % QLatin1String(": ") % single;
-        for (qsizetype i = 0; object.classes.size() > 1 && i < object.classes.size(); ++i) {
-            if (i > 0)
-                text += u'/';
-            text += object.classes.at(i);
-        }
-        if (const std::optional<QString> dimensions = object.dimensionText(locale))
-            text += separator % *dimensions;
+    struct Extras {
+        std::optional<QString> dimensions;
+        const QString *size = nullptr;
+    };
+    std::vector<Extras> extras(size_t(objects.size()));
+    const QString head = QStringLiteral("Working directory: ") + context()->workingDirectory();
+    qsizetype length = head.size();
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        const REnvObject &object = objects.at(i);
+        Extras &extra = extras[size_t(i)];
+        length += 1 + object.name.size() + 2 + std::max<qsizetype>(0, object.classes.size() - 1);
+        for (const QString &name : object.classes)
+            length += name.size();
+        extra.dimensions = object.dimensionText(locale);
+        if (extra.dimensions)
+            length += separator.size() + extra.dimensions->size();
         if (object.size) {
             auto size = sizes.constFind(*object.size);
             if (size == sizes.cend())
                 size = sizes.insert(*object.size, object.sizeText(locale));
-            if (*size)
-                text += separator % **size;
+            if (*size) {
+                extra.size = &**size;
+                length += separator.size() + extra.size->size();
+            }
         }
         if (object.summary && !object.summary->isEmpty())
-            text += separator % *object.summary;
+            length += separator.size() + object.summary->size();
     }
+    QString text(length, Qt::Uninitialized);
+    QChar *out = text.data();
+    const auto put = [&out](QStringView piece) {
+        std::copy(piece.cbegin(), piece.cend(), out);
+        out += piece.size();
+    };
+    put(head);
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        const REnvObject &object = objects.at(i);
+        const Extras &extra = extras[size_t(i)];
+        put(u"\n");
+        put(object.name);
+        put(u": ");
+        for (qsizetype k = 0; k < object.classes.size(); ++k) {
+            if (k > 0)
+                put(u"/");
+            put(object.classes.at(k));
+        }
+        if (extra.dimensions) {
+            put(separator);
+            put(*extra.dimensions);
+        }
+        if (extra.size) {
+            put(separator);
+            put(*extra.size);
+        }
+        if (object.summary && !object.summary->isEmpty()) {
+            put(separator);
+            put(*object.summary);
+        }
+    }
+    Q_ASSERT(out == text.constData() + text.size());
     done(MCPToolResult::text(text));
 }
 
