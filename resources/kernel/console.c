@@ -284,6 +284,8 @@ SEXP veskPageCells(SEXP x, SEXP rows);
 SEXP veskPageDoubles(SEXP x, SEXP rows, SEXP decimals, SEXP exponent);
 SEXP veskPageFactor(SEXP codes, SEXP rows, SEXP levels);
 SEXP veskPageDates(SEXP x, SEXP rows);
+SEXP veskPageFrame(SEXP frame, SEXP rows, SEXP exact, SEXP formats);
+SEXP veskPageCounts(SEXP x);
 
 static const R_CallMethodDef methods[] = {
     {"install", (DL_FUNC)&installConsole, 3},
@@ -292,6 +294,8 @@ static const R_CallMethodDef methods[] = {
     {"pageDoubles", (DL_FUNC)&veskPageDoubles, 4},
     {"pageFactor", (DL_FUNC)&veskPageFactor, 3},
     {"pageDates", (DL_FUNC)&veskPageDates, 2},
+    {"pageFrame", (DL_FUNC)&veskPageFrame, 4},
+    {"pageCounts", (DL_FUNC)&veskPageCounts, 1},
     {NULL, NULL, 0},
 };
 

@@ -70,7 +70,11 @@ asTable <- function(x) {
         if (length(dim(col)) == 2L) col[rows, , drop = FALSE] else col[rows]
     }
     json <- function(j, rows, positions, exact) columnJSON(.subset2(x, j), rows, positions, exact, plain[j])
+    # Every column's cells at once, joined as the page's cells array holds them.
+    cells <- function(rows, positions, exact)
+        paste(vapply(seq_along(names), function(j) json(j, rows, positions, exact), ""), collapse = ",")
     if (is.data.frame(x)) {
+        cells <- function(rows, positions, exact) frameCells(x, rows, positions, exact, plain)
         n <- .row_names_info(x, 2L)
         names <- names(x)
         # Negative: R's automatic 1, 2, …; those are no names of their own.
@@ -116,7 +120,7 @@ asTable <- function(x) {
     names[is.na(names)] <- "NA"
     plain <- types %in% c("numeric", "integer", "logical", "Date", "POSIXct", "complex")
     list(n = as.numeric(n), names = as.character(names), types = types, plain = plain, rowNames = rowNames,
-         whole = whole, slice = slice, json = json)
+         whole = whole, slice = slice, json = json, cells = cells)
 }
 
 # A page of a column as a JSON array. The common classes are written in
@@ -129,6 +133,40 @@ columnJSON <- function(col, rows, positions, exact, plain) {
     jsonArray(pageTexts(if (length(dim(col)) == 2L) col[rows, , drop = FALSE] else col[rows], positions, exact), plain)
 }
 utf8Session <- isTRUE(l10n_info()[["UTF-8"]])
+
+# A data frame's page, every column written in one call in C where its
+# class is a common one (as compiledColumnJSON picks), the others here:
+# a call for each column took as long as writing its cells.
+frameCells <- function(x, rows, positions, exact, plain) {
+    written <- if (utf8Session) .Call(pageFrameRoutine, x, rows, exact, doubleFormats(x, rows, positions, exact))
+    if (is.null(written)) written <- rep(NA_character_, length(x))
+    for (j in which(is.na(written))) written[j] <- columnJSON(.subset2(x, j), rows, positions, exact, plain[j])
+    paste(written, collapse = ",")
+}
+
+# For each column, what format.info() finds for the doubles of a page
+# shown as R prints them (decimals, exponent), -1 for a page with no
+# finite value, NA where the writers leave the column to R.
+doubleFormats <- function(x, rows, positions, exact) {
+    formats <- rep(NA_integer_, 2L * length(x))
+    if (exact) return(formats)
+    block <- (positions - 1) %/% pageRows
+    if (length(block) && block[1L] != block[length(block)]) return(formats)
+    for (j in seq_along(x)) {
+        col <- .subset2(x, j)
+        if (!is.double(col) || !is.null(oldClass(col)) || !is.null(dim(col))) next
+        v <- .subset(col, rows)
+        finite <- is.finite(v)
+        if (!any(finite)) {
+            formats[2L * j - 1L] <- -1L
+            next
+        }
+        info <- format.info(if (all(finite)) v else v[finite], digits = getOption("digits"))
+        formats[2L * j - 1L] <- info[2L]
+        formats[2L * j] <- as.integer(info[3L] != 0L)
+    }
+    formats
+}
 compiledColumnJSON <- function(col, rows, positions, exact) {
     # The writers take native text for UTF-8.
     if (!utf8Session) return(NULL)
@@ -657,13 +695,11 @@ dataPage <- function(expr, offset = 0L, limit = 200L, sort = NULL, desc = FALSE,
     count <- max(0, min(limit, filtered - offset))
     positions <- offset + seq_len(count)
     index <- if (!is.null(head)) head[positions] else if (is.null(rows)) positions else rowsAt(rows, positions)
-    cells <- character(length(tbl$names))
-    for (j in seq_along(cells)) cells[j] <- tbl$json(j, index, positions, exact)
     # Written as JSON here, as one string made once: the generic encoder
     # took longer than the page.
     page <- paste0("{\"total\":", jsonCounts(tbl$n), ",\"filtered\":", jsonCounts(filtered),
-                   ",\"offset\":", jsonCounts(offset), ",\"rows\":[", paste(jsonCounts(index), collapse = ","),
-                   "],\"columns\":", entry$columnsJSON, ",\"cells\":[", paste(cells, collapse = ","), "]",
+                   ",\"offset\":", jsonCounts(offset), ",\"rows\":[", .Call(pageCountsRoutine, index),
+                   "],\"columns\":", entry$columnsJSON, ",\"cells\":[", tbl$cells(index, positions, exact), "]",
                    if (!is.null(tbl$rowNames) && count > 0) paste0(",\"rowNames\":", jsonArray(tbl$rowNames(index))),
                    "}")
     class(page) <- "veskJSON"

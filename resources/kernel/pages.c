@@ -194,140 +194,160 @@ static void appendExactDouble(Text *text, double v)
     appendQuoted(text, buffer);
 }
 
-/* Text, whole numbers, truth values and doubles with all their digits. */
-SEXP veskPageCells(SEXP x, SEXP rows)
+/* Text, whole numbers, truth values and doubles with all their digits;
+ * 0 where R writes the column. */
+static int writeCells(Text *text, SEXP x, SEXP rows)
 {
-    if (!rowsUsable(rows))
-        error("Rows are row numbers.");
-    Text text = {NULL, 0, 0};
     R_xlen_t n = picked(x, rows);
     R_xlen_t length = XLENGTH(x);
     char buffer[32];
-    if (n == 0)
-        return mkString("[]");
     for (R_xlen_t i = 0; i < n; ++i) {
-        separate(&text, i);
+        separate(text, i);
         R_xlen_t at = pick(rows, i, length);
         switch (TYPEOF(x)) {
         case STRSXP: {
             SEXP element = at < 0 ? NA_STRING : STRING_ELT(x, at);
             if (element == NA_STRING)
-                append(&text, "null", 4);
-            else if (!appendString(&text, element))
-                return R_NilValue;
+                append(text, "null", 4);
+            else if (!appendString(text, element))
+                return 0;
             break;
         }
         case INTSXP: {
             int v = at < 0 ? NA_INTEGER : INTEGER(x)[at];
             if (v == NA_INTEGER) {
-                append(&text, "null", 4);
+                append(text, "null", 4);
             } else {
                 snprintf(buffer, sizeof buffer, "\"%d\"", v);
-                append(&text, buffer, strlen(buffer));
+                append(text, buffer, strlen(buffer));
             }
             break;
         }
         case LGLSXP: {
             int v = at < 0 ? NA_LOGICAL : LOGICAL(x)[at];
             if (v == NA_LOGICAL)
-                append(&text, "null", 4);
+                append(text, "null", 4);
             else
-                appendQuoted(&text, v ? "TRUE" : "FALSE");
+                appendQuoted(text, v ? "TRUE" : "FALSE");
             break;
         }
         case REALSXP: {
             double v = at < 0 ? NA_REAL : REAL(x)[at];
             if (ISNA(v))
-                append(&text, "null", 4);
+                append(text, "null", 4);
             else
-                appendExactDouble(&text, v);
+                appendExactDouble(text, v);
             break;
         }
         default:
-            return R_NilValue;
+            return 0;
         }
     }
-    return finish(&text);
+    return 1;
+}
+
+/* A writer's column as one JSON array: R_NilValue where R writes it. */
+static SEXP column(Text *text, R_xlen_t n, int written)
+{
+    if (!written)
+        return R_NilValue;
+    if (n == 0)
+        return mkString("[]");
+    return finish(text);
+}
+
+SEXP veskPageCells(SEXP x, SEXP rows)
+{
+    if (!rowsUsable(rows))
+        error("Rows are row numbers.");
+    Text text = {NULL, 0, 0};
+    return column(&text, picked(x, rows), writeCells(&text, x, rows));
 }
 
 /* Doubles as R prints them together: `decimals` after the point, in
  * fixed notation or (with `exponent`) scientific, as format.info() found
  * for the finite ones; the others as cellTexts() writes them. */
+static int writeDoubles(Text *text, SEXP x, SEXP rows, int places, int scientific)
+{
+    R_xlen_t n = picked(x, rows);
+    R_xlen_t length = XLENGTH(x);
+    /* A double in fixed notation may have 309 digits before its point. */
+    size_t size = (size_t)places + 340;
+    char *buffer = R_alloc(size, 1);
+    for (R_xlen_t i = 0; i < n; ++i) {
+        separate(text, i);
+        R_xlen_t at = pick(rows, i, length);
+        double v = at < 0 ? NA_REAL : REAL(x)[at];
+        if (ISNA(v)) {
+            append(text, "null", 4);
+        } else if (!isfinite(v)) {
+            appendExactDouble(text, v);
+        } else {
+            snprintf(buffer, size, scientific ? "%.*e" : "%.*f", places, v);
+            appendQuoted(text, buffer);
+        }
+    }
+    return 1;
+}
+
+static int usablePlaces(int places, int scientific)
+{
+    return places != NA_INTEGER && places >= 0 && places <= 350 && scientific != NA_LOGICAL;
+}
+
 SEXP veskPageDoubles(SEXP x, SEXP rows, SEXP decimals, SEXP exponent)
 {
     if (TYPEOF(x) != REALSXP || !rowsUsable(rows))
         error("Doubles and row numbers.");
     int places = asInteger(decimals);
     int scientific = asLogical(exponent);
-    if (places == NA_INTEGER || places < 0 || places > 350 || scientific == NA_LOGICAL)
+    if (!usablePlaces(places, scientific))
         error("The decimals are a count.");
     Text text = {NULL, 0, 0};
-    R_xlen_t n = picked(x, rows);
-    R_xlen_t length = XLENGTH(x);
-    /* A double in fixed notation may have 309 digits before its point. */
-    size_t size = (size_t)places + 340;
-    char *buffer = R_alloc(size, 1);
-    if (n == 0)
-        return mkString("[]");
-    for (R_xlen_t i = 0; i < n; ++i) {
-        separate(&text, i);
-        R_xlen_t at = pick(rows, i, length);
-        double v = at < 0 ? NA_REAL : REAL(x)[at];
-        if (ISNA(v)) {
-            append(&text, "null", 4);
-        } else if (!isfinite(v)) {
-            appendExactDouble(&text, v);
-        } else {
-            snprintf(buffer, size, scientific ? "%.*e" : "%.*f", places, v);
-            appendQuoted(&text, buffer);
-        }
-    }
-    return finish(&text);
+    return column(&text, picked(x, rows), writeDoubles(&text, x, rows, places, scientific));
 }
 
 /* A factor's cells: the level each code stands for, "NA" for a level
  * that is NA, null for a missing code. */
+static int writeFactor(Text *text, SEXP codes, SEXP rows, SEXP levels)
+{
+    R_xlen_t n = picked(codes, rows);
+    R_xlen_t length = XLENGTH(codes);
+    R_xlen_t count = XLENGTH(levels);
+    for (R_xlen_t i = 0; i < n; ++i) {
+        separate(text, i);
+        R_xlen_t at = pick(rows, i, length);
+        int code = at < 0 ? NA_INTEGER : INTEGER(codes)[at];
+        if (code == NA_INTEGER || code < 1 || code > count) {
+            append(text, "null", 4);
+            continue;
+        }
+        SEXP level = STRING_ELT(levels, code - 1);
+        if (level == NA_STRING)
+            appendQuoted(text, "NA");
+        else if (!appendString(text, level))
+            return 0;
+    }
+    return 1;
+}
+
 SEXP veskPageFactor(SEXP codes, SEXP rows, SEXP levels)
 {
     if (TYPEOF(codes) != INTSXP || TYPEOF(levels) != STRSXP || !rowsUsable(rows))
         error("Codes, row numbers and levels.");
     Text text = {NULL, 0, 0};
-    R_xlen_t n = picked(codes, rows);
-    R_xlen_t length = XLENGTH(codes);
-    R_xlen_t count = XLENGTH(levels);
-    if (n == 0)
-        return mkString("[]");
-    for (R_xlen_t i = 0; i < n; ++i) {
-        separate(&text, i);
-        R_xlen_t at = pick(rows, i, length);
-        int code = at < 0 ? NA_INTEGER : INTEGER(codes)[at];
-        if (code == NA_INTEGER || code < 1 || code > count) {
-            append(&text, "null", 4);
-            continue;
-        }
-        SEXP level = STRING_ELT(levels, code - 1);
-        if (level == NA_STRING)
-            appendQuoted(&text, "NA");
-        else if (!appendString(&text, level))
-            return R_NilValue;
-    }
-    return finish(&text);
+    return column(&text, picked(codes, rows), writeFactor(&text, codes, rows, levels));
 }
 
 /* Days since 1970 as "YYYY-MM-DD" by the proleptic Gregorian calendar,
  * as dateTexts() has it: for whole days within 3e7 of the epoch. */
-SEXP veskPageDates(SEXP x, SEXP rows)
+static int writeDates(Text *text, SEXP x, SEXP rows)
 {
-    if ((TYPEOF(x) != REALSXP && TYPEOF(x) != INTSXP) || !rowsUsable(rows))
-        error("Days and row numbers.");
-    Text text = {NULL, 0, 0};
     R_xlen_t n = picked(x, rows);
     R_xlen_t length = XLENGTH(x);
     char buffer[72];
-    if (n == 0)
-        return mkString("[]");
     for (R_xlen_t i = 0; i < n; ++i) {
-        separate(&text, i);
+        separate(text, i);
         R_xlen_t at = pick(rows, i, length);
         double v;
         if (TYPEOF(x) == INTSXP) {
@@ -337,12 +357,12 @@ SEXP veskPageDates(SEXP x, SEXP rows)
             v = at < 0 ? NA_REAL : REAL(x)[at];
         }
         if (ISNAN(v)) {
-            append(&text, "null", 4);
+            append(text, "null", 4);
             continue;
         }
         double days = floor(v);
         if (!isfinite(days) || fabs(days) >= 3e7)
-            return R_NilValue;
+            return 0;
         long z = (long)days + 719468L;
         long era = (z >= 0 ? z : z - 146096L) / 146097L;
         long dayOfEra = z - era * 146097L;
@@ -353,7 +373,106 @@ SEXP veskPageDates(SEXP x, SEXP rows)
         long month = shifted < 10L ? shifted + 3L : shifted - 9L;
         long year = yearOfEra + era * 400L + (month <= 2L);
         snprintf(buffer, sizeof buffer, "\"%ld-%02ld-%02ld\"", year, month, day);
+        append(text, buffer, strlen(buffer));
+    }
+    return 1;
+}
+
+SEXP veskPageDates(SEXP x, SEXP rows)
+{
+    if ((TYPEOF(x) != REALSXP && TYPEOF(x) != INTSXP) || !rowsUsable(rows))
+        error("Days and row numbers.");
+    Text text = {NULL, 0, 0};
+    return column(&text, picked(x, rows), writeDates(&text, x, rows));
+}
+
+/* True when `x` has exactly the classes given, in order. */
+static int classIs(SEXP x, const char *first, const char *second)
+{
+    SEXP klass = getAttrib(x, R_ClassSymbol);
+    R_xlen_t n = second ? 2 : 1;
+    if (TYPEOF(klass) != STRSXP || XLENGTH(klass) != n)
+        return 0;
+    if (strcmp(CHAR(STRING_ELT(klass, 0)), first) != 0)
+        return 0;
+    return !second || strcmp(CHAR(STRING_ELT(klass, 1)), second) == 0;
+}
+
+/* One column of a page by its class, as the kernel's compiledColumnJSON()
+ * picks a writer; 0 where R writes it. `places` is what format.info()
+ * gave for a double column shown as R prints it: -1 for one with no
+ * finite value (written with all its digits), NA where R writes it. */
+static int writeColumn(Text *text, SEXP x, SEXP rows, int exact, int places, int scientific)
+{
+    if (getAttrib(x, R_DimSymbol) != R_NilValue)
+        return 0;
+    if (getAttrib(x, R_ClassSymbol) == R_NilValue) {
+        switch (TYPEOF(x)) {
+        case STRSXP:
+        case INTSXP:
+        case LGLSXP: return writeCells(text, x, rows);
+        case REALSXP:
+            if (exact || places == -1)
+                return writeCells(text, x, rows);
+            return usablePlaces(places, scientific) && writeDoubles(text, x, rows, places, scientific);
+        default: return 0;
+        }
+    }
+    if ((classIs(x, "factor", NULL) || classIs(x, "ordered", "factor")) && TYPEOF(x) == INTSXP) {
+        SEXP levels = getAttrib(x, R_LevelsSymbol);
+        return TYPEOF(levels) == STRSXP && writeFactor(text, x, rows, levels);
+    }
+    if (classIs(x, "Date", NULL) && (TYPEOF(x) == REALSXP || TYPEOF(x) == INTSXP))
+        return writeDates(text, x, rows);
+    return 0;
+}
+
+/* A page of every column of a data frame at once: one JSON array per
+ * column, NA for those R writes. `formats` holds each column's decimals
+ * and exponent (see writeColumn), two integers a column. */
+SEXP veskPageFrame(SEXP frame, SEXP rows, SEXP exact, SEXP formats)
+{
+    R_xlen_t columns = XLENGTH(frame);
+    if (TYPEOF(frame) != VECSXP || !rowsUsable(rows) || TYPEOF(formats) != INTSXP ||
+        XLENGTH(formats) != 2 * columns)
+        error("Columns, row numbers and their formats.");
+    int all = asLogical(exact) == TRUE;
+    SEXP out = PROTECT(allocVector(STRSXP, columns));
+    for (R_xlen_t j = 0; j < columns; ++j) {
+        SEXP x = VECTOR_ELT(frame, j);
+        Text text = {NULL, 0, 0};
+        R_xlen_t n = rows == R_NilValue ? XLENGTH(x) : XLENGTH(rows);
+        int written = writeColumn(&text, x, rows, all, INTEGER(formats)[2 * j], INTEGER(formats)[2 * j + 1]);
+        if (!written)
+            SET_STRING_ELT(out, j, NA_STRING);
+        else if (n == 0)
+            SET_STRING_ELT(out, j, mkChar("[]"));
+        else
+            SET_STRING_ELT(out, j, STRING_ELT(finish(&text), 0));
+    }
+    UNPROTECT(1);
+    return out;
+}
+
+/* Row numbers as JSON, joined with commas: whole numbers, never in R's
+ * exponent form, as jsonCounts() writes them. */
+SEXP veskPageCounts(SEXP x)
+{
+    if (TYPEOF(x) != INTSXP && TYPEOF(x) != REALSXP)
+        error("Row numbers.");
+    Text text = {NULL, 0, 0};
+    R_xlen_t n = XLENGTH(x);
+    char buffer[400];
+    if (n == 0)
+        return mkString("");
+    for (R_xlen_t i = 0; i < n; ++i) {
+        if (i > 0)
+            appendChar(&text, ',');
+        if (TYPEOF(x) == INTSXP)
+            snprintf(buffer, sizeof buffer, "%d", INTEGER(x)[i]);
+        else
+            snprintf(buffer, sizeof buffer, "%.0f", REAL(x)[i]);
         append(&text, buffer, strlen(buffer));
     }
-    return finish(&text);
+    return ScalarString(mkCharLenCE(text.bytes, (int)text.length, CE_UTF8));
 }

@@ -34,6 +34,8 @@ pageCellsRoutine <- getNativeSymbolInfo("pageCells", consoleDLL)
 pageDoublesRoutine <- getNativeSymbolInfo("pageDoubles", consoleDLL)
 pageFactorRoutine <- getNativeSymbolInfo("pageFactor", consoleDLL)
 pageDatesRoutine <- getNativeSymbolInfo("pageDates", consoleDLL)
+pageFrameRoutine <- getNativeSymbolInfo("pageFrame", consoleDLL)
+pageCountsRoutine <- getNativeSymbolInfo("pageCounts", consoleDLL)
 
 # Lookups from kernel code go to base R only, never to the user's objects.
 vesk <- new.env(parent = baseenv())

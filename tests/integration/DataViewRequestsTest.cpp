@@ -233,9 +233,9 @@ TEST(DataViewRequests, NumbersShowAsRPrintsThem)
               (Column{"0.000000273", "1.000000000", "100000.000000000", "NaN", "Inf"}));
 }
 
-// The common classes' cells are written in C; every other class, and what
-// the C writers leave to R, through the kernel's texts in R. Both write a
-// column's page alike, for the values where formatting goes wrong: -0,
+// The common classes' cells are written in C, a column at a time or a data
+// frame's columns in one call; every other class, and what the C writers
+// leave to R, through the kernel's texts in R. All write a column's page alike, for the values where formatting goes wrong: -0,
 // the smallest and largest doubles, numbers needing 16 or 17 digits, NaN
 // and the infinities, every escape of a text, Latin-1 text, NA levels,
 // dates before year 1 and far ahead, and rows past the end.
@@ -262,7 +262,9 @@ TEST(DataViewRequests, CompiledCellsAreTheKernelsTexts)
         "    positions <- seq_along(rows)\n"
         "    compiled <- k$compiledColumnJSON(col, rows, positions, exact)\n"
         "    written <- k$jsonArray(k$pageTexts(col[rows], positions, exact), FALSE)\n"
-        "    if (is.null(compiled) || !identical(compiled, written)) bad <- c(bad, paste(name, exact, length(rows)))\n"
+        "    framed <- k$frameCells(list(col, col), rows, positions, exact, c(FALSE, FALSE))\n"
+        "    if (is.null(compiled) || !identical(compiled, written) || !identical(framed, paste(written, written, sep = ',')))\n"
+        "      bad <- c(bad, paste(name, exact, length(rows)))\n"
         "  }\n"
         "  cat(if (length(bad)) bad else 'alike', sep = '; ')\n"
         "})"));
