@@ -269,13 +269,29 @@ static SEXP installConsole(SEXP functions, SEXP frame, SEXP ready)
 
 /* Frames go straight to the stream the application reads, past sink() and
  * capture.output(), after what R itself has written so far. */
-static SEXP writeFrame(SEXP text)
+static SEXP writeFrame(SEXP pieces)
 {
-    if (TYPEOF(text) != STRSXP || XLENGTH(text) != 1)
-        error("A frame is one text.");
+    if (TYPEOF(pieces) != STRSXP || XLENGTH(pieces) < 1)
+        error("A frame is texts.");
+    R_xlen_t count = XLENGTH(pieces);
+    size_t total = 0;
+    for (R_xlen_t i = 0; i < count; ++i) {
+        if (STRING_ELT(pieces, i) == NA_STRING)
+            error("A frame has no NA.");
+        total += strlen(translateCharUTF8(STRING_ELT(pieces, i)));
+    }
+    /* One write, so that a frame reaches the application in one piece
+     * where the pipe takes it. */
+    char *frame = R_alloc(total + 1, 1);
+    size_t at = 0;
+    for (R_xlen_t i = 0; i < count; ++i) {
+        const char *bytes = translateCharUTF8(STRING_ELT(pieces, i));
+        size_t size = strlen(bytes);
+        memcpy(frame + at, bytes, size);
+        at += size;
+    }
     fflush(stdout);
-    const char *bytes = translateCharUTF8(STRING_ELT(text, 0));
-    writeAll(bytes, strlen(bytes));
+    writeAll(frame, total);
     return R_NilValue;
 }
 

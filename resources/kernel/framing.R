@@ -79,15 +79,19 @@ rawJSON <- function(text) structure(text, class = "veskJSON")
 # The frame's keys are the kernel's own words, written as they are; a
 # field already written as JSON (a data page, a listing) goes into the
 # frame untouched.
-eventFrame <- function(type, ...) {
+framePieces <- function(type, ...) {
     fields <- list(...)
     values <- character(length(fields))
     for (i in seq_along(fields)) values[i] <- toJSON(fields[[i]])
-    paste0(c("\036", token, "{\"type\":\"", type, "\"",
-             if (length(fields)) rbind(",\"", names(fields), "\":", values), "}\037"), collapse = "")
+    c("\036", token, "{\"type\":\"", type, "\"", if (length(fields)) rbind(",\"", names(fields), "\":", values),
+      "}\037")
 }
+eventFrame <- function(type, ...) paste0(framePieces(type, ...), collapse = "")
+# The console joins the frame's pieces as it writes them: a string of R's
+# made to hold a page or a listing whole was hashed into R's cache of
+# strings, only to be written once.
 emit <- function(type, ...) {
-    writeFrame(eventFrame(type, ...))
+    writeFrame(framePieces(type, ...))
     invisible()
 }
 vesk$emit <- emit
