@@ -10,15 +10,14 @@
 #include "R/RErrorInfo.h"
 
 #include <QBuffer>
-#include <QHash>
 #include <QImage>
 #include <QImageReader>
 #include <QLocale>
 #include <QPainter>
-#include <QStringBuilder>
 
 #include <atomic>
 #include <cmath>
+#include <unordered_map>
 
 namespace vesk {
 
@@ -165,7 +164,9 @@ void AgentToolbox::listWorkspace(const MCPToolCompletion &done)
     // the call.
     const QLocale locale;
     const QString separator = QStringLiteral(" \u00B7 ");
-    QHash<double, std::optional<QString>> sizes;
+    // A node map: each line points at its size's words, which a QHash
+    // would move as it grows.
+    std::unordered_map<double, std::optional<QString>> sizes;
     struct Extras {
         std::optional<QString> dimensions;
         const QString *size = nullptr;
@@ -183,11 +184,11 @@ void AgentToolbox::listWorkspace(const MCPToolCompletion &done)
         if (extra.dimensions)
             length += separator.size() + extra.dimensions->size();
         if (object.size) {
-            auto size = sizes.constFind(*object.size);
-            if (size == sizes.cend())
-                size = sizes.insert(*object.size, object.sizeText(locale));
-            if (*size) {
-                extra.size = &**size;
+            auto size = sizes.find(*object.size);
+            if (size == sizes.end())
+                size = sizes.emplace(*object.size, object.sizeText(locale)).first;
+            if (size->second) {
+                extra.size = &*size->second;
                 length += separator.size() + extra.size->size();
             }
         }
