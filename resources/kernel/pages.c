@@ -432,10 +432,10 @@ static int writeColumn(Text *text, SEXP x, SEXP rows, int exact, int places, int
  * and exponent (see writeColumn), two integers a column. */
 SEXP veskPageFrame(SEXP frame, SEXP rows, SEXP exact, SEXP formats)
 {
-    R_xlen_t columns = XLENGTH(frame);
     if (TYPEOF(frame) != VECSXP || !rowsUsable(rows) || TYPEOF(formats) != INTSXP ||
-        XLENGTH(formats) != 2 * columns)
+        XLENGTH(formats) != 2 * XLENGTH(frame))
         error("Columns, row numbers and their formats.");
+    R_xlen_t columns = XLENGTH(frame);
     int all = asLogical(exact) == TRUE;
     SEXP out = PROTECT(allocVector(STRSXP, columns));
     for (R_xlen_t j = 0; j < columns; ++j) {
