@@ -68,6 +68,27 @@ static void appendQuoted(Text *text, const char *bytes)
     appendChar(text, '"');
 }
 
+/* A whole number in decimal digits, as "%ld" writes it, with at least
+ * `width` digits (zeros before it): printf took most of a page's
+ * whole numbers and dates. */
+static void appendWhole(Text *text, long value, int width)
+{
+    char digits[24];
+    int count = 0;
+    unsigned long magnitude = value < 0 ? 0UL - (unsigned long)value : (unsigned long)value;
+    do {
+        digits[count++] = (char)('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude > 0);
+    while (count < width)
+        digits[count++] = '0';
+    reserve(text, (size_t)count + 1);
+    if (value < 0)
+        text->bytes[text->length++] = '-';
+    while (count > 0)
+        text->bytes[text->length++] = digits[--count];
+}
+
 /* Strict UTF-8, as R's validUTF8() has it. */
 static int validUTF8(const unsigned char *s, size_t n)
 {
@@ -200,7 +221,6 @@ static int writeCells(Text *text, SEXP x, SEXP rows)
 {
     R_xlen_t n = picked(x, rows);
     R_xlen_t length = XLENGTH(x);
-    char buffer[32];
     for (R_xlen_t i = 0; i < n; ++i) {
         separate(text, i);
         R_xlen_t at = pick(rows, i, length);
@@ -218,8 +238,9 @@ static int writeCells(Text *text, SEXP x, SEXP rows)
             if (v == NA_INTEGER) {
                 append(text, "null", 4);
             } else {
-                snprintf(buffer, sizeof buffer, "\"%d\"", v);
-                append(text, buffer, strlen(buffer));
+                appendChar(text, '"');
+                appendWhole(text, v, 1);
+                appendChar(text, '"');
             }
             break;
         }
@@ -345,7 +366,6 @@ static int writeDates(Text *text, SEXP x, SEXP rows)
 {
     R_xlen_t n = picked(x, rows);
     R_xlen_t length = XLENGTH(x);
-    char buffer[72];
     for (R_xlen_t i = 0; i < n; ++i) {
         separate(text, i);
         R_xlen_t at = pick(rows, i, length);
@@ -372,8 +392,13 @@ static int writeDates(Text *text, SEXP x, SEXP rows)
         long day = dayOfYear - (153L * shifted + 2L) / 5L + 1L;
         long month = shifted < 10L ? shifted + 3L : shifted - 9L;
         long year = yearOfEra + era * 400L + (month <= 2L);
-        snprintf(buffer, sizeof buffer, "\"%ld-%02ld-%02ld\"", year, month, day);
-        append(text, buffer, strlen(buffer));
+        appendChar(text, '"');
+        appendWhole(text, year, 1);
+        appendChar(text, '-');
+        appendWhole(text, month, 2);
+        appendChar(text, '-');
+        appendWhole(text, day, 2);
+        appendChar(text, '"');
     }
     return 1;
 }
@@ -468,11 +493,13 @@ SEXP veskPageCounts(SEXP x)
     for (R_xlen_t i = 0; i < n; ++i) {
         if (i > 0)
             appendChar(&text, ',');
-        if (TYPEOF(x) == INTSXP)
-            snprintf(buffer, sizeof buffer, "%d", INTEGER(x)[i]);
-        else
-            snprintf(buffer, sizeof buffer, "%.0f", REAL(x)[i]);
-        append(&text, buffer, strlen(buffer));
+        double v = TYPEOF(x) == INTSXP ? INTEGER(x)[i] : REAL(x)[i];
+        if (fabs(v) < 1e15 && v == floor(v)) {
+            appendWhole(&text, (long)v, 1);
+        } else {
+            snprintf(buffer, sizeof buffer, "%.0f", v);
+            append(&text, buffer, strlen(buffer));
+        }
     }
     return ScalarString(mkCharLenCE(text.bytes, (int)text.length, CE_UTF8));
 }
