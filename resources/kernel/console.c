@@ -95,8 +95,9 @@ static SEXP callHook(int index, SEXP first, SEXP second, int shielded)
 static char input[1 << 16];
 static size_t inputStart = 0, inputEnd = 0;
 static int inputEnded = 0;
-/* The last line given ended within R's buffer: its rest follows under the
- * same prompt, echoed on, as R's loop and readline() ask for it. */
+/* The last line given did not fit R's buffer: its rest follows without
+ * the prompt again, its echo going on, as R's loop and readline() ask for
+ * it. */
 static int midLine = 0;
 
 /* A whole line is there to give, or as much of one as R's buffer of

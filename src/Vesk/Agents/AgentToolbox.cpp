@@ -15,9 +15,11 @@
 #include <QLocale>
 #include <QPainter>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <unordered_map>
+#include <vector>
 
 namespace vesk {
 
