@@ -149,23 +149,30 @@ frameCells <- function(x, rows, positions, exact, plain) {
 # finite value, NA where the writers leave the column to R.
 doubleFormats <- function(x, rows, positions, exact) {
     formats <- rep(NA_integer_, 2L * length(x))
-    if (exact) return(formats)
-    block <- (positions - 1) %/% pageRows
-    if (length(block) && block[1L] != block[length(block)]) return(formats)
+    if (exact || !inOneBlock(positions)) return(formats)
     for (j in seq_along(x)) {
         col <- .subset2(x, j)
         if (!is.double(col) || !is.null(oldClass(col)) || !is.null(dim(col))) next
-        v <- .subset(col, rows)
-        finite <- is.finite(v)
-        if (!any(finite)) {
-            formats[2L * j - 1L] <- -1L
-            next
-        }
-        info <- format.info(if (all(finite)) v else v[finite], digits = getOption("digits"))
-        formats[2L * j - 1L] <- info[2L]
-        formats[2L * j] <- as.integer(info[3L] != 0L)
+        format <- doublesFormat(.subset(col, rows))
+        formats[c(2L * j - 1L, 2L * j)] <- if (is.null(format)) c(-1L, NA_integer_) else format
     }
     formats
+}
+
+# Whether a page's rows lie in one block of pageRows, which R's print
+# formats together (pageTexts).
+inOneBlock <- function(positions) {
+    block <- (positions - 1) %/% pageRows
+    !length(block) || block[1L] == block[length(block)]
+}
+
+# What format.info() finds for doubles shown together as R prints them:
+# the decimals and 1 for the exponent form, NULL with no finite value.
+doublesFormat <- function(v) {
+    finite <- is.finite(v)
+    if (!any(finite)) return(NULL)
+    info <- format.info(if (all(finite)) v else v[finite], digits = getOption("digits"))
+    c(info[2L], as.integer(info[3L] != 0L))
 }
 compiledColumnJSON <- function(col, rows, positions, exact) {
     # The writers take native text for UTF-8.
@@ -176,13 +183,11 @@ compiledColumnJSON <- function(col, rows, positions, exact) {
             return(.Call(pageCellsRoutine, col, rows))
         if (!is.double(col)) return(NULL)
         # Doubles as R prints them, a page's rows together (pageTexts).
-        block <- (positions - 1) %/% pageRows
-        if (length(block) && block[1L] != block[length(block)]) return(NULL)
+        if (!inOneBlock(positions)) return(NULL)
         v <- .subset(col, rows)
-        finite <- is.finite(v)
-        if (!any(finite)) return(.Call(pageCellsRoutine, v, NULL))
-        info <- format.info(if (all(finite)) v else v[finite], digits = getOption("digits"))
-        return(.Call(pageDoublesRoutine, v, NULL, info[2L], info[3L] != 0L))
+        format <- doublesFormat(v)
+        if (is.null(format)) return(.Call(pageCellsRoutine, v, NULL))
+        return(.Call(pageDoublesRoutine, v, NULL, format[1L], format[2L] == 1L))
     }
     if ((identical(class, "factor") || identical(class, c("ordered", "factor"))) && typeof(col) == "integer")
         return(.Call(pageFactorRoutine, col, rows, levels(col)))
@@ -210,10 +215,10 @@ doubleTexts <- function(v) {
 # Doubles as R prints them: getOption("digits") significant digits,
 # the values formatted together, so their decimals line up.
 shownDoubles <- function(v) {
+    format <- doublesFormat(v)
+    if (is.null(format)) return(doubleTexts(v))
+    out <- sprintf(paste0("%.", format[1L], if (format[2L] == 0L) "f" else "e"), v)
     finite <- is.finite(v)
-    if (!any(finite)) return(doubleTexts(v))
-    info <- format.info(v[finite], digits = getOption("digits"))
-    out <- sprintf(paste0("%.", info[2L], if (info[3L] == 0L) "f" else "e"), v)
     if (!all(finite)) out[!finite] <- doubleTexts(v[!finite])
     out
 }
@@ -233,8 +238,8 @@ shownComplex <- function(v) {
 pageTexts <- function(v, positions, exact) {
     if (exact || is.object(v) || length(dim(v)) == 2L || !(is.double(v) || is.complex(v))) return(cellTexts(v))
     shown <- if (is.double(v)) shownDoubles else shownComplex
+    if (inOneBlock(positions)) return(shown(v))
     block <- (positions - 1) %/% pageRows
-    if (length(block) && block[1L] == block[length(block)]) return(shown(v))
     out <- character(length(v))
     for (b in unique(block)) {
         at <- which(block == b)

@@ -466,14 +466,9 @@ SEXP veskPageFrame(SEXP frame, SEXP rows, SEXP exact, SEXP formats)
     for (R_xlen_t j = 0; j < columns; ++j) {
         SEXP x = VECTOR_ELT(frame, j);
         Text text = {NULL, 0, 0};
-        R_xlen_t n = rows == R_NilValue ? XLENGTH(x) : XLENGTH(rows);
         int written = writeColumn(&text, x, rows, all, INTEGER(formats)[2 * j], INTEGER(formats)[2 * j + 1]);
-        if (!written)
-            SET_STRING_ELT(out, j, NA_STRING);
-        else if (n == 0)
-            SET_STRING_ELT(out, j, mkChar("[]"));
-        else
-            SET_STRING_ELT(out, j, STRING_ELT(finish(&text), 0));
+        SEXP cells = column(&text, picked(x, rows), written);
+        SET_STRING_ELT(out, j, cells == R_NilValue ? NA_STRING : STRING_ELT(cells, 0));
     }
     UNPROTECT(1);
     return out;
