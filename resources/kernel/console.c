@@ -275,21 +275,23 @@ static SEXP writeFrame(SEXP pieces)
     if (TYPEOF(pieces) != STRSXP || XLENGTH(pieces) < 1)
         error("A frame is texts.");
     R_xlen_t count = XLENGTH(pieces);
+    const char **bytes = (const char **)R_alloc((size_t)count, sizeof *bytes);
+    size_t *sizes = (size_t *)R_alloc((size_t)count, sizeof *sizes);
     size_t total = 0;
     for (R_xlen_t i = 0; i < count; ++i) {
         if (STRING_ELT(pieces, i) == NA_STRING)
             error("A frame has no NA.");
-        total += strlen(translateCharUTF8(STRING_ELT(pieces, i)));
+        bytes[i] = translateCharUTF8(STRING_ELT(pieces, i));
+        sizes[i] = strlen(bytes[i]);
+        total += sizes[i];
     }
     /* One write, so that a frame reaches the application in one piece
      * where the pipe takes it. */
     char *frame = R_alloc(total + 1, 1);
     size_t at = 0;
     for (R_xlen_t i = 0; i < count; ++i) {
-        const char *bytes = translateCharUTF8(STRING_ELT(pieces, i));
-        size_t size = strlen(bytes);
-        memcpy(frame + at, bytes, size);
-        at += size;
+        memcpy(frame + at, bytes[i], sizes[i]);
+        at += sizes[i];
     }
     fflush(stdout);
     writeAll(frame, total);
