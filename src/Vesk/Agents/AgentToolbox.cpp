@@ -175,59 +175,55 @@ void AgentToolbox::listWorkspace(const MCPToolCompletion &done)
     };
     std::vector<Extras> extras(size_t(objects.size()));
     const QString head = QStringLiteral("Working directory: ") + context()->workingDirectory();
-    qsizetype length = head.size();
     for (qsizetype i = 0; i < objects.size(); ++i) {
         const REnvObject &object = objects.at(i);
         Extras &extra = extras[size_t(i)];
-        length += 1 + object.name.size() + 2 + std::max<qsizetype>(0, object.classes.size() - 1);
-        for (const QString &name : object.classes)
-            length += name.size();
         extra.dimensions = object.dimensionText(locale);
-        if (extra.dimensions)
-            length += separator.size() + extra.dimensions->size();
         if (object.size) {
             auto size = sizes.find(*object.size);
             if (size == sizes.end())
                 size = sizes.emplace(*object.size, object.sizeText(locale)).first;
-            if (size->second) {
+            if (size->second)
                 extra.size = &*size->second;
-                length += separator.size() + extra.size->size();
+        }
+    }
+    // One layout, run twice: once to count the text's length, once to
+    // write it.
+    const auto layOut = [&](const auto &put) {
+        put(head);
+        for (qsizetype i = 0; i < objects.size(); ++i) {
+            const REnvObject &object = objects.at(i);
+            const Extras &extra = extras[size_t(i)];
+            put(u"\n");
+            put(object.name);
+            put(u": ");
+            for (qsizetype k = 0; k < object.classes.size(); ++k) {
+                if (k > 0)
+                    put(u"/");
+                put(object.classes.at(k));
+            }
+            if (extra.dimensions) {
+                put(separator);
+                put(*extra.dimensions);
+            }
+            if (extra.size) {
+                put(separator);
+                put(*extra.size);
+            }
+            if (object.summary && !object.summary->isEmpty()) {
+                put(separator);
+                put(*object.summary);
             }
         }
-        if (object.summary && !object.summary->isEmpty())
-            length += separator.size() + object.summary->size();
-    }
+    };
+    qsizetype length = 0;
+    layOut([&length](QStringView piece) { length += piece.size(); });
     QString text(length, Qt::Uninitialized);
     QChar *out = text.data();
-    const auto put = [&out](QStringView piece) {
+    layOut([&out](QStringView piece) {
         std::copy(piece.cbegin(), piece.cend(), out);
         out += piece.size();
-    };
-    put(head);
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        const REnvObject &object = objects.at(i);
-        const Extras &extra = extras[size_t(i)];
-        put(u"\n");
-        put(object.name);
-        put(u": ");
-        for (qsizetype k = 0; k < object.classes.size(); ++k) {
-            if (k > 0)
-                put(u"/");
-            put(object.classes.at(k));
-        }
-        if (extra.dimensions) {
-            put(separator);
-            put(*extra.dimensions);
-        }
-        if (extra.size) {
-            put(separator);
-            put(*extra.size);
-        }
-        if (object.summary && !object.summary->isEmpty()) {
-            put(separator);
-            put(*object.summary);
-        }
-    }
+    });
     Q_ASSERT(out == text.constData() + text.size());
     done(MCPToolResult::text(text));
 }
