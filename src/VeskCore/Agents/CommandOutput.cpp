@@ -21,10 +21,28 @@ Result<QString> CommandOutput::run(const QString &executable, const QStringList 
     if (!created)
         return Error{QStringLiteral("no file could be made for its output: ") + created.error().message};
     const QString path = *created;
+    const QByteArray nativePath = QFile::encodeName(path);
+    // Read through a descriptor of our own, so the name can go as soon as
+    // the child holds the file: a process that ends while the command runs
+    // (a quit during a version probe) would otherwise leave it behind.
     struct Cleanup {
         QByteArray path;
-        ~Cleanup() { ::unlink(path.constData()); }
-    } cleanup{QFile::encodeName(path)};
+        int fd = -1;
+        void unlink()
+        {
+            if (!path.isEmpty())
+                ::unlink(path.constData());
+            path.clear();
+        }
+        ~Cleanup()
+        {
+            unlink();
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } cleanup{nativePath, ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC)};
+    if (cleanup.fd < 0)
+        return Error{QStringLiteral("its output could not be read")};
 
     QProcess process;
     process.setProgram(executable);
@@ -35,6 +53,8 @@ Result<QString> CommandOutput::run(const QString &executable, const QStringList 
     process.setStandardErrorFile(QProcess::nullDevice());
     process.setStandardOutputFile(path);
     process.start(QIODevice::NotOpen);
+    // start() opened the file for the child before it forked.
+    cleanup.unlink();
     if (!process.waitForStarted(30000))
         return Error{QStringLiteral("it could not be started (") + process.errorString() + u')'};
 
@@ -52,8 +72,8 @@ Result<QString> CommandOutput::run(const QString &executable, const QStringList 
     if (process.exitCode() != 0)
         return Error{QStringLiteral("it ended with status ") + QString::number(process.exitCode())};
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!file.open(cleanup.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return Error{QStringLiteral("its output could not be read")};
     return QString::fromUtf8(file.readAll());
 }

@@ -237,6 +237,15 @@ TEST(CommandOutput, RunsAndCleansUp)
 
     EXPECT_TRUE(outputFiles(tmp.path()).isEmpty());
 
+    // The file has no name while the command runs, so a process that dies
+    // meanwhile leaves nothing in the temporary folder; the output still
+    // arrives whole.
+    const QString waitForNoName =
+        QStringLiteral("i=0; while ls '%1'/vesk-*.out >/dev/null 2>&1; do i=$((i+1)); [ $i -gt 100 ] && { echo named; exit 0; }; "
+                       "sleep 0.05; done; echo unnamed")
+            .arg(tmp.path());
+    EXPECT_EQ(CommandOutput::run(sh, {"-c", waitForNoName}, std::nullopt, 20), QStringLiteral("unnamed\n"));
+
     // No temporary folder: nothing runs, and no file lands elsewhere.
     qputenv("TMPDIR", QFile::encodeName(tmp.filePath("missing")));
     const Result<QString> nowhere = CommandOutput::run(sh, {"-c", "echo x"}, std::nullopt, 10);
