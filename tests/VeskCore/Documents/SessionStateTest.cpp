@@ -26,13 +26,16 @@ using namespace vesk;
 namespace {
 
 // The data folder is computed once per process, so it is pointed at a
-// private folder before anything can ask for it.
+// private folder before anything can ask for it. Not in a stand-in of
+// another test: those are killed, which would leave the folder behind.
 QTemporaryDir &dataHome()
 {
-    static QTemporaryDir dir;
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/vesk-test-home-XXXXXX"));
     return dir;
 }
 const bool dataHomeRedirected = [] {
+    if (qEnvironmentVariableIsSet("VESK_TEST_STANDIN"))
+        return false;
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome().filePath(QStringLiteral("data"))));
     qputenv("HOME", QFile::encodeName(dataHome().path()));
     return true;
