@@ -141,18 +141,29 @@ void ConsoleModel::append(const Item::Kind &kind)
 
 void ConsoleModel::attach(const QList<WorkspaceChange> &changes)
 {
+    if (!m_cells.isEmpty() && m_cells.last().execID)
+        attach(changes, *m_cells.last().execID);
+}
+
+void ConsoleModel::attach(const QList<WorkspaceChange> &changes, const QString &execID)
+{
     flush();
-    if (changes.isEmpty() || m_cells.isEmpty() || !m_cells.last().execID)
+    if (changes.isEmpty())
+        return;
+    qsizetype index = m_cells.size() - 1;
+    while (index >= 0 && m_cells[index].execID != execID)
+        --index;
+    if (index < 0)
         return;
     // The command's first changes are its chip as they are: one listing's
     // changes name each object once.
-    if (m_cells.last().changes.isEmpty()) {
-        update(m_cells.size() - 1, [&](Cell &cell) { cell.changes = changes; });
+    if (m_cells[index].changes.isEmpty()) {
+        update(index, [&](Cell &cell) { cell.changes = changes; });
         return;
     }
     // Found by name through an index, and erased by a mark, so that a
     // command that touched thousands of objects costs no square of them.
-    QList<WorkspaceChange> merged = m_cells.last().changes;
+    QList<WorkspaceChange> merged = m_cells[index].changes;
     QHash<QString, qsizetype> position;
     position.reserve(merged.size() + changes.size());
     for (qsizetype i = 0; i < merged.size(); ++i) {
@@ -188,7 +199,7 @@ void ConsoleModel::attach(const QList<WorkspaceChange> &changes)
         }
         merged.resize(kept);
     }
-    update(m_cells.size() - 1, [&](Cell &cell) { cell.changes = std::move(merged); });
+    update(index, [&](Cell &cell) { cell.changes = std::move(merged); });
 }
 
 void ConsoleModel::finish(const QString &execID, const ExecResult &result)

@@ -107,7 +107,10 @@ public:
     // Output and standard error are batched; every other kind becomes an
     // item of the running cell at once.
     void append(const Item::Kind &kind);
+    // What a command changed, merged into the chips of the newest cell
+    // (when it is a command's) or of the cell of `execID`.
     void attach(const QList<WorkspaceChange> &changes);
+    void attach(const QList<WorkspaceChange> &changes, const QString &execID);
     void finish(const QString &execID, const ExecResult &result);
     void note(const QString &text);
     // Closes the last cell when it is a running cell of the system.

@@ -10,6 +10,7 @@
 #include "Preferences/Preferences.h"
 #include "R/EnvironmentListing.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -65,13 +66,16 @@ struct FeedFixture {
         for (auto it = from; it != to; ++it)
             it->second(event);
     }
-    // The last cell's chips, as "kind name".
-    QStringList chips() const
+    // The chips are worked out on the next turn of the event loop.
+    void settle() { QCoreApplication::sendPostedEvents(); }
+    // A cell's chips, the last one's by default, as "kind name".
+    QStringList chips(qsizetype back = 1)
     {
+        settle();
         QStringList out;
-        if (console.cells().isEmpty())
+        if (console.cells().size() < back)
             return out;
-        for (const WorkspaceChange &change : console.cells().last().changes) {
+        for (const WorkspaceChange &change : console.cells().at(console.cells().size() - back).changes) {
             const char *kind = change.kind == WorkspaceChange::Kind::Added     ? "added"
                                : change.kind == WorkspaceChange::Kind::Removed ? "removed"
                                                                                : "changed";
@@ -119,6 +123,16 @@ TEST(EnvironmentFeed, TheRunningCommandsChipsComeFromTheReportWhileTheSettingSho
     f.report({a2, b}, QList<REnvChange>{{std::nullopt, b, 1}});
     EXPECT_TRUE(f.chips().isEmpty());
     EXPECT_EQ(f.environment.objects(), (QList<REnvObject>{a2, b}));
+
+    // Worked out after the report, they still go to the command that was
+    // running when it came, not to one begun since.
+    f.preferences.set(QStringLiteral("showWorkspaceChanges"), true);
+    f.console.begin("r5", "rm(b)", ExecOrigin::console());
+    f.report({a2}, QList<REnvChange>{{b, std::nullopt, 1}});
+    f.report({a2, c});
+    f.console.begin("r6", "1", ExecOrigin::console());
+    EXPECT_TRUE(f.chips().isEmpty());
+    EXPECT_EQ(f.chips(2), (QStringList{"removed b", "added c"}));
 }
 
 TEST(EnvironmentFeed, ThePackagesMarksFollowWhatRReportsAttached)
