@@ -220,12 +220,6 @@ TEST(Knit, ADocumentsOwnMethodsWorkAsInAPlainRenderAndTheSessionStaysAsItWas)
 
 namespace {
 
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
-}
-
 // Sets R's limit on the size of the files it writes; its writes past it
 // then fail (SIGXFSZ ignored) as on a full disk.
 void limitFileSize(Workspace &workspace, rlim_t bytes)
@@ -263,8 +257,8 @@ TEST(Knit, QuartoRendersBesideTheDocumentAndKeepsTheOldReportWhenCutShort)
     k.knit(good);
     EXPECT_EQ(k.workspace->viewState().viewerProblem(), std::nullopt) << k.knitMessage().toStdString();
     const QString html = k.path(QStringLiteral("q/it works.html"));
-    EXPECT_EQ(bytesOf(html), "<html># Q</html>\n");
-    EXPECT_EQ(bytesOf(k.path(QStringLiteral("q/it works_files/f.png"))), "figure\n");
+    EXPECT_EQ(test::fileBytes(html), "<html># Q</html>\n");
+    EXPECT_EQ(test::fileBytes(k.path(QStringLiteral("q/it works_files/f.png"))), "figure\n");
     ASSERT_EQ(k.browsed.size(), 1);
     EXPECT_EQ(QFileInfo(k.browsed[0].toLocalFile()).canonicalFilePath(), QFileInfo(html).canonicalFilePath());
     EXPECT_TRUE(newestOutput(*k.workspace).contains(QStringLiteral("Output created: it works.html")))
@@ -287,7 +281,7 @@ TEST(Knit, QuartoRendersBesideTheDocumentAndKeepsTheOldReportWhenCutShort)
                                                             "report is kept.")))
             << k.knitMessage().toStdString();
         EXPECT_FALSE(k.knitMessage().contains(QStringLiteral("-knit-"))) << "named where the report goes";
-        EXPECT_EQ(bytesOf(k.path(QStringLiteral("q/cut.html"))), "the good report");
+        EXPECT_EQ(test::fileBytes(k.path(QStringLiteral("q/cut.html"))), "the good report");
         ASSERT_TRUE(k.workspace->lastRun());
         EXPECT_EQ(k.workspace->lastRun()->outcome, LastRun::Outcome::failed);
         EXPECT_EQ(k.browsed.size(), 1);
@@ -329,7 +323,7 @@ TEST(Knit, AReportThatCouldNotBeWrittenInFullLeavesThePreviousOne)
         k.open(k.write(QStringLiteral("full/report.Rmd"), "---\ntitle: \"Report\"\n---\n\n```{r}\n1:3000\n```\n"));
     k.knit(document);
     ASSERT_EQ(k.workspace->viewState().viewerProblem(), std::nullopt) << k.knitMessage().toStdString();
-    const QByteArray good = bytesOf(html);
+    const QByteArray good = test::fileBytes(html);
     ASSERT_GT(good.size(), 100000);
 
     struct Case {
@@ -349,7 +343,7 @@ TEST(Knit, AReportThatCouldNotBeWrittenInFullLeavesThePreviousOne)
         EXPECT_EQ(k.workspace->lastRun()->outcome, LastRun::Outcome::failed);
         limitFileSize(*k.workspace, RLIM_INFINITY);
         EXPECT_TRUE(k.knitMessage().contains(c.says)) << k.knitMessage().toStdString();
-        EXPECT_TRUE(bytesOf(html) == good) << "the report there was is kept";
+        EXPECT_TRUE(test::fileBytes(html) == good) << "the report there was is kept";
         EXPECT_EQ(QDir(k.path(QStringLiteral("full")))
                       .entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase),
                   (QStringList{"report.html", "report.Rmd"}));

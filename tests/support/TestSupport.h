@@ -38,6 +38,10 @@ private:
     QList<std::pair<QByteArray, std::optional<QByteArray>>> m_saved;
 };
 
+// A file's bytes, or "<missing>" when it cannot be read: a failed check
+// then says so rather than showing an empty file.
+QByteArray fileBytes(const QString &path);
+
 // Writes an executable shell script (the body after "#!/bin/sh"), making
 // its folders; returns its path.
 QString writeShellScript(const QString &path, const QByteArray &body);

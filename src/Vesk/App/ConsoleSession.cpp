@@ -152,10 +152,11 @@ qint64 ConsoleSession::columnsFitting(qreal width, const QFont &font)
 
 void ConsoleSession::resized(qreal width, qreal fontSize)
 {
-    const qreal character = QFontMetricsF(SystemFonts::monospaced(fontSize)).horizontalAdvance(QLatin1Char('0'));
+    const QFont font = SystemFonts::monospaced(fontSize);
+    const qreal character = QFontMetricsF(font).horizontalAdvance(QLatin1Char('0'));
     if (!(character > 0) || !std::isfinite(width))
         return;
-    const qint64 columns = std::max<qint64>(30, columnsFitting(width, SystemFonts::monospaced(fontSize)));
+    const qint64 columns = std::max<qint64>(30, columnsFitting(width, font));
     if (columns == m_columns)
         return;
     m_columns = columns;

@@ -78,6 +78,18 @@ std::optional<Holder> otherHold(int fd)
     return std::nullopt;
 }
 
+// The same for the file at `native`, opened only to ask; none when it
+// cannot be opened.
+std::optional<Holder> otherHoldOf(const QByteArray &native)
+{
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    const std::optional<Holder> other = otherHold(fd);
+    ::close(fd);
+    return other;
+}
+
 bool sameFile(int fd, const QString &path)
 {
     struct stat open {};
@@ -126,13 +138,8 @@ std::optional<Holder> acquire(const QString &folder, const QString &key)
     }
     // No file could be made or opened for writing. One that exists may
     // still be another's.
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        const std::optional<Holder> other = otherHold(fd);
-        ::close(fd);
-        if (other)
-            return other;
-    }
+    if (const std::optional<Holder> other = otherHoldOf(native))
+        return other;
     held().insert(path, -1);
     return std::nullopt;
 }
@@ -157,12 +164,7 @@ std::optional<Holder> holder(const QString &folder, const QString &key)
     const QString path = lockPath(folder, key);
     if (held().contains(path) || folder.isEmpty())
         return std::nullopt;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    const std::optional<Holder> other = otherHold(fd);
-    ::close(fd);
-    return other;
+    return otherHoldOf(QFile::encodeName(path));
 }
 
 } // namespace vesk::SessionLock

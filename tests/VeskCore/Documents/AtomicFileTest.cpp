@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -25,12 +27,6 @@ using namespace vesk;
 using AtomicFile::Step;
 
 namespace {
-
-QByteArray read(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 void put(const QString &path, const QByteArray &bytes)
 {
@@ -92,7 +88,7 @@ TEST(AtomicFile, AFailureAtAnyStepLeavesTheOldFile)
             EXPECT_EQ(written.error().message, QString::fromUtf8(e.cause));
             EXPECT_EQ(AtomicFile::couldNotSave("full.R", written.error()),
                       QStringLiteral("\u201Cfull.R\u201D couldn\u2019t be saved: ") + QString::fromUtf8(e.cause) + ".");
-            EXPECT_EQ(read(target), QByteArray("x <- 1\n"));
+            EXPECT_EQ(test::fileBytes(target), QByteArray("x <- 1\n"));
             EXPECT_EQ(modeOf(target), 0640);
             EXPECT_EQ(entries(folder.path()), QStringList{"full.R"});
         }
@@ -134,7 +130,7 @@ TEST(AtomicFile, RealFailuresAreToldByCause)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(read(target), old);
+    EXPECT_EQ(test::fileBytes(target), old);
     EXPECT_EQ(entries(folder.path()), (QStringList{"big.csv", "small.csv"}));
 
     const QString locked = folder.filePath("locked.R");
@@ -144,7 +140,7 @@ TEST(AtomicFile, RealFailuresAreToldByCause)
         const Result<void> refused = AtomicFile::write(locked, "new\n");
         ASSERT_FALSE(refused.has_value());
         EXPECT_EQ(refused.error().message, QStringLiteral("the file isn\u2019t writable"));
-        EXPECT_EQ(read(locked), QByteArray("keep\n"));
+        EXPECT_EQ(test::fileBytes(locked), QByteArray("keep\n"));
     }
     const Result<void> nowhere = AtomicFile::write(folder.filePath("missing/a.R"), "x");
     ASSERT_FALSE(nowhere.has_value());
@@ -164,7 +160,7 @@ TEST(AtomicFile, PermissionsWhateverTheUmask)
     ::chmod(QFile::encodeName(plain).constData(), 0750);
     ASSERT_HAS_VALUE(AtomicFile::write(plain, "b"));
     EXPECT_EQ(modeOf(plain), 0750);
-    EXPECT_EQ(read(plain), QByteArray("b"));
+    EXPECT_EQ(test::fileBytes(plain), QByteArray("b"));
 
     const QString nested = folder.filePath("Vesk/Conversations/key/c.json");
     ASSERT_HAS_VALUE(AtomicFile::write(nested, "{}", AtomicFile::Access::privateToUser));
@@ -203,9 +199,9 @@ TEST(AtomicFile, ABatchWritesEachFileAsOneWriteWould)
         EXPECT_TRUE(results.at(0).has_value());
         EXPECT_EQ(results.at(1), Result<void>(Error{"the disk reported an error"}));
         EXPECT_TRUE(results.at(2).has_value());
-        EXPECT_EQ(read(a), QByteArray("[1]"));
-        EXPECT_EQ(read(b), QByteArray("old"));
-        EXPECT_EQ(read(c), QByteArray("[3]"));
+        EXPECT_EQ(test::fileBytes(a), QByteArray("[1]"));
+        EXPECT_EQ(test::fileBytes(b), QByteArray("old"));
+        EXPECT_EQ(test::fileBytes(c), QByteArray("[3]"));
         EXPECT_EQ(entries(folder.filePath("one")), (QStringList{"a.json", "b.json"}));
         for (const QString &file : {a, c})
             EXPECT_EQ(modeOf(file), 0600);
@@ -251,8 +247,8 @@ TEST(AtomicFile, WhatAKilledWriterLeftGoesWithTheNextWrite)
     const QStringList before = entries(folder.path());
     ASSERT_EQ(before.size(), 2) << before.join(u' ').toStdString();
     ASSERT_TRUE(before.first().startsWith(left)) << before.first().toStdString();
-    EXPECT_EQ(read(folder.filePath(before.first())), QByteArray("new <- 2\n"));
-    EXPECT_EQ(read(target), QByteArray("old <- 1\n"));
+    EXPECT_EQ(test::fileBytes(folder.filePath(before.first())), QByteArray("new <- 2\n"));
+    EXPECT_EQ(test::fileBytes(target), QByteArray("old <- 1\n"));
 
     const QString live = QStringLiteral(".a.R.vesk-%1-Ab12Cd").arg(::getpid());
     const QString young = QStringLiteral(".b.R.vesk-Ab12Cd");
@@ -264,7 +260,7 @@ TEST(AtomicFile, WhatAKilledWriterLeftGoesWithTheNextWrite)
 
     ASSERT_TRUE(AtomicFile::write(folder.filePath("other.R"), "x\n").has_value());
     EXPECT_EQ(entries(folder.path()), (QStringList{live, young, "other.R", "r0248.R"}));
-    EXPECT_EQ(read(target), QByteArray("old <- 1\n"));
+    EXPECT_EQ(test::fileBytes(target), QByteArray("old <- 1\n"));
 }
 
 // A project opened after a kill is swept below its root, links not

@@ -54,12 +54,6 @@ struct OtherProcess {
     qint64 pid() const { return process.processId(); }
 };
 
-QByteArray lockFileText(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 } // namespace
 
 TEST(SessionLock, AKeyIsOneLiveProcesssAndStaleOnceItEnds)
@@ -71,7 +65,7 @@ TEST(SessionLock, AKeyIsOneLiveProcesssAndStaleOnceItEnds)
 
     OtherProcess other(folder, key);
     ASSERT_EQ(other.answer(), QByteArray("held"));
-    EXPECT_EQ(lockFileText(file), QByteArray::number(other.pid()) + '\n');
+    EXPECT_EQ(test::fileBytes(file), QByteArray::number(other.pid()) + '\n');
     EXPECT_EQ(SessionLock::holder(folder, key), SessionLock::Holder{other.pid()});
     EXPECT_EQ(SessionLock::acquire(folder, key), SessionLock::Holder{other.pid()});
     // Refused, this process owns nothing: asking again asks the other.
@@ -87,7 +81,7 @@ TEST(SessionLock, AKeyIsOneLiveProcesssAndStaleOnceItEnds)
     EXPECT_TRUE(QFileInfo::exists(file));
     EXPECT_EQ(SessionLock::holder(folder, key), std::nullopt);
     EXPECT_EQ(SessionLock::acquire(folder, key), std::nullopt);
-    EXPECT_EQ(lockFileText(file), QByteArray::number(qint64(::getpid())) + '\n');
+    EXPECT_EQ(test::fileBytes(file), QByteArray::number(qint64(::getpid())) + '\n');
     // This process's windows share its keys; another process is refused.
     EXPECT_EQ(SessionLock::acquire(folder, key), std::nullopt);
     EXPECT_EQ(SessionLock::holder(folder, key), std::nullopt);

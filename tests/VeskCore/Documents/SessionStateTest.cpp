@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -40,12 +42,6 @@ const bool dataHomeRedirected = [] {
     qputenv("HOME", QFile::encodeName(dataHome().path()));
     return true;
 }();
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 
 } // namespace
 
@@ -289,12 +285,12 @@ TEST(AutosaveStore, WritesAtomicallyUnderTheDataFolder)
     EXPECT_HAS_VALUE(AutosaveStore::writeSession(state, key));
     const QString sessionPath = AutosaveStore::sessionFilePath(key);
     EXPECT_EQ(sessionPath, QDir(AutosaveStore::sessions()).filePath(key + QStringLiteral(".json")));
-    EXPECT_EQ(SessionState::decode(readFile(sessionPath)), state);
+    EXPECT_EQ(SessionState::decode(test::fileBytes(sessionPath)), state);
 
     // Rewriting leaves no temporary file behind.
     state.selectedIndex = 0;
     EXPECT_HAS_VALUE(AutosaveStore::writeSession(state, key));
-    EXPECT_EQ(SessionState::decode(readFile(sessionPath)), state);
+    EXPECT_EQ(SessionState::decode(test::fileBytes(sessionPath)), state);
     EXPECT_EQ(QDir(AutosaveStore::sessions()).entryList(QDir::Files | QDir::Hidden), QStringList{key + QStringLiteral(".json")});
 
     EXPECT_HAS_VALUE(AutosaveStore::writeSession(state, QStringLiteral("../escape")));
@@ -304,7 +300,7 @@ TEST(AutosaveStore, WritesAtomicallyUnderTheDataFolder)
     const QString text = QString::fromUtf8("x <- \"caf\xC3\xA9\"\n");
     EXPECT_HAS_VALUE(AutosaveStore::write(text, name));
     const QString autosavePath = QDir(AutosaveStore::autosaves()).filePath(name);
-    EXPECT_EQ(readFile(autosavePath), text.toUtf8());
+    EXPECT_EQ(test::fileBytes(autosavePath), text.toUtf8());
     EXPECT_FALSE(AutosaveStore::write(text, QStringLiteral("../x.txt")));
     EXPECT_FALSE(QFile::exists(QDir(base).filePath(QStringLiteral("x.txt"))));
 
