@@ -270,8 +270,8 @@ void PlotSession::schedule()
 void PlotSession::thumbnailWanted(qint64 page)
 {
     const PlotStore::Page *found = m_store.page(page);
-    if (!found || found->problem || (found->hasThumbnail() && !found->thumbnailOutdated) ||
-        m_thumbnailsDrawing.contains(page) || m_thumbnailsInBackground.contains(page))
+    if (!found || !found->needsThumbnail() || m_thumbnailsDrawing.contains(page)
+        || m_thumbnailsInBackground.contains(page))
         return;
     m_thumbnailsWanted.removeOne(page);
     m_thumbnailsWanted.append(page);
@@ -286,8 +286,7 @@ void PlotSession::sendThumbnails()
     while (!m_thumbnailsWanted.isEmpty() && pages.size() < thumbnailsPerRequest) {
         const qint64 page = m_thumbnailsWanted.takeLast();
         const PlotStore::Page *found = m_store.page(page);
-        if (!found || found->problem || (found->hasThumbnail() && !found->thumbnailOutdated) ||
-            m_thumbnailsInBackground.contains(page))
+        if (!found || !found->needsThumbnail() || m_thumbnailsInBackground.contains(page))
             continue;
         pages.append(page);
     }
@@ -295,36 +294,39 @@ void PlotSession::sendThumbnails()
     if (pages.isEmpty())
         return;
     m_thumbnailsDrawing = pages;
-    const QSizeF size = PlotStore::thumbnailSize;
     qCDebug(logPlots) << "drawing thumbnails of" << pages;
-    m_session.request(
-        QStringLiteral("renderThumbnails"),
-        {RArgument(pages), RArgument(size.width()), RArgument(size.height()), RArgument(screenScale())}, {}, this,
-        guarded(this, [this, pages](const Result<JSONValue> &reply) {
-            m_thumbnailsDrawing.clear();
-            QList<qint64> heavy;
-            takeThumbnails(pages, reply, &heavy);
-            if (!heavy.isEmpty())
-                sendHeavyThumbnails(heavy);
-            schedule();
-        }));
+    requestThumbnails(pages, false, [this, pages](const Result<JSONValue> &reply) {
+        m_thumbnailsDrawing.clear();
+        QList<qint64> heavy;
+        takeThumbnails(pages, reply, &heavy);
+        if (!heavy.isEmpty())
+            sendHeavyThumbnails(heavy);
+        schedule();
+    });
 }
 
 void PlotSession::sendHeavyThumbnails(const QList<qint64> &pages)
 {
     m_thumbnailsInBackground += pages;
-    const QSizeF size = PlotStore::thumbnailSize;
     qCDebug(logPlots) << "drawing thumbnails of" << pages << "in another R";
-    m_session.request(
-        QStringLiteral("renderThumbnails"),
-        {RArgument(pages), RArgument(size.width()), RArgument(size.height()), RArgument(screenScale())},
-        {{QStringLiteral("background"), RArgument(true)}}, this,
-        guarded(this, [this, pages](const Result<JSONValue> &reply) {
-            for (const qint64 page : pages)
-                m_thumbnailsInBackground.removeOne(page);
-            takeThumbnails(pages, reply, nullptr);
-            schedule();
-        }));
+    requestThumbnails(pages, true, [this, pages](const Result<JSONValue> &reply) {
+        for (const qint64 page : pages)
+            m_thumbnailsInBackground.removeOne(page);
+        takeThumbnails(pages, reply, nullptr);
+        schedule();
+    });
+}
+
+void PlotSession::requestThumbnails(const QList<qint64> &pages, bool background,
+                                    std::function<void(const Result<JSONValue> &)> done)
+{
+    const QSizeF size = PlotStore::thumbnailSize;
+    QList<std::pair<QString, RArgument>> named;
+    if (background)
+        named.append({QStringLiteral("background"), RArgument(true)});
+    m_session.request(QStringLiteral("renderThumbnails"),
+                      {RArgument(pages), RArgument(size.width()), RArgument(size.height()), RArgument(screenScale())},
+                      named, this, guarded(this, std::move(done)));
 }
 
 void PlotSession::takeThumbnails(const QList<qint64> &pages, const Result<JSONValue> &reply, QList<qint64> *heavy)

@@ -158,6 +158,9 @@ private:
     void sendThumbnails();
     // Pages too heavy to draw in the user's R: drawn in a forked one.
     void sendHeavyThumbnails(const QList<qint64> &pages);
+    // Asks R for the pages' thumbnails, drawn by a forked R when `background`.
+    void requestThumbnails(const QList<qint64> &pages, bool background,
+                           std::function<void(const Result<JSONValue> &)> done);
     // Takes one request's thumbnails into the store.
     void takeThumbnails(const QList<qint64> &pages, const Result<JSONValue> &reply, QList<qint64> *heavy);
     // R could not draw the page: its views say why, unless R stopped, which

@@ -61,6 +61,9 @@ public:
 
         bool hasImage() const { return !pixelSize.isEmpty(); }
         bool hasThumbnail() const { return !thumbnailPixels.isEmpty(); }
+        // Whether a view showing it should ask for its thumbnail: none yet,
+        // or an old one, and R could draw the page.
+        bool needsThumbnail() const { return !problem && (!hasThumbnail() || thumbnailOutdated); }
         // The image's size in points: the plot size it was drawn at.
         QSizeF imageSize() const;
         friend bool operator==(const Page &a, const Page &b) = default;

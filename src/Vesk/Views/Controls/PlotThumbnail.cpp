@@ -73,7 +73,7 @@ void PlotThumbnail::paintEvent(QPaintEvent *)
     if (!page)
         return;
     // In view: R draws it small once it is free.
-    if (m_wantThumbnail && !page->problem && (!page->hasThumbnail() || page->thumbnailOutdated))
+    if (m_wantThumbnail && page->needsThumbnail())
         m_wantThumbnail(m_page);
     // Scaled by the store once for this size: only thumbnails in view are
     // decoded, and fine lines keep their ink. A large picture shown in

@@ -47,7 +47,7 @@ void PlotStripThumbnail::paintEvent(QPaintEvent *)
     painter.save();
     painter.setClipPath(shape);
     const PlotStore::Page *page = m_store.page(m_page);
-    if (page && m_wantThumbnail && !page->problem && (!page->hasThumbnail() || page->thumbnailOutdated))
+    if (page && m_wantThumbnail && page->needsThumbnail())
         m_wantThumbnail(m_page);
     const QSizeF source = !page                 ? QSizeF()
                           : page->hasThumbnail() ? PlotStore::thumbnailSize
