@@ -53,23 +53,30 @@ startJob <- function(key, work) {
     id
 }
 
+# What a forked child sent back: NULL while it works (waiting up to
+# `timeout` seconds), else list(data) with its serialized answer, NULL
+# data when it ended without one; an ended child is let go of.
+childAnswer <- function(child, timeout) {
+    ready <- suppressWarnings(parallel:::selectChildren(child, timeout))
+    if (isTRUE(ready)) return(NULL)
+    data <- if (is.integer(ready) && child$pid %in% ready) suppressWarnings(parallel:::readChild(child))
+    # Another child's turn: this one still works.
+    if (!is.raw(data) && is.integer(ready) && !(child$pid %in% ready)) return(NULL)
+    reap(child)
+    list(data = if (is.raw(data)) data)
+}
+
 # NULL while the child works; list(value) or list(failure) once it has
 # ended, and the child is then gone.
 jobOutcome <- function(job) {
-    ready <- suppressWarnings(parallel:::selectChildren(job$child, 0))
-    if (isTRUE(ready)) return(NULL)
-    data <- if (is.integer(ready) && job$child$pid %in% ready)
-        suppressWarnings(parallel:::readChild(job$child))
-    if (is.raw(data)) {
-        # The child exits once its result is read.
-        reap(job$child)
-        value <- unserialize(data)
-        if (inherits(value, "try-error"))
-            return(list(failure = sub("\n$", "", conditionMessage(attr(value, "condition")))))
-        return(list(value = value[[1L]]))
-    }
-    reap(job$child)
-    list(failure = "The R process working on this in the background ended without an answer.")
+    answer <- childAnswer(job$child, 0)
+    if (is.null(answer)) return(NULL)
+    if (is.null(answer$data))
+        return(list(failure = "The R process working on this in the background ended without an answer."))
+    value <- unserialize(answer$data)
+    if (inherits(value, "try-error"))
+        return(list(failure = sub("\n$", "", conditionMessage(attr(value, "condition")))))
+    list(value = value[[1L]])
 }
 
 # Lets go of a child that has ended or is ending; R reaps it once it is

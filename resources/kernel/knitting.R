@@ -41,23 +41,11 @@ renderInFork <- function(input, work) {
 
 # Waits for the fork's answer; an interrupt ends the fork.
 forkOutcome <- function(child) {
-    on.exit(if (!done) endChild(child))
-    done <- FALSE
-    repeat {
-        ready <- suppressWarnings(parallel:::selectChildren(child, 0.2))
-        if (isTRUE(ready)) next
-        data <- if (is.integer(ready) && child$pid %in% ready) suppressWarnings(parallel:::readChild(child))
-        if (is.raw(data)) {
-            done <- TRUE
-            reap(child)
-            value <- unserialize(data)
-            return(if (inherits(value, "try-error")) NULL else value)
-        }
-        if (is.integer(ready) && !(child$pid %in% ready)) next
-        done <- TRUE
-        reap(child)
-        return(NULL)
-    }
+    on.exit(if (is.null(answer)) endChild(child))
+    answer <- NULL
+    while (is.null(answer)) answer <- childAnswer(child, 0.2)
+    value <- if (!is.null(answer$data)) unserialize(answer$data)
+    if (inherits(value, "try-error")) NULL else value
 }
 
 # An error whose printed form was made in another R, or by the kernel:
