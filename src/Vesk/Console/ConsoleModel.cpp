@@ -274,14 +274,26 @@ void ConsoleModel::enqueue(Stream stream, const QString &text)
 {
     if (text.isEmpty())
         return;
-    if (!m_pending.isEmpty() && m_pending.last().stream == stream)
-        m_pending.last().text += text;
-    else
-        m_pending.append(Pending{stream, text});
     // A line of millions of characters goes into its run as it comes, a
     // share at a time: the run keeps only its ends, so a share costs little
     // and the pending text stays small. The transcript hears of it at the
-    // next flush, as of any output.
+    // next flush, as of any output. Pending text goes before a piece would
+    // take it past the limit, and long pending text has room for the limit
+    // at once: grown by doubling, each growth copied it again (20 ms in one
+    // turn for a line of ten million characters).
+    bool joins = !m_pending.isEmpty() && m_pending.last().stream == stream;
+    if (joins && m_pending.last().text.size() + text.size() > pendingLimit) {
+        absorbPending();
+        joins = false;
+    }
+    if (joins) {
+        QString &pending = m_pending.last().text;
+        if (pending.size() + text.size() > pendingLimit / 16 && pending.capacity() < pendingLimit)
+            pending.reserve(pendingLimit);
+        pending += text;
+    } else {
+        m_pending.append(Pending{stream, text});
+    }
     if (m_pending.last().text.size() >= pendingLimit)
         absorbPending();
     if (!m_flushTimer.isActive())
