@@ -1,6 +1,7 @@
 #include "Agents/ClaudeCLI.h"
 
 #include "Agents/ClaudeCLILocator.h"
+#include "Agents/CommandOutput.h"
 #include "Background.h"
 #include "Preferences/Preferences.h"
 #include "Documents/FileStamp.h"
@@ -18,10 +19,22 @@ namespace {
 
 const QString settingKey = QStringLiteral("claudePath");
 
-// The probes wait on child processes for seconds.
+// The probes wait on child processes for seconds. The pool is never
+// deleted, so quitting does not wait for a login shell; as the application
+// goes, the probes' children are killed and their threads let finish,
+// since a thread left running into the process's end met objects already
+// gone.
 QThreadPool *probePool()
 {
-    static QThreadPool *pool = separatePool(8);
+    static QThreadPool *pool = [] {
+        QThreadPool *made = separatePool(8);
+        qAddPostRoutine([] {
+            probePool()->clear();
+            CommandOutput::stopAll();
+            probePool()->waitForDone(2000);
+        });
+        return made;
+    }();
     return pool;
 }
 

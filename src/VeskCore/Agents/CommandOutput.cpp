@@ -1,5 +1,6 @@
 #include "Agents/CommandOutput.h"
 
+#include "Pidfd.h"
 #include "PrivateFile.h"
 
 #include <QDir>
@@ -8,10 +9,52 @@
 #include <QProcess>
 #include <QUuid>
 
+#include <mutex>
+#include <vector>
+
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace vesk {
+
+namespace {
+
+// The children of the runs in progress, for stopAll(), by pidfd: a child
+// reaped before its run has ended must not be taken for the process that
+// gets its id next.
+std::mutex runningMutex;
+std::vector<int> runningChildren;
+
+// Counts the child among the running while its run lasts.
+struct RunningChild {
+    int pidfd;
+    explicit RunningChild(qint64 pid) : pidfd(Pidfd::open(pid))
+    {
+        if (pidfd < 0)
+            return;
+        std::lock_guard lock(runningMutex);
+        runningChildren.push_back(pidfd);
+    }
+    ~RunningChild()
+    {
+        if (pidfd < 0)
+            return;
+        std::lock_guard lock(runningMutex);
+        std::erase(runningChildren, pidfd);
+        ::close(pidfd);
+    }
+    RunningChild(const RunningChild &) = delete;
+    RunningChild &operator=(const RunningChild &) = delete;
+};
+
+} // namespace
+
+void CommandOutput::stopAll()
+{
+    std::lock_guard lock(runningMutex);
+    for (const int pidfd : runningChildren)
+        Pidfd::kill(pidfd);
+}
 
 Result<QString> CommandOutput::run(const QString &executable, const QStringList &arguments,
                                    const std::optional<QProcessEnvironment> &environment, double timeoutSeconds)
@@ -57,6 +100,7 @@ Result<QString> CommandOutput::run(const QString &executable, const QStringList 
     cleanup.unlink();
     if (!process.waitForStarted(30000))
         return Error{QStringLiteral("it could not be started (") + process.errorString() + u')'};
+    const RunningChild running(process.processId());
 
     const int timeoutMs = int(qBound(0.0, timeoutSeconds * 1000.0, 24.0 * 3600 * 1000));
     if (!process.waitForFinished(timeoutMs)) {

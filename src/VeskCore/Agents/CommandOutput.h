@@ -20,4 +20,9 @@ namespace vesk::CommandOutput {
 Result<QString> run(const QString &executable, const QStringList &arguments,
                     const std::optional<QProcessEnvironment> &environment, double timeoutSeconds);
 
+// Kills the commands running now, so that their runs return at once ("it
+// crashed"): for a process that is ending, whose threads must not outlive
+// its objects.
+void stopAll();
+
 } // namespace vesk::CommandOutput

@@ -5,6 +5,7 @@
 
 #include "R/RLiteral.h"
 #include "R/RStreamParser.h"
+#include "Pidfd.h"
 #include "R/ToolLocator.h"
 
 #include <QCoreApplication>
@@ -21,7 +22,6 @@
 #include <csignal>
 #include <locale.h>
 #include <poll.h>
-#include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -76,17 +76,6 @@ QString exitReason(int status, QProcess::ExitStatus exitStatus)
     if (status == 0)
         return QStringLiteral("R quit.");
     return QStringLiteral("R exited with status %1.").arg(status);
-}
-
-// Glibc 2.36 declares its wrappers without C linkage for C++.
-int openPidfd(qint64 pid)
-{
-    return int(::syscall(SYS_pidfd_open, pid_t(pid), 0U));
-}
-
-void killThrough(int pidfd)
-{
-    ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0U);
 }
 
 // The parent's process id from /proc/<pid>/stat, whose second field (the
@@ -200,7 +189,7 @@ public:
         });
         if (std::any_of(m_helpers.begin(), m_helpers.end(), [pid](const auto &helper) { return helper.first == pid; }))
             return;
-        const int fd = openPidfd(pid);
+        const int fd = Pidfd::open(pid);
         if (fd < 0)
             return;
         if (parentOf(pid) != child->processId()) {
@@ -214,7 +203,7 @@ private:
     void killHelpers()
     {
         for (const auto &[pid, fd] : m_helpers) {
-            killThrough(fd);
+            Pidfd::kill(fd);
             ::close(fd);
         }
         m_helpers.clear();

@@ -4,14 +4,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "QtPrinters.h"
 #include "ValueAssertions.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 using namespace vesk;
 
@@ -245,6 +249,22 @@ TEST(CommandOutput, RunsAndCleansUp)
                        "sleep 0.05; done; echo unnamed")
             .arg(tmp.path());
     EXPECT_EQ(CommandOutput::run(sh, {"-c", waitForNoName}, std::nullopt, 20), QStringLiteral("unnamed\n"));
+
+    // stopAll() ends what runs now, and its run returns as a crash.
+    std::atomic<bool> finished = false;
+    std::optional<Result<QString>> stopped;
+    std::thread runner([&] {
+        stopped = CommandOutput::run(sh, {"-c", "sleep 30"}, std::nullopt, 60);
+        finished = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (!finished && clock.elapsed() < 20000) {
+        CommandOutput::stopAll();
+        QThread::msleep(20);
+    }
+    runner.join();
+    EXPECT_EQ(stopped, Result<QString>(Error{"it crashed"}));
 
     // No temporary folder: nothing runs, and no file lands elsewhere.
     qputenv("TMPDIR", QFile::encodeName(tmp.filePath("missing")));
