@@ -120,7 +120,7 @@ asTable <- function(x) {
     names[is.na(names)] <- "NA"
     plain <- types %in% c("numeric", "integer", "logical", "Date", "POSIXct", "complex")
     list(n = as.numeric(n), names = as.character(names), types = types, plain = plain, rowNames = rowNames,
-         whole = whole, slice = slice, json = json, cells = cells)
+         whole = whole, slice = slice, cells = cells)
 }
 
 # A page of a column as a JSON array. The common classes are written in

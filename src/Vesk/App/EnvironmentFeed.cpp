@@ -25,8 +25,7 @@ EnvironmentFeed::EnvironmentFeed(EnvironmentListing &environment, ConsoleModel &
     connect(&environment, &EnvironmentListing::stateArriving, this,
             [this, &environment, &console, &packages, &preferences](const SessionEvent::State &payload,
                                                                      bool followsChanges) {
-                const std::optional<QString> command =
-                    console.cells().isEmpty() ? std::nullopt : console.cells().last().execID;
+                const std::optional<QString> command = console.newestCommand();
                 if (environment.isCurrent() && preferences.showWorkspaceChanges() && command) {
                     std::function<QList<WorkspaceChange>()> changes;
                     if (followsChanges)

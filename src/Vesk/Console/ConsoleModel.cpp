@@ -139,10 +139,15 @@ void ConsoleModel::append(const Item::Kind &kind)
                kind);
 }
 
+std::optional<QString> ConsoleModel::newestCommand() const
+{
+    return m_cells.isEmpty() ? std::nullopt : m_cells.last().execID;
+}
+
 void ConsoleModel::attach(const QList<WorkspaceChange> &changes)
 {
-    if (!m_cells.isEmpty() && m_cells.last().execID)
-        attach(changes, *m_cells.last().execID);
+    if (const std::optional<QString> command = newestCommand())
+        attach(changes, *command);
 }
 
 void ConsoleModel::attach(const QList<WorkspaceChange> &changes, const QString &execID)

@@ -107,6 +107,8 @@ public:
     // Output and standard error are batched; every other kind becomes an
     // item of the running cell at once.
     void append(const Item::Kind &kind);
+    // The command of the newest cell; none when that cell is the system's.
+    std::optional<QString> newestCommand() const;
     // What a command changed, merged into the chips of the newest cell
     // (when it is a command's) or of the cell of `execID`.
     void attach(const QList<WorkspaceChange> &changes);
