@@ -235,10 +235,11 @@ TEST(DataViewRequests, NumbersShowAsRPrintsThem)
 
 // The common classes' cells are written in C, a column at a time or a data
 // frame's columns in one call; every other class, and what the C writers
-// leave to R, through the kernel's texts in R. All write a column's page alike, for the values where formatting goes wrong: -0,
-// the smallest and largest doubles, numbers needing 16 or 17 digits, NaN
-// and the infinities, every escape of a text, Latin-1 text, NA levels,
-// dates before year 1 and far ahead, and rows past the end.
+// leave to R, through the kernel's texts in R. All write a column's page
+// alike, for the values where formatting goes wrong: -0, the smallest and
+// largest doubles, numbers needing 16 or 17 digits, NaN and the
+// infinities, every escape of a text, Latin-1 text, NA levels, dates
+// before year 1 and far ahead, and rows past the end.
 TEST(DataViewRequests, CompiledCellsAreTheKernelsTexts)
 {
     LiveRSession r;
