@@ -1,6 +1,6 @@
 // Median round trips through the official MCP client over one session:
-// `ping`, then a call of the named tool, then the same call as a bare HTTP
-// POST that reads the reply's bytes without decoding them (the client's own
+// `ping`, a call of the named tool, and the same call as a bare HTTP POST
+// that reads the reply's bytes without decoding them (the client's own
 // parsing and checking is the difference). Usage: node tool-round-trip.mjs
 // <url> <token> <tool> <count> [<arguments as JSON>]. Prints
 // {"ping": ms, "tool": ms, "raw": ms}.
@@ -15,21 +15,20 @@ const transport = new StreamableHTTPClientTransport(new URL(url), {
 const client = new Client({ name: "vesk-bench", version: "1.0.0" });
 await client.connect(transport);
 
-async function median(call) {
-  const times = [];
-  for (let i = 0; i < Number(count); i++) {
-    const start = process.hrtime.bigint();
-    await call();
-    times.push(Number(process.hrtime.bigint() - start) / 1e6);
-  }
+// The three are taken in turn, call after call, so that a change in the
+// machine's load meets all three alike rather than one of them.
+async function timed(call) {
+  const start = process.hrtime.bigint();
+  await call();
+  return Number(process.hrtime.bigint() - start) / 1e6;
+}
+function median(times) {
   times.sort((a, b) => a - b);
   return times[Math.floor(times.length / 2)];
 }
 
-const ping = await median(() => client.ping());
-const result = await median(() => client.callTool({ name: tool, arguments: args }));
 let id = 1000;
-const raw = await median(async () => {
+async function rawCall() {
   const reply = await fetch(url, {
     method: "POST",
     headers: {
@@ -43,6 +42,18 @@ const raw = await median(async () => {
   });
   if (!reply.ok) throw new Error(`HTTP ${reply.status}`);
   await reply.arrayBuffer();
-});
+}
+
+const pings = [];
+const results = [];
+const raws = [];
+for (let i = 0; i < Number(count); i++) {
+  pings.push(await timed(() => client.ping()));
+  results.push(await timed(() => client.callTool({ name: tool, arguments: args })));
+  raws.push(await timed(rawCall));
+}
+const ping = median(pings);
+const result = median(results);
+const raw = median(raws);
 await client.close();
 console.log(JSON.stringify({ ping, tool: result, raw }));
