@@ -75,26 +75,20 @@ struct AgentTestKit {
     AgentHub &hub() { return workspace->agents(); }
 
     // Every start of the CLI, oldest first.
-    QList<JSONValue> starts() const
-    {
-        QList<JSONValue> records;
-        QFile file(folder.filePath(QStringLiteral("record.jsonl")));
-        if (!file.open(QIODevice::ReadOnly))
-            return records;
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            if (!line.isEmpty())
-                records << JSONValue::parse(line).value_or(JSONValue());
-        }
-        return records;
-    }
+    QList<JSONValue> starts() const { return recordedLines(QStringLiteral("record.jsonl")); }
     // The lines the CLI read, over all its starts.
-    QList<JSONValue> inputs() const
+    QList<JSONValue> inputs() const { return recordedLines(QStringLiteral("record.jsonl.stdin")); }
+    // The stand-in may be midway through writing a line (a turn with an
+    // image is tens of kilobytes): only lines that have ended count.
+    QList<JSONValue> recordedLines(const QString &name) const
     {
         QList<JSONValue> lines;
-        QFile file(folder.filePath(QStringLiteral("record.jsonl.stdin")));
+        QFile file(folder.filePath(name));
         if (!file.open(QIODevice::ReadOnly))
             return lines;
-        for (const QByteArray &line : file.readAll().split('\n')) {
+        QList<QByteArray> parts = file.readAll().split('\n');
+        parts.removeLast();
+        for (const QByteArray &line : parts) {
             if (!line.isEmpty())
                 lines << JSONValue::parse(line).value_or(JSONValue());
         }
