@@ -11,6 +11,7 @@
 #include "App/Workspace.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/FindModel.h"
+#include "Panes/FindReplacer.h"
 #include "Preferences/Preferences.h"
 #include "Search/SearchableFiles.h"
 #include "BenchMain.h"
@@ -95,7 +96,7 @@ void BM_ReplaceAll_1000Files(benchmark::State &state)
     double longest = 0;
     for (auto _ : state) {
         p.reset("oldName");
-        find.setReplacement(QStringLiteral("newName"));
+        p.workspace->findReplacer().setReplacement(QStringLiteral("newName"));
         find.setQuery(QStringLiteral("oldName"));
         find.search(0);
         waitFor([&] { return p.finished(); });
@@ -106,7 +107,7 @@ void BM_ReplaceAll_1000Files(benchmark::State &state)
         StallWatch watch;
         QElapsedTimer timer;
         timer.start();
-        find.confirmReplaceAll();
+        p.workspace->findReplacer().confirmReplaceAll();
         waitFor([&] { return p.finished(); });
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
         longest = std::max(longest, watch.longest);

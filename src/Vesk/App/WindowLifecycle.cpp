@@ -7,7 +7,7 @@
 #include "Panes/DocumentStore.h"
 
 #include "PathText.h"
-#include "Panes/FindModel.h"
+#include "Panes/FindReplacer.h"
 #include "TemporaryLeftovers.h"
 
 #include <QThreadPool>
@@ -103,7 +103,7 @@ void WindowLifecycle::projectOpened(Workspace &workspace)
         return;
     const QString folder = PathText::standardized(workspace.projectURL()->toLocalFile());
     QThreadPool::globalInstance()->start([folder] { TemporaryLeftovers::sweepWritesBelow(folder); });
-    workspace.find().tellCutShortReplacements(folder);
+    workspace.findReplacer().tellCutShortReplacements(folder);
 }
 
 void WindowLifecycle::projectChanged(Workspace &workspace)

@@ -28,6 +28,7 @@
 #include "Panes/FileOperations.h"
 #include "Panes/FileTreeModel.h"
 #include "Panes/FindModel.h"
+#include "Panes/FindReplacer.h"
 #include "Panes/HelpModel.h"
 #include "Panes/PackageStore.h"
 #include "App/BrowseRouter.h"
@@ -105,6 +106,7 @@ Workspace::Workspace(Preferences &preferences, Services services, QObject *paren
     });
     setUpPlots();
     m_find = std::make_unique<FindModel>(findHost());
+    m_findReplacer = std::make_unique<FindReplacer>(*m_find, findHost());
     m_help = std::make_unique<HelpModel>(m_session);
     connect(m_help.get(), &HelpModel::shownRequested, this, [this] {
         m_viewState->setInspectorTab(InspectorTab::Help);

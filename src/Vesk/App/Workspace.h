@@ -59,6 +59,7 @@ class PlotStore;
 class EditorDocument;
 class FileTreeModel;
 class FindModel;
+class FindReplacer;
 struct FindHost;
 class CodeEditorController;
 class Preferences;
@@ -149,8 +150,11 @@ public:
     FileTreeModel &files() { return *m_files; }
     // New files and folders, renaming and the trash, for the Files tab.
     FileOperations &fileOperations() { return *m_fileOperations; }
-    // Find in files: its query, options, results and replacing.
+    // Find in files: its query, options and results.
     FindModel &find() { return *m_find; }
+    // Replacing what find in files found: the replacement, its runs over
+    // open scripts and closed files, and the notice of a run cut short.
+    FindReplacer &findReplacer() { return *m_findReplacer; }
     // The help pane's page and history, kept for the window's life.
     HelpModel &help() { return *m_help; }
     // R's installed packages, the repository's index and the updates.
@@ -316,7 +320,8 @@ private:
     DebuggerState::Host debuggerHost(const RouteEvents &route);
     // What the agents may touch of the window, for the hub.
     AgentContext agentContext();
-    // The find model's calls into the window (WorkspaceFind.cpp).
+    // The find model's and the replacer's calls into the window
+    // (WorkspaceFind.cpp).
     FindHost findHost();
     // openProject() once the scripts to put away are safe.
     void openProjectNow(const QUrl &folder);
@@ -372,6 +377,8 @@ private:
     std::unique_ptr<PackageStore> m_packages;
     // Goes first: its searches read the documents.
     std::unique_ptr<FindModel> m_find;
+    // Goes before the find model, whose results it reads.
+    std::unique_ptr<FindReplacer> m_findReplacer;
     struct EventRoute
     {
         SessionEvent::Kind kind;

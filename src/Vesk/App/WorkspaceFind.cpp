@@ -9,7 +9,7 @@ namespace vesk {
 
 FindHost Workspace::findHost()
 {
-    // The model dies before the workspace, so the calls need no guard.
+    // The parts die before the workspace, so the calls need no guard.
     FindHost host;
     host.documents = [this] { return m_documents.get(); };
     host.baseFolder = [this] { return m_projectURL ? m_projectURL->toLocalFile() : m_environment->workingDirectory(); };

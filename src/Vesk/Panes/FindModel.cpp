@@ -1,8 +1,11 @@
 #include "Panes/FindModel.h"
 
+#include "Editor/CodeEditorController.h"
+#include "Editor/EditorSession.h"
 #include "PathText.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
+#include "RSyntax/RLineIndex.h"
 #include "Search/SearchableFiles.h"
 
 #include <QDir>
@@ -22,10 +25,6 @@ FindModel::FindModel(FindHost host, QObject *parent)
     m_apply.setSingleShot(true);
     m_apply.setInterval(0);
     connect(&m_apply, &QTimer::timeout, this, &FindModel::applyIncoming);
-    m_writer.setMaxThreadCount(1);
-    m_replaceTurn.setSingleShot(true);
-    m_replaceTurn.setInterval(0);
-    connect(&m_replaceTurn, &QTimer::timeout, this, &FindModel::replaceSlice);
 }
 
 FindModel::~FindModel() = default;
@@ -48,16 +47,6 @@ void FindModel::setQuery(const QString &query)
 {
     if (assign(this, m_query, query, &FindModel::queryChanged))
         search(queryDelayMs);
-}
-
-void FindModel::setReplacement(const QString &replacement)
-{
-    assign(this, m_replacement, replacement, &FindModel::replacementChanged);
-}
-
-void FindModel::setShowsReplace(bool shows)
-{
-    assign(this, m_showsReplace, shows, &FindModel::showsReplaceChanged);
 }
 
 void FindModel::setMatchCase(bool on)
@@ -157,7 +146,7 @@ void FindModel::search(int delayMs)
 {
     // The replacement's own last step searches, with whatever the query and
     // options are by then.
-    if (m_replaceRun)
+    if (m_heldForReplacing)
         return;
     m_runner.cancel();
     m_delay.stop();
@@ -328,6 +317,68 @@ void FindModel::applyIncoming()
         }
     }
     announce();
+}
+
+void FindModel::holdForReplacing()
+{
+    m_runner.cancel();
+    m_delay.stop();
+    m_pending.reset();
+    m_heldForReplacing = true;
+    setStatus(Status::replacing);
+}
+
+void FindModel::resumeAfterReplacing(std::optional<qint64> selectAfter)
+{
+    m_heldForReplacing = false;
+    m_selectAfterSearch = selectAfter;
+    search(0);
+}
+
+std::shared_ptr<EditorDocument> FindModel::openDocument(const FindFileResult &result) const
+{
+    DocumentStore *store = documents();
+    if (!store)
+        return nullptr;
+    if (result.documentID) {
+        for (const std::shared_ptr<EditorDocument> &script : store->scripts()) {
+            if (script->id() == *result.documentID)
+                return script;
+        }
+    }
+    if (result.url)
+        return store->script(*result.url);
+    return nullptr;
+}
+
+void FindModel::open(const FindMatch &found, bool focusEditor, bool onlyIfOpen)
+{
+    DocumentStore *store = documents();
+    const FindFileResult *result = file(found.fileID);
+    if (!store || !result)
+        return;
+    std::shared_ptr<EditorDocument> document = openDocument(*result);
+    if (!document) {
+        if (onlyIfOpen || !result->url)
+            return;
+        const std::optional<QUrl> url = result->url;
+        store->open(*url, true);
+        document = store->script(*url);
+        if (!document)
+            return;
+    }
+    store->setSelectedID(document->id());
+    if (EditorSession *session = document->controller().session())
+        session->flushPendingChanges();
+
+    const QString &text = document->text();
+    TextRange range = found.match.range;
+    if (!m_matcher || !m_matcher->isMatch(range, text)) {
+        const RLineIndex lines(text);
+        range = TextRange{lines.startOfLine(found.match.line - 1), 0};
+    }
+    // Without an editor on screen the reveal waits for the editor to come.
+    document->controller().reveal(range, focusEditor);
 }
 
 void FindModel::finishSearch(const FindInFiles::Progress &last)

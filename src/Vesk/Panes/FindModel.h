@@ -5,7 +5,6 @@
 #include "Panes/FindMatch.h"
 #include "Panes/FindRow.h"
 #include "Panes/FindScope.h"
-#include "Documents/ReplaceJournal.h"
 #include "RSyntax/TextRange.h"
 #include "Search/FindInFiles.h"
 #include "Search/FindInFilesRunner.h"
@@ -26,26 +25,24 @@ namespace vesk {
 
 class EditorDocument;
 
-// The find-in-files state of one window: the query, replacement, options
-// and scope, and the results of the latest search grouped by file, with the
-// collapsed files and the selected row. Every change of query (after a
-// quarter second of quiet), option or scope starts a new search; its hits
-// stream in off the main thread and are appended as they come, replacing
-// the previous results only at the first delivery. A generation number
-// keeps deliveries of superseded searches out. It also opens matches in the
-// editor and replaces them: in open scripts through their editors, in
-// closed files on disk in their own encoding and line ending (FindModel
-// Replace.cpp). Setters signal only a changed value and start no search for
-// an unchanged one. Main thread only.
+// The find-in-files state of one window: the query, options and scope, and
+// the results of the latest search grouped by file, with the collapsed
+// files and the selected row. Every change of query (after a quarter second
+// of quiet), option or scope starts a new search; its hits stream in off
+// the main thread and are appended as they come, replacing the previous
+// results only at the first delivery. A generation number keeps deliveries
+// of superseded searches out. It also opens matches in the editor;
+// replacing them is the FindReplacer's, which holds the searches while it
+// rewrites the results' files. Setters signal only a changed value and
+// start no search for an unchanged one. Main thread only.
 class FindModel : public QObject {
     Q_OBJECT
 public:
-    // `replacing` while a replacement works through its files; the search
-    // that follows it starts when the last is done.
+    // `replacing` while the replacer works through the results' files; the
+    // search that follows it starts when the last is done.
     enum class Status { idle, searching, finished, invalidPattern, replacing };
 
     static constexpr int queryDelayMs = 250;
-    static constexpr int syntaxCheckDelayMs = 700;
     static constexpr int revealAttempts = 20;
     // Longest selection that seeds the query, in characters.
     static constexpr qsizetype seedLimit = 200;
@@ -59,10 +56,6 @@ public:
 
     const QString &query() const { return m_query; }
     void setQuery(const QString &query);
-    const QString &replacement() const { return m_replacement; }
-    void setReplacement(const QString &replacement);
-    bool showsReplace() const { return m_showsReplace; }
-    void setShowsReplace(bool shows);
     bool matchCase() const { return m_matchCase; }
     void setMatchCase(bool on);
     bool wholeWords() const { return m_wholeWords; }
@@ -127,26 +120,25 @@ public:
     static QString folderText(const std::optional<QUrl> &url, const std::optional<QString> &root,
                               const QString &home);
 
-    // ---- opening and replacing (FindModelReplace.cpp) ----
+    // ---- opening ----
     // Selects the match in its script, opening the file unless
     // `onlyIfOpen`; the editor gets the focus with `focusEditor`.
     void open(const FindMatch &match, bool focusEditor, bool onlyIfOpen);
-    bool canReplace() const;
-    // The match of a match row, or every match of a file row.
-    void replace(const std::optional<QString> &rowID);
-    // Asks, then replaces every match of every result.
-    void confirmReplaceAll();
-    // The texts of the Replace All question for the results shown now.
-    WorkspaceAlert replaceAllAlert() const;
-    // Tells of each replacement in closed files under `project` that an
-    // earlier run left unfinished (it was killed), naming the files it
-    // had changed; once, its record then goes.
-    void tellCutShortReplacements(const QString &project);
-    // "Replace All in “p” was cut short." with the files it changed.
-    static WorkspaceAlert cutShortAlert(const ReplaceJournal::CutShort &run);
-    // While replacing: the files done and the files in all.
-    qsizetype replacedFiles() const { return m_replaceRun ? m_replaceRun->finished : 0; }
-    qsizetype filesToReplace() const { return m_replaceRun ? m_replaceRun->files.size() : 0; }
+    // The open script of a result: the one it was read from, else the one
+    // open at its file; none when it is closed.
+    std::shared_ptr<EditorDocument> openDocument(const FindFileResult &result) const;
+
+    // ---- while the replacer rewrites the results' files ----
+    // The folder of the search whose results are shown; replacing writes
+    // no file outside it.
+    const std::optional<QString> &shownFolder() const { return m_shownFolder; }
+    // Stops the search under way, with the status `replacing`; searches
+    // asked for meanwhile wait for resumeAfterReplacing().
+    void holdForReplacing();
+    // Searches again now, with the query and options as they are by then;
+    // when that search finishes, the match at `selectAfter` (or the last
+    // one) is selected.
+    void resumeAfterReplacing(std::optional<qint64> selectAfter);
 
     // For tests and measurements: the folder treated as home, the match
     // limit of a search (the product keeps FindInFiles::resultLimit), the
@@ -162,10 +154,6 @@ public:
 
 signals:
     void queryChanged();
-    void replacementChanged();
-    void showsReplaceChanged();
-    // A replacement finished another slice of its files.
-    void replaceProgressChanged();
     void matchCaseChanged();
     void wholeWordsChanged();
     void regularExpressionChanged();
@@ -209,29 +197,9 @@ private:
     DocumentStore *documents() const;
     QList<std::shared_ptr<EditorDocument>> bufferScripts(FindScope scope) const;
 
-    // FindModelReplace.cpp
-    std::shared_ptr<EditorDocument> openDocument(const FindFileResult &result) const;
-    void replace(const QStringList &fileIDs, const QHash<QString, QSet<TextRange>> &only,
-                 std::optional<qint64> selectAfter, const TextMatcher &matcher, const QString &replacement);
-    // Replaces in the run's next open documents for at most applySliceMs,
-    // then yields.
-    void replaceSlice();
-    // A file of the run is done, with its error if it failed; the last one
-    // reports the failures and searches again.
-    void replaced(qsizetype index, const std::optional<QString> &error);
-    // Replaces in a closed file on disk; any thread.
-    static std::optional<QString> replaceOnDisk(const FindFileResult &result, const std::optional<QSet<TextRange>> &only,
-                                                const TextMatcher &matcher, const QString &replacement,
-                                                const std::optional<QString> &folder, ReplaceJournal *journal);
-    std::optional<QString> replace(const FindFileResult &result, const std::optional<QSet<TextRange>> &only,
-                                   const TextMatcher &matcher, const QString &replacement);
-    void beep() const;
-
     FindHost m_host;
     QString m_home;
     QString m_query;
-    QString m_replacement;
-    bool m_showsReplace = false;
     bool m_matchCase = false;
     bool m_wholeWords = false;
     bool m_regularExpression = false;
@@ -268,29 +236,8 @@ private:
     QList<Incoming> m_incoming;
     qsizetype m_incomingApplied = 0;
     QTimer m_apply;
-    // A replacement in progress: the files it works through, in order, with
-    // what it replaces and the failures so far.
-    // Open documents change here, a slice a turn; closed files are read
-    // and written on a thread of their own, as a disk under load can take
-    // longer than a frame for one file.
-    struct ReplaceRun {
-        QList<FindFileResult> files;
-        QHash<QString, QSet<TextRange>> only;
-        std::optional<qint64> selectAfter;
-        TextMatcher matcher;
-        QString replacement;
-        // Each file's error, by its place in `files`.
-        QList<std::optional<QString>> errors;
-        // The places of the open documents, and how many are done.
-        QList<qsizetype> open;
-        qsizetype openDone = 0;
-        qsizetype finished = 0;
-    };
-    std::optional<ReplaceRun> m_replaceRun;
-    QTimer m_replaceTurn;
-    // Writes closed files for a replacement, one at a time; it outlives
-    // nothing that it uses.
-    QThreadPool m_writer;
+    // Held by the replacer while it works.
+    bool m_heldForReplacing = false;
     // A pool of its own, so a search never waits behind other work of the
     // application's pool; it outlives the runner, whose walks it waits for.
     QThreadPool m_pool;

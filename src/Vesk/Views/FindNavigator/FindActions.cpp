@@ -9,6 +9,7 @@
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
 #include "Panes/FindModel.h"
+#include "Panes/FindReplacer.h"
 
 #include <QTextCursor>
 
@@ -19,7 +20,7 @@ void showFindInFiles(Workspace &workspace, bool replace)
     FindModel &find = workspace.find();
     workspace.viewState().showNavigatorTab(NavigatorTab::Find);
     if (replace)
-        find.setShowsReplace(true);
+        workspace.findReplacer().setShowsReplace(true);
     const std::optional<OpenItem> selected = workspace.documents().selected();
     if (selected && selected->isScript()) {
         if (EditorSession *session = selected->script()->controller().session()) {

@@ -4,6 +4,7 @@
 #include "GuardedContinuation.h"
 #include "Panes/FindListModel.h"
 #include "Panes/FindModel.h"
+#include "Panes/FindReplacer.h"
 #include "Search/FindInFiles.h"
 #include "Support/Symbols.h"
 #include "Support/SystemColors.h"
@@ -54,7 +55,7 @@ QWidget *spacer(QWidget *parent, int width)
 } // namespace
 
 FindNavigator::FindNavigator(Workspace &workspace, QWidget *parent)
-    : QWidget(parent), m_workspace(workspace), m_find(workspace.find())
+    : QWidget(parent), m_workspace(workspace), m_find(workspace.find()), m_replacer(workspace.findReplacer())
 {
     setObjectName(QStringLiteral("findNavigator"));
     auto *layout = new QVBoxLayout(this);
@@ -75,7 +76,7 @@ FindNavigator::FindNavigator(Workspace &workspace, QWidget *parent)
     m_disclosure->setFixedSize(16, 26);
     m_disclosure->setFocusPolicy(Qt::NoFocus);
     m_disclosure->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
-    connect(m_disclosure, &QToolButton::clicked, this, [this] { m_find.setShowsReplace(!m_find.showsReplace()); });
+    connect(m_disclosure, &QToolButton::clicked, this, [this] { m_replacer.setShowsReplace(!m_replacer.showsReplace()); });
     queryRow->addWidget(m_disclosure);
     m_query = new SearchField(QStringLiteral("magnifyingglass"), QStringLiteral("Find"), bar);
     m_query->field()->setText(m_find.query());
@@ -92,9 +93,9 @@ FindNavigator::FindNavigator(Workspace &workspace, QWidget *parent)
     replaceRow->setSpacing(2);
     replaceRow->addWidget(spacer(m_replaceRow, 16));
     m_replace = new SearchField(QStringLiteral("arrow.2.squarepath"), QStringLiteral("Replace"), m_replaceRow);
-    m_replace->field()->setText(m_find.replacement());
+    m_replace->field()->setText(m_replacer.replacement());
     connect(m_replace->field(), &QLineEdit::textEdited, this,
-            [this](const QString &text) { m_find.setReplacement(text); });
+            [this](const QString &text) { m_replacer.setReplacement(text); });
     replaceRow->addWidget(m_replace, 1);
     fields->addWidget(m_replaceRow);
 
@@ -157,8 +158,8 @@ FindNavigator::FindNavigator(Workspace &workspace, QWidget *parent)
         button->setAutoDefault(false);
         buttonsRow->addWidget(button);
     }
-    connect(m_replaceButton, &QPushButton::clicked, this, [this] { m_find.replace(m_find.selection()); });
-    connect(m_replaceAllButton, &QPushButton::clicked, this, [this] { m_find.confirmReplaceAll(); });
+    connect(m_replaceButton, &QPushButton::clicked, this, [this] { m_replacer.replace(m_find.selection()); });
+    connect(m_replaceAllButton, &QPushButton::clicked, this, [this] { m_replacer.confirmReplaceAll(); });
     fields->addWidget(m_buttonsRow);
 
     // The status block.
@@ -216,15 +217,16 @@ FindNavigator::FindNavigator(Workspace &workspace, QWidget *parent)
     m_results = new FindResultsList(workspace, this);
     layout->addWidget(m_results, 1);
 
-    for (auto signal : {&FindModel::queryChanged, &FindModel::replacementChanged, &FindModel::matchCaseChanged,
-                        &FindModel::wholeWordsChanged, &FindModel::regularExpressionChanged})
+    for (auto signal : {&FindModel::queryChanged, &FindModel::matchCaseChanged, &FindModel::wholeWordsChanged,
+                        &FindModel::regularExpressionChanged})
         connect(&m_find, signal, this, &FindNavigator::followModel);
-    connect(&m_find, &FindModel::showsReplaceChanged, this, &FindNavigator::followReplace);
+    connect(&m_replacer, &FindReplacer::replacementChanged, this, &FindNavigator::followModel);
+    connect(&m_replacer, &FindReplacer::showsReplaceChanged, this, &FindNavigator::followReplace);
     for (auto signal : {&FindModel::statusChanged, &FindModel::truncatedChanged, &FindModel::filesCappedAtChanged,
                         &FindModel::tooComplexLinesChanged, &FindModel::scopeChanged, &FindModel::selectionChanged})
         connect(&m_find, signal, this, &FindNavigator::followStatus);
     connect(&m_find, &FindModel::resultsReset, this, &FindNavigator::followStatus);
-    connect(&m_find, &FindModel::replaceProgressChanged, this, &FindNavigator::followStatus);
+    connect(&m_replacer, &FindReplacer::progressChanged, this, &FindNavigator::followStatus);
     connect(&m_find, &FindModel::resultsAppended, this, &FindNavigator::followStatus);
     connect(&m_find, &FindModel::scopeChanged, this, &FindNavigator::followScope);
     connect(&workspace, &Workspace::projectURLChanged, this, [this] {
@@ -262,7 +264,7 @@ void FindNavigator::paintIcons()
     const qreal ratio = devicePixelRatioF();
     const QPixmap chevron = Symbols::pixmap(QStringLiteral("chevron.right"), 9, secondary, ratio);
     QTransform turn;
-    if (m_find.showsReplace())
+    if (m_replacer.showsReplace())
         turn.rotate(90);
     QPixmap shown = chevron.transformed(turn, Qt::SmoothTransformation);
     shown.setDevicePixelRatio(ratio);
@@ -286,8 +288,8 @@ void FindNavigator::followModel()
 {
     if (m_query->field()->text() != m_find.query())
         m_query->field()->setText(m_find.query());
-    if (m_replace->field()->text() != m_find.replacement())
-        m_replace->field()->setText(m_find.replacement());
+    if (m_replace->field()->text() != m_replacer.replacement())
+        m_replace->field()->setText(m_replacer.replacement());
     const std::pair<FindOption *, bool> states[] = {
         {m_matchCase, m_find.matchCase()},
         {m_wholeWords, m_find.wholeWords()},
@@ -305,7 +307,7 @@ void FindNavigator::followModel()
 
 void FindNavigator::followReplace()
 {
-    const bool shows = m_find.showsReplace();
+    const bool shows = m_replacer.showsReplace();
     m_replaceRow->setVisible(shows);
     m_buttonsRow->setVisible(shows);
     const QString tip = shows ? QStringLiteral("Hide replace") : QStringLiteral("Show replace");
@@ -348,8 +350,8 @@ void FindNavigator::followStatus()
     if (status == FindModel::Status::searching)
         m_progressText->setText(m_find.results().isEmpty() ? QStringLiteral("Searching\u2026") : summary(m_find));
     else if (status == FindModel::Status::replacing)
-        m_progressText->setText(QStringLiteral("Replacing in ") + QLocale().toString(qint64(m_find.replacedFiles()))
-                                + QStringLiteral(" of ") + QLocale().toString(qint64(m_find.filesToReplace()))
+        m_progressText->setText(QStringLiteral("Replacing in ") + QLocale().toString(qint64(m_replacer.replacedFiles()))
+                                + QStringLiteral(" of ") + QLocale().toString(qint64(m_replacer.filesToReplace()))
                                 + QStringLiteral(" files\u2026"));
     // Without matches, the too-complex notice stands in for "No results".
     m_summary->setVisible(status == FindModel::Status::finished
@@ -367,7 +369,7 @@ void FindNavigator::followStatus()
         m_tooComplex->setText(TextMatcher::tooComplexNotice(m_find.tooComplexLines()));
     m_invalid->setVisible(status == FindModel::Status::invalidPattern);
 
-    const bool canReplace = m_find.canReplace();
+    const bool canReplace = m_replacer.canReplace();
     m_replaceButton->setEnabled(canReplace && m_find.selection().has_value());
     m_replaceAllButton->setEnabled(canReplace && !m_find.isIncomplete());
     m_replaceAllButton->setToolTip(m_find.isIncomplete()

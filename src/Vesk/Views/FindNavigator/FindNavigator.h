@@ -13,6 +13,7 @@ namespace vesk {
 class BusySpinner;
 class SearchField;
 class FindModel;
+class FindReplacer;
 class FindOption;
 class FindResultsList;
 class Workspace;
@@ -21,7 +22,8 @@ class Workspace;
 // the replace field, the three option toggles, the scope menu, the replace
 // buttons and the status lines above the results list. It only shows and
 // edits the window's FindModel, which searches by itself as its fields
-// change; made anew each time the tab shows, it keeps nothing but focus.
+// change, and its FindReplacer; made anew each time the tab shows, it keeps
+// nothing but focus.
 class FindNavigator : public QWidget {
     Q_OBJECT
 public:
@@ -57,6 +59,7 @@ private:
 
     Workspace &m_workspace;
     FindModel &m_find;
+    FindReplacer &m_replacer;
     QToolButton *m_disclosure = nullptr;
     SearchField *m_query = nullptr;
     QWidget *m_replaceRow = nullptr;

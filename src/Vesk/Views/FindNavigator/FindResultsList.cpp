@@ -6,6 +6,7 @@
 #include "Panes/EditorDocument.h"
 #include "Panes/FindListModel.h"
 #include "Panes/FindModel.h"
+#include "Panes/FindReplacer.h"
 #include "Views/FindNavigator/FindRowView.h"
 
 #include <QApplication>
@@ -210,14 +211,16 @@ void FindResultsList::fillMenu(QMenu &menu, const QString &rowID)
         menu.addAction(QStringLiteral("Copy Path"), this,
                        [path] { QApplication::clipboard()->setText(path, QClipboard::Clipboard); });
     }
-    if (m_find.showsReplace()) {
+    FindReplacer &replacer = m_workspace.findReplacer();
+    if (replacer.showsReplace()) {
         menu.addSeparator();
+        QPointer<FindReplacer> guardedReplacer(&replacer);
         QAction *replace = menu.addAction(row->isFile() ? QStringLiteral("Replace in File") : QStringLiteral("Replace"),
-                                          this, [find, rowID] {
-                                              if (find)
-                                                  find->replace(rowID);
+                                          this, [guardedReplacer, rowID] {
+                                              if (guardedReplacer)
+                                                  guardedReplacer->replace(rowID);
                                           });
-        replace->setEnabled(m_find.canReplace());
+        replace->setEnabled(replacer.canReplace());
     }
 }
 

@@ -9,6 +9,7 @@
 #include "Panes/EditorDocument.h"
 #include "Panes/FindListModel.h"
 #include "Panes/FindModel.h"
+#include "Panes/FindReplacer.h"
 #include "Shell/FindHooks.h"
 #include "Shell/WindowMenus.h"
 #include "Views/Controls/SearchField.h"
@@ -71,6 +72,7 @@ struct Tab {
         EXPECT_TRUE(QTest::qWaitForWindowActive(&top));
     }
     FindModel &find() { return workspace->find(); }
+    FindReplacer &replacer() { return workspace->findReplacer(); }
     FindNavigator *navigator() const { return qobject_cast<FindNavigator *>(view->pane()); }
     QListView *list() const { return navigator()->results()->list(); }
     FindListModel &rows() const { return navigator()->results()->rows(); }
@@ -159,13 +161,13 @@ TEST(FindNavigator, QueryBarStatusAndScope)
 
     // The replace row and buttons follow the disclosure.
     QTest::mouseClick(navigator->disclosure(), Qt::LeftButton);
-    EXPECT_TRUE(t.find().showsReplace());
+    EXPECT_TRUE(t.replacer().showsReplace());
     EXPECT_TRUE(navigator->replaceField()->isVisible());
     EXPECT_EQ(navigator->disclosure()->toolTip(), QStringLiteral("Hide replace"));
     EXPECT_FALSE(navigator->replaceButton()->isEnabled());
     EXPECT_TRUE(navigator->replaceAllButton()->isEnabled());
     QTest::keyClicks(navigator->replaceField()->field(), QStringLiteral("m("));
-    EXPECT_EQ(t.find().replacement(), QStringLiteral("m("));
+    EXPECT_EQ(t.replacer().replacement(), QStringLiteral("m("));
 
     // The scope menu checks the effective scope; without a folder to
     // search Project is off and the notice offers a folder.
@@ -205,7 +207,7 @@ TEST(FindNavigator, TruncationEmptyTextsAndIcons)
     ASSERT_TRUE(t.search(QStringLiteral("x")));
     EXPECT_EQ(t.navigator()->statusTexts(),
               (QStringList{"5,000 results in 1 file", "Showing the first 5,000 results. Narrow the search to see more."}));
-    t.find().setShowsReplace(true);
+    t.replacer().setShowsReplace(true);
     EXPECT_FALSE(t.navigator()->replaceAllButton()->isEnabled());
     EXPECT_EQ(t.navigator()->replaceAllButton()->toolTip(),
               QStringLiteral("Narrow the search first: not every match is shown"));
@@ -244,10 +246,10 @@ TEST(FindNavigator, FileCapAndTooComplexNotices)
     EXPECT_EQ(t.navigator()->statusTexts(),
               (QStringList{"3 results in 2 files",
                            "Searched the first 2 of the project's files: narrow the folder to search the rest"}));
-    t.find().setShowsReplace(true);
+    t.replacer().setShowsReplace(true);
     EXPECT_FALSE(t.navigator()->replaceAllButton()->isEnabled());
     test::inBothAppearances([&](const QString &suffix) { test::saveScreen(t.top, "find-file-cap" + suffix); });
-    t.find().setShowsReplace(false);
+    t.replacer().setShowsReplace(false);
 
     t.find().runner().tuning.fileCap = FindInFiles::fileCap;
     t.kit.write(QStringLiteral("study/long.txt"), QByteArray(100'000, 'a') + "\n" + QByteArray(100'000, 'a'));
@@ -328,7 +330,7 @@ TEST(FindNavigator, ListKeysActivationAndMenu)
     EXPECT_EQ(QApplication::clipboard()->text(), t.path(QStringLiteral("analysis.R")));
     menu.actions().at(1)->trigger();
     EXPECT_EQ(t.kit.shownInFileManager, QStringList{t.path(QStringLiteral("analysis.R"))});
-    t.find().setShowsReplace(true);
+    t.replacer().setShowsReplace(true);
     QMenu replacing;
     t.navigator()->results()->fillMenu(replacing, FindModel::rowID(t.find().results().at(1).matches.at(0)));
     EXPECT_EQ(titles(replacing), (QStringList{"Open", "-", "Replace"}));
@@ -415,9 +417,9 @@ TEST(FindNavigator, TheWindowsMenusPaletteTabAndProjectChange)
     inFiles->trigger();
     EXPECT_EQ(workspace.viewState().navigatorTab(), NavigatorTab::Find);
     EXPECT_TRUE(workspace.viewState().showSidebar());
-    EXPECT_FALSE(find.showsReplace());
+    EXPECT_FALSE(workspace.findReplacer().showsReplace());
     replacing->trigger();
-    EXPECT_TRUE(find.showsReplace());
+    EXPECT_TRUE(workspace.findReplacer().showsReplace());
 
     const QList<PaletteItem> rows = PaletteCommands::items(workspace);
     ASSERT_GE(rows.size(), 5);
@@ -472,10 +474,10 @@ TEST(FindScreens, TabRowsReplaceMenuStatesAndAlert)
     ASSERT_TRUE(t.search(QStringLiteral("fit")));
     t.find().setSelection(FindModel::rowID(t.find().results().at(0).matches.at(1)));
     test::inBothAppearances([&](const QString &suffix) {
-        t.find().setShowsReplace(false);
+        t.replacer().setShowsReplace(false);
         test::saveScreen(t.top, QStringLiteral("find-results") + suffix);
-        t.find().setShowsReplace(true);
-        t.find().setReplacement(QStringLiteral("model"));
+        t.replacer().setShowsReplace(true);
+        t.replacer().setReplacement(QStringLiteral("model"));
         test::saveScreen(t.top, QStringLiteral("find-replace") + suffix);
         QMenu *menu = t.navigator()->scopeMenu();
         menu->popup(t.navigator()->scopeButton()->mapToGlobal(QPoint(0, t.navigator()->scopeButton()->height())));
@@ -483,7 +485,7 @@ TEST(FindScreens, TabRowsReplaceMenuStatesAndAlert)
         test::saveScreen(*menu, QStringLiteral("find-scope-menu") + suffix);
         menu->hide();
     });
-    t.find().setShowsReplace(false);
+    t.replacer().setShowsReplace(false);
 
     // Searching with the old results still listed, truncated, invalid.
     t.kit.write(QStringLiteral("study/many.R"), QByteArray("x ").repeated(5100));
@@ -505,12 +507,12 @@ TEST(FindScreens, TabRowsReplaceMenuStatesAndAlert)
     services.presenter = {};
     Workspace real(t.kit.preferences, services);
     real.setProjectURL(QUrl::fromLocalFile(t.root));
-    real.find().setReplacement(QStringLiteral("model"));
+    real.findReplacer().setReplacement(QStringLiteral("model"));
     real.find().setQuery(QStringLiteral("fit"));
     real.find().search(0);
     ASSERT_TRUE(waitUntil([&] { return real.find().status() == FindModel::Status::finished; }));
     test::inBothAppearances([&](const QString &suffix) {
-        real.find().confirmReplaceAll();
+        real.findReplacer().confirmReplaceAll();
         QPointer<QMessageBox> box;
         ASSERT_TRUE(waitUntil([&] {
             for (QWidget *widget : QApplication::topLevelWidgets())
@@ -561,11 +563,11 @@ TEST(FindScreens, ABackgroundScriptAfterReplaceInFiles)
     FindModel &find = workspace.find();
     window->findChild<QAction *>("findAndReplaceInFiles")->trigger();
     find.setQuery(QStringLiteral("raw"));
-    find.setReplacement(QStringLiteral("survey"));
+    workspace.findReplacer().setReplacement(QStringLiteral("survey"));
     find.search(0);
     ASSERT_TRUE(waitUntil([&] { return find.status() == FindModel::Status::finished; }, 30000));
     kit.answers = {0};
-    find.confirmReplaceAll();
+    workspace.findReplacer().confirmReplaceAll();
     ASSERT_TRUE(waitUntil([&] { return find.status() == FindModel::Status::finished; }, 30000));
     EXPECT_EQ(clean->text(), QStringLiteral("# survey data\nsurvey <- read.csv(\"survey.csv\")\nsummary(survey)\n"));
 

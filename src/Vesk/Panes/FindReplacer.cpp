@@ -1,25 +1,23 @@
-#include "Panes/FindModel.h"
+#include "Panes/FindReplacer.h"
 
 #include "AtomicFile.h"
 #include "Documents/AutosaveStore.h"
-#include "Documents/ReplaceJournal.h"
-#include "ListText.h"
-#include "PathText.h"
 #include "Documents/TextFileCodec.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorBuffer.h"
 #include "Editor/EditorSession.h"
 #include "GuardedContinuation.h"
+#include "ListText.h"
+#include "PathText.h"
 #include "Panes/DocumentStore.h"
 #include "Panes/EditorDocument.h"
-#include "RSyntax/RLineIndex.h"
+#include "Panes/FindModel.h"
 #include "Search/SearchableFiles.h"
 #include "Search/TextSearch.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
-#include <QPointer>
 
 namespace vesk {
 
@@ -45,96 +43,84 @@ bool liesInside(const QString &path, const QString &folder)
 
 } // namespace
 
-void FindModel::beep() const
+FindReplacer::FindReplacer(FindModel &find, FindHost host, QObject *parent)
+    : QObject(parent), m_find(find), m_host(std::move(host))
+{
+    m_writer.setMaxThreadCount(1);
+    m_turn.setSingleShot(true);
+    m_turn.setInterval(0);
+    connect(&m_turn, &QTimer::timeout, this, &FindReplacer::replaceSlice);
+}
+
+FindReplacer::~FindReplacer() = default;
+
+void FindReplacer::setReplacement(const QString &replacement)
+{
+    if (replacement == m_replacement)
+        return;
+    m_replacement = replacement;
+    emit replacementChanged();
+}
+
+void FindReplacer::setShowsReplace(bool shows)
+{
+    if (shows == m_showsReplace)
+        return;
+    m_showsReplace = shows;
+    emit showsReplaceChanged();
+}
+
+DocumentStore *FindReplacer::documents() const
+{
+    return m_host.documents ? m_host.documents() : nullptr;
+}
+
+void FindReplacer::beep() const
 {
     if (DocumentStore *store = documents())
         store->platform().beep();
 }
 
-std::shared_ptr<EditorDocument> FindModel::openDocument(const FindFileResult &result) const
+bool FindReplacer::canReplace() const
 {
-    DocumentStore *store = documents();
-    if (!store)
-        return nullptr;
-    if (result.documentID) {
-        for (const std::shared_ptr<EditorDocument> &script : store->scripts()) {
-            if (script->id() == *result.documentID)
-                return script;
-        }
-    }
-    if (result.url)
-        return store->script(*result.url);
-    return nullptr;
+    return m_find.status() == FindModel::Status::finished && m_find.matcher() && !m_find.results().isEmpty();
 }
 
-void FindModel::open(const FindMatch &found, bool focusEditor, bool onlyIfOpen)
+void FindReplacer::replace(const std::optional<QString> &id)
 {
-    DocumentStore *store = documents();
-    const FindFileResult *result = file(found.fileID);
-    if (!store || !result)
-        return;
-    std::shared_ptr<EditorDocument> document = openDocument(*result);
-    if (!document) {
-        if (onlyIfOpen || !result->url)
-            return;
-        const std::optional<QUrl> url = result->url;
-        store->open(*url, true);
-        document = store->script(*url);
-        if (!document)
-            return;
-    }
-    store->setSelectedID(document->id());
-    if (EditorSession *session = document->controller().session())
-        session->flushPendingChanges();
-
-    const QString &text = document->text();
-    TextRange range = found.match.range;
-    if (!m_matcher || !m_matcher->isMatch(range, text)) {
-        const RLineIndex lines(text);
-        range = TextRange{lines.startOfLine(found.match.line - 1), 0};
-    }
-    // Without an editor on screen the reveal waits for the editor to come.
-    document->controller().reveal(range, focusEditor);
-}
-
-bool FindModel::canReplace() const
-{
-    return m_status == Status::finished && m_matcher && !m_results.isEmpty();
-}
-
-void FindModel::replace(const std::optional<QString> &id)
-{
-    const std::optional<FindRow> found = canReplace() && id ? row(*id) : std::nullopt;
+    const std::optional<FindRow> found = canReplace() && id ? m_find.row(*id) : std::nullopt;
     if (!found) {
         beep();
         return;
     }
-    const FindFileResult &result = file(*found);
+    const QList<FindFileResult> &results = m_find.results();
+    const FindFileResult &result = m_find.file(*found);
     qint64 before = 0;
     for (qsizetype i = 0; i < found->file; ++i)
-        before += m_results.at(i).matches.size();
+        before += results.at(i).matches.size();
     QHash<QString, QSet<TextRange>> only;
     qint64 position = before;
     if (!found->isFile()) {
-        only.insert(result.id, {match(*found).match.range});
+        only.insert(result.id, {m_find.match(*found).match.range});
         position += found->match;
     }
-    replace(QStringList{result.id}, only, position, *m_matcher, m_replacement);
+    replace(QStringList{result.id}, only, position, *m_find.matcher(), m_replacement);
 }
 
-WorkspaceAlert FindModel::replaceAllAlert() const
+WorkspaceAlert FindReplacer::replaceAllAlert() const
 {
+    const QList<FindFileResult> &results = m_find.results();
     WorkspaceAlert alert;
-    alert.message = QStringLiteral("Replace ") + counted(m_matchCount, "match", "matches") + QStringLiteral(" in ")
-                    + counted(m_results.size(), "file", "files") + u'?';
+    alert.message = QStringLiteral("Replace ") + counted(m_find.matchCount(), "match", "matches")
+                    + QStringLiteral(" in ") + counted(results.size(), "file", "files") + u'?';
     QString text = m_replacement.isEmpty()
-                       ? quoted(m_query).chopped(1) + QStringLiteral("\u201D is removed")
-                       : quoted(m_query) + QStringLiteral(" becomes ") + quoted(m_replacement);
+                       ? quoted(m_find.query()).chopped(1) + QStringLiteral("\u201D is removed")
+                       : quoted(m_find.query()) + QStringLiteral(" becomes ") + quoted(m_replacement);
     QStringList names;
-    for (qsizetype i = 0; i < std::min<qsizetype>(5, m_results.size()); ++i)
-        names.append(quoted(m_results.at(i).title));
-    if (m_results.size() > 5)
-        names.append(QLocale().toString(qint64(m_results.size() - 5)) + QStringLiteral(" more"));
+    for (qsizetype i = 0; i < std::min<qsizetype>(5, results.size()); ++i)
+        names.append(quoted(results.at(i).title));
+    if (results.size() > 5)
+        names.append(QLocale().toString(qint64(results.size() - 5)) + QStringLiteral(" more"));
     text += QStringLiteral(" in ") + ListText::joined(names)
             + QStringLiteral(". Open documents change in the editor, where you can undo; other files are saved "
                              "right away.");
@@ -143,7 +129,7 @@ WorkspaceAlert FindModel::replaceAllAlert() const
     return alert;
 }
 
-void FindModel::tellCutShortReplacements(const QString &project)
+void FindReplacer::tellCutShortReplacements(const QString &project)
 {
     if (!m_host.showProblem)
         return;
@@ -153,7 +139,7 @@ void FindModel::tellCutShortReplacements(const QString &project)
     }
 }
 
-WorkspaceAlert FindModel::cutShortAlert(const ReplaceJournal::CutShort &run)
+WorkspaceAlert FindReplacer::cutShortAlert(const ReplaceJournal::CutShort &run)
 {
     // Named from the searched folder, which the user knows them by.
     const QString prefix = run.folder.endsWith(u'/') ? run.folder : run.folder + u'/';
@@ -190,24 +176,24 @@ WorkspaceAlert FindModel::cutShortAlert(const ReplaceJournal::CutShort &run)
     return alert;
 }
 
-void FindModel::confirmReplaceAll()
+void FindReplacer::confirmReplaceAll()
 {
-    if (!canReplace() || isIncomplete() || !documents() || !m_host.present) {
+    if (!canReplace() || m_find.isIncomplete() || !documents() || !m_host.present) {
         beep();
         return;
     }
     // What runs is what was confirmed: a search started while the question
     // is up changes the generation, and the answer then only beeps.
-    const quint64 generation = m_generation;
-    const TextMatcher matcher = *m_matcher;
+    const quint64 generation = m_find.generation();
+    const TextMatcher matcher = *m_find.matcher();
     const QString replacement = m_replacement;
     QStringList ids;
-    for (const FindFileResult &result : std::as_const(m_results))
+    for (const FindFileResult &result : m_find.results())
         ids.append(result.id);
     m_host.present(replaceAllAlert(), guarded(this, [this, generation, matcher, replacement, ids](int answer) {
         if (answer != 0)
             return;
-        if (m_generation != generation || !canReplace()) {
+        if (m_find.generation() != generation || !canReplace()) {
             beep();
             return;
         }
@@ -215,22 +201,20 @@ void FindModel::confirmReplaceAll()
     }));
 }
 
-void FindModel::replace(const QStringList &fileIDs, const QHash<QString, QSet<TextRange>> &only,
-                        std::optional<qint64> selectAfter, const TextMatcher &matcher, const QString &replacement)
+void FindReplacer::replace(const QStringList &fileIDs, const QHash<QString, QSet<TextRange>> &only,
+                           std::optional<qint64> selectAfter, const TextMatcher &matcher, const QString &replacement)
 {
-    if (!documents() || m_replaceRun)
+    if (!documents() || m_run)
         return;
     const QSet<QString> wanted(fileIDs.cbegin(), fileIDs.cend());
     // The results are replaced by the search that follows; work on a copy.
     QList<FindFileResult> files;
-    for (const FindFileResult &result : std::as_const(m_results)) {
+    for (const FindFileResult &result : m_find.results()) {
         if (wanted.contains(result.id))
             files.append(result);
     }
-    m_runner.cancel();
-    m_delay.stop();
-    m_pending.reset();
-    ReplaceRun run{std::move(files), only, selectAfter, matcher, replacement, {}, {}, 0, 0};
+    const std::optional<QString> folder = m_find.shownFolder();
+    Run run{std::move(files), only, selectAfter, matcher, replacement, {}, {}, 0, 0};
     run.errors.resize(run.files.size());
     struct OnDisk {
         qsizetype index;
@@ -240,37 +224,38 @@ void FindModel::replace(const QStringList &fileIDs, const QHash<QString, QSet<Te
     QList<OnDisk> closed;
     for (qsizetype i = 0; i < run.files.size(); ++i) {
         const FindFileResult &result = run.files.at(i);
-        if (openDocument(result)) {
+        if (m_find.openDocument(result)) {
             run.open.append(i);
             continue;
         }
         const auto entry = only.constFind(result.id);
         closed.append(OnDisk{i, result, entry == only.cend() ? std::nullopt : std::optional<QSet<TextRange>>(*entry)});
     }
-    m_replaceRun = std::move(run);
-    setStatus(Status::replacing);
+    m_run = std::move(run);
+    m_find.holdForReplacing();
     if (!closed.isEmpty()) {
         // A kill midway leaves some files changed and some not: the record
         // names them when the project opens next.
         std::shared_ptr<ReplaceJournal> journal;
-        if (m_shownFolder) {
+        if (folder) {
             QStringList paths;
             for (const OnDisk &file : std::as_const(closed)) {
                 if (file.result.url)
                     paths.append(file.result.url->toLocalFile());
             }
-            journal = ReplaceJournal::begin(AutosaveStore::replacements(), *m_shownFolder, paths);
+            journal = ReplaceJournal::begin(AutosaveStore::replacements(), *folder, paths);
         }
-        // Everything the thread needs goes with it by value. The model
+        // Everything the thread needs goes with it by value. The replacer
         // waits for it when it goes (its pool does), and an answer still
-        // posted then goes with the model.
-        FindModel *model = this;
-        m_writer.start([model, closed = std::move(closed), matcher, replacement, folder = m_shownFolder, journal] {
+        // posted then goes with the replacer.
+        FindReplacer *replacer = this;
+        m_writer.start([replacer, closed = std::move(closed), matcher, replacement, folder, journal] {
             for (const OnDisk &file : closed) {
                 const std::optional<QString> error =
                     replaceOnDisk(file.result, file.only, matcher, replacement, folder, journal.get());
                 QMetaObject::invokeMethod(
-                    model, [model, index = file.index, error] { model->replaced(index, error); }, Qt::QueuedConnection);
+                    replacer, [replacer, index = file.index, error] { replacer->replaced(index, error); },
+                    Qt::QueuedConnection);
             }
             if (journal)
                 journal->finish();
@@ -281,46 +266,43 @@ void FindModel::replace(const QStringList &fileIDs, const QHash<QString, QSet<Te
     replaceSlice();
 }
 
-void FindModel::replaceSlice()
+void FindReplacer::replaceSlice()
 {
-    if (!m_replaceRun)
-        return;
-    if (!documents())
+    if (!m_run || !documents())
         return;
     QElapsedTimer slice;
     slice.start();
-    while (m_replaceRun && m_replaceRun->openDone < m_replaceRun->open.size()) {
-        ReplaceRun &run = *m_replaceRun;
+    while (m_run && m_run->openDone < m_run->open.size()) {
+        Run &run = *m_run;
         const qsizetype index = run.open.at(run.openDone++);
         const FindFileResult &result = run.files.at(index);
         const auto entry = run.only.constFind(result.id);
         const std::optional<QSet<TextRange>> ranges =
             entry == run.only.cend() ? std::nullopt : std::optional<QSet<TextRange>>(*entry);
         const bool more = run.openDone < run.open.size();
-        replaced(index, replace(result, ranges, run.matcher, run.replacement));
-        if (more && slice.elapsed() >= m_applySliceMs) {
-            m_replaceTurn.start();
+        replaced(index, replaceIn(result, ranges, run.matcher, run.replacement));
+        if (more && slice.elapsed() >= m_sliceMs) {
+            m_turn.start();
             return;
         }
     }
 }
 
-void FindModel::replaced(qsizetype index, const std::optional<QString> &error)
+void FindReplacer::replaced(qsizetype index, const std::optional<QString> &error)
 {
-    if (!m_replaceRun)
+    if (!m_run)
         return;
-    ReplaceRun &run = *m_replaceRun;
+    Run &run = *m_run;
     run.errors[index] = error;
     ++run.finished;
     if (run.finished < run.files.size()) {
-        emit replaceProgressChanged();
+        emit progressChanged();
         return;
     }
-    const ReplaceRun finished = std::move(*m_replaceRun);
-    m_replaceRun.reset();
-    emit replaceProgressChanged();
-    m_selectAfterSearch = finished.selectAfter;
-    search(0);
+    const Run finished = std::move(*m_run);
+    m_run.reset();
+    emit progressChanged();
+    m_find.resumeAfterReplacing(finished.selectAfter);
     QStringList errors;
     for (const std::optional<QString> &line : finished.errors) {
         if (line)
@@ -334,42 +316,41 @@ void FindModel::replaced(qsizetype index, const std::optional<QString> &error)
     }
 }
 
-std::optional<QString> FindModel::replace(const FindFileResult &result, const std::optional<QSet<TextRange>> &only,
-                                          const TextMatcher &matcher, const QString &replacement)
+std::optional<QString> FindReplacer::replaceIn(const FindFileResult &result, const std::optional<QSet<TextRange>> &only,
+                                               const TextMatcher &matcher, const QString &replacement)
 {
-    if (const std::shared_ptr<EditorDocument> document = openDocument(result)) {
-        if (EditorSession *session = document->controller().session())
-            session->flushPendingChanges();
-        const QString text = document->text();
-        const QList<SearchEdit> edits = matcher.edits(text, replacement, only);
-        if (edits.isEmpty())
-            return std::nullopt;
-        const QString actionName = edits.size() == 1 ? QStringLiteral("Replace") : QStringLiteral("Replace All");
-        QList<EditorSession::Replacement> pairs;
-        pairs.reserve(edits.size());
-        for (const SearchEdit &edit : edits)
-            pairs.append({edit.range, edit.replacement});
-        CodeEditorController &controller = document->controller();
-        if (EditorSession *session = controller.session()) {
-            session->replace(pairs, actionName);
-        } else {
-            // A background script changes in its lasting buffer, so the
-            // replace is one undo step there when its tab shows again.
-            EditorBuffer *buffer = controller.buffer();
-            document->setText(buffer ? buffer->replace(text, pairs, actionName) : TextSearch::apply(edits, text));
-            documents()->scheduleAutosave();
-            if (m_host.scheduleSyntaxCheck)
-                m_host.scheduleSyntaxCheck(document, syntaxCheckDelayMs);
-        }
+    const std::shared_ptr<EditorDocument> document = m_find.openDocument(result);
+    if (!document)
+        return replaceOnDisk(result, only, matcher, replacement, m_find.shownFolder(), nullptr);
+    if (EditorSession *session = document->controller().session())
+        session->flushPendingChanges();
+    const QString text = document->text();
+    const QList<SearchEdit> edits = matcher.edits(text, replacement, only);
+    if (edits.isEmpty())
         return std::nullopt;
+    const QString actionName = edits.size() == 1 ? QStringLiteral("Replace") : QStringLiteral("Replace All");
+    QList<EditorSession::Replacement> pairs;
+    pairs.reserve(edits.size());
+    for (const SearchEdit &edit : edits)
+        pairs.append({edit.range, edit.replacement});
+    CodeEditorController &controller = document->controller();
+    if (EditorSession *session = controller.session()) {
+        session->replace(pairs, actionName);
+    } else {
+        // A background script changes in its lasting buffer, so the
+        // replace is one undo step there when its tab shows again.
+        EditorBuffer *buffer = controller.buffer();
+        document->setText(buffer ? buffer->replace(text, pairs, actionName) : TextSearch::apply(edits, text));
+        documents()->scheduleAutosave();
+        if (m_host.scheduleSyntaxCheck)
+            m_host.scheduleSyntaxCheck(document, syntaxCheckDelayMs);
     }
-
-    return replaceOnDisk(result, only, matcher, replacement, m_shownFolder, nullptr);
+    return std::nullopt;
 }
 
-std::optional<QString> FindModel::replaceOnDisk(const FindFileResult &result, const std::optional<QSet<TextRange>> &only,
-                                               const TextMatcher &matcher, const QString &replacement,
-                                               const std::optional<QString> &folder, ReplaceJournal *journal)
+std::optional<QString> FindReplacer::replaceOnDisk(const FindFileResult &result, const std::optional<QSet<TextRange>> &only,
+                                                   const TextMatcher &matcher, const QString &replacement,
+                                                   const std::optional<QString> &folder, ReplaceJournal *journal)
 {
     if (!result.url)
         return std::nullopt;
