@@ -4,6 +4,7 @@
 #include "Shell/VeskCommands.h"
 #include "Documents/DocumentTemplates.h"
 #include "Editor/CodeEditorView.h"
+#include "Editor/EditorFindTarget.h"
 #include "Editor/EditorSession.h"
 #include "Editor/VeskTextView.h"
 #include "Panes/EditorDocument.h"
@@ -440,8 +441,8 @@ struct TwoEditors {
                            static_cast<QWidget *>(scriptView), static_cast<QWidget *>(consoleBar),
                            static_cast<QWidget *>(consoleView)})
             layout->addWidget(w);
-        scriptBar->setController(&script->controller());
-        consoleBar->setController(&consoleController);
+        scriptBar->setTarget(new EditorFindTarget(&script->controller(), scriptBar));
+        consoleBar->setTarget(new EditorFindTarget(&consoleController, consoleBar));
         f.window().setCentralWidget(central);
         f.activate();
         QCoreApplication::processEvents();
@@ -496,7 +497,7 @@ TEST(VeskCommands, TheConsoleInputTakesTheFocusAndFindsWithItsOwnBar)
     auto *scriptView =
         new CodeEditorView(&script->controller(), configuration(), EditorMode::document, CodeLanguage::r, central);
     scriptView->setText("x <- 1");
-    scriptBar->setController(&script->controller());
+    scriptBar->setTarget(new EditorFindTarget(&script->controller(), scriptBar));
     f.workspace().consoleSession().setInput("summary(x)");
     auto *input = new ConsoleInput(f.workspace(), 12, central);
     for (QWidget *w : {static_cast<QWidget *>(scriptBar), static_cast<QWidget *>(scriptView),

@@ -4,6 +4,7 @@
 #include "App/Workspace.h"
 #include "Editor/CodeEditorController.h"
 #include "Editor/CodeEditorView.h"
+#include "Editor/EditorFindTarget.h"
 #include "Editor/EditorSession.h"
 #include "Support/Symbols.h"
 #include "Support/SystemColors.h"
@@ -40,7 +41,7 @@ ConsoleInput::ConsoleInput(Workspace &workspace, qreal fontSize, QWidget *parent
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_findBar = new FindBar(this);
-    m_findBar->setController(&workspace.consoleController());
+    m_findBar->setTarget(new EditorFindTarget(&workspace.consoleController(), this));
     column->addWidget(m_findBar);
     // Code sent while R works (on a run, or on a data view's page or
     // profile) waits where the user can see it.

@@ -8,6 +8,7 @@
 #include "App/Workspace.h"
 #include "App/ProposalReview.h"
 #include "Editor/CodeEditorController.h"
+#include "Editor/EditorFindTarget.h"
 #include "Editor/CodeEditorView.h"
 #include "Editor/EditorSession.h"
 #include "Panes/DocumentStore.h"
@@ -100,7 +101,7 @@ ScriptEditor::ScriptEditor(Workspace &workspace, std::shared_ptr<EditorDocument>
         });
 
     m_findBar = new FindBar(this);
-    m_findBar->setController(&m_document->controller());
+    m_findBar->setTarget(new EditorFindTarget(&m_document->controller(), this));
     m_findBar->installEventFilter(this);
 
     connect(m_editor, &CodeEditorView::textEdited, this, &ScriptEditor::edited);

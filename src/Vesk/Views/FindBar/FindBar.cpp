@@ -40,6 +40,20 @@ QString escapedForPattern(const QString &text)
     return result;
 }
 
+// What a bar without a target serves: nothing to find, nothing to change.
+class NoTarget final : public FindTarget {
+public:
+    using FindTarget::FindTarget;
+    bool isAvailable() const override { return false; }
+    bool isReadOnly() const override { return true; }
+    QString text() const override { return {}; }
+    TextRange selection() const override { return {0, 0}; }
+    void selectMatch(TextRange) override {}
+    void setMatchHighlights(const QList<TextRange> &) override {}
+    void replace(const QList<SearchEdit> &, const QString &) override {}
+    void focus() override {}
+};
+
 QToolButton *toolButton(const QString &text, const QString &help, QWidget *parent, bool checkable = false)
 {
     auto *button = new QToolButton(parent);
@@ -54,7 +68,7 @@ QToolButton *toolButton(const QString &text, const QString &help, QWidget *paren
 
 } // namespace
 
-FindBar::FindBar(QWidget *parent) : QWidget(parent)
+FindBar::FindBar(QWidget *parent) : QWidget(parent), m_none(new NoTarget(this))
 {
     setAutoFillBackground(false);
     m_disclosure = toolButton(QString(), QStringLiteral("Show Replace"), this, true);
@@ -119,20 +133,6 @@ FindBar::FindBar(QWidget *parent) : QWidget(parent)
     m_refreshTimer.setSingleShot(true);
     m_refreshTimer.setInterval(100);
     connect(&m_refreshTimer, &QTimer::timeout, this, &FindBar::refresh);
-    connect(&m_target, &EditorFindTarget::textChanged, this, [this] {
-        if (!isHidden())
-            m_refreshTimer.start();
-    });
-    connect(&m_target, &EditorFindTarget::selectionChanged, this, [this] {
-        if (!isHidden() && !m_refreshTimer.isActive())
-            refreshCount();
-    });
-    connect(&m_target, &EditorFindTarget::availabilityChanged, this, [this] {
-        m_replaceRow->setEnabled(!m_target.isReadOnly());
-        if (!isHidden())
-            refresh();
-    });
-    connect(&m_target, &EditorFindTarget::actionRequested, this, &FindBar::perform);
 
     connect(m_find, &QLineEdit::textEdited, this, &FindBar::queryEdited);
     connect(m_find, &QLineEdit::returnPressed, this, [this] { findNext(); });
@@ -152,13 +152,50 @@ FindBar::FindBar(QWidget *parent) : QWidget(parent)
     setVisible(false);
 }
 
-FindBar::~FindBar() = default;
-
-void FindBar::setController(CodeEditorController *controller)
+FindBar::~FindBar()
 {
+    // A target among the bar's own children goes after the bar's part of
+    // it: it must not call back into it then.
+    for (const QMetaObject::Connection &connection : std::as_const(m_targetConnections))
+        disconnect(connection);
+}
+
+void FindBar::setTarget(FindTarget *target)
+{
+    if (target == m_target)
+        return;
     if (!isHidden())
-        m_target.setMatchHighlights({});
-    m_target.setController(controller);
+        served().setMatchHighlights({});
+    for (const QMetaObject::Connection &connection : std::as_const(m_targetConnections))
+        disconnect(connection);
+    m_targetConnections.clear();
+    m_target = target;
+    if (target) {
+        m_targetConnections = {
+            connect(target, &FindTarget::textChanged, this,
+                    [this] {
+                        if (!isHidden())
+                            m_refreshTimer.start();
+                    }),
+            connect(target, &FindTarget::selectionChanged, this,
+                    [this] {
+                        if (!isHidden() && !m_refreshTimer.isActive())
+                            refreshCount();
+                    }),
+            connect(target, &FindTarget::availabilityChanged, this, &FindBar::followAvailability),
+            connect(target, &FindTarget::actionRequested, this, &FindBar::perform),
+            // A target that goes leaves the bar with nothing to find.
+            connect(target, &QObject::destroyed, this, &FindBar::followAvailability),
+        };
+    }
+    followAvailability();
+}
+
+void FindBar::followAvailability()
+{
+    m_replaceRow->setEnabled(!served().isReadOnly());
+    if (!isHidden())
+        refresh();
 }
 
 FindBar *FindBar::containing(QWidget *widget)
@@ -256,7 +293,7 @@ void FindBar::refresh()
     m_invalidPattern = std::holds_alternative<TextMatcher::Problem>(made)
                        && std::get<TextMatcher::Problem>(made) == TextMatcher::Problem::invalidPattern;
     if (auto *matcher = std::get_if<TextMatcher>(&made)) {
-        TextMatcher::Ranges found = matcher->find(m_target.text(), matchLimit + 1);
+        TextMatcher::Ranges found = matcher->find(served().text(), matchLimit + 1);
         m_matches = std::move(found.ranges);
         m_tooComplexLines = found.tooComplexLines;
         if (m_matches.size() > matchLimit) {
@@ -265,7 +302,7 @@ void FindBar::refresh()
         }
     }
     if (!isHidden())
-        m_target.setMatchHighlights(m_matches);
+        served().setMatchHighlights(m_matches);
     refreshCount();
 }
 
@@ -293,7 +330,7 @@ QString FindBar::matchCountText() const
     // Lines given up on may hold more.
     const QString total = QString::number(m_matches.size())
                           + (m_truncated || m_tooComplexLines > 0 ? QStringLiteral("+") : QString());
-    const auto current = std::find(m_matches.cbegin(), m_matches.cend(), m_target.selection());
+    const auto current = std::find(m_matches.cbegin(), m_matches.cend(), served().selection());
     if (current != m_matches.cend())
         return QString::number(current - m_matches.cbegin() + 1) + QStringLiteral(" of ") + total;
     return total == u"1" ? QStringLiteral("1 match") : total + QStringLiteral(" matches");
@@ -315,7 +352,7 @@ void FindBar::setShowsReplace(bool shows)
 {
     m_showsReplace = shows;
     m_replaceRow->setVisible(shows);
-    m_replaceRow->setEnabled(!m_target.isReadOnly());
+    m_replaceRow->setEnabled(!served().isReadOnly());
     const QSignalBlocker blocker(m_disclosure);
     m_disclosure->setChecked(shows);
     m_disclosure->setArrowType(shows ? Qt::DownArrow : Qt::RightArrow);
@@ -326,10 +363,10 @@ void FindBar::dismiss()
 {
     const bool hadFocus = isAncestorOf(QApplication::focusWidget());
     m_refreshTimer.stop();
-    m_target.setMatchHighlights({});
+    served().setMatchHighlights({});
     hide();
     if (hadFocus || QApplication::focusWidget() == nullptr)
-        m_target.focusEditor();
+        served().focus();
 }
 
 bool FindBar::findNext()
@@ -348,11 +385,11 @@ bool FindBar::step(Direction direction)
         adoptSharedQuery();
     if (m_refreshTimer.isActive() || isHidden() || m_matches.isEmpty())
         refresh();
-    if (m_matches.isEmpty() || !m_target.isAvailable()) {
+    if (m_matches.isEmpty() || !served().isAvailable()) {
         QApplication::beep();
         return false;
     }
-    const TextRange selection = m_target.selection();
+    const TextRange selection = served().selection();
     TextRange found;
     if (direction == Direction::forward) {
         const auto next = std::find_if(m_matches.cbegin(), m_matches.cend(),
@@ -363,7 +400,7 @@ bool FindBar::step(Direction direction)
                                            [&](const TextRange &m) { return m.location < selection.location; });
         found = previous != m_matches.crend() ? *previous : m_matches.last();
     }
-    m_target.selectMatch(found);
+    served().selectMatch(found);
     refreshCount();
     return true;
 }
@@ -376,10 +413,10 @@ void FindBar::queryEdited()
     // starts, so a longer query keeps the match it extends.
     if (m_matches.isEmpty())
         return;
-    const qint64 from = m_target.selection().location;
+    const qint64 from = served().selection().location;
     const auto next = std::find_if(m_matches.cbegin(), m_matches.cend(),
                                    [&](const TextRange &m) { return m.location >= from; });
-    m_target.selectMatch(next != m_matches.cend() ? *next : m_matches.first());
+    served().selectMatch(next != m_matches.cend() ? *next : m_matches.first());
     refreshCount();
 }
 
@@ -390,13 +427,14 @@ void FindBar::optionsChanged()
 
 void FindBar::replaceCurrent()
 {
-    if (m_target.isReadOnly())
+    FindTarget &target = served();
+    if (target.isReadOnly())
         return;
     const std::optional<TextMatcher> made = matcher();
     if (!made)
         return;
-    const QString text = m_target.text();
-    const TextRange selection = m_target.selection();
+    const QString text = target.text();
+    const TextRange selection = target.selection();
     if (!made->isMatch(selection, text)) {
         findNext();
         return;
@@ -406,9 +444,9 @@ void FindBar::replaceCurrent()
         findNext();
         return;
     }
-    m_target.replace(edits, QStringLiteral("Replace"));
+    target.replace(edits, QStringLiteral("Replace"));
     const qint64 after = selection.location + edits.first().replacement.size();
-    m_target.selectMatch({after, 0});
+    target.selectMatch({after, 0});
     refresh();
     if (!m_matches.isEmpty())
         step(Direction::forward);
@@ -416,30 +454,31 @@ void FindBar::replaceCurrent()
 
 void FindBar::replaceAll()
 {
-    if (m_target.isReadOnly())
+    FindTarget &target = served();
+    if (target.isReadOnly())
         return;
     const std::optional<TextMatcher> made = matcher();
     if (!made) {
         QApplication::beep();
         return;
     }
-    const QList<SearchEdit> edits = made->edits(m_target.text(), replacement());
+    const QList<SearchEdit> edits = made->edits(target.text(), replacement());
     if (edits.isEmpty()) {
         QApplication::beep();
         return;
     }
-    m_target.replace(edits, QStringLiteral("Replace All"));
+    target.replace(edits, QStringLiteral("Replace All"));
     refresh();
 }
 
 void FindBar::useSelectionForFind()
 {
-    const TextRange selection = m_target.selection();
+    const TextRange selection = served().selection();
     if (selection.isEmpty()) {
         QApplication::beep();
         return;
     }
-    const QString selected = m_target.text().mid(selection.location, selection.length);
+    const QString selected = served().text().mid(selection.location, selection.length);
     const QString query = m_regularExpression->isChecked() ? escapedForPattern(selected) : selected;
     if (query != m_find->text())
         m_find->setText(query);

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "Editor/FindTarget.h"
 #include "Editor/TextFinderAction.h"
 #include "RSyntax/TextRange.h"
 #include "Search/SearchOptions.h"
-#include "Views/FindBar/EditorFindTarget.h"
 
 #include <QList>
+#include <QMetaObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -18,11 +20,10 @@ class QToolButton;
 
 namespace vesk {
 
-class CodeEditorController;
 class TextMatcher;
 
 // The find and replace bar over a script editor or the console input. It
-// drives the editor only through its EditorFindTarget: finds with the
+// drives what it serves only through a FindTarget: finds with the
 // TextMatcher (match case, whole words, regular expression), marks every
 // match while it is shown and counts them, steps to the next and previous
 // match with wrap-around (also while hidden), replaces the selected match
@@ -38,9 +39,9 @@ public:
     explicit FindBar(QWidget *parent = nullptr);
     ~FindBar() override;
 
-    // The editor the bar serves; not owned.
-    void setController(CodeEditorController *controller);
-    EditorFindTarget &target() { return m_target; }
+    // What the bar serves; not owned, and it may go first.
+    void setTarget(FindTarget *target);
+    FindTarget *target() const { return m_target; }
     // The bar that holds `widget` (or is it), if any.
     static FindBar *containing(QWidget *widget);
 
@@ -103,8 +104,13 @@ private:
     void optionsChanged();
     void setShowsReplace(bool shows);
     void colourCount();
+    void followAvailability();
+    // The target, or one with nothing to find while there is none.
+    FindTarget &served() const { return m_target ? *m_target : *m_none; }
 
-    EditorFindTarget m_target;
+    QPointer<FindTarget> m_target;
+    FindTarget *m_none;
+    QList<QMetaObject::Connection> m_targetConnections;
     QLineEdit *m_find;
     QLineEdit *m_replace;
     QLabel *m_count = nullptr;

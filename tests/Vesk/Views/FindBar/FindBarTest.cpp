@@ -1,5 +1,7 @@
 #include "Views/FindBar/FindBar.h"
 
+#include "Editor/EditorFindTarget.h"
+
 #include "../../Editor/EditorTestHost.h"
 #include "../../Screens.h"
 
@@ -23,6 +25,7 @@ struct FindHost {
     QWidget window;
     FindBar *bar;
     EditorHost editor;
+    EditorFindTarget target{&editor.controller};
 
     explicit FindHost(const QString &text, EditorMode mode = EditorMode::document)
         : editor(text, CodeLanguage::r, mode)
@@ -33,7 +36,7 @@ struct FindHost {
         bar = new FindBar(&window);
         layout->addWidget(bar);
         layout->addWidget(editor.view.get());
-        bar->setController(&editor.controller);
+        bar->setTarget(&target);
         window.resize(640, 300);
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));

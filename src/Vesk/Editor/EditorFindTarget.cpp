@@ -1,4 +1,4 @@
-#include "Views/FindBar/EditorFindTarget.h"
+#include "Editor/EditorFindTarget.h"
 
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorSession.h"
@@ -8,17 +8,11 @@
 
 namespace vesk {
 
-EditorFindTarget::EditorFindTarget(QObject *parent) : QObject(parent) {}
-
-void EditorFindTarget::setController(CodeEditorController *controller)
+EditorFindTarget::EditorFindTarget(CodeEditorController *controller, QObject *parent)
+    : FindTarget(parent), m_controller(controller)
 {
-    if (controller == m_controller)
-        return;
-    disconnect(m_controllerConnection);
-    m_controller = controller;
     if (controller)
-        m_controllerConnection =
-            connect(controller, &CodeEditorController::sessionChanged, this, &EditorFindTarget::attachSession);
+        connect(controller, &CodeEditorController::sessionChanged, this, &EditorFindTarget::attachSession);
     attachSession();
 }
 
@@ -95,7 +89,7 @@ void EditorFindTarget::replace(const QList<SearchEdit> &edits, const QString &ac
     m_session->replace(replacements, actionName);
 }
 
-void EditorFindTarget::focusEditor()
+void EditorFindTarget::focus()
 {
     if (m_controller)
         m_controller->focus();
