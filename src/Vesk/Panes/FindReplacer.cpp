@@ -380,6 +380,10 @@ std::optional<QString> FindReplacer::replaceOnDisk(const FindFileResult &result,
     if (!encoded)
         return quoted(result.title) + QStringLiteral(" can\u2019t store the replacement in ")
                + decoded->encoding.displayName() + u'.';
+    // Said before the write as well as after: a run that ends between the
+    // file taking its new bytes and the record saying so is still told it.
+    if (journal)
+        journal->writing(path, *encoded);
     const Result<void> written = DocumentStore::write(*encoded, path);
     if (!written)
         return AtomicFile::couldNotSave(result.title, written.error());

@@ -5,6 +5,7 @@
 #include "PathText.h"
 #include "TemporaryLeftovers.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QUuid>
@@ -39,6 +40,21 @@ std::optional<QStringList> strings(const JSONValue &value)
     return out;
 }
 
+QByteArray digest(QByteArrayView bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// Whether the file holds the bytes of that digest now.
+bool holds(const QString &path, const QByteArray &expected)
+{
+    QFile file(path);
+    if (expected.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return false;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    return hash.addData(&file) && hash.result().toHex() == expected;
+}
+
 // A record read back; none when its first line is not whole. A last line
 // cut by the kill is left out.
 std::optional<ReplaceJournal::CutShort> read(const QString &path)
@@ -54,11 +70,36 @@ std::optional<ReplaceJournal::CutShort> read(const QString &path)
     const std::optional<QStringList> files = strings((*header)["files"]);
     if (!folder || !files)
         return std::nullopt;
-    ReplaceJournal::CutShort run{*folder, *files, {}};
+    // Each file named, in order, with the digest of the bytes it was to be
+    // given and whether its write was said to be done.
+    struct Named {
+        QString path;
+        QByteArray digest;
+        bool done = false;
+    };
+    QList<Named> named;
+    const auto entry = [&named](const QString &file) -> Named & {
+        for (Named &each : named) {
+            if (each.path == file)
+                return each;
+        }
+        named.append(Named{file, {}, false});
+        return named.last();
+    };
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const Result<JSONValue> line = JSONValue::parse(lines[i]);
-        if (const std::optional<QString> changed = line ? (*line)["changed"].string() : std::nullopt)
-            run.changed.append(*changed);
+        if (!line)
+            continue;
+        if (const std::optional<QString> writing = (*line)["writing"].string()) {
+            entry(*writing).digest = (*line)["sha256"].string().value_or(QString()).toLatin1();
+        } else if (const std::optional<QString> changed = (*line)["changed"].string()) {
+            entry(*changed).done = true;
+        }
+    }
+    ReplaceJournal::CutShort run{*folder, *files, {}};
+    for (const Named &file : std::as_const(named)) {
+        if (file.done || holds(file.path, file.digest))
+            run.changed.append(file.path);
     }
     return run;
 }
@@ -109,6 +150,15 @@ std::unique_ptr<ReplaceJournal> ReplaceJournal::begin(const QString &journals, c
         return nullptr;
     }
     return std::unique_ptr<ReplaceJournal>(new ReplaceJournal(path, fd));
+}
+
+void ReplaceJournal::writing(const QString &path, QByteArrayView bytes)
+{
+    const QByteArray sum = digest(bytes);
+    const QMutexLocker locked(&m_mutex);
+    if (m_fd >= 0)
+        append(m_fd, JSONValue::object({{QStringLiteral("writing"), JSONValue(path)},
+                                        {QStringLiteral("sha256"), JSONValue(QString::fromLatin1(sum))}}));
 }
 
 void ReplaceJournal::changed(const QString &path)

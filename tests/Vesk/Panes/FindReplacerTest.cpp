@@ -1,7 +1,7 @@
 // The replacer over real project folders: one match, a file or every
 // result, in open scripts through their editors and in closed files on
 // disk, a slice a turn, the Replace All question, and the notice of a run
-// that was cut short.
+// that was cut short, counted against what is on disk.
 #include "Documents/AutosaveStore.h"
 #include "Documents/ReplaceJournal.h"
 #include "Editor/CodeEditorController.h"
@@ -10,12 +10,20 @@
 #include "Editor/VeskTextView.h"
 
 #include "FindProject.h"
+#include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 
+#include <csignal>
 #include <functional>
+#include <set>
 
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +32,39 @@ using test::editorFor;
 using test::FindProject;
 using test::waitUntil;
 using test::WindowTestKit;
+
+// Replaces "old" with "new" in the files named, in turn, as the replacer's
+// writer thread does, with its record kept at the end as a killed run
+// leaves it. Past a file size limit of `arguments[0]` bytes (0: none) a
+// write kills the process, as the user's kill would end Vesk: at a line of
+// the record, or within a file's own bytes. Arguments: the limit, the
+// records' folder, the searched folder, the files.
+VESK_TEST_STANDIN(cutShortReplaceAll)
+{
+    if (arguments.size() < 4)
+        return 2;
+    const qint64 limit = arguments[0].toLongLong();
+    const QString folder = arguments[2];
+    const QStringList paths = arguments.mid(3);
+    auto made = TextMatcher::make(SearchOptions{QStringLiteral("old"), false, false, false});
+    const TextMatcher *matcher = std::get_if<TextMatcher>(&made);
+    const std::unique_ptr<ReplaceJournal> journal = ReplaceJournal::begin(arguments[1], folder, paths);
+    if (!matcher || !journal)
+        return 2;
+    ::prctl(PR_SET_DUMPABLE, 0);
+    std::signal(SIGXFSZ, SIG_DFL);
+    const rlimit size{rlim_t(limit), rlim_t(limit)};
+    if (limit > 0 && ::setrlimit(RLIMIT_FSIZE, &size) != 0)
+        return 2;
+    for (const QString &path : paths) {
+        FindFileResult result;
+        result.id = path;
+        result.url = QUrl::fromLocalFile(path);
+        result.title = QFileInfo(path).fileName();
+        FindReplacer::replaceOnDisk(result, std::nullopt, *matcher, QStringLiteral("new"), folder, journal.get());
+    }
+    return 0;
+}
 
 TEST(FindReplacer, ReplacingSelectsTheMatchThatTookThePlace)
 {
@@ -389,3 +430,71 @@ TEST(FindReplacer, TypingInAnEditorThatWentOutlastsAReplaceAndAReload)
     }
 }
 
+// Vesk ended at each step of a Replace All over closed files in turn: before
+// a file's write, while the file took its bytes, or after that and before
+// the record said so. The notice names exactly the files that hold the
+// replacement on disk, and counts the rest as they were.
+TEST(FindReplacer, ACutShortRunIsToldAsItsFilesAreOnDisk)
+{
+    FindProject p;
+    const QStringList names{"a.R", "R/b.R", "c.R", "d.R"};
+    // Larger than any limit below: a run that gets to it ends writing it.
+    const QByteArray large = QByteArray("old <- old\n").repeated(400);
+    const auto before = [&](const QString &name) { return name == u"d.R" ? large : QByteArray("old <- 1\n"); };
+    const auto after = [&](const QString &name) { return QByteArray(before(name)).replace("old", "new"); };
+    QStringList paths;
+    for (const QString &name : names)
+        paths.append(p.path(name));
+    const QString journals = AutosaveStore::replacements();
+    const auto run = [&](qint64 limit) {
+        for (const QString &name : names)
+            p.write(name, before(name));
+        QProcess child;
+        child.setEnvironment(test::standInEnvironment(QStringLiteral("cutShortReplaceAll")));
+        child.start(test::standInProgram(), QStringList{QString::number(limit), journals, p.root} + paths);
+        EXPECT_TRUE(child.waitForFinished(60000));
+        return std::pair{child.exitStatus(), child.exitCode()};
+    };
+    const auto told = [&] {
+        const qsizetype shown = p.kit.alerts.size();
+        p.replacer().tellCutShortReplacements(p.root);
+        EXPECT_TRUE(waitUntil([&] { return p.kit.alerts.size() == shown + 1; }));
+        return p.kit.alerts.isEmpty() ? WorkspaceAlert{} : p.kit.alerts.last();
+    };
+    const auto onDisk = [&] {
+        QStringList changed;
+        for (const QString &name : names) {
+            if (WindowTestKit::read(p.path(name)) == after(name))
+                changed.append(p.path(name));
+        }
+        return changed;
+    };
+
+    // A whole run whose record stays gives where each of its lines ends.
+    EXPECT_EQ(run(0), std::pair(QProcess::NormalExit, 0));
+    const QStringList records = QDir(journals).entryList({QStringLiteral("*.jsonl")}, QDir::Files);
+    ASSERT_EQ(records.size(), 1);
+    const QByteArray record = WindowTestKit::read(QDir(journals).filePath(records.at(0)));
+    QList<qint64> ends;
+    for (qsizetype at = record.indexOf('\n'); at >= 0; at = record.indexOf('\n', at + 1))
+        ends.append(at + 1);
+    ASSERT_GT(ends.size(), names.size()) << "a first line, and a line for each file at least";
+    ASSERT_EQ(onDisk(), paths);
+    EXPECT_EQ(told().informativeText,
+              FindReplacer::cutShortAlert(ReplaceJournal::CutShort{p.root, paths, paths}).informativeText);
+
+    // Ended halfway through each line of the record in turn.
+    std::set<qsizetype> counts;
+    for (qsizetype line = 1; line < ends.size(); ++line) {
+        const qint64 limit = ends.at(line - 1) + (ends.at(line) - ends.at(line - 1)) / 2;
+        SCOPED_TRACE("ended at byte " + std::to_string(limit) + " of the record");
+        EXPECT_EQ(run(limit), std::pair(QProcess::CrashExit, int(SIGXFSZ)));
+        const QStringList changed = onDisk();
+        counts.insert(changed.size());
+        const WorkspaceAlert expected = FindReplacer::cutShortAlert(ReplaceJournal::CutShort{p.root, paths, changed});
+        const WorkspaceAlert alert = told();
+        EXPECT_EQ(alert.message, expected.message);
+        EXPECT_EQ(alert.informativeText, expected.informativeText);
+    }
+    EXPECT_EQ(counts, (std::set<qsizetype>{0, 1, 2, 3})) << "the run ended before each file and after each but the last";
+}

@@ -64,3 +64,43 @@ TEST(ReplaceJournal, ARunKilledMidwayIsToldWithTheFilesItChanged)
     done->finish();
     EXPECT_TRUE(QDir(journals).entryList(QDir::Files).isEmpty());
 }
+
+// A run that ended while it wrote a file never said it was done with it:
+// the file counts as changed when it holds its new bytes on disk, and not
+// when its write never got there.
+TEST(ReplaceJournal, AFileBeingWrittenWhenTheRunEndedCountsByWhatIsOnDisk)
+{
+    QTemporaryDir data;
+    const QString journals = data.filePath(QStringLiteral("Replacements"));
+    const QString project = data.filePath(QStringLiteral("p"));
+    ASSERT_TRUE(QDir().mkpath(project));
+    const QStringList files{project + QStringLiteral("/a.R"), project + QStringLiteral("/b.R"),
+                            project + QStringLiteral("/c.R")};
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    for (const QString &file : files)
+        ASSERT_TRUE(write(file, "old\n"));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::unique_ptr<ReplaceJournal> journal = ReplaceJournal::begin(journals, project, files);
+        if (!journal)
+            ::_exit(2);
+        journal->writing(files[0], "new a\n");
+        write(files[0], "new a\n");
+        journal->changed(files[0]);
+        // Ended after the write, before the record said so.
+        journal->writing(files[1], "new b\n");
+        write(files[1], "new b\n");
+        // And one whose write never came.
+        journal->writing(files[2], "new c\n");
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const QList<ReplaceJournal::CutShort> runs = ReplaceJournal::takeCutShort(journals, project);
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0], (ReplaceJournal::CutShort{project, files, files.mid(0, 2)}));
+}
