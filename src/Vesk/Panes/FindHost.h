@@ -13,8 +13,9 @@ namespace vesk {
 class DocumentStore;
 class EditorDocument;
 
-// What the find model needs of its window, filled by the workspace. A host
-// left empty is a window that has gone: nothing is searched or changed.
+// What the find model and the replacer need of their window, filled by the
+// workspace. A host left empty is a window that has gone: nothing is
+// searched or changed.
 struct FindHost {
     std::function<DocumentStore *()> documents;
     // The folder a project search starts from: the project, else R's

@@ -14,6 +14,7 @@
 #include "Panes/FindModel.h"
 #include "Search/SearchableFiles.h"
 #include "Search/TextSearch.h"
+#include "Support/AssignProperty.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -56,18 +57,12 @@ FindReplacer::~FindReplacer() = default;
 
 void FindReplacer::setReplacement(const QString &replacement)
 {
-    if (replacement == m_replacement)
-        return;
-    m_replacement = replacement;
-    emit replacementChanged();
+    assignProperty(this, m_replacement, replacement, &FindReplacer::replacementChanged);
 }
 
 void FindReplacer::setShowsReplace(bool shows)
 {
-    if (shows == m_showsReplace)
-        return;
-    m_showsReplace = shows;
-    emit showsReplaceChanged();
+    assignProperty(this, m_showsReplace, shows, &FindReplacer::showsReplaceChanged);
 }
 
 DocumentStore *FindReplacer::documents() const

@@ -40,6 +40,13 @@ QString escapedForPattern(const QString &text)
     return result;
 }
 
+void disconnectAll(QList<QMetaObject::Connection> &connections)
+{
+    for (const QMetaObject::Connection &connection : std::as_const(connections))
+        QObject::disconnect(connection);
+    connections.clear();
+}
+
 // What a bar without a target serves: nothing to find, nothing to change.
 class NoTarget final : public FindTarget {
 public:
@@ -156,8 +163,7 @@ FindBar::~FindBar()
 {
     // A target among the bar's own children goes after the bar's part of
     // it: it must not call back into it then.
-    for (const QMetaObject::Connection &connection : std::as_const(m_targetConnections))
-        disconnect(connection);
+    disconnectAll(m_targetConnections);
 }
 
 void FindBar::setTarget(FindTarget *target)
@@ -166,9 +172,7 @@ void FindBar::setTarget(FindTarget *target)
         return;
     if (!isHidden())
         served().setMatchHighlights({});
-    for (const QMetaObject::Connection &connection : std::as_const(m_targetConnections))
-        disconnect(connection);
-    m_targetConnections.clear();
+    disconnectAll(m_targetConnections);
     m_target = target;
     if (target) {
         m_targetConnections = {
