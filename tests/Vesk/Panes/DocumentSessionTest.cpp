@@ -103,6 +103,17 @@ SessionState::Tab untitledTab(std::optional<QString> autosave, int index, std::o
     return tab;
 }
 
+// The project's session file names one unsaved untitled script, "held <- 1";
+// the name of its copy.
+QString storeDraftOfTheProject(const Session &s)
+{
+    const QString copy = newAutosave(QStringLiteral("held <- 1\n"));
+    SessionState state;
+    state.tabs = {untitledTab(copy, 1)};
+    s.storeSession(state);
+    return copy;
+}
+
 } // namespace
 
 // arguments: the lock folder and a session key. Another Vesk process of the
@@ -338,10 +349,7 @@ TEST(DocumentSession, AFurtherWindowOnAProjectAutosavesUnderAKeyOfItsOwn)
 TEST(DocumentSession, AProjectAnotherProcessHoldsIsLeftToIt)
 {
     Session s;
-    const QString theirs = newAutosave(QStringLiteral("held <- 1\n"));
-    SessionState state;
-    state.tabs = {untitledTab(theirs, 1)};
-    s.storeSession(state);
+    const QString theirs = storeDraftOfTheProject(s);
     const QByteArray before = DocumentFixture::read(AutosaveStore::sessionFilePath(s.key()));
 
     QProcess other;
@@ -393,10 +401,7 @@ TEST(DocumentSession, AProjectAnotherProcessHoldsIsLeftToIt)
 TEST(DocumentSession, AProjectWhoseLockCannotBeTakenIsKeptApartAndItsWorkFoundAgain)
 {
     Session s;
-    const QString theirs = newAutosave(QStringLiteral("held <- 1\n"));
-    SessionState state;
-    state.tabs = {untitledTab(theirs, 1)};
-    s.storeSession(state);
+    const QString theirs = storeDraftOfTheProject(s);
     const QByteArray before = DocumentFixture::read(AutosaveStore::sessionFilePath(s.key()));
     const QString lock = SessionLock::path(AutosaveStore::locks(), s.key());
     ASSERT_TRUE(QDir().mkpath(lock));
