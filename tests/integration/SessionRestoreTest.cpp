@@ -305,10 +305,10 @@ struct Home {
     QStringList unnamedBackups() const
     {
         const QDir vesk(data + QStringLiteral("/Vesk"));
+        const QDir sessions(vesk.filePath(QStringLiteral("Sessions")));
         QSet<QString> named;
-        for (const QString &name : QDir(vesk.filePath(QStringLiteral("Sessions"))).entryList({QStringLiteral("*.json")}, QDir::Files)) {
-            if (const std::optional<SessionState> state =
-                    SessionState::decode(read(vesk.filePath(QStringLiteral("Sessions/")) + name)))
+        for (const QString &name : sessions.entryList({QStringLiteral("*.json")}, QDir::Files)) {
+            if (const std::optional<SessionState> state = SessionState::decode(read(sessions.filePath(name))))
                 named.unite(state->autosaveNames());
         }
         QStringList unnamed;

@@ -59,6 +59,8 @@ void adopt(EditorDocument &document, const QString &name)
 // Project keys never hold "~".
 constexpr QChar windowSeparator = u'~';
 
+using LockTaken = Result<std::optional<SessionLock::Holder>>;
+
 QString projectKeyOf(const QString &key)
 {
     return key.section(windowSeparator, 0, 0);
@@ -104,7 +106,7 @@ QString freeWindowKey(const QString &projectKey)
         const QString key = projectKey + windowSeparator + QString::number(number);
         if (SessionClaims::claimed().contains(key))
             continue;
-        const Result<std::optional<SessionLock::Holder>> taken = SessionLock::acquire(AutosaveStore::locks(), key);
+        const LockTaken taken = SessionLock::acquire(AutosaveStore::locks(), key);
         if (!taken)
             return processKey(projectKey);
         if (!*taken)
@@ -204,7 +206,7 @@ void DocumentStore::beginSession()
     std::optional<LockRefusal> refused;
     bool claimed = !SessionClaims::claimed().contains(projectKey);
     if (claimed) {
-        const Result<std::optional<SessionLock::Holder>> taken = SessionLock::acquire(AutosaveStore::locks(), projectKey);
+        const LockTaken taken = SessionLock::acquire(AutosaveStore::locks(), projectKey);
         if (taken)
             elsewhere = *taken;
         else
@@ -261,7 +263,7 @@ void DocumentStore::restoreWindowSessions(const QString &projectKey)
         if (!own) {
             if (isHeld(key))
                 continue;
-            const Result<std::optional<SessionLock::Holder>> taken = SessionLock::acquire(AutosaveStore::locks(), key);
+            const LockTaken taken = SessionLock::acquire(AutosaveStore::locks(), key);
             if (taken && *taken)
                 continue;
             SessionClaims::claimed().insert(key);
@@ -441,7 +443,7 @@ void DocumentStore::checkHolder()
     if (m_lockRefused) {
         // Whether a lock can be had by now (the folder mended): one taken
         // is given back at once, and Take Over takes it again.
-        const Result<std::optional<SessionLock::Holder>> taken = SessionLock::acquire(AutosaveStore::locks(), projectKey);
+        const LockTaken taken = SessionLock::acquire(AutosaveStore::locks(), projectKey);
         if (!taken)
             return;
         if (*taken) {
@@ -477,7 +479,7 @@ void DocumentStore::takeOver()
     const QString projectKey = projectKeyOf(*m_sessionKey);
     if (*m_sessionKey == projectKey || SessionClaims::claimed().contains(projectKey))
         return;
-    const Result<std::optional<SessionLock::Holder>> taken = SessionLock::acquire(AutosaveStore::locks(), projectKey);
+    const LockTaken taken = SessionLock::acquire(AutosaveStore::locks(), projectKey);
     if (!taken) {
         setLockRefused(LockRefusal{SessionLock::path(AutosaveStore::locks(), projectKey), taken.error().message});
         return;

@@ -407,17 +407,19 @@ QString Preferences::typedString(const QString &key, const QString &fallback) co
 
 double Preferences::editorFontSize() const
 {
-    return within(typedDouble(QStringLiteral("editorFontSize"), 13.0), fontSizeRange.first, fontSizeRange.second, 13.0);
+    const double size = typedDouble(QStringLiteral("editorFontSize"), 13.0);
+    return within(size, fontSizeRange.first, fontSizeRange.second, 13.0);
 }
 
 double Preferences::consoleFontSize() const
 {
-    return within(typedDouble(QStringLiteral("consoleFontSize"), 12.5), fontSizeRange.first, fontSizeRange.second, 12.5);
+    const double size = typedDouble(QStringLiteral("consoleFontSize"), 12.5);
+    return within(size, fontSizeRange.first, fontSizeRange.second, 12.5);
 }
-
 
 bool Preferences::agentAutoRun() const { return storedBool(QStringLiteral("agentAutoRun")).value_or(false); }
 bool Preferences::restoreProject() const { return boolValue(QStringLiteral("restoreProject")); }
+
 qint64 Preferences::hoverDelay() const
 {
     // Any negative value is a choice: hover information off.
@@ -427,6 +429,7 @@ qint64 Preferences::hoverDelay() const
 
 bool Preferences::modernPlots() const { return storedBool(QStringLiteral("modernPlots")).value_or(true); }
 bool Preferences::showAgentCosts() const { return typedBool(QStringLiteral("showAgentCosts"), true); }
+
 qint64 Preferences::tabWidth() const
 {
     return within(typedInteger(QStringLiteral("tabWidth"), 2), tabWidthRange.first, tabWidthRange.second, 2);
