@@ -37,6 +37,7 @@
 #include <QKeyEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -145,14 +146,28 @@ VESK_TEST_STANDIN(session_window)
         return app.exec();
     }
 
-    if (arguments.value(0) == QLatin1String("beside")) {
-        // Another process holds the project: nothing of it is restored or
-        // written here, the bar says who holds it, and a draft made here
-        // is backed up under a name of its own.
+    if (arguments.value(0) == QLatin1String("beside") || arguments.value(0) == QLatin1String("again")) {
+        // Another process holds the project, or its lock cannot be taken:
+        // nothing of it is restored or written here, the bar says so, what
+        // a killed process of this kind left comes back, and a draft made
+        // here is backed up under a name of its own.
+        const bool again = arguments.value(0) == QLatin1String("again");
+        DocumentArea *area = window->mainArea()->documentArea();
+        QJsonArray restored;
+        for (const std::shared_ptr<EditorDocument> &script : store.scripts())
+            restored.append(script->text());
         QJsonObject result{{QStringLiteral("heldBy"), store.heldElsewhere() ? store.heldElsewhere()->pid : -1},
-                           {QStringLiteral("tabs"), int(store.scripts().size())}};
-        NoticeBar *bar = window->mainArea()->documentArea()->heldElsewhereBar();
+                           {QStringLiteral("key"), store.sessionKey().value_or(QString())},
+                           {QStringLiteral("restored"), restored}};
+        NoticeBar *bar = area->heldElsewhereBar();
         result.insert(QStringLiteral("bar"), bar && bar->isVisible() ? bar->message() : QString());
+        if (!restored.isEmpty())
+            test::waitUntil([&] { return area->restoredBar() && area->restoredBar()->isVisible(); });
+        NoticeBar *restoredBar = area->restoredBar();
+        result.insert(QStringLiteral("restoredBar"),
+                      restoredBar && restoredBar->isVisible() ? restoredBar->message() : QString());
+        if (again)
+            test::saveScreen(*window, QStringLiteral("documents-apart-restored"));
         const QString projectSession = AutosaveStore::sessionFilePath(SessionFiles::key(project));
         const QByteArray sessionBefore = read(projectSession);
         QHash<QString, QByteArray> autosavesBefore;
@@ -160,7 +175,7 @@ VESK_TEST_STANDIN(session_window)
             autosavesBefore.insert(name, read(QDir(AutosaveStore::autosaves()).filePath(name)));
         store.setAutosaveDelayMs(10);
         const std::shared_ptr<EditorDocument> draft = store.newScript(QString(), CodeLanguage::r, std::nullopt);
-        typeAtEnd(editorOf(*window, draft), QStringLiteral("beside <- 1"));
+        typeAtEnd(editorOf(*window, draft), again ? QStringLiteral("again <- 2") : QStringLiteral("beside <- 1"));
         const bool saved = test::waitUntil([&] { return draft->autosavedEdits() == draft->edits(); }, 20000);
         bool untouched = read(projectSession) == sessionBefore;
         for (auto it = autosavesBefore.cbegin(); it != autosavesBefore.cend(); ++it)
@@ -170,16 +185,16 @@ VESK_TEST_STANDIN(session_window)
                       saved && draft->autosaveName() && !autosavesBefore.contains(*draft->autosaveName()));
         say(QJsonDocument(result).toJson(QJsonDocument::Compact));
 
-        // Once the holder is gone, the bar offers the project; taking it
-        // over brings the holder's tabs here beside the draft, and the
-        // project's session file lists them all.
+        // Once the holder is gone (or the lock can be had), the bar offers
+        // the project; taking it over brings the project's tabs here beside
+        // the drafts, and the project's session file lists them all.
         const bool offered = test::waitUntil(
             [&] {
-                NoticeBar *shown = window->mainArea()->documentArea()->heldElsewhereBar();
+                NoticeBar *shown = area->heldElsewhereBar();
                 return shown && shown->isVisible() && store.mayTakeOver();
             },
             30000);
-        NoticeBar *offer = window->mainArea()->documentArea()->heldElsewhereBar();
+        NoticeBar *offer = area->heldElsewhereBar();
         QJsonObject taken{{QStringLiteral("offer"), offered ? offer->message() : QString()},
                           {QStringLiteral("heldBy"), store.heldElsewhere() ? store.heldElsewhere()->pid : -1}};
         if (offered) {
@@ -193,7 +208,7 @@ VESK_TEST_STANDIN(session_window)
         taken.insert(QStringLiteral("owns"), store.sessionKey() == SessionFiles::key(project));
         const std::optional<SessionState> listed = SessionState::decode(read(projectSession));
         taken.insert(QStringLiteral("listed"), listed ? int(listed->tabs.size()) : -1);
-        NoticeBar *after = window->mainArea()->documentArea()->heldElsewhereBar();
+        NoticeBar *after = area->heldElsewhereBar();
         taken.insert(QStringLiteral("barAfter"), after && after->isVisible() ? after->message() : QString());
         say(QJsonDocument(taken).toJson(QJsonDocument::Compact));
         return app.exec();
@@ -285,6 +300,24 @@ struct Home {
         ::kill(pid_t(child.processId()), SIGKILL);
         child.waitForFinished(10000);
     }
+    // The backups on disk that no session file names: none can bring them
+    // back.
+    QStringList unnamedBackups() const
+    {
+        const QDir vesk(data + QStringLiteral("/Vesk"));
+        const QDir sessions(vesk.filePath(QStringLiteral("Sessions")));
+        QSet<QString> named;
+        for (const QString &name : sessions.entryList({QStringLiteral("*.json")}, QDir::Files)) {
+            if (const std::optional<SessionState> state = SessionState::decode(read(sessions.filePath(name))))
+                named.unite(state->autosaveNames());
+        }
+        QStringList unnamed;
+        for (const QString &name : QDir(vesk.filePath(QStringLiteral("Autosave"))).entryList(QDir::Files)) {
+            if (!named.contains(name))
+                unnamed.append(name);
+        }
+        return unnamed;
+    }
 };
 
 } // namespace
@@ -292,40 +325,54 @@ struct Home {
 // Two Vesk processes of one user on one project (a Vesk on each display,
 // one HOME): the second restores nothing of the first's, never writes its
 // session file or autosave copies, says in a bar who holds the project and
-// backs its own draft up apart; once the first is gone, the bar offers the
-// project and taking it over brings the first's tabs beside the draft;
-// after both are killed, the next window on the project has both
-// processes' texts.
-TEST(SessionRestore, ASecondProcessLeavesTheProjectToTheFirst)
+// backs its own draft up apart; killed and started again while the first
+// still holds the project, it finds that draft again, announced as
+// restored. Once the first is gone, the bar offers the project and taking
+// it over brings the first's tabs beside both drafts; after all are
+// killed, the next window on the project has every text, and a session
+// file names every backup on disk.
+TEST(SessionRestore, ASecondProcessLeavesTheProjectToTheFirstAndFindsItsWorkAgain)
 {
     Home h;
     QProcess first;
     ASSERT_TRUE(h.start(first, "edit"));
     ASSERT_EQ(Home::lineOf(first), QByteArray("FLUSHED"));
+    const qint64 holder = first.processId();
     QProcess second;
     ASSERT_TRUE(h.start(second, "beside"));
     const QJsonObject beside = QJsonDocument::fromJson(Home::lineOf(second)).object();
-    const qint64 holder = first.processId();
-    Home::kill(first);
+    Home::kill(second);
     ASSERT_FALSE(beside.isEmpty());
     EXPECT_EQ(beside.value(QStringLiteral("heldBy")).toInteger(), holder);
-    EXPECT_EQ(beside.value(QStringLiteral("tabs")).toInt(), 0);
+    EXPECT_EQ(beside.value(QStringLiteral("restored")).toArray(), QJsonArray());
     EXPECT_EQ(beside.value(QStringLiteral("bar")).toString(),
               DocumentArea::heldElsewhereMessage(QStringLiteral("my project"), holder));
     EXPECT_TRUE(beside.value(QStringLiteral("untouched")).toBool());
     EXPECT_TRUE(beside.value(QStringLiteral("draftAutosaved")).toBool());
 
+    // Killed, and started again while the first still holds the project.
+    QProcess third;
+    ASSERT_TRUE(h.start(third, "again"));
+    const QJsonObject again = QJsonDocument::fromJson(Home::lineOf(third)).object();
+    ASSERT_FALSE(again.isEmpty());
+    EXPECT_EQ(again.value(QStringLiteral("heldBy")).toInteger(), holder);
+    EXPECT_EQ(again.value(QStringLiteral("restored")).toArray(), QJsonArray{QStringLiteral("beside <- 1")});
+    EXPECT_TRUE(again.value(QStringLiteral("restoredBar")).toString().startsWith(QStringLiteral("Restored unsaved changes")));
+    EXPECT_TRUE(again.value(QStringLiteral("untouched")).toBool());
+    EXPECT_TRUE(again.value(QStringLiteral("draftAutosaved")).toBool());
+
     // The holder is gone (killed: its lock is stale at once).
-    const QJsonObject taken = QJsonDocument::fromJson(Home::lineOf(second)).object();
-    Home::kill(second);
+    Home::kill(first);
+    const QJsonObject taken = QJsonDocument::fromJson(Home::lineOf(third)).object();
+    Home::kill(third);
     EXPECT_EQ(taken.value(QStringLiteral("offer")).toString(), DocumentArea::takeOverMessage(QStringLiteral("my project")));
     EXPECT_EQ(taken.value(QStringLiteral("heldBy")).toInteger(), -1);
     const QJsonArray here = taken.value(QStringLiteral("texts")).toArray();
-    EXPECT_EQ(here.size(), 5);
-    EXPECT_TRUE(here.contains(QStringLiteral("beside <- 1")));
-    EXPECT_TRUE(here.contains(QStringLiteral("a <- 1\na <- 2 # edited")));
+    EXPECT_EQ(here.size(), 6);
+    for (const char *text : {"beside <- 1", "again <- 2", "a <- 1\na <- 2 # edited"})
+        EXPECT_TRUE(here.contains(QLatin1String(text))) << text;
     EXPECT_TRUE(taken.value(QStringLiteral("owns")).toBool());
-    EXPECT_EQ(taken.value(QStringLiteral("listed")).toInt(), 5);
+    EXPECT_EQ(taken.value(QStringLiteral("listed")).toInt(), 6);
     EXPECT_EQ(taken.value(QStringLiteral("barAfter")).toString(), QString());
 
     QProcess recovering;
@@ -333,8 +380,60 @@ TEST(SessionRestore, ASecondProcessLeavesTheProjectToTheFirst)
     ASSERT_TRUE(recovering.waitForFinished(60000));
     const QJsonArray texts =
         QJsonDocument::fromJson(recovering.readAllStandardOutput()).object().value(QStringLiteral("texts")).toArray();
-    EXPECT_TRUE(texts.contains(QStringLiteral("beside <- 1")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("a <- 1\na <- 2 # edited")));
+    for (const char *text : {"beside <- 1", "again <- 2", "a <- 1\na <- 2 # edited"})
+        EXPECT_TRUE(texts.contains(QLatin1String(text))) << text;
+    EXPECT_EQ(h.unnamedBackups(), QStringList());
+}
+
+// No lock can be had for the project where the data folder's Locks is a
+// file: the window says so and keeps apart, backing its draft up under a
+// key named after its process; killed and started again, it finds that
+// draft again. Once a lock can be had, the bar offers the project, and
+// taking it over lists both drafts in the project's session file.
+TEST(SessionRestore, AProcessThatCannotLockTheProjectKeepsApartAndFindsItsWorkAgain)
+{
+    Home h;
+    const QString locks = h.data + QStringLiteral("/Vesk/Locks");
+    ASSERT_TRUE(QDir().mkpath(h.data + QStringLiteral("/Vesk")));
+    QFile blocker(locks);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString key = SessionFiles::key(h.project);
+    const QString refused = DocumentArea::lockRefusedMessage(QStringLiteral("my project"),
+                                                             QStringLiteral("part of its path isn\u2019t a folder"),
+                                                             locks + u'/' + key + QStringLiteral(".lock"));
+    QProcess first;
+    ASSERT_TRUE(h.start(first, "beside"));
+    const QJsonObject apart = QJsonDocument::fromJson(Home::lineOf(first)).object();
+    const qint64 firstPid = first.processId();
+    Home::kill(first);
+    ASSERT_FALSE(apart.isEmpty());
+    EXPECT_EQ(apart.value(QStringLiteral("key")).toString(),
+              key + QStringLiteral("~p") + QString::number(firstPid) + QStringLiteral("-1"));
+    EXPECT_EQ(apart.value(QStringLiteral("heldBy")).toInteger(), -1);
+    EXPECT_EQ(apart.value(QStringLiteral("bar")).toString(), refused);
+    EXPECT_TRUE(apart.value(QStringLiteral("draftAutosaved")).toBool());
+
+    QProcess second;
+    ASSERT_TRUE(h.start(second, "again"));
+    const QJsonObject again = QJsonDocument::fromJson(Home::lineOf(second)).object();
+    ASSERT_FALSE(again.isEmpty());
+    EXPECT_EQ(again.value(QStringLiteral("key")).toString(),
+              key + QStringLiteral("~p") + QString::number(second.processId()) + QStringLiteral("-1"));
+    EXPECT_EQ(again.value(QStringLiteral("bar")).toString(), refused);
+    EXPECT_EQ(again.value(QStringLiteral("restored")).toArray(), QJsonArray{QStringLiteral("beside <- 1")});
+    EXPECT_TRUE(again.value(QStringLiteral("restoredBar")).toString().startsWith(QStringLiteral("Restored unsaved changes")));
+
+    // Locks can be had again.
+    ASSERT_TRUE(QFile::remove(locks));
+    const QJsonObject taken = QJsonDocument::fromJson(Home::lineOf(second)).object();
+    Home::kill(second);
+    EXPECT_EQ(taken.value(QStringLiteral("offer")).toString(), DocumentArea::lockableMessage(QStringLiteral("my project")));
+    EXPECT_EQ(taken.value(QStringLiteral("texts")).toArray(),
+              (QJsonArray{QStringLiteral("beside <- 1"), QStringLiteral("again <- 2")}));
+    EXPECT_TRUE(taken.value(QStringLiteral("owns")).toBool());
+    EXPECT_EQ(taken.value(QStringLiteral("listed")).toInt(), 2);
+    EXPECT_EQ(h.unnamedBackups(), QStringList());
 }
 
 TEST(SessionRestore, EveryTextComesBackAfterSIGKILL)

@@ -236,7 +236,7 @@ TEST(WindowLive, QuitWithRBusyEndsRAndLosesNoText)
     EXPECT_EQ(kit.count(QStringLiteral("endSession")), 1);
 }
 
-TEST(WindowLive, ASecondLaunchHandsItsFileToTheRunningWindow)
+TEST(WindowLive, ASecondLaunchHandsItsPathsToTheRunningWindow)
 {
     WindowTestKit kit;
     test::ScopedEnvironment environment;
@@ -269,5 +269,20 @@ TEST(WindowLive, ASecondLaunchHandsItsFileToTheRunningWindow)
     const QUrl late = QUrl::fromLocalFile(kit.path(QStringLiteral("elsewhere/late.R")));
     ASSERT_TRUE(waitUntil([&] { return window->workspace().documents().script(late) != nullptr; }));
     EXPECT_EQ(window->workspace().documents().script(late)->text(), QStringLiteral("late <- TRUE\n"));
+    EXPECT_EQ(app.windows().size(), 1);
+
+    // A folder and a file in it, both taken: the project and its script.
+    kit.write(QStringLiteral("elsewhere/study/main.R"), "main <- TRUE\n");
+    QProcess third;
+    third.setProgram(second.program());
+    third.setArguments({QStringLiteral("study"), QStringLiteral("study/main.R")});
+    third.setWorkingDirectory(kit.path(QStringLiteral("elsewhere")));
+    third.start();
+    ASSERT_TRUE(third.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return third.state() == QProcess::NotRunning; }, 20000));
+    EXPECT_EQ(third.exitCode(), 0) << third.readAllStandardError().toStdString();
+    const QUrl main = QUrl::fromLocalFile(kit.path(QStringLiteral("elsewhere/study/main.R")));
+    ASSERT_TRUE(waitUntil([&] { return window->workspace().documents().script(main) != nullptr; }));
+    EXPECT_EQ(window->workspace().projectURL(), QUrl::fromLocalFile(kit.path(QStringLiteral("elsewhere/study"))));
     EXPECT_EQ(app.windows().size(), 1);
 }

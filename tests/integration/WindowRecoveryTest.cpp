@@ -5,6 +5,7 @@
 // Stop drops. Real files, the real window, and the real R where it runs.
 #include "BuildPaths.h"
 #include "App/ConsoleSession.h"
+#include "Shell/ScriptHooks.h"
 #include "Shell/VeskApp.h"
 #include "Documents/AutosaveStore.h"
 #include "Documents/SessionFiles.h"
@@ -325,6 +326,77 @@ TEST(WindowRecovery, OpeningAProjectThatIsOpenBringsItsWindowForward)
     EXPECT_TRUE(first->grab().save(screens() + QStringLiteral("/recovery-first-window-on-p1.png")));
     for (WorkspaceWindow *window : app.windows())
         window->workspace().documents().endSession();
+}
+
+// `vesk FOLDER FILE…` handed to a running Vesk takes every path: the files
+// open in the window that ends up on the folder (after the question a
+// switch asks, so the switch cannot put them away with the old project's
+// tabs), beside the old project when the user keeps it, or in the window
+// that has the folder open already; a further folder opens in a window of
+// its own.
+TEST(WindowRecovery, EveryPathHandedOverIsOpened)
+{
+    WindowTestKit kit;
+    const QString start = kit.mkdir(QStringLiteral("start"));
+    const QString p1 = kit.mkdir(QStringLiteral("p1"));
+    const QString p2 = kit.mkdir(QStringLiteral("p2"));
+    const QString p3 = kit.mkdir(QStringLiteral("p3"));
+    const QString a = kit.write(QStringLiteral("p1/a.R"), "a <- 1\n");
+    const QString b = kit.write(QStringLiteral("p2/b.R"), "b <- 1\n");
+    const QString c = kit.write(QStringLiteral("p2/c.R"), "c <- 1\n");
+    VeskApp::Options options;
+    options.services = kit.services(true);
+    ScriptHooks::install(options.services.hooks);
+    options.terminate = [] {};
+    VeskApp app(kit.preferences, options);
+    WorkspaceWindow *window = app.launch({start});
+    ASSERT_TRUE(waitUntil([&] { return window->hasStarted(); }));
+    Workspace &workspace = window->workspace();
+    const auto holdAnObject = [&](const char *code) {
+        ASSERT_TRUE(test::settled(workspace, rStartMs));
+        test::ask(workspace, QString::fromLatin1(code));
+        ASSERT_TRUE(waitUntil([&] { return !workspace.environment().objects().isEmpty(); }));
+    };
+    const auto opened = [](WorkspaceWindow *in, const QString &file) {
+        return in->workspace().documents().script(QUrl::fromLocalFile(file)) != nullptr;
+    };
+    const auto projectOf = [](WorkspaceWindow *in) {
+        return in->workspace().projectURL().value_or(QUrl()).toLocalFile();
+    };
+
+    // R holds an object, so the switch asks first; the file waits for it.
+    holdAnObject("kept <- 1");
+    app.open({p1, a});
+    ASSERT_EQ(kit.held.size(), 1);
+    EXPECT_FALSE(opened(window, a));
+    kit.answer(0);
+    EXPECT_EQ(projectOf(window), p1);
+    EXPECT_TRUE(opened(window, a));
+
+    // The user keeps the project: the file opens here all the same.
+    holdAnObject("kept <- 2");
+    app.open({b, p2});
+    ASSERT_EQ(kit.held.size(), 1);
+    kit.answer(1);
+    EXPECT_EQ(projectOf(window), p1);
+    EXPECT_TRUE(opened(window, b));
+
+    // A project another window has takes the file there; a further folder
+    // opens in a window of its own, not over the first.
+    WorkspaceWindow *other = app.newWindow(QUrl::fromLocalFile(p2));
+    ASSERT_TRUE(waitUntil([&] { return other->hasStarted(); }));
+    window->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return app.lastActiveWindow() == window; }));
+    app.open({p2, c, p3});
+    EXPECT_TRUE(opened(other, c));
+    EXPECT_FALSE(opened(window, c));
+    EXPECT_EQ(projectOf(other), p2);
+    EXPECT_EQ(projectOf(window), p1);
+    ASSERT_TRUE(waitUntil([&] { return app.windowOnProject(p3) != nullptr; }));
+    EXPECT_EQ(app.windows().size(), 3);
+    EXPECT_TRUE(kit.held.isEmpty());
+    for (WorkspaceWindow *each : app.windows())
+        each->workspace().documents().endSession();
 }
 
 // The question before a switch waits on the user: a window that opened the

@@ -123,13 +123,24 @@ void WindowLifecycle::disappeared(Workspace &workspace)
     workspace.shutDown();
 }
 
-void WindowLifecycle::openURL(Workspace &workspace, const QUrl &url)
+void WindowLifecycle::openURLs(Workspace &workspace, const QList<QUrl> &urls)
 {
-    const QFileInfo info(url.toLocalFile());
-    if (info.exists() && info.isDir())
-        workspace.openProject(url);
+    std::optional<QUrl> project;
+    QList<QUrl> files;
+    for (const QUrl &url : urls) {
+        const QFileInfo info(url.toLocalFile());
+        if (!info.exists() || !info.isDir())
+            files.append(url);
+        else if (!project)
+            project = url;
+        else if (workspace.hooks().openWindow)
+            workspace.hooks().openWindow(url);
+    }
+    if (project)
+        workspace.openProject(*project, files);
     else
-        workspace.documents().open(url, false);
+        for (const QUrl &file : files)
+            workspace.documents().open(file, false);
 }
 
 } // namespace vesk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QUrl>
 
@@ -43,9 +44,11 @@ public:
     // The window has gone: the document session ends and the workspace shuts
     // down (history saved, R ended).
     static void disappeared(Workspace &workspace);
-    // An existing folder becomes the project; anything else opens as a
-    // document, by its kind.
-    static void openURL(Workspace &workspace, const QUrl &url);
+    // Paths handed to the window together (a launch's, a drop's): the
+    // first existing folder becomes the project and the others open as
+    // documents, by their kind, once it is; every further folder opens in
+    // a window of its own (the workspace's openWindow hook).
+    static void openURLs(Workspace &workspace, const QList<QUrl> &urls);
 
 private:
     void restoreLastProject(Workspace &workspace);

@@ -248,8 +248,10 @@ public:
     // only moves it to the front of the recent projects when it is the
     // project already; otherwise switches, restarting R, after asking when
     // R holds objects or is busy, and first about unsaved scripts that have
-    // no autosave copy (the switch puts the project's scripts away).
-    void openProject(const QUrl &folder);
+    // no autosave copy (the switch puts the project's scripts away). The
+    // `files` open once the folder is the project, in the window that holds
+    // it; in this one when the user keeps the old project.
+    void openProject(const QUrl &folder, const QList<QUrl> &files = {});
     // Sets the project and the working directory to the folder without
     // anything else: what a launch does before R first starts.
     void setProject(const QUrl &folder);
@@ -324,9 +326,9 @@ private:
     // (WorkspaceFind.cpp).
     FindHost findHost();
     // openProject() once the scripts to put away are safe.
-    void openProjectNow(const QUrl &folder);
+    void openProjectNow(const QUrl &folder, const QList<QUrl> &files);
     void switchProject(const QUrl &folder);
-    void confirmProjectSwitch(const QUrl &folder);
+    void confirmProjectSwitch(const QUrl &folder, const QList<QUrl> &files);
     void showAlert(const WorkspaceAlert &alert, QWidget *sheetParent, WorkspaceAlert::Answer answer);
     // Where the run commands say the code comes from: the file, or the title
     // of an untitled script.

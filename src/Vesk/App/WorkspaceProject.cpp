@@ -43,15 +43,21 @@ void bringForward(QWidget *window)
 }
 
 // Brings forward another window that has the folder open, as the project's
-// most recent use; false when no other window has it.
-bool forwardedToHolder(const Workspace &workspace, const QUrl &folder)
+// most recent use; none when no other window has it.
+Workspace *forwardedToHolder(const Workspace &workspace, const QUrl &folder)
 {
     Workspace *holder = otherHolder(workspace, folder);
     if (!holder)
-        return false;
+        return nullptr;
     RecentProjects::add(workspace.preferences(), folder);
     bringForward(holder->window());
-    return true;
+    return holder;
+}
+
+void openFiles(Workspace &workspace, const QList<QUrl> &files)
+{
+    for (const QUrl &file : files)
+        workspace.documents().open(file, false);
 }
 
 } // namespace
@@ -65,42 +71,50 @@ void Workspace::setProject(const QUrl &folder)
     m_environment->setWorkingDirectory(folder.toLocalFile());
 }
 
-void Workspace::openProject(const QUrl &folder)
+void Workspace::openProject(const QUrl &folder, const QList<QUrl> &files)
 {
     // Every way to open a project comes here: a project that another window
     // has open brings that window forward, so one project never has two
     // windows, two R sessions and its files editable twice.
-    if (forwardedToHolder(*this, folder))
+    if (Workspace *holder = forwardedToHolder(*this, folder)) {
+        openFiles(*holder, files);
         return;
+    }
     if (!m_projectURL || sameFolder(*m_projectURL, folder)) {
-        openProjectNow(folder);
+        openProjectNow(folder, files);
         return;
     }
     // The switch puts this project's scripts away: unsaved text that only
     // the window holds is asked about first, as closing does.
-    documents().reviewBeforePuttingAway(guarded(this, [this, folder](bool proceed) {
-        if (proceed && !forwardedToHolder(*this, folder))
-            openProjectNow(folder);
+    documents().reviewBeforePuttingAway(guarded(this, [this, folder, files](bool proceed) {
+        if (!proceed) {
+            // The project stays; the files asked for open all the same.
+            openFiles(*this, files);
+        } else if (Workspace *holder = forwardedToHolder(*this, folder)) {
+            openFiles(*holder, files);
+        } else {
+            openProjectNow(folder, files);
+        }
     }));
 }
 
-void Workspace::openProjectNow(const QUrl &folder)
+void Workspace::openProjectNow(const QUrl &folder, const QList<QUrl> &files)
 {
     const RSession::Status::Kind status = m_session.status().kind();
     if (status == RSession::Status::Kind::NotStarted || status == RSession::Status::Kind::Stopped) {
         setProject(folder);
         RecentProjects::add(m_preferences, folder);
         startR(true);
-        return;
-    }
-    if (m_projectURL && sameFolder(*m_projectURL, folder)) {
+    } else if (m_projectURL && sameFolder(*m_projectURL, folder)) {
         RecentProjects::add(m_preferences, folder);
+    } else if (status != RSession::Status::Kind::Starting && (!m_environment->objects().isEmpty() || isBusy())) {
+        confirmProjectSwitch(folder, files);
         return;
-    }
-    if (status != RSession::Status::Kind::Starting && (!m_environment->objects().isEmpty() || isBusy()))
-        confirmProjectSwitch(folder);
-    else
+    } else {
         switchProject(folder);
+    }
+    // After the project's own tabs came back.
+    openFiles(*this, files);
 }
 
 void Workspace::switchProject(const QUrl &folder)
@@ -114,7 +128,7 @@ void Workspace::switchProject(const QUrl &folder)
     startR(true);
 }
 
-void Workspace::confirmProjectSwitch(const QUrl &folder)
+void Workspace::confirmProjectSwitch(const QUrl &folder, const QList<QUrl> &files)
 {
     WorkspaceAlert alert;
     alert.message = QStringLiteral("Switch to \u201C") + folderName(folder) + QStringLiteral("\u201D and restart R?");
@@ -123,13 +137,19 @@ void Workspace::confirmProjectSwitch(const QUrl &folder)
                  : QStringLiteral("Objects in the current session will be lost.");
     alert.buttons = {QStringLiteral("Restart"), QStringLiteral("Cancel")};
     // On this window, whose R restarts, whichever window is in front.
-    present(alert, guarded(this, [this, folder](int answer) {
-        if (answer != 0)
+    present(alert, guarded(this, [this, folder, files](int answer) {
+        if (answer != 0) {
+            openFiles(*this, files);
             return;
+        }
         // Another window may have opened the project while the question
         // waited.
-        if (!forwardedToHolder(*this, folder))
-            switchProject(folder);
+        if (Workspace *holder = forwardedToHolder(*this, folder)) {
+            openFiles(*holder, files);
+            return;
+        }
+        switchProject(folder);
+        openFiles(*this, files);
     }));
 }
 

@@ -167,10 +167,11 @@ public:
     // ---- the document session and autosave ----
     // Takes the session key of the workspace's project: when no other
     // window and no other Vesk process holds it, claims it, restores the
-    // project's tabs (with those that further windows on it left) and
-    // writes the session file back; otherwise takes a key of its own for
-    // this window, restores nothing and autosaves under it. Leaves the
-    // previous key's session first.
+    // project's tabs (with those that windows apart on it left) and writes
+    // the session file back; otherwise (held elsewhere, or its lock cannot
+    // be taken) takes a key of its own for this window, restores only what
+    // windows apart left and autosaves under it. Leaves the previous key's
+    // session first.
     void beginSession();
     // Writes the autosaves and the session file and gives the key up; the
     // open scripts stay, and so do the autosave copies of unsaved ones.
@@ -208,9 +209,22 @@ public:
     // does: this window then neither restores the project's tabs nor
     // writes its files, and backs its own work up apart.
     const std::optional<SessionLock::Holder> &heldElsewhere() const { return m_heldElsewhere; }
+    // The project's lock could not be taken: its file and the cause in
+    // words. Another process may hold the project unseen, so the window
+    // acts as with heldElsewhere().
+    struct LockRefusal {
+        QString file;
+        QString cause;
+        friend bool operator==(const LockRefusal &, const LockRefusal &) = default;
+    };
+    const std::optional<LockRefusal> &lockRefused() const { return m_lockRefused; }
     // The process that held the project has quit since (its lock went
-    // stale, looked at every heldCheckMs): the window may take over.
+    // stale), or its lock can be had now, looked at every heldCheckMs: the
+    // window may take over.
     bool mayTakeOver() const { return m_mayTakeOver; }
+    // The offer came once the refused lock could be had, not after a
+    // holder quit.
+    bool offerFollowsRefusal() const { return m_offerFollowsRefusal; }
     // Makes the project's files this window's: its own drafts' backups
     // join the project's session, and the tabs and backups the other
     // process left come back here. Nothing when another process or window
@@ -307,11 +321,22 @@ private:
     // Gives a session key up in this process and for the others.
     static void releaseKey(const QString &key);
     void setHeldElsewhere(const std::optional<SessionLock::Holder> &holder);
+    void setLockRefused(const std::optional<LockRefusal> &refused);
+    // The check of the holder runs while the project is held elsewhere or
+    // its lock refused.
+    void followHolder();
     void setMayTakeOver(bool may);
     // Whether the process that holds the project is still there.
     void checkHolder();
-    // The tabs of the sessions that other windows on the project left.
+    // The tabs of the sessions that windows apart on the project left,
+    // their keys taken in.
     void restoreWindowSessions(const QString &projectKey);
+    // The keys taken in, once this window's session file names their work:
+    // their files go and their locks are given up.
+    void retireTakenKeys();
+    // The window leaves its session before that: their locks are given up
+    // and their files stay.
+    void releaseTakenKeys();
     // The session file of the key held; a further window's lists only its
     // autosaved tabs, and goes when there are none.
     Result<void> writeSessionFile();
@@ -354,12 +379,16 @@ private:
     QTimer m_autosaveTimer;
     QTimer m_heldCheck;
     bool m_mayTakeOver = false;
+    bool m_offerFollowsRefusal = false;
     FailureNotice m_autosaveNotice;
     // Made with the first file.
     std::unique_ptr<FolderWatcher> m_folders;
     QSet<QString> m_watchedFolders;
     QList<QUrl> m_keptElsewhere;
     std::optional<SessionLock::Holder> m_heldElsewhere;
+    std::optional<LockRefusal> m_lockRefused;
+    // Keys of windows apart whose work this window took in.
+    QStringList m_retiring;
     // The project folder of the session key held.
     std::optional<QString> m_sessionFolder;
     std::optional<SetAside> m_setAside;

@@ -8,6 +8,9 @@
 #include "Editor/CodeEditorController.h"
 #include "Editor/EditorSession.h"
 #include "Panes/SessionClaims.h"
+#include "TemporaryLeftovers.h"
+
+#include <QCoreApplication>
 
 #include <QDir>
 #include <QFile>
@@ -49,9 +52,14 @@ void adopt(EditorDocument &document, const QString &name)
     document.setRestoredFrom(written.isValid() ? std::optional<QDateTime>(written) : std::nullopt);
 }
 
-// A window on a project another window holds gets a key of its own: the
-// project's key, "~" and a number from 2. Project keys never hold "~".
+// A window on a project another window or process holds gets a key of its
+// own: the project's key, "~" and a number from 2, whose lock keeps
+// processes apart. Where no lock can be had the number cannot, and the key
+// names the process instead: "~p", its id, "-" and a number from 1.
+// Project keys never hold "~".
 constexpr QChar windowSeparator = u'~';
+
+using LockTaken = Result<std::optional<SessionLock::Holder>>;
 
 QString projectKeyOf(const QString &key)
 {
@@ -63,21 +71,58 @@ bool isWindowKey(const QString &key)
     return key.contains(windowSeparator);
 }
 
+qint64 thisProcess()
+{
+    return QCoreApplication::applicationPid();
+}
+
+// The process a key of the second form names.
+std::optional<qint64> processOfKey(const QString &key)
+{
+    const QString own = key.section(windowSeparator, 1);
+    const qsizetype dash = own.indexOf(u'-');
+    if (!own.startsWith(u'p') || dash < 2)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 pid = own.mid(1, dash - 1).toLongLong(&ok);
+    return ok && pid > 0 ? std::optional<qint64>(pid) : std::nullopt;
+}
+
+QString processKey(const QString &projectKey)
+{
+    const QString stem = projectKey + windowSeparator + u'p' + QString::number(thisProcess()) + u'-';
+    for (int number = 1;; ++number) {
+        const QString key = stem + QString::number(number);
+        if (!SessionClaims::claimed().contains(key))
+            return key;
+    }
+}
+
 // A key that neither a window of this process nor another process holds;
 // this process owns it from here on.
 QString freeWindowKey(const QString &projectKey)
 {
     for (int number = 2;; ++number) {
         const QString key = projectKey + windowSeparator + QString::number(number);
-        if (!SessionClaims::claimed().contains(key) && !SessionLock::acquire(AutosaveStore::locks(), key))
+        if (SessionClaims::claimed().contains(key))
+            continue;
+        const LockTaken taken = SessionLock::acquire(AutosaveStore::locks(), key);
+        if (!taken)
+            return processKey(projectKey);
+        if (!*taken)
             return key;
     }
 }
 
-// Held by a window of this process or by another process.
+// Held by a window of this process or by another process: by its lock, or
+// for a key named after a process, while that process lives (this process
+// holds its own only while a window claims it).
 bool isHeld(const QString &key)
 {
-    return SessionClaims::claimed().contains(key) || SessionLock::holder(AutosaveStore::locks(), key);
+    if (SessionClaims::claimed().contains(key) || SessionLock::holder(AutosaveStore::locks(), key))
+        return true;
+    const std::optional<qint64> pid = processOfKey(key);
+    return pid && *pid != thisProcess() && TemporaryLeftovers::processExists(*pid);
 }
 
 } // namespace
@@ -112,6 +157,21 @@ void DocumentStore::releaseKey(const QString &key)
     SessionLock::release(AutosaveStore::locks(), key);
 }
 
+void DocumentStore::retireTakenKeys()
+{
+    for (const QString &key : std::exchange(m_retiring, {})) {
+        QFile::remove(AutosaveStore::sessionFilePath(key));
+        releaseKey(key);
+    }
+}
+
+void DocumentStore::releaseTakenKeys()
+{
+    // Their files stay: the work they name is this window's only in memory.
+    for (const QString &key : std::exchange(m_retiring, {}))
+        releaseKey(key);
+}
+
 void DocumentStore::beginSession()
 {
     const std::optional<QString> project = projectFolder();
@@ -121,6 +181,7 @@ void DocumentStore::beginSession()
     if (m_sessionKey) {
         const QString old = *m_sessionKey;
         flushAutosave();
+        releaseTakenKeys();
         releaseKey(old);
         m_sessionKey.reset();
         // A window without a project keeps its scripts: they join the
@@ -139,12 +200,18 @@ void DocumentStore::beginSession()
         putAway(putsScriptsAway);
     }
     // Another window of this process, or another Vesk process of the
-    // user, may hold the project.
+    // user, may hold the project; where its lock cannot be taken, nothing
+    // tells, and the window keeps apart as from another process.
     std::optional<SessionLock::Holder> elsewhere;
+    std::optional<LockRefusal> refused;
     bool claimed = !SessionClaims::claimed().contains(projectKey);
     if (claimed) {
-        elsewhere = SessionLock::acquire(AutosaveStore::locks(), projectKey);
-        claimed = !elsewhere;
+        const LockTaken taken = SessionLock::acquire(AutosaveStore::locks(), projectKey);
+        if (taken)
+            elsewhere = *taken;
+        else
+            refused = LockRefusal{SessionLock::path(AutosaveStore::locks(), projectKey), taken.error().message};
+        claimed = taken && !*taken;
     }
     // Every window autosaves; only the project's own key restores.
     const QString key = claimed ? projectKey : freeWindowKey(projectKey);
@@ -154,6 +221,7 @@ void DocumentStore::beginSession()
     m_sessionFolder = project;
     setMayTakeOver(false);
     setHeldElsewhere(elsewhere);
+    setLockRefused(refused);
     // Back on the project whose work was put away: it comes back here.
     if (m_setAside && SessionFiles::key(PathText::standardized(m_setAside->project.toLocalFile())) == projectKey)
         setSetAside(std::nullopt);
@@ -163,8 +231,11 @@ void DocumentStore::beginSession()
             if (const std::optional<SessionState> state = SessionState::decode(file.readAll()))
                 restore(*state);
         }
-        restoreWindowSessions(projectKey);
     }
+    // A window apart brings back what windows apart left, its own key's
+    // included (a process killed while it held it), but never the
+    // project's own tabs.
+    restoreWindowSessions(projectKey);
     // Also replaces a file that could not be read with the tabs open now.
     if (!m_restoringSession) {
         if (const Result<void> written = writeSessionFile(); !written)
@@ -174,29 +245,44 @@ void DocumentStore::beginSession()
 
 void DocumentStore::restoreWindowSessions(const QString &projectKey)
 {
-    // What further windows on the project left behind (a crash, or a quit
-    // with both open) comes back here; a window still open keeps its own.
+    // What windows apart on the project left behind (a crash, or a quit
+    // with both open) comes back here; a window or process still open
+    // keeps its own. A key taken in stays this window's, its lock held so
+    // that no other process takes it too, until this window's session file
+    // names its work (retireTakenKeys).
     const QString folder = AutosaveStore::sessions();
-    if (folder.isEmpty())
+    if (folder.isEmpty() || !m_sessionKey)
         return;
     const QString prefix = projectKey + windowSeparator;
     const QStringList names = QDir(folder).entryList({prefix + QStringLiteral("*.json")}, QDir::Files, QDir::Name);
     for (const QString &name : names) {
         const QString key = name.chopped(5);
-        if (projectKeyOf(key) != projectKey || isHeld(key))
+        if (projectKeyOf(key) != projectKey)
             continue;
+        const bool own = key == *m_sessionKey;
+        if (!own) {
+            if (isHeld(key))
+                continue;
+            const LockTaken taken = SessionLock::acquire(AutosaveStore::locks(), key);
+            if (taken && *taken)
+                continue;
+            SessionClaims::claimed().insert(key);
+        }
         QFile file(AutosaveStore::sessionFilePath(key));
-        if (!file.open(QIODevice::ReadOnly))
+        if (!file.open(QIODevice::ReadOnly)) {
+            // Left as it is for a later try.
+            if (!own)
+                releaseKey(key);
             continue;
+        }
         std::optional<SessionState> state = SessionState::decode(file.readAll());
         file.close();
+        if (!own)
+            m_retiring.append(key);
         if (state) {
             state->selectedIndex.reset();
             restore(*state);
         }
-        // Its tabs and autosaves are this window's now and go into its
-        // session file.
-        QFile::remove(AutosaveStore::sessionFilePath(key));
     }
 }
 
@@ -256,10 +342,15 @@ Result<void> DocumentStore::writeSessionFile()
         state.selectedIndex.reset();
         if (state.tabs.isEmpty()) {
             QFile::remove(AutosaveStore::sessionFilePath(*m_sessionKey));
+            retireTakenKeys();
             return {};
         }
     }
-    return AutosaveStore::writeSession(state, *m_sessionKey);
+    const Result<void> written = AutosaveStore::writeSession(state, *m_sessionKey);
+    // The keys taken in go once this file names their work.
+    if (written)
+        retireTakenKeys();
+    return written;
 }
 
 void DocumentStore::autosaveWritten(const Result<void> &result)
@@ -297,18 +388,34 @@ void DocumentStore::reviewBeforePuttingAway(std::function<void(bool)> done)
         reviewUnsaved(unbacked, std::move(done));
 }
 
-void DocumentStore::setHeldElsewhere(const std::optional<SessionLock::Holder> &holder)
+void DocumentStore::followHolder()
 {
-    if (holder)
+    if (m_heldElsewhere || m_lockRefused)
         m_heldCheck.start();
     else
         m_heldCheck.stop();
-    if (holder == m_heldElsewhere)
-        return;
+}
+
+void DocumentStore::setHeldElsewhere(const std::optional<SessionLock::Holder> &holder)
+{
+    const bool changed = holder != m_heldElsewhere;
     m_heldElsewhere = holder;
     if (holder)
         m_mayTakeOver = false;
-    emit heldElsewhereChanged();
+    followHolder();
+    if (changed)
+        emit heldElsewhereChanged();
+}
+
+void DocumentStore::setLockRefused(const std::optional<LockRefusal> &refused)
+{
+    const bool changed = refused != m_lockRefused;
+    m_lockRefused = refused;
+    if (refused)
+        m_mayTakeOver = false;
+    followHolder();
+    if (changed)
+        emit heldElsewhereChanged();
 }
 
 void DocumentStore::setMayTakeOver(bool may)
@@ -321,7 +428,7 @@ void DocumentStore::setMayTakeOver(bool may)
 
 void DocumentStore::checkHolder()
 {
-    if (!m_heldElsewhere || !m_sessionKey) {
+    if ((!m_heldElsewhere && !m_lockRefused) || !m_sessionKey) {
         m_heldCheck.stop();
         return;
     }
@@ -329,17 +436,32 @@ void DocumentStore::checkHolder()
     // A window of this process took it meanwhile: no other Vesk holds it,
     // and this window stays apart from that one.
     if (SessionClaims::claimed().contains(projectKey)) {
+        m_lockRefused.reset();
         setHeldElsewhere(std::nullopt);
         return;
     }
-    const std::optional<SessionLock::Holder> holder = SessionLock::holder(AutosaveStore::locks(), projectKey);
-    if (holder) {
+    if (m_lockRefused) {
+        // Whether a lock can be had by now (the folder mended): one taken
+        // is given back at once, and Take Over takes it again.
+        const LockTaken taken = SessionLock::acquire(AutosaveStore::locks(), projectKey);
+        if (!taken)
+            return;
+        if (*taken) {
+            m_lockRefused.reset();
+            setHeldElsewhere(*taken);
+            return;
+        }
+        SessionLock::release(AutosaveStore::locks(), projectKey);
+    } else if (const std::optional<SessionLock::Holder> holder =
+                   SessionLock::holder(AutosaveStore::locks(), projectKey)) {
         setHeldElsewhere(holder);
         return;
     }
     // Both at once: the bar turns from the warning into the offer.
     m_heldCheck.stop();
+    m_offerFollowsRefusal = m_lockRefused.has_value();
     m_heldElsewhere.reset();
+    m_lockRefused.reset();
     m_mayTakeOver = true;
     emit heldElsewhereChanged();
 }
@@ -357,16 +479,20 @@ void DocumentStore::takeOver()
     const QString projectKey = projectKeyOf(*m_sessionKey);
     if (*m_sessionKey == projectKey || SessionClaims::claimed().contains(projectKey))
         return;
-    if (const std::optional<SessionLock::Holder> holder = SessionLock::acquire(AutosaveStore::locks(), projectKey)) {
-        setHeldElsewhere(holder);
+    const LockTaken taken = SessionLock::acquire(AutosaveStore::locks(), projectKey);
+    if (!taken) {
+        setLockRefused(LockRefusal{SessionLock::path(AutosaveStore::locks(), projectKey), taken.error().message});
         return;
     }
-    // This window's backups are written once more under its own key, then
-    // listed under the project's from here on.
+    if (*taken) {
+        setHeldElsewhere(*taken);
+        return;
+    }
+    // This window's backups are written once more under its own key, which
+    // it keeps until the project's session file lists them.
     const QString old = *m_sessionKey;
     flushAutosave();
-    releaseKey(old);
-    QFile::remove(AutosaveStore::sessionFilePath(old));
+    m_retiring.append(old);
     SessionClaims::claimed().insert(projectKey);
     m_sessionKey = projectKey;
     agentsClaimSession();
@@ -389,6 +515,7 @@ void DocumentStore::endSession()
     if (!m_sessionKey)
         return;
     flushAutosave();
+    releaseTakenKeys();
     releaseKey(*m_sessionKey);
     m_sessionKey.reset();
     m_sessionFolder.reset();
@@ -410,6 +537,27 @@ void DocumentStore::flushAutosave()
     if (!m_sessionKey)
         return;
     std::optional<Error> failure;
+    // A copy is named in the session file before it is first written, so a
+    // kill between the two writes leaves no copy that no session names;
+    // without that file written, no new copy is either.
+    QList<EditorDocument *> unnamed;
+    if (!m_restoringSession) {
+        for (const std::shared_ptr<EditorDocument> &document : scripts()) {
+            if (document->needsSave() && !document->autosaveName()) {
+                document->setAutosaveName(SessionFiles::autosaveName(document->id()));
+                unnamed.append(document.get());
+            }
+        }
+        if (!unnamed.isEmpty()) {
+            if (const Result<void> named = writeSessionFile(); !named) {
+                failure = named.error();
+                for (EditorDocument *document : std::as_const(unnamed))
+                    document->setAutosaveName(std::nullopt);
+            } else {
+                unnamed.clear();
+            }
+        }
+    }
     for (const std::shared_ptr<EditorDocument> &document : scripts()) {
         // needsSave rather than a text comparison: a clean script whose
         // file was deleted holds the only copy of its text.
@@ -418,7 +566,7 @@ void DocumentStore::flushAutosave()
             continue;
         }
         const std::optional<QString> &name = document->autosaveName();
-        if (name && document->autosavedEdits() == document->edits())
+        if (unnamed.contains(document.get()) || (name && document->autosavedEdits() == document->edits()))
             continue;
         const QString target = name ? *name : SessionFiles::autosaveName(document->id());
         const QString text = m_host.reviewedText ? m_host.reviewedText(*document) : document->text();

@@ -114,6 +114,19 @@ bool stringAsBool(const QString &text)
     return ok && number != 0;
 }
 
+// A number read from the settings file is used only within the range the
+// program works with; outside it (a hand-edited file) the key's default
+// stands in, as for a value of the wrong kind.
+double within(double value, double low, double high, double fallback)
+{
+    return std::isfinite(value) && value >= low && value <= high ? value : fallback;
+}
+
+qint64 within(qint64 value, qint64 low, qint64 high, qint64 fallback)
+{
+    return value >= low && value <= high ? value : fallback;
+}
+
 qint64 doubleAsInteger(double value)
 {
     // Truncate like the platform's accessor, but never convert out of range.
@@ -392,14 +405,36 @@ QString Preferences::typedString(const QString &key, const QString &fallback) co
     return fallback;
 }
 
-double Preferences::editorFontSize() const { return typedDouble(QStringLiteral("editorFontSize"), 13.0); }
-double Preferences::consoleFontSize() const { return typedDouble(QStringLiteral("consoleFontSize"), 12.5); }
+double Preferences::editorFontSize() const
+{
+    const double size = typedDouble(QStringLiteral("editorFontSize"), 13.0);
+    return within(size, fontSizeRange.first, fontSizeRange.second, 13.0);
+}
+
+double Preferences::consoleFontSize() const
+{
+    const double size = typedDouble(QStringLiteral("consoleFontSize"), 12.5);
+    return within(size, fontSizeRange.first, fontSizeRange.second, 12.5);
+}
+
 bool Preferences::agentAutoRun() const { return storedBool(QStringLiteral("agentAutoRun")).value_or(false); }
 bool Preferences::restoreProject() const { return boolValue(QStringLiteral("restoreProject")); }
-qint64 Preferences::hoverDelay() const { return storedInteger(QStringLiteral("hoverDelay")).value_or(250); }
+
+qint64 Preferences::hoverDelay() const
+{
+    // Any negative value is a choice: hover information off.
+    const qint64 delay = storedInteger(QStringLiteral("hoverDelay")).value_or(250);
+    return delay < 0 ? delay : within(delay, 0, hoverDelayLimit, 250);
+}
+
 bool Preferences::modernPlots() const { return storedBool(QStringLiteral("modernPlots")).value_or(true); }
 bool Preferences::showAgentCosts() const { return typedBool(QStringLiteral("showAgentCosts"), true); }
-qint64 Preferences::tabWidth() const { return typedInteger(QStringLiteral("tabWidth"), 2); }
+
+qint64 Preferences::tabWidth() const
+{
+    return within(typedInteger(QStringLiteral("tabWidth"), 2), tabWidthRange.first, tabWidthRange.second, 2);
+}
+
 bool Preferences::showLineNumbers() const { return typedBool(QStringLiteral("showLineNumbers"), true); }
 bool Preferences::highlightCurrentLine() const { return typedBool(QStringLiteral("highlightCurrentLine"), true); }
 bool Preferences::autoCloseBrackets() const { return typedBool(QStringLiteral("autoCloseBrackets"), true); }
@@ -409,7 +444,11 @@ QString Preferences::cranMirror() const
     return string(QStringLiteral("cranMirror")).value_or(defaultCRANMirror());
 }
 
-qint64 Preferences::digits() const { return storedInteger(QStringLiteral("digits")).value_or(7); }
+qint64 Preferences::digits() const
+{
+    return within(storedInteger(QStringLiteral("digits")).value_or(7), digitsRange.first, digitsRange.second, 7);
+}
+
 QString Preferences::agentLanguage() const { return string(QStringLiteral("agentLanguage")).value_or(QStringLiteral("auto")); }
 QString Preferences::agentModel() const
 {
@@ -433,7 +472,8 @@ AppAppearance Preferences::appearance() const
 
 double Preferences::consoleHeightFraction() const
 {
-    return typedDouble(QStringLiteral("consoleHeightFraction"), defaultConsoleHeightFraction);
+    return within(typedDouble(QStringLiteral("consoleHeightFraction"), defaultConsoleHeightFraction), 0.0, 1.0,
+                  defaultConsoleHeightFraction);
 }
 
 qint64 Preferences::plotExportDPI() const

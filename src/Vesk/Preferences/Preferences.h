@@ -55,7 +55,8 @@ public:
     void set(const QString &key, PreferenceValue value);
     void remove(const QString &key);
 
-    // Readers of individual keys, each with its own fallback.
+    // Readers of individual keys, each with its own fallback, which also
+    // stands in for a number outside the key's range.
     double editorFontSize() const;
     double consoleFontSize() const;
     bool agentAutoRun() const;
@@ -101,6 +102,14 @@ public:
     static constexpr int recentFilesLimit = 12;
     static constexpr int recentProjectsLimit = 10;
     static constexpr double defaultConsoleHeightFraction = 0.36;
+    // The ranges of the numbers, both ends included: the font sizes the
+    // settings offer, widths an indent can have, the significant digits R
+    // takes (options(digits =) refuses others), and the longest hover delay
+    // in milliseconds (a negative one turns hovering off).
+    static constexpr std::pair<double, double> fontSizeRange{9.0, 24.0};
+    static constexpr std::pair<qint64, qint64> tabWidthRange{1, 16};
+    static constexpr std::pair<qint64, qint64> digitsRange{1, 22};
+    static constexpr qint64 hoverDelayLimit = 10'000;
     // The CRAN project's cloud mirror: the registered "cranMirror".
     static QString defaultCRANMirror();
 

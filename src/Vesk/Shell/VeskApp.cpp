@@ -14,6 +14,8 @@
 #include <QGuiApplication>
 #include <QSessionManager>
 
+#include <algorithm>
+
 namespace vesk {
 
 namespace {
@@ -25,6 +27,14 @@ bool needsSaving(Workspace &workspace)
             return true;
     }
     return false;
+}
+
+void bringForward(WorkspaceWindow *window)
+{
+    if (window->isMinimized())
+        window->showNormal();
+    window->raise();
+    window->activateWindow();
 }
 
 QList<QPointer<Workspace>> guarded(const QList<Workspace *> &workspaces)
@@ -46,7 +56,11 @@ VeskApp::VeskApp(Preferences &preferences, Options options, QObject *parent)
         m_options.terminate = [] { QCoreApplication::exit(0); };
     if (!m_options.services.hooks.openWindow) {
         m_options.services.hooks.openWindow = [this](const QUrl &project) {
-            newWindow(project.isEmpty() ? std::nullopt : std::optional<QUrl>(project));
+            // One project, one window: the one that has it comes forward.
+            if (WorkspaceWindow *holder = project.isEmpty() ? nullptr : windowOnProject(project.toLocalFile()))
+                bringForward(holder);
+            else
+                newWindow(project.isEmpty() ? std::nullopt : std::optional<QUrl>(project));
         };
     }
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
@@ -117,7 +131,7 @@ WorkspaceWindow *VeskApp::newWindow(const std::optional<QUrl> &project)
 WorkspaceWindow *VeskApp::launch(const QStringList &paths)
 {
     std::optional<QUrl> project;
-    QList<QUrl> documents;
+    QList<QUrl> others;
     for (const QString &path : paths) {
         const QUrl url = QUrl::fromLocalFile(path);
         const QFileInfo info(path);
@@ -126,14 +140,16 @@ WorkspaceWindow *VeskApp::launch(const QStringList &paths)
             RecentProjects::add(m_preferences, url);
             continue;
         }
-        documents.append(url);
+        others.append(url);
     }
     m_lifecycle.launching(project);
     auto *window = new WorkspaceWindow(m_preferences, m_options.services, m_lifecycle);
     window->setAttribute(Qt::WA_DeleteOnClose);
     track(window);
-    for (const QUrl &url : documents)
-        window->openURL(url);
+    // Once the window has started on the project: the files in it, further
+    // folders in windows of their own.
+    if (!others.isEmpty())
+        window->openURLs(project ? QList<QUrl>{*project} + others : others);
     window->show();
     // Told once: the copy is out of the way, so the next start reads a
     // good file or none.
@@ -158,21 +174,26 @@ WorkspaceWindow *VeskApp::windowOnProject(const QString &folder) const
 
 void VeskApp::open(const QStringList &paths)
 {
-    const auto bringForward = [](WorkspaceWindow *window) {
-        if (window->isMinimized())
-            window->showNormal();
-        window->raise();
-        window->activateWindow();
-    };
-    // A project that is open already has its window brought forward, so
-    // two windows never hold one project without the user asking for it.
-    QStringList rest;
+    // As at launch: the first folder is the project and the files open in
+    // its window; a further folder opens in a window of its own. A project
+    // or a file that a window has open brings that window forward, so two
+    // windows never hold one project without the user asking for it.
+    QList<QUrl> rest;
+    WorkspaceWindow *target = nullptr;
     WorkspaceWindow *raised = nullptr;
+    bool projectSeen = false;
     for (const QString &path : paths) {
         const QUrl url = QUrl::fromLocalFile(path);
         if (QFileInfo(path).isDir()) {
+            const bool isProject = !std::exchange(projectSeen, true);
             if (WorkspaceWindow *holder = windowOnProject(path)) {
-                raised = holder;
+                if (isProject) {
+                    // Kept, so the files follow it there.
+                    target = holder;
+                    rest.prepend(url);
+                } else {
+                    raised = holder;
+                }
                 continue;
             }
         } else if (WorkspaceWindow *holder = windowWithFile(url)) {
@@ -181,18 +202,27 @@ void VeskApp::open(const QStringList &paths)
             raised = holder;
             continue;
         }
-        rest.append(path);
+        rest.append(url);
     }
-    if (raised && rest.isEmpty()) {
-        bringForward(raised);
+    if (target && rest.size() == 1) {
+        // Nothing but the project: its window comes forward, as it is.
+        bringForward(target);
         return;
     }
-    WorkspaceWindow *window = lastActiveWindow();
-    if (!window)
-        window = newWindow();
+    if (rest.isEmpty()) {
+        if (raised)
+            bringForward(raised);
+        return;
+    }
+    WorkspaceWindow *window = target ? target : lastActiveWindow();
+    if (!window) {
+        // A new window starts on the project, so R starts once, there.
+        const auto folder = std::find_if(rest.cbegin(), rest.cend(),
+                                         [](const QUrl &url) { return QFileInfo(url.toLocalFile()).isDir(); });
+        window = newWindow(folder == rest.cend() ? std::nullopt : std::optional<QUrl>(*folder));
+    }
     bringForward(window);
-    for (const QString &path : rest)
-        window->openURL(QUrl::fromLocalFile(path));
+    window->openURLs(rest);
 }
 
 WorkspaceWindow *VeskApp::windowWithFile(const QUrl &file) const

@@ -36,15 +36,18 @@ public:
     VeskApp(Preferences &preferences, Options options, QObject *parent = nullptr);
     ~VeskApp() override;
 
-    // The first window of the run, with the launch's absolute paths: a
-    // folder is the project before R first starts, so R starts once, there;
-    // the other paths open once the window has started.
+    // The first window of the run, with the launch's absolute paths: the
+    // first folder is the project before R first starts, so R starts once,
+    // there; the files open once the window has started, and each further
+    // folder in a window of its own.
     WorkspaceWindow *launch(const QStringList &paths);
     // A new window; on `project` from its start when one is given.
     WorkspaceWindow *newWindow(const std::optional<QUrl> &project = std::nullopt);
-    // Paths a later launch handed over: to the last active window, which
-    // comes to the front; no paths only bring it forward. A project or a
-    // file that a window has open brings that window forward instead.
+    // Paths a later launch handed over, taken as a launch takes them: to
+    // the last active window, which comes to the front (the files once the
+    // project is open there); no paths only bring it forward. A project
+    // that a window has open takes the files there, and a file that a
+    // window has open brings that window forward instead.
     void open(const QStringList &paths);
     // The window whose project is the folder, if any.
     WorkspaceWindow *windowOnProject(const QString &folder) const;

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 #include <cerrno>
@@ -19,17 +20,11 @@ namespace vesk::SessionLock {
 
 namespace {
 
-// The locks this process holds, by file: the open file that holds each,
-// or -1 for a key owned without a file.
+// The locks this process holds, by file: the open file that holds each.
 QHash<QString, int> &held()
 {
     static QHash<QString, int> files;
     return files;
-}
-
-QString lockPath(const QString &folder, const QString &key)
-{
-    return QDir(folder).filePath(key + QStringLiteral(".lock"));
 }
 
 qint64 pidIn(int fd)
@@ -100,19 +95,31 @@ bool sameFile(int fd, const QString &path)
 
 } // namespace
 
-std::optional<Holder> acquire(const QString &folder, const QString &key)
+QString path(const QString &folder, const QString &key)
 {
-    const QString path = lockPath(folder, key);
-    if (held().contains(path))
-        return std::nullopt;
-    const QByteArray native = QFile::encodeName(path);
-    if (!folder.isEmpty() && AtomicFile::makePrivateFolder(folder)) {
+    return QDir(folder).filePath(key + QStringLiteral(".lock"));
+}
+
+Result<std::optional<Holder>> acquire(const QString &folder, const QString &key)
+{
+    if (folder.isEmpty())
+        return Error{QStringLiteral("there is no folder for application data")};
+    const QString file = SessionLock::path(folder, key);
+    if (held().contains(file))
+        return std::optional<Holder>();
+    const QByteArray native = QFile::encodeName(file);
+    int failure = 0;
+    if (!AtomicFile::makePrivateFolder(folder)) {
+        failure = errno;
+    } else {
         // A releasing owner removes its file: a lock taken on a file that
         // is no longer the one of that name is taken again.
         for (int attempt = 0; attempt < 8; ++attempt) {
             const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-            if (fd < 0)
+            if (fd < 0) {
+                failure = errno;
                 break;
+            }
             struct flock lock {};
             lock.l_type = F_WRLCK;
             lock.l_whence = SEEK_SET;
@@ -123,48 +130,49 @@ std::optional<Holder> acquire(const QString &folder, const QString &key)
                 if (!without || (pid != ::getpid() && isAlive(pid))) {
                     ::close(fd);
                     if (without || error == EAGAIN || error == EACCES)
-                        return Holder{pid};
+                        return std::optional<Holder>(Holder{pid});
+                    failure = error;
                     break;
                 }
             }
-            if (!sameFile(fd, path)) {
+            if (!sameFile(fd, file)) {
                 ::close(fd);
                 continue;
             }
             writePid(fd);
-            held().insert(path, fd);
-            return std::nullopt;
+            held().insert(file, fd);
+            return std::optional<Holder>();
         }
     }
-    // No file could be made or opened for writing. One that exists may
-    // still be another's.
+    // No lock could be had. A file that exists may still be another's.
     if (const std::optional<Holder> other = otherHoldOf(native))
         return other;
-    held().insert(path, -1);
-    return std::nullopt;
+    // The folder's name taken by a file says more than the errno of making it.
+    const QFileInfo info(folder);
+    if (info.exists() && !info.isDir())
+        failure = ENOTDIR;
+    return Error{AtomicFile::cause(failure != 0 ? failure : EIO)};
 }
 
 void release(const QString &folder, const QString &key)
 {
-    const QString path = lockPath(folder, key);
-    const auto found = held().constFind(path);
+    const QString file = path(folder, key);
+    const auto found = held().constFind(file);
     if (found == held().cend())
         return;
     const int fd = *found;
     held().erase(found);
-    if (fd < 0)
-        return;
     // Removed while still held, so nobody takes the file that is going.
-    ::unlink(QFile::encodeName(path).constData());
+    ::unlink(QFile::encodeName(file).constData());
     ::close(fd);
 }
 
 std::optional<Holder> holder(const QString &folder, const QString &key)
 {
-    const QString path = lockPath(folder, key);
-    if (held().contains(path) || folder.isEmpty())
+    const QString file = path(folder, key);
+    if (held().contains(file) || folder.isEmpty())
         return std::nullopt;
-    return otherHoldOf(QFile::encodeName(path));
+    return otherHoldOf(QFile::encodeName(file));
 }
 
 } // namespace vesk::SessionLock

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Result.h"
+
 #include <QString>
 
 #include <optional>
@@ -14,10 +16,11 @@ namespace vesk {
 // owns the key; the system drops the lock when the process ends, however
 // it ends, so a lock left by a crash or a kill is stale at once and the
 // next process takes it. Where the file system has no locks, the process
-// id in the file decides, checked against the living processes. A folder
-// or file that cannot be made holds no other owner, so the key is this
-// process's. Windows of one process share its locks (SessionClaims keeps
-// them apart). Main thread only.
+// id in the file decides, checked against the living processes. A lock
+// whose file cannot be made or opened (its name is a folder's, its folder
+// is not writable) is not taken: nothing then tells this process from
+// another, so the key is nobody's for sure. Windows of one process share
+// its locks (SessionClaims keeps them apart). Main thread only.
 namespace SessionLock {
 
 // Another live process that owns a key: its process id, 0 when its file
@@ -32,10 +35,13 @@ inline void PrintTo(const Holder &holder, std::ostream *os)
     *os << "process " << holder.pid;
 }
 
-// Takes `key` for this process, which then owns it until release();
+// The lock file of `key`: <folder>/<key>.lock.
+QString path(const QString &folder, const QString &key);
+// Takes `key` for this process, which then owns it until release():
 // nothing when it does (also when it already did), or the other process
-// that owns it.
-std::optional<Holder> acquire(const QString &folder, const QString &key);
+// that owns it; an error, its cause in words ("a folder has that name"),
+// when no lock can be had here.
+Result<std::optional<Holder>> acquire(const QString &folder, const QString &key);
 // Gives the key up; its file goes.
 void release(const QString &folder, const QString &key);
 // The other live process that owns `key`, without taking it; none when no

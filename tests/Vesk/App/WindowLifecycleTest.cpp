@@ -161,24 +161,38 @@ TEST(WindowLifecycle, OpenedURLsGoByKind)
     const QString folder = kit.mkdir(QStringLiteral("study"));
     const QString script = kit.write(QStringLiteral("study/clean.R"), "x <- 1\n");
 
-    WindowLifecycle::openURL(*workspace, QUrl::fromLocalFile(script));
+    WindowLifecycle::openURLs(*workspace, {QUrl::fromLocalFile(script)});
     ASSERT_EQ(workspace->documents().items().size(), 1);
     EXPECT_EQ(workspace->documents().items().first().script()->path(), script);
     EXPECT_FALSE(workspace->projectURL());
 
     // An existing folder becomes the project; R, not running, starts there.
-    WindowLifecycle::openURL(*workspace, QUrl::fromLocalFile(folder));
+    WindowLifecycle::openURLs(*workspace, {QUrl::fromLocalFile(folder)});
     EXPECT_EQ(workspace->projectURL(), QUrl::fromLocalFile(folder));
     EXPECT_EQ(workspace->environment().workingDirectory(), folder);
     EXPECT_EQ(kit.preferences.recentProjects(), QStringList{folder});
     EXPECT_HAS_VALUE(workspace->startupProblem());
 
     // Nothing there: the document store reports it; no project change.
-    WindowLifecycle::openURL(*workspace, QUrl::fromLocalFile(kit.path(QStringLiteral("missing.R"))));
+    WindowLifecycle::openURLs(*workspace, {QUrl::fromLocalFile(kit.path(QStringLiteral("missing.R")))});
     QCoreApplication::processEvents();
     EXPECT_EQ(workspace->projectURL(), QUrl::fromLocalFile(folder));
     EXPECT_EQ(workspace->documents().items().size(), 1);
     EXPECT_FALSE(kit.alerts.isEmpty());
+
+    // Handed over together, in any order: the file opens once its folder is
+    // the project, and a further folder goes to a window of its own.
+    Workspace::Services services = kit.services();
+    QList<QUrl> windowsAsked;
+    services.hooks.openWindow = [&](const QUrl &project) { windowsAsked.append(project); };
+    Workspace together(kit.preferences, services);
+    const QString other = kit.mkdir(QStringLiteral("other"));
+    const QString report = kit.write(QStringLiteral("study/report.R"), "r <- 1\n");
+    WindowLifecycle::openURLs(together, {QUrl::fromLocalFile(report), QUrl::fromLocalFile(folder), QUrl::fromLocalFile(other)});
+    EXPECT_EQ(together.projectURL(), QUrl::fromLocalFile(folder));
+    ASSERT_EQ(together.documents().items().size(), 1);
+    EXPECT_EQ(together.documents().items().first().script()->path(), report);
+    EXPECT_EQ(windowsAsked, QList<QUrl>{QUrl::fromLocalFile(other)});
 }
 
 TEST(WindowLifecycle, ProjectChangeAndDisappearance)

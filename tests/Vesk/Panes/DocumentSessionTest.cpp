@@ -103,13 +103,25 @@ SessionState::Tab untitledTab(std::optional<QString> autosave, int index, std::o
     return tab;
 }
 
+// The project's session file names one unsaved untitled script, "held <- 1";
+// the name of its copy.
+QString storeDraftOfTheProject(const Session &s)
+{
+    const QString copy = newAutosave(QStringLiteral("held <- 1\n"));
+    SessionState state;
+    state.tabs = {untitledTab(copy, 1)};
+    s.storeSession(state);
+    return copy;
+}
+
 } // namespace
 
 // arguments: the lock folder and a session key. Another Vesk process of the
 // user: it owns the key, says "held" and waits to be killed.
 VESK_TEST_STANDIN(other_vesk)
 {
-    if (SessionLock::acquire(arguments.value(0), arguments.value(1)))
+    const Result<std::optional<SessionLock::Holder>> taken = SessionLock::acquire(arguments.value(0), arguments.value(1));
+    if (!taken || *taken)
         return 2;
     std::fputs("held\n", stdout);
     std::fflush(stdout);
@@ -337,10 +349,7 @@ TEST(DocumentSession, AFurtherWindowOnAProjectAutosavesUnderAKeyOfItsOwn)
 TEST(DocumentSession, AProjectAnotherProcessHoldsIsLeftToIt)
 {
     Session s;
-    const QString theirs = newAutosave(QStringLiteral("held <- 1\n"));
-    SessionState state;
-    state.tabs = {untitledTab(theirs, 1)};
-    s.storeSession(state);
+    const QString theirs = storeDraftOfTheProject(s);
     const QByteArray before = DocumentFixture::read(AutosaveStore::sessionFilePath(s.key()));
 
     QProcess other;
@@ -380,6 +389,107 @@ TEST(DocumentSession, AProjectAnotherProcessHoldsIsLeftToIt)
     for (const std::shared_ptr<EditorDocument> &script : next.store().scripts())
         texts.append(script->text());
     EXPECT_EQ(texts, (QStringList{"held <- 1\n", "mine <- 2\n"}));
+}
+
+// The project's lock cannot be taken (its file's name is a folder's): the
+// window says so and keeps apart as from another process, restoring and
+// writing nothing of the project's session and backing its own work up
+// under a key of its own. A window that comes after it on the project
+// (a restart after a crash) finds that work again, announced as restored.
+// Once the lock can be had, the bar offers the project, and taking it over
+// brings the project's tabs beside that work and takes the key's file in.
+TEST(DocumentSession, AProjectWhoseLockCannotBeTakenIsKeptApartAndItsWorkFoundAgain)
+{
+    Session s;
+    const QString theirs = storeDraftOfTheProject(s);
+    const QByteArray before = DocumentFixture::read(AutosaveStore::sessionFilePath(s.key()));
+    const QString lock = SessionLock::path(AutosaveStore::locks(), s.key());
+    ASSERT_TRUE(QDir().mkpath(lock));
+    const QString windowKey = s.key() + QStringLiteral("~2");
+    const DocumentStore::LockRefusal refusal{lock, QStringLiteral("a folder has that name")};
+    // Each window's own project folder stays its own key(), so its end
+    // leaves the project's session file alone.
+    const auto windowOnProject = [&](Session &window) {
+        window.workspace->setProjectURL(QUrl::fromLocalFile(s.project));
+        window.store().beginSession();
+    };
+    {
+        Session first;
+        windowOnProject(first);
+        EXPECT_EQ(first.store().sessionKey(), windowKey);
+        EXPECT_EQ(first.store().lockRefused(), refusal);
+        EXPECT_EQ(first.store().heldElsewhere(), std::nullopt);
+        EXPECT_TRUE(first.titles().isEmpty()) << "the project's tabs are not restored";
+        const std::shared_ptr<EditorDocument> draft = first.store().newScript(QString(), CodeLanguage::r, {});
+        first.edit(*draft, QStringLiteral("mine <- 2\n"));
+        ASSERT_TRUE(test::waitUntil([&] { return draft->autosavedEdits() == draft->edits(); }));
+        EXPECT_EQ(DocumentFixture::read(AutosaveStore::sessionFilePath(s.key())), before);
+        const std::optional<SessionState> apart = Session::stored(windowKey);
+        ASSERT_HAS_VALUE(apart);
+        EXPECT_EQ(apart->autosaveNames(), QSet<QString>{*draft->autosaveName()});
+        // The window goes; its copy and its session file stay on disk.
+        first.store().endSession();
+        first.store().putAway(true);
+    }
+
+    Session again;
+    windowOnProject(again);
+    EXPECT_EQ(again.store().sessionKey(), windowKey) << "the same key, free again";
+    EXPECT_EQ(again.store().lockRefused(), refusal);
+    ASSERT_EQ(again.titles(), QStringList{"Untitled"});
+    const std::shared_ptr<EditorDocument> mine = again.store().scripts().first();
+    EXPECT_EQ(mine->text(), QStringLiteral("mine <- 2\n"));
+    EXPECT_HAS_VALUE(mine->restoredFrom()) << "announced as restored";
+    EXPECT_EQ(Session::stored(windowKey)->autosaveNames(), QSet<QString>{*mine->autosaveName()})
+        << "still named, so a further crash finds it too";
+
+    ASSERT_TRUE(QDir().rmdir(lock));
+    ASSERT_TRUE(test::waitUntil([&] { return again.store().mayTakeOver(); }, 10000));
+    EXPECT_TRUE(again.store().offerFollowsRefusal());
+    EXPECT_EQ(again.store().lockRefused(), std::nullopt);
+    again.store().takeOver();
+    EXPECT_EQ(again.store().sessionKey(), s.key());
+    QStringList texts;
+    for (const std::shared_ptr<EditorDocument> &script : again.store().scripts())
+        texts.append(script->text());
+    EXPECT_EQ(texts, (QStringList{"mine <- 2\n", "held <- 1\n"}));
+    EXPECT_EQ(Session::stored(s.key())->autosaveNames(), (QSet<QString>{*mine->autosaveName(), theirs}));
+    EXPECT_FALSE(QFile::exists(AutosaveStore::sessionFilePath(windowKey))) << "taken in";
+}
+
+// A kill between the two writes of a flush leaves no copy that no session
+// file names: a new copy is named in the session file first, and while
+// that file cannot be written, no new copy is written either.
+TEST(DocumentSession, ANewCopyIsNamedInTheSessionFileBeforeItIsWritten)
+{
+    Session s;
+    s.store().beginSession();
+    const QString sessionFile = AutosaveStore::sessionFilePath(s.key());
+    bool full = true;
+    QStringList written;
+    AtomicFile::setSeam([&](AtomicFile::Step at, const QString &target) {
+        if (full && at == AtomicFile::Step::write && target == sessionFile)
+            return ENOSPC;
+        if (at == AtomicFile::Step::rename)
+            written.append(QFileInfo(target).fileName());
+        return 0;
+    });
+    const std::shared_ptr<EditorDocument> draft = s.store().newScript(QString(), CodeLanguage::r, {});
+    draft->storeEditedText(QStringLiteral("x <- 1\n"));
+    s.store().flushAutosave();
+    const QString name = SessionFiles::autosaveName(draft->id());
+    EXPECT_EQ(draft->autosaveName(), std::nullopt);
+    EXPECT_FALSE(QFile::exists(autosave(name)));
+    ASSERT_EQ(s.problems().size(), 1);
+    EXPECT_EQ(s.problems()[0].message, QStringLiteral("Unsaved changes couldn\u2019t be backed up: the disk is full."));
+
+    full = false;
+    s.store().flushAutosave();
+    AtomicFile::setSeam({});
+    const QString sessionName = QFileInfo(sessionFile).fileName();
+    EXPECT_EQ(written, (QStringList{sessionName, name, sessionName}));
+    EXPECT_EQ(DocumentFixture::read(autosave(name)), QByteArray("x <- 1\n"));
+    EXPECT_EQ(s.stored()->autosaveNames(), QSet<QString>{name});
 }
 
 TEST(DocumentSession, AutosaveFollowsTheLastEditAndTheReviewedText)

@@ -135,6 +135,74 @@ TEST(Preferences, ReadersFallBackOnWrongKinds)
     }
 }
 
+// A hand-edited settings file: a number outside the range the program
+// works with reads as the key's default, both ends of each range are
+// taken, and a negative hover delay still turns hovering off.
+TEST(Preferences, NumbersOutsideTheirRangeReadAsTheDefault)
+{
+    Store store;
+    auto p = store.open();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char *key;
+        PreferenceValue stored;
+        double read;
+    };
+    const auto reader = [](const Preferences &q, const char *key) -> double {
+        const QLatin1String name(key);
+        if (name == u"editorFontSize")
+            return q.editorFontSize();
+        if (name == u"consoleFontSize")
+            return q.consoleFontSize();
+        if (name == u"tabWidth")
+            return double(q.tabWidth());
+        if (name == u"digits")
+            return double(q.digits());
+        if (name == u"hoverDelay")
+            return double(q.hoverDelay());
+        return q.consoleHeightFraction();
+    };
+    const Case cases[] = {
+        {"consoleFontSize", -5.0, 12.5},
+        {"consoleFontSize", 0.0, 12.5},
+        {"consoleFontSize", 8.5, 12.5},
+        {"consoleFontSize", 9.0, 9.0},
+        {"consoleFontSize", 24.0, 24.0},
+        {"consoleFontSize", 24.5, 12.5},
+        {"consoleFontSize", nan, 12.5},
+        {"editorFontSize", 400.0, 13.0},
+        {"editorFontSize", -infinity, 13.0},
+        {"editorFontSize", qint64(-3), 13.0},
+        {"editorFontSize", qint64(16), 16.0},
+        {"tabWidth", qint64(0), 2},
+        {"tabWidth", qint64(-4), 2},
+        {"tabWidth", qint64(1), 1},
+        {"tabWidth", qint64(8), 8},
+        {"tabWidth", qint64(1000), 2},
+        {"digits", qint64(0), 7},
+        {"digits", qint64(1), 1},
+        {"digits", qint64(23), 7},
+        {"digits", qint64(-7), 7},
+        {"hoverDelay", qint64(-5), -5},
+        {"hoverDelay", qint64(0), 0},
+        {"hoverDelay", qint64(10'000), 10'000},
+        {"hoverDelay", qint64(4'000'000'000), 250},
+        {"consoleHeightFraction", -0.5, 0.36},
+        {"consoleHeightFraction", 1.5, 0.36},
+        {"consoleHeightFraction", 0.7, 0.7},
+        {"consoleHeightFraction", infinity, 0.36},
+    };
+    for (const Case &c : cases) {
+        const double stored = std::holds_alternative<double>(c.stored) ? std::get<double>(c.stored)
+                                                                       : double(std::get<qint64>(c.stored));
+        SCOPED_TRACE(std::string(c.key) + " = " + std::to_string(stored));
+        p->set(QString::fromLatin1(c.key), c.stored);
+        EXPECT_DOUBLE_EQ(reader(*p, c.key), c.read);
+        p->remove(QString::fromLatin1(c.key));
+    }
+}
+
 TEST(Preferences, AgentOverridesNeedBothMembers)
 {
     Store store;

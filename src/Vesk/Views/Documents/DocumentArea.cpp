@@ -14,6 +14,7 @@
 #include "Views/Documents/NoticeBar.h"
 #include "Views/Documents/ScriptEditor.h"
 
+#include <QDir>
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
@@ -92,6 +93,22 @@ QString DocumentArea::takeOverMessage(const QString &project)
 {
     return DocumentStore::quoted(project) + QStringLiteral(" is no longer open in the other Vesk. Take it over to "
                                                            "bring its tabs here and back up all of its work together.");
+}
+
+QString DocumentArea::lockRefusedMessage(const QString &project, const QString &cause, const QString &file)
+{
+    // The lock's file last: a narrow editor cuts the end of the text, and
+    // the tooltip holds it whole.
+    return DocumentStore::quoted(project) + QStringLiteral(" couldn\u2019t be locked (") + cause
+           + QStringLiteral("), so another Vesk may have it open. Its tabs aren\u2019t restored here, and changes "
+                            "here are backed up apart.")
+           + (file.isEmpty() ? QString() : QStringLiteral(" Lock file: ") + QDir::toNativeSeparators(file));
+}
+
+QString DocumentArea::lockableMessage(const QString &project)
+{
+    return DocumentStore::quoted(project) + QStringLiteral(" can be locked for this window now. Take it over to bring "
+                                                           "its tabs here and back up all of its work together.");
 }
 
 JumpBar *DocumentArea::jumpBar() const
@@ -307,22 +324,26 @@ void DocumentArea::refreshHeldBar()
 {
     DocumentStore &documents = m_workspace.documents();
     const std::optional<SessionLock::Holder> &holder = documents.heldElsewhere();
+    const std::optional<DocumentStore::LockRefusal> &refused = documents.lockRefused();
     const std::optional<QUrl> &project = m_workspace.projectURL();
     const bool offers = documents.mayTakeOver();
-    const bool shows = offers || (holder && holder->pid != m_heldDismissed.value_or(-1));
+    const QString name =
+        project ? PathText::lastComponent(project->toLocalFile()) : QStringLiteral("The window without a project");
+    const QString refusal = refused ? lockRefusedMessage(name, refused->cause, refused->file) : QString();
+    const bool shows = offers || (holder && holder->pid != m_heldDismissed.value_or(-1))
+                       || (refused && refusal != m_refusalDismissed);
     drop(m_heldBar);
     drop(m_heldDivider);
     m_heldBar = nullptr;
     m_heldDivider = nullptr;
     if (!shows)
         return;
-    const QString name =
-        project ? PathText::lastComponent(project->toLocalFile()) : QStringLiteral("The window without a project");
     m_heldDivider = new Divider(0.6, this);
     if (offers) {
-        // The other process quit: its lock is stale, and the project's
-        // files may be this window's.
-        m_heldBar = new NoticeBar(QStringLiteral("clock.arrow.circlepath"), &SystemColors::blue, takeOverMessage(name),
+        // The other process quit, or the lock can be had now: the
+        // project's files may be this window's.
+        m_heldBar = new NoticeBar(QStringLiteral("clock.arrow.circlepath"), &SystemColors::blue,
+                                  documents.offerFollowsRefusal() ? lockableMessage(name) : takeOverMessage(name),
                                   {QStringLiteral("Take Over"), QStringLiteral("Dismiss")}, this);
         m_heldBar->button(0)->setToolTip(QStringLiteral("Open its tabs here and back this window\u2019s work up with "
                                                         "the project\u2019s"));
@@ -335,11 +356,14 @@ void DocumentArea::refreshHeldBar()
         });
     } else {
         m_heldBar = new NoticeBar(QStringLiteral("exclamationmark.triangle"), &SystemColors::orange,
-                                  heldElsewhereMessage(name, holder->pid), {QStringLiteral("Dismiss")}, this);
+                                  holder ? heldElsewhereMessage(name, holder->pid) : refusal,
+                                  {QStringLiteral("Dismiss")}, this);
         m_heldBar->button(0)->setToolTip(QStringLiteral("Hide this note"));
-        connect(m_heldBar, &NoticeBar::clicked, this, [this] {
+        connect(m_heldBar, &NoticeBar::clicked, this, [this, refusal] {
             if (const std::optional<SessionLock::Holder> &shown = m_workspace.documents().heldElsewhere())
                 m_heldDismissed = shown->pid;
+            else
+                m_refusalDismissed = refusal;
             refreshHeldBar();
         });
     }

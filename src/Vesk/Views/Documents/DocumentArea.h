@@ -62,6 +62,11 @@ public:
     static QString heldElsewhereMessage(const QString &project, qint64 pid);
     // "“p1” is no longer open in the other Vesk. …", once it quit.
     static QString takeOverMessage(const QString &project);
+    // "“p1” couldn’t be locked (a folder has that name), so another Vesk
+    // may have it open. … Lock file: …/p1-….lock"; `file` may be empty.
+    static QString lockRefusedMessage(const QString &project, const QString &cause, const QString &file);
+    // "“p1” can be locked for this window now. …", once it can.
+    static QString lockableMessage(const QString &project);
 
 private:
     void selectionChanged();
@@ -90,6 +95,8 @@ private:
     QPointer<QWidget> m_heldDivider;
     // The holder the bar was dismissed for; a new one shows again.
     std::optional<qint64> m_heldDismissed;
+    // The same for a refused lock, by its message.
+    std::optional<QString> m_refusalDismissed;
     QPointer<QWidget> m_content;
     QPointer<ScriptEditor> m_scriptEditor;
     QPointer<GoToLineSheet> m_sheet;

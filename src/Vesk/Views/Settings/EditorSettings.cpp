@@ -16,9 +16,11 @@ QString points(double value)
 EditorSettings::EditorSettings(Preferences &preferences, QWidget *parent) : SettingsForm(preferences, parent)
 {
     SettingsSection *text = addSection(QStringLiteral("Text"));
-    addStepper(text, QStringLiteral("Editor font size"), QStringLiteral("editorFontSize"), 9.0, 24.0, 0.5, false,
+    addStepper(text, QStringLiteral("Editor font size"), QStringLiteral("editorFontSize"),
+               Preferences::fontSizeRange.first, Preferences::fontSizeRange.second, 0.5, false,
                &Preferences::editorFontSize, points);
-    addStepper(text, QStringLiteral("Console font size"), QStringLiteral("consoleFontSize"), 9.0, 24.0, 0.5, false,
+    addStepper(text, QStringLiteral("Console font size"), QStringLiteral("consoleFontSize"),
+               Preferences::fontSizeRange.first, Preferences::fontSizeRange.second, 0.5, false,
                &Preferences::consoleFontSize, points);
     addPicker(text, QStringLiteral("Indentation"), QStringLiteral("tabWidth"),
               {{QStringLiteral("2 spaces"), qint64(2)}, {QStringLiteral("4 spaces"), qint64(4)}},

@@ -41,7 +41,7 @@ void MainArea::refresh()
     // in a window that has none.
     const DocumentStore &documents = m_workspace.documents();
     m_split->setShowsTop(!documents.items().isEmpty() || !documents.keptElsewhere().isEmpty() || documents.setAside()
-                         || documents.heldElsewhere() || documents.mayTakeOver());
+                         || documents.heldElsewhere() || documents.lockRefused() || documents.mayTakeOver());
 }
 
 void MainArea::paintEvent(QPaintEvent *)

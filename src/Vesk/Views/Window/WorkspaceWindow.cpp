@@ -123,19 +123,24 @@ void WorkspaceWindow::firstStart()
     connect(m_workspace.get(), &Workspace::projectURLChanged, this,
             [this] { WindowLifecycle::projectChanged(*m_workspace); });
     m_started = true;
-    const QList<QUrl> pending = std::exchange(m_pendingURLs, {});
-    for (const QUrl &url : pending)
-        WindowLifecycle::openURL(*m_workspace, url);
+    const QList<QList<QUrl>> pending = std::exchange(m_pendingURLs, {});
+    for (const QList<QUrl> &urls : pending)
+        WindowLifecycle::openURLs(*m_workspace, urls);
     emit started();
 }
 
 void WorkspaceWindow::openURL(const QUrl &url)
 {
+    openURLs({url});
+}
+
+void WorkspaceWindow::openURLs(const QList<QUrl> &urls)
+{
     if (!m_started) {
-        m_pendingURLs.append(url);
+        m_pendingURLs.append(urls);
         return;
     }
-    WindowLifecycle::openURL(*m_workspace, url);
+    WindowLifecycle::openURLs(*m_workspace, urls);
 }
 
 void WorkspaceWindow::closeEvent(QCloseEvent *event)
@@ -187,10 +192,12 @@ void WorkspaceWindow::dropEvent(QDropEvent *event)
         event->ignore();
         return;
     }
+    QList<QUrl> local;
     for (const QUrl &url : event->mimeData()->urls()) {
         if (url.isLocalFile())
-            openURL(url);
+            local.append(url);
     }
+    openURLs(local);
     event->acceptProposedAction();
 }
 

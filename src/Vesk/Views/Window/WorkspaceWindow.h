@@ -49,6 +49,8 @@ public:
     // Opens the folder as the project or the file as a document: now, or
     // right after the first start when that has not run yet.
     void openURL(const QUrl &url);
+    // Paths handed over together, as WindowLifecycle::openURLs takes them.
+    void openURLs(const QList<QUrl> &urls);
     // The side columns, brought by later views; none leaves the column out.
     void setNavigator(QWidget *navigator);
     void setInspector(QWidget *inspector);
@@ -86,7 +88,8 @@ private:
     QPointer<QWidget> m_navigator;
     QPointer<QWidget> m_inspector;
     EditedStateTracker *m_edited = nullptr;
-    QList<QUrl> m_pendingURLs;
+    // Each hand-off kept whole until the first start.
+    QList<QList<QUrl>> m_pendingURLs;
     bool m_started = false;
     bool m_startScheduled = false;
     bool m_gone = false;

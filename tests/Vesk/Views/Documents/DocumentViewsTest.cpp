@@ -33,6 +33,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -692,7 +693,9 @@ TEST(DocumentArea, BarsForAProjectHeldElsewhereAndScriptsPutAway)
     const pid_t other = ::fork();
     if (other == 0) {
         ::close(ready[0]);
-        const bool held = !SessionLock::acquire(AutosaveStore::locks(), SessionFiles::key(root));
+        const Result<std::optional<SessionLock::Holder>> taken =
+            SessionLock::acquire(AutosaveStore::locks(), SessionFiles::key(root));
+        const bool held = taken && !*taken;
         (void)::write(ready[1], held ? "h" : "n", 1);
         ::pause();
         ::_exit(0);
@@ -728,5 +731,42 @@ TEST(DocumentArea, BarsForAProjectHeldElsewhereAndScriptsPutAway)
     area.heldElsewhereBar()->button(0)->click();
     settle();
     EXPECT_FALSE(area.heldElsewhereBar()) << "dismissed";
+    documents.endSession();
+}
+
+// A project whose lock cannot be taken says so in the bar above the tabs,
+// with the cause and the lock's file; once a lock can be had, the bar
+// offers the project.
+TEST(DocumentArea, ALockThatCannotBeTakenIsSaidAndThenOffered)
+{
+    WindowTestKit kit;
+    const QString root = kit.mkdir(QStringLiteral("plocked"));
+    Workspace::Services services = kit.servicesWithEndingR();
+    auto window = kit.window(false, &services);
+    Workspace &workspace = window->workspace();
+    workspace.setProject(QUrl::fromLocalFile(root));
+    DocumentStore &documents = workspace.documents();
+    const QString lock = SessionLock::path(AutosaveStore::locks(), SessionFiles::key(root));
+    ASSERT_TRUE(QDir().mkpath(lock));
+    documents.beginSession();
+    settle();
+    DocumentArea &area = documentArea(*window);
+    ASSERT_TRUE(area.heldElsewhereBar());
+    EXPECT_EQ(area.heldElsewhereBar()->message(),
+              QStringLiteral("\u201Cplocked\u201D couldn\u2019t be locked (a folder has that name), so another Vesk may "
+                             "have it open. Its tabs aren\u2019t restored here, and changes here are backed up apart. "
+                             "Lock file: ")
+                  + lock);
+    test::inBothAppearances([&](const QString &suffix) { test::saveScreen(*window, "document-bar-lock-refused" + suffix); });
+
+    ASSERT_TRUE(QDir().rmdir(lock));
+    ASSERT_TRUE(test::waitUntil([&] { return documents.mayTakeOver(); }, 10000));
+    settle();
+    ASSERT_TRUE(area.heldElsewhereBar());
+    EXPECT_EQ(area.heldElsewhereBar()->message(), DocumentArea::lockableMessage(QStringLiteral("plocked")));
+    test::inBothAppearances([&](const QString &suffix) { test::saveScreen(*window, "document-bar-lockable" + suffix); });
+    area.heldElsewhereBar()->button(1)->click();
+    settle();
+    EXPECT_FALSE(area.heldElsewhereBar()) << "declined";
     documents.endSession();
 }

@@ -170,7 +170,7 @@ TEST(SettingsWindow, OpeningStoresAndAppliesNothing)
     Fixture f;
     // Values that no control offers: a mirror of the user's own, a hover
     // delay by hand, an unreadable override value, a dark appearance that
-    // the running application does not show.
+    // the running application does not show, a font size out of range.
     f.preferences->set(QStringLiteral("cranMirror"), QStringLiteral("https://cran.example.org/mirror/"));
     f.preferences->set(QStringLiteral("hoverDelay"), qint64(300));
     f.preferences->set(QStringLiteral("tabWidth"), qint64(8));
@@ -206,7 +206,8 @@ TEST(SettingsWindow, OpeningStoresAndAppliesNothing)
     EXPECT_EQ(f.control<QComboBox>(general, QStringLiteral("appearance"))->currentText(), QStringLiteral("Dark"));
     EXPECT_EQ(f.control<QComboBox>(general, QStringLiteral("hoverDelay"))->currentIndex(), -1);
     EXPECT_EQ(f.control<QComboBox>(editor, QStringLiteral("tabWidth"))->currentIndex(), -1);
-    EXPECT_EQ(f.control<SettingsStepper>(editor, QStringLiteral("editorFontSize"))->valueText(), QStringLiteral("30.0 pt"));
+    // Outside the settings' range, the size reads as its default, and stays stored as it was.
+    EXPECT_EQ(f.control<SettingsStepper>(editor, QStringLiteral("editorFontSize"))->valueText(), QStringLiteral("13.0 pt"));
     auto *agentPage = static_cast<AgentSettings *>(f.page(agents));
     EXPECT_EQ(agentPage->modelPicker(QStringLiteral("tutor"))->currentText(), QStringLiteral("Default"));
 
