@@ -54,17 +54,10 @@ MCPServer &server()
         created->registerTool(recordingTool(QStringLiteral("other")));
         // A session handed out before the first input, so that every input
         // meets the same rule: a POST without a session id is refused.
-        created->createSession(QStringLiteral("fuzz"), std::nullopt, MCPServer::latestProtocolVersion());
+        created->sessions().create(QStringLiteral("fuzz"), std::nullopt, MCPServer::latestProtocolVersion());
         return created;
     }();
     return *instance;
-}
-
-// The methods the server serves; a POST of nothing else is answered in
-// JSON-RPC whatever its session header says.
-bool offered(const QString &method)
-{
-    return method == u"initialize" || method == u"ping" || method == u"tools/list" || method == u"tools/call";
 }
 
 // How many times a message asks to run the tool.
@@ -98,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     request.headers.insert(QStringLiteral("content-type"), QStringLiteral("application/json"));
     if (mode == 1)
         request.headers.insert(QStringLiteral("mcp-session-id"),
-                               server().createSession(QStringLiteral("fuzz"), std::nullopt,
+                               server().sessions().create(QStringLiteral("fuzz"), std::nullopt,
                                                       MCPServer::latestProtocolVersion()));
     else if (mode == 2)
         request.headers.insert(QStringLiteral("mcp-session-id"), QStringLiteral("0000"));
@@ -149,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             needReply.append(&message);
         initializes = initializes || (message.kind == MCPIncoming::Kind::Request && message.method == u"initialize");
         actsOn = actsOn || message.kind == MCPIncoming::Kind::Notification
-            || (message.kind == MCPIncoming::Kind::Request && offered(message.method));
+            || (message.kind == MCPIncoming::Kind::Request && MCPServer::offers(message.method));
     }
     const bool refused = messages.isEmpty() || (mode != 1 && actsOn && !initializes);
 

@@ -1,5 +1,7 @@
 #include "JSONValue.h"
 
+#include <QDebug>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -697,6 +699,13 @@ size_t qHash(const JSONValue &value, size_t seed) noexcept
 void PrintTo(const JSONValue &value, std::ostream *os)
 {
     *os << value.serialized().constData();
+}
+
+QDebug operator<<(QDebug debug, const JSONValue &value)
+{
+    const QDebugStateSaver saver(debug);
+    debug.noquote().nospace() << value.serializedText();
+    return debug;
 }
 
 } // namespace vesk

@@ -14,6 +14,8 @@
 #include <utility>
 #include <variant>
 
+class QDebug;
+
 namespace vesk {
 
 // An untyped JSON value: kernel events, MCP messages, the agent stream and
@@ -99,6 +101,8 @@ private:
 
 size_t qHash(const JSONValue &value, size_t seed = 0) noexcept;
 void PrintTo(const JSONValue &value, std::ostream *os);
+// The value's compact JSON, unquoted: an id logs as 7 or "a7".
+QDebug operator<<(QDebug debug, const JSONValue &value);
 
 } // namespace vesk
 

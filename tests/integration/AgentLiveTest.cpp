@@ -2,6 +2,7 @@
 // official MCP client, the context block a turn carries, and a launch of
 // the real Claude Code CLI.
 #include "Agents/AgentHub.h"
+#include "Agents/AgentNotices.h"
 #include "Agents/AgentThread.h"
 #include "Agents/AgentToolbox.h"
 #include "Panes/DocumentStore.h"
@@ -190,7 +191,7 @@ TEST(AgentLive, TheRealClaudeCodeCLI)
     EXPECT_EQ(thread->state(), AgentThreadState::idle());
     const QStringList seen = rows(*thread);
     EXPECT_EQ(seen.filter("notice:").size(), 0) << "our server connected";
-    EXPECT_EQ(seen.last(), "failure:" + AgentThread::loginFailure(QStringLiteral("Not logged in \u00B7 Please run /login")))
+    EXPECT_EQ(seen.last(), "failure:" + AgentNotices::loginFailure(QStringLiteral("Not logged in \u00B7 Please run /login")))
         << seen.join("\n").toStdString();
 
     // Restored with a session the CLI does not know: a fresh start.
@@ -202,7 +203,7 @@ TEST(AgentLive, TheRealClaudeCodeCLI)
     restored->send("Again", {});
     ASSERT_TRUE(waitUntil([&] { return restored->entries().size() > before + 1 && !restored->isBusy(); }, 180000));
     const QStringList after = rows(*restored).mid(before);
-    EXPECT_EQ(after.first(), "notice:" + AgentThread::freshStartNotice()) << after.join("\n").toStdString();
+    EXPECT_EQ(after.first(), "notice:" + AgentNotices::freshStart()) << after.join("\n").toStdString();
     EXPECT_EQ(after.at(1), QStringLiteral("user:Again"));
     QFile launches(log);
     ASSERT_TRUE(launches.open(QIODevice::ReadOnly));

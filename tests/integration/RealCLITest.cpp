@@ -4,6 +4,7 @@
 // tools. The cases that wait out a minute or more are in the RealCLISlow
 // suite, so a run can leave them out (--gtest_filter=-RealCLISlow.*).
 #include "Agents/AgentHub.h"
+#include "Agents/AgentNotices.h"
 #include "Agents/AgentThread.h"
 #include "Agents/AgentToolbox.h"
 #include "Console/ConsoleModel.h"
@@ -326,7 +327,7 @@ TEST(RealCLI, AfterStopNothingHappensUntilTheNextMessageWhichGetsItsOwnReply)
     ASSERT_TRUE(waitUntil([&] { return !c.thread->isBusy(); }, AgentThread::stopGraceMs + 20000)) << c.seen();
     EXPECT_EQ(c.card()->decision, AgentApproval::Decision::Rejected);
     EXPECT_EQ(rowsAfter(*c.thread, "And then this.").filter("notice:"),
-              QStringList{"notice:" + AgentThread::notSentNotice(1)});
+              QStringList{"notice:" + AgentNotices::notSent(1)});
 
     const QStringList stopped = rows(*c.thread);
     const qsizetype served = c.service.repliesServed();
@@ -363,11 +364,11 @@ TEST(RealCLI, NotLoggedInShowsOnceWithWhatToDo)
     ASSERT_TRUE(waitUntil([&] { return !c.thread->isBusy() && rows(*c.thread).size() > 1; }, 120000)) << c.seen();
     const QStringList shown = rows(*c.thread);
     ASSERT_EQ(shown.size(), 2) << c.seen();
-    EXPECT_EQ(shown.at(1), "failure:" + AgentThread::loginFailure(QStringLiteral("Not logged in \u00B7 Please run /login")));
+    EXPECT_EQ(shown.at(1), "failure:" + AgentNotices::loginFailure(QStringLiteral("Not logged in \u00B7 Please run /login")));
     EXPECT_TRUE(shown.at(1).startsWith("failure:Not logged in. To log in, open a terminal")) << shown.at(1).toStdString();
 
     c.thread->send("/login", {});
-    EXPECT_EQ(rows(*c.thread).mid(2), QStringList{"notice:" + AgentThread::loginInstructions()});
+    EXPECT_EQ(rows(*c.thread).mid(2), QStringList{"notice:" + AgentNotices::loginInstructions()});
     EXPECT_FALSE(c.thread->isBusy());
     EXPECT_EQ(c.thread->turns(), 1) << "/login was sent";
 }

@@ -1,5 +1,6 @@
 #include "Agents/AgentStreamReader.h"
 
+#include "Agents/AgentNotices.h"
 #include "Agents/AgentToolbox.h"
 #include "Agents/AgentTranscript.h"
 
@@ -44,7 +45,7 @@ void AgentStreamReader::on(const AgentStreamEvent::TextDelta &delta)
 void AgentStreamReader::on(const AgentStreamEvent::ThinkingDelta &)
 {
     if (!m_host.stopping())
-        m_host.setActivity(QStringLiteral("Thinking"));
+        m_host.setActivity(AgentNotices::thinking());
 }
 
 void AgentStreamReader::on(const AgentStreamEvent::ToolUseStarted &started)
@@ -54,7 +55,7 @@ void AgentStreamReader::on(const AgentStreamEvent::ToolUseStarted &started)
     m_streamingEntry.reset();
     // A call that asks the user first does nothing until its card is
     // answered.
-    m_host.setActivity(m_host.asksFirst(started.name) ? QStringLiteral("Thinking") : AgentToolbox::activity(started.name));
+    m_host.setActivity(m_host.asksFirst(started.name) ? AgentNotices::thinking() : AgentToolbox::activity(started.name));
 }
 
 void AgentStreamReader::on(const AgentStreamEvent::Status &)
@@ -176,7 +177,7 @@ void AgentStreamReader::on(const AgentStreamEvent::ToolResult &result)
     }
     m_transcript.replace(index, AgentEntry::Tool{call});
     if (!m_host.stopping())
-        m_host.setActivity(QStringLiteral("Thinking"));
+        m_host.setActivity(AgentNotices::thinking());
 }
 
 void AgentStreamReader::showFailure(const QString &text, const QString &shown)

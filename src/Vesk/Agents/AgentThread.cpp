@@ -2,6 +2,7 @@
 
 #include "Support/AssignProperty.h"
 #include "Agents/AgentHub.h"
+#include "Agents/AgentNotices.h"
 #include "Agents/AgentToolbox.h"
 #include "Agents/ClaudeCodeProcess.h"
 #include "Agents/SavedConversations.h"
@@ -11,52 +12,45 @@
 
 namespace vesk {
 
-AgentThread::AgentThread(const AgentProfile &profile, AgentHub *hub, bool autoRun, QObject *parent)
-    : QObject(parent), m_id(QUuid::createUuid()), m_profile(profile), m_title(profile.name), m_autoRun(autoRun),
-      m_hub(hub), m_context(hub ? hub->context() : nullptr),
-      m_launch(new AgentLaunch(*this, m_context, launchHost())), m_approvals(*this, m_id, m_transcript, approvalHost()),
-      m_reader(m_transcript, readerHost()), m_turnContext(*this, m_context, hub)
-{
-    m_created = m_updated = now();
-    connectTranscript();
-}
-
-AgentThread::AgentThread(const StoredConversation &stored, const AgentProfile &profile, AgentHub *hub,
-                         bool plotsKept, QObject *parent)
-    : QObject(parent), m_id(stored.id), m_profile(profile), m_title(profile.name), m_hub(hub),
-      m_context(hub ? hub->context() : nullptr),
-      m_launch(new AgentLaunch(*this, m_context, launchHost())), m_approvals(*this, m_id, m_transcript, approvalHost()),
-      m_reader(m_transcript, readerHost()), m_turnContext(*this, m_context, hub)
-{
-    m_created = stored.created;
-    // Filling the thread is not a change to save: it signals nothing.
-    QList<AgentEntry> entries;
-    for (const StoredConversation::Entry &row : stored.settled().entries)
-        entries << SavedConversations::restored(row, plotsKept);
-    m_transcript.restore(std::move(entries));
-    m_sessionID = stored.sessionID;
-    m_model = stored.model;
-    m_cost = stored.cost;
-    m_turns = stored.turns;
-    m_title = stored.title;
-    m_updated = stored.updated;
-    m_autoRun = false;
-    connectTranscript();
-}
-
-AgentThread::~AgentThread()
-{
-    // A CLI still running is not left behind.
-    m_launch->terminate();
-}
-
-void AgentThread::connectTranscript()
+AgentThread::AgentThread(const QUuid &id, const AgentProfile &profile, AgentHub *hub, QObject *parent)
+    : QObject(parent), m_id(id), m_profile(profile), m_title(profile.name), m_hub(hub),
+      m_context(hub ? hub->context() : nullptr), m_launch(new AgentLaunch(*this, m_context, launchHost())),
+      m_approvals(*this, m_id, m_transcript, approvalHost()), m_reader(m_transcript, readerHost()),
+      m_turnContext(*this, m_context, hub), m_queue(m_id, queueHost())
 {
     connect(&m_transcript, &AgentTranscript::entryAppended, this, &AgentThread::entryAppended);
     connect(&m_transcript, &AgentTranscript::entryInserted, this, &AgentThread::entryInserted);
     connect(&m_transcript, &AgentTranscript::entryReplaced, this, &AgentThread::entryReplaced);
     connect(&m_transcript, &AgentTranscript::waitingCardsChanged, this, &AgentThread::waitingCardsChanged);
     connect(&m_transcript, &AgentTranscript::changed, this, &AgentThread::reportChange);
+}
+
+AgentThread::AgentThread(const AgentProfile &profile, AgentHub *hub, bool autoRun, QObject *parent)
+    : AgentThread(QUuid::createUuid(), profile, hub, parent)
+{
+    m_autoRun = autoRun;
+    m_created = m_updated = now();
+}
+
+AgentThread::AgentThread(const StoredConversation &stored, const AgentProfile &profile, AgentHub *hub,
+                         bool plotsKept, QObject *parent)
+    : AgentThread(stored.id, profile, hub, parent)
+{
+    // Filling the thread is not a change to save: it signals nothing.
+    m_transcript.restore(SavedConversations::restored(stored.settled().entries, plotsKept));
+    m_sessionID = stored.sessionID;
+    m_model = stored.model;
+    m_cost = stored.cost;
+    m_turns = stored.turns;
+    m_title = stored.title;
+    m_created = stored.created;
+    m_updated = stored.updated;
+}
+
+AgentThread::~AgentThread()
+{
+    // A CLI still running is not left behind.
+    m_launch->terminate();
 }
 
 AgentLaunch::Host AgentThread::launchHost()
@@ -66,7 +60,7 @@ AgentLaunch::Host AgentThread::launchHost()
     host.hasTurns = [this] { return !m_queue.isEmpty(); };
     host.starting = [this] {
         setState(AgentThreadState::starting());
-        setActivity(QStringLiteral("Starting ") + m_profile.name);
+        setActivity(AgentNotices::starting(m_profile.name));
     };
     host.newSession = [this] {
         ConversationCost cost = m_cost;
@@ -123,7 +117,25 @@ AgentStreamReader::Host AgentThread::readerHost()
         if (m_hub)
             m_hub->setUsage(usage.fiveHour, usage.fiveHourResets);
     };
-    host.standardError = [this](const QString &text) { m_stderrTail.append(text); };
+    host.standardError = [this](const QString &text) { m_runEnd.standardError(text); };
+    return host;
+}
+
+TurnQueue::Host AgentThread::queueHost()
+{
+    TurnQueue::Host host;
+    host.cliRunning = [this] { return m_launch->isRunning(); };
+    host.stopping = [this] { return m_stopping; };
+    host.write = [this](const JSONValue::Array &content) {
+        // The tools take the CLI's calls again from the next message on.
+        m_toolCallsRefused = false;
+        m_launch->send(content);
+    };
+    host.launch = [this] { m_launch->start(); };
+    host.notSent = [this](qsizetype count) {
+        if (!m_closed)
+            m_transcript.append(AgentEntry::Notice{AgentNotices::notSent(count)});
+    };
     return host;
 }
 
@@ -179,7 +191,7 @@ void AgentThread::send(const QString &text, const QList<AgentAttachment> &attach
 {
     // The CLI logs in at its own prompt, in a terminal: the agent cannot.
     if (attachments.isEmpty() && text.trimmed().compare(QStringLiteral("/login"), Qt::CaseInsensitive) == 0) {
-        m_transcript.append(AgentEntry::Notice{loginInstructions()});
+        m_transcript.append(AgentEntry::Notice{AgentNotices::loginInstructions()});
         return;
     }
     bool named = false;
@@ -211,58 +223,40 @@ void AgentThread::deliver(const Turn &turn)
     if (m_closed)
         return;
     setTurns(m_turns + 1);
-    setState(AgentThreadState::working());
-    if (m_stopping) {
-        // Written once the stopped turn has ended, or to the next CLI when
-        // this one does not answer the Stop.
-        qCDebug(logAgents) << "conversation" << m_id << "holds a turn until the stopped one ends";
-        m_queue.append(turn);
-        return;
+    const bool cardWaits = std::holds_alternative<AgentThreadState::WaitingForApproval>(m_state.value);
+    switch (m_queue.deliver(turn)) {
+    case TurnQueue::Delivery::HeldBehindTurn:
+        // The line says what the CLI's turn does; while that turn waits for
+        // an approval card, the message waits for it too.
+        if (cardWaits)
+            setActivity(AgentNotices::waitingForApproval());
+        else
+            setState(AgentThreadState::working());
+        break;
+    case TurnQueue::Delivery::HeldForStop:
+        // The Stop's line stays until the stopped turn has ended.
+        setState(AgentThreadState::working());
+        break;
+    case TurnQueue::Delivery::Launching:
+    case TurnQueue::Delivery::Written:
+        setState(AgentThreadState::working());
+        setActivity(AgentNotices::thinking());
+        break;
     }
-    setActivity(QStringLiteral("Thinking"));
-    if (m_launch->isRunning()) {
-        // The CLI is given one turn at a time: what it holds, a Stop can
-        // withdraw, and each message gets its own reply.
-        m_queue.append(turn);
-        if (!m_queue.inCLI())
-            writeNext();
-        return;
-    }
-    m_queue.append(turn);
-    qCDebug(logAgents) << "conversation" << m_id << "launches the CLI";
-    m_launch->start();
 }
 
 void AgentThread::launched(bool resumed)
 {
-    m_stderrTail.removeAll();
+    m_runEnd.launched();
     setState(AgentThreadState::working());
-    setActivity(QStringLiteral("Thinking"));
+    setActivity(AgentNotices::thinking());
     // The first waiting turn goes now, the others each after the turn
     // before has ended.
     if (resumed)
         m_queue.keepForResume();
     else
         m_queue.resumeSettled();
-    writeNext();
-}
-
-void AgentThread::writeNext()
-{
-    if (m_queue.isEmpty() || !m_launch->isRunning())
-        return;
-    m_toolCallsRefused = false;
-    qCDebug(logAgents) << "conversation" << m_id << "gives the CLI a turn;" << m_queue.size() - 1 << "wait behind it";
-    m_launch->send(m_queue.takeNext().content);
-}
-
-void AgentThread::dropPending()
-{
-    const QList<Turn> queued = m_queue.takeWaiting();
-    // A message the user sent is never dropped without a word: its row says
-    // it did not go.
-    if (!queued.isEmpty() && !m_closed)
-        m_transcript.append(AgentEntry::Notice{notSentNotice(queued.size())});
+    m_queue.writeNext();
 }
 
 void AgentThread::fail(const QString &message)
@@ -286,44 +280,24 @@ void AgentThread::stop()
         return;
     }
     // The turn's rows say it was stopped, whatever the CLI still does.
-    markStopped(m_queue.inCLI()->row);
+    m_transcript.insertAfterTurn(m_queue.inCLI()->row, AgentEntry::Notice{AgentNotices::stopped()});
     // Nothing more happens for this conversation until the user acts: what
     // waits behind the turn is not sent, and a tool call the CLI still
     // makes is refused.
-    dropPending();
+    m_queue.dropPending();
     m_stopping = true;
     m_toolCallsRefused = true;
     // The CLI hears of the Stop before the declined cards answer its calls,
     // so that it ends the turn instead of going on with their answers.
     m_launch->interrupt();
     m_approvals.cancelAll();
-    setActivity(QStringLiteral("Stopping"));
+    setActivity(AgentNotices::stopping());
     // An idle or hung CLI may never answer the interrupt.
     const quint64 stop = ++m_stop;
     QTimer::singleShot(stopGraceMs, this, [this, stop] {
         if (stop == m_stop && m_stopping)
             endStop(true);
     });
-}
-
-void AgentThread::markStopped(const QUuid &row)
-{
-    qsizetype at = m_transcript.indexOf(row);
-    if (at >= 0) {
-        // Messages sent while the turn ran follow it in the transcript.
-        do
-            ++at;
-        while (at < m_transcript.size() && !m_transcript.at(at).get<AgentEntry::User>());
-    }
-    if (at < 0 || at >= m_transcript.size())
-        m_transcript.append(AgentEntry::Notice{stoppedNotice()});
-    else
-        m_transcript.insert(at, AgentEntry::Notice{stoppedNotice()});
-}
-
-QString AgentThread::stoppedNotice()
-{
-    return QStringLiteral("Stopped.");
 }
 
 void AgentThread::endStop(bool relaunchQueued)
@@ -339,21 +313,18 @@ void AgentThread::endStop(bool relaunchQueued)
     m_queue.turnEnded();
     m_approvals.cancelAll();
     m_reader.endTurn();
-    const QList<Turn> queued = m_queue.takeWaiting();
     // A message the user sent is never dropped without a word: a Stop means
     // it as well, and its row says it did not go.
-    if (!relaunchQueued && !queued.isEmpty() && !m_closed)
-        m_transcript.append(AgentEntry::Notice{notSentNotice(queued.size())});
+    if (!relaunchQueued || m_closed)
+        m_queue.dropPending();
     setActivity(std::nullopt);
     setState(AgentThreadState::idle());
     // The record saved while the turn ran would say Vesk closed.
     reportChange();
     // The session is kept: the next CLI resumes it.
-    if (relaunchQueued && !queued.isEmpty() && !m_closed) {
-        for (const Turn &turn : queued)
-            m_queue.append(turn);
+    if (!m_queue.isEmpty()) {
         setState(AgentThreadState::working());
-        setActivity(QStringLiteral("Thinking"));
+        setActivity(AgentNotices::thinking());
         m_launch->start();
     }
 }
@@ -375,24 +346,30 @@ void AgentThread::shutDown()
     setActivity(std::nullopt);
 }
 
-QString AgentThread::notSentNotice(qsizetype count)
-{
-    if (count == 1)
-        return QStringLiteral("Not sent: the conversation was stopped before this message reached the agent.");
-    return QStringLiteral("Not sent: the conversation was stopped before the last ") + QString::number(count)
-        + QStringLiteral(" messages reached the agent.");
-}
-
-QString AgentThread::freshStartNotice()
-{
-    return QStringLiteral("Earlier messages are shown here but the agent starts fresh.");
-}
-
 // ---- the CLI's stream ----
+
+AgentRunEnd::Situation AgentThread::situation() const
+{
+    return {m_queue.resumed().has_value(), m_stopping, !m_queue.isEmpty(), isBusy(), m_closed, m_launch->isRunning()};
+}
+
+void AgentThread::handleInitialized(const AgentStreamEvent::Initialized &init)
+{
+    m_queue.resumeSettled();
+    m_sessionID = init.sessionID;
+    setModel(init.model);
+    if (std::exchange(m_startedFresh, false))
+        m_transcript.insertBeforeLastMessage(AgentEntry::Notice{AgentNotices::freshStart()});
+    const auto vesk = init.mcpServers.constFind(QStringLiteral("vesk"));
+    if (vesk != init.mcpServers.constEnd() && *vesk != u"connected")
+        m_transcript.append(AgentEntry::Notice{AgentNotices::toolsNotConnected(*vesk)});
+    reportChange();
+}
 
 void AgentThread::handleResult(const AgentStreamEvent::TurnResult &result)
 {
-    if (result.isError && m_queue.resumed()) {
+    const AgentRunEnd::Outcome end = m_runEnd.turnEnded(result, situation());
+    if (end.next == AgentRunEnd::Next::StartFresh) {
         startFresh({*m_queue.resumed()});
         return;
     }
@@ -408,77 +385,21 @@ void AgentThread::handleResult(const AgentStreamEvent::TurnResult &result)
     setUpdated(now());
     reportChange();
     m_reader.endTurn();
-    // The CLI often says the same as its reply: the reply of this turn that
-    // does becomes the failure, so the failure shows once.
-    if (result.isError && result.text && !result.text->isEmpty())
-        m_reader.showFailure(*result.text, isLoginProblem(*result.text) ? loginFailure(*result.text) : *result.text);
-    if (std::exchange(m_stopping, false))
-        ++m_stop;
-    // The next message, held while the CLI had a turn, goes now; one sent
-    // during a Stop goes once the stopped turn has ended.
-    if (!m_queue.isEmpty() && m_launch->isRunning()) {
-        setState(AgentThreadState::working());
-        setActivity(QStringLiteral("Thinking"));
-        writeNext();
-        return;
-    }
-    setActivity(std::nullopt);
-    setState(AgentThreadState::idle());
-    if (m_hub && !applicationIsActive())
-        requestAttention();
-}
-
-bool AgentThread::isLoginProblem(const QString &text)
-{
-    return text.contains(QStringLiteral("/login"), Qt::CaseInsensitive);
-}
-
-QString AgentThread::loginInstructions()
-{
-    return QStringLiteral("To log in, open a terminal, run \u201Cclaude\u201D and type /login there; the agents in Vesk "
-                          "use that login. To use another Claude Code CLI, set its path in Settings \u203A Agents.");
-}
-
-QString AgentThread::loginFailure(const QString &text)
-{
-    // The CLI's own words up to its advice, which is for its own prompt.
-    QString problem = text.section(QStringLiteral(" \u00B7 "), 0, 0).trimmed();
-    if (problem.isEmpty() || problem.contains(QStringLiteral("/login"), Qt::CaseInsensitive))
-        problem = QStringLiteral("Claude Code is not logged in");
-    if (!problem.endsWith(u'.'))
-        problem += u'.';
-    return problem + u' ' + loginInstructions();
-}
-
-void AgentThread::handleInitialized(const AgentStreamEvent::Initialized &init)
-{
-    m_queue.resumeSettled();
-    m_sessionID = init.sessionID;
-    setModel(init.model);
-    if (m_startedFresh) {
-        m_startedFresh = false;
-        qsizetype lastUser = -1;
-        for (qsizetype i = 0; i < m_transcript.size(); ++i) {
-            if (m_transcript.at(i).get<AgentEntry::User>())
-                lastUser = i;
-        }
-        if (lastUser >= 0)
-            m_transcript.insert(lastUser, AgentEntry::Notice{freshStartNotice()});
-        else
-            m_transcript.append(AgentEntry::Notice{freshStartNotice()});
-    }
-    const auto vesk = init.mcpServers.constFind(QStringLiteral("vesk"));
-    if (vesk != init.mcpServers.constEnd() && *vesk != u"connected") {
-        m_transcript.append(AgentEntry::Notice{QStringLiteral("Workspace tools are ") + *vesk
-                                               + QStringLiteral("; the agent may not see your session.")});
-    }
-    reportChange();
+    if (end.failure)
+        m_reader.showFailure(end.repeats.value_or(QString()), *end.failure);
+    settleStop();
+    goOn(end);
+    // A turn that ends while the user is in another application asks for
+    // their attention.
+    if (end.next == AgentRunEnd::Next::Idle)
+        requestAttentionIfAway();
 }
 
 void AgentThread::handleExit(qint32 status)
 {
     qCDebug(logAgents) << "conversation" << m_id << "CLI ended with status" << status;
-    if (m_queue.resumed()) {
+    const AgentRunEnd::Outcome end = m_runEnd.exited(status, situation());
+    if (end.next == AgentRunEnd::Next::StartFresh) {
         startFresh({*m_queue.resumed()});
         return;
     }
@@ -486,47 +407,32 @@ void AgentThread::handleExit(qint32 status)
     m_launch->release();
     m_approvals.cancelAll();
     m_reader.endTurn();
-    if (std::exchange(m_stopping, false)) {
-        ++m_stop;
-        // A CLI that ended at the Stop ended the turn; what was sent since
-        // goes to a new one.
-        if (!m_queue.isEmpty() && !m_closed) {
-            setActivity(QStringLiteral("Thinking"));
-            m_launch->start();
-            return;
-        }
-        setState(AgentThreadState::idle());
-    }
-    if (isBusy()) {
-        if (status != 0) {
-            fail(exitMessage(status));
-        } else if (!m_queue.isEmpty() && !m_closed) {
-            // The messages held behind the last turn go to a new CLI.
-            setActivity(QStringLiteral("Thinking"));
-            m_launch->start();
-            return;
-        } else {
-            setState(AgentThreadState::idle());
-        }
-    }
-    setActivity(std::nullopt);
-    reportChange();
+    settleStop();
+    goOn(end);
+    // A relaunch leaves the conversation busy: its record is as it was.
+    if (end.next != AgentRunEnd::Next::Relaunch)
+        reportChange();
 }
 
-QString AgentThread::exitMessage(qint32 status)
+void AgentThread::goOn(const AgentRunEnd::Outcome &end)
 {
-    QString message = QStringLiteral("Claude Code stopped unexpectedly (status ") + QString::number(status)
-        + QStringLiteral(").");
-    const QString tail = m_stderrTail.text();
-    if (!tail.isEmpty())
-        message += u'\n' + tail;
-    if (tail.contains(QStringLiteral("unknown option"), Qt::CaseInsensitive)
-        || tail.contains(QStringLiteral("unknown argument"), Qt::CaseInsensitive)) {
-        message += QStringLiteral("\nYour Claude Code CLI may be too old for Vesk. Update it with \u201Cclaude "
-                                  "update\u201D in a terminal.");
+    if (end.next == AgentRunEnd::Next::Fail) {
+        fail(end.failure.value_or(QString()));
+        return;
     }
-    m_stderrTail.removeAll();
-    return message;
+    if (end.state)
+        setState(*end.state);
+    setActivity(end.activity);
+    if (end.next == AgentRunEnd::Next::WriteNext)
+        m_queue.writeNext();
+    else if (end.next == AgentRunEnd::Next::Relaunch)
+        m_launch->start();
+}
+
+void AgentThread::settleStop()
+{
+    if (std::exchange(m_stopping, false))
+        ++m_stop;
 }
 
 // Takes the turns by value: they are often the resumed turn it clears.
@@ -543,17 +449,11 @@ void AgentThread::startFresh(const QList<Turn> turns)
     m_launch->start();
 }
 
-bool AgentThread::applicationIsActive() const
+void AgentThread::requestAttentionIfAway()
 {
-    if (m_hub && m_hub->host().isApplicationActive)
-        return m_hub->host().isApplicationActive();
-    return true;
-}
-
-void AgentThread::requestAttention()
-{
-    if (m_hub && m_hub->host().requestAttention)
-        m_hub->host().requestAttention();
+    const AgentHub::Host *host = m_hub ? &m_hub->host() : nullptr;
+    if (host && host->isApplicationActive && !host->isApplicationActive() && host->requestAttention)
+        host->requestAttention();
 }
 
 // ---- saving ----
@@ -570,23 +470,8 @@ StoredConversation AgentThread::record() const
     stored.model = m_model;
     stored.cost = m_cost;
     stored.turns = m_turns;
-    const QList<AgentEntry> &entries = m_transcript.entries();
-    stored.entries.reserve(entries.size());
-    for (const AgentEntry &entry : entries) {
-        if (std::optional<StoredConversation::Entry> saved = SavedConversations::stored(entry))
-            stored.entries << *saved;
-    }
-    // Saved while a reply comes: should Vesk end before the reply does (a
-    // crash, a kill), the record it leaves says the reply is not whole. The
-    // next save after the turn has ended drops the line again.
-    if (isBusy() && !entries.isEmpty() && !entries.last().get<AgentEntry::User>())
-        stored.entries << StoredConversation::Entry{StoredConversation::Entry::Notice{cutReplyNotice()}};
+    stored.entries = SavedConversations::stored(m_transcript.entries(), isBusy());
     return stored;
-}
-
-QString AgentThread::cutReplyNotice()
-{
-    return QStringLiteral("Vesk closed before this reply was complete.");
 }
 
 } // namespace vesk

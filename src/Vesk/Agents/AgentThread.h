@@ -6,13 +6,13 @@
 #include "Agents/AgentEntry.h"
 #include "Agents/AgentLaunch.h"
 #include "Agents/AgentProfile.h"
+#include "Agents/AgentRunEnd.h"
 #include "Agents/AgentStreamEvent.h"
 #include "Agents/AgentStreamReader.h"
 #include "Agents/AgentThreadState.h"
 #include "Agents/AgentTranscript.h"
 #include "Agents/ApprovalQueue.h"
 #include "Agents/ConversationCost.h"
-#include "Agents/LineTail.h"
 #include "Agents/StoredConversation.h"
 #include "Agents/TurnContext.h"
 #include "Agents/TurnQueue.h"
@@ -40,7 +40,11 @@ class AgentHub;
 // which is given one turn at a time (TurnQueue: the others wait, also while
 // a CLI is launched), and the CLI's stream comes back as transcript rows
 // (AgentStreamReader); the approvals it asks for are cards among them
-// (ApprovalQueue). Main thread only.
+// (ApprovalQueue). How a run ends, a turn's result or the CLI's exit, is
+// judged by AgentRunEnd, and what the conversation says of itself is in
+// AgentNotices. The thread keeps its observed properties, the user's
+// operations (send, stop, shut down) and the hosts through which its parts
+// reach it. Main thread only.
 //
 // Observed properties signal only when they change; a transcript change is
 // reported as the one row appended, inserted or replaced, and each reaches
@@ -48,7 +52,6 @@ class AgentHub;
 class AgentThread : public QObject {
     Q_OBJECT
 public:
-    static constexpr qsizetype stderrLimit = 20;
     // How long a Stop waits for the CLI to end the turn before ending the
     // CLI itself.
     static constexpr int stopGraceMs = 3000;
@@ -101,11 +104,11 @@ public:
     // are empty.
     void send();
     // While busy: asks the CLI to end the turn, declines waiting approvals
-    // and marks the turn's rows stopped (stoppedNotice(), also before its
-    // first word); messages waiting behind the turn are not sent (a row says
-    // so), and until the next message is written to the CLI every tool call
-    // it makes is refused without a card and what it still says of the
-    // stopped turn is not shown. The state changes when the CLI says the
+    // and marks the turn's rows stopped (AgentNotices::stopped(), also
+    // before its first word); messages waiting behind the turn are not sent
+    // (a row says so), and until the next message is written to the CLI
+    // every tool call it makes is refused without a card and what it still
+    // says of the stopped turn is not shown. The state changes when the CLI says the
     // turn ended. A CLI that has not said so within stopGraceMs, or a second
     // Stop, ends the CLI: the conversation is idle and its next message
     // resumes the session. With no CLI running yet the launch is dropped at
@@ -119,6 +122,9 @@ public:
     // Whether the tools refuse the CLI's calls: from a Stop (or the end)
     // until the next message is written to the CLI.
     bool refusesToolCalls() const { return m_toolCallsRefused; }
+    // The messages sent that wait to be written to the CLI: while it
+    // launches, behind the turn it has, or behind a Stop.
+    qsizetype waitingMessages() const { return m_queue.size(); }
 
     // A snapshot of what is saved.
     StoredConversation record() const;
@@ -128,21 +134,6 @@ public:
     ApprovalQueue &approvals() { return m_approvals; }
     // Asks the user first, then turns Auto-run on; nothing without a hub.
     void confirmAutoRun();
-
-    static QString freshStartNotice();
-    // The row under the rows of a turn the user stopped.
-    static QString stoppedNotice();
-    // The row after messages a Stop dropped before they reached the CLI.
-    static QString notSentNotice(qsizetype count);
-    // How to log the CLI in, which only its own prompt can do: the answer
-    // to "/login" typed in the composer.
-    static QString loginInstructions();
-    // Whether the CLI's failure says it is not logged in (it sends the user
-    // to its /login), and the failure row that says what to do instead.
-    static bool isLoginProblem(const QString &text);
-    static QString loginFailure(const QString &text);
-    // The line a saved record ends with while a reply is still coming.
-    static QString cutReplyNotice();
 
 signals:
     void entryAppended(const QUuid &id);
@@ -163,6 +154,9 @@ signals:
 private:
     using Turn = TurnQueue::Turn;
 
+    // What both constructors share: the parts, wired to the conversation.
+    AgentThread(const QUuid &id, const AgentProfile &profile, AgentHub *hub, QObject *parent);
+
     void setState(const AgentThreadState &state);
     void setActivity(const std::optional<QString> &activity);
     void setModel(const std::optional<QString> &model);
@@ -171,38 +165,33 @@ private:
     void setTitle(const QString &title);
     void setUpdated(const QDateTime &when);
     void reportChange();
-    void connectTranscript();
 
-    void deliver(const Turn &turn);
-    // Writes the first waiting turn to the running CLI.
-    void writeNext();
-    // Drops the waiting turns, with a row that says they were not sent.
-    void dropPending();
-    void fail(const QString &message);
-    // The stopped mark under the rows of the turn sent from user row `row`:
-    // before the next user row, or at the end.
-    void markStopped(const QUuid &row);
-
-    // What the launch, the approvals and the stream reader ask of the
-    // conversation.
+    // What the launch, the approvals, the stream reader and the turn queue
+    // ask of the conversation.
     AgentLaunch::Host launchHost();
     ApprovalQueue::Host approvalHost();
     AgentStreamReader::Host readerHost();
-    void launched(bool resumed);
-    void handleResult(const AgentStreamEvent::TurnResult &result);
-    void handleInitialized(const AgentStreamEvent::Initialized &init);
-    void handleExit(qint32 status);
-    void startFresh(const QList<Turn> turns);
-    QString exitMessage(qint32 status);
+    TurnQueue::Host queueHost();
 
+    void deliver(const Turn &turn);
+    void launched(bool resumed);
+    void fail(const QString &message);
+    void handleInitialized(const AgentStreamEvent::Initialized &init);
+    void handleResult(const AgentStreamEvent::TurnResult &result);
+    void handleExit(qint32 status);
+    AgentRunEnd::Situation situation() const;
+    // Carries out what a run's end leaves to do once the turn is over.
+    void goOn(const AgentRunEnd::Outcome &end);
+    void startFresh(const QList<Turn> turns);
+    // A Stop the CLI answered is over.
+    void settleStop();
     // Ends a Stop the CLI did not answer; turns sent meanwhile are
     // relaunched when `relaunchQueued`, dropped otherwise (with a row that
     // says so).
     void endStop(bool relaunchQueued);
 
     QDateTime now() const;
-    bool applicationIsActive() const;
-    void requestAttention();
+    void requestAttentionIfAway();
 
     QUuid m_id;
     AgentProfile m_profile;
@@ -226,8 +215,8 @@ private:
     AgentStreamReader m_reader;
     TurnContext m_turnContext;
     TurnQueue m_queue;
+    AgentRunEnd m_runEnd;
     bool m_closed = false;
-    LineTail m_stderrTail{stderrLimit};
     std::optional<QString> m_sessionID;
     bool m_startedFresh = false;
     // A Stop waits for the CLI's answer; the number tells its grace timer

@@ -124,6 +124,24 @@ private:
     // and the wrapper that takes a call to the main thread.
     MCPTool tool(const AgentToolDescriptor &row, const QString &description);
 
+    // The card of an approved call: every path past the user's decision
+    // reports the end of its run to it.
+    struct ApprovedCard {
+        QPointer<AgentThread> thread;
+        // Known once the request returns, before any answer that comes
+        // later than at once.
+        std::shared_ptr<QUuid> id;
+        void reportRun(const std::optional<QString> &failure) const;
+    };
+    using Approved = std::function<void(AgentToolbox &toolbox, const QString &code, const ApprovedCard &card)>;
+    // Asks the user before an acting call runs `code`. A refusal answers
+    // the call with `declined`; a toolbox gone by the time of the approval
+    // (its conversation ended) ends the card and answers that the workspace
+    // closed; otherwise `approved` goes on with the code the user let
+    // through.
+    void askFirst(AgentApproval::Kind kind, const QString &code, const std::optional<QString> &purpose,
+                  const std::shared_ptr<MCPCancellation> &cancellation, const QString &declined,
+                  const MCPToolCompletion &done, Approved approved);
     // Runs the approved code with the agent's origin, unless the
     // conversation closed while the user decided.
     void runApproved(const QString &code, const std::function<void(const ExecResult &)> &finished);

@@ -102,6 +102,34 @@ bool AgentToolbox::isDeclined(const QString &result)
     return result.contains(declinedRunMessage()) || result.contains(declinedInstallMessage());
 }
 
+void AgentToolbox::ApprovedCard::reportRun(const std::optional<QString> &failure) const
+{
+    if (thread)
+        thread->approvals().reportRun(*id, failure);
+}
+
+void AgentToolbox::askFirst(AgentApproval::Kind kind, const QString &code, const std::optional<QString> &purpose,
+                            const std::shared_ptr<MCPCancellation> &cancellation, const QString &declined,
+                            const MCPToolCompletion &done, Approved approved)
+{
+    const QPointer<AgentToolbox> self(this);
+    const ApprovedCard card{m_thread, std::make_shared<QUuid>()};
+    *card.id = m_thread->approvals().request(
+        kind, code, purpose, cancellation,
+        [self, card, declined, done, approved = std::move(approved)](const std::optional<QString> &answer) {
+            if (!answer) {
+                done(MCPToolResult::error(declined));
+                return;
+            }
+            if (!self) {
+                card.reportRun(stoppedReason());
+                done(MCPToolResult::error(closedMessage()));
+                return;
+            }
+            approved(*self, *answer, card);
+        });
+}
+
 void AgentToolbox::runApproved(const QString &code, const std::function<void(const ExecResult &)> &finished)
 {
     // The conversation may have closed while the user decided: nothing of
@@ -125,38 +153,19 @@ void AgentToolbox::runCode(const JSONValue &arguments, const std::shared_ptr<MCP
         done(MCPToolResult::error(QStringLiteral("No workspace.")));
         return;
     }
-    const QPointer<AgentToolbox> self(this);
     const std::shared_ptr<const AgentContext> context = m_context;
-    const QPointer<AgentThread> thread = m_thread;
-    // The card's id is known once the request returns, before any answer
-    // that comes later than at once.
-    auto card = std::make_shared<QUuid>();
-    *card = m_thread->approvals().request(
-        AgentApproval::Kind::RunCode, *code, arguments["purpose"].string(), cancellation,
-        [self, context, thread, card, code = *code, done](const std::optional<QString> &approved) {
-            if (!approved) {
-                done(MCPToolResult::error(declinedRunMessage()));
-                return;
-            }
-            // Past the decision every path ends the card's run as well as
-            // the call.
-            if (approved->trimmed().isEmpty()) {
-                if (thread)
-                    thread->approvals().reportRun(*card, emptyCodeReason());
+    askFirst(
+        AgentApproval::Kind::RunCode, *code, arguments["purpose"].string(), cancellation, declinedRunMessage(), done,
+        [context, code = *code, done](AgentToolbox &self, const QString &approved, const ApprovedCard &card) {
+            if (approved.trimmed().isEmpty()) {
+                card.reportRun(emptyCodeReason());
                 done(MCPToolResult::error(
                     QStringLiteral("The user cleared the code, so nothing ran. Ask what they would like instead.")));
                 return;
             }
-            if (!self) {
-                if (thread)
-                    thread->approvals().reportRun(*card, stoppedReason());
-                done(MCPToolResult::error(closedMessage()));
-                return;
-            }
-            const bool edited = *approved != code;
-            self->runApproved(*approved, [context, thread, card, ran = *approved, edited, done](const ExecResult &result) {
-                if (thread)
-                    thread->approvals().reportRun(*card, runFailure(result));
+            const bool edited = approved != code;
+            self.runApproved(approved, [context, card, ran = approved, edited, done](const ExecResult &result) {
+                card.reportRun(runFailure(result));
                 MCPToolResult answer{{MCPContent::text(describe(result, ran, edited))}, result.error.has_value()};
                 const AgentContext *live = AgentContext::live(context);
                 if (result.plots.isEmpty() || !live) {
@@ -233,31 +242,18 @@ void AgentToolbox::installPackages(const JSONValue &arguments, const std::shared
         literals << RLiteral::string(name);
     const QString command = QStringLiteral("install.packages(c(") + literals.join(QStringLiteral(", "))
         + QStringLiteral("))");
-    const QPointer<AgentToolbox> self(this);
     const std::shared_ptr<const AgentContext> context = m_context;
-    const QPointer<AgentThread> thread = m_thread;
-    auto card = std::make_shared<QUuid>();
-    *card = m_thread->approvals().request(
+    askFirst(
         AgentApproval::Kind::Install, command, QStringLiteral("Install ") + names.join(QStringLiteral(", ")),
-        cancellation, [self, context, thread, card, command, names, done](const std::optional<QString> &approved) {
-            if (!approved) {
-                done(MCPToolResult::error(declinedInstallMessage()));
-                return;
-            }
-            if (!self) {
-                if (thread)
-                    thread->approvals().reportRun(*card, stoppedReason());
-                done(MCPToolResult::error(closedMessage()));
-                return;
-            }
+        cancellation, declinedInstallMessage(), done,
+        [context, command, names, done](AgentToolbox &self, const QString &, const ApprovedCard &card) {
             // The command runs as built, whatever text the approval holds.
-            self->runApproved(command, [context, thread, card, command, names, done](const ExecResult &result) {
+            self.runApproved(command, [context, card, command, names, done](const ExecResult &result) {
                 // `listing` is R's library after the run, when it was read.
-                const auto finish = [context, thread, card, command, result, done](
+                const auto finish = [context, card, command, result, done](
                                         const std::optional<QString> &failure,
                                         const std::optional<Result<JSONValue>> &listing) {
-                    if (thread)
-                        thread->approvals().reportRun(*card, failure);
+                    card.reportRun(failure);
                     if (const AgentContext *live = AgentContext::live(context)) {
                         // The packages pane catches up on a turn of its own,
                         // from the listing already read when there is one;

@@ -87,6 +87,28 @@ void AgentTranscript::replace(qsizetype index, AgentEntry::Kind kind)
     emit changed();
 }
 
+QUuid AgentTranscript::insertAfterTurn(const QUuid &userRow, AgentEntry::Kind kind)
+{
+    qsizetype at = indexOf(userRow);
+    if (at >= 0) {
+        do
+            ++at;
+        while (at < m_entries.size() && !m_entries.at(at).get<AgentEntry::User>());
+    }
+    if (at < 0 || at >= m_entries.size())
+        return append(std::move(kind));
+    return insert(at, std::move(kind));
+}
+
+QUuid AgentTranscript::insertBeforeLastMessage(AgentEntry::Kind kind)
+{
+    for (qsizetype i = m_entries.size() - 1; i >= 0; --i) {
+        if (m_entries.at(i).get<AgentEntry::User>())
+            return insert(i, std::move(kind));
+    }
+    return append(std::move(kind));
+}
+
 void AgentTranscript::appendToReply(qsizetype index, const QString &text)
 {
     auto *reply = std::get_if<AgentEntry::Assistant>(&m_entries[index].kind);

@@ -36,6 +36,11 @@ public:
     QUuid insert(qsizetype index, AgentEntry::Kind kind);
     // The row keeps its id.
     void replace(qsizetype index, AgentEntry::Kind kind);
+    // A row under the rows of the turn sent from user row `userRow`: before
+    // the next user message (sent while the turn ran), or at the end.
+    QUuid insertAfterTurn(const QUuid &userRow, AgentEntry::Kind kind);
+    // A row above the last user message, or at the end when there is none.
+    QUuid insertBeforeLastMessage(AgentEntry::Kind kind);
     // Appends to the reply row at `index` in place: the reply is copied only
     // when a view holds its text, not at every streamed piece.
     void appendToReply(qsizetype index, const QString &text);

@@ -1,5 +1,6 @@
 #include "Agents/ApprovalQueue.h"
 
+#include "Agents/AgentNotices.h"
 #include "Agents/AgentToolbox.h"
 #include "Agents/AgentTranscript.h"
 #include "MCP/ContextRelay.h"
@@ -41,7 +42,7 @@ QUuid ApprovalQueue::request(AgentApproval::Kind kind, const QString &code, cons
     m_transcript.append(AgentEntry::Approval{approval});
     if (!outside) {
         m_host.setWaiting(true);
-        m_host.setActivity(QStringLiteral("Waiting for you"));
+        m_host.setActivity(AgentNotices::waitingForYou());
     }
     m_host.attention();
 
@@ -75,7 +76,7 @@ void ApprovalQueue::answered(const QUuid &approvalID, AgentApproval::Kind kind, 
         if (!m_host.stopping()) {
             const AgentToolDescriptor *tool = AgentToolbox::descriptor(kind);
             if (!approved)
-                m_host.setActivity(m_host.inTurn() ? std::optional<QString>(QStringLiteral("Thinking")) : std::nullopt);
+                m_host.setActivity(m_host.inTurn() ? std::optional<QString>(AgentNotices::thinking()) : std::nullopt);
             else if (tool)
                 m_host.setActivity(tool->activity.get());
         }

@@ -1,5 +1,7 @@
 #include "Agents/SavedConversations.h"
 
+#include "Agents/AgentNotices.h"
+
 namespace vesk {
 
 namespace {
@@ -133,6 +135,28 @@ AgentEntry SavedConversations::restored(const StoredConversation::Entry &entry, 
         },
         entry.value);
     return AgentEntry{QUuid::createUuid(), std::move(kind)};
+}
+
+QList<StoredConversation::Entry> SavedConversations::stored(const QList<AgentEntry> &entries, bool busy)
+{
+    QList<Stored::Entry> saved;
+    saved.reserve(entries.size() + 1);
+    for (const AgentEntry &entry : entries) {
+        if (std::optional<Stored::Entry> row = stored(entry))
+            saved << *row;
+    }
+    if (busy && !entries.isEmpty() && !entries.last().get<AgentEntry::User>())
+        saved << Stored::Entry{Stored::Entry::Notice{AgentNotices::cutReply()}};
+    return saved;
+}
+
+QList<AgentEntry> SavedConversations::restored(const QList<StoredConversation::Entry> &entries, bool plotsKept)
+{
+    QList<AgentEntry> live;
+    live.reserve(entries.size());
+    for (const Stored::Entry &entry : entries)
+        live << restored(entry, plotsKept);
+    return live;
 }
 
 } // namespace vesk

@@ -3,6 +3,8 @@
 #include "Agents/AgentEntry.h"
 #include "Agents/StoredConversation.h"
 
+#include <QList>
+
 #include <optional>
 
 namespace vesk::SavedConversations {
@@ -16,5 +18,13 @@ std::optional<StoredConversation::Entry> stored(const AgentEntry &entry);
 // whether the plot pages the saved tool calls name still exist in the
 // session; when not, the calls lose their pages and are marked restored.
 AgentEntry restored(const StoredConversation::Entry &entry, bool plotsKept);
+
+// The saved rows of a live transcript. While a reply is still coming (the
+// conversation is busy and its last row is no user message) they end with
+// the line that says the reply was cut: should Vesk end before the reply
+// does (a crash, a kill), the record says so. The next save after the turn
+// has ended drops the line again.
+QList<StoredConversation::Entry> stored(const QList<AgentEntry> &entries, bool busy);
+QList<AgentEntry> restored(const QList<StoredConversation::Entry> &entries, bool plotsKept);
 
 } // namespace vesk::SavedConversations

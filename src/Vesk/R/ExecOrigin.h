@@ -5,6 +5,8 @@
 
 #include <iosfwd>
 
+class QDebug;
+
 namespace vesk {
 
 // Who asked for an execution. Editor and agent origins carry the caller's
@@ -34,5 +36,8 @@ private:
 
 size_t qHash(const ExecOrigin &origin, size_t seed = 0) noexcept;
 void PrintTo(const ExecOrigin &origin, std::ostream *os);
+// The kind's name ("editor", "agent", "console", "system"): the log tells
+// who ran code without the script's or the agent's name.
+QDebug operator<<(QDebug debug, ExecOrigin::Kind kind);
 
 } // namespace vesk

@@ -332,7 +332,7 @@ void RSession::send(Line line)
         emit executionStartedChanged();
         m_execClock.start();
         // The code itself is the user's: only its size is told.
-        qCDebug(logKernel) << "run" << id << "sent:" << utf8Length(code) << "bytes from" << int(origin.kind());
+        qCDebug(logKernel) << "run" << id << "sent:" << utf8Length(code) << "bytes from" << origin.kind();
         report(SessionEvent::ExecStarted{id, code, origin});
     } else {
         m_requestClock.start();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EnumeratorCheck.h"
 #include "JSONValue.h"
 #include "R/ExecOrigin.h"
 #include "R/ExecResult.h"
@@ -200,6 +201,9 @@ public:
 private:
     Value m_value;
 };
+
+// A kind added after the last without moving kindCount would have no route.
+static_assert(isEnumeratorCount<SessionEvent::Kind, SessionEvent::kindCount>(), "kindCount is the last kind + 1");
 
 // Field-by-field comparisons of the payloads.
 bool operator==(const SessionEvent::Ready &, const SessionEvent::Ready &);

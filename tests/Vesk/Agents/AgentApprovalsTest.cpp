@@ -1,5 +1,6 @@
 // Approvals as the tools ask for them, with a running scripted CLI.
 #include "Agents/AgentHub.h"
+#include "Agents/AgentNotices.h"
 #include "Agents/AgentThread.h"
 #include "Agents/AgentToolbox.h"
 #include "Console/ConsoleModel.h"
@@ -116,7 +117,7 @@ TEST(Approvals, DecisionsAnswerTheWaitingTool)
         ASSERT_NE(saved.at(saved.size() - 2).get<StoredConversation::Entry::ApprovalRequest>(), nullptr);
         EXPECT_EQ(saved.at(saved.size() - 2).get<StoredConversation::Entry::ApprovalRequest>()->approval.code,
                   c.edit.value_or("x <- 1"));
-        EXPECT_EQ(saved.last(), StoredConversation::Entry{StoredConversation::Entry::Notice{AgentThread::cutReplyNotice()}});
+        EXPECT_EQ(saved.last(), StoredConversation::Entry{StoredConversation::Entry::Notice{AgentNotices::cutReply()}});
     }
 }
 
@@ -174,7 +175,7 @@ TEST(Approvals, StopDeclinesWaitingCardsAndInterruptsTheCLI)
     ASSERT_TRUE(second.came());
     EXPECT_EQ(*second.code, std::nullopt);
     EXPECT_EQ(rows(*w.thread).mid(rows(*w.thread).size() - 2),
-              (QStringList{"approval:rejected:b", "notice:" + AgentThread::stoppedNotice()}));
+              (QStringList{"approval:rejected:b", "notice:" + AgentNotices::stopped()}));
     ASSERT_TRUE(waitUntil([&] { return w.kit.inputs().size() == 2; }));
     EXPECT_EQ(w.kit.inputs().at(1)["request"]["subtype"].string(), QStringLiteral("interrupt"));
     // The CLI ends the turn.
@@ -234,7 +235,7 @@ TEST(Approvals, AStopTheCLIDoesNotAnswerEndsTheCLI)
         ASSERT_GE(resume, 0);
         EXPECT_EQ(argv.at(resume + 1).string(), QStringLiteral("sess-1"));
         ASSERT_TRUE(waitUntil([&] { return rows(*thread).size() == 5 && thread->state() == AgentThreadState::idle(); }));
-        EXPECT_EQ(rows(*thread), (QStringList{"user:Go", "assistant:Wor", "notice:" + AgentThread::stoppedNotice(),
+        EXPECT_EQ(rows(*thread), (QStringList{"user:Go", "assistant:Wor", "notice:" + AgentNotices::stopped(),
                                               "user:Again", "assistant:Back"}));
     }
 }
@@ -339,7 +340,7 @@ TEST(Approvals, AMessageASecondStopDropsSaysItWasNotSent)
     EXPECT_EQ(thread->state(), AgentThreadState::idle());
     const QString notSent =
         QStringLiteral("Not sent: the conversation was stopped before the last 2 messages reached the agent.");
-    EXPECT_EQ(rows(*thread), (QStringList{"user:Go", "assistant:Wor", "notice:" + AgentThread::stoppedNotice(),
+    EXPECT_EQ(rows(*thread), (QStringList{"user:Go", "assistant:Wor", "notice:" + AgentNotices::stopped(),
                                           "user:Meanwhile", "user:And this", "notice:" + notSent}));
     // Nothing more went to the CLI, and the notice is saved with the rows.
     pumpEvents(200);
@@ -368,8 +369,8 @@ TEST(Approvals, AStopWithdrawsWhatWaitsAndRefusesLaterCallsUntilTheNextMessage)
     EXPECT_EQ(kit.inputs().size(), 1) << "the CLI is given one turn at a time";
     thread->stop();
     ASSERT_TRUE(waitUntil([&] { return thread->state() == AgentThreadState::idle(); }));
-    EXPECT_EQ(rows(*thread), (QStringList{"user:Go", "assistant:Wor", "notice:" + AgentThread::stoppedNotice(),
-                                          "user:Queued", "notice:" + AgentThread::notSentNotice(1)}));
+    EXPECT_EQ(rows(*thread), (QStringList{"user:Go", "assistant:Wor", "notice:" + AgentNotices::stopped(),
+                                          "user:Queued", "notice:" + AgentNotices::notSent(1)}));
     ASSERT_EQ(kit.inputs().size(), 2);
     EXPECT_EQ(kit.inputs().at(1)["request"]["subtype"].string(), QStringLiteral("interrupt"));
 

@@ -1,6 +1,7 @@
 // Conversations driving the scripted CLI: turns, the stream's rows, launch
 // failures, the command line and the private configuration file.
 #include "Agents/AgentHub.h"
+#include "Agents/AgentNotices.h"
 #include "Agents/AgentThread.h"
 #include "Agents/ClaudeCLI.h"
 
@@ -128,7 +129,7 @@ TEST(AgentThread, StreamBecomesTranscriptRows)
          scenario({L::init()}, {L::turn({L::assistant({L::text("Not logged in \u00B7 Please run /login")}),
                                          L::result(std::nullopt, true, "Not logged in \u00B7 Please run /login")})}),
          {"Hi"},
-         {"user:Hi", "failure:Not logged in. " + AgentThread::loginInstructions()}, AgentThreadState::idle(), {}},
+         {"user:Hi", "failure:Not logged in. " + AgentNotices::loginInstructions()}, AgentThreadState::idle(), {}},
         {"exit 1 after an unknown option",
          scenario({L::init()}, {JSONValue::object({{"stderr", "error: unknown option --foo\n"}, {"exit", 1}})}),
          {"Hi"}, {"user:Hi", "failure:" + unknownOption}, AgentThreadState::failed(unknownOption), {}},
@@ -182,7 +183,7 @@ TEST(AgentThread, TurnsGoToTheCLIOneAtATimeInOrder)
 
     // "/login" is the CLI's own command, for its prompt: answered here.
     thread->send("  /login ", {});
-    EXPECT_EQ(rows(*thread).last(), "notice:" + AgentThread::loginInstructions());
+    EXPECT_EQ(rows(*thread).last(), "notice:" + AgentNotices::loginInstructions());
     EXPECT_FALSE(thread->isBusy());
     EXPECT_EQ(thread->turns(), 3);
     pumpEvents(200);
@@ -411,7 +412,7 @@ TEST(AgentThread, AFailedResumeStartsFreshAndSendsTheTurnAgain)
         << rows(*thread).join("\n").toStdString();
     EXPECT_EQ(argumentAfter(kit.starts().at(0), "--resume"), QStringLiteral("gone-session"));
     EXPECT_EQ(argumentAfter(kit.starts().at(1), "--resume"), QStringLiteral("<absent>"));
-    EXPECT_EQ(rows(*thread), (QStringList{"user:Before", "assistant:Reply", "notice:" + AgentThread::freshStartNotice(),
+    EXPECT_EQ(rows(*thread), (QStringList{"user:Before", "assistant:Reply", "notice:" + AgentNotices::freshStart(),
                                           "user:Now"}));
     EXPECT_EQ(thread->state(), AgentThreadState::idle());
     // The turn reached both CLIs.
@@ -453,12 +454,12 @@ TEST(AgentThread, ARecordSavedWhileARepliesStreamsMarksItCut)
     ASSERT_TRUE(waitUntil([&] { return rows(*thread).size() == 2; }));
     const StoredConversation saved = thread->record();
     AgentThread back(saved, AgentProfile::analyst(), &kit.hub(), false);
-    EXPECT_EQ(rows(back), (QStringList{"user:Go", "assistant:Half a rep", "notice:" + AgentThread::cutReplyNotice()}));
+    EXPECT_EQ(rows(back), (QStringList{"user:Go", "assistant:Half a rep", "notice:" + AgentNotices::cutReply()}));
 
     thread->stop();
     ASSERT_TRUE(settled(*thread));
     EXPECT_EQ(rows(AgentThread(thread->record(), AgentProfile::analyst(), &kit.hub(), false)),
-              (QStringList{"user:Go", "assistant:Half a rep", "notice:" + AgentThread::stoppedNotice()}));
+              (QStringList{"user:Go", "assistant:Half a rep", "notice:" + AgentNotices::stopped()}));
 }
 
 // A stopped reply says so under it, also one stopped before its first
@@ -486,8 +487,8 @@ TEST(AgentThread, AStoppedReplySaysSoUnderIt)
         ASSERT_TRUE(waitUntil([&] { return thread->turns() == 2; })) << "the turn waits behind the first";
         thread->stop();
         ASSERT_TRUE(settled(*thread));
-        const QStringList marked{"notice:" + AgentThread::stoppedNotice(), "user:Later",
-                                 "notice:" + AgentThread::notSentNotice(1)};
+        const QStringList marked{"notice:" + AgentNotices::stopped(), "user:Later",
+                                 "notice:" + AgentNotices::notSent(1)};
         EXPECT_EQ(rows(*thread), c.before + marked);
         thread->send("Again", {});
         ASSERT_TRUE(waitUntil([&] { return !thread->isBusy() && rows(*thread).last() == u"assistant:Whole."; }));

@@ -93,3 +93,29 @@ TEST(AgentTranscript, CountsTheCardsThatWait)
     EXPECT_EQ(restored.waitingCards(), 1);
     EXPECT_EQ(notices, 4);
 }
+
+// A stop's mark goes under the rows of its turn, before the messages sent
+// while it ran; a fresh start's note goes above the last message.
+TEST(AgentTranscript, PlacesARowByTheTurnsAroundIt)
+{
+    const AgentEntry::Kind mark = AgentEntry::Notice{QStringLiteral("mark")};
+    AgentTranscript transcript;
+    const QUuid go = transcript.append(AgentEntry::User{QStringLiteral("Go"), {}});
+    transcript.append(AgentEntry::Assistant{QStringLiteral("Wor")});
+    transcript.append(AgentEntry::User{QStringLiteral("Later"), {}});
+    const QUuid later = transcript.entries().last().id;
+    transcript.append(AgentEntry::Assistant{QStringLiteral("Sure")});
+
+    transcript.insertAfterTurn(go, mark);
+    EXPECT_EQ(texts(transcript), (QStringList{"user:Go", "assistant:Wor", "notice:mark", "user:Later", "assistant:Sure"}));
+    transcript.insertAfterTurn(later, mark);
+    transcript.insertAfterTurn(QUuid::createUuid(), mark);
+    EXPECT_EQ(texts(transcript).mid(4), (QStringList{"assistant:Sure", "notice:mark", "notice:mark"}))
+        << "the last turn's mark, and one for a row that is gone, at the end";
+
+    transcript.insertBeforeLastMessage(AgentEntry::Notice{QStringLiteral("fresh")});
+    EXPECT_EQ(texts(transcript).at(3), QStringLiteral("notice:fresh"));
+    AgentTranscript empty;
+    empty.insertBeforeLastMessage(AgentEntry::Notice{QStringLiteral("fresh")});
+    EXPECT_EQ(texts(empty), QStringList{"notice:fresh"});
+}

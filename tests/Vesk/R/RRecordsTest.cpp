@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDebug>
+
 #include <limits>
 
 using namespace vesk;
@@ -174,4 +176,18 @@ TEST(ExecOrigin, ComparedByKindAndLabel)
     EXPECT_EQ(ExecOrigin::console(), ExecOrigin::console());
     EXPECT_NE(ExecOrigin::console(), ExecOrigin::system());
     EXPECT_EQ(qHash(ExecOrigin::agent("x")), qHash(ExecOrigin::agent("x")));
+}
+
+// A log line names who ran code, as a word.
+TEST(ExecOrigin, LogsItsKindByName)
+{
+    const QList<std::pair<ExecOrigin, const char *>> cases{{ExecOrigin::editor("a.R"), "editor"},
+                                                           {ExecOrigin::agent("x"), "agent"},
+                                                           {ExecOrigin::console(), "console"},
+                                                           {ExecOrigin::system(), "system"}};
+    for (const auto &[origin, word] : cases) {
+        QString line;
+        QDebug(&line) << "from" << origin.kind() << "done";
+        EXPECT_EQ(line.trimmed(), QStringLiteral("from %1 done").arg(QLatin1String(word)));
+    }
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDebug>
+
 #include <cmath>
 #include <limits>
 
@@ -12,6 +14,14 @@ TEST(JSONValue, SerializesSortedCompactWithSlashUnescaped)
 {
     JSONValue value = JSONValue::object({{"b", 1}, {"a", "a/b"}, {"c", JSONValue::array({true, nullptr, 0.5})}});
     EXPECT_EQ(value.serialized(), QByteArray(R"({"a":"a/b","b":1,"c":[true,null,0.5]})"));
+}
+
+TEST(JSONValue, LogsAsItsCompactJSON)
+{
+    QString line;
+    QDebug(&line) << "call" << JSONValue(7) << JSONValue("a7") << JSONValue::object({{"k", JSONValue::array({1, "/"})}})
+                  << "started";
+    EXPECT_EQ(line.trimmed(), QStringLiteral(R"(call 7 "a7" {"k":[1,"/"]} started)"));
 }
 
 TEST(JSONValue, NumberTextTable)

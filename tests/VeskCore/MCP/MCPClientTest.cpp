@@ -16,7 +16,7 @@ TEST(MCPClient, TheOfficialSDKClientTalksToTheServer)
     const QString sdk = sourceDir() + "/node_modules/@modelcontextprotocol/sdk/package.json";
     ASSERT_TRUE(QFileInfo::exists(sdk)) << "the MCP SDK is installed by scripts/setup: " << sdk.toStdString();
 
-    const QString token = MCPServer::randomHex(32);
+    const QString token = MCPSessionTable::randomHex(32);
     MCPServer server("vesk", "0.1.0", QString("Tools for the user's live R session in Vesk."), token);
     auto probe = std::make_shared<ToolProbe>();
     registerTestTools(server, probe);
@@ -64,6 +64,6 @@ TEST(MCPClient, TheOfficialSDKClientTalksToTheServer)
         EXPECT_EQ(probe->lastContext->sessionID, seen["sessionId"].string());
         EXPECT_TRUE(probe->lastSlowCancellation && probe->lastSlowCancellation->isCancelled());
     }
-    EXPECT_EQ(server.sessionCount(), 0) << "the client's DELETE ended its session";
-    EXPECT_TRUE(waitUntil([&] { return server.runningCallCount() == 0; }));
+    EXPECT_EQ(server.sessions().sessionCount(), 0) << "the client's DELETE ended its session";
+    EXPECT_TRUE(waitUntil([&] { return server.sessions().runningCallCount() == 0; }));
 }

@@ -182,7 +182,7 @@ TEST_F(MCPEndpointTest, TheClientGoingAwayCancelsItsToolCall)
     EXPECT_EQ(reply->header("Connection"), "close");
     EXPECT_EQ(JSONValue::parse(reply->body).value()["result"]["content"][0]["text"].string(), "stopped");
     EXPECT_HAS_VALUE(half.readUntilClosed());
-    EXPECT_EQ(server.runningCallCount(), 0);
+    EXPECT_EQ(server.sessions().runningCallCount(), 0);
 }
 
 // What a client of the Streamable HTTP transport meets on the wire: the

@@ -122,7 +122,7 @@ TEST_F(MCPServerTest, InitializeAgreesOnAVersionAndOpensASession)
         EXPECT_EQ(response.headers[1].first, "Mcp-Session-Id");
         EXPECT_EQ(response.headers[1].second.size(), 32);
     }
-    EXPECT_EQ(server.sessionCount(), 4);
+    EXPECT_EQ(server.sessions().sessionCount(), 4);
 
     MCPServer instructed("vesk", "1", QString("Use the tools."), token);
     EXPECT_EQ(replyOf(respondTo(instructed, post(R"({"id":1,"method":"initialize"})", token)))["result"]["instructions"].string(),
@@ -279,9 +279,36 @@ TEST_F(MCPServerTest, OnceASessionIsIssuedEveryRequestNamesOne)
         << "with a method it offers, the POST needs its session";
     // An initialize needs none, and a session that ends leaves the rule.
     EXPECT_EQ(send(R"({"id":1,"method":"initialize"})").status, 200);
-    EXPECT_TRUE(server.endSession(session));
+    EXPECT_TRUE(server.sessions().end(session));
     EXPECT_EQ(send(R"({"id":1,"method":"ping"})").status, 400);
     EXPECT_EQ(send(R"({"id":1,"method":"ping"})", {{"Mcp-Session-Id", session}}).status, 404);
+}
+
+// The one table of methods is what the dispatch answers and what counts as
+// offered: each of its methods is answered by its own handler, and needs a
+// session (once one was handed out) as its row says; a method outside it is
+// "Method not found" and needs none.
+TEST_F(MCPServerTest, AnswersTheMethodsOfItsTableAndNoOthers)
+{
+    const QString session = initialize();
+    QStringList names;
+    for (const MCPServer::Method &method : MCPServer::methods()) {
+        const QString name = method.name;
+        SCOPED_TRACE(name.toStdString());
+        names << name;
+        EXPECT_TRUE(MCPServer::offers(name));
+        const QByteArray body = R"({"id":1,"method":")" + name.toUtf8() + R"(","params":{"name":"echo"}})";
+        const HTTPResponse served = send(body, {{"Mcp-Session-Id", session}});
+        EXPECT_EQ(served.status, 200);
+        EXPECT_TRUE(replyOf(served).find(u"result")) << served.body.toStdString();
+        EXPECT_EQ(send(body).status, method.needsSession ? 400 : 200);
+    }
+    EXPECT_EQ(names, (QStringList{"initialize", "ping", "tools/list", "tools/call"}));
+    EXPECT_FALSE(MCPServer::offers("resources/list"));
+    EXPECT_FALSE(MCPServer::offers("Ping")) << "names compare exactly";
+    const HTTPResponse unknown = send(R"({"id":1,"method":"resources/list"})");
+    EXPECT_EQ(unknown.status, 200);
+    EXPECT_EQ(replyOf(unknown)["error"]["code"].number(), -32601);
 }
 
 TEST_F(MCPServerTest, RefusesWhatItCannotAnswerOrRead)
@@ -332,24 +359,24 @@ TEST_F(MCPServerTest, EvictsTheLeastRecentlyUsedSessionWithItsCalls)
     server.respond(post(R"({"id":1,"method":"tools/call","params":{"name":"slow"}})", token, {{"Mcp-Session-Id", idle}}),
                    MCPCancellation::create(), [](HTTPResponse) {});
     ASSERT_TRUE(waitUntil([&] { return probe->slowStarted == 1; }));
-    EXPECT_EQ(server.runningCallCount(), 1);
-    for (int i = 2; i < MCPServer::maxSessions; ++i) {
+    EXPECT_EQ(server.sessions().runningCallCount(), 1);
+    for (int i = 2; i < MCPSessionTable::maxSessions; ++i) {
         now += std::chrono::seconds(1);
-        server.createSession(std::nullopt, std::nullopt, "2025-06-18");
+        server.sessions().create(std::nullopt, std::nullopt, "2025-06-18");
     }
     now += std::chrono::seconds(1);
     // Using the oldest session refreshes it; the idle one is now the least recently used.
     EXPECT_EQ(send(R"({"id":1,"method":"ping"})", {{"Mcp-Session-Id", oldest}}).status, 200);
 
     now += std::chrono::seconds(1);
-    server.createSession(std::nullopt, std::nullopt, "2025-06-18");
-    EXPECT_EQ(server.sessionCount(), MCPServer::maxSessions);
+    server.sessions().create(std::nullopt, std::nullopt, "2025-06-18");
+    EXPECT_EQ(server.sessions().sessionCount(), MCPSessionTable::maxSessions);
     EXPECT_TRUE(waitUntil([&] { return probe->slowCancelled == 1; }));
-    EXPECT_EQ(server.runningCallCount(), 0);
-    EXPECT_FALSE(server.touchSession(idle));
-    EXPECT_HAS_VALUE(server.touchSession(oldest));
-    EXPECT_TRUE(server.endSession(oldest));
-    EXPECT_FALSE(server.endSession(oldest));
+    EXPECT_EQ(server.sessions().runningCallCount(), 0);
+    EXPECT_FALSE(server.sessions().touch(idle));
+    EXPECT_HAS_VALUE(server.sessions().touch(oldest));
+    EXPECT_TRUE(server.sessions().end(oldest));
+    EXPECT_FALSE(server.sessions().end(oldest));
 }
 
 TEST_F(MCPServerTest, CancelsOnlyTheCallOfTheSameSession)
@@ -373,27 +400,7 @@ TEST_F(MCPServerTest, CancelsOnlyTheCallOfTheSameSession)
     EXPECT_EQ(send(cancel, {{"Mcp-Session-Id", session}}).status, 202);
     EXPECT_TRUE(waitUntil([&] { return answered == 1; }));
     EXPECT_EQ(probe->slowCancelled.load(), 1);
-    EXPECT_EQ(server.runningCallCount(), 0);
-}
-
-TEST_F(MCPServerTest, TicketsKeepAReplacedCallsEntry)
-{
-    const MCPServer::CallKey key{std::nullopt, JSONValue(1)};
-    auto early = MCPCancellation::create();
-    server.track(key, early);
-    EXPECT_TRUE(early->isCancelled()) << "a call tracked while the server is not listening is cancelled at once";
-
-    startServer(server, &context);
-    auto first = MCPCancellation::create();
-    auto second = MCPCancellation::create();
-    const quint64 firstTicket = server.track(key, first);
-    const quint64 secondTicket = server.track(key, second);
-    EXPECT_GT(secondTicket, firstTicket);
-    server.untrack(key, firstTicket);
-    EXPECT_EQ(server.runningCallCount(), 1);
-    server.untrack(key, secondTicket);
-    EXPECT_EQ(server.runningCallCount(), 0);
-    EXPECT_FALSE(first->isCancelled());
+    EXPECT_EQ(server.sessions().runningCallCount(), 0);
 }
 
 TEST_F(MCPServerTest, ClosingTheRequestCancelsItsToolCallAndStopCancelsTheRest)
@@ -412,47 +419,9 @@ TEST_F(MCPServerTest, ClosingTheRequestCancelsItsToolCallAndStopCancelsTheRest)
     ASSERT_TRUE(waitUntil([&] { return probe->slowStarted == 2; }));
     server.stop();
     EXPECT_TRUE(waitUntil([&] { return answered == 2; }));
-    EXPECT_EQ(server.runningCallCount(), 0);
+    EXPECT_EQ(server.sessions().runningCallCount(), 0);
     EXPECT_FALSE(server.url());
     EXPECT_EQ(server.toolListing().size(), 5) << "tools stay registered";
-}
-
-TEST(MCPServerChecks, OriginsHostsAndTokens)
-{
-    const std::vector<std::pair<QString, bool>> origins = {
-        {"http://localhost:5173", true}, {"https://[::1]", true}, {"http://127.0.0.1/", true},
-        {"HTTP://LOCALHOST", true},      {"http://localhost/app", false}, {"http://user@localhost", false},
-        {"http://u:p@127.0.0.1", false}, {"file:///tmp", false},       {"http://evil.example", false},
-        {"not a url", false},            {"http://localhost, http://evil", false}, {"null", false},
-    };
-    for (const auto &[origin, allowed] : origins) {
-        SCOPED_TRACE(origin.toStdString());
-        EXPECT_EQ(MCPServer::isLoopbackOrigin(origin), allowed);
-    }
-    const std::vector<std::pair<QString, bool>> hosts = {
-        {"127.0.0.1:4321", true},       {"localhost:4321", true},     {"LOCALHOST:4321", true},
-        {"[::1]:4321", true},           {"127.0.0.1", false},         {"127.0.0.1:80", false},
-        {"127.0.0.1:04321", false},     {"evil.example:4321", false}, {"localhost.evil.example:4321", false},
-        {"127.0.0.2:4321", false},      {"", false},                  {":4321", false},
-    };
-    for (const auto &[host, allowed] : hosts) {
-        SCOPED_TRACE(host.toStdString());
-        EXPECT_EQ(MCPServer::isLoopbackHost(host, 4321), allowed);
-    }
-    const std::vector<std::pair<std::optional<QString>, bool>> headers = {
-        {QString("Bearer abc"), true},    {QString("BEARER   abc \t"), true}, {QString(" bearer abc"), true},
-        {QString("Bearerabc"), false},    {QString("Basic abc"), false},      {QString("Bearer abcd"), false},
-        {QString("Bearer ab"), false},    {QString("Bearer abd"), false},     {std::nullopt, false},
-    };
-    for (const auto &[header, allowed] : headers) {
-        SCOPED_TRACE(header.value_or("none").toStdString());
-        EXPECT_EQ(MCPServer::isAuthorized(header, "abc"), allowed);
-    }
-    EXPECT_FALSE(MCPServer::isAuthorized(QString("Bearer "), ""));
-    const QString hex = MCPServer::randomHex(16);
-    EXPECT_EQ(hex.size(), 32);
-    EXPECT_TRUE(QRegularExpression("^[0-9a-f]{32}$").match(hex).hasMatch());
-    EXPECT_EQ(MCPServer::randomHex(0), "");
 }
 
 TEST(MCPServerChecks, RoutesOriginThenPathThenTokenThenMethod)

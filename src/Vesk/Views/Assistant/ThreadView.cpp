@@ -183,9 +183,13 @@ void ThreadView::refreshActivity()
     const auto &state = m_thread->state().value;
     const bool running = std::holds_alternative<AgentThreadState::Starting>(state)
         || std::holds_alternative<AgentThreadState::Working>(state);
+    // While a card waits it carries the request, unless a message sent since
+    // stands below it: the line under that message says it waits.
+    const bool heldByCard =
+        std::holds_alternative<AgentThreadState::WaitingForApproval>(state) && m_thread->waitingMessages() > 0;
     const std::optional<QString> &activity = m_thread->activity();
     m_activityText->setText(activity.value_or(QString()));
-    m_activity->setVisible(running && activity.has_value());
+    m_activity->setVisible((running || heldByCard) && activity.has_value());
 }
 
 ApprovalCard *ThreadView::oldestPendingCard() const

@@ -5,6 +5,7 @@
 // appearance and a reply's quotes and wide tables read as such; with the
 // screens of each in both appearances.
 #include "Agents/AgentHub.h"
+#include "Agents/AgentNotices.h"
 #include "Agents/AgentThread.h"
 #include "Views/Assistant/AgentCard.h"
 #include "Views/Assistant/AgentGallery.h"
@@ -410,9 +411,9 @@ TEST(AssistantLayout, AStoppedReplyIsMarkedAsACutOneIs)
 {
     AgentTestKit kit;
     AgentThread thread(record({SE{SE::User{"Summarise mtcars", {}}}, SE{SE::Assistant{"`mtcars` has 32 rows and"}},
-                               SE{SE::Notice{AgentThread::stoppedNotice()}}, SE{SE::User{"Plot mpg", {}}},
-                               SE{SE::Notice{AgentThread::stoppedNotice()}}, SE{SE::User{"And the weight?", {}}},
-                               SE{SE::Assistant{"The weight ranges"}}, SE{SE::Notice{AgentThread::cutReplyNotice()}}}),
+                               SE{SE::Notice{AgentNotices::stopped()}}, SE{SE::User{"Plot mpg", {}}},
+                               SE{SE::Notice{AgentNotices::stopped()}}, SE{SE::User{"And the weight?", {}}},
+                               SE{SE::Assistant{"The weight ranges"}}, SE{SE::Notice{AgentNotices::cutReply()}}}),
                        AgentProfile::analyst(), &kit.hub(), true);
     ThreadView view(*kit.workspace, thread, nullptr);
     Shown shown(&view, {320, 560});

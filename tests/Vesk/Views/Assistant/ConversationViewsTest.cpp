@@ -812,8 +812,23 @@ TEST(ThreadView, EntriesIntroAndActivity)
     EXPECT_EQ(fresh->activity(), QStringLiteral("Waiting for you"));
     EXPECT_FALSE(empty.activityLine()->isVisibleTo(&empty));
     EXPECT_FALSE(empty.intro()->isVisibleTo(&empty));
+    // A message sent meanwhile waits behind the card, and the line under it
+    // says so: nothing thinks until the user answers.
+    fresh->send("And plot it", {});
+    ASSERT_TRUE(waitUntil([&] { return fresh->waitingMessages() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fresh->state(), AgentThreadState::waitingForApproval());
+    EXPECT_TRUE(empty.activityLine()->isVisibleTo(&empty));
+    EXPECT_EQ(empty.activityText()->text(), QStringLiteral("Waiting for your approval"));
+    EXPECT_EQ(empty.rows().last()->bubble()->text(), QStringLiteral("And plot it"));
+    EXPECT_GT(empty.activityLine()->geometry().top(), empty.rows().last()->geometry().bottom());
+    test::inBothAppearances([&](const QString &suffix) { saveScreen(empty, "assistant-message-behind-card" + suffix); });
+    // Answered, the turn goes on; the message still waits for it to end.
     fresh->approvals().decide(request.id, false);
     ASSERT_TRUE(request.answered());
+    EXPECT_EQ(empty.activityText()->text(), QStringLiteral("Thinking"));
+    EXPECT_TRUE(empty.activityLine()->isVisibleTo(&empty));
+    EXPECT_EQ(kit.inputs().size(), 1);
 }
 
 TEST(AssistantScreens, GalleryConversationCardsComposerAndMenu)
