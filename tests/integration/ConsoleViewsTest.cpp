@@ -19,12 +19,20 @@
 #include "Views/Console/WorkspaceChangeChip.h"
 #include "Views/Console/WorkspaceChangeChips.h"
 #include "Views/Window/ActivityCapsule.h"
+#include "Support/ColorContrast.h"
+#include "Views/Controls/ConsoleTextView.h"
+
+#include "../Vesk/Screens.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QImage>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
 
 using namespace vesk;
@@ -412,4 +420,99 @@ TEST(ConsoleViews, RFormatsForTheTranscriptsWidthAndFontSize)
     const qint64 larger = c.workspace().consoleSession().columns();
     EXPECT_LT(larger, narrow);
     ASSERT_TRUE(test::waitUntil([&] { return width() == larger; }, 30000));
+}
+
+namespace {
+
+// How far the pixel stands from `ground`: 1 for the ground itself.
+qreal inkAt(const QImage &image, int x, int y, const QColor &ground)
+{
+    return ColorContrast::ratio(image.pixelColor(x, y), ground);
+}
+
+// The pixel of `area` that stands furthest from `ground`.
+QColor darkestIn(const QImage &image, const QRect &area, const QColor &ground)
+{
+    QColor best = ground;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (inkAt(image, x, y, ground) > ColorContrast::ratio(best, ground))
+                best = image.pixelColor(x, y);
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+// rlang's backtrace of an error two calls down, as the console draws it in
+// both appearances: the block over the tree meets the first branch under
+// it with no gap between the rows, and the frame numbers rlang writes in
+// grey read lighter than the calls beside them, yet readable.
+TEST(ConsoleViews, RlangsBacktraceTreeJoinsAndItsGreyNumbersReadLighter)
+{
+    LiveConsole c;
+    const QString failing = QStringLiteral("f <- function() g(); g <- function() rlang::abort(\"boom\"); f()");
+    c.type(failing);
+    c.pressReturn();
+    ASSERT_NE(c.finished(failing), nullptr);
+    const QString trace = QStringLiteral("rlang::last_trace()");
+    c.type(trace);
+    c.pressReturn();
+    ASSERT_NE(c.finished(trace), nullptr);
+    test::inBothAppearances([&](const QString &suffix) {
+        c.settle();
+        ConsoleTextView *text = nullptr;
+        for (ConsoleRowView *view : c.viewsOf(*c.w.cellOf(trace))) {
+            if (view->itemView() && view->itemView()->shownText().contains(u'\u2586'))
+                text = view->itemView()->textView();
+        }
+        ASSERT_NE(text, nullptr) << c.shownTexts(*c.w.cellOf(trace)).join(u'|').toStdString();
+        c.save(QStringLiteral("live-console-rlang-trace") + suffix);
+        const QImage image = text->viewport()->grab().toImage();
+        const QColor paper = image.pixelColor(image.width() - 1, 0);
+        QTextBlock top = text->document()->begin();
+        while (top.isValid() && !top.text().contains(u'\u2586'))
+            top = top.next();
+        ASSERT_TRUE(top.isValid() && top.next().isValid());
+        const QTextBlock branch = top.next();
+        const qsizetype column = top.text().indexOf(u'\u2586');
+        ASSERT_EQ(branch.text().indexOf(u'\u2514'), column) << branch.text().toStdString();
+
+        // Down the middle of the branch's column, from inside the block to
+        // inside the branch's upright: ink all the way.
+        const QTextLine upper = top.layout()->lineAt(0);
+        const QTextLine lower = branch.layout()->lineAt(0);
+        const qreal advance = upper.cursorToX(int(column) + 1) - upper.cursorToX(int(column));
+        const int x = int(upper.cursorToX(int(column)) + advance / 2);
+        const int from = int(top.layout()->position().y() + upper.y() + upper.ascent() - 2);
+        const int to = int(branch.layout()->position().y() + lower.y() + lower.ascent() / 3);
+        ASSERT_LT(from, to);
+        QList<int> gaps;
+        for (int y = from; y <= to; ++y) {
+            qreal ink = 1;
+            for (int dx = -2; dx <= 2; ++dx)
+                ink = std::max(ink, inkAt(image, x + dx, y, paper));
+            if (ink < 1.5)
+                gaps.append(y);
+        }
+        EXPECT_EQ(gaps, QList<int>()) << "rows of background between the block and the branch";
+
+        // The number before the branch is grey; the call after it is text.
+        const auto box = [&](const QTextBlock &block, qsizetype start, qsizetype end) {
+            const QTextLine line = block.layout()->lineAt(0);
+            const qreal top = block.layout()->position().y() + line.y();
+            return QRect(QPoint(int(line.cursorToX(int(start))), int(top)),
+                         QPoint(int(line.cursorToX(int(end))) - 1, int(top + line.height()) - 1));
+        };
+        const qsizetype number = branch.text().indexOf(QStringLiteral("1."));
+        const qsizetype call = branch.text().indexOf(QStringLiteral("f()"));
+        ASSERT_GE(number, 0);
+        ASSERT_GT(call, number);
+        const QColor grey = darkestIn(image, box(branch, number, number + 2), paper);
+        const QColor ink = darkestIn(image, box(branch, call, call + 3), paper);
+        EXPECT_LT(ColorContrast::ratio(grey, paper) * 1.3, ColorContrast::ratio(ink, paper))
+            << grey.name().toStdString() << " and " << ink.name().toStdString() << " on " << paper.name().toStdString();
+        EXPECT_GE(ColorContrast::ratio(grey, paper), 3) << grey.name().toStdString();
+    });
 }

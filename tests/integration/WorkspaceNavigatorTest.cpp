@@ -20,6 +20,7 @@
 #include "Views/Navigator/NavigatorView.h"
 #include "Views/Navigator/ObjectMenu.h"
 #include "Views/Navigator/RelationsTransition.h"
+#include "Views/Navigator/MapEdgeRoute.h"
 #include "Views/Navigator/WorkspaceMap.h"
 #include "Views/Navigator/WorkspaceMapCanvas.h"
 #include "Views/Navigator/PaneCrossFade.h"
@@ -533,6 +534,51 @@ TEST(WorkspaceMap, BandsEdgesFocusAndClicks)
     EXPECT_EQ(pane->crossFade(), nullptr);
 }
 
+namespace {
+
+// Every edge leaves its input's bottom and ends on its node's top, with
+// its path and its arrowhead clear of every other node and of the steps'
+// titles on every side: none reads as a chain through another node, ends
+// under one, runs along a border or crosses a title.
+void expectEdgesReachTheirNodes(const WorkspaceMapCanvas &canvas)
+{
+    const qreal keep = MapEdgeRoute::clearance - 1;
+    for (const WorkspaceMapCanvas::Edge &edge : canvas.edges()) {
+        const QRectF from(canvas.nodes()[edge.from].rect);
+        const QRectF to(canvas.nodes()[edge.to].rect);
+        SCOPED_TRACE(canvas.nodes()[edge.from].object.name.toStdString() + " to "
+                     + canvas.nodes()[edge.to].object.name.toStdString());
+        const QPainterPath path = canvas.edgePath(edge);
+        const QPointF start = path.pointAtPercent(0);
+        const QPointF end = path.currentPosition();
+        EXPECT_EQ(start.y(), from.bottom());
+        EXPECT_TRUE(start.x() > from.left() && start.x() < from.right()) << start.x();
+        EXPECT_EQ(end.y(), to.top());
+        EXPECT_TRUE(end.x() > to.left() && end.x() < to.right()) << end.x();
+        QList<std::pair<QString, QRectF>> others;
+        for (int i = 0; i < canvas.nodes().size(); ++i) {
+            if (i != edge.from && i != edge.to)
+                others.append({canvas.nodes()[i].object.name, QRectF(canvas.nodes()[i].rect)});
+        }
+        for (const WorkspaceMapCanvas::Band &band : canvas.bands())
+            others.append({band.title, canvas.titleWords(band)});
+        const QRectF chevron(end.x() - 3.5, end.y() - 5, 7, 5);
+        for (const auto &[name, rect] : std::as_const(others)) {
+            const QRectF kept = rect.adjusted(-keep, -keep, keep, keep);
+            EXPECT_FALSE(kept.intersects(chevron)) << "the arrowhead under " << name.toStdString();
+            for (int step = 0; step <= 400; ++step) {
+                const QPointF at = path.pointAtPercent(step / 400.0);
+                if (kept.contains(at)) {
+                    ADD_FAILURE() << "at " << at.x() << ", " << at.y() << " by " << name.toStdString();
+                    break;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
 // A tibble with three children, one of them a step further down: every
 // edge keeps clear of the nodes between its two ends, so none reads as a
 // chain through another, and the class under each name is whole.
@@ -550,22 +596,43 @@ TEST(WorkspaceMap, EdgesGoAroundOtherNodes)
                     .ok);
     WorkspaceMapCanvas *canvas = pane->map()->canvas();
     ASSERT_TRUE(waitUntil([&] { return canvas->edges().size() == 4; })) << canvas->edges().size();
-    for (const WorkspaceMapCanvas::Edge &edge : canvas->edges()) {
-        const QPainterPath path = canvas->edgePath(edge);
-        SCOPED_TRACE(canvas->nodes()[edge.from].object.name.toStdString() + " to "
-                     + canvas->nodes()[edge.to].object.name.toStdString());
-        for (int i = 0; i < canvas->nodes().size(); ++i) {
-            if (i == edge.from || i == edge.to)
-                continue;
-            for (int step = 0; step <= 200; ++step) {
-                const QPointF at = path.pointAtPercent(step / 200.0);
-                EXPECT_FALSE(QRectF(canvas->nodes()[i].rect).contains(at))
-                    << "under " << canvas->nodes()[i].object.name.toStdString();
+    expectEdgesReachTheirNodes(*canvas);
+    ASSERT_TRUE(waitUntil([&] { return !canvas->transition().running(); }));
+    test::inBothAppearances([&](const QString &suffix) { test::saveScreen(view, QStringLiteral("workspace-map-tibble") + suffix); });
+}
+
+// A step too wide for the pane wraps, so a node stands under another of
+// its step: the edges into the lower one, and out of it, still reach their
+// nodes clear of the one above and of every title.
+TEST(WorkspaceMap, EdgesReachNodesStackedInOneColumn)
+{
+    LiveMap t;
+    NavigatorView &view = *t.view;
+    auto *pane = t.pane();
+    ASSERT_TRUE(pane && pane->map());
+    ASSERT_TRUE(t.run(QStringLiteral(
+                          "base <- c(3, 1, 2)\n"
+                          "scaled <- base * 10; shifted <- base + 100; reversed <- rev(base); ordered <- sort(base)\n"
+                          "combined <- ordered + scaled; ranked <- rank(reversed)"))
+                    .ok);
+    WorkspaceMapCanvas *canvas = pane->map()->canvas();
+    ASSERT_TRUE(waitUntil([&] { return canvas->edges().size() == 7; })) << canvas->edges().size();
+    // The fixture stacks: two nodes of one step, one under the other.
+    bool stacked = false;
+    for (const WorkspaceMapCanvas::Band &band : canvas->bands()) {
+        for (int a : band.nodes) {
+            for (int b : band.nodes) {
+                const QRect upper = canvas->nodes()[a].rect;
+                const QRect lower = canvas->nodes()[b].rect;
+                stacked = stacked
+                    || (lower.top() > upper.bottom() && lower.left() < upper.right() && lower.right() > upper.left());
             }
         }
     }
+    ASSERT_TRUE(stacked) << "the pane is wide enough for every step in one row";
+    expectEdgesReachTheirNodes(*canvas);
     ASSERT_TRUE(waitUntil([&] { return !canvas->transition().running(); }));
-    test::inBothAppearances([&](const QString &suffix) { test::saveScreen(view, QStringLiteral("workspace-map-tibble") + suffix); });
+    test::inBothAppearances([&](const QString &suffix) { test::saveScreen(view, QStringLiteral("workspace-map-stacked") + suffix); });
 }
 
 TEST(WorkspaceNavigatorScreens, ObjectsOfEveryKindFocusedExpandedAndTheMenu)

@@ -3,6 +3,7 @@
 #include "Data/DataGridController.h"
 #include "Data/DataGridStyle.h"
 #include "Data/DataSparkline.h"
+#include "Support/ColorContrast.h"
 #include "Support/Symbols.h"
 #include "Support/SystemColors.h"
 
@@ -163,11 +164,15 @@ void DataHeaderView::drawColumn(QPainter &painter, const DataHeaderItem &item, b
     const qreal chartTop = std::round(kindTop + typeMetrics.ascent() - 12);
     const DataSparkline chart = DataSparkline::make(
         *item.profile, QRectF(c.x() + c.width() - space, chartTop, space, 12), devicePixelRatioF(), p);
-    const QColor bars = SystemColors::withAlpha(accent, item.isSelected ? 0.65 : 0.4);
+    // On the header's ground, tinted where the column is selected.
+    QColor ground = SystemColors::controlBackground(colors);
+    if (item.isSelected)
+        ground = ColorContrast::over(SystemColors::withAlpha(accent, 0.1), ground);
+    const QColor bars = SystemColors::chartInk(colors, item.isSelected ? 0.65 : 0.4, ground);
     for (const QRectF &bar : chart.bars)
         painter.fillRect(bar, bars);
     if (chart.baseline)
-        painter.fillRect(*chart.baseline, SystemColors::withAlpha(accent, 0.3));
+        painter.fillRect(*chart.baseline, SystemColors::chartInk(colors, 0.3, ground));
 }
 
 void DataHeaderView::mousePressEvent(QMouseEvent *event)

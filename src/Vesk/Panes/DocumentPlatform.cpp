@@ -1,6 +1,7 @@
 #include "Panes/DocumentPlatform.h"
 
 #include "Documents/RecentlyUsedFile.h"
+#include "Support/FileDialogLook.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -66,9 +67,7 @@ namespace {
 // Opens the dialog and hands over its first file, or none when cancelled.
 void openDialog(QFileDialog *dialog, QObject *context, DocumentPlatform::Chosen chosen)
 {
-    // Qt's own dialog, which takes the application's palette: a desktop's
-    // dialog would stay light in the dark appearance.
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    FileDialogLook::apply(*dialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     const QPointer<QObject> guard(context);
@@ -108,7 +107,7 @@ void DocumentPlatform::runOpenPanel(const std::optional<QString> &folder, QObjec
     auto *dialog = new QFileDialog(nullptr, QString(), folder.value_or(QString()));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    FileDialogLook::apply(*dialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     const QPointer<QObject> guard(context);
@@ -135,7 +134,7 @@ void DocumentPlatform::runHTMLPanel(const std::optional<QString> &folder, QObjec
                                    QStringLiteral("HTML (*.html *.htm)"));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    FileDialogLook::apply(*dialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     const QPointer<QObject> guard(context);

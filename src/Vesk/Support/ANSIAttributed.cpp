@@ -25,6 +25,11 @@ QColor color(const ANSIStyle::Color &color, const QPalette &palette)
     if (color.kind() == ANSIStyle::Color::Kind::RGB)
         return QColor(color.red(), color.green(), color.blue());
     const qint64 index = color.index();
+    // Bright black is the grey a terminal draws it in, lighter than text:
+    // what packages write their faint words with (rlang's frame numbers
+    // and hints, cli's grey).
+    if (index == 8)
+        return SystemColors::secondaryLabel(palette);
     if (index >= 0 && index < 16) {
         switch (index % 8) {
         case 0: return SystemColors::label(palette);

@@ -32,14 +32,19 @@ qreal ratio(const QColor &a, const QColor &b)
 
 QColor readable(const QColor &ink, const QColor &background, qreal wanted)
 {
-    const QColor start = over(ink, background);
+    // In whole 8-bit steps, as the screen shows it: a colour that reaches
+    // the ratio only before rounding would be drawn a hair short of it.
+    const auto screen = [](qreal r, qreal g, qreal b) {
+        return QColor(int(std::lround(r * 255)), int(std::lround(g * 255)), int(std::lround(b * 255)));
+    };
+    const QColor laid = over(ink, background);
+    const QColor start = screen(laid.redF(), laid.greenF(), laid.blueF());
     if (ratio(start, background) >= wanted)
         return start;
     const QColor end = ratio(Qt::black, background) >= ratio(Qt::white, background) ? QColor(Qt::black) : QColor(Qt::white);
     const auto mix = [&](qreal t) {
-        return QColor::fromRgbF(float(start.redF() + (end.redF() - start.redF()) * t),
-                                float(start.greenF() + (end.greenF() - start.greenF()) * t),
-                                float(start.blueF() + (end.blueF() - start.blueF()) * t));
+        return screen(start.redF() + (end.redF() - start.redF()) * t, start.greenF() + (end.greenF() - start.greenF()) * t,
+                      start.blueF() + (end.blueF() - start.blueF()) * t);
     };
     // The least step that reaches the ratio; the whole way when none does.
     qreal low = 0;

@@ -1,6 +1,7 @@
 #include "Support/SystemColors.h"
 
 #include "Preferences/AppAppearance.h"
+#include "Support/ColorContrast.h"
 #include "Support/DynamicColor.h"
 
 #include <QPalette>
@@ -66,6 +67,11 @@ QColor placeholderText(const QPalette &palette)
 QColor accent(const QPalette &palette)
 {
     return palette.color(QPalette::Highlight);
+}
+
+QColor chartInk(const QPalette &palette, qreal opacity, const QColor &background)
+{
+    return ColorContrast::readable(withAlpha(accent(palette), opacity), background, 3);
 }
 
 QColor findHighlight(const QPalette &palette) { return fixed(palette, 0xFFFF00, 0xFFD60A); }

@@ -31,6 +31,10 @@ QColor textBackground(const QPalette &palette);
 QColor placeholderText(const QPalette &palette);
 // The selection colour.
 QColor accent(const QPalette &palette);
+// The marks of a chart (bars, their baseline): the accent at `opacity`
+// over `background`, moved just far enough to stand 3 : 1 apart from it,
+// as a control's graphics must; opaque.
+QColor chartInk(const QPalette &palette, qreal opacity, const QColor &background);
 // Behind found text.
 QColor findHighlight(const QPalette &palette);
 QColor red(const QPalette &palette);

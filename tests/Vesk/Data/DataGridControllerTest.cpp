@@ -9,13 +9,19 @@
 
 #include "FakeDataSource.h"
 #include "Preferences/AppAppearance.h"
+#include "Support/ColorContrast.h"
+#include "Support/SystemColors.h"
+#include "Views/DataScreen/HistogramChart.h"
 #include "../Screens.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QHash>
+#include <QImage>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <memory>
@@ -391,5 +397,99 @@ TEST(DataGridScreens, LoadingRowsAndTheSelectedColumn)
         test::saveScreen(*g.container, QStringLiteral("data-loading") + suffix);
         g.answer();
         test::saveScreen(*g.container, QStringLiteral("data-selected-column") + suffix);
+    });
+}
+
+namespace {
+
+// The colour that covers most of `area` of `image` other than `ground`.
+QColor mostOfAreaBut(const QImage &image, const QRect &area, const QColor &ground)
+{
+    QHash<QRgb, int> counts;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb pixel = image.pixel(x, y) | 0xff000000u;
+            if (pixel != (ground.rgb() | 0xff000000u))
+                ++counts[pixel];
+        }
+    }
+    QRgb most = ground.rgb();
+    int best = 0;
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+        if (it.value() > best) {
+            best = it.value();
+            most = it.key();
+        }
+    }
+    return QColor::fromRgb(most);
+}
+
+} // namespace
+
+// A column's sparkline (a histogram's bars and baseline, a category's
+// bars, on a selected column's tint too) and the inspector's histogram
+// stand 3 : 1 apart from the grid's ground in both appearances.
+TEST(DataGridScreens, ChartsStandApartFromTheGrid)
+{
+    test::inBothAppearances([](const QString &suffix) {
+        Grid g(5000);
+        g.answer();
+        // The columns in view ask one after another.
+        for (qsizetype asked = 0; asked < g.source.columns.size(); ++asked) {
+            ASSERT_TRUE(test::waitUntil([&] { return !g.source.profiles.isEmpty(); })) << asked;
+            FakeDataSource::ProfileAsk ask = g.source.profiles.takeFirst();
+            ColumnProfile profile;
+            profile.name = g.source.columns.at(ask.column).name;
+            profile.n = 5000;
+            if (ask.column % 2 == 0)
+                profile.histogram = {40, 120, 300, 520, 610, 480, 260, 90, 30, 10};
+            else
+                profile.top = {TopValue{QStringLiteral("a"), 2600}, TopValue{QStringLiteral("b"), 1500},
+                               TopValue{QStringLiteral("c"), 900}};
+            if (ask.context)
+                ask.completion(profile);
+        }
+        // The data's second column, the header's third section.
+        const int selected = 1;
+        g.model.setSelectedColumn(selected);
+        QCoreApplication::processEvents();
+        test::saveScreen(*g.container, QStringLiteral("data-sparklines") + suffix);
+        const QImage header = g.header().viewport()->grab().toImage();
+        const qreal ratio = g.header().viewport()->devicePixelRatioF();
+        const QPalette &palette = g.header().palette();
+        for (int column = 1; column <= 3; ++column) {
+            SCOPED_TRACE(column);
+            QColor ground = SystemColors::controlBackground(palette);
+            if (column == selected + 1)
+                ground = ColorContrast::over(SystemColors::withAlpha(SystemColors::accent(palette), 0.1), ground);
+            // The chart stands at the right of the column, under its name.
+            const int left = g.header().sectionViewportPosition(column);
+            const int width = g.header().sectionSize(column);
+            const QRect chart(int((left + width / 2) * ratio), int(header.height() / 2),
+                              int((width / 2 - DataHeaderView::contentInset) * ratio), header.height() / 2 - 2);
+            const QColor bars = mostOfAreaBut(header, chart, ground);
+            EXPECT_GE(ColorContrast::ratio(bars, ground), 3) << bars.name().toStdString() << " on "
+                                                              << ground.name().toStdString();
+        }
+
+        QWidget group;
+        group.setAutoFillBackground(true);
+        QPalette colors = group.palette();
+        colors.setColor(QPalette::Window, SystemColors::controlBackground(colors));
+        group.setPalette(colors);
+        auto *layout = new QVBoxLayout(&group);
+        auto *histogram = new HistogramChart({3, 9, 14, 20, 11, 4}, ColumnInspector::Range{0, 60}, &group);
+        layout->addWidget(histogram);
+        group.resize(280, HistogramChart::chartHeight + 24);
+        group.show();
+        test::saveScreen(group, QStringLiteral("column-histogram") + suffix);
+        const QImage drawn = histogram->grab().toImage();
+        for (const ColumnInspector::Bin &bin : histogram->bins()) {
+            const QPointF middle = histogram->barRect(bin).center() * histogram->devicePixelRatioF();
+            const QColor bar = drawn.pixelColor(middle.toPoint());
+            EXPECT_GE(ColorContrast::ratio(bar, SystemColors::controlBackground(colors)), 3)
+                << bar.name().toStdString() << " on " << SystemColors::controlBackground(colors).name().toStdString();
+        }
     });
 }

@@ -42,9 +42,11 @@
 #include "ValueAssertions.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QTest>
@@ -839,6 +841,67 @@ TEST(InlineAssistBar, KeysAndActionsAskForTheChangeTheSelectionCalls)
     EXPECT_TRUE(closed(w));
     EXPECT_HAS_VALUE(workspace.proposals().proposal());
     workspace.proposals().rejectProposal();
+}
+
+// Escape discards the proposal that the bar's request brought, wherever
+// the request left the focus: a bar or a capsule that goes hands it back
+// to the editor, which keeps it after the proposal is discarded.
+TEST(InlineAssistBar, EscapeDiscardsTheProposalWhereverTheRequestLeftTheFocus)
+{
+    ScriptWindow w(QStringLiteral("x <- 1\n"));
+    // Another pane of the window, next in the focus chain after whatever
+    // holds the focus: a bar going with the focus would hand it there.
+    auto *console = new QLineEdit;
+    w.mainWindow.addToolBar(QStringLiteral("Console"))->addWidget(console);
+    const auto nextIsConsole = [console](QWidget *focused) { QWidget::setTabOrder(focused, console); };
+    Workspace &workspace = w.workspace();
+    VeskTextView *text = w.script->controller().session()->textView();
+    const auto sendFromTheBar = [&](bool chip) {
+        InlineAssistBar *bar = openBar(w);
+        ASSERT_NE(bar, nullptr);
+        nextIsConsole(bar->field());
+        if (chip) {
+            QTest::mouseClick(actionButton(*bar, QStringLiteral("Tidy")), Qt::LeftButton);
+        } else {
+            QTest::keyClicks(bar->field(), QStringLiteral("tidy it"));
+            QTest::keyClick(bar->field(), Qt::Key_Return);
+        }
+        EXPECT_TRUE(closed(w));
+        EXPECT_TRUE(text->hasFocus());
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> beforeProposal;
+        std::function<void()> afterProposal;
+    };
+    const Case cases[] = {
+        {"a chip sent it", [&] { sendFromTheBar(true); }, {}},
+        {"the field sent it", [&] { sendFromTheBar(false); }, {}},
+        {"on the proposal's button", {}, [&] {
+             QPushButton *accept = w.editor->proposalBar()->acceptButton();
+             accept->setFocus();
+             nextIsConsole(accept);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        text->setFocus();
+        if (c.beforeProposal)
+            c.beforeProposal();
+        ASSERT_TRUE(workspace.proposals().propose(
+            ScriptProposal(QStringLiteral("Inline"), ScriptProposal::Mode::replaceDocument, QStringLiteral("x <- 2\n"))));
+        ASSERT_NE(w.editor->proposalBar(), nullptr);
+        if (c.afterProposal)
+            c.afterProposal();
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_Escape);
+        EXPECT_FALSE(workspace.proposals().proposal().has_value());
+        EXPECT_EQ(w.script->text(), QStringLiteral("x <- 1\n"));
+        EXPECT_TRUE(waitUntil([&] { return w.editor->proposalBar() == nullptr; }));
+        EXPECT_TRUE(text->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+        w.hub().endInlineAssist();
+    }
 }
 
 // The capsule follows the inline conversation from the moment the bar

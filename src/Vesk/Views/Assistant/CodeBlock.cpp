@@ -25,6 +25,9 @@ namespace vesk {
 
 namespace {
 
+constexpr int actionInset = 10;
+constexpr int actionSpacing = 12;
+
 QToolButton *actionButton(const QString &title, const QString &help, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
@@ -75,8 +78,8 @@ CodeBlock::CodeBlock(Workspace &workspace, const QString &code, bool showRun, QW
     column->addWidget(new Divider(0.5, this));
 
     auto *actions = new QHBoxLayout;
-    actions->setContentsMargins(10, 6, 10, 6);
-    actions->setSpacing(12);
+    actions->setContentsMargins(actionInset, 6, actionInset, 6);
+    actions->setSpacing(actionSpacing);
     m_run = actionButton(QStringLiteral("Run"), QStringLiteral("Run in the console"), this);
     m_insert = actionButton(QStringLiteral("Insert"), QStringLiteral("Insert at the cursor in the current script"), this);
     m_copy = actionButton(QStringLiteral("Copy"), QString(), this);
@@ -150,7 +153,40 @@ void CodeBlock::refreshButtons()
         button->setPalette(colours);
         button->setIcon(Symbols::icon(symbol, ink, 11));
         button->setIconSize(QSize(11, 11));
+        // A narrow pane may take the title away, never the icon.
+        const Qt::ToolButtonStyle style = button->toolButtonStyle();
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        button->setMinimumWidth(button->sizeHint().width());
+        button->setToolButtonStyle(style);
     }
+    fitActions();
+}
+
+void CodeBlock::fitActions()
+{
+    int needed = 2 * actionInset;
+    int shown = 0;
+    for (QToolButton *button : {m_run, m_insert, m_copy}) {
+        if (button->isHidden())
+            continue;
+        const Qt::ToolButtonStyle style = button->toolButtonStyle();
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        needed += button->sizeHint().width() + (shown++ > 0 ? actionSpacing : 0);
+        button->setToolButtonStyle(style);
+    }
+    const Qt::ToolButtonStyle style = width() >= needed ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly;
+    for (QToolButton *button : {m_run, m_insert, m_copy}) {
+        button->setToolButtonStyle(style);
+        // Without its title on the button, Copy names itself in its tip.
+        if (button == m_copy)
+            button->setToolTip(style == Qt::ToolButtonIconOnly ? button->text() : QString());
+    }
+}
+
+void CodeBlock::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitActions();
 }
 
 void CodeBlock::paintEvent(QPaintEvent *)

@@ -17,7 +17,8 @@ class Workspace;
 // or the code of a tool call, read-only and selectable, highlighted as R
 // with a script's hover cards, over a row of actions. Run sends it to the
 // console and Insert into the current script (both only for R); Copy puts
-// it on the clipboard and reads "Copied" for a moment.
+// it on the clipboard and reads "Copied" for a moment. In a row too narrow
+// for their titles the buttons show their icons alone.
 class CodeBlock : public QWidget {
     Q_OBJECT
 public:
@@ -46,9 +47,13 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refreshButtons();
+    // The buttons show their titles where the row has room for them, only
+    // their icons where it has not.
+    void fitActions();
 
     Workspace &m_workspace;
     QString m_code;

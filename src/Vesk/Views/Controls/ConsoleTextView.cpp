@@ -8,9 +8,21 @@
 #include <QTextDocument>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vesk {
+
+namespace {
+
+// Box drawing and block elements: the characters of trees and frames,
+// which a terminal draws to fill their whole cell.
+bool drawsBoxes(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x2500 && c.unicode() <= 0x259f; });
+}
+
+} // namespace
 
 ConsoleTextView::ConsoleTextView(QWidget *parent) : QTextEdit(parent)
 {
@@ -68,6 +80,22 @@ void ConsoleTextView::setStyledText(const StyledText &text, const QFont &font)
         }
         if (covered < text.text.size())
             cursor.insertText(text.text.mid(covered), plain);
+    }
+    // Rows of box drawing meet as in a terminal: a line is as tall as the
+    // font's glyphs reach, where the layout's whole pixels would leave a
+    // hair of background between a tree's rows.
+    const QFontMetricsF metrics(font);
+    const qreal rounded = std::ceil(metrics.lineSpacing());
+    const qreal cell = std::floor(metrics.height());
+    if (cell > 0 && cell < rounded) {
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+            if (!drawsBoxes(block.text()))
+                continue;
+            QTextCursor row(block);
+            QTextBlockFormat format = row.blockFormat();
+            format.setLineHeight(100 * cell / rounded, QTextBlockFormat::ProportionalHeight);
+            row.setBlockFormat(format);
+        }
     }
     cursor.endEditBlock();
     updateGeometry();

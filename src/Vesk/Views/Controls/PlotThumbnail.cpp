@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -19,7 +20,11 @@ PlotThumbnail::PlotThumbnail(PlotStore &plots, qint64 page, std::function<void()
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setToolTip(QStringLiteral("Plot %1. Click to open it in the Plots pane.").arg(page));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // As wide as its row allows, up to its full size, as tall as its shape
+    // makes that.
+    QSizePolicy policy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     connect(this, &QAbstractButton::clicked, this, &PlotThumbnail::open);
     connect(&plots, &PlotStore::pagesChanged, this, &PlotThumbnail::storeChanged);
     storeChanged();
@@ -38,6 +43,22 @@ QSize PlotThumbnail::shownSize() const
     return m_shown;
 }
 
+QSize PlotThumbnail::minimumSizeHint() const
+{
+    if (m_shown.isEmpty())
+        return {0, 0};
+    const int width = std::min(minWidth, m_shown.width());
+    return {width, heightForWidth(width)};
+}
+
+int PlotThumbnail::heightForWidth(int width) const
+{
+    if (m_shown.isEmpty())
+        return 0;
+    const int shown = std::clamp(width, std::min(minWidth, m_shown.width()), m_shown.width());
+    return int(std::lround(qreal(shown) * m_shown.height() / m_shown.width()));
+}
+
 void PlotThumbnail::storeChanged()
 {
     const PlotStore::Page *page = m_plots.page(m_page);
@@ -54,7 +75,7 @@ void PlotThumbnail::storeChanged()
     setVisible(!shown.isEmpty());
     if (shown != m_shown) {
         m_shown = shown;
-        setFixedSize(shown.isEmpty() ? QSize(0, 0) : shown);
+        setMaximumSize(shown.isEmpty() ? QSize(0, 0) : shown);
         updateGeometry();
     }
     update();
@@ -79,7 +100,8 @@ void PlotThumbnail::paintEvent(QPaintEvent *)
     // decoded, and fine lines keep their ink. A large picture shown in
     // the meantime keeps its own shape, centred on white.
     const qreal ratio = devicePixelRatioF();
-    const QRectF frame(rect());
+    // The room's shape at the size the row gave, at its top left.
+    const QRectF frame(QPointF(0, 0), QSizeF(m_shown).scaled(QSizeF(size()), Qt::KeepAspectRatio));
     const QSizeF source = page->hasThumbnail() ? PlotStore::thumbnailSize
                           : page->hasImage()   ? page->imageSize()
                                                : QSizeF();

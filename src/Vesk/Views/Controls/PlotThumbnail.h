@@ -10,7 +10,8 @@ namespace vesk {
 
 // The picture of a plot in the console cell that drew it, read from the
 // window's plot store: the page's thumbnail (drawn at PlotStore's
-// thumbnailSize) fitted into 240 × 150 points, its lines as dark as drawn.
+// thumbnailSize) fitted into 240 × 150 points, its lines as dark as drawn;
+// where its row has less room it is smaller, of the same shape.
 // Shown, a page without a current thumbnail asks for one (`wantThumbnail`)
 // and shows its large picture meanwhile, when it has one, or a plain card
 // with its number; a page R could not draw says so. Every picture takes
@@ -23,6 +24,8 @@ class PlotThumbnail : public QAbstractButton {
 public:
     static constexpr qreal maxWidth = 240;
     static constexpr qreal maxHeight = 150;
+    // The narrowest it is drawn, however little room its row has.
+    static constexpr int minWidth = 60;
 
     PlotThumbnail(PlotStore &plots, qint64 page, std::function<void()> showPlots, QWidget *parent = nullptr);
 
@@ -33,11 +36,13 @@ public:
     static QSizeF fittedSize(QSizeF size);
     // The room every page's picture takes: its thumbnail's, fitted.
     static QSizeF room() { return fittedSize(PlotStore::thumbnailSize); }
-    // Empty while there is nothing to show.
+    // Its size where there is room; empty while there is nothing to show.
     QSize shownSize() const;
 
     QSize sizeHint() const override { return shownSize(); }
-    QSize minimumSizeHint() const override { return shownSize(); }
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return !m_shown.isEmpty(); }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -124,8 +124,8 @@ void HistogramChart::paintEvent(QPaintEvent *)
                          Qt::AlignHCenter | Qt::AlignTop, label);
     }
 
-    QColor fill = SystemColors::accent(palette());
-    fill.setAlphaF(0.8f);
+    // On the group's ground, the grid's own.
+    const QColor fill = SystemColors::chartInk(palette(), 0.8, SystemColors::controlBackground(palette()));
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     for (const ColumnInspector::Bin &bin : m_bins) {

@@ -185,8 +185,7 @@ void ScriptEditor::refreshProposal()
     const bool mine = proposal && proposal->documentID == m_document->id();
     if (m_proposalBar) {
         // The bar may be the one whose button ended the review.
-        m_proposalBar->hide();
-        m_proposalBar->deleteLater();
+        retire(m_proposalBar);
         m_proposalBar = nullptr;
     }
     m_discard->setEnabled(mine);
@@ -225,8 +224,7 @@ void ScriptEditor::refreshProgress()
     const bool show = !proposed && thread && (thread->isBusy() || failed);
     if (m_progress && (!show || m_progress->thread() != thread)) {
         // The capsule may be the one whose Stop ended it.
-        m_progress->hide();
-        m_progress->deleteLater();
+        retire(m_progress);
         m_progress = nullptr;
     }
     if (!show || m_progress)
@@ -248,8 +246,7 @@ void ScriptEditor::refreshInlineAssist()
     const bool show = m_workspace.proposals().showInlineAssist() && m_workspace.hooks().makeInlineAssistBar;
     if (!show) {
         if (m_inlineBar) {
-            m_inlineBar->hide();
-            m_inlineBar->deleteLater();
+            retire(m_inlineBar);
             m_inlineBar = nullptr;
             placeBars();
         }
@@ -264,6 +261,17 @@ void ScriptEditor::refreshInlineAssist()
     placeBars();
     const QPoint to = m_inlineBar->pos();
     slideIn(m_inlineBar, to, QPoint(to.x(), -m_inlineBar->height()));
+}
+
+void ScriptEditor::retire(QWidget *bar)
+{
+    // Hidden with the focus, a bar would pass it on along the window's
+    // chain, out of the editor.
+    const QWidget *focus = window()->focusWidget();
+    if (focus && (focus == bar || bar->isAncestorOf(focus)))
+        m_editor->setFocus(Qt::OtherFocusReason);
+    bar->hide();
+    bar->deleteLater();
 }
 
 void ScriptEditor::placeBars()

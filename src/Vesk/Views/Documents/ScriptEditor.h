@@ -57,6 +57,9 @@ private:
     void followInlineAssistThread();
     void refreshProgress();
     void placeBars();
+    // Takes a bar away; the focus it held goes back to the editor, where
+    // the script's keys (Escape's Discard among them) work.
+    void retire(QWidget *bar);
 
     Workspace &m_workspace;
     std::shared_ptr<EditorDocument> m_document;

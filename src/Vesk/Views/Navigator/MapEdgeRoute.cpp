@@ -2,132 +2,239 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
+#include <utility>
 
 namespace vesk::MapEdgeRoute {
 
 namespace {
 
-// Obstacles whose heights overlap, as one horizontal strip.
+// Rows closer than this are passed as one: no room for a curve between.
+constexpr qreal minChannel = 6;
+// A turn costs as much as this much travel sideways: a straight way down
+// is taken over a slightly shorter one that bends.
+constexpr qreal turnCost = 24;
+// How far a path keeps inside a gap from its edges, where the gap allows.
+constexpr qreal air = 3;
+constexpr int samples = 240;
+
+QRectF grown(const QRectF &rect, qreal by)
+{
+    return rect.adjusted(-by, -by, by, by);
+}
+
+// Obstacles, grown by the clearance, whose heights overlap: one row the
+// path passes at one x.
 struct Strip {
     qreal top = 0;
     qreal bottom = 0;
     QList<QRectF> rects;
 };
 
-QList<Strip> strips(QList<QRectF> rects)
+using Gap = std::pair<qreal, qreal>;
+
+// Where a vertical line passes the strip within left … right.
+QList<Gap> gaps(const Strip &strip, qreal left, qreal right)
 {
-    std::sort(rects.begin(), rects.end(), [](const QRectF &a, const QRectF &b) { return a.top() < b.top(); });
-    QList<Strip> out;
-    for (const QRectF &rect : rects) {
-        if (!out.isEmpty() && rect.top() <= out.last().bottom) {
-            out.last().bottom = std::max(out.last().bottom, rect.bottom());
-            out.last().rects.append(rect);
-        } else {
-            out.append({rect.top(), rect.bottom(), {rect}});
+    QList<QRectF> rects = strip.rects;
+    std::sort(rects.begin(), rects.end(), [](const QRectF &a, const QRectF &b) { return a.left() < b.left(); });
+    QList<Gap> out;
+    qreal from = left;
+    for (const QRectF &rect : std::as_const(rects)) {
+        if (rect.left() > from)
+            out.append({from, std::min(rect.left(), right)});
+        from = std::max(from, rect.right());
+        if (from >= right)
+            break;
+    }
+    if (from < right)
+        out.append({from, right});
+    return out;
+}
+
+bool meets(const QPainterPath &route, const QList<QRectF> &grownRects)
+{
+    for (int i = 0; i <= samples; ++i) {
+        const QPointF at = route.pointAtPercent(qreal(i) / samples);
+        for (const QRectF &rect : grownRects) {
+            // A hair inside the clearance still counts as clear.
+            if (grown(rect, -1).contains(at))
+                return true;
         }
+    }
+    return false;
+}
+
+bool inside(qreal x, const QList<Gap> &within)
+{
+    return std::any_of(within.begin(), within.end(), [x](const Gap &g) { return x >= g.first && x <= g.second; });
+}
+
+// The x to pass each strip at, least travel and turns from `from` to `to`.
+QList<qreal> passages(const QList<Strip> &strips, qreal from, qreal to, bool fromFixed, bool toFixed, qreal left,
+                      qreal right)
+{
+    const qsizetype n = strips.size();
+    QList<QList<qreal>> candidates(n);
+    QList<QList<qreal>> cost(n);
+    QList<QList<int>> previous(n);
+    const auto step = [](qreal a, qreal b) { return std::abs(a - b) + (std::abs(a - b) > 0.01 ? turnCost : 0); };
+    for (qsizetype i = 0; i < n; ++i) {
+        const QList<Gap> open = gaps(strips[i], left, right);
+        QList<qreal> &xs = candidates[i];
+        // Fixed ends: the row beside a node's port is passed straight
+        // through it, the only way that does not run along a border.
+        const bool fixedHere = (i == 0 && fromFixed) || (i == n - 1 && toFixed);
+        const qreal fixedX = i == 0 && fromFixed ? from : to;
+        if (fixedHere && inside(fixedX, open)) {
+            xs.append(fixedX);
+        } else {
+            const QList<qreal> before = i == 0 ? QList<qreal>{from} : candidates[i - 1];
+            for (const Gap &gap : open) {
+                const qreal inset = std::min(air, (gap.second - gap.first) / 2);
+                const qreal lo = gap.first + inset;
+                const qreal hi = gap.second - inset;
+                xs << lo << hi << std::clamp(to, lo, hi);
+                for (qreal x : before)
+                    xs.append(std::clamp(x, lo, hi));
+            }
+            // No gap at all: straight through, the best there is.
+            if (xs.isEmpty())
+                xs = before;
+        }
+        cost[i].resize(xs.size());
+        previous[i].resize(xs.size());
+        for (qsizetype j = 0; j < xs.size(); ++j) {
+            if (i == 0) {
+                cost[i][j] = step(from, xs[j]);
+                previous[i][j] = -1;
+                continue;
+            }
+            qreal best = std::numeric_limits<qreal>::infinity();
+            for (qsizetype k = 0; k < candidates[i - 1].size(); ++k) {
+                const qreal c = cost[i - 1][k] + step(candidates[i - 1][k], xs[j]);
+                if (c < best) {
+                    best = c;
+                    previous[i][j] = int(k);
+                }
+            }
+            cost[i][j] = best;
+        }
+    }
+    QList<qreal> out(n);
+    if (n == 0)
+        return out;
+    qsizetype at = 0;
+    qreal best = std::numeric_limits<qreal>::infinity();
+    for (qsizetype j = 0; j < candidates[n - 1].size(); ++j) {
+        const qreal c = cost[n - 1][j] + step(candidates[n - 1][j], to);
+        if (c < best) {
+            best = c;
+            at = j;
+        }
+    }
+    for (qsizetype i = n - 1; i >= 0; --i) {
+        out[i] = candidates[i][at];
+        at = previous[i][at];
     }
     return out;
 }
 
-// The x nearest `wanted` where a vertical line passes the strip clear of
-// its rectangles, widened by the clearance, within left … right.
-qreal passage(const Strip &strip, qreal wanted, qreal left, qreal right)
-{
-    QList<QRectF> rects = strip.rects;
-    std::sort(rects.begin(), rects.end(), [](const QRectF &a, const QRectF &b) { return a.left() < b.left(); });
-    qreal best = wanted;
-    qreal bestDistance = -1;
-    qreal from = left;
-    const auto consider = [&](qreal a, qreal b) {
-        if (b < a)
-            return;
-        const qreal x = std::clamp(wanted, a, b);
-        const qreal distance = std::abs(x - wanted);
-        if (bestDistance < 0 || distance < bestDistance) {
-            best = x;
-            bestDistance = distance;
-        }
-    };
-    for (const QRectF &rect : std::as_const(rects)) {
-        consider(from, rect.left() - clearance);
-        from = std::max(from, rect.right() + clearance);
-    }
-    consider(from, right);
-    // No gap at all: straight through, as before.
-    return bestDistance < 0 ? wanted : best;
-}
-
 } // namespace
 
-namespace {
-
-// Rows this close are passed as one: no room to turn between them.
-constexpr qreal mergeGap = 12;
-constexpr int samples = 240;
-
-// The first sample of the path inside an obstacle widened by less than the
-// clearance, if any.
-std::optional<QPointF> firstHit(const QPainterPath &route, const QList<Strip> &rows)
+QPointF port(const QRectF &node, bool top, const QList<QRectF> &obstacles, qreal inset)
 {
-    for (int i = 0; i <= samples; ++i) {
-        const QPointF at = route.pointAtPercent(qreal(i) / samples);
-        for (const Strip &row : rows) {
-            for (const QRectF &rect : row.rects) {
-                if (rect.adjusted(-clearance + 1, 0, clearance - 1, 0).contains(at))
-                    return at;
+    const qreal zoneTop = top ? node.top() - approach : node.bottom();
+    const qreal zoneBottom = top ? node.top() : node.bottom() + approach;
+    const qreal y = top ? node.top() : node.bottom();
+    const qreal middle = node.center().x();
+    QList<QRectF> over;
+    for (const QRectF &obstacle : obstacles) {
+        const QRectF rect = grown(obstacle, clearance);
+        if (rect.bottom() > zoneTop && rect.top() < zoneBottom)
+            over.append(rect);
+    }
+    const auto free = [&](qreal x) {
+        return std::none_of(over.begin(), over.end(),
+                            [x](const QRectF &r) { return x > r.left() && x < r.right(); });
+    };
+    if (free(middle))
+        return {middle, y};
+    const qreal lo = node.left() + inset;
+    const qreal hi = node.right() - inset;
+    // Beside what stands over it, with a little air where there is room.
+    for (const qreal margin : {air, qreal(0)}) {
+        std::optional<qreal> best;
+        for (const QRectF &rect : std::as_const(over)) {
+            for (const qreal x : {rect.left() - margin, rect.right() + margin}) {
+                if (x < lo || x > hi || !free(x))
+                    continue;
+                if (!best || std::abs(x - middle) < std::abs(*best - middle))
+                    best = x;
             }
         }
+        if (best)
+            return {*best, y};
     }
-    return std::nullopt;
+    return {middle, y};
 }
-
-} // namespace
 
 QList<QPointF> waypoints(QPointF start, QPointF end, const QList<QRectF> &obstacles, qreal left, qreal right)
 {
-    // Only what lies wholly between the two rows: the neighbours beside
-    // the start and the end are passed by the curve's ends going down.
+    if (end.y() <= start.y())
+        return {start, end};
     QList<QRectF> between;
-    for (const QRectF &rect : obstacles) {
-        if (rect.top() > start.y() && rect.bottom() < end.y())
+    for (const QRectF &obstacle : obstacles) {
+        const QRectF rect = grown(obstacle, clearance);
+        if (rect.bottom() > start.y() && rect.top() < end.y())
             between.append(rect);
     }
-    QList<Strip> rows;
-    for (const Strip &strip : strips(between)) {
-        if (!rows.isEmpty() && strip.top - rows.last().bottom < mergeGap) {
-            rows.last().bottom = std::max(rows.last().bottom, strip.bottom);
-            rows.last().rects.append(strip.rects);
+    if (!meets(path({start, end}), between))
+        return {start, end};
+
+    std::sort(between.begin(), between.end(), [](const QRectF &a, const QRectF &b) { return a.top() < b.top(); });
+    QList<Strip> strips;
+    for (const QRectF &rect : std::as_const(between)) {
+        if (!strips.isEmpty() && rect.top() < strips.last().bottom + minChannel) {
+            strips.last().bottom = std::max(strips.last().bottom, rect.bottom());
+            strips.last().rects.append(rect);
         } else {
-            rows.append(strip);
+            strips.append({rect.top(), rect.bottom(), {rect}});
         }
     }
-    // A row is passed through a gap only where the curve would meet it:
-    // an edge that meets nothing stays one S-curve.
-    QList<std::optional<qreal>> passages(rows.size());
-    const auto points = [&] {
-        QList<QPointF> out{start};
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (!passages[i])
-                continue;
-            out.append(QPointF(*passages[i], std::max(rows[i].top - 1, start.y())));
-            out.append(QPointF(*passages[i], std::min(rows[i].bottom + 1, end.y())));
-        }
-        out.append(end);
-        return out;
+    for (Strip &strip : strips) {
+        strip.top = std::max(strip.top, start.y());
+        strip.bottom = std::min(strip.bottom, end.y());
+    }
+    // A row that begins within a turn's room of the start (ends within it
+    // of the end) is passed in line with the port.
+    const bool fromFixed = strips.first().top - start.y() < minChannel;
+    const bool toFixed = end.y() - strips.last().bottom < minChannel;
+    const QList<qreal> xs = passages(strips, start.x(), end.x(), fromFixed, toFixed, left, right);
+
+    QList<QPointF> points{start};
+    const auto add = [&](QPointF point) {
+        if (point != points.last())
+            points.append(point);
     };
-    for (qsizetype pass = 0; pass < rows.size(); ++pass) {
-        const std::optional<QPointF> hit = firstHit(path(points()), rows);
-        if (!hit)
-            break;
-        qsizetype row = 0;
-        while (row + 1 < rows.size() && hit->y() > rows[row].bottom)
-            ++row;
-        if (passages[row])
-            break;
-        passages[row] = passage(rows[row], hit->x(), left, right);
+    for (qsizetype i = 0; i < strips.size(); ++i) {
+        add({xs[i], strips[i].top});
+        add({xs[i], strips[i].bottom});
     }
-    return points();
+    add(end);
+    // A point in the middle of a straight run adds nothing.
+    for (qsizetype i = points.size() - 2; i >= 1; --i) {
+        if (points[i - 1].x() == points[i].x() && points[i].x() == points[i + 1].x())
+            points.removeAt(i);
+    }
+    return points;
+}
+
+QList<QPointF> route(const QRectF &from, const QRectF &to, const QList<QRectF> &obstacles, qreal left, qreal right,
+                     qreal inset)
+{
+    return waypoints(port(from, false, obstacles, inset), port(to, true, obstacles, inset), obstacles, left, right);
 }
 
 QPainterPath path(const QList<QPointF> &points)

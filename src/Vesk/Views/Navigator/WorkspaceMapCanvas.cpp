@@ -57,8 +57,9 @@ void WorkspaceMapCanvas::rebuild()
     m_byName.clear();
     m_bands.clear();
     m_edges.clear();
-    const auto band = [this](const QString &title, const QList<REnvObject> &objects, bool compact, int spacing) {
-        Band out{title, {}, {}, spacing};
+    const auto band = [this](const QString &title, const QList<REnvObject> &objects, bool compact, int spacing,
+                             int rowSpacing) {
+        Band out{title, {}, {}, spacing, rowSpacing};
         for (const REnvObject &object : objects) {
             m_byName.insert(object.name, int(m_nodes.size()));
             out.nodes.append(int(m_nodes.size()));
@@ -67,9 +68,9 @@ void WorkspaceMapCanvas::rebuild()
         m_bands.append(out);
     };
     for (qsizetype i = 0; i < graph.layers.size(); ++i)
-        band(i == 0 ? QStringLiteral("Sources") : QStringLiteral("Step %1").arg(i), graph.layers[i], false, 8);
+        band(i == 0 ? QStringLiteral("Sources") : QStringLiteral("Step %1").arg(i), graph.layers[i], false, 8, rowGap);
     if (!graph.unconnected.isEmpty())
-        band(QStringLiteral("Not connected"), graph.unconnected, true, 6);
+        band(QStringLiteral("Not connected"), graph.unconnected, true, 6, 6);
     // Only between shown nodes; the unconnected have no edges by definition.
     for (const REnvObject &object : graph.connected) {
         const int to = m_byName.value(object.name, -1);
@@ -122,10 +123,10 @@ void WorkspaceMapCanvas::layOut(int width)
                 node.rect = QRect(QPoint(x, y + (row.height - node.size.height()) / 2), node.size);
                 x += node.size.width() + band.spacing;
             }
-            y += row.height + band.spacing;
+            y += row.height + band.rowSpacing;
         }
         if (!rows.isEmpty())
-            y -= band.spacing;
+            y -= band.rowSpacing;
     }
     m_height = y + padding;
     if (size() != QSize(width, m_height))
@@ -265,25 +266,27 @@ void WorkspaceMapCanvas::changeEvent(QEvent *event)
     }
 }
 
+QRectF WorkspaceMapCanvas::titleWords(const Band &band) const
+{
+    QRectF words(band.titleRect);
+    words.setWidth(QFontMetricsF(titleFont()).horizontalAdvance(band.title));
+    return words;
+}
+
 QPainterPath WorkspaceMapCanvas::edgePath(const Edge &edge) const
 {
-    const QRect &s = m_nodes[edge.from].rect;
-    const QRect &t = m_nodes[edge.to].rect;
-    const QPointF start(s.left() + s.width() / 2.0, s.bottom() + 1);
-    const QPointF end(t.left() + t.width() / 2.0, t.top());
     QList<QRectF> obstacles;
     for (int i = 0; i < m_nodes.size(); ++i) {
         if (i != edge.from && i != edge.to)
             obstacles.append(QRectF(m_nodes[i].rect));
     }
     // The bands' titles are read too: an edge goes round their words.
-    const QFontMetrics titleMetrics(titleFont());
-    for (const Band &band : m_bands) {
-        QRectF words(band.titleRect);
-        words.setWidth(titleMetrics.horizontalAdvance(band.title));
-        obstacles.append(words);
-    }
-    return MapEdgeRoute::path(MapEdgeRoute::waypoints(start, end, obstacles, padding / 2.0, m_width - padding / 2.0));
+    for (const Band &band : m_bands)
+        obstacles.append(titleWords(band));
+    // Clear of the rounded corners, where a port would miss the card.
+    const qreal inset = m_nodes[edge.to].compact ? 8 : 10;
+    return MapEdgeRoute::path(MapEdgeRoute::route(QRectF(m_nodes[edge.from].rect), QRectF(m_nodes[edge.to].rect),
+                                                  obstacles, padding / 2.0, m_width - padding / 2.0, inset));
 }
 
 void WorkspaceMapCanvas::paintEvent(QPaintEvent *event)

@@ -42,6 +42,7 @@ public:
         // Indexes into nodes().
         QList<int> nodes;
         int spacing = 8;
+        int rowSpacing = 8;
     };
     struct Edge {
         int from = 0;
@@ -50,6 +51,9 @@ public:
 
     static constexpr int padding = 14;
     static constexpr int bandGap = 30;
+    // Between the rows of a step: room for an edge to pass under a row and
+    // turn down into a node of the next, clear of both.
+    static constexpr int rowGap = 22;
 
     explicit WorkspaceMapCanvas(Workspace &workspace, QWidget *parent = nullptr);
 
@@ -64,6 +68,8 @@ public:
     const QList<Edge> &edges() const { return m_edges; }
     // The edge's curve, round the nodes between its two.
     QPainterPath edgePath(const Edge &edge) const;
+    // Where the band's title has its words, which edges go round.
+    QRectF titleWords(const Band &band) const;
     // Shown only while no object is connected.
     const std::optional<QRect> &messageRect() const { return m_messageRect; }
     int nodeAt(const QPoint &point) const;

@@ -7,6 +7,7 @@
 #include "App/Workspace.h"
 #include "Panes/PlotSession.h"
 #include "Preferences/Preferences.h"
+#include "Support/FileDialogLook.h"
 #include "Support/Symbols.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
@@ -360,7 +361,7 @@ void PlotsPane::runExportPanel(const ExportPanel &panel, QObject *context,
 {
     auto *dialog = new QFileDialog(nullptr, QString(), panel.folder);
     // A native dialog takes no extra rows.
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    FileDialogLook::apply(*dialog);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

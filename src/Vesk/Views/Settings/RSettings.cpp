@@ -2,6 +2,7 @@
 
 #include "Preferences/AppAppearance.h"
 #include "R/RLocator.h"
+#include "Support/FileDialogLook.h"
 #include "Support/SystemColors.h"
 #include "Support/SystemFonts.h"
 #include "Views/Settings/SettingsSection.h"
@@ -163,6 +164,7 @@ void RSettings::chooseR()
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setFilter(dialog->filter() | QDir::Hidden);
     dialog->setWindowModality(Qt::WindowModal);
+    FileDialogLook::apply(*dialog);
     const QString folder = chooserFolder(preferences().rPath());
     if (!folder.isEmpty())
         dialog->setDirectory(folder);

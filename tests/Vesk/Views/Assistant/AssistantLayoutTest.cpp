@@ -13,6 +13,7 @@
 #include "Views/Assistant/AssistantHeader.h"
 #include "Views/Assistant/AssistantPane.h"
 #include "Views/Assistant/AttachmentChip.h"
+#include "Views/Assistant/CodeBlock.h"
 #include "Views/Assistant/Composer.h"
 #include "Views/Assistant/ComposerField.h"
 #include "Views/Assistant/EntryView.h"
@@ -27,10 +28,13 @@
 #include "Preferences/AppAppearance.h"
 #include "Support/SystemColors.h"
 #include "Views/Controls/ConsoleTextView.h"
+#include "Views/WindowColumns.h"
+#include "Views/Controls/PlotThumbnail.h"
 #include "Views/SymbolView.h"
 
 #include "AgentStreamLines.h"
 #include "AgentTestKit.h"
+#include "HandDrawnPlot.h"
 #include "TestSupport.h"
 #include "../../Screens.h"
 
@@ -474,6 +478,98 @@ TEST(AssistantLayout, TheRetryLineAndAWideToolResultStayInsideThePane)
         << "four lines, none wrapped";
     EXPECT_GT(tool.resultBox()->horizontalScrollBar()->maximum(), 0) << "the result scrolls sideways";
     inBothAppearances([&](const QString &suffix) { saveScreen(shown.window, "assistant-retry-and-wide-result" + suffix); });
+}
+
+namespace {
+
+// The widgets drawn in the transcript that reach past its right edge, by
+// class and text: none should. What scrolls inside its own box (a wide
+// table, a long result) is that box's business.
+QStringList cutAtTheRight(QScrollArea *transcript)
+{
+    QStringList cut;
+    QWidget *viewport = transcript->viewport();
+    for (QWidget *widget : transcript->widget()->findChildren<QWidget *>()) {
+        if (!widget->isVisible())
+            continue;
+        bool scrollsInside = false;
+        for (QWidget *up = widget->parentWidget(); up && up != transcript->widget(); up = up->parentWidget())
+            scrollsInside = scrollsInside || qobject_cast<QAbstractScrollArea *>(up) != nullptr;
+        if (scrollsInside)
+            continue;
+        const QRect box = boxIn(widget, viewport);
+        if (box.right() > viewport->width() - 1)
+            cut << QStringLiteral("%1 \"%2\" to %3").arg(QString::fromLatin1(widget->metaObject()->className()),
+                                                        widget->property("text").toString().left(20))
+                       .arg(box.right());
+    }
+    return cut;
+}
+
+} // namespace
+
+// Once a plot shows in a conversation, at the pane's default width and at
+// its narrowest, every row still fits: the thumbnail gives way keeping its
+// shape, and nothing else (the bubbles, a code span, a tool row's chevron,
+// the "Not sent" line, the install card's button) is cut under the scroll
+// bar.
+TEST(AssistantLayout, EveryRowFitsThePaneOnceAPlotShows)
+{
+    namespace L = vesk::test::lines;
+    const QString reply = QStringLiteral(
+        "The heavier the car, the lower `mtcars$mpg`: see `lm(mpg ~ wt, data = mtcars)`, whose slope is about "
+        "`-5.34`.\n\n```r\nplot(mpg ~ wt, data = mtcars, main = \"Fuel economy against weight\")\n```");
+    AgentTestKit kit(JSONValue::object(
+                         {{"start", JSONValue::array({L::init()})},
+                          {"turns", JSONValue::array({L::turn({L::assistant({L::toolUse("t1", "mcp__vesk__run_r_code")}),
+                                                               L::toolResult("t1", false, QStringLiteral("Drew Plot 1.")),
+                                                               L::assistant({L::text(reply)})})})}})
+                         .serializedText());
+    test::addPlot(*kit.workspace, 1, kit.folder.path());
+    AgentThread *thread = kit.hub().newThread(AgentProfile::analyst());
+    thread->send(QStringLiteral("Plot the fuel economy of every car in mtcars against its weight, please"), {});
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<AgentEntry> &entries = thread->entries();
+        return !entries.isEmpty() && entries.last().get<AgentEntry::Assistant>();
+    }));
+    // A message that waits behind the turn, stopped with it: "Not sent".
+    thread->send(QStringLiteral("and colour the points by the number of cylinders"), {});
+    thread->stop();
+    ASSERT_TRUE(waitUntil([&] { return !thread->isBusy(); }));
+    thread->approvals().request(AgentApproval::Kind::Install, QStringLiteral("ggplot2"), QStringLiteral("The plot needs ggplot2."), nullptr,
+                                [](const std::optional<QString> &) {});
+
+    for (const int width : {int(WindowColumns::sidebarIdeal), int(WindowColumns::sidebarMin)}) {
+        SCOPED_TRACE(width);
+        ThreadView view(*kit.workspace, *thread, nullptr);
+        Shown shown(&view, {width, 640});
+        QScrollArea *transcript = view.transcript();
+        ASSERT_TRUE(transcript->verticalScrollBar()->isVisible()) << "the transcript scrolls, its bar takes room";
+        EXPECT_LE(transcript->widget()->width(), transcript->viewport()->width());
+        EXPECT_EQ(cutAtTheRight(transcript), QStringList());
+        const QList<PlotThumbnail *> thumbnails = view.findChildren<PlotThumbnail *>();
+        ASSERT_EQ(thumbnails.size(), 1);
+        const PlotThumbnail &thumbnail = *thumbnails.first();
+        EXPECT_TRUE(thumbnail.isVisible());
+        EXPECT_LT(thumbnail.width(), int(PlotThumbnail::maxWidth)) << "the pane is too narrow for its full size";
+        EXPECT_NEAR(thumbnail.height(), thumbnail.width() * PlotThumbnail::maxHeight / PlotThumbnail::maxWidth, 1)
+            << "its shape kept";
+        EXPECT_FALSE(view.findChildren<ApprovalCard *>().isEmpty());
+        // The reply's code block keeps its buttons in the row, their titles
+        // where there is room.
+        const QList<CodeBlock *> blocks = view.findChildren<CodeBlock *>();
+        ASSERT_EQ(blocks.size(), 1);
+        EXPECT_EQ(blocks.first()->copyButton()->toolButtonStyle(),
+                  width == int(WindowColumns::sidebarIdeal) ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+        inBothAppearances([&](const QString &suffix) {
+            saveScreen(shown.window, QStringLiteral("assistant-plot-%1").arg(width) + suffix);
+        });
+        // Scrolled to the top, where the plot is.
+        transcript->verticalScrollBar()->setValue(0);
+        inBothAppearances([&](const QString &suffix) {
+            saveScreen(shown.window, QStringLiteral("assistant-plot-%1-top").arg(width) + suffix);
+        });
+    }
 }
 
 // The conversations menu marks one that waits and one at work, and tells

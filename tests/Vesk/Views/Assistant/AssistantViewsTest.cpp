@@ -18,6 +18,7 @@
 #include "Views/Controls/PlotThumbnail.h"
 #include "Views/SymbolView.h"
 
+#include "HandDrawnPlot.h"
 #include "WindowTestKit.h"
 #include "../../Screens.h"
 
@@ -38,6 +39,7 @@
 
 using namespace vesk;
 using test::WindowTestKit;
+using test::addPlot;
 
 namespace {
 
@@ -52,25 +54,6 @@ QTextCharFormat formatIn(const QTextBrowser *view, int offset)
 bool isMonospaced(const QTextCharFormat &format)
 {
     return format.font().family() == SystemFonts::monospaced(12).family() && format.background().style() != Qt::NoBrush;
-}
-
-// A page of the plot store drawn by hand: a blue frame with a curve.
-void addPlot(Workspace &workspace, qint64 page, const QString &folder)
-{
-    QImage image(640, 400, QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(70, 130, 180), 6));
-    for (int x = 40; x < 600; x += 8)
-        painter.drawPoint(x, int(200 + 140 * std::sin(x / 60.0)));
-    painter.setPen(QPen(Qt::black, 2));
-    painter.drawRect(30, 30, 580, 340);
-    painter.end();
-    const QString file = folder + QStringLiteral("/plot-%1.png").arg(page);
-    ASSERT_TRUE(image.save(file));
-    workspace.plots().update(page, QUrl::fromLocalFile(file), true, std::nullopt);
-    ASSERT_NE(workspace.plots().page(page), nullptr);
 }
 
 const QString sampleReply = QStringLiteral(
