@@ -20,22 +20,23 @@ token <- Sys.getenv("VESK_KERNEL_TOKEN")
 Sys.unsetenv("VESK_KERNEL_TOKEN")
 if (!nzchar(token))
     stop("Vesk's kernel needs the session token in VESK_KERNEL_TOKEN.")
-# The console (console.c): the reader through which R's loop reads the
-# user's code, and the writer of frames.
-consoleLibrary <- Sys.getenv("VESK_CONSOLE_LIBRARY")
-Sys.unsetenv("VESK_CONSOLE_LIBRARY")
-if (!nzchar(consoleLibrary))
-    stop("Vesk's kernel needs its console library in VESK_CONSOLE_LIBRARY.")
-consoleDLL <- dyn.load(consoleLibrary)
-consoleInstall <- getNativeSymbolInfo("install", consoleDLL)
-consoleWrite <- getNativeSymbolInfo("writeFrame", consoleDLL)
-# The data pages' writers of JSON (pages.c).
-pageCellsRoutine <- getNativeSymbolInfo("pageCells", consoleDLL)
-pageDoublesRoutine <- getNativeSymbolInfo("pageDoubles", consoleDLL)
-pageFactorRoutine <- getNativeSymbolInfo("pageFactor", consoleDLL)
-pageDatesRoutine <- getNativeSymbolInfo("pageDates", consoleDLL)
-pageFrameRoutine <- getNativeSymbolInfo("pageFrame", consoleDLL)
-pageCountsRoutine <- getNativeSymbolInfo("pageCounts", consoleDLL)
+# The kernel's native library (src/VeskCore/R/kernel.c). Its console
+# (console.c) is the reader through which R's loop reads the user's code,
+# and the writer of frames.
+kernelLibrary <- Sys.getenv("VESK_KERNEL_LIBRARY")
+Sys.unsetenv("VESK_KERNEL_LIBRARY")
+if (!nzchar(kernelLibrary))
+    stop("Vesk's kernel needs its native library in VESK_KERNEL_LIBRARY.")
+kernelDLL <- dyn.load(kernelLibrary)
+consoleInstall <- getNativeSymbolInfo("install", kernelDLL)
+consoleWrite <- getNativeSymbolInfo("writeFrame", kernelDLL)
+# The data pages' writers of JSON (Data/pages.c).
+pageCellsRoutine <- getNativeSymbolInfo("pageCells", kernelDLL)
+pageDoublesRoutine <- getNativeSymbolInfo("pageDoubles", kernelDLL)
+pageFactorRoutine <- getNativeSymbolInfo("pageFactor", kernelDLL)
+pageDatesRoutine <- getNativeSymbolInfo("pageDates", kernelDLL)
+pageFrameRoutine <- getNativeSymbolInfo("pageFrame", kernelDLL)
+pageCountsRoutine <- getNativeSymbolInfo("pageCounts", kernelDLL)
 
 # Lookups from kernel code go to base R only, never to the user's objects.
 vesk <- new.env(parent = baseenv())

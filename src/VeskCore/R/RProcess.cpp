@@ -402,21 +402,21 @@ Result<void> RProcess::start(const QMap<QString, QString> &extraEnvironment, boo
         return Error{QStringLiteral("R\u2019s temporary folder could not be made in \u201C%1\u201D (%2). %3")
                          .arg(temporary, m_temporaryFolder->errorString(), temporaryFolderAdvice())};
 
-    // The console R's loop reads through (console.c), loaded by the kernel
-    // from R's own private folder.
-    const QString consolePath = m_temporaryFolder->filePath(QStringLiteral("veskconsole.so"));
+    // The kernel's native library (the console R's loop reads through, the
+    // data pages' writers), loaded by the kernel from R's own private folder.
+    const QString libraryPath = m_temporaryFolder->filePath(QStringLiteral("veskkernel.so"));
     {
-        QFile resource(QStringLiteral(":/vesk/veskconsole.so"));
+        QFile resource(QStringLiteral(":/vesk/veskkernel.so"));
         if (!resource.open(QIODevice::ReadOnly))
-            return Error{QStringLiteral("The kernel's console library is missing.")};
-        QFile copy(consolePath);
+            return Error{QStringLiteral("The kernel's native library is missing.")};
+        QFile copy(libraryPath);
         if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !writeAll(copy, resource.readAll()))
-            return unwritable(QStringLiteral("The kernel\u2019s console library"), copy.errorString());
+            return unwritable(QStringLiteral("The kernel\u2019s native library"), copy.errorString());
     }
 
     QProcessEnvironment env = environment(extraEnvironment);
     env.insert(QStringLiteral("TMPDIR"), m_temporaryFolder->path());
-    env.insert(QStringLiteral("VESK_CONSOLE_LIBRARY"), consolePath);
+    env.insert(QStringLiteral("VESK_KERNEL_LIBRARY"), libraryPath);
     env.insert(QStringLiteral("INPUTRC"), m_inputrc->fileName());
     env.insert(QString::fromLatin1(tokenVariable), m_token);
 

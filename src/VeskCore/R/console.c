@@ -249,7 +249,7 @@ static char *copyText(char *old, const char *text)
     return copy;
 }
 
-static SEXP installConsole(SEXP functions, SEXP frame, SEXP ready)
+SEXP veskInstallConsole(SEXP functions, SEXP frame, SEXP ready)
 {
     if (TYPEOF(functions) != VECSXP || XLENGTH(functions) != 4 || TYPEOF(frame) != STRSXP || XLENGTH(frame) != 1 ||
         TYPEOF(ready) != STRSXP || XLENGTH(ready) != 1)
@@ -270,7 +270,7 @@ static SEXP installConsole(SEXP functions, SEXP frame, SEXP ready)
 
 /* Frames go straight to the stream the application reads, past sink() and
  * capture.output(), after what R itself has written so far. */
-static SEXP writeFrame(SEXP pieces)
+SEXP veskWriteFrame(SEXP pieces)
 {
     if (TYPEOF(pieces) != STRSXP || XLENGTH(pieces) < 1)
         error("A frame is texts.");
@@ -296,30 +296,4 @@ static SEXP writeFrame(SEXP pieces)
     fflush(stdout);
     writeAll(frame, total);
     return R_NilValue;
-}
-
-/* pages.c: the cells of a data page as JSON. */
-SEXP veskPageCells(SEXP x, SEXP rows);
-SEXP veskPageDoubles(SEXP x, SEXP rows, SEXP decimals, SEXP exponent);
-SEXP veskPageFactor(SEXP codes, SEXP rows, SEXP levels);
-SEXP veskPageDates(SEXP x, SEXP rows);
-SEXP veskPageFrame(SEXP frame, SEXP rows, SEXP exact, SEXP formats);
-SEXP veskPageCounts(SEXP x);
-
-static const R_CallMethodDef methods[] = {
-    {"install", (DL_FUNC)&installConsole, 3},
-    {"writeFrame", (DL_FUNC)&writeFrame, 1},
-    {"pageCells", (DL_FUNC)&veskPageCells, 2},
-    {"pageDoubles", (DL_FUNC)&veskPageDoubles, 4},
-    {"pageFactor", (DL_FUNC)&veskPageFactor, 3},
-    {"pageDates", (DL_FUNC)&veskPageDates, 2},
-    {"pageFrame", (DL_FUNC)&veskPageFrame, 4},
-    {"pageCounts", (DL_FUNC)&veskPageCounts, 1},
-    {NULL, NULL, 0},
-};
-
-void R_init_veskconsole(DllInfo *info)
-{
-    R_registerRoutines(info, NULL, methods, NULL, NULL);
-    R_useDynamicSymbols(info, FALSE);
 }
