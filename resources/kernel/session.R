@@ -20,6 +20,15 @@ token <- Sys.getenv("VESK_KERNEL_TOKEN")
 Sys.unsetenv("VESK_KERNEL_TOKEN")
 if (!nzchar(token))
     stop("Vesk's kernel needs the session token in VESK_KERNEL_TOKEN.")
+# Until its console is installed the kernel writes through R's own standard
+# output. "loading" tells the application that R's own start-up (its
+# profile files, .First) is over: a start that stalls from here on is the
+# kernel's, not the user's start-up code's.
+emitBeforeConsole <- function(type) {
+    cat("\036", token, "{\"type\":\"", type, "\"}\037", sep = "")
+    flush(stdout())
+}
+emitBeforeConsole("loading")
 # The kernel's native library (src/VeskCore/R/kernel.c). Its console
 # (console.c) is the reader through which R's loop reads the user's code,
 # and the writer of frames.
@@ -28,6 +37,7 @@ Sys.unsetenv("VESK_KERNEL_LIBRARY")
 if (!nzchar(kernelLibrary))
     stop("Vesk's kernel needs its native library in VESK_KERNEL_LIBRARY.")
 kernelDLL <- dyn.load(kernelLibrary)
+consoleWatchCrash <- getNativeSymbolInfo("watchCrash", kernelDLL)
 consoleInstall <- getNativeSymbolInfo("install", kernelDLL)
 consoleWrite <- getNativeSymbolInfo("writeFrame", kernelDLL)
 # The data pages' writers of JSON (Data/pages.c).

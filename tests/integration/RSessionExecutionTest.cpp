@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -374,6 +375,24 @@ TEST(RSessionExecution, DebugOnErrorBrowsesTheFailingFrame)
     EXPECT_FALSE(result->ok);
     ASSERT_HAS_VALUE(result->error);
     EXPECT_EQ(result->error->message, QStringLiteral("bad 8"));
+}
+
+} // namespace
+
+namespace {
+
+// When the kernel cannot say what R reads next (its function fails, as it
+// does when R is short of memory), R still says it waits at its prompt:
+// the run ends, the session is idle, and the next run works.
+TEST(RSessionExecution, ARunEndsWhenTheKernelCannotSayWhatRReads)
+{
+    LiveRSession r;
+    ASSERT_TRUE(r.ready);
+    r.run(QStringLiteral("assign('run', 1, envir = .vesk$state)"));
+    EXPECT_TRUE(r.waitFor(RSession::Status::idle()));
+    const ExecResult next = r.run(QStringLiteral("cat(6 * 7)"));
+    EXPECT_TRUE(next.ok);
+    EXPECT_EQ(next.output, QStringLiteral("42"));
 }
 
 } // namespace

@@ -185,14 +185,25 @@ static int copyLine(const char *text, unsigned char *buffer, int length)
     return 1;
 }
 
+/* R's loop asks at its own top-level prompt (not a browser's, not the
+ * continuation of an unfinished line). */
+static int atTopLevelPrompt(const char *prompt)
+{
+    SEXP option = GetOption1(install("prompt"));
+    return TYPEOF(option) == STRSXP && XLENGTH(option) == 1 && strcmp(prompt, CHAR(STRING_ELT(option, 0))) == 0;
+}
+
 static int readConsole(const char *prompt, unsigned char *buffer, int length, int history)
 {
+    if (!history && inFatalSignal()) {
+        if (crashFrame)
+            writeAll(crashFrame, crashFrameLength);
+        return readOriginal(prompt, buffer, length, history);
+    }
+    /* While R reads the kernel, R reads as it always does. */
+    if (hooks == NULL)
+        return readOriginal(prompt, buffer, length, history);
     if (!history) {
-        if (inFatalSignal()) {
-            if (crashFrame)
-                writeAll(crashFrame, crashFrameLength);
-            return readOriginal(prompt, buffer, length, history);
-        }
         callHook(2, NULL, NULL, 1);
         int got = readLine(prompt, buffer, length);
         callHook(3, NULL, NULL, 1);
@@ -205,6 +216,12 @@ static int readConsole(const char *prompt, unsigned char *buffer, int length, in
          * the prompt and reads standard input. */
         if (answer == NULL || TYPEOF(answer) != STRSXP || XLENGTH(answer) != 2) {
             UNPROTECT(1);
+            /* The kernel failed to say what R reads (R is short of memory,
+             * its error is on standard error): at R's own prompt the
+             * application still hears that R waits, rather than a prompt
+             * it never takes for R's. */
+            if (readyFrame && atTopLevelPrompt(prompt))
+                return readLine(readyFrame, buffer, length);
             return readLine(prompt, buffer, length);
         }
         PROTECT(answer);
@@ -247,6 +264,22 @@ static char *copyText(char *old, const char *text)
     if (copy)
         memcpy(copy, text, size);
     return copy;
+}
+
+/* Installed as soon as the kernel's library is loaded, with only the
+ * frame that tells R's crash: a crash while R still reads the kernel is
+ * said as one. */
+SEXP veskWatchCrash(SEXP frame)
+{
+    if (TYPEOF(frame) != STRSXP || XLENGTH(frame) != 1)
+        error("The console needs the crash frame.");
+    crashFrame = copyText(crashFrame, CHAR(STRING_ELT(frame, 0)));
+    crashFrameLength = crashFrame ? strlen(crashFrame) : 0;
+    if (readOriginal == NULL) {
+        readOriginal = ptr_R_ReadConsole;
+        ptr_R_ReadConsole = readConsole;
+    }
+    return R_NilValue;
 }
 
 SEXP veskInstallConsole(SEXP functions, SEXP frame, SEXP ready)

@@ -8,6 +8,7 @@
 #include <R_ext/Rdynload.h>
 
 /* console.c */
+SEXP veskWatchCrash(SEXP frame);
 SEXP veskInstallConsole(SEXP functions, SEXP frame, SEXP ready);
 SEXP veskWriteFrame(SEXP pieces);
 
@@ -20,6 +21,7 @@ SEXP veskPageFrame(SEXP frame, SEXP rows, SEXP exact, SEXP formats);
 SEXP veskPageCounts(SEXP x);
 
 static const R_CallMethodDef methods[] = {
+    {"watchCrash", (DL_FUNC)&veskWatchCrash, 1},
     {"install", (DL_FUNC)&veskInstallConsole, 3},
     {"writeFrame", (DL_FUNC)&veskWriteFrame, 1},
     {"pageCells", (DL_FUNC)&veskPageCells, 2},
