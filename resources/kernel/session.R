@@ -40,6 +40,9 @@ kernelDLL <- dyn.load(kernelLibrary)
 consoleWatchCrash <- getNativeSymbolInfo("watchCrash", kernelDLL)
 consoleInstall <- getNativeSymbolInfo("install", kernelDLL)
 consoleWrite <- getNativeSymbolInfo("writeFrame", kernelDLL)
+# What makes the R processes the kernel forks end with it (forks.c).
+forkGuardRoutine <- getNativeSymbolInfo("guardFork", kernelDLL)
+forkEndRoutine <- getNativeSymbolInfo("endFork", kernelDLL)
 # The data pages' writers of JSON (Data/pages.c).
 pageCellsRoutine <- getNativeSymbolInfo("pageCells", kernelDLL)
 pageDoublesRoutine <- getNativeSymbolInfo("pageDoubles", kernelDLL)

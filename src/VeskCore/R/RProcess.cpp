@@ -205,6 +205,12 @@ private:
     void killHelpers()
     {
         for (const auto &[pid, fd] : m_helpers) {
+            // A fork the kernel guards leads a process group of its own,
+            // with what it started: the group ends with it. While the
+            // helper lives its number names only that group.
+            pollfd ended{fd, POLLIN, 0};
+            if (::poll(&ended, 1, 0) == 0 && ::getpgid(pid_t(pid)) == pid_t(pid))
+                ::kill(-pid_t(pid), SIGKILL);
             Pidfd::kill(fd);
             ::close(fd);
         }

@@ -1,6 +1,7 @@
 /* The kernel's native library, which R loads into itself when the kernel
- * starts: the console R's loop reads through (console.c) and the writers
- * of the data pages' cells (Data/pages.c). This file is its entry: the
+ * starts: the console R's loop reads through (console.c), what makes the
+ * R processes it forks end with it (forks.c) and the writers of the data
+ * pages' cells (Data/pages.c). This file is its entry: the
  * routines the kernel's R sections call by name. */
 
 #include <R.h>
@@ -11,6 +12,10 @@
 SEXP veskWatchCrash(SEXP frame);
 SEXP veskInstallConsole(SEXP functions, SEXP frame, SEXP ready);
 SEXP veskWriteFrame(SEXP pieces);
+
+/* forks.c */
+SEXP veskGuardFork(SEXP parent);
+SEXP veskEndFork(SEXP pid);
 
 /* Data/pages.c: the cells of a data page as JSON. */
 SEXP veskPageCells(SEXP x, SEXP rows);
@@ -24,6 +29,8 @@ static const R_CallMethodDef methods[] = {
     {"watchCrash", (DL_FUNC)&veskWatchCrash, 1},
     {"install", (DL_FUNC)&veskInstallConsole, 3},
     {"writeFrame", (DL_FUNC)&veskWriteFrame, 1},
+    {"guardFork", (DL_FUNC)&veskGuardFork, 1},
+    {"endFork", (DL_FUNC)&veskEndFork, 1},
     {"pageCells", (DL_FUNC)&veskPageCells, 2},
     {"pageDoubles", (DL_FUNC)&veskPageDoubles, 4},
     {"pageFactor", (DL_FUNC)&veskPageFactor, 3},
