@@ -1,14 +1,16 @@
 # ---- Knitting --------------------------------------------------------
 
 # An R Markdown document is rendered as rmarkdown::render(input) renders
-# it at R's prompt: in the global environment, where the methods its
-# chunks define are found by the packages' generics too. It is rendered
-# in a forked R, which sees the session's objects as they are and leaves
-# the session as it was: what the document defines, attaches or sets
-# goes with the fork, which ends with the session (forks.c). The report
-# is written into a folder of its own beside it and moved into place only
-# when the render succeeded and no write failed, so a full disk never
-# turns a good report into a cut one.
+# it in a fresh R: in the global environment, where the methods its
+# chunks define are found by the packages' generics too, and with R's own
+# graphics, not the console's plot theme. It is rendered in a forked R,
+# which sees the session's objects as they are and leaves the session as
+# it was: what the document defines, attaches or sets goes with the fork,
+# which ends with the session (forks.c). The report is written into a
+# folder of its own beside it and moved into place only when the render
+# succeeded and no write failed, so a full disk never turns a good report
+# into a cut one; rmarkdown's intermediates go into this R's temporary
+# folder, where no relative path of the document mirrors into the project.
 
 # The words R and rmarkdown use for a write that did not reach the disk.
 writeFailure <- paste("no space left", "write error", "error writing", "problem writing",
@@ -20,13 +22,16 @@ renderInFork <- function(input, work) {
     # The report is no terminal: no colours and no lines drawn over, and
     # R's own width, as a plain R renders it, not the console's columns.
     options(c(plainOptions, width = 80L))
+    plainGraphics()
+    scratch <- tempfile("knit-")
+    on.exit(unlink(scratch, recursive = TRUE, force = TRUE))
     warnings <- list()
     writeErrors <- character()
     failure <- NULL
     output <- tryCatch(
         withCallingHandlers(
-            rmarkdown::render(input, output_dir = work, intermediates_dir = work, envir = globalenv(),
-                              quiet = TRUE),
+            rmarkdown::render(input, output_dir = work, intermediates_dir = file.path(scratch, "document"),
+                              envir = globalenv(), quiet = TRUE),
             warning = function(w) {
                 text <- conditionMessage(w)
                 if (grepl(writeFailure, text, ignore.case = TRUE)) writeErrors <<- c(writeErrors, text)
