@@ -29,13 +29,13 @@ prelude <- function(original, before) {
 }
 
 quitting <- function() emit("quit")
-quitHook <- function(original) prelude(original, as.call(list(quitting)))
+quitHook <- function(original) prelude(original, as.call(list(detached("quitting", quitting))))
 hook("base", "q", quitHook)
 hook("base", "quit", quitHook)
 
 # The listing never reads an active binding, so it must hear of new ones.
 markActive <- function() listing$activeChanged <- TRUE
-hook("base", "makeActiveBinding", function(original) prelude(original, as.call(list(markActive))))
+hook("base", "makeActiveBinding", function(original) prelude(original, as.call(list(detached("markActive", markActive)))))
 
 hook("utils", "View", function(original) function(x, title) {
     expr <- substitute(x)
@@ -81,14 +81,14 @@ options(
     # ?topic and help() answer through the browser option below, which
     # the window shows in its help pane.
     help_type = "html",
-    browser = function(url) {
+    browser = detached("browser", function(url) {
         emit("browse", url = u(url))
         invisible()
-    },
-    viewer = function(url, height = NULL) {
+    }),
+    viewer = detached("viewer", function(url, height = NULL) {
         emit("viewer", url = u(url))
         invisible()
-    }
+    })
 )
 # The console redraws a line at a carriage return as a terminal does,
 # though R writes to a pipe: cli's progress bars and status lines, and
@@ -120,7 +120,9 @@ keepKernelHandlers <- function() {
     invisible()
 }
 hook("base", "globalCallingHandlers",
-     function(original) prelude(original, as.call(list(quote(on.exit), as.call(list(keepKernelHandlers)), add = TRUE))))
+     function(original) prelude(original, as.call(list(quote(on.exit),
+                                                        as.call(list(detached("keepKernelHandlers", keepKernelHandlers))),
+                                                        add = TRUE))))
 # The frame the console writes when R's own crash handler asks what to do.
 .Call(consoleInstall, list(consoleRead, consoleTake, inputStarted, inputEnded), eventFrame("crashed"), readyPrompt)
 

@@ -154,9 +154,11 @@ afterFrame <- function() {
     plots$kinds[pageKey(plots$current)] <- list(kind)
     invisible()
 }
-plotHooks <- list(before.plot.new = beforeFrame, plot.new = afterFrame, before.grid.newpage = beforeGridPage)
+plotHooks <- list(before.plot.new = detached("beforeFrame", beforeFrame),
+                  plot.new = detached("afterFrame", afterFrame),
+                  before.grid.newpage = detached("beforeGridPage", beforeGridPage))
 for (hookName in names(plotHooks)) setHook(hookName, plotHooks[[hookName]])
-captureDevice <- openCapture
+captureDevice <- detached("openCapture", openCapture)
 options(device = captureDevice)
 
 # The device option of an R without a console, as Rscript and a plain

@@ -67,6 +67,23 @@ state$viewLabels <- new.env(parent = emptyenv())
 state$plot <- list(width = 504, height = 504, scale = 2)
 state$theme <- list(modern = TRUE, accent = "#007AFF", palette = character())
 vesk$views <- new.env(parent = emptyenv())
+# Functions the kernel puts into R's options and hooks, which R's tools
+# serialize with them (save(op <- options()), a cluster's workers): each
+# carries nothing of the kernel's, neither its state (the plots' records)
+# nor the session token, only a call that finds the kernel's own function
+# in `.vesk$callbacks` when it runs. Its arguments are the function's.
+vesk$callbacks <- new.env(parent = emptyenv())
+detached <- function(name, fun) {
+    assign(name, fun, envir = vesk$callbacks)
+    formal <- names(formals(fun))
+    args <- lapply(formal, as.name)
+    names(args) <- ifelse(formal == "...", "", formal)
+    kernel <- quote(get(".vesk", envir = as.environment("Autoloads"), inherits = FALSE)$callbacks)
+    stub <- fun
+    body(stub) <- as.call(c(list(call("$", kernel, as.name(name))), args))
+    environment(stub) <- baseenv()
+    stub
+}
 vesk$state <- state
 # R's last value before the kernel was read, given back as the value of
 # the line that read it.
