@@ -90,6 +90,15 @@ QList<qint64> descendantsRunning(qint64 ancestor, const QByteArray &command)
     return found;
 }
 
+// A report in `folder` whose one chunk runs `command` from the knit's
+// fork, as its pandoc is run.
+void writeReportRunning(const QTemporaryDir &folder, const QByteArray &command)
+{
+    QFile report(folder.filePath(QStringLiteral("report.Rmd")));
+    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+    report.write("---\ntitle: \"Long\"\noutput: html_document\n---\n\n```{r}\nsystem(\"" + command + "\")\n```\n");
+}
+
 std::string described(const QList<Process> &processes)
 {
     std::string text;
@@ -179,11 +188,7 @@ TEST(RSessionOrphan, AKnitsForkAndWhatItStartedEndWithTheProgram)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    {
-        QFile report(folder.filePath(QStringLiteral("report.Rmd")));
-        ASSERT_TRUE(report.open(QIODevice::WriteOnly));
-        report.write("---\ntitle: \"Long\"\noutput: html_document\n---\n\n```{r}\nsystem(\"sleep 300\")\n```\n");
-    }
+    writeReportRunning(folder, "sleep 300");
     QProcess owner;
     owner.setProgram(standInProgram());
     QStringList environment = standInEnvironment(QStringLiteral("knittingRSession"));
@@ -216,21 +221,13 @@ TEST(RSessionOrphan, AKnitsForkAndWhatItStartedEndWithTheProgram)
     EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("report.html")))) << "no report of a session gone";
 }
 
-} // namespace vesk::test
-
-namespace vesk::test {
-
 // Stop ends a knit with what its fork started, not only the fork: the
 // long program the document started is gone too.
 TEST(RSessionOrphan, StoppingAKnitEndsWhatItsForkStarted)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    {
-        QFile report(folder.filePath(QStringLiteral("report.Rmd")));
-        ASSERT_TRUE(report.open(QIODevice::WriteOnly));
-        report.write("---\ntitle: \"Long\"\noutput: html_document\n---\n\n```{r}\nsystem(\"sleep 301\")\n```\n");
-    }
+    writeReportRunning(folder, "sleep 301");
     LiveRSession r(folder.path());
     ASSERT_TRUE(r.ready);
     const qint64 rPid = r.payloads<SessionEvent::Ready>().last().info.pid;
