@@ -41,12 +41,23 @@ inBackground <- function(key, work) {
     stop("Background work needs a request to wait for it.", call. = FALSE)
 }
 
+# The first thing a fork of the kernel's does: it ends when this R ends,
+# and takes what it started with it (forks.c).
+guardFork <- function(parent) .Call(forkGuardRoutine, parent)
+
+# `expr` in a forked R that ends with this one (parallel::mcparallel()).
+guardedFork <- function(expr, silent = FALSE) {
+    parent <- Sys.getpid()
+    parallel::mcparallel({
+        guardFork(parent)
+        expr
+    }, silent = silent, mc.set.seed = FALSE)
+}
+
 startJob <- function(key, work) {
-    child <- parallel::mcparallel(
-        # Warnings and messages would reach R's standard error, and a
-        # NULL result could not be told from none.
-        list(suppressMessages(suppressWarnings(work()))),
-        silent = TRUE, mc.set.seed = FALSE)
+    # Warnings and messages would reach R's standard error, and a NULL
+    # result could not be told from none.
+    child <- guardedFork(list(suppressMessages(suppressWarnings(work()))), silent = TRUE)
     state$jobCount <- state$jobCount + 1
     id <- paste0("j", state$jobCount)
     assign(id, list(child = child, key = key), envir = jobs)
@@ -87,8 +98,9 @@ reap <- function(child) {
     invisible()
 }
 
+# With what it started (a knit's pandoc).
 endChild <- function(child) {
-    suppressWarnings(parallel:::mckill(child, tools::SIGKILL))
+    .Call(forkEndRoutine, child$pid)
     reap(child)
 }
 

@@ -87,6 +87,8 @@ framePieces <- function(type, ...) {
       "}\037")
 }
 eventFrame <- function(type, ...) paste0(framePieces(type, ...), collapse = "")
+# R crashing while the rest of the kernel is read is told as R's crash.
+.Call(consoleWatchCrash, eventFrame("crashed"))
 # The console joins the frame's pieces as it writes them: a string of R's
 # made to hold a page or a listing whole was hashed into R's cache of
 # strings, only to be written once.

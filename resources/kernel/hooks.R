@@ -29,13 +29,13 @@ prelude <- function(original, before) {
 }
 
 quitting <- function() emit("quit")
-quitHook <- function(original) prelude(original, as.call(list(quitting)))
+quitHook <- function(original) prelude(original, as.call(list(detached("quitting", quitting))))
 hook("base", "q", quitHook)
 hook("base", "quit", quitHook)
 
 # The listing never reads an active binding, so it must hear of new ones.
 markActive <- function() listing$activeChanged <- TRUE
-hook("base", "makeActiveBinding", function(original) prelude(original, as.call(list(markActive))))
+hook("base", "makeActiveBinding", function(original) prelude(original, as.call(list(detached("markActive", markActive)))))
 
 hook("utils", "View", function(original) function(x, title) {
     expr <- substitute(x)
@@ -81,14 +81,14 @@ options(
     # ?topic and help() answer through the browser option below, which
     # the window shows in its help pane.
     help_type = "html",
-    browser = function(url) {
+    browser = detached("browser", function(url) {
         emit("browse", url = u(url))
         invisible()
-    },
-    viewer = function(url, height = NULL) {
+    }),
+    viewer = detached("viewer", function(url, height = NULL) {
         emit("viewer", url = u(url))
         invisible()
-    }
+    })
 )
 # The console redraws a line at a carriage return as a terminal does,
 # though R writes to a pipe: cli's progress bars and status lines, and
@@ -120,9 +120,35 @@ keepKernelHandlers <- function() {
     invisible()
 }
 hook("base", "globalCallingHandlers",
-     function(original) prelude(original, as.call(list(quote(on.exit), as.call(list(keepKernelHandlers)), add = TRUE))))
+     function(original) prelude(original, as.call(list(quote(on.exit),
+                                                        as.call(list(detached("keepKernelHandlers", keepKernelHandlers))),
+                                                        add = TRUE))))
 # The frame the console writes when R's own crash handler asks what to do.
 .Call(consoleInstall, list(consoleRead, consoleTake, inputStarted, inputEnded), eventFrame("crashed"), readyPrompt)
+
+# R under a memory limit (ulimit -v) that the kernel leaves too little of
+# would fail later at random places, its C stack unable to grow ("segfault
+# from C stack overflow"): it stops here instead, saying why. R needs room
+# for its C stack to reach its own limit, and some for its heap.
+checkMemoryLimit <- function() {
+    bytes <- function(lines, key, field) {
+        line <- grep(key, lines, value = TRUE)
+        if (length(line) != 1L) return(NA_real_)
+        suppressWarnings(as.numeric(strsplit(trimws(sub(key, "", line)), "[ \t]+")[[1L]][[field]]))
+    }
+    limit <- bytes(tryCatch(readLines("/proc/self/limits"), error = function(e) character()), "^Max address space", 1L)
+    if (is.na(limit)) return(invisible())
+    status <- readLines("/proc/self/status")
+    used <- bytes(status, "^VmSize:", 1L) * 1024
+    stack <- Cstack_info()[["size"]]
+    stackLeft <- if (is.na(stack)) 8 * 2^20 else max(0, stack - bytes(status, "^VmStk:", 1L) * 1024)
+    left <- limit - used
+    if (!is.na(left) && left < stackLeft + 8 * 2^20)
+        stop(sprintf("only %.0f MB of R\u2019s %.0f MB memory limit is left", max(0, left) / 2^20, limit / 2^20),
+             call. = FALSE)
+    invisible()
+}
+checkMemoryLimit()
 
 emit("ready", version = u(R.version.string), pid = u(Sys.getpid()))
 invisible()

@@ -1,13 +1,16 @@
 # ---- Knitting --------------------------------------------------------
 
 # An R Markdown document is rendered as rmarkdown::render(input) renders
-# it at R's prompt: in the global environment, where the methods its
-# chunks define are found by the packages' generics too. It is rendered
-# in a forked R, which sees the session's objects as they are and leaves
-# the session as it was: what the document defines, attaches or sets
-# goes with the fork. The report is written into a folder of its own
-# beside it and moved into place only when the render succeeded and no
-# write failed, so a full disk never turns a good report into a cut one.
+# it in a fresh R: in the global environment, where the methods its
+# chunks define are found by the packages' generics too, and with R's own
+# graphics, not the console's plot theme. It is rendered in a forked R,
+# which sees the session's objects as they are and leaves the session as
+# it was: what the document defines, attaches or sets goes with the fork,
+# which ends with the session (forks.c). The report is written into a
+# folder of its own beside it and moved into place only when the render
+# succeeded and no write failed, so a full disk never turns a good report
+# into a cut one; rmarkdown's intermediates go into this R's temporary
+# folder, where no relative path of the document mirrors into the project.
 
 # The words R and rmarkdown use for a write that did not reach the disk.
 writeFailure <- paste("no space left", "write error", "error writing", "problem writing",
@@ -19,13 +22,16 @@ renderInFork <- function(input, work) {
     # The report is no terminal: no colours and no lines drawn over, and
     # R's own width, as a plain R renders it, not the console's columns.
     options(c(plainOptions, width = 80L))
+    plainGraphics()
+    scratch <- tempfile("knit-")
+    on.exit(unlink(scratch, recursive = TRUE, force = TRUE))
     warnings <- list()
     writeErrors <- character()
     failure <- NULL
     output <- tryCatch(
         withCallingHandlers(
-            rmarkdown::render(input, output_dir = work, intermediates_dir = work, envir = globalenv(),
-                              quiet = TRUE),
+            rmarkdown::render(input, output_dir = work, intermediates_dir = file.path(scratch, "document"),
+                              envir = globalenv(), quiet = TRUE),
             warning = function(w) {
                 text <- conditionMessage(w)
                 if (grepl(writeFailure, text, ignore.case = TRUE)) writeErrors <<- c(writeErrors, text)
@@ -113,8 +119,7 @@ vesk$knit <- function(input) {
     folder <- dirname(input)
     work <- knitFolder(input)
     on.exit(unlink(work, recursive = TRUE, force = TRUE))
-    child <- parallel::mcparallel(renderInFork(input, work), mc.set.seed = FALSE)
-    outcome <- forkOutcome(child)
+    outcome <- forkOutcome(guardedFork(renderInFork(input, work)))
     if (is.null(outcome)) knitError("The R that knitted the document ended before it finished.")
     for (w in outcome$warnings) warning(simpleWarning(w$text, w$call))
     if (!is.null(outcome$failure)) stop(printedCondition(outcome$failure))
@@ -133,14 +138,18 @@ vesk$knit <- function(input) {
 # for colours), into a folder beside the document, and what it wrote moves
 # into place as rmarkdown's report does: only when Quarto succeeded and
 # printed no failed write, so a cut report never takes a good one's place.
-# Its messages show as it printed them, once it ends.
+# It is started from a forked R, so that it ends, with what it started,
+# on Stop and with the session. Its messages show as it printed them, once
+# it ends.
 vesk$knitQuarto <- function(input, quarto) {
     input <- normalizePath(input, mustWork = FALSE)
     folder <- dirname(input)
     work <- knitFolder(input)
     on.exit(unlink(work, recursive = TRUE, force = TRUE))
-    printed <- suppressWarnings(system2(quarto, c("render", shQuote(input), "--output-dir", shQuote(work)),
-                                        stdout = TRUE, stderr = TRUE, env = "R_CLI_NUM_COLORS=1"))
+    printed <- forkOutcome(guardedFork(
+        suppressWarnings(system2(quarto, c("render", shQuote(input), "--output-dir", shQuote(work)),
+                                 stdout = TRUE, stderr = TRUE, env = "R_CLI_NUM_COLORS=1"))))
+    if (is.null(printed)) knitError("The R that ran Quarto ended before Quarto finished.")
     if (length(printed) > 0L) cat(printed, sep = "\n")
     status <- attr(printed, "status")
     stem <- tools::file_path_sans_ext(basename(input))

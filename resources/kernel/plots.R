@@ -45,10 +45,11 @@ plotFolder <- function() {
 }
 
 # pdf(NULL) writes no file; a file device has a "filepath".
+isCapture <- function(dev) names(dev) == "pdf" && is.null(attr(get(".Devices", envir = baseenv())[[dev]], "filepath"))
 onCapture <- function() {
     dev <- grDevices::dev.cur()
-    if (is.na(plots$device) || dev != plots$device || names(dev) != "pdf") return(FALSE)
-    is.null(attr(get(".Devices", envir = baseenv())[[dev]], "filepath"))
+    if (is.na(plots$device) || dev != plots$device) return(FALSE)
+    isCapture(dev)
 }
 
 # The palette the kernel set last; a different one is the user's, and
@@ -120,7 +121,7 @@ startPage <- function() {
 # Hooks act only while the capture device is current: a user's own
 # png() or pdf() gets the user's file and nothing is reported.
 captureIfNone <- function() {
-    if (grDevices::dev.cur() == 1L && identical(getOption("device"), openCapture)) openCapture()
+    if (grDevices::dev.cur() == 1L && identical(getOption("device"), captureDevice)) openCapture()
 }
 beforeFrame <- function() {
     captureIfNone()
@@ -153,7 +154,30 @@ afterFrame <- function() {
     plots$kinds[pageKey(plots$current)] <- list(kind)
     invisible()
 }
-setHook("before.plot.new", beforeFrame)
-setHook("plot.new", afterFrame)
-setHook("before.grid.newpage", beforeGridPage)
-options(device = openCapture)
+plotHooks <- list(before.plot.new = detached("beforeFrame", beforeFrame),
+                  plot.new = detached("afterFrame", afterFrame),
+                  before.grid.newpage = detached("beforeGridPage", beforeGridPage))
+for (hookName in names(plotHooks)) setHook(hookName, plotHooks[[hookName]])
+captureDevice <- detached("openCapture", openCapture)
+options(device = captureDevice)
+
+# The device option of an R without a console, as Rscript and a plain
+# render have it.
+plainDevice <- function() {
+    named <- Sys.getenv("R_DEFAULT_DEVICE")
+    if (nzchar(named)) named else grDevices::pdf
+}
+# A knit's fork draws as a fresh R draws: R's palette, R's device option,
+# and none of the console's capture devices (with the plot theme's par())
+# or their hooks. Only capture devices are closed, which write no file:
+# closing a window or a file device in a fork would act on what the
+# session holds.
+plainGraphics <- function() {
+    grDevices::palette("default")
+    devices <- grDevices::dev.list()
+    for (i in rev(seq_along(devices))) if (isCapture(devices[i])) grDevices::dev.off(devices[[i]])
+    for (name in names(plotHooks))
+        setHook(name, Filter(function(f) !identical(f, plotHooks[[name]]), getHook(name)), "replace")
+    options(device = plainDevice())
+    invisible()
+}

@@ -20,22 +20,36 @@ token <- Sys.getenv("VESK_KERNEL_TOKEN")
 Sys.unsetenv("VESK_KERNEL_TOKEN")
 if (!nzchar(token))
     stop("Vesk's kernel needs the session token in VESK_KERNEL_TOKEN.")
-# The console (console.c): the reader through which R's loop reads the
-# user's code, and the writer of frames.
-consoleLibrary <- Sys.getenv("VESK_CONSOLE_LIBRARY")
-Sys.unsetenv("VESK_CONSOLE_LIBRARY")
-if (!nzchar(consoleLibrary))
-    stop("Vesk's kernel needs its console library in VESK_CONSOLE_LIBRARY.")
-consoleDLL <- dyn.load(consoleLibrary)
-consoleInstall <- getNativeSymbolInfo("install", consoleDLL)
-consoleWrite <- getNativeSymbolInfo("writeFrame", consoleDLL)
-# The data pages' writers of JSON (pages.c).
-pageCellsRoutine <- getNativeSymbolInfo("pageCells", consoleDLL)
-pageDoublesRoutine <- getNativeSymbolInfo("pageDoubles", consoleDLL)
-pageFactorRoutine <- getNativeSymbolInfo("pageFactor", consoleDLL)
-pageDatesRoutine <- getNativeSymbolInfo("pageDates", consoleDLL)
-pageFrameRoutine <- getNativeSymbolInfo("pageFrame", consoleDLL)
-pageCountsRoutine <- getNativeSymbolInfo("pageCounts", consoleDLL)
+# Until its console is installed the kernel writes through R's own standard
+# output. "loading" tells the application that R's own start-up (its
+# profile files, .First) is over: a start that stalls from here on is the
+# kernel's, not the user's start-up code's.
+emitBeforeConsole <- function(type) {
+    cat("\036", token, "{\"type\":\"", type, "\"}\037", sep = "")
+    flush(stdout())
+}
+emitBeforeConsole("loading")
+# The kernel's native library (src/VeskCore/R/kernel.c). Its console
+# (console.c) is the reader through which R's loop reads the user's code,
+# and the writer of frames.
+kernelLibrary <- Sys.getenv("VESK_KERNEL_LIBRARY")
+Sys.unsetenv("VESK_KERNEL_LIBRARY")
+if (!nzchar(kernelLibrary))
+    stop("Vesk's kernel needs its native library in VESK_KERNEL_LIBRARY.")
+kernelDLL <- dyn.load(kernelLibrary)
+consoleWatchCrash <- getNativeSymbolInfo("watchCrash", kernelDLL)
+consoleInstall <- getNativeSymbolInfo("install", kernelDLL)
+consoleWrite <- getNativeSymbolInfo("writeFrame", kernelDLL)
+# What makes the R processes the kernel forks end with it (forks.c).
+forkGuardRoutine <- getNativeSymbolInfo("guardFork", kernelDLL)
+forkEndRoutine <- getNativeSymbolInfo("endFork", kernelDLL)
+# The data pages' writers of JSON (Data/pages.c).
+pageCellsRoutine <- getNativeSymbolInfo("pageCells", kernelDLL)
+pageDoublesRoutine <- getNativeSymbolInfo("pageDoubles", kernelDLL)
+pageFactorRoutine <- getNativeSymbolInfo("pageFactor", kernelDLL)
+pageDatesRoutine <- getNativeSymbolInfo("pageDates", kernelDLL)
+pageFrameRoutine <- getNativeSymbolInfo("pageFrame", kernelDLL)
+pageCountsRoutine <- getNativeSymbolInfo("pageCounts", kernelDLL)
 
 # Lookups from kernel code go to base R only, never to the user's objects.
 vesk <- new.env(parent = baseenv())
@@ -53,6 +67,23 @@ state$viewLabels <- new.env(parent = emptyenv())
 state$plot <- list(width = 504, height = 504, scale = 2)
 state$theme <- list(modern = TRUE, accent = "#007AFF", palette = character())
 vesk$views <- new.env(parent = emptyenv())
+# Functions the kernel puts into R's options and hooks, which R's tools
+# serialize with them (save(op <- options()), a cluster's workers): each
+# carries nothing of the kernel's, neither its state (the plots' records)
+# nor the session token, only a call that finds the kernel's own function
+# in `.vesk$callbacks` when it runs. Its arguments are the function's.
+vesk$callbacks <- new.env(parent = emptyenv())
+detached <- function(name, fun) {
+    assign(name, fun, envir = vesk$callbacks)
+    formal <- names(formals(fun))
+    args <- lapply(formal, as.name)
+    names(args) <- ifelse(formal == "...", "", formal)
+    kernel <- quote(get(".vesk", envir = as.environment("Autoloads"), inherits = FALSE)$callbacks)
+    stub <- fun
+    body(stub) <- as.call(c(list(call("$", kernel, as.name(name))), args))
+    environment(stub) <- baseenv()
+    stub
+}
 vesk$state <- state
 # R's last value before the kernel was read, given back as the value of
 # the line that read it.

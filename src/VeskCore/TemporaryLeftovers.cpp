@@ -37,6 +37,29 @@ const QRegularExpression &writePattern()
     return expression;
 }
 
+// A knit's work folder beside its document: ".<document>-knit-<pid>-XXXX",
+// with the process id of the R that knits (knitting.R).
+const QRegularExpression &knitPattern()
+{
+    static const QRegularExpression expression(QStringLiteral("^\\..+-knit-([0-9]+)-[A-Za-z0-9]+$"),
+                                               QRegularExpression::DotMatchesEverythingOption);
+    return expression;
+}
+
+// Whether the folder is the work folder of a knit whose R is gone.
+bool isLeftOverKnit(const QString &path, const QString &entry, uid_t me)
+{
+    const QRegularExpressionMatch match = knitPattern().match(entry);
+    if (!match.hasMatch())
+        return false;
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || info.st_uid != me || !S_ISDIR(info.st_mode))
+        return false;
+    bool ok = false;
+    const qint64 pid = match.captured(1).toLongLong(&ok, 10);
+    return ok && !processExists(pid);
+}
+
 // How old a temporary file without an owner must be before it counts as
 // left behind: far longer than any write takes.
 constexpr qint64 ownerlessAgeSeconds = 24 * 60 * 60;
@@ -161,6 +184,13 @@ QStringList sweepWritesBelow(const QString &root, qsizetype entryLimit)
             if (info.isSymLink())
                 continue;
             if (info.isDir()) {
+                const QString entry = info.fileName();
+                if (entry.startsWith(u'.') && entry.contains(QLatin1String("-knit-")) && isLeftOverKnit(path, entry, me)) {
+                    // Links inside are removed, never followed.
+                    if (QDir(path).removeRecursively())
+                        removed << path;
+                    continue;
+                }
                 folders.append(path);
                 continue;
             }

@@ -41,7 +41,9 @@ QByteArray writeName(const QByteArray &fileName, qint64 pid, const QByteArray &r
 // Returns their names.
 QStringList sweepWrites(const QString &folder);
 // The same in `root` and every folder below it (links not followed), for a
-// project opened after a run was killed; stops after `entryLimit` entries.
+// project opened after a run was killed, and there the work folders of
+// knits whose R is gone (".<document>-knit-<pid>-XXXX", beside the
+// document, this user's); stops after `entryLimit` entries.
 QStringList sweepWritesBelow(const QString &root, qsizetype entryLimit = 200'000);
 
 } // namespace vesk::TemporaryLeftovers

@@ -218,6 +218,57 @@ TEST(Knit, ADocumentsOwnMethodsWorkAsInAPlainRenderAndTheSessionStaysAsItWas)
         << "no folder of the render is left";
 }
 
+// A knit draws as a fresh R draws: R's palette, par() and device option,
+// not the console's plot theme or the user's palette, as
+// `Rscript -e 'rmarkdown::render(…)'` of a copy prints them. A document in
+// a subfolder reading ../data leaves nothing beside it but its report.
+TEST(Knit, AKnitStartsFromRsGraphicsDefaultsAndLeavesOnlyItsReport)
+{
+    Knitting k;
+    const QByteArray data = "a,b\n1,2\n3,4\n";
+    const QByteArray body = "---\ntitle: \"Defaults\"\noutput: html_document\n---\n\n"
+                            "```{r}\nx <- read.csv(\"../data/x.csv\")\nsum(x$b)\npalette()\npar(\"fg\")\n"
+                            "print(getOption(\"device\"))\nplot(x)\n```\n";
+    k.write(QStringLiteral("data/x.csv"), data);
+    const std::shared_ptr<EditorDocument> document = k.open(k.write(QStringLiteral("reports/doc.Rmd"), body));
+    // The console's graphics: its theme's par() on its capture device, and
+    // a palette of the user's.
+    test::ask(*k.workspace, QStringLiteral("plot(1:3); palette(c('red', 'blue'))"));
+    EXPECT_EQ(test::ask(*k.workspace, QStringLiteral("cat(par('fg'), palette())")), QStringLiteral("gray30 red blue"));
+
+    k.knit(document);
+    EXPECT_EQ(k.workspace->viewState().viewerProblem(), std::nullopt) << k.knitMessage().toStdString();
+    QStringList left = QDir(k.path(QStringLiteral("reports"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.sort();
+    EXPECT_EQ(left, QStringList({QStringLiteral("doc.Rmd"), QStringLiteral("doc.html")}));
+
+    k.write(QStringLiteral("plain/data/x.csv"), data);
+    k.write(QStringLiteral("plain/reports/doc.Rmd"), body);
+    QProcess plain;
+    plain.setWorkingDirectory(k.path(QStringLiteral("plain/reports")));
+    const QString rscript = QFileInfo(test::rExecutable()).dir().filePath(QStringLiteral("Rscript"));
+    plain.start(rscript, {QStringLiteral("-e"), QStringLiteral("rmarkdown::render('doc.Rmd', quiet = TRUE)")});
+    ASSERT_TRUE(plain.waitForFinished(120000));
+    ASSERT_EQ(plain.exitCode(), 0) << plain.readAllStandardError().toStdString();
+    // A function prints the address of its compiled code, which differs
+    // from one R to another.
+    const auto withoutAddresses = [](QStringList blocks) {
+        static const QRegularExpression address(QStringLiteral("&lt;bytecode: 0x[0-9a-f]+&gt;"));
+        for (QString &block : blocks)
+            block.replace(address, QStringLiteral("<bytecode>"));
+        return blocks;
+    };
+    const QStringList knitted = withoutAddresses(printedBlocks(k.path(QStringLiteral("reports/doc.html"))));
+    EXPECT_EQ(knitted, withoutAddresses(printedBlocks(k.path(QStringLiteral("plain/reports/doc.html")))));
+    const QString all = knitted.join(u'\n');
+    EXPECT_TRUE(all.contains(QStringLiteral("## [1] 6"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("## [1] &quot;black&quot;   &quot;#DF536B&quot;"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("## [1] &quot;black&quot;\n"))) << all.toStdString();
+
+    EXPECT_EQ(test::ask(*k.workspace, QStringLiteral("cat(par('fg'), palette())")), QStringLiteral("gray30 red blue"))
+        << "the console's graphics stay as they were";
+}
+
 namespace {
 
 // Sets R's limit on the size of the files it writes; its writes past it

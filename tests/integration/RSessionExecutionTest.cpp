@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -374,6 +375,51 @@ TEST(RSessionExecution, DebugOnErrorBrowsesTheFailingFrame)
     EXPECT_FALSE(result->ok);
     ASSERT_HAS_VALUE(result->error);
     EXPECT_EQ(result->error->message, QStringLiteral("bad 8"));
+}
+
+} // namespace
+
+namespace {
+
+// The functions the kernel sets as R's options (the browser, the viewer,
+// the device) are small stubs that reach the kernel by name, not closures
+// carrying its environment: a package or a user saving options() saves
+// about what a plain R's would be.
+TEST(RSessionExecution, TheOptionsSerializeAboutAsSmallAsAPlainRs)
+{
+    LiveRSession r;
+    ASSERT_TRUE(r.ready);
+    const QString size = QStringLiteral("cat(length(serialize(options(), NULL)))");
+    r.run(QStringLiteral("plot(1)"));
+    const qint64 kernel = r.run(size).output.trimmed().toLongLong();
+
+    QProcess plain;
+    plain.start(test::rExecutable(), {QStringLiteral("--interactive"), QStringLiteral("--no-save"),
+                                      QStringLiteral("--no-restore"), QStringLiteral("--quiet"),
+                                      QStringLiteral("--no-readline"), QStringLiteral("--no-init-file")});
+    plain.write("cat('size', length(serialize(options(), NULL)), '\\n'); q('no')\n");
+    plain.closeWriteChannel();
+    ASSERT_TRUE(plain.waitForFinished(60000));
+    static const QRegularExpression said(QStringLiteral("size (\\d+)"));
+    const QRegularExpressionMatch match = said.match(QString::fromUtf8(plain.readAllStandardOutput()));
+    ASSERT_TRUE(match.hasMatch());
+    const qint64 plainSize = match.captured(1).toLongLong();
+    EXPECT_GT(kernel, 0);
+    EXPECT_LE(kernel, 2 * plainSize) << "the kernel's " << kernel << " bytes against a plain R's " << plainSize;
+}
+
+// When the kernel cannot say what R reads next (its function fails, as it
+// does when R is short of memory), R still says it waits at its prompt:
+// the run ends, the session is idle, and the next run works.
+TEST(RSessionExecution, ARunEndsWhenTheKernelCannotSayWhatRReads)
+{
+    LiveRSession r;
+    ASSERT_TRUE(r.ready);
+    r.run(QStringLiteral("assign('run', 1, envir = .vesk$state)"));
+    EXPECT_TRUE(r.waitFor(RSession::Status::idle()));
+    const ExecResult next = r.run(QStringLiteral("cat(6 * 7)"));
+    EXPECT_TRUE(next.ok);
+    EXPECT_EQ(next.output, QStringLiteral("42"));
 }
 
 } // namespace

@@ -428,6 +428,67 @@ TEST(Workspace, RThatCannotMakeItsTemporaryFolderIsSaidAndQueuedCodeIsAccountedF
               1);
 }
 
+namespace {
+
+// An R that `prelude` runs before it becomes the real one, as Settings › R
+// names it.
+void useWrappedR(LiveWorkspace &w, const QByteArray &prelude)
+{
+    const QString fake = w.folder.filePath(QStringLiteral("R"));
+    QFile script(fake);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n" + prelude + "\nexec '" + test::rExecutable().toUtf8() + "' \"$@\"\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    w.preferences.set(QStringLiteral("rPath"), fake);
+}
+
+} // namespace
+
+// R under a memory limit too small for the kernel stops as soon as it
+// reads it, with R's words, what to do, and the code typed meanwhile
+// accounted for; neither its start-up file nor a stall is blamed.
+TEST(Workspace, RShortOfMemoryIsSaidAtOnceAndQueuedCodeIsAccountedFor)
+{
+    LiveWorkspace w;
+    useWrappedR(w, "ulimit -v 120000");
+    QFile profile(QDir(w.projectPath()).filePath(QStringLiteral(".Rprofile")));
+    ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+    profile.write("x <- 1\n");
+    profile.close();
+    w.workspace->startR(true);
+    w.workspace->consoleSession().setInput(QStringLiteral("cat(1)"));
+    w.workspace->submitConsole();
+    const QString advice = QStringLiteral(" R may run under a memory limit (ulimit -v): raise it, or close programs "
+                                          "that use much memory. Use Session \u203A Restart R to try again.");
+    ASSERT_TRUE(test::waitUntil([&] { return w.notesEndingWith(advice) == 1; }, 60000));
+    const QString problem = w.workspace->sessionProblem().value_or(QString());
+    EXPECT_TRUE(problem.startsWith(QStringLiteral("R has too little memory to run Vesk\u2019s kernel")))
+        << problem.toStdString();
+    EXPECT_EQ(w.notesEndingWith(QStringLiteral("1 queued command was not run.")), 1);
+    EXPECT_EQ(w.notesEndingWith(QStringLiteral("Check the project\u2019s .Rprofile, then use Session \u203A Restart R.")), 0);
+    EXPECT_EQ(w.notesEndingWith(QStringLiteral("Startup code failed: R is not running.")), 0);
+    EXPECT_TRUE(w.alerts.isEmpty()) << "no stall is waited for";
+    EXPECT_EQ(w.workspace->session().status().kind(), RSession::Status::Kind::Stopped);
+}
+
+// An R that has read its start-up files and then takes long over the
+// kernel is not said to wait in them: the alert offers a plain restart.
+TEST(Workspace, AStartStalledInTheKernelDoesNotBlameTheStartupFile)
+{
+    LiveWorkspace w;
+    useWrappedR(w, "printf '\\036%s{\"type\":\"loading\"}\\037' \"$VESK_KERNEL_TOKEN\"; exec sleep 120");
+    w.answer = 1;
+    w.workspace->session().setStartupWatchdogInterval(1500);
+    w.workspace->startR(true);
+    ASSERT_TRUE(test::waitUntil([&] { return !w.alerts.isEmpty(); }, 30000));
+    EXPECT_EQ(w.alerts.first().buttons, (QStringList{QStringLiteral("Restart R"), QStringLiteral("Keep Waiting")}));
+    EXPECT_EQ(w.alerts.first().informativeText,
+              QStringLiteral("R has read its start-up files and is still reading Vesk\u2019s kernel: the computer may be "
+                             "very busy, or short of memory."));
+    EXPECT_EQ(w.workspace->session().status().kind(), RSession::Status::Kind::Starting) << "kept waiting";
+}
+
 TEST(Workspace, REndingBeforeReadyIsExplainedAndNotRestarted)
 {
     LiveWorkspace w;

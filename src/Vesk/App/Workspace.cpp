@@ -345,7 +345,7 @@ void Workspace::handle(const SessionEvent &event)
                        QTimer::singleShot(0, this, guarded(this, [this] { refreshROptions(true); }));
                    },
                    [this](const E::Exited &exited) { sessionEnded(exited); },
-                   [this](const E::StartupStalled &stalled) { startupStalled(stalled.output); },
+                   [this](const E::StartupStalled &stalled) { startupStalled(stalled); },
                    // These went to the parts that own them through their
                    // routes: the console's events to the transcript (and a
                    // finished run to the last run, the debugger and the syntax
@@ -473,10 +473,10 @@ std::optional<QString> Workspace::configuredR() const
     return configured;
 }
 
-void Workspace::startupStalled(const QString &output)
+void Workspace::startupStalled(const SessionEvent::StartupStalled &stalled)
 {
     static const QRegularExpression leftover(QStringLiteral("\x1b\\[[0-9;?]*[A-Za-z]"));
-    QString cleaned = ANSIText::strip(output);
+    QString cleaned = ANSIText::strip(stalled.output);
     cleaned.remove(leftover);
     cleaned = cleaned.trimmed();
     const QString seconds = QString::number(startupTimeoutSeconds);
@@ -487,19 +487,31 @@ void Workspace::startupStalled(const QString &output)
         m_console.note(QStringLiteral("R has not started after ") + seconds + QStringLiteral(" seconds and printed nothing."));
     WorkspaceAlert alert;
     alert.message = QStringLiteral("R hasn\u2019t started after ") + seconds + QStringLiteral(" seconds");
-    alert.informativeText = QStringLiteral("A startup file such as the project\u2019s .Rprofile may be waiting for input or stuck.");
-    if (const std::optional<QString> chosen = configuredR()) {
+    if (stalled.readingKernel) {
+        // R's own start-up is over: the user's start-up files are not what
+        // waits, and starting without them would change nothing.
+        alert.informativeText = QStringLiteral("R has read its start-up files and is still reading Vesk\u2019s "
+                                               "kernel: the computer may be very busy, or short of memory.");
+    } else if (const std::optional<QString> chosen = configuredR()) {
         alert.informativeText = DocumentStore::quoted(*chosen)
                                 + QStringLiteral(", the R set in Settings \u203A R, may not be R, or a startup file "
                                                  "such as the project\u2019s .Rprofile may be waiting for input or stuck.");
+    } else {
+        alert.informativeText = QStringLiteral("A startup file such as the project\u2019s .Rprofile may be waiting for input or stuck.");
     }
     if (!cleaned.isEmpty())
         alert.informativeText += QStringLiteral("\n\nThe last thing R printed:\n") + cleaned.right(600);
-    alert.buttons = {QStringLiteral("Restart Without .Rprofile"), QStringLiteral("Keep Waiting")};
-    QTimer::singleShot(0, this, guarded(this, [this, alert] {
-        present(alert, guarded(this, [this](int answer) {
+    const bool readingKernel = stalled.readingKernel;
+    alert.buttons = {readingKernel ? QStringLiteral("Restart R") : QStringLiteral("Restart Without .Rprofile"),
+                     QStringLiteral("Keep Waiting")};
+    QTimer::singleShot(0, this, guarded(this, [this, alert, readingKernel] {
+        present(alert, guarded(this, [this, readingKernel](int answer) {
             if (answer != 0 || m_session.status().kind() != RSession::Status::Kind::Starting)
                 return;
+            if (readingKernel) {
+                restartR();
+                return;
+            }
             m_console.note(QStringLiteral("Restarting R without .Rprofile\u2026"));
             resetSessionState();
             startR(false);
@@ -688,6 +700,10 @@ void Workspace::refreshROptions(bool startup)
                       {RArgument(options[0]), RArgument(m_preferences.digits()), RArgument(startupCode)}, {}, this,
                       guarded(this, [this](const Result<JSONValue> &reply) {
                           if (!reply.has_value()) {
+                              // The R it was sent to is gone (a restart, R's
+                              // end), which is said on its own.
+                              if (reply.error().message == RSessionError::notRunning().message())
+                                  return;
                               m_console.note(QStringLiteral("Startup code failed: ") + reply.error().message);
                               return;
                           }

@@ -301,7 +301,7 @@ private:
     void sessionEnded(const SessionEvent::Exited &exited);
     // A note in the console that the popover repeats while R is not running.
     void noteProblem(const QString &text);
-    void startupStalled(const QString &output);
+    void startupStalled(const SessionEvent::StartupStalled &stalled);
     // The R executable that Settings › R names, when it is there: what a
     // failed start names instead of the project's .Rprofile.
     std::optional<QString> configuredR() const;

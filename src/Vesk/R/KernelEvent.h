@@ -35,6 +35,11 @@ public:
         std::optional<QString> ticket = std::nullopt;
         qint64 helper = 0;
     };
+    // R's own start-up (its profile files) is over: R reads the kernel.
+    struct Loading {
+        static constexpr std::string_view wireName = "loading";
+        static std::optional<Loading> fromEvent(const JSONValue &) { return Loading{}; }
+    };
     // R has begun the run it was sent.
     struct Started {
         static constexpr std::string_view wireName = "started";
@@ -82,7 +87,7 @@ public:
         std::optional<SessionEvent::DebugLocation> location;
     };
 
-    using Value = std::variant<SessionEvent::Ready, Response, SessionEvent::Message, SessionEvent::Warning,
+    using Value = std::variant<Loading, SessionEvent::Ready, Response, SessionEvent::Message, SessionEvent::Warning,
                                SessionEvent::Error, SessionEvent::Interrupted, SessionEvent::Plot, State, Started, Done,
                                SessionEvent::View, SessionEvent::OpenFile, Quit, Input, InputDone, Crashed,
                                SessionEvent::Browse, SessionEvent::Viewer, Debug>;

@@ -55,11 +55,12 @@ RSession::RSession(QObject *parent)
                   [answered = std::move(answered)](const Result<JSONValue> &) { answered(); });
       }),
       m_startup(
-          [this](const QString &output) {
+          [this](const QString &output, bool readingKernel) {
               if (m_status.kind() != Status::Kind::Starting)
                   return;
-              qCDebug(logR) << "R has not become ready within" << m_startup.interval() << "ms";
-              report(SessionEvent::StartupStalled{output});
+              qCDebug(logR) << "R has not become ready within" << m_startup.interval() << "ms"
+                            << (readingKernel ? "(reading the kernel)" : "(in its own start-up)");
+              report(SessionEvent::StartupStalled{output, readingKernel});
           })
 {
     connect(&m_working, &RWorkingNotice::workingChanged, this, &RSession::workingChanged);
@@ -467,9 +468,16 @@ void RSession::processExited(const RProcessEvent &event)
     // The session ended the crashed R: the crash is why it stopped. An R
     // that stopped at once for a reason of its own never ran, as one whose
     // files could not be written.
-    const std::optional<QString> startFailure =
+    std::optional<QString> startFailure =
         wasStarting && !crashed ? RProcess::startFailure(m_startup.output()) : std::nullopt;
-    const QString reason = crashed ? crashedReason() : startFailure.value_or(event.text());
+    // R's own start-up was over: the user's start-up files are not why.
+    if (wasStarting && !startFailure && m_startup.readingKernel()) {
+        QString reason = crashed ? crashedReason() : event.text();
+        if (reason.endsWith(u'.'))
+            reason.chop(1);
+        startFailure = reason + QStringLiteral(" while it read Vesk\u2019s kernel.");
+    }
+    const QString reason = startFailure.value_or(crashed ? crashedReason() : event.text());
     setStatus(Status::stopped(reason));
     report(SessionEvent::Exited{reason, !crashed && !startFailure && (m_quitting || event.status() == 0),
                                 event.ending() != RProcessEvent::Ending::NotStarted && !startFailure});
@@ -581,6 +589,7 @@ void RSession::handleKernelEvent(const RDecodedEvent *decoded)
     using E = SessionEvent;
     using K = KernelEvent;
     std::visit(Overloaded{
+                   [this](const K::Loading &) { m_startup.kernelLoading(); },
                    [this](const E::Ready &ready) {
                        qCDebug(logR) << "R is ready:" << ready.info.version << "process" << ready.info.pid;
                        assignProperty(this, m_info, ready.info, &RSession::infoChanged);

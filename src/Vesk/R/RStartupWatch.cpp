@@ -17,20 +17,21 @@ QString lastCharacters(const QString &text, qsizetype count)
 
 } // namespace
 
-RStartupWatch::RStartupWatch(std::function<void(const QString &)> stalled, QObject *parent)
+RStartupWatch::RStartupWatch(std::function<void(const QString &, bool)> stalled, QObject *parent)
     : QObject(parent), m_stalled(std::move(stalled))
 {
     m_watchdog.setSingleShot(true);
     m_watchdog.setInterval(watchdogMs);
     connect(&m_watchdog, &QTimer::timeout, this, [this] {
         if (m_stalled)
-            m_stalled(m_output);
+            m_stalled(m_output, m_readingKernel);
     });
 }
 
 void RStartupWatch::begin()
 {
     m_output.clear();
+    m_readingKernel = false;
     m_watchdog.start();
 }
 

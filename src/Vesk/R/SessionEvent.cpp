@@ -146,7 +146,7 @@ bool operator==(const SessionEvent::Exited &a, const SessionEvent::Exited &b)
 }
 bool operator==(const SessionEvent::StartupStalled &a, const SessionEvent::StartupStalled &b)
 {
-    return a.output == b.output;
+    return a.output == b.output && a.readingKernel == b.readingKernel;
 }
 
 bool operator==(const SessionEvent &a, const SessionEvent &b) { return a.m_value == b.m_value; }
@@ -200,7 +200,10 @@ void PrintTo(const SessionEvent &event, std::ostream *os)
                    [os](const OneOf<E::Browse, E::Viewer> auto &payload) {
                        *os << "(" << payload.url.toString().toStdString() << ")";
                    },
-                   [os](const E::StartupStalled &payload) { *os << "(" << payload.output.toStdString() << ")"; },
+                   [os](const E::StartupStalled &payload) {
+                       *os << "(" << payload.output.toStdString() << (payload.readingKernel ? ", reading the kernel" : "")
+                           << ")";
+                   },
                    // The name says enough.
                    [](const OneOf<E::Ready, E::State, E::Debug, E::Interrupted, E::Prompted> auto &) {},
                },

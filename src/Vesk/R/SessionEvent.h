@@ -161,14 +161,18 @@ public:
         QString reason;
         bool byQuitting;
         // False when R never ran: it could not be launched, the files it
-        // needs could not be written, or it stopped at once for want of a
-        // temporary folder; the reason then says what to do.
+        // needs could not be written, it stopped at once for want of a
+        // temporary folder, or it ended while it read the kernel, past the
+        // user's start-up files; the reason then says what to do.
         bool started = true;
     };
     struct StartupStalled {
         static constexpr Kind kind = Kind::StartupStalled;
         static constexpr const char *name = "startupStalled";
         QString output;
+        // R's own start-up (its profile files) was over and the kernel was
+        // being read: what waits is not the user's start-up code.
+        bool readingKernel = false;
     };
     struct Interrupted {
         static constexpr Kind kind = Kind::Interrupted;

@@ -3,6 +3,7 @@
 #include "PathText.h"
 #include "TemporaryLeftovers.h"
 
+#include "R/KernelLibrary.h"
 #include "R/RLiteral.h"
 #include "R/RStreamParser.h"
 #include "Pidfd.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -203,6 +205,12 @@ private:
     void killHelpers()
     {
         for (const auto &[pid, fd] : m_helpers) {
+            // A fork the kernel guards leads a process group of its own,
+            // with what it started: the group ends with it. While the
+            // helper lives its number names only that group.
+            pollfd ended{fd, POLLIN, 0};
+            if (::poll(&ended, 1, 0) == 0 && ::getpgid(pid_t(pid)) == pid_t(pid))
+                ::kill(-pid_t(pid), SIGKILL);
             Pidfd::kill(fd);
             ::close(fd);
         }
@@ -347,6 +355,19 @@ QStringList RProcess::arguments(bool loadInitFile)
 
 std::optional<QString> RProcess::startFailure(const QString &printed)
 {
+    const QString prefix = QString::fromLatin1(kernelFailurePrefix);
+    if (const qsizetype at = printed.lastIndexOf(prefix); at >= 0) {
+        QString words = printed.mid(at + prefix.size()).trimmed();
+        if (words.startsWith(QLatin1String("Error: ")))
+            words.remove(0, 7);
+        static const QRegularExpression memory(QStringLiteral("cannot allocate|memory|C stack"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        if (memory.match(words).hasMatch())
+            return QStringLiteral("R has too little memory to run Vesk\u2019s kernel (\u201C%1\u201D). R may run "
+                                  "under a memory limit (ulimit -v): raise it, or close programs that use much memory.")
+                .arg(words);
+        return QStringLiteral("R could not start Vesk\u2019s kernel: \u201C%1\u201D.").arg(words);
+    }
     if (!printed.contains(QLatin1String("cannot create 'R_TempDir'")))
         return std::nullopt;
     const QString temporary = QDir::tempPath();
@@ -365,6 +386,13 @@ Result<void> RProcess::start(const QMap<QString, QString> &extraEnvironment, boo
         return Error{QStringLiteral("The file “%1” does not exist.").arg(m_executable)};
     if (program.isDir() || !program.isExecutable())
         return Error{QStringLiteral("The file “%1” is not executable.").arg(m_executable)};
+
+    // The kernel's native library (the console R's loop reads through, the
+    // data pages' writers), loaded by R from the application's own files.
+    const std::optional<QString> library = KernelLibrary::find();
+    if (!library)
+        return Error{QStringLiteral("Vesk\u2019s kernel library is missing: it is in none of %1. Reinstall Vesk.")
+                         .arg(KernelLibrary::candidates().join(QStringLiteral(", ")))};
 
     // Qt gives an empty temporary path for a TMPDIR that does not exist:
     // the private files would go into the working directory.
@@ -402,21 +430,9 @@ Result<void> RProcess::start(const QMap<QString, QString> &extraEnvironment, boo
         return Error{QStringLiteral("R\u2019s temporary folder could not be made in \u201C%1\u201D (%2). %3")
                          .arg(temporary, m_temporaryFolder->errorString(), temporaryFolderAdvice())};
 
-    // The console R's loop reads through (console.c), loaded by the kernel
-    // from R's own private folder.
-    const QString consolePath = m_temporaryFolder->filePath(QStringLiteral("veskconsole.so"));
-    {
-        QFile resource(QStringLiteral(":/vesk/veskconsole.so"));
-        if (!resource.open(QIODevice::ReadOnly))
-            return Error{QStringLiteral("The kernel's console library is missing.")};
-        QFile copy(consolePath);
-        if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !writeAll(copy, resource.readAll()))
-            return unwritable(QStringLiteral("The kernel\u2019s console library"), copy.errorString());
-    }
-
     QProcessEnvironment env = environment(extraEnvironment);
     env.insert(QStringLiteral("TMPDIR"), m_temporaryFolder->path());
-    env.insert(QStringLiteral("VESK_CONSOLE_LIBRARY"), consolePath);
+    env.insert(QStringLiteral("VESK_KERNEL_LIBRARY"), *library);
     env.insert(QStringLiteral("INPUTRC"), m_inputrc->fileName());
     env.insert(QString::fromLatin1(tokenVariable), m_token);
 
@@ -433,11 +449,24 @@ Result<void> RProcess::start(const QMap<QString, QString> &extraEnvironment, boo
     // Without source references: the kernel's own functions never need them,
     // and keeping them triples the time R takes to read the kernel.
     // R's .Last.value stays what R's start left, not what the kernel's
-    // source() returned.
-    const QByteArray firstLine = (QStringLiteral("source(") + RLiteral::string(kernelPath) +
-                                  QStringLiteral(", encoding = \"UTF-8\", keep.source = FALSE); "
-                                                 "if (exists(\".vesk\")) .vesk$startValue()\n"))
-                                     .toUtf8();
+    // source() returned. A kernel that fails while R reads it (its library
+    // cannot be loaded, R has too little memory) ends R at once with R's
+    // words on standard error: R would otherwise wait at a prompt of its
+    // own that the application never takes for R's. It is R's error
+    // option that ends it, since the kernel must be read with no calling
+    // handler on the stack (it sets R's global ones); the user's own
+    // option comes back once the kernel is read. R echoes this line, so
+    // the words that mark the failure are joined only when they are
+    // printed.
+    const QString prefix = QString::fromLatin1(kernelFailurePrefix);
+    const QByteArray firstLine =
+        (QStringLiteral("local({ previous <- options(error = function() { cat(\"%1\", \"%2\", geterrmessage(), "
+                        "sep = \"\", file = stderr()); quit(\"no\", %3L, FALSE) }); source(")
+             .arg(prefix.left(prefix.size() - 2), prefix.right(2), QString::number(kernelFailedStatus))
+         + RLiteral::string(kernelPath)
+         + QStringLiteral(", encoding = \"UTF-8\", keep.source = FALSE); options(previous) }); "
+                          "if (exists(\".vesk\")) .vesk$startValue()\n"))
+            .toUtf8();
     QMetaObject::invokeMethod(
         m_worker,
         [worker = m_worker, program = m_executable, args = arguments(loadInitFile), dir = m_workingDirectory, env,

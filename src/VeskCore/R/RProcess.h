@@ -41,6 +41,10 @@ class RProcess : public QObject {
 
 public:
     static constexpr const char *tokenVariable = "VESK_KERNEL_TOKEN";
+    // A kernel that fails while R reads it ends R with this status, after
+    // this text and R's words on standard error.
+    static constexpr int kernelFailedStatus = 70;
+    static constexpr const char *kernelFailurePrefix = "Vesk's kernel could not start: ";
 
     // `kernelScript` is a file path, or a Qt resource path (":/…") that is
     // written out to a private temporary file for R to source.
@@ -58,9 +62,10 @@ public:
     static QStringList arguments(bool loadInitFile);
     // Why R stopped before it was ready, in words with what to do, read
     // from what it printed (`printed`): none when R said nothing Vesk
-    // knows. R that cannot make its session folder in its temporary
-    // folder (full, or not writable) stops with only "Fatal error: cannot
-    // create 'R_TempDir'".
+    // knows. A kernel R could not read says so in R's words (a library
+    // that cannot be loaded, memory run out); R that cannot make its
+    // session folder in its temporary folder (full, or not writable) stops
+    // with only "Fatal error: cannot create 'R_TempDir'".
     static std::optional<QString> startFailure(const QString &printed);
 
     // Runs on the reading thread for each kernel event, in order, before

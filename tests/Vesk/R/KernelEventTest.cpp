@@ -52,12 +52,13 @@ TEST(KernelEvent, TheKernelsFramesAndTheTablesCasesAreTheSame)
     ASSERT_TRUE(kernel.open(QIODevice::ReadOnly));
     const QString script = QString::fromUtf8(kernel.readAll());
     std::set<std::string> written;
-    const QRegularExpression emitted(QStringLiteral(R"(\b(?:emit|eventFrame)\("([a-z_]+)\")"));
+    const QRegularExpression emitted(QStringLiteral(R"(\b(?:emit|eventFrame|emitBeforeConsole)\("([a-z_]+)\")"));
     for (const QRegularExpressionMatch &match : emitted.globalMatch(script))
         written.insert(match.captured(1).toStdString());
     ASSERT_FALSE(written.empty());
 
     const char *const frames[] = {
+        R"({"type":"loading"})",
         R"({"type":"ready","version":"R version 4.2.2","pid":41})",
         R"({"type":"response","id":"r7","result":[1,2]})",
         R"({"type":"message","text":"note\n"})",

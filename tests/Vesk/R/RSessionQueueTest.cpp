@@ -461,6 +461,37 @@ TEST(RSessionQueue, AStalledStartIsReportedOnce)
     EXPECT_EQ(session.status(), RSession::Status::starting());
 }
 
+// Past R's start-up files the kernel says it is being read: a stall then,
+// and an end then, are the kernel's, not the user's start-up code's.
+TEST(RSessionQueue, AStartThatStallsOrEndsWhileReadingTheKernelSaysSo)
+{
+    RSession session;
+    Events events(session);
+    Puppet puppet;
+    session.setStartupWatchdogInterval(1500);
+    puppet.start(session);
+    puppet.line(1);
+    puppet.say("from the profile\n{E}{\"type\":\"loading\"}{U}");
+    ASSERT_TRUE(test::waitUntil([&] { return events.count(SessionEvent::Kind::StartupStalled) == 1; }, 10000));
+    const auto stalled = std::find_if(events.all.begin(), events.all.end(),
+                                      [](const SessionEvent &e) { return e.get<SessionEvent::StartupStalled>(); });
+    EXPECT_TRUE(stalled->get<SessionEvent::StartupStalled>()->readingKernel);
+    EXPECT_TRUE(stalled->get<SessionEvent::StartupStalled>()->output.endsWith(QStringLiteral("\nfrom the profile\n")));
+
+    puppet.say("{EXIT}");
+    ASSERT_TRUE(test::waitUntil([&] { return session.status().kind() == RSession::Status::Kind::Stopped; }));
+    const QString reason = QStringLiteral("R quit while it read Vesk\u2019s kernel.");
+    EXPECT_EQ(session.status(), RSession::Status::stopped(reason));
+    EXPECT_EQ(events.all.last(), SessionEvent(SessionEvent::Exited{reason, false, false}));
+
+    // A new start is in R's own start-up again.
+    events.all.clear();
+    Puppet next;
+    next.start(session);
+    ASSERT_TRUE(test::waitUntil([&] { return events.count(SessionEvent::Kind::StartupStalled) == 1; }, 10000));
+    EXPECT_FALSE(events.all.last().get<SessionEvent::StartupStalled>()->readingKernel);
+}
+
 TEST(RSessionQueue, RawTextWithLineFeedsGoesOneLinePerPrompt)
 {
     RSession session;

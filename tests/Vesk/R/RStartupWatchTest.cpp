@@ -12,7 +12,11 @@ namespace startup_watch_test {
 TEST(RStartupWatch, KeepsTheTailOfWhatRPrintedAndTellsOfAStall)
 {
     std::optional<QString> stalled;
-    RStartupWatch watch([&](const QString &output) { stalled = output; });
+    std::optional<bool> readingKernel;
+    RStartupWatch watch([&](const QString &output, bool kernel) {
+        stalled = output;
+        readingKernel = kernel;
+    });
     watch.setInterval(20);
     watch.begin();
     watch.record(RProcessEvent::standardError(QStringLiteral("Error in .Rprofile\n")));
@@ -21,6 +25,17 @@ TEST(RStartupWatch, KeepsTheTailOfWhatRPrintedAndTellsOfAStall)
     EXPECT_EQ(watch.output(), QStringLiteral("Error in .Rprofile\nreadline()\n? "));
     ASSERT_TRUE(test::waitUntil([&] { return stalled.has_value(); }, 5000));
     EXPECT_EQ(*stalled, watch.output());
+    EXPECT_EQ(readingKernel, false) << "R's own start-up was what waited";
+
+    // Once the kernel says it is being read, a stall is the kernel's; a new
+    // start forgets it.
+    stalled.reset();
+    watch.begin();
+    watch.kernelLoading();
+    ASSERT_TRUE(test::waitUntil([&] { return stalled.has_value(); }, 5000));
+    EXPECT_EQ(readingKernel, true);
+    watch.begin();
+    EXPECT_FALSE(watch.readingKernel());
 
     // Past 6,000 bytes the last 4,000 characters stay, never half a
     // surrogate pair.

@@ -264,7 +264,7 @@ TEST(AtomicFile, WhatAKilledWriterLeftGoesWithTheNextWrite)
 }
 
 // A project opened after a kill is swept below its root, links not
-// followed.
+// followed; a knit's work folder goes whole once its R is gone.
 TEST(AtomicFile, TheSweepBelowAProjectReachesItsSubfolders)
 {
     QTemporaryDir project;
@@ -279,10 +279,20 @@ TEST(AtomicFile, TheSweepBelowAProjectReachesItsSubfolders)
         put(QDir(folder).filePath(name), "partial");
     put(project.filePath("R/deeper/s.R"), "kept\n");
     ASSERT_TRUE(QFile::link(outside.path(), project.filePath("R/linked")));
+    // A knit killed mid-render, and one whose R still renders.
+    const QString knit = QStringLiteral("R/.report.Rmd-knit-%1-1f2e3d").arg(gone);
+    const QString rendering = QStringLiteral("R/.report.Rmd-knit-%1-4c5b6a").arg(::getpid());
+    for (const QString &folder : {knit, rendering}) {
+        ASSERT_TRUE(QDir().mkpath(project.filePath(folder + "/report_files")));
+        put(project.filePath(folder + "/report.html"), "<html>");
+    }
+    ASSERT_TRUE(QFile::link(outside.path(), project.filePath(knit + "/report_files/linked")));
 
     QStringList removed = TemporaryLeftovers::sweepWritesBelow(project.path());
     removed.sort();
-    EXPECT_EQ(removed, (QStringList{project.filePath(name), project.filePath("R/deeper/" + name)}));
+    EXPECT_EQ(removed, (QStringList{project.filePath(name), project.filePath(knit), project.filePath("R/deeper/" + name)}));
     EXPECT_EQ(entries(project.filePath("R/deeper")), QStringList{"s.R"});
     EXPECT_EQ(entries(outside.path()), QStringList{name});
+    EXPECT_FALSE(QFileInfo::exists(project.filePath(knit)));
+    EXPECT_TRUE(QFileInfo::exists(project.filePath(rendering + "/report.html")));
 }

@@ -185,14 +185,25 @@ static int copyLine(const char *text, unsigned char *buffer, int length)
     return 1;
 }
 
+/* R's loop asks at its own top-level prompt (not a browser's, not the
+ * continuation of an unfinished line). */
+static int atTopLevelPrompt(const char *prompt)
+{
+    SEXP option = GetOption1(install("prompt"));
+    return TYPEOF(option) == STRSXP && XLENGTH(option) == 1 && strcmp(prompt, CHAR(STRING_ELT(option, 0))) == 0;
+}
+
 static int readConsole(const char *prompt, unsigned char *buffer, int length, int history)
 {
+    if (!history && inFatalSignal()) {
+        if (crashFrame)
+            writeAll(crashFrame, crashFrameLength);
+        return readOriginal(prompt, buffer, length, history);
+    }
+    /* While R reads the kernel, R reads as it always does. */
+    if (hooks == NULL)
+        return readOriginal(prompt, buffer, length, history);
     if (!history) {
-        if (inFatalSignal()) {
-            if (crashFrame)
-                writeAll(crashFrame, crashFrameLength);
-            return readOriginal(prompt, buffer, length, history);
-        }
         callHook(2, NULL, NULL, 1);
         int got = readLine(prompt, buffer, length);
         callHook(3, NULL, NULL, 1);
@@ -205,6 +216,12 @@ static int readConsole(const char *prompt, unsigned char *buffer, int length, in
          * the prompt and reads standard input. */
         if (answer == NULL || TYPEOF(answer) != STRSXP || XLENGTH(answer) != 2) {
             UNPROTECT(1);
+            /* The kernel failed to say what R reads (R is short of memory,
+             * its error is on standard error): at R's own prompt the
+             * application still hears that R waits, rather than a prompt
+             * it never takes for R's. */
+            if (readyFrame && atTopLevelPrompt(prompt))
+                return readLine(readyFrame, buffer, length);
             return readLine(prompt, buffer, length);
         }
         PROTECT(answer);
@@ -249,7 +266,23 @@ static char *copyText(char *old, const char *text)
     return copy;
 }
 
-static SEXP installConsole(SEXP functions, SEXP frame, SEXP ready)
+/* Installed as soon as the kernel's library is loaded, with only the
+ * frame that tells R's crash: a crash while R still reads the kernel is
+ * said as one. */
+SEXP veskWatchCrash(SEXP frame)
+{
+    if (TYPEOF(frame) != STRSXP || XLENGTH(frame) != 1)
+        error("The console needs the crash frame.");
+    crashFrame = copyText(crashFrame, CHAR(STRING_ELT(frame, 0)));
+    crashFrameLength = crashFrame ? strlen(crashFrame) : 0;
+    if (readOriginal == NULL) {
+        readOriginal = ptr_R_ReadConsole;
+        ptr_R_ReadConsole = readConsole;
+    }
+    return R_NilValue;
+}
+
+SEXP veskInstallConsole(SEXP functions, SEXP frame, SEXP ready)
 {
     if (TYPEOF(functions) != VECSXP || XLENGTH(functions) != 4 || TYPEOF(frame) != STRSXP || XLENGTH(frame) != 1 ||
         TYPEOF(ready) != STRSXP || XLENGTH(ready) != 1)
@@ -270,7 +303,7 @@ static SEXP installConsole(SEXP functions, SEXP frame, SEXP ready)
 
 /* Frames go straight to the stream the application reads, past sink() and
  * capture.output(), after what R itself has written so far. */
-static SEXP writeFrame(SEXP pieces)
+SEXP veskWriteFrame(SEXP pieces)
 {
     if (TYPEOF(pieces) != STRSXP || XLENGTH(pieces) < 1)
         error("A frame is texts.");
@@ -296,30 +329,4 @@ static SEXP writeFrame(SEXP pieces)
     fflush(stdout);
     writeAll(frame, total);
     return R_NilValue;
-}
-
-/* pages.c: the cells of a data page as JSON. */
-SEXP veskPageCells(SEXP x, SEXP rows);
-SEXP veskPageDoubles(SEXP x, SEXP rows, SEXP decimals, SEXP exponent);
-SEXP veskPageFactor(SEXP codes, SEXP rows, SEXP levels);
-SEXP veskPageDates(SEXP x, SEXP rows);
-SEXP veskPageFrame(SEXP frame, SEXP rows, SEXP exact, SEXP formats);
-SEXP veskPageCounts(SEXP x);
-
-static const R_CallMethodDef methods[] = {
-    {"install", (DL_FUNC)&installConsole, 3},
-    {"writeFrame", (DL_FUNC)&writeFrame, 1},
-    {"pageCells", (DL_FUNC)&veskPageCells, 2},
-    {"pageDoubles", (DL_FUNC)&veskPageDoubles, 4},
-    {"pageFactor", (DL_FUNC)&veskPageFactor, 3},
-    {"pageDates", (DL_FUNC)&veskPageDates, 2},
-    {"pageFrame", (DL_FUNC)&veskPageFrame, 4},
-    {"pageCounts", (DL_FUNC)&veskPageCounts, 1},
-    {NULL, NULL, 0},
-};
-
-void R_init_veskconsole(DllInfo *info)
-{
-    R_registerRoutines(info, NULL, methods, NULL, NULL);
-    R_useDynamicSymbols(info, FALSE);
 }
