@@ -430,6 +430,41 @@ TEST(ConsoleConformance, TheDebuggerSeesTheUsersContinuationPrompt)
     EXPECT_TRUE(result->ok);
 }
 
+// Lines typed at the browser's prompt print what they print in R, also
+// text that reads like a prompt, and each step reports the place R stops
+// at: a function typed at the console has a line but no file.
+TEST(ConsoleConformance, TheBrowserPrintsWhatRPrintsAndStopsWhereRDoes)
+{
+    const QString code = QStringLiteral(
+        "f <- function() {\n  browser()\n  col <- \"#1b9e77\"\n  cat(col, \"\\n\")\n}\nf()");
+    const QStringList atPrompt = {QStringLiteral("cat(\"+ one\\n\")"), QStringLiteral("cat(\"Browse[1]> two\\n\")"),
+                                  QStringLiteral("n"), QStringLiteral("n"), QStringLiteral("c")};
+    LiveRSession r;
+    ASSERT_TRUE(r.ready);
+    std::optional<ExecResult> result;
+    r.session.enqueueExec(code, ExecOrigin::console(), std::nullopt, 1, nullptr,
+                          [&](const ExecResult &done) { result = done; });
+    QList<qint64> stops;
+    for (const QString &line : atPrompt) {
+        // R's browser steps at level 2 after browser() itself.
+        ASSERT_TRUE(waitUntil([&] { return r.session.status().kind() == RSession::Status::Kind::Debugging; }, 30000))
+            << line.toStdString();
+        const QList<SessionEvent::DebugLocation> places = r.payloads<SessionEvent::DebugLocation>();
+        if (!places.isEmpty()) {
+            EXPECT_EQ(places.last().file, QString());
+            stops.append(places.last().line);
+        }
+        r.session.sendRaw(line);
+    }
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 30000));
+    EXPECT_TRUE(result->ok);
+    EXPECT_EQ(r.outputText().toStdString(), printedByR(code + u'\n' + atPrompt.join(u'\n')).output.toStdString());
+    // Where browser() stopped, kept over the two lines typed there, then
+    // each step's line.
+    EXPECT_EQ(stops, (QList<qint64>{2, 2, 2, 3, 4}));
+    EXPECT_EQ(r.session.status(), RSession::Status::idle());
+}
+
 TEST(ConsoleConformance, ACrashedRIsSaidAndEnded)
 {
     LiveRSession r;
