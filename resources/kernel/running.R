@@ -186,7 +186,9 @@ warnLevel <- function() {
     if (length(level) == 0L || is.na(level)) 0L else level
 }
 state$warnings <- list()
-emitWarning <- function(text, call) emit("warning", text = u(text), call = callText(call))
+# The call as R's console names it: the first line of its deparse at R's
+# width, as errors have it.
+emitWarning <- function(text, call) emit("warning", text = u(text), call = shownCall(call))
 onWarning <- function(w) {
     if (is.null(state$run)) return(invisible())
     # A warning signalled with no way to muffle it has no default action.

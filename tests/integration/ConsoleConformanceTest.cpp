@@ -46,10 +46,17 @@ QList<DiagnosticRow> rowsOfRStderr(const QString &stderrText)
     static const QRegularExpression errorIn(QStringLiteral("^Error in (.*) : (.*)$"));
     QList<DiagnosticRow> rows;
     bool inWarnings = false;
+    // A call cut to its first line keeps the space R's deparse ends it with.
+    const auto call = [](const QRegularExpressionMatch &m) {
+        QString text = m.captured(1);
+        while (text.endsWith(u' '))
+            text.chop(1);
+        return text;
+    };
     const auto warning = [&](QString line) {
         const auto m = inCall.match(line);
         if (m.hasMatch())
-            rows.append({QStringLiteral("warning"), m.captured(1), m.captured(2)});
+            rows.append({QStringLiteral("warning"), call(m), m.captured(2)});
         else
             rows.append({QStringLiteral("warning"), QString(), line});
     };
@@ -83,7 +90,7 @@ QList<DiagnosticRow> rowsOfRStderr(const QString &stderrText)
             continue;
         }
         if (auto m = warningIn.match(line); m.hasMatch()) {
-            rows.append({QStringLiteral("warning"), m.captured(1), m.captured(2)});
+            rows.append({QStringLiteral("warning"), call(m), m.captured(2)});
             continue;
         }
         if (line.startsWith(QStringLiteral("Warning: "))) {
@@ -91,7 +98,7 @@ QList<DiagnosticRow> rowsOfRStderr(const QString &stderrText)
             continue;
         }
         if (auto m = errorIn.match(line); m.hasMatch()) {
-            rows.append({QStringLiteral("error"), m.captured(1), m.captured(2)});
+            rows.append({QStringLiteral("error"), call(m), m.captured(2)});
             inWarnings = false;
             continue;
         }
@@ -214,6 +221,9 @@ struct RowFiles {
     QString script;
     QString deep;
     QString unfinished;
+    // The same, at a path long enough that R deparses a call naming it on
+    // two lines.
+    QString unfinishedFarAway;
 };
 
 RowFiles writeRowFiles(const QTemporaryDir &dir)
@@ -224,13 +234,16 @@ RowFiles writeRowFiles(const QTemporaryDir &dir)
         file.write(text);
         return path;
     };
+    const QString farAway = dir.filePath(QStringLiteral("a-folder-whose-name-is-long-enough/for-two-lines"));
+    EXPECT_TRUE(QDir().mkpath(farAway));
     return {write(dir.filePath(QStringLiteral("analysis.R")),
                   "x <- c(1, 2, 3)\nmean(x)\nf <- function(a) {\n  a + 1\n}\nf(2)\n"
                   "df <- data.frame(id = 1:2, g = c(\"a\", \"b\"), v = c(19.37355, 2.5))\ndf\n"
                   "for (i in 21:22) cat(\"line\", i, \"\\n\")\n"),
             write(dir.filePath(QStringLiteral("deep.R")),
                   "inner <- function(x) {\n  log(x)\n}\nouter <- function(x) inner(x)\nouter(\"a\")\n"),
-            write(dir.filePath(QStringLiteral("unfinished.txt")), "first\nno final line feed")};
+            write(dir.filePath(QStringLiteral("unfinished.txt")), "first\nno final line feed"),
+            write(farAway + QStringLiteral("/unfinished.txt"), "first\nno final line feed")};
 }
 
 QList<ConformanceCase> casesOf(Rows rows, const RowFiles &files)
@@ -292,6 +305,12 @@ QList<ConformanceCase> casesOf(Rows rows, const RowFiles &files)
              true},
             {"readLines' warning on a file without a final line feed",
              QStringLiteral("options(warn = 0); x <- readLines(\"%1\"); length(x)\nx <- readLines(\"%1\", n = 5)").arg(unfinished)},
+            // R names the call by the first line of its deparse.
+            {"a warning's long call",
+             QStringLiteral("options(warn = 0); x <- readLines(\"%1\", n = 5)").arg(files.unfinishedFarAway), false,
+             {QStringLiteral("for (i in 1:2) x <- readLines(\"%1\", n = 5)").arg(files.unfinishedFarAway),
+              QStringLiteral("options(warn = 1); x <- readLines(\"%1\", n = 5)").arg(files.unfinishedFarAway),
+              QStringLiteral("options(warn = 2); x <- readLines(\"%1\", n = 5)").arg(files.unfinishedFarAway)}},
             {"the user's code removes every global handler",
              QStringLiteral("globalCallingHandlers(NULL)"), false,
              {QStringLiteral("options(warn = 1); message(\"after\"); warning(\"w\"); cat(\"out\\n\")"),
