@@ -198,6 +198,8 @@ compiledColumnJSON <- function(col, rows, positions, exact) {
 
 # Doubles with the fewest digits that read back as the same number.
 doubleTexts <- function(v) {
+    # A negative zero reads as R prints it: 0.
+    v[v == 0] <- 0
     # sprintf writes only numbers, NA, NaN and Inf, which read back
     # without a warning.
     out <- sprintf("%.15g", v)
@@ -217,6 +219,7 @@ doubleTexts <- function(v) {
 shownDoubles <- function(v) {
     format <- doublesFormat(v)
     if (is.null(format)) return(doubleTexts(v))
+    v[v == 0] <- 0
     out <- sprintf(paste0("%.", format[1L], if (format[2L] == 0L) "f" else "e"), v)
     finite <- is.finite(v)
     if (!all(finite)) out[!finite] <- doubleTexts(v[!finite])
