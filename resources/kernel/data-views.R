@@ -61,6 +61,11 @@ typeName <- function(x) {
     switch(typeof(x), double = "numeric", closure = , builtin = , special = "function", typeof(x))
 }
 
+# Whether asTable() takes the value: what it cannot show is an object of a
+# class of its own built on a list, an environment or a language object.
+showsAsTable <- function(x)
+    is.data.frame(x) || is.matrix(x) || is.atomic(x) || is.factor(x) || (is.list(x) && !is.object(x))
+
 # The columns of a value as a table: their names and R types, the row
 # count, real row names, and access to a whole column or a slice of it.
 asTable <- function(x) {
