@@ -64,14 +64,13 @@ void checkCuts(const QByteArray &bytes, uint8_t choice, const QList<RStreamEvent
 }
 
 // Text R may print that can never start a frame or prompt here: no control
-// character, no "B" (the browser prompt) and no "+" (the continuation
-// prompt right after an echo).
+// character. R's own prompts ("Browse[1]> ", "+ ") are text like any other.
 QByteArray plainText(const uint8_t *data, size_t size)
 {
     QByteArray out;
     for (size_t i = 0; i < size; ++i) {
         char c = char(data[i] & 0x7F);
-        if ((c < 0x20 && c != '\n') || c == 0x7F || c == 'B' || c == '+')
+        if ((c < 0x20 && c != '\n') || c == 0x7F)
             c = 'x';
         out.append(c);
     }
@@ -105,11 +104,16 @@ void scripted(const uint8_t *data, size_t size, uint8_t choice)
             break;
         }
         case 2: {
-            // A ready prompt takes the next line as the echo of the input.
+            // A prompt takes the next line as the echo of the input.
             QByteArray line = text;
             line.replace('\n', ' ');
-            bytes += "\x02VESK>" + token.toLatin1() + "\x03" + line + "\n";
-            expected.append(RStreamEvent::prompt(vesk::RPrompt::ready()));
+            const int which = int(length % 3);
+            const QByteArray level = QByteArray::number(1 + int(length % 7));
+            const QByteArray frame = which == 0 ? "\x02VESK>" : which == 1 ? "\x02VESK+" : "\x02VESK[" + level + "]";
+            bytes += frame + token.toLatin1() + "\x03" + line + "\n";
+            expected.append(RStreamEvent::prompt(which == 0   ? vesk::RPrompt::ready()
+                                                 : which == 1 ? vesk::RPrompt::continuation()
+                                                              : vesk::RPrompt::browser(level.toLongLong())));
             // The echo of the kernel's own calls is not the user's input.
             if (!line.startsWith(".vesk$"))
                 expected.append(RStreamEvent::echo(QString::fromLatin1(line)));

@@ -13,11 +13,12 @@ breakpointSets <- new.env(parent = emptyenv())
 breakpointPaths <- new.env(parent = emptyenv())
 
 # A breakpoint's browser prints only "Called from: …", so the location
-# comes first, with the path exactly as the editor sent it. The value
-# chooses the step's own expression in the stop's switch().
+# comes first, with the path exactly as the editor sent it, and is what the
+# browser's prompt tells. The value chooses the step's own expression in
+# the stop's switch().
 vesk$breakpointHit <- function(path, line) {
     cat("debug at ", path, "#", line, "\n", sep = "")
-    state$stopAnnounced <- as.integer(line)
+    state$stopAnnounced <- list(file = path, line = as.integer(line))
     1L
 }
 

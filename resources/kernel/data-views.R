@@ -61,6 +61,11 @@ typeName <- function(x) {
     switch(typeof(x), double = "numeric", closure = , builtin = , special = "function", typeof(x))
 }
 
+# Whether asTable() takes the value: what it cannot show is an object of a
+# class of its own built on a list, an environment or a language object.
+showsAsTable <- function(x)
+    is.data.frame(x) || is.matrix(x) || is.atomic(x) || is.factor(x) || (is.list(x) && !is.object(x))
+
 # The columns of a value as a table: their names and R types, the row
 # count, real row names, and access to a whole column or a slice of it.
 asTable <- function(x) {
@@ -198,6 +203,8 @@ compiledColumnJSON <- function(col, rows, positions, exact) {
 
 # Doubles with the fewest digits that read back as the same number.
 doubleTexts <- function(v) {
+    # A negative zero reads as R prints it: 0.
+    v[v == 0] <- 0
     # sprintf writes only numbers, NA, NaN and Inf, which read back
     # without a warning.
     out <- sprintf("%.15g", v)
@@ -217,6 +224,7 @@ doubleTexts <- function(v) {
 shownDoubles <- function(v) {
     format <- doublesFormat(v)
     if (is.null(format)) return(doubleTexts(v))
+    v[v == 0] <- 0
     out <- sprintf(paste0("%.", format[1L], if (format[2L] == 0L) "f" else "e"), v)
     finite <- is.finite(v)
     if (!all(finite)) out[!finite] <- doubleTexts(v[!finite])

@@ -1,7 +1,8 @@
 # ---- Debugger --------------------------------------------------------
 
 # Answers the raw line sent at a browser prompt with the call stack and
-# the variables of the frame being browsed.
+# the variables of the frame being browsed; where the browser stands was
+# told before its prompt (tellPaused).
 # The frames are in R's order: the outermost first, the one being
 # browsed last. Each names the place where that frame is paused: the call
 # it is making (the next frame's call, whose source reference sits in its
@@ -9,8 +10,7 @@
 vesk$debugState <- function() {
     env <- parent.frame()
     calls <- sys.calls()
-    # A call made at the browser's prompt carries the place R is paused
-    # at; a browser() stop prints no "debug at" line that would tell it.
+    # A call made at the browser's prompt carries the place R is paused at.
     here <- attr(calls[[length(calls)]], "srcref")
     calls <- calls[-length(calls)]
     # Frame numbers go with the calls, as sys.frame() counts them.
@@ -46,20 +46,7 @@ vesk$debugState <- function() {
     }
     frames <- lapply(seq_along(kept), function(i) frameOf(calls[[kept[[i]]]], pausedAt(i)))
     state$debugFrames <- kept
-    file <- NULL
-    line <- NULL
-    if (!is.null(here)) {
-        file <- u(srcfilePath(attr(here, "srcfile")))
-        if (!is.null(file)) line <- u(as.integer(here[[1L]]))
-    }
-    # A breakpoint's stop said its place already, with the editor's path.
-    announced <- state$stopAnnounced
-    state$stopAnnounced <- NULL
-    if (!is.null(line) && identical(announced, as.integer(line))) {
-        file <- NULL
-        line <- NULL
-    }
-    emit("debug", calls = frames, vars = envObjects(env), file = file, line = line)
+    emit("debug", calls = frames, vars = envObjects(env))
     invisible()
 }
 

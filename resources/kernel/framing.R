@@ -99,24 +99,13 @@ emit <- function(type, ...) {
 vesk$emit <- emit
 
 # R's prompts stay the user's own: R's tools echo getOption("prompt")
-# (source(echo = TRUE), example(), demo()) and user code may print it, and
-# what it prints must never read as R waiting. When R's loop waits for the
-# application's next line, the console shows the kernel's frame instead.
-# The continuation prompt is the user's: the application hears of it, and
-# takes it for R's only where R alone can print it, right after R read an
-# incomplete line.
+# (source(echo = TRUE), example(), demo()) and user code may print it, or
+# "+ " and "Browse[1]> ", and what it prints must never read as R waiting.
+# Where R's loop waits for the application's next line, the console shows
+# one of the kernel's frames instead, which only the kernel can write.
 readyPrompt <- paste0("\002VESK>", token, "\003")
-state$announcedContinue <- NULL
-usableContinue <- function(p) is.character(p) && length(p) == 1L && !is.na(p) && nzchar(p) &&
-    !grepl("[\001-\037\177]", p, useBytes = TRUE)
-announceContinue <- function() {
-    continue <- getOption("continue")
-    if (usableContinue(continue) && !identical(continue, state$announcedContinue)) {
-        writeFrame(paste0("\036", token, "+", continue, "\037"))
-        state$announcedContinue <- continue
-    }
-    invisible()
-}
+continuationPrompt <- paste0("\002VESK+", token, "\003")
+browserPrompt <- function(level) paste0("\002VESK[", level, "]", token, "\003")
 
 textOf <- function(x) paste(x, collapse = "\n")
 callText <- function(call) {

@@ -73,8 +73,34 @@ hoverPreview <- function(x) {
     paste(lines, collapse = "\n")
 }
 
+# The help page of the first of the object's classes that has one, as
+# list(topic, package); NULL when none has. S4 classes are documented
+# as "name-class". Two classes at most: each topic that is not there costs
+# a search of every attached package's help.
+classHelp <- function(x) {
+    for (cls in utils::head(class(x), 2L)) {
+        for (topic in c(cls, paste0(cls, "-class"))) {
+            found <- NULL
+            tryCatch(found <- suppressWarnings(do.call(utils::help, list(topic = topic, help_type = "text"))),
+                     error = returnNull)
+            paths <- as.character(found)
+            if (length(paths)) return(list(topic = topic, package = basename(dirname(dirname(paths[[1L]])))))
+        }
+    }
+    NULL
+}
+
 objectCard <- function(name, x) {
     card <- list(kind = u("object"), title = u(name), subtitle = u(hoverSubtitle(x)))
+    # What the data viewer cannot show opens its class's help page instead.
+    if (!showsAsTable(x)) {
+        card$table <- u(FALSE)
+        help <- classHelp(x)
+        if (!is.null(help)) {
+            card$classTopic <- u(help$topic)
+            card$classPackage <- u(help$package)
+        }
+    }
     preview <- hoverPreview(x)
     if (nzchar(preview)) card$preview <- u(preview)
     summary <- ""

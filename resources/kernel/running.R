@@ -106,8 +106,10 @@ onError <- function(e) {
         if (target < length(all)) {
             ref <- attr(all[[target + 1L]], "srcref")
             srcfile <- if (is.null(ref)) NULL else attr(ref, "srcfile")
-            if (!is.null(srcfile) && nzchar(srcfile$filename))
+            if (!is.null(srcfile) && nzchar(srcfile$filename)) {
                 cat("debug at ", srcfile$filename, "#", ref[[1L]], "\n", sep = "")
+                state$stopAnnounced <- list(file = srcfilePath(srcfile), line = as.integer(ref[[1L]]))
+            }
         }
         # The browser reports the call it skips to: the failing frame's,
         # not the eval() that opens it there.
@@ -184,7 +186,9 @@ warnLevel <- function() {
     if (length(level) == 0L || is.na(level)) 0L else level
 }
 state$warnings <- list()
-emitWarning <- function(text, call) emit("warning", text = u(text), call = callText(call))
+# The call as R's console names it: the first line of its deparse at R's
+# width, as errors have it.
+emitWarning <- function(text, call) emit("warning", text = u(text), call = shownCall(call))
 onWarning <- function(w) {
     if (is.null(state$run)) return(invisible())
     # A warning signalled with no way to muffle it has no default action.
@@ -404,6 +408,37 @@ advanceRun <- function(run) {
 
 isBrowserPrompt <- function(prompt) grepl("^Browse\\[[0-9]+\\]> $", prompt)
 
+# The frame shown where R reads a line at `prompt` from the user: the
+# browser's at its level, the continuation frame where R asks for the rest
+# of a line, R's own prompt text otherwise.
+shownPrompt <- function(prompt, browsing) {
+    if (isBrowserPrompt(prompt)) return(browserPrompt(sub("^Browse\\[([0-9]+)\\]> $", "\\1", prompt)))
+    # The browser asks with its own prompt or with the continuation prompt.
+    if (browsing || (identical(prompt, getOption("continue")) && !identical(prompt, getOption("prompt"))))
+        return(continuationPrompt)
+    prompt
+}
+
+# Where the browser stands, told before its prompt: the place a
+# breakpoint's or an error's stop announced, else R's own source reference
+# of the expression it is paused at, which the prompt's reader is called
+# under. Told again only once R has moved on, so that a command typed at
+# the prompt keeps the place.
+tellPaused <- function(ref) {
+    announced <- state$stopAnnounced
+    state$stopAnnounced <- NULL
+    if (!is.null(announced)) {
+        state$pausedRef <- ref
+        emit("paused", file = u(announced$file), line = u(announced$line))
+        return(invisible())
+    }
+    if (!inherits(ref, "srcref") || identical(ref, state$pausedRef)) return(invisible())
+    state$pausedRef <- ref
+    file <- srcfilePath(attr(ref, "srcfile"))
+    emit("paused", file = u(if (is.null(file)) "" else file), line = u(as.integer(ref[[1L]])))
+    invisible()
+}
+
 # What R's loop reads next at `prompt` (see console.c): c("feed", text) or
 # c("read", the prompt to show while standard input is read).
 consoleRead <- function(prompt) {
@@ -411,11 +446,16 @@ consoleRead <- function(prompt) {
     # prompts, and the rest of a line typed at one, are read as they are.
     browsing <- isBrowserPrompt(prompt)
     if (browsing || identical(prompt, getOption("prompt"))) state$browsing <- browsing
-    # What is typed at the browser's prompt shows its errors as R does.
-    if (browsing) restoreErrorMessages()
-    if (browsing || sys.nframe() > 1L || isTRUE(state$browsing)) return(c("read", prompt))
+    if (browsing) {
+        # What is typed at the browser's prompt shows its errors as R does.
+        restoreErrorMessages()
+        tryCatch(tellPaused(attr(sys.call(), "srcref")), error = returnNull)
+        return(c("read", shownPrompt(prompt, TRUE)))
+    }
+    if (sys.nframe() > 1L || isTRUE(state$browsing)) return(c("read", shownPrompt(prompt, isTRUE(state$browsing))))
     restoreErrorMessages()
     state$stopAnnounced <- NULL
+    state$pausedRef <- NULL
     run <- state$run
     if (!is.null(run)) {
         if (length(run$pieces)) {
@@ -430,10 +470,9 @@ consoleRead <- function(prompt) {
         if (!is.null(next_)) return(next_)
         finishRun(run)
     }
-    announceContinue()
     # Raw input that R found unfinished goes on under the user's prompt.
     if (identical(prompt, getOption("continue")) && !identical(prompt, getOption("prompt")))
-        return(c("read", prompt))
+        return(c("read", continuationPrompt))
     c("read", readyPrompt)
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -34,16 +35,21 @@ QString abbreviatingHome(const QString &path, const QString &home);
 
 // A file name (or path) as the user is shown it, wherever a name is shown:
 // on one line, every line break a file name may hold (LF, CR, NEL, line
-// and paragraph separators) shown as "⏎", every bidirectional control
-// (U+202A–U+202E, U+2066–U+2069, U+200E, U+200F) written out as "\u202E",
-// and a name whose first letter reads right to left led by a left-to-right
-// mark, so that it reads from the left as it is stored: no name reads as
-// something it is not ("שלום" + U+202E + ".R" would show as "R.שלום"). It
-// takes a name as stored, never a name already shown: a name's own leading
-// U+200E shows written out like any other control.
+// and paragraph separators) shown as "⏎", every hidden character (below)
+// written out as "\u202E" or "\u200B", and a name whose first letter
+// reads right to left led by a left-to-right mark, so that it reads from
+// the left as it is stored: no name reads as something it is not ("שלום"
+// + U+202E + ".R" would show as "R.שלום", "ab" + U+200B + "cd.R" as
+// "abcd.R"). It takes a name as stored, never a name already shown: a
+// name's own leading U+200E shows written out like any other control.
 QString displayName(const QString &name);
-// Whether the character is one of those bidirectional controls.
-bool isBidiControl(QChar c);
+// The positions (UTF-16 units) and lengths of the characters of `name`
+// that change how it reads without a glyph of their own: bidirectional
+// controls (U+202A–U+202E, U+2066–U+2069, U+200E, U+200F), format
+// characters and the rest of Unicode's default-ignorable code points
+// (U+200B–U+200D, U+2060, U+FEFF, variation selectors, tags, …). An emoji's own joiner and presentation selector (the U+200D between
+// two pictographs, U+FE0F after one) are part of what it draws, not hidden.
+QList<std::pair<qsizetype, qsizetype>> hiddenCharacters(QStringView name);
 // Where `path` is after the item `from` moved to `to`: `to` for the item
 // itself, the same place under `to` for what lay inside it; none for a path
 // that the move leaves alone. All three are standardized paths.

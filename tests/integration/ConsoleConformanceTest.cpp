@@ -8,6 +8,7 @@
 #include "R/RProcess.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -45,10 +46,17 @@ QList<DiagnosticRow> rowsOfRStderr(const QString &stderrText)
     static const QRegularExpression errorIn(QStringLiteral("^Error in (.*) : (.*)$"));
     QList<DiagnosticRow> rows;
     bool inWarnings = false;
+    // A call cut to its first line keeps the space R's deparse ends it with.
+    const auto call = [](const QRegularExpressionMatch &m) {
+        QString text = m.captured(1);
+        while (text.endsWith(u' '))
+            text.chop(1);
+        return text;
+    };
     const auto warning = [&](QString line) {
         const auto m = inCall.match(line);
         if (m.hasMatch())
-            rows.append({QStringLiteral("warning"), m.captured(1), m.captured(2)});
+            rows.append({QStringLiteral("warning"), call(m), m.captured(2)});
         else
             rows.append({QStringLiteral("warning"), QString(), line});
     };
@@ -82,7 +90,7 @@ QList<DiagnosticRow> rowsOfRStderr(const QString &stderrText)
             continue;
         }
         if (auto m = warningIn.match(line); m.hasMatch()) {
-            rows.append({QStringLiteral("warning"), m.captured(1), m.captured(2)});
+            rows.append({QStringLiteral("warning"), call(m), m.captured(2)});
             continue;
         }
         if (line.startsWith(QStringLiteral("Warning: "))) {
@@ -90,7 +98,7 @@ QList<DiagnosticRow> rowsOfRStderr(const QString &stderrText)
             continue;
         }
         if (auto m = errorIn.match(line); m.hasMatch()) {
-            rows.append({QStringLiteral("error"), m.captured(1), m.captured(2)});
+            rows.append({QStringLiteral("error"), call(m), m.captured(2)});
             inWarnings = false;
             continue;
         }
@@ -192,120 +200,181 @@ struct ConformanceCase {
     bool lastOnly = false;
 };
 
+// The rows of the table in groups, each a test of its own that ctest runs
+// beside the others: one test of every row took most of its timeout.
+enum class Rows { Printing, Sourcing, Warnings, TopLevel, Packages };
+
+std::string rowsName(const testing::TestParamInfo<Rows> &info)
+{
+    switch (info.param) {
+    case Rows::Printing: return "Printing";
+    case Rows::Sourcing: return "Sourcing";
+    case Rows::Warnings: return "Warnings";
+    case Rows::TopLevel: return "TopLevel";
+    case Rows::Packages: return "Packages";
+    }
+    return "Unknown";
+}
+
+// The files the rows read, in a folder of the test's own.
+struct RowFiles {
+    QString script;
+    QString deep;
+    QString unfinished;
+    // The same, at a path long enough that R deparses a call naming it on
+    // two lines.
+    QString unfinishedFarAway;
+};
+
+RowFiles writeRowFiles(const QTemporaryDir &dir)
+{
+    const auto write = [](const QString &path, const QByteArray &text) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write(text);
+        return path;
+    };
+    const QString farAway = dir.filePath(QStringLiteral("a-folder-whose-name-is-long-enough/for-two-lines"));
+    EXPECT_TRUE(QDir().mkpath(farAway));
+    return {write(dir.filePath(QStringLiteral("analysis.R")),
+                  "x <- c(1, 2, 3)\nmean(x)\nf <- function(a) {\n  a + 1\n}\nf(2)\n"
+                  "df <- data.frame(id = 1:2, g = c(\"a\", \"b\"), v = c(19.37355, 2.5))\ndf\n"
+                  "for (i in 21:22) cat(\"line\", i, \"\\n\")\n"),
+            write(dir.filePath(QStringLiteral("deep.R")),
+                  "inner <- function(x) {\n  log(x)\n}\nouter <- function(x) inner(x)\nouter(\"a\")\n"),
+            write(dir.filePath(QStringLiteral("unfinished.txt")), "first\nno final line feed"),
+            write(farAway + QStringLiteral("/unfinished.txt"), "first\nno final line feed")};
+}
+
+QList<ConformanceCase> casesOf(Rows rows, const RowFiles &files)
+{
+    const QString sourced = QStringLiteral("source(\"%1\", echo = TRUE)").arg(files.script);
+    const QString &deep = files.deep;
+    const QString &unfinished = files.unfinished;
+    switch (rows) {
+    // What R prints of values and the order of what they write.
+    case Rows::Printing:
+        return {
+            {"data frame", QStringLiteral("data.frame(x = 1:3, y = c(\"a\", \"b\", \"c\"), z = c(1.5, 2.25, 3))")},
+            {"matrix", QStringLiteral("matrix(1:12, 3, dimnames = list(NULL, letters[1:4]))")},
+            {"summary of lm", QStringLiteral("summary(lm(mpg ~ wt, data = mtcars))")},
+            {"factor", QStringLiteral("factor(c(\"lo\", \"hi\", \"lo\"), levels = c(\"lo\", \"hi\"))")},
+            {"long vector", QStringLiteral("seq(0.5, 150, by = 0.5)")},
+            {"list", QStringLiteral("list(a = 1, b = \"x\", c = list(d = TRUE, e = 1:3))")},
+            {"cat without a final line feed", QStringLiteral("cat(\"abc\"); cat(\"def\\n\"); cat(\"no end\"); 1")},
+            {"interleaved output and messages",
+             QStringLiteral("for (i in 1:3) { cat(\"line\", i, \"\\n\"); message(\"note \", i) }")},
+            {"invisible", QStringLiteral("invisible(5); x <- 3; (x)")},
+            {"print method in several cat calls",
+             QStringLiteral("print.pieces <- function(x, ...) { for (v in x) { cat(v); cat(\" \") }; cat(\"\\n\"); invisible(x) }\n"
+                            "structure(c(\"1\", \"a\", \"1\", \"19.37355\"), class = \"pieces\")")},
+            {"progress bar",
+             QStringLiteral("pb <- txtProgressBar(max = 3, style = 3); for (i in 1:3) setTxtProgressBar(pb, i); close(pb)")},
+            {"several expressions on a line with tabs and characters of several bytes",
+             QStringLiteral("x <- \"\u00e9\"; y <- \"\u00fc\";\tz <- \"\u65e5\u672c\"; cat(x, y, z, \"\\n\")\n"
+                            "\ta <- 1;\tb <- \"\\tq\"; b\nf <- function() {\n\t\"\u65e5\"\n}; f; f()")},
+        };
+    // Files read by source() and example().
+    case Rows::Sourcing:
+        return {
+            {"source with echo", sourced},
+            {"source with echo again", sourced},
+            {"example", QStringLiteral("example(mean)")},
+            {"traceback after an error in a sourced file", QStringLiteral("source(\"%1\")").arg(deep), true,
+             {QStringLiteral("traceback()")}},
+        };
+    // Warnings in every form R shows them.
+    case Rows::Warnings:
+        return {
+            {"warn 0", QStringLiteral("options(warn = 0); f <- function() { warning(\"w1\"); cat(\"after\\n\") }; f()\n"
+                                      "g <- function() { warning(\"a\"); warning(\"b\") }; g()")},
+            {"warn 0, many", QStringLiteral("options(warn = 0); for (i in 1:12) warning(paste(\"w\", i)); cat(\"x\\n\")\n"
+                                            "for (i in 1:60) warning(paste(\"w\", i))\n"
+                                            "w <- warnings(); length(w); names(w)[c(1, 50)]")},
+            {"warn below 0", QStringLiteral("options(warn = -1); y <- as.integer(\"a\"); cat(\"after\\n\"); y")},
+            {"warn 1", QStringLiteral("options(warn = 1); f <- function() { warning(\"w1\"); cat(\"after\\n\") }; f()")},
+            {"warn 2", QStringLiteral("options(warn = 2); f <- function() { warning(\"w1\"); cat(\"never\\n\") }; f()"),
+             true},
+            {"warn 2 at the top level", QStringLiteral("options(warn = 2); y <- as.integer(\"a\")"), true},
+            {"handled warnings",
+             QStringLiteral("options(warn = 0); suppressWarnings(warning(\"s\"))\n"
+                            "h <- function(w) cat(\"saw\", conditionMessage(w), \"\\n\")\n"
+                            "withCallingHandlers(warning(\"c\"), warning = h)\n"
+                            "tryCatch(warning(\"t\"), warning = function(w) cat(\"caught\\n\"))")},
+            {"stop with a warning before", QStringLiteral("options(warn = 0); f <- function() { warning(\"first\"); stop(\"boom\") }; f()"),
+             true},
+            {"readLines' warning on a file without a final line feed",
+             QStringLiteral("options(warn = 0); x <- readLines(\"%1\"); length(x)\nx <- readLines(\"%1\", n = 5)").arg(unfinished)},
+            // R names the call by the first line of its deparse.
+            {"a warning's long call",
+             QStringLiteral("options(warn = 0); x <- readLines(\"%1\", n = 5)").arg(files.unfinishedFarAway), false,
+             {QStringLiteral("for (i in 1:2) x <- readLines(\"%1\", n = 5)").arg(files.unfinishedFarAway),
+              QStringLiteral("options(warn = 1); x <- readLines(\"%1\", n = 5)").arg(files.unfinishedFarAway),
+              QStringLiteral("options(warn = 2); x <- readLines(\"%1\", n = 5)").arg(files.unfinishedFarAway)}},
+            {"the user's code removes every global handler",
+             QStringLiteral("globalCallingHandlers(NULL)"), false,
+             {QStringLiteral("options(warn = 1); message(\"after\"); warning(\"w\"); cat(\"out\\n\")"),
+              QStringLiteral("globalCallingHandlers(message = function(m) cat(\"mine\\n\")); message(\"two\")"),
+              QStringLiteral("stop(\"still a card\")")}},
+        };
+    // The code runs at R's own top level.
+    case Rows::TopLevel:
+        return {
+            {"stop at the top level", QStringLiteral("cat(\"before\\n\"); stop(\"boom\")"), true},
+            {"assigned into the calling frame",
+             QStringLiteral("assign(\"z\", 1, envir = parent.frame()); eval(quote(w <- 2), parent.frame())\n"
+                            "exists(\"z\"); exists(\"w\"); f <- function() parent.frame(2); identical(f(), globalenv())\n"
+                            "g <- function() match.fun(\"h\", descend = FALSE); h <- function() 1; identical(g(), h)")},
+            {"the top level's own frame",
+             QStringLiteral("sys.call(); sys.function(); sys.nframe(); nargs(); length(sys.calls())")},
+            {"return at the top level", QStringLiteral("return(5)"), true},
+            {"on.exit at the top level", QStringLiteral("on.exit(cat(\"bye\\n\")); cat(\"hi\\n\")")},
+            {".Last.value before any input", QStringLiteral(".Last.value")},
+            {".Last.value across inputs", QStringLiteral("x <- 6 * 7"), false,
+             {QStringLiteral(".Last.value"), QStringLiteral("invisible(\"kept\"); .Last.value")}},
+            {"traceback after an error in console code", QStringLiteral("x <- 1\nf <- function() {\n  stop(\"deep\")\n}\nf()"),
+             true, {QStringLiteral("traceback()")}},
+            {"task callbacks",
+             QStringLiteral("id <- addTaskCallback(function(...) { cat(\"callback\\n\"); TRUE }); id\n1\n2\n"
+                            "removeTaskCallback(id)")},
+            {"a kernel hook's error names the user's call", QStringLiteral("readLines(42)"), true},
+            {"scan's error names the user's call", QStringLiteral("scan(42)"), true},
+            {"the search path", QStringLiteral("search(); nrow(showConnections(all = TRUE))")},
+        };
+    // Packages that print, note and fail in ways of their own.
+    case Rows::Packages:
+        return {
+            {"rlang's last error", QStringLiteral("rlang::abort(\"boom\")"), true, {QStringLiteral("rlang::last_error()")},
+             true},
+            {"data.table's update by reference",
+             QStringLiteral("library(data.table); dt <- data.table(a = 1:3); dt[, b := a * 2L]; dt[a > 1, c := a]; dt")},
+            {"rlang's notes are lines of their own",
+             QStringLiteral("rlang::inform(\"first note\"); rlang::inform(\"second note\"); cat(\"after\\n\")")},
+            {"ggplot2's note on the smoother",
+             QStringLiteral("suppressPackageStartupMessages(library(ggplot2)); p <- ggplot(mtcars, aes(wt, mpg)) + geom_smooth() + geom_smooth(method = \"lm\")\n"
+                            "invisible(ggplot_build(p)); cat(\"built\\n\")")},
+            {"rlang's last trace", QStringLiteral("f <- function() g(); g <- function() rlang::abort(\"boom\"); f()"), true,
+             {QStringLiteral("rlang::last_trace()")}, true},
+            {"cli's and dplyr's notes are lines of their own on standard output",
+             QStringLiteral("cli::cli_alert_success(\"done {1}\"); cli::cli_alert_info(\"info\"); cli::cli_inform(\"ci\"); "
+                            "cli::cli_text(\"txt\"); message(\"plain\")\n"
+                            "suppressPackageStartupMessages(library(dplyr)); s <- summarise(group_by(mtcars, cyl, gear), n = n()); "
+                            "s <- summarise(group_by(mtcars, cyl, gear), n = n()); cat(\"end\\n\")")},
+        };
+    }
+    return {};
+}
+
 } // namespace
 
-TEST(ConsoleConformance, TheConsoleShowsWhatRPrints)
+class ConsoleConformanceRows : public testing::TestWithParam<Rows> {};
+
+TEST_P(ConsoleConformanceRows, TheConsoleShowsWhatRPrints)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString script = dir.filePath(QStringLiteral("analysis.R"));
-    {
-        QFile file(script);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("x <- c(1, 2, 3)\nmean(x)\nf <- function(a) {\n  a + 1\n}\nf(2)\n"
-                   "df <- data.frame(id = 1:2, g = c(\"a\", \"b\"), v = c(19.37355, 2.5))\ndf\n"
-                   "for (i in 21:22) cat(\"line\", i, \"\\n\")\n");
-    }
-    const QString sourced = QStringLiteral("source(\"%1\", echo = TRUE)").arg(script);
-    const QString deep = dir.filePath(QStringLiteral("deep.R"));
-    {
-        QFile file(deep);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("inner <- function(x) {\n  log(x)\n}\nouter <- function(x) inner(x)\nouter(\"a\")\n");
-    }
-    const QString unfinished = dir.filePath(QStringLiteral("unfinished.txt"));
-    {
-        QFile file(unfinished);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("first\nno final line feed");
-    }
-    const QList<ConformanceCase> cases = {
-        {"source with echo", sourced},
-        {"source with echo again", sourced},
-        {"example", QStringLiteral("example(mean)")},
-        {"data frame", QStringLiteral("data.frame(x = 1:3, y = c(\"a\", \"b\", \"c\"), z = c(1.5, 2.25, 3))")},
-        {"matrix", QStringLiteral("matrix(1:12, 3, dimnames = list(NULL, letters[1:4]))")},
-        {"summary of lm", QStringLiteral("summary(lm(mpg ~ wt, data = mtcars))")},
-        {"factor", QStringLiteral("factor(c(\"lo\", \"hi\", \"lo\"), levels = c(\"lo\", \"hi\"))")},
-        {"long vector", QStringLiteral("seq(0.5, 150, by = 0.5)")},
-        {"list", QStringLiteral("list(a = 1, b = \"x\", c = list(d = TRUE, e = 1:3))")},
-        {"cat without a final line feed", QStringLiteral("cat(\"abc\"); cat(\"def\\n\"); cat(\"no end\"); 1")},
-        {"interleaved output and messages",
-         QStringLiteral("for (i in 1:3) { cat(\"line\", i, \"\\n\"); message(\"note \", i) }")},
-        {"invisible", QStringLiteral("invisible(5); x <- 3; (x)")},
-        {"print method in several cat calls",
-         QStringLiteral("print.pieces <- function(x, ...) { for (v in x) { cat(v); cat(\" \") }; cat(\"\\n\"); invisible(x) }\n"
-                        "structure(c(\"1\", \"a\", \"1\", \"19.37355\"), class = \"pieces\")")},
-        {"progress bar",
-         QStringLiteral("pb <- txtProgressBar(max = 3, style = 3); for (i in 1:3) setTxtProgressBar(pb, i); close(pb)")},
-        {"warn 0", QStringLiteral("options(warn = 0); f <- function() { warning(\"w1\"); cat(\"after\\n\") }; f()\n"
-                                  "g <- function() { warning(\"a\"); warning(\"b\") }; g()")},
-        {"warn 0, many", QStringLiteral("options(warn = 0); for (i in 1:12) warning(paste(\"w\", i)); cat(\"x\\n\")\n"
-                                        "for (i in 1:60) warning(paste(\"w\", i))\n"
-                                        "w <- warnings(); length(w); names(w)[c(1, 50)]")},
-        {"warn below 0", QStringLiteral("options(warn = -1); y <- as.integer(\"a\"); cat(\"after\\n\"); y")},
-        {"warn 1", QStringLiteral("options(warn = 1); f <- function() { warning(\"w1\"); cat(\"after\\n\") }; f()")},
-        {"warn 2", QStringLiteral("options(warn = 2); f <- function() { warning(\"w1\"); cat(\"never\\n\") }; f()"),
-         true},
-        {"warn 2 at the top level", QStringLiteral("options(warn = 2); y <- as.integer(\"a\")"), true},
-        {"handled warnings",
-         QStringLiteral("options(warn = 0); suppressWarnings(warning(\"s\"))\n"
-                        "h <- function(w) cat(\"saw\", conditionMessage(w), \"\\n\")\n"
-                        "withCallingHandlers(warning(\"c\"), warning = h)\n"
-                        "tryCatch(warning(\"t\"), warning = function(w) cat(\"caught\\n\"))")},
-        {"stop with a warning before", QStringLiteral("options(warn = 0); f <- function() { warning(\"first\"); stop(\"boom\") }; f()"),
-         true},
-        {"stop at the top level", QStringLiteral("cat(\"before\\n\"); stop(\"boom\")"), true},
-        // The code runs at R's own top level.
-        {"assigned into the calling frame",
-         QStringLiteral("assign(\"z\", 1, envir = parent.frame()); eval(quote(w <- 2), parent.frame())\n"
-                        "exists(\"z\"); exists(\"w\"); f <- function() parent.frame(2); identical(f(), globalenv())\n"
-                        "g <- function() match.fun(\"h\", descend = FALSE); h <- function() 1; identical(g(), h)")},
-        {"the top level's own frame",
-         QStringLiteral("sys.call(); sys.function(); sys.nframe(); nargs(); length(sys.calls())")},
-        {"return at the top level", QStringLiteral("return(5)"), true},
-        {"on.exit at the top level", QStringLiteral("on.exit(cat(\"bye\\n\")); cat(\"hi\\n\")")},
-        {".Last.value before any input", QStringLiteral(".Last.value")},
-        {".Last.value across inputs", QStringLiteral("x <- 6 * 7"), false,
-         {QStringLiteral(".Last.value"), QStringLiteral("invisible(\"kept\"); .Last.value")}},
-        {"traceback after an error in a sourced file", QStringLiteral("source(\"%1\")").arg(deep), true,
-         {QStringLiteral("traceback()")}},
-        {"rlang's last error", QStringLiteral("rlang::abort(\"boom\")"), true, {QStringLiteral("rlang::last_error()")},
-         true},
-        {"data.table's update by reference",
-         QStringLiteral("library(data.table); dt <- data.table(a = 1:3); dt[, b := a * 2L]; dt[a > 1, c := a]; dt")},
-        {"task callbacks",
-         QStringLiteral("id <- addTaskCallback(function(...) { cat(\"callback\\n\"); TRUE }); id\n1\n2\n"
-                        "removeTaskCallback(id)")},
-        {"a kernel hook's error names the user's call", QStringLiteral("readLines(42)"), true},
-        {"rlang's notes are lines of their own",
-         QStringLiteral("rlang::inform(\"first note\"); rlang::inform(\"second note\"); cat(\"after\\n\")")},
-        {"ggplot2's note on the smoother",
-         QStringLiteral("suppressPackageStartupMessages(library(ggplot2)); p <- ggplot(mtcars, aes(wt, mpg)) + geom_smooth() + geom_smooth(method = \"lm\")\n"
-                        "invisible(ggplot_build(p)); cat(\"built\\n\")")},
-        {"the search path", QStringLiteral("search(); nrow(showConnections(all = TRUE))")},
-        {"traceback after an error in console code", QStringLiteral("x <- 1\nf <- function() {\n  stop(\"deep\")\n}\nf()"),
-         true, {QStringLiteral("traceback()")}},
-        {"rlang's last trace", QStringLiteral("f <- function() g(); g <- function() rlang::abort(\"boom\"); f()"), true,
-         {QStringLiteral("rlang::last_trace()")}, true},
-        {"scan's error names the user's call", QStringLiteral("scan(42)"), true},
-        {"readLines' warning on a file without a final line feed",
-         QStringLiteral("options(warn = 0); x <- readLines(\"%1\"); length(x)\nx <- readLines(\"%1\", n = 5)").arg(unfinished)},
-        {"the user's code removes every global handler",
-         QStringLiteral("globalCallingHandlers(NULL)"), false,
-         {QStringLiteral("options(warn = 1); message(\"after\"); warning(\"w\"); cat(\"out\\n\")"),
-          QStringLiteral("globalCallingHandlers(message = function(m) cat(\"mine\\n\")); message(\"two\")"),
-          QStringLiteral("stop(\"still a card\")")}},
-        {"cli's and dplyr's notes are lines of their own on standard output",
-         QStringLiteral("cli::cli_alert_success(\"done {1}\"); cli::cli_alert_info(\"info\"); cli::cli_inform(\"ci\"); "
-                        "cli::cli_text(\"txt\"); message(\"plain\")\n"
-                        "suppressPackageStartupMessages(library(dplyr)); s <- summarise(group_by(mtcars, cyl, gear), n = n()); "
-                        "s <- summarise(group_by(mtcars, cyl, gear), n = n()); cat(\"end\\n\")")},
-        {"several expressions on a line with tabs and characters of several bytes",
-         QStringLiteral("x <- \"\u00e9\"; y <- \"\u00fc\";\tz <- \"\u65e5\u672c\"; cat(x, y, z, \"\\n\")\n"
-                        "\ta <- 1;\tb <- \"\\tq\"; b\nf <- function() {\n\t\"\u65e5\"\n}; f; f()")},
-    };
-    for (const ConformanceCase &c : cases) {
+    const RowFiles files = writeRowFiles(dir);
+    for (const ConformanceCase &c : casesOf(GetParam(), files)) {
         SCOPED_TRACE(c.name);
         // A fresh R for each, as R itself starts fresh for each.
         LiveRSession r;
@@ -333,6 +402,9 @@ TEST(ConsoleConformance, TheConsoleShowsWhatRPrints)
         EXPECT_EQ(r.session.status(), RSession::Status::idle());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ConsoleConformance, ConsoleConformanceRows,
+                         testing::Values(Rows::Printing, Rows::Sourcing, Rows::Warnings, Rows::TopLevel, Rows::Packages), rowsName);
 
 TEST(ConsoleConformance, CodeThatPrintsThePromptCannotEndTheRun)
 {
@@ -375,6 +447,41 @@ TEST(ConsoleConformance, TheDebuggerSeesTheUsersContinuationPrompt)
     r.session.sendRaw(QStringLiteral("c"));
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 30000));
     EXPECT_TRUE(result->ok);
+}
+
+// Lines typed at the browser's prompt print what they print in R, also
+// text that reads like a prompt, and each step reports the place R stops
+// at: a function typed at the console has a line but no file.
+TEST(ConsoleConformance, TheBrowserPrintsWhatRPrintsAndStopsWhereRDoes)
+{
+    const QString code = QStringLiteral(
+        "f <- function() {\n  browser()\n  col <- \"#1b9e77\"\n  cat(col, \"\\n\")\n}\nf()");
+    const QStringList atPrompt = {QStringLiteral("cat(\"+ one\\n\")"), QStringLiteral("cat(\"Browse[1]> two\\n\")"),
+                                  QStringLiteral("n"), QStringLiteral("n"), QStringLiteral("c")};
+    LiveRSession r;
+    ASSERT_TRUE(r.ready);
+    std::optional<ExecResult> result;
+    r.session.enqueueExec(code, ExecOrigin::console(), std::nullopt, 1, nullptr,
+                          [&](const ExecResult &done) { result = done; });
+    QList<qint64> stops;
+    for (const QString &line : atPrompt) {
+        // R's browser steps at level 2 after browser() itself.
+        ASSERT_TRUE(waitUntil([&] { return r.session.status().kind() == RSession::Status::Kind::Debugging; }, 30000))
+            << line.toStdString();
+        const QList<SessionEvent::DebugLocation> places = r.payloads<SessionEvent::DebugLocation>();
+        if (!places.isEmpty()) {
+            EXPECT_EQ(places.last().file, QString());
+            stops.append(places.last().line);
+        }
+        r.session.sendRaw(line);
+    }
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 30000));
+    EXPECT_TRUE(result->ok);
+    EXPECT_EQ(r.outputText().toStdString(), printedByR(code + u'\n' + atPrompt.join(u'\n')).output.toStdString());
+    // Where browser() stopped, kept over the two lines typed there, then
+    // each step's line.
+    EXPECT_EQ(stops, (QList<qint64>{2, 2, 2, 3, 4}));
+    EXPECT_EQ(r.session.status(), RSession::Status::idle());
 }
 
 TEST(ConsoleConformance, ACrashedRIsSaidAndEnded)

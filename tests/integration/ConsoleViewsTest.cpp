@@ -312,6 +312,16 @@ TEST(ConsoleViews, TheInputAndTheToolbarAgreeWhetherRIsBusy)
     c.finished(QStringLiteral("3 + 3"));
     EXPECT_FALSE(queuedLine->isVisible());
     ASSERT_TRUE(test::waitUntil([&] { return !consoleSaysBusy() && !toolbarSaysBusy(); }));
+
+    // Code the window composed is named in the queue line as its cell is.
+    const QString knit = QStringLiteral("cat(\"knitted\\n\")");
+    c.workspace().console().titleCode(knit, QStringLiteral("Knit summary.Rmd"));
+    c.workspace().run(QStringLiteral("Sys.sleep(0.8)"), ExecOrigin::console(), std::nullopt, 1);
+    c.workspace().run(knit, ExecOrigin::editor(QStringLiteral("summary.Rmd")), std::nullopt, 1);
+    EXPECT_TRUE(test::waitUntil([&] { return queuedLine->isVisible(); }));
+    EXPECT_EQ(queuedLine->text(), QStringLiteral("Queued, runs next: Knit summary.Rmd"));
+    c.finished(QStringLiteral("Sys.sleep(0.8)"));
+    ASSERT_TRUE(test::waitUntil([&] { return !consoleSaysBusy() && !toolbarSaysBusy(); }));
 }
 
 TEST(ConsoleViews, InputRequestsTakeTheAnswerAsTyped)

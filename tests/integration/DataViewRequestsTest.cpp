@@ -198,10 +198,10 @@ TEST(DataViewRequests, NumbersShowAsRPrintsThem)
     LiveRSession r;
     ASSERT_TRUE(r.run(QStringLiteral(
         "shown <- data.frame(x = c(0.1187656584661454, 86.47999999999999, NA, 3, -2.5),\n"
-        "  tiny = c(2.73e-7, 1, 1e5, NaN, Inf), whole = c(1, 2, 3, 4, 5e10), i = 1:5)\n"
+        "  tiny = c(2.73e-7, 1, 1e5, NaN, Inf), whole = c(1, 2, 3, 4, 5e10), i = 1:5, zero = c(-0, 1.5, 2, 0, -0))\n"
         "paged <- data.frame(x = c(rep(1.5, 200), 1 / 3 * 1:250))")).ok);
     const DataPage page = fetch(r, "shown");
-    for (qsizetype column = 0; column < 3; ++column) {
+    for (const qsizetype column : {0, 1, 2, 4}) {
         SCOPED_TRACE(column);
         const QStringList expected =
             printed(r, QStringLiteral("local({ v <- shown[[%1]]; cat(ifelse(is.na(v) & !is.nan(v), '<NA>', trimws(format(v))), sep = '|') })")
@@ -215,7 +215,10 @@ TEST(DataViewRequests, NumbersShowAsRPrintsThem)
     EXPECT_EQ(columnOf(page, 0), (Column{"0.1187657", "86.4800000", NA, "3.0000000", "-2.5000000"}));
     EXPECT_EQ(columnOf(page, 1), (Column{"2.73e-07", "1.00e+00", "1.00e+05", "NaN", "Inf"}));
     EXPECT_EQ(columnOf(page, 3), (Column{"1", "2", "3", "4", "5"}));
-    EXPECT_EQ(columnOf(fetchExact(r, "shown"), 0), (Column{"0.1187656584661454", "86.47999999999999", NA, "3", "-2.5"}));
+    EXPECT_EQ(columnOf(page, 4), (Column{"0.0", "1.5", "2.0", "0.0", "0.0"})) << "R prints no sign on a zero";
+    const DataPage exact = fetchExact(r, "shown");
+    EXPECT_EQ(columnOf(exact, 0), (Column{"0.1187656584661454", "86.47999999999999", NA, "3", "-2.5"}));
+    EXPECT_EQ(columnOf(exact, 4), (Column{"0", "1.5", "2", "0", "0"}));
 
     const Column first = columnOf(fetch(r, "paged", 0, 600), 0);
     ASSERT_EQ(first.size(), 450);

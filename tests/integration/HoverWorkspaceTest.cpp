@@ -134,7 +134,9 @@ TEST(HoverWorkspace, JumpsToTheDefinitionOfEachKind)
     Workspace &workspace = *live.workspace;
     workspace.startR(false);
     ASSERT_TRUE(live.idle());
-    ASSERT_TRUE(live.run(QStringLiteral("df <- mtcars; `my data` <- data.frame(a = 1)")).ok);
+    ASSERT_TRUE(live.run(QStringLiteral("df <- mtcars; `my data` <- data.frame(a = 1); fit <- lm(mpg ~ wt, df); "
+                                        "e <- new.env(); odd <- structure(list(a = 1), class = \"noPageForThis\")"))
+                    .ok);
 
     auto request = [](const QString &token, std::optional<QString> qualifier = std::nullopt) {
         HoverRequest made;
@@ -150,6 +152,12 @@ TEST(HoverWorkspace, JumpsToTheDefinitionOfEachKind)
     ASSERT_TRUE(test::waitUntil([&] { return dataTabs(workspace).size() == 2; }));
     EXPECT_EQ(dataTabs(workspace).last(), QStringLiteral("df | df"));
 
+    // What no table shows and no help page covers still opens its tab,
+    // which says why.
+    workspace.hovers().jumpToDefinition(request(QStringLiteral("odd")));
+    ASSERT_TRUE(test::waitUntil([&] { return dataTabs(workspace).size() == 3; }));
+    EXPECT_EQ(dataTabs(workspace).last(), QStringLiteral("odd | odd"));
+
     struct Case {
         const char *name;
         HoverRequest request;
@@ -160,6 +168,9 @@ TEST(HoverWorkspace, JumpsToTheDefinitionOfEachKind)
         {"topic", request(QStringLiteral("mtcars")), "rhelp://r/library/datasets/help/mtcars"},
         {"package", request(QStringLiteral("stats")), "rhelp://r/library/stats/html/00Index.html"},
         {"unknown word", request(QStringLiteral("notAThing")), "rhelp://r/library/base/help/notAThing"},
+        // An object no table shows: its class's page.
+        {"model", request(QStringLiteral("fit")), "rhelp://r/library/stats/help/lm"},
+        {"environment", request(QStringLiteral("e")), "rhelp://r/library/base/help/environment"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,6 +181,7 @@ TEST(HoverWorkspace, JumpsToTheDefinitionOfEachKind)
         EXPECT_EQ(workspace.viewState().inspectorTab(), InspectorTab::Help);
         EXPECT_TRUE(workspace.viewState().showInspector());
     }
+    EXPECT_EQ(dataTabs(workspace).size(), 3);
 }
 
 TEST(HoverWorkspace, JumpsToTheFileAUserFunctionWasReadFrom)

@@ -257,3 +257,17 @@ TEST(TerminalConformance, SymbolsTabsRulesAndErrorsAsInATerminal)
            });
     c.save(QStringLiteral("console-symbols-and-errors"));
 }
+
+// A line too long for one piece of output wraps as the one line it is, and
+// controls that a terminal acts on without drawing leave nothing.
+TEST(TerminalConformance, LongLinesAndUndrawnControlsAsInATerminal)
+{
+    ConsoleOnScreen c;
+    expectTheTerminalsScreen(
+        c, {
+               {"a line of several pieces", QStringLiteral("cat(strrep('x', 2500), '\\n', sep = '')")},
+               {"a long line of words", QStringLiteral("cat('total:', strrep('7', 2600), 'end\\n')")},
+               {"controls a terminal does not draw", QStringLiteral("cat('A\\033[2J\\a\\r\\bB\\n')")},
+           });
+    c.save(QStringLiteral("console-long-line"));
+}

@@ -251,6 +251,20 @@ TEST(WorkspaceNavigator, GroupsBadgesFilterAndOpening)
     navigator.list()->setCurrentIndex(model.indexOf(QStringLiteral("m")));
     ASSERT_TRUE(t.run(QStringLiteral("rm(m)")).ok);
     EXPECT_FALSE(model.indexOf(QStringLiteral("m")).isValid());
+    // Nothing is selected after it, and Return opens no neighbour.
+    EXPECT_FALSE(navigator.list()->currentIndex().isValid());
+    EXPECT_FALSE(navigator.list()->selectionModel()->hasSelection());
+    const std::optional<QString> shownBefore = t.selectedData();
+    QTest::keyClick(navigator.list(), Qt::Key_Return);
+    test::pumpEvents(200);
+    EXPECT_EQ(t.selectedData(), shownBefore);
+    // An object whose row moves to another group stays selected.
+    navigator.list()->setCurrentIndex(model.indexOf(QStringLiteral("my data")));
+    ASSERT_TRUE(t.run(QStringLiteral("`my data` <- 1:3")).ok);
+    ASSERT_TRUE(waitUntil([&] {
+        return model.indexOf(QStringLiteral("my data")).parent() != model.indexOf(QStringLiteral("df")).parent();
+    }));
+    EXPECT_EQ(navigator.list()->currentIndex(), model.indexOf(QStringLiteral("my data")));
 }
 
 TEST(WorkspaceNavigator, ObjectMenuPerKind)

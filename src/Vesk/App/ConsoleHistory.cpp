@@ -16,10 +16,12 @@ ConsoleHistory::ConsoleHistory(QString folder, Clock clock, QObject *parent)
     m_writer.setMaxThreadCount(1);
 }
 
-void ConsoleHistory::record(const QString &code, const std::optional<QString> &origin)
+void ConsoleHistory::record(const QString &code, const std::optional<QString> &origin,
+                            const std::optional<QString> &title)
 {
     if (m_history.isEmpty() || m_history.last().code != code) {
-        appendHistory(code, origin);
+        m_history.append(HistoryEntry::make(code, m_clock(), origin, title));
+        emit historyChanged();
         if (m_history.size() > historyLimit) {
             m_history.remove(0, m_history.size() - historyLimit);
             emit historyChanged();

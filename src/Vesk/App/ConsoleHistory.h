@@ -38,7 +38,9 @@ public:
 
     // Code the user ran, trimmed: kept unless it repeats the last entry,
     // the oldest entries going past the limit; saved a second later.
-    void record(const QString &code, const std::optional<QString> &origin);
+    // `title` is shown in place of the code (the entry's title).
+    void record(const QString &code, const std::optional<QString> &origin,
+                const std::optional<QString> &title = std::nullopt);
     // An entry as it is, without the limit or a save: what the debugger's
     // commands leave.
     void appendHistory(const QString &code, const std::optional<QString> &origin);

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace vesk {
 
@@ -42,6 +43,7 @@ void DebuggerState::setDebug(const std::optional<DebugState> &debug)
 void DebuggerState::clear()
 {
     m_askingState = false;
+    m_entered = false;
     m_stoppedByUser = false;
     setDebug(std::nullopt);
 }
@@ -98,8 +100,9 @@ void DebuggerState::syncDebugState()
         if (m_lastDebugLevel == level && m_debug)
             return;
         m_lastDebugLevel = level;
-        // Entering the debugger brings its navigator tab forward, once.
-        if (!m_debug)
+        // Entering the debugger brings its navigator tab forward, once (the
+        // place it stopped at may have come first).
+        if (!std::exchange(m_entered, true))
             m_view.showNavigatorTab(NavigatorTab::Debug);
         DebugState debug = m_debug.value_or(DebugState{});
         debug.level = level;
@@ -108,6 +111,7 @@ void DebuggerState::syncDebugState()
         m_askingState = true;
     } else if (status.kind() == RSession::Status::Kind::Idle) {
         m_askingState = false;
+        m_entered = false;
         m_lastDebugLevel.reset();
         setDebug(std::nullopt);
     }

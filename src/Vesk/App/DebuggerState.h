@@ -97,6 +97,8 @@ private:
     std::optional<DebugState> m_debug;
     bool m_debugOnError = false;
     std::optional<qint64> m_lastDebugLevel;
+    // The navigator's tab came forward for this stay in the browser.
+    bool m_entered = false;
     // R is in the browser answering the frames and location asked for.
     bool m_askingState = false;
     bool m_stoppedByUser = false;

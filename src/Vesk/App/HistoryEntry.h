@@ -18,8 +18,14 @@ struct HistoryEntry {
     QDateTime date;
     // The script's title, the agent's name or "debugger"; none for the console.
     std::optional<QString> origin;
+    // Shown in place of the code the window composed to do one thing, as
+    // the console shows it: "Knit report.Rmd". The code still runs.
+    std::optional<QString> title;
 
-    static HistoryEntry make(const QString &code, const QDateTime &date, const std::optional<QString> &origin);
+    static HistoryEntry make(const QString &code, const QDateTime &date, const std::optional<QString> &origin,
+                             const std::optional<QString> &title = std::nullopt);
+    // The title, else the code.
+    const QString &shown() const { return title ? *title : code; }
 
     friend bool operator==(const HistoryEntry &, const HistoryEntry &) = default;
 };

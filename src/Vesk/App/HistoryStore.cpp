@@ -37,6 +37,8 @@ QByteArray encode(const QList<HistoryEntry> &entries)
         record.insert(QStringLiteral("date"), ReferenceDate::seconds(entry.date));
         if (entry.origin)
             record.insert(QStringLiteral("origin"), *entry.origin);
+        if (entry.title)
+            record.insert(QStringLiteral("title"), *entry.title);
         records.append(JSONValue(std::move(record)));
     }
     return JSONValue(std::move(records)).serialized();
@@ -60,7 +62,13 @@ QList<HistoryEntry> decode(const QByteArray &data)
             if (!origin)
                 return {};
         }
-        entries.append(HistoryEntry::make(*code, *date, origin));
+        std::optional<QString> title;
+        if (const JSONValue *value = record.find(u"title"); value && !value->isNull()) {
+            title = value->string();
+            if (!title)
+                return {};
+        }
+        entries.append(HistoryEntry::make(*code, *date, origin, title));
     }
     return entries;
 }

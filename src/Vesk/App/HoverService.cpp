@@ -81,6 +81,12 @@ void HoverService::jumpToDefinition(const HoverRequest &request)
         }
         switch (info->kind) {
         case HoverInfo::Kind::object:
+            // A model or another object of a class of its own has no table
+            // to show: its class's help says what it is.
+            if (!info->table && info->classTopic) {
+                m_host.showHelp(*info->classTopic, info->classPackage);
+                break;
+            }
             m_documents.openData(RLiteral::name(info->title), info->title);
             break;
         case HoverInfo::Kind::column:

@@ -413,17 +413,19 @@ void Workspace::run(const QString &code, const ExecOrigin &origin, const std::op
     // R's source references count from the first line that is sent.
     const qsizetype leading = code.indexOf(trimmed.front());
     line += lineBreaks(QStringView(code).first(leading));
+    const std::optional<QString> title = m_console.titleOf(trimmed);
     if (origin.kind() != ExecOrigin::Kind::System)
-        m_history->record(trimmed, originText(origin));
+        m_history->record(trimmed, originText(origin), title);
     // The session cancels it; the user hears why, and finds it again in
     // the history.
     const RSession::Status::Kind status = m_session.status().kind();
     if ((status == RSession::Status::Kind::NotStarted || status == RSession::Status::Kind::Stopped)
         && origin.kind() != ExecOrigin::Kind::System) {
-        const QString first = trimmed.section(QLatin1Char('\n'), 0, 0);
+        const QString named = title.value_or(trimmed);
+        const QString first = named.section(QLatin1Char('\n'), 0, 0);
         const QString shown = GraphemeText::prefix(first, 60);
         m_console.note(QStringLiteral("R isn\u2019t running, so \u201C") + shown
-                       + (shown.size() < trimmed.size() ? QStringLiteral("\u2026") : QString())
+                       + (shown.size() < named.size() ? QStringLiteral("\u2026") : QString())
                        + QStringLiteral("\u201D was not run. Use Session \u203A Restart R to start it."));
     }
     m_session.enqueueExec(trimmed, origin, file, line, this, std::move(completion));

@@ -67,9 +67,8 @@ void ConsoleModel::begin(const QString &execID, const QString &code, const ExecO
     cell.id = QUuid::createUuid();
     cell.execID = execID;
     cell.origin = origin;
-    if (const auto titled = m_titles.constFind(code); titled != m_titles.cend())
-        cell.title = *titled;
-    else
+    cell.title = titleOf(code);
+    if (!cell.title)
         cell.code = code;
     cell.started = QDateTime::currentDateTimeUtc();
     m_cells.append(std::move(cell));
@@ -81,6 +80,13 @@ void ConsoleModel::begin(const QString &execID, const QString &code, const ExecO
 void ConsoleModel::titleCode(const QString &code, const QString &title)
 {
     m_titles.insert(code, title);
+}
+
+std::optional<QString> ConsoleModel::titleOf(const QString &code) const
+{
+    if (const auto titled = m_titles.constFind(code); titled != m_titles.cend())
+        return *titled;
+    return std::nullopt;
 }
 
 void ConsoleModel::append(const Item::Kind &kind)

@@ -104,6 +104,8 @@ public:
     void begin(const QString &execID, const QString &code, const ExecOrigin &origin);
     // Cells begun with exactly `code` from now on are titled `title`.
     void titleCode(const QString &code, const QString &title);
+    // The title cells begun with `code` take; none for code without one.
+    std::optional<QString> titleOf(const QString &code) const;
     // Output and standard error are batched; every other kind becomes an
     // item of the running cell at once.
     void append(const Item::Kind &kind);

@@ -21,6 +21,34 @@ bool isBlankOpenLine(const QString &text)
     return std::all_of(plain.begin(), plain.end(), [](QChar c) { return c == u' ' || c == u'\t'; });
 }
 
+// Output that goes on with the open line of the row before it joins that
+// row: a line too long for one piece comes in several, which must read as
+// the one line R printed.
+bool continuesLine(QList<ConsoleRow> &rows, qsizetype cellStart, const ConsoleModel::Item &item)
+{
+    using Item = ConsoleModel::Item;
+    if (rows.size() == cellStart)
+        return false;
+    auto *previous = std::get_if<Item>(&rows.last().part);
+    if (!previous)
+        return false;
+    const auto join = [](QString &open, const QString &more) {
+        if (open.endsWith(u'\n'))
+            return false;
+        open += more;
+        return true;
+    };
+    if (const auto *output = std::get_if<Item::Output>(&item.kind)) {
+        auto *open = std::get_if<Item::Output>(&previous->kind);
+        return open && join(open->text, output->text);
+    }
+    if (const auto *errors = std::get_if<Item::Stderr>(&item.kind)) {
+        auto *open = std::get_if<Item::Stderr>(&previous->kind);
+        return open && join(open->text, errors->text);
+    }
+    return false;
+}
+
 } // namespace
 
 QList<ConsoleRow> ConsoleRow::rows(std::span<const ConsoleModel::Cell> cells, bool showChanges, bool first)
@@ -59,6 +87,8 @@ QList<ConsoleRow> ConsoleRow::rows(std::span<const ConsoleModel::Cell> cells, bo
                 },
                 item.kind);
             if (!shown)
+                continue;
+            if (continuesLine(result, start, item))
                 continue;
             const Stream stream = *shown;
             double gap = stream != Stream::None && stream == previous ? 0.0 : itemGap;

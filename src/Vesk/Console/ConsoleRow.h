@@ -10,8 +10,9 @@
 
 namespace vesk {
 
-// One row of the console transcript view: a cell's code, one of its items,
-// or its environment changes, with the empty space above it in points.
+// One row of the console transcript view: a cell's code, one of its items
+// (output pieces of one line joined, the first piece's identity kept), or
+// its environment changes, with the empty space above it in points.
 // A row's cell is a copy whose lists share the model's storage.
 struct ConsoleRow {
     struct ID {

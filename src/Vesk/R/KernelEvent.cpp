@@ -123,14 +123,16 @@ std::optional<KernelEvent::Debug> KernelEvent::Debug::fromEvent(const JSONValue 
         if (Result<QList<REnvObject>> variables = REnvObject::listFromJson(*vars))
             debug.stop.variables = std::move(*variables);
     }
-    // Where R is paused, as the kernel knows it from the source reference:
-    // a browser() stop prints no "debug at" line, and a sourced file's name
-    // comes in full.
+    return debug;
+}
+
+std::optional<KernelEvent::Paused> KernelEvent::Paused::fromEvent(const JSONValue &event)
+{
     const std::optional<QString> file = event[u"file"].string();
     const std::optional<double> line = event[u"line"].number();
-    if (file && !file->isEmpty() && line && *line >= 1)
-        debug.location = SessionEvent::DebugLocation{*file, qint64(*line)};
-    return debug;
+    if (!file || !line || !(*line >= 1 && *line < 9e15))
+        return std::nullopt;
+    return Paused{SessionEvent::DebugLocation{*file, qint64(*line)}};
 }
 
 std::optional<KernelEvent> KernelEvent::decode(const JSONValue &event)

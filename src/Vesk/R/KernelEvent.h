@@ -78,19 +78,25 @@ public:
         static std::optional<State> fromEvent(const JSONValue &event);
         RDecodedState state;
     };
-    // R's browser stopped: the frames and variables, and where it stands
-    // when the source reference tells.
+    // R's browser stopped: the frames and variables.
     struct Debug {
         static constexpr std::string_view wireName = "debug";
         static std::optional<Debug> fromEvent(const JSONValue &event);
         SessionEvent::Debug stop;
-        std::optional<SessionEvent::DebugLocation> location;
+    };
+    // Where R's browser stands, told before its prompt whenever it moved:
+    // from R's source reference or a stop the kernel made, never from the
+    // code's text. An empty file for code of no file.
+    struct Paused {
+        static constexpr std::string_view wireName = "paused";
+        static std::optional<Paused> fromEvent(const JSONValue &event);
+        SessionEvent::DebugLocation location;
     };
 
     using Value = std::variant<Loading, SessionEvent::Ready, Response, SessionEvent::Message, SessionEvent::Warning,
                                SessionEvent::Error, SessionEvent::Interrupted, SessionEvent::Plot, State, Started, Done,
                                SessionEvent::View, SessionEvent::OpenFile, Quit, Input, InputDone, Crashed,
-                               SessionEvent::Browse, SessionEvent::Viewer, Debug>;
+                               SessionEvent::Browse, SessionEvent::Viewer, Debug, Paused>;
 
     explicit KernelEvent(Value value) : m_value(std::move(value)) {}
 

@@ -3,7 +3,6 @@
 #include "Logging.h"
 #include "Overloaded.h"
 #include "R/KernelEvent.h"
-#include "R/RDebugLocationScan.h"
 #include "R/RDecodedState.h"
 #include "R/RProcess.h"
 #include "Support/AssignProperty.h"
@@ -127,7 +126,6 @@ void RSession::start(const QString &executable, const QString &workingDirectory,
     const qint64 generation = ++m_generation;
     m_quitting = false;
     setStatus(Status::starting());
-    m_outputLine.clear();
     m_debugLocation.reset();
     m_crashWatch.reset();
     m_listing.reset();
@@ -527,10 +525,6 @@ void RSession::handleStdout(const RStreamEvent &event)
         if (m_exec)
             m_exec->output(event.text());
         report(SessionEvent::Output{event.text()});
-        RDebugLocationScan::Step step = RDebugLocationScan::scan(m_outputLine, event.text());
-        m_outputLine = std::move(step.carry);
-        if (step.location)
-            m_debugLocation = std::move(step.location);
         return;
     }
     case RStreamEvent::Kind::Event: handleKernelEvent(event.decoded().get()); return;
@@ -646,11 +640,9 @@ void RSession::handleKernelEvent(const RDecodedEvent *decoded)
                        if (m_status.kind() == Status::Kind::WaitingForInput)
                            setStatus(Status::busy());
                    },
-                   [this](const K::Debug &debug) {
-                       if (debug.location)
-                           report(*debug.location);
-                       report(debug.stop);
-                   },
+                   [this](const K::Debug &debug) { report(debug.stop); },
+                   // Told at the browser's prompt, which follows.
+                   [this](const K::Paused &paused) { m_debugLocation = paused.location; },
                },
                event->value());
 }

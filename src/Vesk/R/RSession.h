@@ -59,9 +59,8 @@ class RPrompt;
 // of the kernel's events; the rest is in parts that own their state:
 // requests waiting on background work (RBackgroundWork), whether R is at
 // work the user waits for (RWorkingNotice), R's crash report (RCrashWatch),
-// the environment listing that state events build (RListingFollower), the
-// browser's location in R's output (RDebugLocationScan) and R's start
-// (RStartupWatch).
+// the environment listing that state events build (RListingFollower) and
+// R's start (RStartupWatch).
 //
 // A request whose work the kernel leaves to a background R (a profile, a
 // sort or a filter of a big column) is answered "pending" with a ticket.
@@ -244,9 +243,7 @@ private:
     // The rest of raw text that held line feeds: each piece waits for R to
     // ask for input again.
     QStringList m_rawPieces;
-    // R's output since its last line feed, and the browser's location found
-    // in it, reported at the browser's prompt.
-    QString m_outputLine;
+    // Where the kernel told the browser stands, reported at its prompt.
     std::optional<SessionEvent::DebugLocation> m_debugLocation;
 
     // The parts, each with its own state.

@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <limits>
 #include <ostream>
 
 namespace vesk::MarkdownBlocks {
@@ -24,7 +25,7 @@ const QRegularExpression &bulletPattern()
 }
 const QRegularExpression &numberPattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\d+[.)]\\s+(.*)$"));
+    static const QRegularExpression pattern(QStringLiteral("^(\\d+)[.)]\\s+(.*)$"));
     return pattern;
 }
 const QRegularExpression &separatorPattern()
@@ -60,16 +61,43 @@ QString trimHorizontal(const QString &text)
     return CharacterClasses::trimmedHorizontally(text).toString();
 }
 
+namespace {
+
+// Leading spaces of a raw line; a tab is no indentation of an item's.
+qsizetype indentOf(const QString &raw)
+{
+    qsizetype n = 0;
+    while (n < raw.size() && raw[n] == u' ')
+        ++n;
+    return n;
+}
+
+// The line's first `indent` spaces removed, or as many as it has.
+QString unindented(const QString &raw, qsizetype indent)
+{
+    return raw.mid(std::min(indent, indentOf(raw)));
+}
+
+} // namespace
+
 QList<Block> parse(const QString &text)
 {
     QList<Block> out;
     QStringList paragraph;
-    QStringList items;
+    QList<ListItem> items;
     bool ordered = false;
+    qint64 start = 1;
+    // A blank line came after the pending items: the list goes on only at
+    // its next item or at a line indented under the last one.
+    bool blankInList = false;
     QStringList table;
     QStringList code;
     QStringList quote;
     bool inCode = false;
+    // The open code is the last item's, its lines losing the fence's
+    // indentation.
+    bool codeInItem = false;
+    qsizetype codeIndent = 0;
     QString language;
 
     auto flushParagraph = [&] {
@@ -79,9 +107,10 @@ QList<Block> parse(const QString &text)
         paragraph.clear();
     };
     auto flushList = [&] {
+        blankInList = false;
         if (items.isEmpty())
             return;
-        out.append(List{items, ordered});
+        out.append(List{items, ordered, ordered ? start : 1});
         items.clear();
     };
     auto flushQuote = [&] {
@@ -110,17 +139,24 @@ QList<Block> parse(const QString &text)
         }
         table.clear();
     };
+    auto closeCode = [&] {
+        const Code block{language, code.join(u'\n')};
+        if (codeInItem && !items.isEmpty())
+            items.last().blocks.append(block);
+        else
+            out.append(block);
+        code.clear();
+        inCode = false;
+        codeInItem = false;
+    };
 
     for (const QString &raw : text.split(u'\n')) {
         const QString trimmed = trimHorizontal(raw);
         if (inCode) {
-            if (trimmed.startsWith(QStringLiteral("```"))) {
-                out.append(Code{language, code.join(u'\n')});
-                code.clear();
-                inCode = false;
-            } else {
-                code.append(raw);
-            }
+            if (trimmed.startsWith(QStringLiteral("```")))
+                closeCode();
+            else
+                code.append(codeInItem ? unindented(raw, codeIndent) : raw);
             continue;
         }
         if (trimmed.startsWith(u'>')) {
@@ -141,16 +177,25 @@ QList<Block> parse(const QString &text)
             continue;
         }
         flushTable();
+        // Indented under an item, whether a blank line came between or not.
+        const bool underItem = !items.isEmpty() && raw.startsWith(QStringLiteral("  "));
         if (trimmed.startsWith(QStringLiteral("```"))) {
             flushParagraph();
-            flushList();
+            if (underItem) {
+                codeInItem = true;
+                codeIndent = indentOf(raw);
+                blankInList = false;
+            } else {
+                flushList();
+            }
             language = trimHorizontal(trimmed.mid(3));
             inCode = true;
             continue;
         }
         if (trimmed.isEmpty()) {
             flushParagraph();
-            flushList();
+            if (!items.isEmpty())
+                blankInList = true;
             continue;
         }
         if (const QRegularExpressionMatch heading = matchOf(headingPattern(), trimmed); heading.hasMatch()) {
@@ -163,27 +208,43 @@ QList<Block> parse(const QString &text)
             flushParagraph();
             if (!items.isEmpty() && ordered)
                 flushList();
-            items.append(bullet.captured(1));
+            items.append(ListItem{bullet.captured(1)});
             ordered = false;
+            blankInList = false;
             continue;
         }
         if (const QRegularExpressionMatch number = matchOf(numberPattern(), trimmed); number.hasMatch()) {
             flushParagraph();
             if (!items.isEmpty() && !ordered)
                 flushList();
-            items.append(number.captured(1));
+            if (items.isEmpty()) {
+                // More digits than a count holds start the list at 1.
+                bool ok = false;
+                const qint64 first = number.captured(1).toLongLong(&ok);
+                start = ok && first <= std::numeric_limits<qint64>::max() / 2 ? first : 1;
+            }
+            items.append(ListItem{number.captured(2)});
             ordered = true;
+            blankInList = false;
             continue;
         }
-        if (!items.isEmpty() && raw.startsWith(QStringLiteral("  "))) {
-            items.last() += u' ' + trimmed;
+        if (underItem) {
+            ListItem &item = items.last();
+            auto *last = item.blocks.isEmpty() ? nullptr : std::get_if<Paragraph>(&item.blocks.last());
+            if (blankInList || (!item.blocks.isEmpty() && !last))
+                item.blocks.append(Paragraph{trimmed});
+            else if (last)
+                last->text += u'\n' + trimmed;
+            else
+                item.text += u' ' + trimmed;
+            blankInList = false;
             continue;
         }
         flushList();
         paragraph.append(raw);
     }
     if (inCode)
-        out.append(Code{language, code.join(u'\n')});
+        closeCode();
     flushQuote();
     flushTable();
     flushParagraph();
@@ -209,8 +270,16 @@ void PrintTo(const Block &block, std::ostream *os)
                 *os << "heading(" << b.level << ", " << quoted(b.text) << ")";
             else if constexpr (std::is_same_v<T, Code>)
                 *os << "code(" << quoted(b.language) << ", " << quoted(b.text) << ")";
-            else if constexpr (std::is_same_v<T, List>)
-                *os << (b.ordered ? "ordered" : "bullets") << joined(b.items);
+            else if constexpr (std::is_same_v<T, List>) {
+                *os << (b.ordered ? "ordered from " + std::to_string(b.start) : std::string("bullets")) << "[";
+                for (const ListItem &item : b.items) {
+                    *os << quoted(item.text);
+                    for (const ItemBlock &inner : item.blocks)
+                        std::visit([&](const auto &part) { PrintTo(Block(part), os); }, inner);
+                    *os << ",";
+                }
+                *os << "]";
+            }
             else if constexpr (std::is_same_v<T, Quote>)
                 *os << "quote(" << quoted(b.text) << ")";
             else {

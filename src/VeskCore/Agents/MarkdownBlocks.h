@@ -12,7 +12,9 @@ namespace vesk {
 // The blocks of an agent's reply, cut line by line: fenced code, ATX
 // headings, flat bullet and numbered lists, pipe tables, quotes and
 // paragraphs. Everything else (rules, nested lists, HTML) is paragraph or
-// list text; inline syntax is left for the views.
+// list text; inline syntax is left for the views. A list goes on over
+// blank lines to its next item, and keeps the paragraphs and fenced code
+// indented under an item as that item's own.
 namespace MarkdownBlocks {
 
 struct Paragraph {
@@ -29,9 +31,22 @@ struct Code {
     QString text;     // the lines between the fences, joined with "\n"
     friend bool operator==(const Code &, const Code &) = default;
 };
+// What an item holds below its first paragraph.
+using ItemBlock = std::variant<Paragraph, Code>;
+struct ListItem {
+    // The first paragraph, marker removed, its lines joined with spaces.
+    QString text;
+    // Paragraphs (their lines trimmed) and code (its lines without the
+    // fence's indentation) indented under the item.
+    QList<ItemBlock> blocks = {};
+    friend bool operator==(const ListItem &, const ListItem &) = default;
+};
 struct List {
-    QStringList items; // markers removed
+    QList<ListItem> items;
     bool ordered = false;
+    // The number the first item carries, which the list counts on from;
+    // 1 for bullets.
+    qint64 start = 1;
     friend bool operator==(const List &, const List &) = default;
 };
 struct Table {

@@ -11,6 +11,10 @@
 #include <ostream>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vesk::ConsoleText {
 
 namespace {
@@ -81,6 +85,48 @@ struct Cell {
 };
 
 const QChar space = QLatin1Char(' ');
+
+// A control character that a terminal acts on or ignores but never draws:
+// C0 but for the tab (line feeds, carriage returns, backspaces and escapes
+// are handled before), DEL and C1.
+constexpr bool isUndrawnControl(char32_t value) noexcept
+{
+    return (value < 0x20 && value != U'\t') || (value >= 0x7F && value <= 0x9F);
+}
+
+// The first unit at or after `from` below U+0020 other than a line feed or
+// a tab, or in U+007F–U+009F; the text's size when there is none.
+qsizetype firstControl(QStringView text, qsizetype from) noexcept
+{
+    const char16_t *data = reinterpret_cast<const char16_t *>(text.data());
+    const qsizetype n = text.size();
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i below = _mm_set1_epi16(0x20);
+    const __m128i del = _mm_set1_epi16(0x7F);
+    const __m128i c1Span = _mm_set1_epi16(0x21);
+    const __m128i lineFeed = _mm_set1_epi16(0x0A);
+    const __m128i tab = _mm_set1_epi16(0x09);
+    for (; i + 8 <= n; i += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        // Unsigned a < b where b - a, saturated, is not zero.
+        const __m128i low = _mm_andnot_si128(_mm_cmpeq_epi16(_mm_subs_epu16(below, x), zero), _mm_set1_epi16(-1));
+        const __m128i kept = _mm_or_si128(_mm_cmpeq_epi16(x, lineFeed), _mm_cmpeq_epi16(x, tab));
+        const __m128i high =
+            _mm_andnot_si128(_mm_cmpeq_epi16(_mm_subs_epu16(c1Span, _mm_sub_epi16(x, del)), zero), _mm_set1_epi16(-1));
+        const __m128i hit = _mm_or_si128(_mm_andnot_si128(kept, low), high);
+        if (const int mask = _mm_movemask_epi8(hit))
+            return i + (__builtin_ctz(unsigned(mask)) >> 1);
+    }
+#endif
+    for (; i < n; ++i) {
+        const char16_t u = data[i];
+        if ((u < 0x20 && u != u'\n' && u != u'\t') || (u >= 0x7F && u <= 0x9F))
+            return i;
+    }
+    return n;
+}
 
 class Line {
 public:
@@ -227,6 +273,9 @@ QString Line::write(QStringView input, QString &output, bool continuesLine)
                     ANSIText::apply(sequence.parameters, pen);
             }
             i = sequence.end;
+        } else if (isUndrawnControl(c.value)) {
+            // A bell, a form feed, DEL and the like take no cell.
+            i += c.length;
         } else {
             put(input.data() + i, c.length);
             i += c.length;
@@ -237,12 +286,23 @@ QString Line::write(QStringView input, QString &output, bool continuesLine)
 
 } // namespace
 
-bool needsEmulation(QStringView chunk) noexcept
+namespace {
+
+// Whether the chunk holds a carriage return, a backspace, an erase in line
+// or a sequence cut off at its end; with `undrawn`, a control that is not
+// drawn too.
+bool holdsControls(QStringView chunk, bool undrawn) noexcept
 {
-    if (chunk.contains(u'\r') || chunk.contains(u'\b'))
-        return true;
     const qsizetype n = chunk.size();
-    for (qsizetype i = chunk.indexOf(QChar(escape)); i >= 0; i = chunk.indexOf(QChar(escape), i + 1)) {
+    for (qsizetype i = firstControl(chunk, 0); i < n; i = firstControl(chunk, i + 1)) {
+        const QChar c = chunk[i];
+        if (c == u'\r' || c == u'\b')
+            return true;
+        if (c != QChar(escape)) {
+            if (undrawn)
+                return true;
+            continue;
+        }
         if (i + 1 == n)
             return true;
         if (chunk[i + 1] != u'[')
@@ -254,6 +314,18 @@ bool needsEmulation(QStringView chunk) noexcept
             return true;
     }
     return false;
+}
+
+} // namespace
+
+bool needsEmulation(QStringView chunk) noexcept
+{
+    return holdsControls(chunk, true);
+}
+
+bool reachesBack(QStringView chunk) noexcept
+{
+    return holdsControls(chunk, false);
 }
 
 QString appending(QStringView chunk, QString stored, Cursor &cursor)

@@ -8,8 +8,10 @@
 // Terminal line emulation over stored output text: carriage returns,
 // backspaces and erase-in-line sequences rewrite the live line (the text
 // after the last line feed), so the stored text holds each line in its final
-// state. Styles stay in the text as self-contained SGR sequences. Positions
-// in a line count characters (extended grapheme clusters; CR LF is one).
+// state; the control characters a terminal does not draw (a bell, a form
+// feed, DEL, C1) take no place in it. Styles stay in the text as
+// self-contained SGR sequences. Positions in a line count characters
+// (extended grapheme clusters; CR LF is one).
 namespace vesk::ConsoleText {
 
 // The state of one output stream between chunks.
@@ -26,11 +28,15 @@ struct Cursor {
 
 void PrintTo(const Cursor &cursor, std::ostream *out);
 
-// Whether `chunk` can change what is already written: carriage returns,
-// backspaces and erase-in-line sequences can, and so can a control sequence
-// cut off at its end, which may turn out to be an erase. Chunks that cannot
-// are appended as they are.
+// Whether `chunk` can change what is already written, or holds what is not
+// kept: carriage returns, backspaces, erase-in-line sequences and controls
+// that are not drawn can, and so can a control sequence cut off at its
+// end, which may turn out to be an erase. Chunks that cannot are appended
+// as they are.
 bool needsEmulation(QStringView chunk) noexcept;
+// Whether `chunk` can change what was written before it: the same without
+// the controls that are only dropped.
+bool reachesBack(QStringView chunk) noexcept;
 
 // Applies `chunk` to `stored` and returns the new stored text. Pass the
 // stored text by move: only its live line is rewritten, so the cost of a

@@ -56,7 +56,7 @@ bool OutputRun::skipMiddle(QStringView output)
     // A carriage return or an erase right before the kept end could reach
     // back into text that is dropped here: only a line feed makes it safe.
     const bool atLineStart = start > 0 && output[start - 1] == u'\n';
-    if (!atLineStart && (ConsoleText::needsEmulation(middle) || ConsoleText::needsEmulation(output.sliced(start))))
+    if (!atLineStart && (ConsoleText::reachesBack(middle) || ConsoleText::reachesBack(output.sliced(start))))
         return false;
     if (head > 0)
         write(output.first(head));

@@ -207,6 +207,9 @@ static void appendExactDouble(Text *text, double v)
         appendQuoted(text, v > 0 ? "Inf" : "-Inf");
         return;
     }
+    /* A negative zero reads as R prints it: 0. */
+    if (v == 0)
+        v = 0;
     for (int digits = 15; digits <= 17; ++digits) {
         snprintf(buffer, sizeof buffer, "%.*g", digits, v);
         if (digits == 17 || R_strtod(buffer, NULL) == v)
@@ -304,7 +307,8 @@ static int writeDoubles(Text *text, SEXP x, SEXP rows, int places, int scientifi
         } else if (!isfinite(v)) {
             appendExactDouble(text, v);
         } else {
-            snprintf(buffer, size, scientific ? "%.*e" : "%.*f", places, v);
+            /* R prints a negative zero without its sign. */
+            snprintf(buffer, size, scientific ? "%.*e" : "%.*f", places, v == 0 ? 0.0 : v);
             appendQuoted(text, buffer);
         }
     }

@@ -43,10 +43,12 @@ std::optional<QString> fileNameFrom(const QString &proposed)
     QString name = proposed;
     name.replace(u'\\', u'/');
     name = name.section(u'/', -1);
-    // A bidirectional control would make the name read as another.
-    name.removeIf([](QChar c) {
-        return c.unicode() < 0x20 || c.unicode() == 0x7f || c == u':' || PathText::isBidiControl(c);
-    });
+    // A bidirectional control or another hidden character would make the
+    // name read as another, or hold what nobody sees.
+    const QList<std::pair<qsizetype, qsizetype>> hidden = PathText::hiddenCharacters(name);
+    for (auto at = hidden.crbegin(); at != hidden.crend(); ++at)
+        name.remove(at->first, at->second);
+    name.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f || c == u':'; });
     name = name.trimmed();
     qsizetype dots = 0;
     while (dots < name.size() && name.at(dots) == u'.')

@@ -22,8 +22,9 @@ std::optional<QString> problem(const QString &name, const QStringList &existing,
 
 // The file name a name proposed by someone other than the user (an agent)
 // comes down to: its last path component, without control characters,
-// bidirectional controls, colons and leading dots, so that it names a plain file in the folder it
-// is saved in; none when nothing is left.
+// hidden characters (PathText::hiddenCharacters), colons and leading dots,
+// so that it names a plain file in the folder it is saved in; none when
+// nothing is left.
 std::optional<QString> fileNameFrom(const QString &proposed);
 
 // The first of "base", "base 2", "base 3", … (each with "." + extension

@@ -68,6 +68,9 @@ std::optional<HoverInfo> HoverInfo::fromJSON(const JSONValue &json)
     info.from = strings(json, "from");
     info.usedBy = strings(json, "usedBy");
     info.code = text(json, "code");
+    info.table = json["table"].boolean().value_or(true);
+    info.classTopic = text(json, "classTopic");
+    info.classPackage = text(json, "classPackage");
     return info;
 }
 

@@ -33,6 +33,12 @@ struct HoverInfo {
     QStringList from;
     QStringList usedBy;
     std::optional<QString> code;
+    // For an object: whether the data viewer shows it as a table (so when
+    // the reply does not say), and else the help page of its class when R
+    // has one.
+    bool table = true;
+    std::optional<QString> classTopic;
+    std::optional<QString> classPackage;
     // For a column: the qualifier and the token of the request; never read
     // from the reply.
     std::optional<QString> parentObject;

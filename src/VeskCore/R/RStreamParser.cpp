@@ -20,7 +20,6 @@ constexpr char16_t RS = 0x1E;
 constexpr char16_t US = 0x1F;
 constexpr char16_t LF = u'\n';
 
-constexpr QStringView browserPrefix = u"Browse[";
 constexpr QStringView ownCallPrefix = u".vesk$";
 
 bool isTokenCharacter(QChar c)
@@ -29,40 +28,32 @@ bool isTokenCharacter(QChar c)
     return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
 }
 
-// The first position at or after `from` that may start a frame: an STX, an RS,
-// or a "B" at a line start. Whether `from` itself is at a line start is
-// given; past it, a "B" is at a line start when an LF precedes it.
-qsizetype findCandidate(const char16_t *data, qsizetype from, qsizetype size, bool fromAtLineStart)
+// The first STX or RS at or after `from`.
+qsizetype findCandidate(const char16_t *data, qsizetype from, qsizetype size)
 {
-    if (from >= size)
-        return size;
-    {
-        const char16_t c = data[from];
-        if (c == STX || c == RS || (c == u'B' && fromAtLineStart))
-            return from;
-    }
-    qsizetype i = from + 1;
+    qsizetype i = from;
 #if defined(__SSE2__)
     const __m128i stx = _mm_set1_epi16(short(STX));
     const __m128i rs = _mm_set1_epi16(short(RS));
-    const __m128i b = _mm_set1_epi16(short(u'B'));
-    const __m128i lf = _mm_set1_epi16(short(LF));
     for (; i + 8 <= size; i += 8) {
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
-        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i - 1));
-        const __m128i hit = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi16(here, stx), _mm_cmpeq_epi16(here, rs)),
-            _mm_and_si128(_mm_cmpeq_epi16(here, b), _mm_cmpeq_epi16(before, lf)));
+        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(here, stx), _mm_cmpeq_epi16(here, rs));
         if (const int mask = _mm_movemask_epi8(hit))
             return i + (__builtin_ctz(unsigned(mask)) >> 1);
     }
 #endif
     for (; i < size; ++i) {
         const char16_t c = data[i];
-        if (c == STX || c == RS || (c == u'B' && data[i - 1] == LF))
+        if (c == STX || c == RS)
             return i;
     }
     return size;
+}
+
+// Whether `text` is a beginning of `frame` cut off by the end of the input.
+bool cutOffFrom(QStringView text, QStringView frame)
+{
+    return text.size() < frame.size() && frame.startsWith(text);
 }
 
 } // namespace
@@ -79,6 +70,7 @@ RStreamParser::RStreamParser(const QString &token) : m_token(token)
 {
     Q_ASSERT(token.size() >= 16 && std::all_of(token.begin(), token.end(), isTokenCharacter));
     m_readyPrompt = QChar(STX) + QStringLiteral("VESK>") + token + QChar(ETX);
+    m_continuationPrompt = QChar(STX) + QStringLiteral("VESK+") + token + QChar(ETX);
 }
 
 qsizetype RStreamParser::completeUTF8Prefix(QByteArrayView bytes) noexcept
@@ -105,48 +97,37 @@ qsizetype RStreamParser::completeUTF8Prefix(QByteArrayView bytes) noexcept
     return count;
 }
 
-RStreamParser::Match RStreamParser::matchBrowserPrompt(QStringView text) noexcept
+RStreamParser::Match RStreamParser::matchPrompt(QStringView text) const noexcept
 {
-    const qsizetype prefixLength = browserPrefix.size();
-    if (text.size() < prefixLength) {
-        return {browserPrefix.startsWith(text) ? MatchResult::NeedMore : MatchResult::NoMatch};
-    }
-    if (!text.startsWith(browserPrefix))
-        return {};
-    qsizetype i = prefixLength;
-    while (i < text.size() && text[i].isDigit())
+    if (text.startsWith(m_readyPrompt))
+        return {MatchResult::Match, m_readyPrompt.size(), RPrompt::ready()};
+    if (text.startsWith(m_continuationPrompt))
+        return {MatchResult::Match, m_continuationPrompt.size(), RPrompt::continuation()};
+    if (cutOffFrom(text, m_readyPrompt) || cutOffFrom(text, m_continuationPrompt))
+        return {MatchResult::NeedMore};
+    constexpr QStringView browserStart = u"\x02VESK[";
+    if (!text.startsWith(browserStart))
+        return {cutOffFrom(text, browserStart) ? MatchResult::NeedMore : MatchResult::NoMatch};
+    qsizetype i = browserStart.size();
+    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
         ++i;
+    const qsizetype digits = i - browserStart.size();
     if (i == text.size())
         return {MatchResult::NeedMore};
-    const qsizetype digits = i - prefixLength;
     if (digits == 0 || text[i] != u']')
         return {};
-    const QStringView after = text.mid(i + 1, 2);
-    if (after.size() == 2) {
-        if (after != u"> ")
-            return {};
-    } else {
-        return {QStringView(u"> ").startsWith(after) ? MatchResult::NeedMore : MatchResult::NoMatch};
-    }
+    const QStringView rest = text.sliced(i + 1);
+    const QString end = m_token + QChar(ETX);
+    if (!rest.startsWith(end))
+        return {cutOffFrom(rest, end) ? MatchResult::NeedMore : MatchResult::NoMatch};
+    // A level beyond 64 bits counts as level 1.
     qint64 level = 1;
-    // Digits outside ASCII, or a level beyond 64 bits, count as level 1.
-    QByteArray ascii;
-    ascii.reserve(digits);
-    bool allAscii = true;
-    for (QChar c : text.mid(prefixLength, digits)) {
-        if (c.unicode() > 0x7F) {
-            allAscii = false;
-            break;
-        }
-        ascii.append(char(c.unicode()));
-    }
-    if (allAscii) {
-        qint64 parsed = 0;
-        const auto [end, ec] = std::from_chars(ascii.constData(), ascii.constData() + ascii.size(), parsed);
-        if (ec == std::errc() && end == ascii.constData() + ascii.size())
-            level = parsed;
-    }
-    return {MatchResult::Match, prefixLength + digits + 3, level};
+    const QByteArray ascii = text.sliced(browserStart.size(), digits).toLatin1();
+    qint64 parsed = 0;
+    const auto [last, ec] = std::from_chars(ascii.constData(), ascii.constData() + ascii.size(), parsed);
+    if (ec == std::errc() && last == ascii.constData() + ascii.size())
+        level = parsed;
+    return {MatchResult::Match, i + 1 + end.size(), RPrompt::browser(level)};
 }
 
 QList<RStreamEvent> RStreamParser::feed(QByteArrayView chunk)
@@ -199,13 +180,10 @@ void RStreamParser::scan(QList<RStreamEvent> &out)
     qsizetype pendingStart = 0;
 
     auto emitPending = [&] {
-        if (pos > pendingStart) {
+        if (pos > pendingStart)
             out.append(RStreamEvent::text(m_buffer.mid(pendingStart, pos - pendingStart)));
-            m_atLineStart = data[pos - 1] == LF;
-        }
         pendingStart = pos;
     };
-    auto atLineStart = [&] { return pos > pendingStart ? data[pos - 1] == LF : m_atLineStart; };
 
     while (pos < size) {
         if (m_expectingEcho) {
@@ -216,36 +194,17 @@ void RStreamParser::scan(QList<RStreamEvent> &out)
             pos = lf + 1;
             pendingStart = pos;
             m_expectingEcho = false;
-            // Our own calls are whole lines: R never asks for more of them.
-            m_afterEcho = !line.startsWith(ownCallPrefix);
-            if (m_afterEcho)
+            if (!line.startsWith(ownCallPrefix))
                 out.append(RStreamEvent::echo(line.toString()));
-            m_atLineStart = true;
             continue;
         }
 
-        if (m_afterEcho) {
-            const QStringView rest = view.sliced(pos);
-            if (rest.startsWith(m_continuationPrompt)) {
-                m_afterEcho = false;
-                pos += m_continuationPrompt.size();
-                pendingStart = pos;
-                out.append(RStreamEvent::prompt(RPrompt::continuation()));
-                m_expectingEcho = true;
-                continue;
-            }
-            if (QStringView(m_continuationPrompt).startsWith(rest))
-                break; // the prompt may still come
-            m_afterEcho = false;
-        }
-
-        pos = findCandidate(data, pos, size, atLineStart());
+        pos = findCandidate(data, pos, size);
         if (pos == size)
             break;
 
-        const char16_t c = data[pos];
         const QStringView rest = view.sliced(pos);
-        if (c == RS) {
+        if (data[pos] == RS) {
             const qsizetype available = std::min<qsizetype>(rest.size() - 1, m_token.size());
             if (QStringView(m_token).first(available) != rest.sliced(1, available)) {
                 ++pos; // the RS is ordinary text
@@ -261,42 +220,25 @@ void RStreamParser::scan(QList<RStreamEvent> &out)
             const QStringView json = view.sliced(jsonStart, us - jsonStart);
             pos = us + 1;
             pendingStart = pos;
-            if (json.startsWith(u'+')) {
-                if (json.size() > 1)
-                    m_continuationPrompt = json.sliced(1).toString();
-                continue;
-            }
             Result<JSONValue> value = JSONValue::parse(json.toUtf8());
             if (value)
                 out.append(RStreamEvent::event(std::move(*value)));
             else
                 out.append(RStreamEvent::malformed(json.toString()));
-        } else if (c == STX) {
-            if (rest.startsWith(m_readyPrompt)) {
-                emitPending();
-                pos += m_readyPrompt.size();
-                pendingStart = pos;
-                out.append(RStreamEvent::prompt(RPrompt::ready()));
-                m_expectingEcho = true;
-                continue;
-            }
-            if (rest.size() < m_readyPrompt.size() && QStringView(m_readyPrompt).startsWith(rest))
-                break; // the prompt may still come
-            ++pos;
-        } else {
-            const Match match = matchBrowserPrompt(rest);
-            if (match.result == MatchResult::NeedMore)
-                break;
-            if (match.result == MatchResult::NoMatch) {
-                ++pos;
-                continue;
-            }
-            emitPending();
-            pos += match.length;
-            pendingStart = pos;
-            out.append(RStreamEvent::prompt(RPrompt::browser(match.level)));
-            m_expectingEcho = true;
+            continue;
         }
+        const Match match = matchPrompt(rest);
+        if (match.result == MatchResult::NeedMore)
+            break; // the prompt may still come
+        if (match.result == MatchResult::NoMatch) {
+            ++pos; // the STX is ordinary text
+            continue;
+        }
+        emitPending();
+        pos += match.length;
+        pendingStart = pos;
+        out.append(RStreamEvent::prompt(match.prompt));
+        m_expectingEcho = true;
     }
     emitPending();
     if (pos >= size)

@@ -23,20 +23,23 @@ QDateTime at(qint64 seconds)
 
 } // namespace
 
-TEST(HistoryStore, RoundTripKeepsCodeDateAndOriginWithFreshIdentities)
+TEST(HistoryStore, RoundTripKeepsCodeDateOriginAndTitleWithFreshIdentities)
 {
     QTemporaryDir folder;
     const QList<HistoryEntry> entries = {
         HistoryEntry::make(QStringLiteral("x <- 1"), at(10).addMSecs(250), std::nullopt),
         HistoryEntry::make(QStringLiteral("plot(\"a/b\")"), at(20), QStringLiteral("analysis.R")),
+        HistoryEntry::make(QStringLiteral(".vesk$knit(\"/p/a.Rmd\")"), at(30), QStringLiteral("a.Rmd"),
+                           QStringLiteral("Knit a.Rmd")),
     };
     ASSERT_HAS_VALUE(HistoryStore::save(entries, QStringLiteral("/tmp/My Project"), folder.path()));
     const QList<HistoryEntry> loaded = HistoryStore::load(QStringLiteral("/tmp/My Project"), folder.path());
-    ASSERT_EQ(loaded.size(), 2);
-    for (qsizetype i = 0; i < 2; ++i) {
+    ASSERT_EQ(loaded.size(), 3);
+    for (qsizetype i = 0; i < 3; ++i) {
         EXPECT_EQ(loaded[i].code, entries[i].code);
         EXPECT_EQ(loaded[i].date, entries[i].date);
         EXPECT_EQ(loaded[i].origin, entries[i].origin);
+        EXPECT_EQ(loaded[i].title, entries[i].title);
         EXPECT_NE(loaded[i].id, entries[i].id);
     }
     EXPECT_TRUE(HistoryStore::load(std::nullopt, folder.path()).isEmpty());
@@ -71,6 +74,7 @@ TEST(HistoryStore, MalformedFilesLoadAsEmpty)
         {"not an array", R"({"code":"x","date":1})"},
         {"not JSON", "[{"},
         {"origin of the wrong kind", R"([{"code":"x","date":1,"origin":3}])"},
+        {"title of the wrong kind", R"([{"code":"x","date":1,"title":true}])"},
         {"date beyond any calendar", R"([{"code":"x","date":1e300}])"},
     };
     for (const auto &c : cases) {

@@ -2,6 +2,7 @@
 #include "Console/ConsoleModel.h"
 #include "Console/ConsoleRow.h"
 #include "Console/OutputRun.h"
+#include "Overloaded.h"
 
 #include "TestSupport.h"
 
@@ -373,4 +374,34 @@ TEST(ConsoleRow, GapsFollowStreamsAndCells)
     split += ConsoleRow::rows(std::span(cells).subspan(1), true, false);
     EXPECT_EQ(split, whole);
     EXPECT_TRUE(ConsoleRow::rows({}, true, true).isEmpty());
+}
+
+// The pieces of one line are one row, under the first piece's identity;
+// a line feed, another stream or another kind of item ends the line.
+TEST(ConsoleRow, PiecesOfOneLineAreOneRow)
+{
+    ConsoleModel::Cell cell;
+    cell.id = QUuid::createUuid();
+    cell.code = QStringLiteral("f()");
+    const auto item = [](Item::Kind kind) { return Item{QUuid::createUuid(), std::move(kind)}; };
+    cell.items = {item(Item::Output{"xxx"}), item(Item::Output{"\x1b[1myyy"}), item(Item::Output{"zz\n"}),
+                  item(Item::Output{"next\n"}), item(Item::Output{"open"}), item(Item::Stderr{"err"}),
+                  item(Item::Stderr{"or\n"}), item(Item::Output{"on"}), item(Item::Message{"m"}),
+                  item(Item::Output{"after"})};
+    QStringList texts;
+    QList<QUuid> ids;
+    for (const ConsoleRow &row : ConsoleRow::rows(std::span(&cell, 1), false, true)) {
+        const auto *shown = std::get_if<Item>(&row.part);
+        if (!shown)
+            continue;
+        ids.append(row.id.uuid);
+        std::visit(Overloaded{[&](const OneOf<Item::Output, Item::Stderr, Item::Message> auto &kind) {
+                                  texts.append(kind.text);
+                              },
+                              [&](const auto &) { texts.append(QStringLiteral("?")); }},
+                   shown->kind);
+    }
+    EXPECT_EQ(texts, (QStringList{"xxx\x1b[1myyyzz\n", "next\n", "open", "error\n", "on", "m", "after"}));
+    EXPECT_EQ(ids.first(), cell.items[0].id);
+    EXPECT_EQ(ids[3], cell.items[5].id);
 }

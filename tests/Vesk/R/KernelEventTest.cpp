@@ -77,7 +77,8 @@ TEST(KernelEvent, TheKernelsFramesAndTheTablesCasesAreTheSame)
         R"({"type":"crashed"})",
         R"({"type":"browse","url":"https://www.r-project.org"})",
         R"({"type":"viewer","url":"/tmp/vesk/index.html"})",
-        R"({"type":"debug","calls":[],"vars":[],"file":"/w/a.R","line":3})",
+        R"({"type":"debug","calls":[],"vars":[]})",
+        R"({"type":"paused","file":"/w/a.R","line":3})",
     };
     std::set<std::string> decoded;
     for (const char *json : frames) {
@@ -110,7 +111,10 @@ TEST(KernelEvent, AFrameWithoutWhatItsCaseNeedsIsNoEvent)
         {"a file to open without a path", R"({"type":"open_file","path":""})", "nothing"},
         {"a page to browse without its address", R"({"type":"browse"})", "nothing"},
         {"a warning without its text", R"({"type":"warning"})", "warning"},
-        {"a stop without frames or a place", R"({"type":"debug"})", "debug"},
+        {"a stop without frames", R"({"type":"debug"})", "debug"},
+        {"a place without its line", R"({"type":"paused","file":"/w/a.R"})", "nothing"},
+        {"a place at line 0", R"({"type":"paused","file":"","line":0})", "nothing"},
+        {"a place of code of no file", R"({"type":"paused","file":"","line":3})", "paused"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -24,7 +24,12 @@ namespace {
 QByteArray framed(QByteArray text, const QByteArray &token)
 {
     text.replace("{R}", "\x02VESK>" + token + "\x03");
-    text.replace("{C}", "+ ");
+    text.replace("{C}", "\x02VESK+" + token + "\x03");
+    // {B2}: the browser's prompt at level 2.
+    for (qsizetype at = text.indexOf("{B"); at >= 0; at = text.indexOf("{B", at)) {
+        const qsizetype end = text.indexOf('}', at);
+        text.replace(at, end - at + 1, "\x02VESK[" + text.mid(at + 2, end - at - 2) + "]" + token + "\x03");
+    }
     text.replace("{E}", "\x1e" + token);
     text.replace("{U}", "\x1f");
     return text;
@@ -201,16 +206,16 @@ TEST(RSessionQueue, RequestsGoAheadOfExecutionsAtABrowserPrompt)
     session.request(QStringLiteral("inspect"), {RArgument("x")}, {}, nullptr, [&](const Result<JSONValue> &r) { reply = r; });
     EXPECT_EQ(session.queuedExecutions(), 2);
 
-    puppet.say("Called from: f()\nBrowse[1]> ");
+    puppet.say("Called from: f()\n{B1}");
     EXPECT_EQ(puppet.line(3), QStringLiteral(R"x(.vesk$inspect("r4", "x"))x"));
     EXPECT_EQ(session.status(), RSession::Status::busy());
     // Typed at the browser while the request is in flight: next in line.
     session.sendRaw(QStringLiteral("n"));
-    puppet.say("{E}{\"type\":\"response\",\"id\":\"r4\",\"result\":null}{U}Browse[1]> ");
+    puppet.say("{E}{\"type\":\"response\",\"id\":\"r4\",\"result\":null}{U}{B1}");
     EXPECT_EQ(puppet.line(4), QStringLiteral("n"));
     ASSERT_HAS_VALUE(reply);
     EXPECT_EQ(**reply, JSONValue());
-    puppet.say("Browse[2]> ");
+    puppet.say("{B2}");
     ASSERT_TRUE(test::waitUntil([&] { return session.status() == RSession::Status::debugging(2); }));
     test::pumpEvents(100);
     EXPECT_EQ(puppet.lines().size(), 4) << "executions wait while the debugger shows";
@@ -500,15 +505,15 @@ TEST(RSessionQueue, RawTextWithLineFeedsGoesOneLinePerPrompt)
     puppet.bringUp(session);
     session.enqueueExec(QStringLiteral("f()"), ExecOrigin::console(), std::nullopt, 1);
     puppet.line(2);
-    puppet.say("Browse[1]> ");
+    puppet.say("{B1}");
     ASSERT_TRUE(test::waitUntil([&] { return session.status() == RSession::Status::debugging(1); }));
     session.sendRaw(QStringLiteral("a\nb\n"));
     EXPECT_EQ(puppet.line(3), QStringLiteral("a"));
     test::pumpEvents(100);
     EXPECT_EQ(puppet.lines().size(), 3);
-    puppet.say("Browse[1]> ");
+    puppet.say("{B1}");
     EXPECT_EQ(puppet.line(4), QStringLiteral("b"));
-    puppet.say("Browse[1]> ");
+    puppet.say("{B1}");
     test::pumpEvents(100);
     EXPECT_EQ(puppet.lines().size(), 4) << "a final line feed sends no empty line";
 
@@ -798,15 +803,20 @@ TEST(RSessionKernelEvents, DebugLocationAndStartupOutput)
     Scripted s;
     s.session.enqueueExec(QStringLiteral("f()"), ExecOrigin::console(), std::nullopt, 1);
     s.puppet.line(++s.lines);
-    s.puppet.say("debug at /work/a #1.R#1");
+    // R's own "debug at" line is output: a "#" and digits in the code it
+    // quotes never make a place.
+    s.puppet.say("debug at #3: col <- \"#1b9e77\"\n");
     test::pumpEvents(50);
-    s.puppet.say("2: x <- \"#3\"");
-    test::pumpEvents(50);
-    s.puppet.say("\ndebug at b.R#: y\nBrowse[1]> ");
+    s.puppet.say("{E}{\"type\":\"paused\",\"file\":\"\",\"line\":3}{U}{B1}");
     ASSERT_TRUE(test::waitUntil([&] { return s.session.status() == RSession::Status::debugging(1); }));
-    EXPECT_EQ(s.payloads<SessionEvent::DebugLocation>(),
-              (QList<SessionEvent::DebugLocation>{{QStringLiteral("/work/a #1.R#12: x <- \""), 3}}))
-        << "the last # with digits after it wins";
+    EXPECT_EQ(s.payloads<SessionEvent::DebugLocation>(), (QList<SessionEvent::DebugLocation>{{QString(), 3}}))
+        << "the kernel's place, told before the prompt";
+    const qsizetype prompts = s.payloads<SessionEvent::Prompted>().size();
+    s.session.sendRaw(QStringLiteral("ls()"));
+    s.puppet.line(++s.lines);
+    s.puppet.say("debug at /work/a #1.R#12: x\n{B1}");
+    ASSERT_TRUE(test::waitUntil([&] { return s.payloads<SessionEvent::Prompted>().size() > prompts; }));
+    EXPECT_EQ(s.payloads<SessionEvent::DebugLocation>().size(), 1) << "a prompt the kernel told no place of keeps the last";
 
     RSession starting;
     Events events(starting);

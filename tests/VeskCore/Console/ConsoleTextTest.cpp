@@ -61,7 +61,12 @@ TEST(ConsoleText, LineEmulationTable)
         {"escape completed next chunk", {"x\r\x1b[3", "1mY"}, "\x1b[0;31mY", 0, ""},
         {"pen recorded without characters", {"\r\x1b[1m"}, "\x1b[0;1m", 0, ""},
         {"pen read back from the live line", {"\r\x1b[1m", "\ra"}, "\x1b[0;1ma", 0, ""},
-        {"plain chunk kept verbatim", {"a\x1b[31mb\x1b[?25l\x1b]0;t\x07\n"}, "a\x1b[31mb\x1b[?25l\x1b]0;t\x07\n", 0, ""},
+        {"plain chunk kept verbatim", {"a\x1b[31mb\x1b[?25l\tc\n"}, "a\x1b[31mb\x1b[?25l\tc\n", 0, ""},
+        // What a terminal does not draw takes no place in the line.
+        {"a bell and a clear screen before a carriage return", {"A\x1b[2J\x07\r\bB\n"}, "B\n", 0, ""},
+        {"a bell without CR", {"a\x07" "b\n"}, "ab\n", 0, ""},
+        {"C0, DEL and C1 controls", {"a\x01\x0c\x7f\u0085\u009bb"}, "ab", 0, ""},
+        {"an OSC ended by a bell", {"a\x1b]8;;https://r-project.org\x07R\x1b]8;;\x07\n"}, "aR\n", 0, ""},
         // An erase changes what is written even without CR or BS, so chunks
         // that hold one, or may once their cut-off end arrives, are emulated.
         {"erase without CR", {"keep\x1b[1K|x\n"}, "    |x\n", 0, ""},

@@ -43,7 +43,6 @@ TEST(PathText, NamesAreShownWithTheirControlsWrittenOut)
     for (const char16_t control : controls) {
         const QString written = QStringLiteral("\\u") + QString::number(control, 16).toUpper();
         SCOPED_TRACE(written.toStdString());
-        EXPECT_TRUE(PathText::isBidiControl(QChar(control)));
         for (const auto &[name, shown] : {
                  std::pair{QStringLiteral("a") + QChar(control) + QStringLiteral(".R"), QStringLiteral("a") + written + QStringLiteral(".R")},
                  std::pair{QChar(control) + QStringLiteral("a.R"), written + QStringLiteral("a.R")},
@@ -58,8 +57,10 @@ TEST(PathText, NamesAreShownWithTheirControlsWrittenOut)
         }
     }
     EXPECT_EQ(PathText::displayName(QStringLiteral("two\nlines\r\u2028.R")), QStringLiteral("two\u23CElines\u23CE\u23CE.R"));
-    for (const QString &plain : {QStringLiteral("caf\u00E9 \U0001F600.R"), QStringLiteral("zero\u200Bwidth.R"),
-                                QStringLiteral("a \u05E9\u05DC\u05D5\u05DD.R")}) {
+    for (const QString &plain : {QStringLiteral("caf\u00E9 \U0001F600.R"), QStringLiteral("a \u05E9\u05DC\u05D5\u05DD.R"),
+                                // An emoji's joiner and selector are what it draws.
+                                QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467.R"),
+                                QStringLiteral("\u2764\uFE0F\u200D\U0001F525 \U0001F44D\U0001F3FD\u200D\u2642\uFE0F.R")}) {
         EXPECT_EQ(PathText::displayName(plain), plain);
     }
     // A name that starts in Hebrew or Arabic reads from the left, led by a
@@ -70,6 +71,24 @@ TEST(PathText, NamesAreShownWithTheirControlsWrittenOut)
           std::pair{QStringLiteral("\u0645\u0644\u0641.R"), QStringLiteral("\u200E\u0645\u0644\u0641.R")}}) {
         EXPECT_EQ(PathText::displayName(name), shown) << name.toStdString();
     }
-    EXPECT_FALSE(PathText::isBidiControl(QChar(0x200B)));
-    EXPECT_FALSE(PathText::isBidiControl(QChar(0x2065)));
+}
+
+// What has no glyph of its own is written out as bidirectional controls
+// are: a name never holds what its reader cannot see.
+TEST(PathText, HiddenCharactersOfNamesAreWrittenOut)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("ab\u200Bcd.R"), QStringLiteral("ab\\u200Bcd.R")},
+        {QStringLiteral("ab\u200Ccd\u200D.R"), QStringLiteral("ab\\u200Ccd\\u200D.R")},
+        {QStringLiteral("\u2060x\uFEFF.R"), QStringLiteral("\\u2060x\\uFEFF.R")},
+        {QStringLiteral("soft\u00ADhyphen\u180E.R"), QStringLiteral("soft\\u00ADhyphen\\u180E.R")},
+        {QStringLiteral("a\uFE0F.R"), QStringLiteral("a\\uFE0F.R")},
+        {QStringLiteral("tag\U000E0041.R"), QStringLiteral("tag\\uE0041.R")},
+        {QStringLiteral("\U0001F468\u200Dx.R"), QStringLiteral("\U0001F468\\u200Dx.R")},
+        {QStringLiteral("a\u2065b"), QStringLiteral("a\\u2065b")},
+    };
+    for (const auto &[name, shown] : cases) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(PathText::displayName(name), shown);
+    }
 }

@@ -27,6 +27,14 @@ TEST(HoverInfo, DecodesLenientlyAndNeedsAKindAndATitle)
                  bare.package || bare.profile || bare.summary || bare.code || bare.parentObject || bare.columnName);
     EXPECT_TRUE(bare.from.isEmpty() && bare.usedBy.isEmpty());
     EXPECT_EQ(bare.id(), QStringLiteral("object:sales"));
+    EXPECT_TRUE(bare.table) << "a reply that does not say is of a table";
+    EXPECT_FALSE(bare.classTopic || bare.classPackage);
+    const HoverInfo model =
+        decoded(R"({"kind": "object", "title": "fit", "table": false, "classTopic": "lm", "classPackage": "stats"})");
+    EXPECT_FALSE(model.table);
+    EXPECT_EQ(model.classTopic, QStringLiteral("lm"));
+    EXPECT_EQ(model.classPackage, QStringLiteral("stats"));
+    EXPECT_TRUE(decoded(R"({"kind": "object", "title": "t", "table": "no"})").table);
 
     for (const char *rejected : {R"({"kind": "Object", "title": "sales"})", R"({"title": "sales"})",
                                  R"({"kind": "object", "title": 5})", R"({"kind": " object", "title": "a"})",

@@ -10,13 +10,14 @@ namespace {
 
 const QString token = QStringLiteral("0123456789abcdef0123456789abcdef");
 
-// {R} ready prompt, {C} R's continuation prompt "+ ", {E} event frame start
-// (RS and the token), {U} US.
+// {R} ready prompt, {C} continuation prompt, {B12} browser prompt of level
+// 12, {E} event frame start (RS and the token), {U} US.
 QByteArray wire(const char *pattern)
 {
     QString text = QString::fromUtf8(pattern);
     text.replace(QStringLiteral("{R}"), QChar(0x02) + QStringLiteral("VESK>") + token + QChar(0x03));
-    text.replace(QStringLiteral("{C}"), QStringLiteral("+ "));
+    text.replace(QStringLiteral("{C}"), QChar(0x02) + QStringLiteral("VESK+") + token + QChar(0x03));
+    text.replace(QRegularExpression(QStringLiteral("\\{B(\\d+)\\}")), QChar(0x02) + QStringLiteral("VESK[\\1]") + token + QChar(0x03));
     text.replace(QStringLiteral("{E}"), QChar(0x1E) + token);
     text.replace(QStringLiteral("{U}"), QChar(0x1F));
     return text.toUtf8();
@@ -72,12 +73,18 @@ QList<StreamCase> streamCases()
         {"echo after ready prompt", wire("{R}x <- 1\n[1] 1\n"), {ready, echo("x <- 1"), text("[1] 1\n")}},
         {"own call echo dropped", wire("{R}.vesk$exec(\"r1\", \"1\")\nout\n"), {ready, text("out\n")}},
         {"frames inside an echo line are echo", wire("{R}a{E}{}{U}b\n"), {ready, echo(QString("a" + QString(QChar(0x1E)) + token + "{}" + QChar(0x1F) + "b").toUtf8().constData())}},
-        {"browser prompt at start", wire("Browse[2]> n\n"), {browser(2), echo("n")}},
-        {"browser prompt after a line", wire("debug at f.R#3: x\nBrowse[12]> c\n"), {text("debug at f.R#3: x\n"), browser(12), echo("c")}},
-        {"browser prompt mid-line is text", wire("xBrowse[1]> "), {text("xBrowse[1]> ")}},
-        {"browser prompt without digits is text", wire("Browse[]> "), {text("Browse[]> ")}},
-        {"browser prompt without space is text", wire("Browse[1]>x"), {text("Browse[1]>x")}},
-        {"word starting like Browse is text", wire("Brows\nBrowsing\n"), {text("Brows\nBrowsing\n")}},
+        {"browser prompt at start", wire("{B2}n\n"), {browser(2), echo("n")}},
+        {"browser prompt after a line", wire("debug at f.R#3: x\n{B12}c\n"), {text("debug at f.R#3: x\n"), browser(12), echo("c")}},
+        {"browser prompt mid-line", wire("x{B1}"), {text("x"), browser(1)}},
+        // What code prints that looks like R's own prompts is text.
+        {"R's browser prompt is text", wire("Browse[1]> n\n"), {text("Browse[1]> n\n")}},
+        {"R's continuation prompt after an echo is text", wire("{B1}cat(\"+ one\\n\")\n+ one\n{B1}"),
+         {browser(1), echo("cat(\"+ one\\n\")"), text("+ one\n"), browser(1)}},
+        {"a browser frame without digits is text", wire("\x02VESK[]0123456789abcdef0123456789abcdef\x03"),
+         {text("\x02VESK[]0123456789abcdef0123456789abcdef\x03")}},
+        {"a browser frame with other digits is text", wire("\x02VESK[\u0663]0123456789abcdef0123456789abcdef\x03"),
+         {text("\x02VESK[\u0663]0123456789abcdef0123456789abcdef\x03")}},
+        {"a browser frame without its token is text", wire("\x02VESK[1]\x03x\n"), {text("\x02VESK[1]\x03x\n")}},
         {"wrong token frame is text", wrongFrame, {RStreamEvent::text(QString::fromUtf8(wrongFrame))}},
         {"wrong token prompt is text", wrongPrompt, {RStreamEvent::text(QString::fromUtf8(wrongPrompt))}},
         {"malformed JSON", wire("{E}not json{U}"), {RStreamEvent::malformed(QStringLiteral("not json"))}},
@@ -89,21 +96,14 @@ QList<StreamCase> streamCases()
          {RStreamEvent::text(QChar(0xFEFF) + QStringLiteral("a") + QChar(0xFEFF) + QStringLiteral("b\n"))}},
         {"invalid bytes become replacement characters", QByteArray("a\xff" "b\xc3(\n"), {text("a\uFFFD" "b\uFFFD(\n")}},
         {"continuation prompt then echo", wire("{R}f <- function(\n{C}x)\n"), {ready, echo("f <- function("), continuation, echo("x)")}},
-        {"continuation prompt in the browser", wire("Browse[1]> for (i in 1) {\n{C}}\nBrowse[1]> "), {browser(1), echo("for (i in 1) {"), continuation, echo("}"), browser(1)}},
-        {"announced continuation prompt", wire("{E}+... {U}{R}f(\n... x)\n{C}"), {ready, echo("f("), continuation, echo("x)"), text("+ ")}},
-        {"empty announcement keeps the prompt", wire("{E}+{U}{R}f(\n{C}x)\n"), {ready, echo("f("), continuation, echo("x)")}},
+        {"continuation prompt in the browser", wire("{B1}for (i in 1) {\n{C}}\n{B1}"), {browser(1), echo("for (i in 1) {"), continuation, echo("}"), browser(1)}},
         // What R's own echoing tools print while the user's code runs.
-        {"echoed prompts of user code are text", wire("{R}.vesk$exec(\"r1\", \"s\")\n{E}{}{U}> f <- function(\n{C}x)\n[1] 1\n{R}"), {ready, event("{}"), text("> f <- function(\n+ x)\n[1] 1\n"), ready}},
+        {"echoed prompts of user code are text", wire("{R}.vesk$exec(\"r1\", \"s\")\n{E}{}{U}> f <- function(\n+ x)\n[1] 1\n{R}"), {ready, event("{}"), text("> f <- function(\n+ x)\n[1] 1\n"), ready}},
         {"a forged ready prompt is text", wire("{R}.vesk$exec(\"r1\", \"s\")\n{E}{}{U}\x02VESK>\x03x\n"), {ready, event("{}"), text("\x02VESK>\x03x\n")}},
-        {"continuation string after our own call is text", wire("{R}.vesk$hover(\"r2\")\n{C}1\n"), {ready, text("+ 1\n")}},
-        {"continuation string after output is text", wire("Browse[1]> x\nout\n{C}y\n"), {browser(1), echo("x"), text("out\n+ y\n")}},
-        {"continuation prefix at the end is flushed as text", wire("{R}f(\n+"), {ready, echo("f("), text("+")}},
+        {"a prompt frame cut off at the end is flushed as text", wire("{R}f(\n\x02VESK"), {ready, echo("f("), text("\x02VESK")}},
         {"half frame at the end is flushed as text", wire("a{E}{\"x\":"), {RStreamEvent::text(QString::fromUtf8(wire("a{E}{\"x\":")))}},
         {"unfinished echo is flushed as text", wire("{R}abc"), {ready, text("abc")}},
-        {"browser prefix at the end is flushed as text", wire("ok\nBrow"), {text("ok\nBrow")}},
-        {"echo ends the line for the browser rule", wire("{R}x\nBrowse[1]> "), {ready, echo("x"), browser(1)}},
-        {"non-ASCII digits give level 1", wire("Browse[٣]> "), {browser(1)}},
-        {"huge level gives level 1", wire("Browse[99999999999999999999]> "), {browser(1)}},
+        {"huge level gives level 1", wire("{B99999999999999999999}"), {browser(1)}},
     };
 }
 
@@ -164,30 +164,6 @@ TEST(RStreamParser, CompleteUTF8Prefix)
     };
     for (const Case &c : cases)
         EXPECT_EQ(RStreamParser::completeUTF8Prefix(c.bytes), c.expected) << c.bytes.toHex().constData();
-}
-
-TEST(RStreamParser, BrowserPromptMatch)
-{
-    using R = RStreamParser::MatchResult;
-    struct Case {
-        const char16_t *text;
-        R result;
-        qint64 level;
-    };
-    const Case cases[] = {
-        {u"Brow", R::NeedMore, 0}, {u"Brox", R::NoMatch, 0}, {u"Browse[", R::NeedMore, 0},
-        {u"Browse[12", R::NeedMore, 0}, {u"Browse[1]", R::NeedMore, 0}, {u"Browse[1]>", R::NeedMore, 0},
-        {u"Browse[1]> ", R::Match, 1}, {u"Browse[1]]", R::NoMatch, 0}, {u"Browse[x]> ", R::NoMatch, 0},
-        {u"Browse[30]> rest", R::Match, 30},
-    };
-    for (const Case &c : cases) {
-        const auto match = RStreamParser::matchBrowserPrompt(QStringView(c.text));
-        EXPECT_EQ(match.result, c.result) << QString::fromUtf16(c.text).toStdString();
-        if (match.result == R::Match) {
-            EXPECT_EQ(match.level, c.level);
-            EXPECT_EQ(match.length, 7 + QString::number(c.level).size() + 3);
-        }
-    }
 }
 
 TEST(RStreamParser, TokensAreFreshLowercaseHex)

@@ -107,7 +107,7 @@ QWidget *MarkdownView::makeView(const MarkdownBlocks::Block &block)
     if (const auto *code = std::get_if<MarkdownBlocks::Code>(&block)) {
         view = new CodeBlock(m_workspace, code->text, showsRun(code->language), this);
     } else if (const auto *list = std::get_if<MarkdownBlocks::List>(&block)) {
-        view = new MarkdownList(list->items, list->ordered, onLink, this);
+        view = new MarkdownList(m_workspace, *list, onLink, this);
     } else if (const auto *table = std::get_if<MarkdownBlocks::Table>(&block)) {
         view = new MarkdownTable(table->header, table->rows, onLink, this);
     } else if (const auto *quote = std::get_if<MarkdownBlocks::Quote>(&block)) {
@@ -156,7 +156,7 @@ bool MarkdownView::updateView(QWidget *view, const MarkdownBlocks::Block &block)
         auto *listView = qobject_cast<MarkdownList *>(view);
         if (!listView)
             return false;
-        listView->setItems(list->items, list->ordered);
+        listView->setList(*list);
         return true;
     }
     if (const auto *quote = std::get_if<MarkdownBlocks::Quote>(&block)) {

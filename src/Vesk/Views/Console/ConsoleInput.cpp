@@ -216,7 +216,11 @@ void ConsoleInput::refresh()
         button->setPalette(colours);
     }
     m_editor->setPlaceholder(placeholder(status, m_workspace.session().isWorking(), ask));
-    const QString queued = queuedText(m_workspace.session().queuedCode());
+    // Code the window composed is named as its cell will be.
+    QStringList queuedCode = m_workspace.session().queuedCode();
+    for (QString &code : queuedCode)
+        code = m_workspace.console().titleOf(code).value_or(code);
+    const QString queued = queuedText(queuedCode);
     m_queued->setText(queued);
     // Code that waits only for a short request of the window's own runs
     // next without a word, as R shows no busy state for it: the line came

@@ -1,5 +1,7 @@
 #include "Views/Controls/ConsoleTextView.h"
 
+#include "Console/OutputChunks.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QScrollBar>
@@ -20,6 +22,20 @@ namespace {
 bool drawsBoxes(const QString &text)
 {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x2500 && c.unicode() <= 0x259f; });
+}
+
+qsizetype longestLine(QStringView text)
+{
+    qsizetype longest = 0;
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        longest = std::max(longest, end - start);
+        start = end + 1;
+    }
+    return longest;
 }
 
 } // namespace
@@ -63,6 +79,14 @@ void ConsoleTextView::setStyledText(const StyledText &text, const QFont &font)
         doc->setDefaultTextOption(option);
     }
     doc->clear();
+    // Looking for a word boundary in a line without one takes time that
+    // grows with the square of its length, and a terminal breaks such a
+    // line anywhere as well.
+    const QTextOption::WrapMode wrap = longestLine(text.text) > OutputChunks::maxLineBytes
+                                           ? QTextOption::WrapAnywhere
+                                           : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (wordWrapMode() != wrap)
+        setWordWrapMode(wrap);
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
     QTextCharFormat plain;

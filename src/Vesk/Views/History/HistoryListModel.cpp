@@ -6,7 +6,7 @@ QList<HistoryEntry> HistoryListModel::shown(const QList<HistoryEntry> &history, 
 {
     QList<HistoryEntry> out;
     for (qsizetype i = history.size() - 1; i >= 0; --i) {
-        if (filter.isEmpty() || history[i].code.contains(filter, Qt::CaseInsensitive))
+        if (filter.isEmpty() || history[i].shown().contains(filter, Qt::CaseInsensitive))
             out.append(history[i]);
     }
     return out;
@@ -34,7 +34,7 @@ QVariant HistoryListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return entry.code;
+        return entry.shown();
     case EntryRole:
         return QVariant::fromValue(entry);
     default:

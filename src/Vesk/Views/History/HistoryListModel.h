@@ -7,8 +7,9 @@
 
 namespace vesk {
 
-// The history pane's rows: the entries newest first, those whose code
-// contains the filter as typed (not trimmed), ignoring case.
+// The history pane's rows: the entries newest first, those whose code (or
+// title, which the row shows in its place) contains the filter as typed
+// (not trimmed), ignoring case.
 class HistoryListModel : public QAbstractListModel {
     Q_OBJECT
 public:

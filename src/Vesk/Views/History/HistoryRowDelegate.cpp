@@ -68,7 +68,9 @@ void HistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QRect area = option.rect.adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding);
     painter->setClipRect(area);
     const QString code = shownLines(index.data(Qt::DisplayRole).toString()).join(QLatin1Char('\n'));
-    const StyledText styled = RHighlight::attributed(code, codeSize, palette);
+    // A title is words, not R.
+    const bool titled = index.data(HistoryListModel::EntryRole).value<HistoryEntry>().title.has_value();
+    const StyledText styled = titled ? StyledText{code, {}} : RHighlight::attributed(code, codeSize, palette);
     const QFont codeFont = SystemFonts::monospaced(codeSize);
     const QFontMetricsF metrics(codeFont);
     qreal y = area.top();

@@ -10,12 +10,15 @@
 #include "Views/Navigator/WorkspaceObjectDelegate.h"
 #include "Views/Navigator/WorkspaceObjectModel.h"
 
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace vesk {
 
@@ -29,6 +32,25 @@ WorkspaceNavigator::WorkspaceNavigator(Workspace &workspace, QWidget *parent) : 
     m_list = list;
     m_list->setObjectName(QStringLiteral("objectList"));
     m_list->setAccessibleName(QStringLiteral("Objects"));
+    // Before the view's own: Qt's list moves a single selection to the
+    // neighbour of a removed row, whose Return would then open another
+    // object. The selection is the object's: it goes with the object.
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex &parent, int first, int last) {
+                const QModelIndex current = m_list->currentIndex();
+                for (QModelIndex at = current; at.isValid(); at = at.parent()) {
+                    if (at.parent() == parent && at.row() >= first && at.row() <= last) {
+                        m_removedSelection = current.isValid() && m_list->selectionModel()->isSelected(current);
+                        m_removedCurrent = true;
+                        return;
+                    }
+                }
+            });
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (!std::exchange(m_removedCurrent, false))
+            return;
+        m_list->selectionModel()->clear();
+    });
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
     m_list->setHeaderHidden(true);
@@ -81,7 +103,15 @@ WorkspaceNavigator::WorkspaceNavigator(Workspace &workspace, QWidget *parent) : 
     connect(&workspace.environment(), &EnvironmentListing::environmentReplaced, this, &WorkspaceNavigator::reset);
     connect(&workspace.viewState(), &WorkspaceViewState::navigatorFilterChanged, this, &WorkspaceNavigator::reset);
     connect(&workspace.environment(), &EnvironmentListing::environmentChangesApplied, this, [this](const QList<REnvChange> &changes) {
+        const std::optional<QString> selected = selectedName();
         m_model->apply(m_workspace.environment().objects(), changes);
+        // An object whose row moved (to another group) stays selected; one
+        // that R removed leaves nothing selected.
+        if (std::exchange(m_removedSelection, false) && selected) {
+            const QModelIndex moved = m_model->indexOf(*selected);
+            if (moved.isValid())
+                m_list->selectionModel()->setCurrentIndex(moved, QItemSelectionModel::ClearAndSelect);
+        }
     });
     connect(&workspace.environment(), &EnvironmentListing::environmentChanged, this, [this] {
         showEmptyLine();
@@ -96,8 +126,19 @@ WorkspaceNavigator::WorkspaceNavigator(Workspace &workspace, QWidget *parent) : 
     relationsChanged();
 }
 
+std::optional<QString> WorkspaceNavigator::selectedName() const
+{
+    const QModelIndex current = m_list->currentIndex();
+    if (!current.isValid() || !m_list->selectionModel()->isSelected(current)
+        || m_model->rowKind(current) != WorkspaceObjectModel::RowKind::Object)
+        return std::nullopt;
+    const REnvObject *object = m_model->object(current);
+    return object ? std::optional<QString>(object->name) : std::nullopt;
+}
+
 void WorkspaceNavigator::reset()
 {
+    m_removedSelection = false;
     m_model->reset(m_workspace.environment().objects(), m_workspace.viewState().navigatorFilter());
 }
 

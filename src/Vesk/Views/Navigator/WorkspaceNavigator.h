@@ -46,6 +46,8 @@ protected:
 
 private:
     void reset();
+    // The name of the selected object row, if one is selected.
+    std::optional<QString> selectedName() const;
     void showEmptyLine();
     void relationsChanged();
     void hover(const QModelIndex &index);
@@ -63,6 +65,9 @@ private:
     std::optional<std::pair<QString, std::optional<QString>>> m_cardRow;
     RowHoverCards *m_cards = nullptr;
     QPointer<ObjectMenu> m_menu;
+    // The current row is being removed, and was selected.
+    bool m_removedCurrent = false;
+    bool m_removedSelection = false;
 };
 
 } // namespace vesk

@@ -102,7 +102,7 @@ TEST(MarkdownView, ListsParagraphsAndCodeSpans)
 
     auto *list = qobject_cast<MarkdownList *>(view.blockViews()[2]);
     ASSERT_TRUE(list);
-    EXPECT_EQ(list->markers(), (QStringList{"1.", "2.", "3."}));
+    EXPECT_EQ(list->markers(), (QStringList{"5.", "6.", "7."})) << "counted on from the first item's number";
     EXPECT_TRUE(isMonospaced(formatIn(list->item(0), 0)));
 
     auto *table = qobject_cast<MarkdownTable *>(view.blockViews()[3]);
@@ -110,6 +110,68 @@ TEST(MarkdownView, ListsParagraphsAndCodeSpans)
     ASSERT_TRUE(table->cell(0, 0));
     EXPECT_TRUE(isMonospaced(formatIn(table->cell(0, 0), 0)));
     EXPECT_FALSE(isMonospaced(formatIn(table->cell(-1, 0), 0)));
+}
+
+// A loose list as agents write it: blank lines between the items and code
+// under one of them. One list, numbered as the reply numbers it, with the
+// code in its item's column.
+TEST(MarkdownView, ALooseListIsOneListWithTheRepliesNumbers)
+{
+    test::inBothAppearances([](const QString &suffix) {
+        WindowTestKit kit;
+        auto workspace = kit.workspace();
+        QWidget reply;
+        reply.setAutoFillBackground(true);
+        auto *column = new QVBoxLayout(&reply);
+        column->setContentsMargins(16, 16, 16, 16);
+        auto *view = new MarkdownView(*workspace,
+                                      QStringLiteral("Steps from the third on:\n\n"
+                                                     "3. Read the data\n\n"
+                                                     "   ```r\n   cars <- read.csv(\"cars.csv\")\n   ```\n\n"
+                                                     "4. Fit the model; it takes\n   a moment.\n\n"
+                                                     "   Check the residuals after.\n\n"
+                                                     "5. Plot it"),
+                                      &reply);
+        column->addWidget(view);
+        reply.show();
+        reply.resize(480, reply.layout()->totalHeightForWidth(480));
+        // The first paragraph took the focus of the window shown: no caret.
+        if (QWidget *focused = reply.focusWidget())
+            focused->clearFocus();
+        test::saveScreen(reply, QStringLiteral("assistant-loose-list") + suffix);
+
+        ASSERT_EQ(view->blockViews().size(), 2);
+        auto *list = qobject_cast<MarkdownList *>(view->blockViews()[1]);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->markers(), (QStringList{"3.", "4.", "5."}));
+        ASSERT_EQ(list->itemBlocks(0).size(), 1);
+        auto *code = qobject_cast<CodeBlock *>(list->itemBlocks(0)[0]);
+        ASSERT_TRUE(code);
+        EXPECT_EQ(code->code(), QStringLiteral("cars <- read.csv(\"cars.csv\")"));
+        ASSERT_EQ(list->itemBlocks(1).size(), 1);
+        EXPECT_EQ(list->item(1)->toPlainText(), QStringLiteral("Fit the model; it takes a moment."));
+        // The code stands in its item's column, above the next item.
+        const QRect text = list->item(0)->geometry().translated(list->item(0)->parentWidget()->pos());
+        const QRect shown = code->geometry().translated(code->parentWidget()->pos());
+        EXPECT_EQ(shown.left(), text.left());
+        EXPECT_GT(shown.top(), text.bottom());
+        const QRect next = list->item(1)->geometry().translated(list->item(1)->parentWidget()->pos());
+        EXPECT_GT(next.top(), shown.bottom());
+
+        // Code growing in an item, as a reply streams, keeps its view.
+        view->setText(QStringLiteral("Steps from the third on:\n\n3. Read the data\n\n   ```r\n   cars <- read.csv("));
+        ASSERT_TRUE(test::waitUntil([&] { return !view->isBuilding(); }));
+        view->setText(QStringLiteral("Steps from the third on:\n\n3. Read the data\n\n   ```r\n   cars <- read.csv(\"c"));
+        ASSERT_TRUE(test::waitUntil([&] { return !view->isBuilding(); }));
+        auto *growing = qobject_cast<MarkdownList *>(view->blockViews()[1]);
+        ASSERT_TRUE(growing);
+        ASSERT_EQ(growing->itemBlocks(0).size(), 1);
+        QWidget *before = growing->itemBlocks(0)[0];
+        view->setText(QStringLiteral("Steps from the third on:\n\n3. Read the data\n\n   ```r\n   cars <- read.csv(\"cars"));
+        ASSERT_TRUE(test::waitUntil([&] { return !view->isBuilding(); }));
+        EXPECT_EQ(growing->itemBlocks(0).value(0), before);
+        EXPECT_EQ(qobject_cast<CodeBlock *>(before)->code(), QStringLiteral("cars <- read.csv(\"cars"));
+    });
 }
 
 TEST(MarkdownView, AGrowingReplyKeepsTheViewsOfItsEarlierBlocks)

@@ -390,6 +390,34 @@ TEST(HistoryPane, LongLinesScreen)
     test::inBothAppearances([&](const QString &suffix) { test::saveScreen(pane, "history-long" + suffix); });
 }
 
+// A knit reads in the history as its console cell reads, and still runs
+// the code that knits.
+TEST(HistoryPane, AKnitIsNamedAsTheConsoleNamesIt)
+{
+    PanesFixture f;
+    HistoryPane pane(*f.workspace);
+    pane.resize(300, 200);
+    const QString knit = QStringLiteral(".vesk$knit(\"/home/u/p/summary.Rmd\")");
+    f.workspace->console().titleCode(knit, QStringLiteral("Knit summary.Rmd"));
+    f.record(QStringLiteral("x <- 1"));
+    f.workspace->run(knit, ExecOrigin::editor(QStringLiteral("summary.Rmd")), std::nullopt, 1);
+
+    const HistoryEntry entry = f.workspace->consoleHistory().history().last();
+    EXPECT_EQ(entry.code, knit);
+    EXPECT_EQ(entry.title, QStringLiteral("Knit summary.Rmd"));
+    EXPECT_EQ(pane.model()->index(0).data(Qt::DisplayRole).toString(), QStringLiteral("Knit summary.Rmd"));
+    EXPECT_EQ(HistoryListModel::shown(f.workspace->consoleHistory().history(), QStringLiteral("vesk")).size(), 0);
+    EXPECT_EQ(HistoryListModel::shown(f.workspace->consoleHistory().history(), QStringLiteral("knit")).size(), 1);
+    // Without R the note names it the same way.
+    const QList<ConsoleModel::Cell> &cells = f.workspace->console().cells();
+    ASSERT_FALSE(cells.isEmpty());
+    ASSERT_FALSE(cells.last().items.isEmpty());
+    const auto *note = std::get_if<ConsoleModel::Item::Note>(&cells.last().items.last().kind);
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->text.contains(QStringLiteral("\u201CKnit summary.Rmd\u201D"))) << note->text.toStdString();
+    test::inBothAppearances([&](const QString &suffix) { test::saveScreen(pane, "history-knit" + suffix); });
+}
+
 // What a double click does on a history entry and on a package row is an
 // accessibility action of the row too.
 TEST(HistoryPane, RowsOfferCopyToConsoleAndPackageRowsShowDocumentation)
